@@ -1,0 +1,27 @@
+# Shared helpers: our warnings as errors on our own targets, and the test-executable helper.
+
+function(relp_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+endfunction()
+
+# relp_test(NAME SOURCES... LIBS ...): one GoogleTest executable per area, run by ctest.
+function(relp_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  relp_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE RELP_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+# relp_embed(TARGET VAR FILE): embeds a data file into TARGET as `extern const unsigned char VAR[]`
+# (NUL-terminated) and `extern const unsigned long VAR_size`.
+function(relp_embed target var file)
+  get_filename_component(abs ${file} ABSOLUTE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embed_${var}.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${abs} -DOUT=${out} -DVAR=${var} -P ${PROJECT_SOURCE_DIR}/cmake/Embed.cmake
+    DEPENDS ${abs} ${PROJECT_SOURCE_DIR}/cmake/Embed.cmake VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()
