@@ -75,7 +75,7 @@ void RegisterSessao(db::FunctionRegistry& r) {
     r.AddProcedure("DRAVO.PKG_DRAVO.SET_EMPRESA", SetEmpresa);
     r.AddProcedure("DRAVO.SET_NLS_PARAMETERS", SetNlsParameters);
     r.AddScalar("DRAVO.PERMISSAO_EMPRESA", 1, 1, PermissaoEmpresa);
-    r.AddTable("DRAVO.EMPRESAS_PERMITIDAS", {"CODIGO_EMPRESA"}, 0, EmpresasPermitidas);
+    r.AddTable("DRAVO.EMPRESAS_PERMITIDAS", {"CODIGO_EMPRESA NUMBER(5)"}, 0, EmpresasPermitidas);
 }
 
 }  // namespace erpdb
