@@ -580,8 +580,17 @@ bool IsDate(const Toks& t, const Ctx& c) {
 // Result columns of a top-level SELECT: which ones are dates.
 std::vector<bool> DateColumns(const Toks& t, const Ctx& c, std::vector<bool>& quoted) {
     std::vector<bool> dates;
-    if (t.empty() || !Is(t[0], "SELECT")) return dates;
-    size_t i = 1;
+    size_t i = 0;
+    if (!t.empty() && Is(t[0], "WITH")) {  // the main SELECT follows the named subqueries
+        int depth = 0;
+        for (i = 1; i < t.size(); ++i) {
+            if (IsOp(t[i], "(")) ++depth;
+            if (IsOp(t[i], ")")) --depth;
+            if (depth == 0 && Is(t[i], "SELECT")) break;
+        }
+    }
+    if (i >= t.size() || !Is(t[i], "SELECT")) return dates;
+    ++i;
     if (i < t.size() && (Is(t[i], "DISTINCT") || Is(t[i], "ALL"))) ++i;
     int depth = 0;
     size_t s = i;
