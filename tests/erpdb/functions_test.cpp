@@ -2,6 +2,8 @@
 // the reports call them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 
 #include "erpdb/install.h"
@@ -287,7 +289,7 @@ TEST_F(ErpFunctions, FreightOfALoadIsSharedByWeightOfItsValidInvoices) {
 }
 
 TEST(ErpSessionTables, AreTemporaryAndTakeAnyMember) {
-    std::string path = ::testing::TempDir() + "erpdb_session.db";
+    std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_erpdb_session.db";
     std::remove(path.c_str());
     {
         auto c = db::Connection::Open(path);

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -16,7 +18,8 @@
 
 namespace {
 
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + name; }
+// ctest runs each test in its own process, in parallel: names carry the process id.
+std::string TempPath(const std::string& name) { return ::testing::TempDir() + std::to_string(getpid()) + "_" + name; }
 
 // Every row of every table, in key order, as text: equal digests mean equal contents.
 std::string Digest(const std::string& path) {
