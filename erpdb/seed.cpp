@@ -215,6 +215,7 @@ public:
 
     void Run() {
         ExecScript(db_, DemoMastersSql());
+        CountFixedRows();
         Logos();
         Indices();
         Agents();
@@ -227,6 +228,24 @@ public:
     }
 
 private:
+    // The reference rows come from a script: count them while they are all the tables hold.
+    void CountFixedRows() {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+        std::vector<std::string> names;
+        while (sqlite3_step(st) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        for (auto& n : names) {
+            sqlite3_prepare_v2(db_, ("SELECT COUNT(*) FROM \"" + n + "\"").c_str(), -1, &st, nullptr);
+            int64_t count = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+            sqlite3_finalize(st);
+            if (count > 0) {
+                st_.tables[n] += count;
+                st_.rows += count;
+            }
+        }
+    }
+
     Insert& Ins(const std::string& table, const std::string& cols) {
         auto it = ins_.find(table);
         if (it == ins_.end()) it = ins_.emplace(table, std::make_unique<Insert>(db_, table, cols, st_)).first;
