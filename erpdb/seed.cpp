@@ -995,7 +995,10 @@ DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options
         Pragma(db, "PRAGMA locking_mode=EXCLUSIVE");
         Pragma(db, "PRAGMA cache_size=-262144");
         Pragma(db, "PRAGMA temp_store=MEMORY");
+        Pragma(db, "PRAGMA threads=2");  // helper threads for the index sorts
         stats = SeedDemo(db, options);
+        // Sampled statistics: enough for the planner, seconds cheaper than a full scan of every index.
+        Pragma(db, "PRAGMA analysis_limit=1000");
         ExecScript(db, "ANALYZE");
     } catch (...) {
         sqlite3_close(db);
