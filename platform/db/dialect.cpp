@@ -292,6 +292,17 @@ Toks Names(const Toks& in, Ctx& c) {
             continue;
         }
         if (parts.size() == 1 && t.kind == TokKind::Ident) {
+            if ((U == "DATE" || U == "TIMESTAMP") && i + 1 < in.size() && in[i + 1].kind == TokKind::String) {
+                // ANSI literal DATE '2026-01-31'
+                out.push_back(Tk(TokKind::Ident, "to_date", t.space));
+                out.push_back(Tk(TokKind::Op, "(", false));
+                out.push_back(in[i + 1]);
+                out.push_back(Op(","));
+                out.push_back(Tk(TokKind::String, U == "DATE" ? "'YYYY-MM-DD'" : "'YYYY-MM-DD HH24:MI:SS'"));
+                out.push_back(Op(")"));
+                ++i;
+                continue;
+            }
             if (U == "SYSDATE") { out.push_back(Tk(TokKind::Ident, "ora_sysdate", t.space)); out.push_back(Tk(TokKind::Op, "(", false)); out.push_back(Tk(TokKind::Op, ")", false)); continue; }
             if (U == "USER" && !called) { out.push_back(Tk(TokKind::Ident, "ora_user", t.space)); out.push_back(Tk(TokKind::Op, "(", false)); out.push_back(Tk(TokKind::Op, ")", false)); continue; }
             if (called && U == "NVL") { out.push_back(Tk(TokKind::Ident, "coalesce", t.space)); continue; }
