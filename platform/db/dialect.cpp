@@ -120,7 +120,7 @@ size_t PrimaryEnd(const Toks& t, size_t s) {
         if (e + 1 < t.size() && IsOp(t[e + 1], "(")) e = MatchParen(t, e + 1);
         if (e + 1 < t.size() && Is(t[e + 1], "OVER")) {
             if (e + 2 < t.size() && IsOp(t[e + 2], "(")) e = MatchParen(t, e + 2);
-            else e += 2;
+            else e = std::min(e + 2, t.size() - 1);
         }
     }
     while (e + 2 < t.size() && Is(t[e + 1], "COLLATE")) e += 2;
@@ -321,7 +321,11 @@ Toks Names(const Toks& in, Ctx& c) {
 }
 
 void Append(Toks& out, const Toks& more) { out.insert(out.end(), more.begin(), more.end()); }
-Toks Slice(const Toks& t, size_t a, size_t b) { return Toks(t.begin() + static_cast<long>(a), t.begin() + static_cast<long>(b) + 1); }
+Toks Slice(const Toks& t, size_t a, size_t b) {
+    if (a > b || a >= t.size()) return {};
+    b = std::min(b, t.size() - 1);
+    return Toks(t.begin() + static_cast<long>(a), t.begin() + static_cast<long>(b) + 1);
+}
 
 // Pass 2: DECODE as a lazy, null-safe CASE.
 Toks Decode(const Toks& in) {
