@@ -277,7 +277,8 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
         rs->hasColumns = n > 0;
         rs->names.clear();
         rs->declTypes.clear();
-        rs->rows.clear();
+        rs->rows = RowStore();
+        rs->rows.width = static_cast<size_t>(n);
         for (int i = 0; i < n; ++i) {
             rs->names.push_back(st->ColumnName(i));
             rs->declTypes.push_back(st->ColumnDeclType(i));
@@ -293,8 +294,7 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
         rs->overflow32.assign(un, false);
         rs->fraction.assign(un, false);
         while (st->Step()) {
-            std::vector<rtl::Variant> row;
-            row.reserve(un);
+            auto& row = rs->rows.NewRow();
             for (int i = 0; i < n; ++i) {
                 size_t ui = static_cast<size_t>(i);
                 StorageKind k = st->ColumnKind(i);
@@ -329,7 +329,6 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
                     row.push_back(ReadColumn(*st, i, kk));
                 }
             }
-            rs->rows.push_back(std::move(row));
         }
     } else {
         while (st->Step()) {

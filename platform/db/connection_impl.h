@@ -44,6 +44,30 @@ private:
     std::unordered_map<std::string, std::unique_ptr<Routine>> routines_;
 };
 
+// Fetched rows, `width` cells per row, in chunks of whole rows: growing never moves the rows
+// already fetched, and there is no allocation per row.
+struct RowStore {
+    static constexpr size_t kRowsPerChunk = 4096;
+    size_t width = 0;
+    size_t count = 0;
+    std::vector<std::vector<rtl::Variant>> chunks;
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    rtl::Variant& at(size_t row, size_t col) { return chunks[row / kRowsPerChunk][(row % kRowsPerChunk) * width + col]; }
+    const rtl::Variant& at(size_t row, size_t col) const {
+        return chunks[row / kRowsPerChunk][(row % kRowsPerChunk) * width + col];
+    }
+    // The chunk the next row's `width` cells are to be appended to.
+    std::vector<rtl::Variant>& NewRow() {
+        if (chunks.empty() || chunks.back().size() >= kRowsPerChunk * width) {
+            chunks.emplace_back();
+            chunks.back().reserve(kRowsPerChunk * width);
+        }
+        ++count;
+        return chunks.back();
+    }
+};
+
 // Rows fetched by a statement.
 struct ResultSet {
     std::vector<std::string> names;
@@ -53,7 +77,7 @@ struct ResultSet {
     std::vector<StorageKind> kinds;  // the widest kind seen per column
     std::vector<FieldType> types;    // the field type known before fetching (Unknown: from values)
     std::vector<bool> sawInteger, overflow32, fraction;
-    std::vector<std::vector<rtl::Variant>> rows;
+    RowStore rows;
     bool hasColumns = false;
 };
 

@@ -87,7 +87,7 @@ void Param::Clear() { value_ = rtl::Variant::Null(); }
 struct Query::Impl {
     std::vector<std::unique_ptr<Param>> params;
     std::vector<std::unique_ptr<Field>> fields;
-    std::vector<std::vector<rtl::Variant>> rows, original;
+    RowStore rows, original;
     long cur = -1;
     bool eof = true, bof = true;
     bool editing = false;
@@ -100,7 +100,7 @@ struct Query::Impl {
         static const rtl::Variant null = rtl::Variant::Null();
         if (editing) return editRow[static_cast<size_t>(index)];
         if (cur < 0 || static_cast<size_t>(cur) >= rows.size()) return null;
-        return rows[static_cast<size_t>(cur)][static_cast<size_t>(index)];
+        return rows.at(static_cast<size_t>(cur), static_cast<size_t>(index));
     }
 };
 
@@ -208,8 +208,8 @@ void Query::Open() {
         bool fix = (ft == FieldType::LargeInt && rs.types[i] != FieldType::LargeInt) ||
                    (ft == FieldType::Float && rs.sawInteger[i]);
         if (fix) {
-            for (auto& row : rs.rows) {
-                auto& v = row[i];
+            for (size_t r = 0; r < rs.rows.size(); ++r) {
+                auto& v = rs.rows.at(r, i);
                 if (v.IsNull()) continue;
                 if (ft == FieldType::Float && (v.Type() == rtl::varInteger || v.Type() == rtl::varInt64))
                     v = rtl::Variant(static_cast<double>(v.RawInt()));
@@ -223,7 +223,7 @@ void Query::Open() {
         impl_->fields.push_back(std::move(f));
     }
     impl_->rows = std::move(rs.rows);
-    impl_->original.clear();
+    impl_->original = RowStore();
     if (CachedUpdates) impl_->original = impl_->rows;
     impl_->cur = impl_->rows.empty() ? -1 : 0;
     impl_->bof = true;
@@ -255,8 +255,8 @@ void Query::ExecSQL() {
 
 void Query::Close() {
     if (!active_) return;
-    impl_->rows.clear();
-    impl_->original.clear();
+    impl_->rows = RowStore();
+    impl_->original = RowStore();
     impl_->fields.clear();
     impl_->cur = -1;
     impl_->eof = impl_->bof = true;
@@ -344,12 +344,14 @@ void Query::Edit() {
     if (!CachedUpdates) throw DatabaseError((Name.empty() ? "" : Name + ": ") + "Não é possível modificar um conjunto de dados somente leitura");
     if (impl_->cur < 0) throw DatabaseError((Name.empty() ? "" : Name + ": ") + "Não há registro para editar");
     if (impl_->editing) return;
-    impl_->editRow = impl_->rows[static_cast<size_t>(impl_->cur)];
+    impl_->editRow.clear();
+    for (size_t i = 0; i < impl_->rows.width; ++i) impl_->editRow.push_back(impl_->rows.at(static_cast<size_t>(impl_->cur), i));
     impl_->editing = true;
 }
 void Query::Post() {
     if (!impl_->editing) return;
-    impl_->rows[static_cast<size_t>(impl_->cur)] = std::move(impl_->editRow);
+    for (size_t i = 0; i < impl_->editRow.size(); ++i)
+        impl_->rows.at(static_cast<size_t>(impl_->cur), i) = std::move(impl_->editRow[i]);
     impl_->editing = false;
 }
 void Query::Cancel() { impl_->editing = false; }
