@@ -213,3 +213,25 @@ TEST_F(QueryTest, ChangingTheTextClosesTheQuery) {
     q.Open();
     EXPECT_EQ(q.FieldByName("X").AsInteger(), 2);
 }
+
+TEST_F(QueryTest, DisplayTextAppliesTheFieldFormat) {
+    db::Query q(conn.get());
+    q.SQL().SetText("SELECT CAPITAL, FUNDACAO, RAZAO_SOCIAL FROM DRAVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).DisplayText(), "2500,75");
+    q.Fields(0).DisplayFormat = "#,##0.00";
+    q.Fields(1).DisplayFormat = "dd/mm/yyyy hh:nn";
+    q.Fields(2).DisplayFormat = "#,##0.00";
+    EXPECT_EQ(q.Fields(0).DisplayText(), "2.500,75");
+    EXPECT_EQ(q.Fields(1).DisplayText(), "15/06/1990 08:30");
+    EXPECT_EQ(q.Fields(2).DisplayText(), "Beta");
+}
+
+TEST_F(QueryTest, DoubleColonIsAColonNotAParameter) {
+    db::Query q(conn.get());
+    q.SQL().SetText("SELECT CODIGO_EMPRESA FROM DRAVO_FIS.EMPRESA WHERE RAZAO_SOCIAL <> '::x' AND 1 = :y -- ::z");
+    ASSERT_EQ(q.ParamCount(), 1);
+    EXPECT_EQ(q.Params(0).Name(), "Y");
+    q.SQL().SetText("SELECT 1 FROM DUAL WHERE ::a = 1");
+    EXPECT_EQ(q.ParamCount(), 0);
+}
