@@ -170,6 +170,7 @@ TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& 
     cat.declType = [this](const std::string& table, const std::string& column) {
         return engine->ColumnDeclType(table, column);
     };
+    cat.columns = [this](const std::string& table) { return engine->TableColumns(table); };
     auto tr = std::make_shared<const dialect::Translation>(dialect::Translate(sql, cat));
     // Only SET ROLE may carry a password; anything else that does never reaches the engine,
     // whose error texts quote the statement.

@@ -10,6 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/connection_impl.h"
 #include "platform/db/errors.h"
+#include "platform/rtl/formats.h"
 
 namespace db {
 
@@ -402,7 +403,15 @@ std::string Field::AsBlob() const {
     if (v.IsNullOrEmpty()) return "";
     return v.IsString() ? v.RawString() : v.ToString();
 }
-std::string Field::DisplayText() const { return AsString(); }
+std::string Field::DisplayText() const {
+    if (DisplayFormat.empty() || IsNull()) return AsString();
+    switch (type_) {
+        case FieldType::Float: case FieldType::Currency: case FieldType::Integer: case FieldType::LargeInt:
+            return rtl::FormatFloat(DisplayFormat, AsFloat());
+        case FieldType::Date: return rtl::FormatDateTime(DisplayFormat, AsDateTime());
+        default: return AsString();
+    }
+}
 
 void Field::SetValue(const rtl::Variant& v) {
     Query::Impl& q = *owner_->impl_;
