@@ -2,6 +2,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/report/pipeline.h"
+#include "platform/report/report.h"
 
 namespace report {
 
@@ -44,6 +45,12 @@ std::string QueryPipeline::Text(const std::string& name) const {
 std::string QueryPipeline::Blob(const std::string& name) const {
     db::Field* f = query_.Active() && !query_.IsEmpty() ? const_cast<db::Query&>(query_).FindField(name) : nullptr;
     return f && !f->IsNull() ? f->AsBlob() : std::string();
+}
+
+// Kept beside QueryPipeline so programs without queries do not link the query layer.
+void Report::BindQuery(const std::string& pname, db::Query& q) {
+    owned_.push_back(std::make_unique<QueryPipeline>(q));
+    pipelines_[pname] = owned_.back().get();
 }
 
 std::string QueryPipeline::UserName() const {

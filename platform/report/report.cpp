@@ -16,7 +16,7 @@ void PageSetup::Apply() {
     double w = paperWidth, h = paperHeight;
     if (paper == PaperSize::A4) w = 210, h = 297;
     else if (paper == PaperSize::Letter) w = 215.9, h = 279.4;
-    else if (w > h) std::swap(w, h);
+    else return;  // a custom paper is used as the layout gives it
     if (orientation == Orientation::Landscape) std::swap(w, h);
     paperWidth = w;
     paperHeight = h;
@@ -86,11 +86,6 @@ void Band::BringToFront(const std::string& element) { Move(elements, element, tr
 void Band::SendToBack(const std::string& element) { Move(elements, element, false); }
 
 void Report::BindPipeline(const std::string& pname, Pipeline& p) { pipelines_[pname] = &p; }
-
-void Report::BindQuery(const std::string& pname, db::Query& q) {
-    owned_.push_back(std::make_unique<QueryPipeline>(q));
-    pipelines_[pname] = owned_.back().get();
-}
 
 Pipeline* Report::FindPipeline(const std::string& pname) {
     Report& root = Root();
