@@ -9,7 +9,7 @@
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
-#include "sqlite_pipeline.h"
+#include "fixture.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ protected:
 TEST_F(EngineTest, GroupBreaksWithSumsCountsAndReportTotals) {
     Rows("ANA", 2, 10.5);
     Rows("BETO", 3, -1000);
-    fixture::SqlitePipeline pp(db, "SELECT * FROM vendas ORDER BY cliente, produto");
+    fixture::QueryFixture pp(db, "SELECT * FROM vendas ORDER BY cliente, produto");
     auto r = Layout("grupos");
     r->BindPipeline("pp", pp);
     r->Prepare();
@@ -79,7 +79,7 @@ TEST_F(EngineTest, GroupBreaksWithSumsCountsAndReportTotals) {
 TEST_F(EngineTest, PageBreakInsideGroupReprintsItsHeaderAndNumbersPages) {
     Rows("ANA", 3, 1);
     Rows("BETO", 18, 1);  // 8 lines fit on page 1, 10 go on page 2
-    fixture::SqlitePipeline pp(db, "SELECT * FROM vendas ORDER BY cliente, produto");
+    fixture::QueryFixture pp(db, "SELECT * FROM vendas ORDER BY cliente, produto");
     auto r = Layout("grupos");
     r->BindPipeline("pp", pp);
     r->Prepare();
@@ -112,7 +112,7 @@ TEST_F(EngineTest, PageBreakInsideGroupReprintsItsHeaderAndNumbersPages) {
 
 TEST_F(EngineTest, HooksHideSwitchResizeAndReorderElements) {
     Rows("ANA", 3, 10);
-    fixture::SqlitePipeline pp(db, "SELECT * FROM vendas ORDER BY produto");
+    fixture::QueryFixture pp(db, "SELECT * FROM vendas ORDER BY produto");
     auto r = Layout("grupos");
     r->BindPipeline("pp", pp);
     report::Element& valor = r->Component("tValor");
@@ -151,9 +151,9 @@ TEST_F(EngineTest, SubReportInGroupFooterReopenedPerGroupWithShiftingRegion) {
     Rows("ANA", 2, 10);
     Rows("BETO", 1, 7);
     Rows("CAIO", 1, 4);
-    fixture::SqlitePipeline cli(db, "SELECT * FROM vendas ORDER BY cliente, produto");
-    fixture::SqlitePipeline devs(db, "SELECT * FROM dev WHERE 0");
-    fixture::SqlitePipeline total(db, "SELECT SUM(valor) AS total FROM vendas");
+    fixture::QueryFixture cli(db, "SELECT * FROM vendas ORDER BY cliente, produto");
+    fixture::QueryFixture devs(db, "SELECT * FROM dev WHERE 0");
+    fixture::QueryFixture total(db, "SELECT SUM(valor) AS total FROM vendas");
     auto r = Layout("subrel");
     r->BindPipeline("ppCli", cli);
     r->BindPipeline("ppDev", devs);
@@ -164,7 +164,8 @@ TEST_F(EngineTest, SubReportInGroupFooterReopenedPerGroupWithShiftingRegion) {
         // The footer sees the group's last record; the returns of that client are reopened.
         std::string c = cli.Value("CLIENTE").ToString();
         seen.push_back(c + ":" + cli.Value("PRODUTO").ToString());
-        devs.SetSql("SELECT * FROM dev WHERE cliente = '" + c + "' ORDER BY produto");
+        devs.SetSql("SELECT * FROM dev WHERE cliente = :cliente ORDER BY produto");
+        devs.Q().ParamByName("cliente").SetAsString(c);
         devs.Reopen();
         double dv = 0;
         for (int i = 1; i <= devs.RecordCount(); ++i) {
@@ -212,7 +213,7 @@ TEST_F(EngineTest, SubReportInGroupFooterReopenedPerGroupWithShiftingRegion) {
 TEST_F(EngineTest, StretchingMemoGrowsItsBandAndPushesWhatShiftsBelow) {
     db.Exec("CREATE TABLE t(codigo INTEGER, descricao TEXT)");
     db.Exec("INSERT INTO t VALUES(1,'curta'),(2,'uma descrição bem longa que não cabe numa linha só e precisa quebrar em várias linhas do memo'),(3,'fim')");
-    fixture::SqlitePipeline pp(db, "SELECT * FROM t ORDER BY codigo");
+    fixture::QueryFixture pp(db, "SELECT * FROM t ORDER BY codigo");
     auto r = Layout("memo");
     r->BindPipeline("pp", pp);
     r->Prepare();
@@ -237,7 +238,7 @@ TEST_F(EngineTest, StretchingMemoGrowsItsBandAndPushesWhatShiftsBelow) {
 TEST_F(EngineTest, BreakFieldThatIsNotAColumnNeverBreaks) {
     Rows("ANA", 2, 1);
     Rows("BETO", 2, 1);
-    fixture::SqlitePipeline pp(db, "SELECT * FROM vendas ORDER BY cliente");
+    fixture::QueryFixture pp(db, "SELECT * FROM vendas ORDER BY cliente");
     auto r = Layout("grupos");
     r->BindPipeline("pp", pp);
     r->GroupByName("gCliente").breakField = "DATA_SAIDA";
@@ -251,7 +252,7 @@ TEST_F(EngineTest, BreakFieldThatIsNotAColumnNeverBreaks) {
 TEST_F(EngineTest, KeepTogetherMovesAGroupToTheNextPageAndAnOversizedOneStillPrints) {
     Rows("ANA", 8, 1);
     Rows("BETO", 8, 1);
-    fixture::SqlitePipeline pp(db, "SELECT * FROM vendas ORDER BY cliente, produto");
+    fixture::QueryFixture pp(db, "SELECT * FROM vendas ORDER BY cliente, produto");
     auto r = Layout("grupos");
     r->BindPipeline("pp", pp);
     r->GroupByName("gCliente").keepTogether = true;
