@@ -71,15 +71,107 @@ cairo_status_t ReadPngBytes(void* closure, unsigned char* out, unsigned int leng
     return CAIRO_STATUS_SUCCESS;
 }
 
+// The fonts of one document on one context: single-line texts are drawn straight from the font's
+// glyphs (a dense listing has hundreds of thousands of them); wrapped or underlined texts go
+// through a pango layout.
+struct FontCache {
+    PangoContext* context;
+    std::vector<cairo_scaled_font_t*> fonts;  // by font index, nullptr until loaded
+    explicit FontCache(cairo_t* cr) : context(pango_cairo_create_context(cr)) {}
+    ~FontCache() { g_object_unref(context); }
+    cairo_scaled_font_t* Get(const Document& doc, uint16_t index) {
+        if (fonts.size() <= index) fonts.resize(index + 1u, nullptr);
+        if (!fonts[index]) {
+            PangoFontDescription* d = Describe(doc.FontAt(index));
+            PangoFont* pf = pango_font_map_load_font(pango_context_get_font_map(context), context, d);
+            pango_font_description_free(d);
+            if (pf) {
+                fonts[index] = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(pf));
+                held.push_back(pf);  // the scaled font lives as long as its PangoFont
+            }
+        }
+        return fonts[index];
+    }
+    std::vector<PangoFont*> held;
+    void Release() {
+        for (PangoFont* f : held) g_object_unref(f);
+        held.clear();
+    }
+};
+
+// Consecutive single-line texts are collected per font and shown in one call per font.
+struct GlyphBatch {
+    std::vector<std::vector<cairo_glyph_t>> byFont;
+    std::vector<uint16_t> used;
+    void Flush(cairo_t* cr, FontCache& fc, const Document& doc) {
+        for (uint16_t f : used) {
+            std::vector<cairo_glyph_t>& g = byFont[f];
+            if (g.empty()) continue;
+            cairo_set_scaled_font(cr, fc.Get(doc, f));
+            SetRgb(cr, doc.FontAt(f).color);
+            cairo_show_glyphs(cr, g.data(), static_cast<int>(g.size()));
+            g.clear();
+        }
+        used.clear();
+    }
+};
+
+bool DrawGlyphs(cairo_t* cr, FontCache& fc, GlyphBatch& batch, const Document& doc, const Item& it,
+                std::string_view text) {
+    cairo_scaled_font_t* sf = fc.Get(doc, it.font);
+    if (!sf || cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_font_extents_t fe;
+    cairo_scaled_font_extents(sf, &fe);
+    double x = it.x * kPtPerMm, y = it.y * kPtPerMm + fe.ascent, w = it.w * kPtPerMm;
+    cairo_glyph_t* glyphs = nullptr;
+    int n = 0;
+    if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, text.data(), static_cast<int>(text.size()), &glyphs, &n, nullptr,
+                                         nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+        return false;
+    cairo_text_extents_t te;
+    cairo_scaled_font_glyph_extents(sf, glyphs, n, &te);
+    if (it.align == Align::Right) x += w - te.x_advance;
+    else if (it.align == Align::Center) x += (w - te.x_advance) / 2;
+    for (int i = 0; i < n; ++i) {
+        glyphs[i].x += x;
+        glyphs[i].y += y;
+    }
+    if (te.x_advance > w + 0.5) {
+        // Too wide for its box: clipped, so drawn on its own.
+        batch.Flush(cr, fc, doc);
+        cairo_save(cr);
+        cairo_rectangle(cr, it.x * kPtPerMm - 1, it.y * kPtPerMm - 1, w + 2, it.h * kPtPerMm + 2);
+        cairo_clip(cr);
+        cairo_set_scaled_font(cr, sf);
+        SetRgb(cr, doc.FontAt(it.font).color);
+        cairo_show_glyphs(cr, glyphs, n);
+        cairo_restore(cr);
+    } else {
+        if (batch.byFont.size() <= it.font) batch.byFont.resize(it.font + 1u);
+        std::vector<cairo_glyph_t>& g = batch.byFont[it.font];
+        if (g.empty()) batch.used.push_back(it.font);
+        g.insert(g.end(), glyphs, glyphs + n);
+    }
+    cairo_glyph_free(glyphs);
+    return true;
+}
+
 // Draws a page in millimetres onto a context whose user units are points.
 void DrawPage(cairo_t* cr, const Document& doc, const Page& p) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
+    FontCache fc(cr);
+    GlyphBatch batch;
     for (const Item& it : p.items) {
+        if (it.kind != ItemKind::Text) batch.Flush(cr, fc, doc);
         switch (it.kind) {
             case ItemKind::Text: {
                 const Font& f = doc.FontAt(it.font);
                 std::string_view text = p.Text(it);
                 if (text.empty()) break;
+                if (!(it.flags & 1) && !f.underline && text.find('\n') == std::string_view::npos &&
+                    DrawGlyphs(cr, fc, batch, doc, it, text))
+                    break;
+                batch.Flush(cr, fc, doc);
                 PangoFontDescription* d = Describe(f);
                 pango_layout_set_font_description(layout, d);
                 pango_font_description_free(d);
@@ -180,6 +272,8 @@ void DrawPage(cairo_t* cr, const Document& doc, const Page& p) {
             }
         }
     }
+    batch.Flush(cr, fc, doc);
+    fc.Release();
     g_object_unref(layout);
 }
 

@@ -634,6 +634,7 @@ void Engine::PlaceRaw(Slice& s, double y) {
     if (!pageOpen_) StartPage(nullptr);
     Page& p = doc_->pages.back();
     size_t base = p.items.size();
+    if (p.items.capacity() < base + s.items.size()) p.items.reserve(std::max<size_t>(256, (base + s.items.size()) * 2));
     uint32_t textBase = static_cast<uint32_t>(p.text.size());
     p.text += s.text;
     for (Item it : s.items) {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "platform/db/field_type.h"
 #include "platform/rtl/variant.h"
 
 namespace db {
 class Query;
+class Field;
 }
 
 namespace report {
@@ -49,7 +51,9 @@ public:
     db::Query& Query() { return query_; }
 
 private:
+    db::Field* Find(const std::string& name) const;
     db::Query& query_;
+    mutable std::unordered_map<std::string, int> index_;  // field positions by the names asked for
 };
 
 }  // namespace report
