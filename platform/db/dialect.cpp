@@ -245,8 +245,9 @@ Toks Names(const Toks& in, Ctx& c) {
         std::string full;
         for (const auto& p : parts) full += (full.empty() ? "" : ".") + p;
         bool called = j + 1 < in.size() && IsOp(in[j + 1], "(");
-        bool tableCtx = !out.empty() && (Is(out.back(), "FROM") || Is(out.back(), "JOIN") ||
-                                         (IsOp(out.back(), ",") && fromCtx.back()));
+        bool dmlTarget = out.size() >= 2 && Is(out[out.size() - 2], "DELETE");
+        bool tableCtx = !out.empty() && !dmlTarget &&
+                        (Is(out.back(), "FROM") || Is(out.back(), "JOIN") || (IsOp(out.back(), ",") && fromCtx.back()));
 
         std::string engineName;
         Catalog::Kind kind = c.cat.routine && t.kind == TokKind::Ident ? c.cat.routine(full, engineName)
