@@ -3,9 +3,13 @@
 // stretching memos, break fields that are not columns and oversized keep-together blocks.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/report/devices.h"
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
@@ -342,6 +346,39 @@ TEST(LayoutTest, MissingComponentsAndPipelinesRaise) {
     EXPECT_THROW(r->Component("nao"), rtl::Exception);
     EXPECT_THROW(r->BandByName("nao"), rtl::Exception);
     EXPECT_THROW(r->Prepare(), rtl::Exception);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageTest, PicturesFromBytesShownStretchedOrClearedAtRunTime) {
+    // A 40 x 20 picture written by the devices, read back as bytes.
+    report::Bitmap b;
+    b.width = 40;
+    b.height = 20;
+    b.pixels.assign(800, 0xFF000000u);
+    char tmpl[] = "/tmp/relp-image-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    b.SavePng(dir + "/logo.png");
+    std::string png = ReadFile(dir + "/logo.png");
+    std::filesystem::remove_all(dir);
+    auto r = report::Report::FromJson(R"({"name": "img", "title": {"name": "t", "height": 30, "elements": [
+        {"type": "image", "name": "ppImage1", "stretchImage": true, "left": 0, "top": 0, "width": 50, "height": 25}]}})");
+    report::Element& logo = r->Component("ppImage1");
+    r->BeforePrint = [&](report::Report&) {
+        if (logo.tag == 0) {  // loaded once, as the forms do with the company logo
+            logo.tag = 1;
+            logo.SetPictureFromBytes(png);
+        }
+    };
+    r->Prepare();
+    EXPECT_NE(r->PreparedPages().Dump(0).find("I 6.35 6.35 50.00 25.00 40x20"), std::string::npos)
+        << r->PreparedPages().Dump(0);
+    logo.SetPictureFromBytes("");
+    r->Prepare();
+    EXPECT_EQ(r->PreparedPages().Dump(0).find("I "), std::string::npos);
+    EXPECT_THROW(logo.SetPictureFromBytes("not a picture"), rtl::EConvertError);
 }
 
 }  // namespace
