@@ -10,13 +10,13 @@
 #include <typeinfo>
 #include <vector>
 
+#include "boleto/codbar.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/variant.h"
 
 namespace boleto {
 
-class TgbCobCodBar;
 using Currency = rtl::Currency;
 using TDateTime = rtl::TDateTime;
 
