@@ -26,6 +26,12 @@ char* TextoBanco::Reservar(std::size_t n) {
     return grande_.data() + grande_.size() - n;
 }
 
-std::string ChaveBanco(std::string_view codigo) { return Formatar(codigo, 3, false, '0'); }
+std::string ChaveBanco(std::string_view codigo) {
+    // A stored bank code is already three digits (or empty), which Formatar leaves as it is.
+    if (codigo.size() == 3 && codigo[0] >= '0' && codigo[0] <= '9' && codigo[1] >= '0' && codigo[1] <= '9' &&
+        codigo[2] >= '0' && codigo[2] <= '9')
+        return std::string(codigo);
+    return Formatar(codigo, 3, false, '0');
+}
 
 }  // namespace boleto

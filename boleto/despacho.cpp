@@ -39,9 +39,10 @@ const std::function<Sig>& Operacao(const Chamada& c, std::string_view nome, std:
     return *op;
 }
 
-TextoBanco DespacharTitulo(const TgbTitulo& titulo, std::string_view operacao, std::string_view msgOp) {
-    const std::string chave = ChaveBancoTitulo(titulo);
-    const std::string exibida = chave == "229" ? std::string("237") : chave;
+constexpr std::string_view kSemCodigoBarras = "A geração de código de barras para títulos do banco %s não está disponível";
+
+TextoBanco DespacharTitulo(const TgbTitulo& titulo, std::string_view chave, std::string_view exibida,
+                           std::string_view operacao, std::string_view msgOp) {
     Chamada c = Instanciar(chave, exibida, kSemBoletos);
     return Operacao<SigTitulo>(c, operacao, msgOp, exibida)(*c.instancia, titulo);
 }
@@ -71,12 +72,18 @@ std::string DespacharGetNomeBanco(std::string_view codigo) {
 }
 
 TextoBanco DespacharCampoLivre(const TgbTitulo& titulo) {
-    return DespacharTitulo(titulo, "GetCampoLivreCodigoBarra",
-                           "A geração de código de barras para títulos do banco %s não está disponível");
+    const std::string chave = ChaveBancoTitulo(titulo);
+    return DespacharCampoLivre(titulo, chave, chave == "229" ? std::string_view("237") : std::string_view(chave));
+}
+
+TextoBanco DespacharCampoLivre(const TgbTitulo& titulo, std::string_view chave, std::string_view exibida) {
+    return DespacharTitulo(titulo, chave, exibida, "GetCampoLivreCodigoBarra", kSemCodigoBarras);
 }
 
 TextoBanco DespacharDigitoNossoNumero(const TgbTitulo& titulo) {
-    return DespacharTitulo(titulo, "CalcularDigitoNossoNumero",
+    const std::string chave = ChaveBancoTitulo(titulo);
+    return DespacharTitulo(titulo, chave, chave == "229" ? std::string_view("237") : std::string_view(chave),
+                           "CalcularDigitoNossoNumero",
                            "O cálculo do dígito do nosso número para o banco %s não está disponível");
 }
 

@@ -18,6 +18,8 @@ std::string ChaveExibidaTitulo(const TgbTitulo& titulo);
 
 std::string DespacharGetNomeBanco(std::string_view codigo);
 TextoBanco DespacharCampoLivre(const TgbTitulo& titulo);
+// The same with the slip's key and displayed key already at hand.
+TextoBanco DespacharCampoLivre(const TgbTitulo& titulo, std::string_view chave, std::string_view exibida);
 TextoBanco DespacharDigitoNossoNumero(const TgbTitulo& titulo);
 // Slip filling: a missing class or operation leaves the five texts as passed. True when called.
 bool DespacharFormatarBoleto(const TgbTitulo& titulo, std::string& AAgenciaCodigoCedente, std::string& ANossoNumero,

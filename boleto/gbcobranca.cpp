@@ -166,8 +166,9 @@ std::unique_ptr<TgbCobCodBar> TgbTitulo::CodigoBarra() {
     if (v < 0 || centavos > 9999999999LL)
         throw rtl::Exception(Mensagem("Valor do título %s fora dos limites do código de barras", NossoNumero));
 
-    const std::string exibida = ChaveExibidaTitulo(*this);
-    const TextoBanco livre = DespacharCampoLivre(*this);
+    const std::string chave = ChaveBancoTitulo(*this);
+    const std::string_view exibida = chave == "229" ? std::string_view("237") : std::string_view(chave);
+    const TextoBanco livre = DespacharCampoLivre(*this, chave, exibida);
     const std::string_view campo = livre.View();
     bool digitos = campo.size() == 25;
     for (char c : campo) digitos = digitos && c >= '0' && c <= '9';

@@ -4,31 +4,30 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formats.h"
 
 namespace boleto {
 
-int DigitoDe(char c) {
-    if (c < '0' || c > '9') throw rtl::EConvertError("'" + std::string(1, c) + "' não é um valor inteiro válido");
-    return c - '0';
-}
+void ErroDigito(char c) { throw rtl::EConvertError("'" + std::string(1, c) + "' não é um valor inteiro válido"); }
 
 std::string FatorVencimento(rtl::TDateTime data) {
     return std::to_string(static_cast<long long>(std::trunc(data - kDataBaseFator)));
 }
 
 int Modulo10Valor(std::string_view digitos) {
+    // Digit sum of twice each digit: 2*7 = 14 counts 1 + 4.
+    static constexpr int kDobro[10] = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
     int soma = 0;
-    int peso = 2;
+    bool dobra = true;  // the rightmost digit has weight 2
     for (auto it = digitos.rbegin(); it != digitos.rend(); ++it) {
-        const int p = DigitoDe(*it) * peso;
-        soma += p / 10 + p % 10;
-        peso = peso == 2 ? 1 : 2;
+        const int d = DigitoDe(*it);
+        soma += dobra ? kDobro[d] : d;
+        dobra = !dobra;
     }
-    const int d = 10 - soma % 10;
-    return d == 10 ? 0 : d;
+    return (10 - soma % 10) % 10;
 }
 
 std::string Modulo10(std::string_view digitos) { return std::string(1, static_cast<char>('0' + Modulo10Valor(digitos))); }
@@ -37,7 +36,7 @@ int Modulo11Resto(std::string_view digitos, int base) {
     long long soma = 0;
     int peso = 2;
     for (auto it = digitos.rbegin(); it != digitos.rend(); ++it) {
-        soma += static_cast<long long>(DigitoDe(*it)) * peso;
+        soma += DigitoDe(*it) * peso;
         peso = peso < base ? peso + 1 : 2;
     }
     return static_cast<int>(soma % 11);
@@ -104,9 +103,9 @@ uint32_t ProximoCaractere(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-bool Permitido(char c) {
+constexpr bool Permitido(char c) {
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ') return true;
-    static constexpr std::string_view kSinais = "`~'\"!@#$%^&*()_-+=|/\\{}[]:;,.<>";
+    constexpr std::string_view kSinais = "`~'\"!@#$%^&*()_-+=|/\\{}[]:;,.<>";
     return kSinais.find(c) != std::string_view::npos;
 }
 
@@ -144,6 +143,28 @@ std::size_t ContarCaracteres(std::string_view texto) {
     return n;
 }
 
+namespace {
+
+// What each ASCII character becomes, for the common all-ASCII text.
+struct TabelaAscii {
+    char c[128];
+    constexpr TabelaAscii() : c() {
+        for (int i = 0; i < 128; ++i) {
+            const char ch = static_cast<char>(i);
+            c[i] = !Permitido(ch) ? ' ' : (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+        }
+    }
+};
+constexpr TabelaAscii kAscii;
+
+bool SoAscii(std::string_view s) {
+    for (char ch : s)
+        if (static_cast<unsigned char>(ch) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
 std::size_t FormatarEm(std::string_view texto, int tamanho, bool esquerda, char preenchimento, char* out) {
     if (tamanho <= 0) return 0;
     const auto largura = static_cast<std::size_t>(tamanho);
@@ -152,6 +173,16 @@ std::size_t FormatarEm(std::string_view texto, int tamanho, bool esquerda, char 
     char fill = valido ? preenchimento : ' ';
     if (fill >= 'a' && fill <= 'z') fill = static_cast<char>(fill - 'a' + 'A');
     const std::string_view t = Aparar(texto);
+    if (SoAscii(t)) {
+        const std::size_t n = t.size();
+        const std::size_t p = largura > n ? largura - n : 0;
+        const std::size_t copia = n < largura ? n : largura;
+        const char* origem = t.data() + (!esquerda && n > largura ? n - largura : 0);
+        char* destino = out + (esquerda ? 0 : p);
+        for (std::size_t i = 0; i < copia; ++i) destino[i] = kAscii.c[static_cast<unsigned char>(origem[i])];
+        std::memset(esquerda ? out + copia : out, fill, p);
+        return largura;
+    }
     const std::size_t n = ContarCaracteres(t);
     const std::size_t p = largura > n ? largura - n : 0;
     std::size_t pos = 0;

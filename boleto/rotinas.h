@@ -38,7 +38,13 @@ std::size_t FormatarEm(std::string_view texto, int tamanho, bool esquerda, char 
 // Number of characters (UTF-8 code points) of a text.
 std::size_t ContarCaracteres(std::string_view texto);
 
+// The integer-conversion error for a character that is not a digit.
+[[noreturn]] void ErroDigito(char c);
 // Digit value of one character, or the integer-conversion error naming it.
-int DigitoDe(char c);
+inline int DigitoDe(char c) {
+    const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (d > 9) [[unlikely]] ErroDigito(c);
+    return static_cast<int>(d);
+}
 
 }  // namespace boleto

@@ -2,6 +2,7 @@
 // stack, so building a free field allocates nothing for ordinary field lengths.
 #include "boleto/banks/regras.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -215,6 +216,9 @@ private:
 struct Contexto {
     const LinhaBanco& banco;
     const TgbTitulo& t;
+    // The bank's own digit, computed once per evaluation however often a rule names it.
+    mutable TextoBanco dv{};
+    mutable bool temDv = false;
 };
 
 void Avaliar(const Sequencia& seq, const Contexto& ctx, TextoBanco& saida);
@@ -225,23 +229,16 @@ std::string_view Aparado(std::string_view s) {
     return s;
 }
 
-// The raw text of a field; numeric fields are written into `tmp`.
-std::string_view ValorCampo(int campo, const Contexto& ctx, TextoBanco& tmp) {
+// The raw text of a text field (every field but the numeric and computed ones).
+std::string_view CampoTexto(int campo, const Contexto& ctx) {
     const TgbTitulo& t = ctx.t;
     const TgbCedente& ced = t.Cedente();
     const TgbContaBancaria& c = ced.ContaBancaria();
-    auto numero = [&tmp](long long v) {
-        char b[24];
-        const int n = std::snprintf(b, sizeof b, "%lld", v);
-        tmp.Append(std::string_view(b, static_cast<std::size_t>(n)));
-        return tmp.View();
-    };
     switch (campo) {
         case cNN: return t.NossoNumero;
         case cCart: return t.Carteira;
         case cParcela: return t.Parcela;
         case cDJul: return t.DataJuliana;
-        case cReg: return numero(t.CobrancaRegistrada);
         case cEspecie: {
             const auto e = static_cast<std::size_t>(t.EspecieDocumento);
             return e < std::size(kEspecies) ? kEspecies[e] : std::string_view();
@@ -264,9 +261,30 @@ std::string_view ValorCampo(int campo, const Contexto& ctx, TextoBanco& tmp) {
         case cTpContr: return c.TipoContrato;
         case cNContr: return c.NumeroContrato;
         case cDContr: return c.DigitoContrato;
+        default: return {};
+    }
+}
+
+// The value of any field; numeric and computed fields are written into `tmp`.
+std::string_view ValorCampo(int campo, const Contexto& ctx, TextoBanco& tmp) {
+    const TgbTitulo& t = ctx.t;
+    const TgbContaBancaria& c = t.Cedente().ContaBancaria();
+    auto numero = [&tmp](long long v) {
+        char b[24];
+        const auto r = std::to_chars(b, b + sizeof b, v);
+        tmp.Append(std::string_view(b, static_cast<std::size_t>(r.ptr - b)));
+        return tmp.View();
+    };
+    switch (campo) {
+        case cReg: return numero(t.CobrancaRegistrada);
         case cImpDig: return numero(c.ImprimirDigitoBoleto);
         case cRegraPadrao: return numero(c.NossoNumeroRegraPadrao);
-        case cDV: regras::Avaliar(ctx.banco, kDv, t, tmp); return tmp.View();
+        case cDV:
+            if (!ctx.temDv) {
+                regras::Avaliar(ctx.banco, kDv, t, ctx.dv);
+                ctx.temDv = true;
+            }
+            return ctx.dv.View();
         case cY2: {
             const int ano = rtl::DecodeDate(rtl::Now()).year % 100;
             char b[3] = {static_cast<char>('0' + ano / 10), static_cast<char>('0' + ano % 10), 0};
@@ -280,8 +298,8 @@ std::string_view ValorCampo(int campo, const Contexto& ctx, TextoBanco& tmp) {
             tmp.Append(std::string_view(b, 6));
             return tmp.View();
         }
+        default: return CampoTexto(campo, ctx);
     }
-    return {};
 }
 
 // Character-wise substring (1-based start) of a text.
@@ -368,41 +386,59 @@ void AvaliarFuncao(const No& no, const Contexto& ctx, TextoBanco& out) {
     }
 }
 
+// Writes a value into `saida` with the node's width, if it has one.
+void Escrever(const No& no, std::string_view valor, TextoBanco& saida) {
+    if (no.largura < 0) {
+        saida.Append(valor);
+        return;
+    }
+    int largura = no.largura;
+    if (no.pelomenos) {
+        const auto n = static_cast<int>(ContarCaracteres(valor));
+        if (n > largura) largura = n;
+    }
+    const bool esquerda = no.modo == 'L' || no.modo == 'Z';
+    const char fill = (no.modo == 'R' || no.modo == 'Z') ? '0' : ' ';
+    FormatarEm(valor, largura, esquerda, fill, saida.Reservar(static_cast<std::size_t>(largura)));
+}
+
+bool CampoDeTexto(int campo) {
+    return campo != cReg && campo != cImpDig && campo != cRegraPadrao && campo != cDV && campo != cY2 && campo != cVenc;
+}
+
 void Avaliar(const Sequencia& seq, const Contexto& ctx, TextoBanco& saida) {
     for (const No& no : seq) {
+        // Literals and text fields are written straight from where they are.
+        if (no.tipo == No::Literal) {
+            Escrever(no, no.texto, saida);
+            continue;
+        }
+        if (no.tipo == No::Campo && CampoDeTexto(no.id)) {
+            Escrever(no, CampoTexto(no.id, ctx), saida);
+            continue;
+        }
         TextoBanco tmp;
         std::string_view valor;
         switch (no.tipo) {
-            case No::Literal: valor = no.texto; break;
             case No::Numero: {
                 char b[24];
-                const int n = std::snprintf(b, sizeof b, "%ld", no.numero);
-                tmp.Append(std::string_view(b, static_cast<std::size_t>(n)));
+                const auto r = std::to_chars(b, b + sizeof b, no.numero);
+                tmp.Append(std::string_view(b, static_cast<std::size_t>(r.ptr - b)));
                 valor = tmp.View();
                 break;
             }
             case No::Campo: valor = ValorCampo(no.id, ctx, tmp); break;
             case No::Grupo: Avaliar(no.args[0], ctx, tmp); valor = tmp.View(); break;
             case No::Funcao: AvaliarFuncao(no, ctx, tmp); valor = tmp.View(); break;
+            case No::Literal: break;
         }
-        if (no.largura < 0) {
-            saida.Append(valor);
-            continue;
-        }
-        int largura = no.largura;
-        if (no.pelomenos) {
-            const auto n = static_cast<int>(ContarCaracteres(valor));
-            if (n > largura) largura = n;
-        }
-        const bool esquerda = no.modo == 'L' || no.modo == 'Z';
-        const char fill = (no.modo == 'R' || no.modo == 'Z') ? '0' : ' ';
-        FormatarEm(valor, largura, esquerda, fill, saida.Reservar(static_cast<std::size_t>(largura)));
+        Escrever(no, valor, saida);
     }
 }
 
 bool Vale(const Condicao& c, const Contexto& ctx) {
     TextoBanco tmp;
-    const std::string_view v = ValorCampo(c.campo, ctx, tmp);
+    const std::string_view v = CampoDeTexto(c.campo) ? CampoTexto(c.campo, ctx) : ValorCampo(c.campo, ctx, tmp);
     switch (c.op) {
         case Condicao::Igual: return v == c.valor;
         case Condicao::Diferente: return v != c.valor;
