@@ -9,7 +9,7 @@
 #include "boleto/despacho.h"
 #include "boleto/rotinas.h"
 #include "platform/rtl/exception.h"
-#include "platform/rtl/format_settings.h"
+#include "platform/rtl/formats.h"
 
 namespace boleto {
 namespace {
@@ -199,24 +199,9 @@ std::unique_ptr<TgbCobCodBar> TgbTitulo::CodigoBarra() {
 }
 
 std::string TgbTitulo::ModuloHsbc(std::string_view Valor1, std::string_view Valor2, std::string_view Valor3) const {
-    const char sep = rtl::DefaultFormatSettings().DecimalSeparator;
-    auto numero = [sep](std::string_view s) {
-        std::string t(s);
-        for (char& c : t)
-            if (c == sep) c = '.';
-        char* fim = nullptr;
-        const double d = std::strtod(t.c_str(), &fim);
-        if (t.empty() || fim != t.c_str() + t.size())
-            throw rtl::EConvertError("'" + std::string(s) + "' não é um valor numérico válido");
-        return d;
-    };
-    const double soma = numero(Valor1) + numero(Valor2) + numero(Valor3);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", soma);
-    std::string r(buf);
-    for (char& c : r)
-        if (c == '.') c = sep;
-    return r;
+    const double soma = rtl::StrToFloat(std::string(Valor1)) + rtl::StrToFloat(std::string(Valor2)) +
+                        rtl::StrToFloat(std::string(Valor3));
+    return rtl::FormatFloat("", soma);
 }
 
 int TgbTituloList::Add(const TgbTitulo& ATitulo) {

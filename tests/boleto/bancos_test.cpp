@@ -224,6 +224,8 @@ const std::vector<Caso>& Casos() {
     return casos;
 }
 
+void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
+
 class BancoCaso : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(BancoCaso, CodigoDeBarrasELinhaDigitavel) {

@@ -1,8 +1,12 @@
-// The five slip boxes each bank formats, and the nosso-numero digits whose rules have edge cases
+// The five slip boxes each bank formats (cases in caixas_boleto.tsv), and the nosso-numero digits whose rules have edge cases
 // (Rule P's "P", bank 021's double digit with its increment, bank 453's complement).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <stdexcept>
 
 #include "apoio.h"
 #include "boleto/banks/rotinas_bancos.h"
@@ -15,108 +19,101 @@ using boleto::TgbTitulo;
 namespace {
 
 struct CasoCaixas {
-    std::string nome, banco;
-    std::function<void(TgbTitulo&)> ajuste;
-    // Expected agency/code, nosso numero, carteira, kind, bank use; "{DV}" is the slip's digit,
-    // "{Y2}" the clock's two-digit year.
-    std::string ag, nn, cart, esp, uso;
+    std::string nome, banco, ajustes;
+    std::string esperado[5];  // agency/code, nosso numero, carteira, kind, bank use
 };
 
+// Defaults passed in: a box the bank leaves alone shows one of these.
+const std::string kPadroes[5] = {"AGDEF", "NNDEF", "CDEF", "EDEF", "UDEF"};
+
+std::vector<CasoCaixas> LerCasos() {
+    std::ifstream f(std::string(RELP_TEST_DATA) + "/caixas_boleto.tsv");
+    std::vector<CasoCaixas> casos;
+    std::string linha;
+    while (std::getline(f, linha)) {
+        if (linha.empty() || linha[0] == '#') continue;
+        std::vector<std::string> col;
+        std::size_t i = 0;
+        for (std::size_t tab; (tab = linha.find('\t', i)) != std::string::npos; i = tab + 1)
+            col.push_back(linha.substr(i, tab - i));
+        col.push_back(linha.substr(i));
+        if (col.size() != 8) throw std::runtime_error("caixas_boleto.tsv: 8 campos esperados em: " + linha);
+        CasoCaixas c{col[0], col[1], col[2] == "-" ? "" : col[2], {}};
+        for (int k = 0; k < 5; ++k) {
+            const std::string& v = col[static_cast<std::size_t>(3 + k)];
+            if (v.size() < 2 || v.front() != '"' || v.back() != '"')
+                throw std::runtime_error("caixas_boleto.tsv: texto sem aspas em " + c.nome);
+            c.esperado[k] = v.substr(1, v.size() - 2);
+        }
+        casos.push_back(std::move(c));
+    }
+    return casos;
+}
+
+const std::vector<CasoCaixas>& Casos() {
+    static const std::vector<CasoCaixas> casos = LerCasos();
+    return casos;
+}
+
+boleto::TEspecieDocumento EspeciePorNome(const std::string& nome) {
+    static const std::pair<const char*, boleto::TEspecieDocumento> nomes[] = {
+        {"edOutros", boleto::edOutros},
+        {"edFatura", boleto::edFatura},
+        {"edRecibo", boleto::edRecibo},
+        {"edDuplicataMercantil", boleto::edDuplicataMercantil},
+        {"edDuplicataMercantialIndicacao", boleto::edDuplicataMercantialIndicacao},
+        {"edDuplicataServicoIndicacao", boleto::edDuplicataServicoIndicacao}};
+    for (auto [n, e] : nomes)
+        if (nome == n) return e;
+    throw std::runtime_error("espécie desconhecida no caso: " + nome);
+}
+
+void Ajustar(TgbTitulo& t, const std::string& ajustes) {
+    auto& ced = t.Cedente();
+    auto& conta = ced.ContaBancaria();
+    std::size_t i = 0;
+    while (i < ajustes.size()) {
+        const std::size_t fim = std::min(ajustes.find(';', i), ajustes.size());
+        const std::string par = ajustes.substr(i, fim - i);
+        i = fim + 1;
+        const std::size_t eq = par.find('=');
+        const std::string campo = par.substr(0, eq), valor = par.substr(eq + 1);
+        if (campo == "CodigoAgencia") conta.CodigoAgencia = valor;
+        else if (campo == "DigitoConta") conta.DigitoConta = valor;
+        else if (campo == "UsoBanco") conta.UsoBanco = valor;
+        else if (campo == "BancoCorrespondente") conta.BancoCorrespondente = valor;
+        else if (campo == "ImprimirDigitoBoleto") conta.ImprimirDigitoBoleto = std::stoi(valor);
+        else if (campo == "NossoNumeroRegraPadrao") conta.NossoNumeroRegraPadrao = std::stoi(valor);
+        else if (campo == "CodigoCedente") ced.CodigoCedente = valor;
+        else if (campo == "CodigoConvenio") ced.CodigoConvenio = valor;
+        else if (campo == "Cedente7posicoes") ced.Cedente7posicoes = valor == "1";
+        else if (campo == "CobrancaRegistrada") t.CobrancaRegistrada = std::stoi(valor);
+        else if (campo == "EspecieDocumento") t.EspecieDocumento = EspeciePorNome(valor);
+        else throw std::runtime_error("campo de ajuste desconhecido: " + campo);
+    }
+}
+
+void Trocar(std::string& s, const std::string& marca, const std::string& valor) {
+    for (auto p = s.find(marca); p != std::string::npos; p = s.find(marca, p + valor.size())) s.replace(p, marca.size(), valor);
+}
+
+// Expected text with its marks replaced; {M10:..} and {M11:..} by the independent routines.
 std::string Expandir(std::string s, const TgbTitulo& t) {
-    for (auto [marca, valor] : {std::pair<std::string, std::string>{"{DV}", t.DigitoNossoNumero()}, {"{Y2}", "26"}}) {
-        for (auto p = s.find(marca); p != std::string::npos; p = s.find(marca)) s.replace(p, marca.size(), valor);
+    Trocar(s, "{DV}", t.DigitoNossoNumero());
+    Trocar(s, "{Y2}", "26");
+    const char* nomes[5] = {"{AG}", "{NN}", "{CART}", "{ESP}", "{USO}"};
+    for (int k = 0; k < 5; ++k) Trocar(s, nomes[k], kPadroes[k]);
+    for (const std::string marca : {"{M10:", "{M11:"}) {
+        for (auto p = s.find(marca); p != std::string::npos; p = s.find(marca)) {
+            const auto fim = s.find('}', p);
+            const std::string digitos = s.substr(p + marca.size(), fim - p - marca.size());
+            s.replace(p, fim - p + 1, D(marca == "{M10:" ? M10(digitos) : M11(digitos, 9)));
+        }
     }
     return s;
 }
 
-// Defaults passed in: every "unchanged" cell shows as one of these.
-const std::string kAg = "AGDEF", kNN = "NNDEF", kCart = "CDEF", kEsp = "EDEF", kUso = "UDEF";
-
-const std::vector<CasoCaixas>& Casos() {
-    static const std::vector<CasoCaixas> c = {
-        {"001", "001", nullptr, "1234-5/07654321-3", "00012345678", "09", "DM", "U1"},
-        {"001_digito", "001", [](TgbTitulo& t) { t.Cedente().ContaBancaria().ImprimirDigitoBoleto = 1; },
-         "1234-5/07654321-3", "00012345678-{DV}", "09", "DM", "U1"},
-        {"001_convenio7", "001", [](TgbTitulo& t) { t.Cedente().CodigoConvenio = "1234567"; },
-         "1234-5/07654321-3", "00000000012345678", "09", "DM", "U1"},
-        {"004", "004", nullptr, "1234-5/7654321-3", "2345678-{DV}", "09", "DM", "U1"},
-        {"021", "021", nullptr, "1234/00007654321-3", "12345678-{DV}", "09", "DM", "U1"},
-        {"033", "033", nullptr, "1234/7654321", "000012345678-{DV}", "009", "DM", "U1"},
-        {"033_cedente9", "033", [](TgbTitulo& t) { t.Cedente().CodigoCedente = "87654321"; },
-         "1234/087654321", "000012345678-{DV}", "009", "DM", "U1"},
-        {"094", "094", nullptr, "1234-5/7654321-3", "0012345678-{DV}", "09", "DM", "00000U1"},
-        {"104", "104", nullptr, "1234/654321-3", "00000000012345678-{DV}", "09", "RC", "U1"},
-        {"104_outros", "104", [](TgbTitulo& t) { t.EspecieDocumento = boleto::edOutros; },
-         "1234/654321-3", "00000000012345678-{DV}", "09", "", "U1"},
-        {"104_cedente7", "104", [](TgbTitulo& t) {
-             t.Cedente().Cedente7posicoes = true;
-             t.EspecieDocumento = boleto::edDuplicataMercantialIndicacao;
-         },
-         "1234/7654321-3", "00000000012345678-{DV}", "09", "DMI", "U1"},
-        {"212", "212", nullptr, "01234/076543213", "12345/009/0012345678-{DV}", "009", "DM", "U1"},
-        {"224", "224", nullptr, "1234/0076543213", "1234/009/0012345678-{DV}", "009", "DM", " U1 "},
-        {"237", "237", nullptr, "1234-5/7654321-3", "09/00012345678-{DV}", "09", "DM", " U1 "},
-        {"237_regra_padrao", "237", [](TgbTitulo& t) { t.Cedente().ContaBancaria().NossoNumeroRegraPadrao = 1; },
-         "1234-5/7654321-3", "009/1234/2345678-{DV}", "009", "DM", "00000U1"},
-        {"237_regra_padrao_sem_uso", "237", [](TgbTitulo& t) {
-             t.Cedente().ContaBancaria().NossoNumeroRegraPadrao = 1;
-             t.Cedente().ContaBancaria().UsoBanco = "";
-         },
-         "1234-5/7654321-3", "009/1234/2345678-{DV}", "009", "DM", kUso},
-        {"237_corr422_sem_uso", "237", [](TgbTitulo& t) {
-             t.Cedente().ContaBancaria().BancoCorrespondente = "422";
-             t.Cedente().ContaBancaria().UsoBanco = "  ";
-         },
-         // A = Modulo11Alternativo("12345678"): sum 2*8+3*7+...+9*1 = 156, r 2, digit 9.
-         "1234-5/7654321-3", "09/{Y2}123456789-{DV}", "09", "DM", "CIP130"},
-        {"237_cedente_longo", "237", [](TgbTitulo& t) { t.Cedente().CodigoCedente = "123456789"; },
-         "1234-5/123456789-3", "09/00012345678-{DV}", "09", "DM", " U1 "},
-        {"246", "246", nullptr, "01234/076543213", "12345/009/0012345678-{DV}", "009", "DM", "U1"},
-        {"275", "275", nullptr, "1234/0067890-1", "000000012345678-{DV}", "9", "", "U1"},
-        {"329", "329", nullptr, "1234/7654321-3", "00012345678-{DV}", "009", "DM", "00000U1"},
-        {"329_sem_uso", "329", [](TgbTitulo& t) { t.Cedente().ContaBancaria().UsoBanco = ""; },
-         "1234/7654321-3", "00012345678-{DV}", "009", "DM", kUso},
-        {"341", "341", nullptr, "1234/54321-3", "009/12345678-{DV}", "009", "DM", "U1"},
-        // M = Modulo10("0000012345678" "1234" "7654321").
-        {"347", "347", nullptr, "1234.7654321." + D(M10("000001234567812347654321")), "0000012345678", "09", "05", "U1"},
-        {"347_servico", "347", [](TgbTitulo& t) { t.EspecieDocumento = boleto::edDuplicataServicoIndicacao; },
-         "1234.7654321." + D(M10("000001234567812347654321")), "0000012345678", "09", "08", "U1"},
-        {"356", "356", nullptr, "1234/0067890-" + D(M10("234567812340067890")), "2345678", "09", "DM", "U1"},
-        {"399", "399", nullptr, "1234/67890-01", "0012345678-{DV}", kCart, "", "U1"},
-        {"399_sem_registro", "399", [](TgbTitulo& t) { t.CobrancaRegistrada = 0; }, kAg, kNN, kCart, "", kUso},
-        {"399_registrada2", "399", [](TgbTitulo& t) { t.CobrancaRegistrada = 2; }, kAg, kNN, kCart, "", kUso},
-        {"399_corr637", "399", [](TgbTitulo& t) {
-             t.Cedente().ContaBancaria().BancoCorrespondente = "637";
-             t.Cedente().ContaBancaria().DigitoConta = "5";
-         },
-         "1234/067890-5", "0012345678-{DV}", kCart, "", "U1"},
-        {"409", "409", nullptr, "1234-5/654321-3",
-         "1/0012345678{DV}/" + D(M11("10012345678" + D(M11("0012345678", 9)), 9)), "09 ", "DM", "U1"},
-        {"409_agencia3", "409", [](TgbTitulo& t) { t.Cedente().ContaBancaria().CodigoAgencia = "123"; },
-         " 123-5/654321-3", "1/0012345678{DV}/" + D(M11("10012345678" + D(M11("0012345678", 9)), 9)), "09 ", "DM",
-         "U1"},
-        {"422", "422", nullptr, "01234/07654321-3", "12345678-{DV}", "09", "DM", "U1"},
-        {"453", "453", nullptr, "1234 02.0067890-1", "2345678-{DV}", "CV", "DM", "00000000U1"},
-        {"457", "457", nullptr, "1234-5/7654321-3", "09/00012345678-{DV}", "09", "DM", " U1 "},
-        {"479", "479", [](TgbTitulo& t) { t.Cedente().ContaBancaria().CodigoAgencia = "12"; },
-         "12/7654321", "      12345678-{DV}", "09 ", "DM", "U1"},
-        {"604", "604", nullptr, "12345/076543213", "12345/009/0012345678-{DV}", "009", "DM", "U1"},
-        {"643", "643", nullptr, "1234/7654321", "1234/009/0012345678{DV}", "009", "DM", " U1 "},
-        {"653", "653", nullptr, "1234/007654321-3", "12345678", "009", "DM", "U1"},
-        {"707", "707", nullptr, "1234-5/7654321-3", "12345/009/0012345678-{DV}", "009", "DM", " U1 "},
-        {"745_recibo", "745", nullptr, "1234/000123456", "0012345678-{DV}", kCart, kEsp, "U1"},
-        {"745_duplicata", "745", [](TgbTitulo& t) { t.EspecieDocumento = boleto::edDuplicataMercantil; },
-         "1234/000123456", "0012345678-{DV}", kCart, "DM", "U1"},
-        {"748", "748", nullptr, "1234.07.54321", "12/345678-{DV}", "009", "DM", "00000U1"},
-        {"756", "756", nullptr, "1234/6543213", "2345678", "9", "DM", "U1"},
-        {"756_digito", "756", [](TgbTitulo& t) {
-             t.Cedente().ContaBancaria().ImprimirDigitoBoleto = 1;
-             t.Cedente().CodigoCedente = "0001234";
-         },
-         "1234/0012343", "2345678-{DV}", "9", "DM", "U1"},
-    };
-    return c;
-}
+void PrintTo(const CasoCaixas& c, std::ostream* os) { *os << c.nome; }
 
 class Caixas : public ::testing::TestWithParam<CasoCaixas> {};
 
@@ -126,19 +123,22 @@ TEST_P(Caixas, FormatarBoleto) {
     TgbTitulo t;
     Preencher(t, c.banco);
     t.Cedente().ContaBancaria().UsoBanco = " U1 ";
-    if (c.ajuste) c.ajuste(t);
-    std::string ag = kAg, nn = kNN, cart = kCart, esp = kEsp, uso = kUso;
-    EXPECT_TRUE(boleto::DespacharFormatarBoleto(t, ag, nn, cart, esp, uso));
-    EXPECT_EQ(ag, Expandir(c.ag, t));
-    EXPECT_EQ(nn, Expandir(c.nn, t));
-    EXPECT_EQ(cart, c.cart);
-    EXPECT_EQ(esp, c.esp);
-    EXPECT_EQ(uso, c.uso);
+    Ajustar(t, c.ajustes);
+    std::string caixas[5] = {kPadroes[0], kPadroes[1], kPadroes[2], kPadroes[3], kPadroes[4]};
+    EXPECT_TRUE(boleto::DespacharFormatarBoleto(t, caixas[0], caixas[1], caixas[2], caixas[3], caixas[4]));
+    const char* nomes[5] = {"agência/código", "nosso número", "carteira", "espécie", "uso do banco"};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(caixas[k], Expandir(c.esperado[k], t)) << nomes[k];
     rtl::SetLocalClock(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, Caixas, ::testing::ValuesIn(Casos()),
                          [](const ::testing::TestParamInfo<CasoCaixas>& i) { return i.param.nome; });
+
+TEST(Caixas, TodosOs28BancosTemCaso) {
+    std::set<std::string> bancos;
+    for (const auto& c : Casos()) bancos.insert(c.banco);
+    EXPECT_EQ(bancos.size(), 28u);
+}
 
 TEST(Digito, RegraPDaPParaRestoUmEZeroParaRestoZero) {
     bool viuP = false, viu0 = false, viuOutro = false;
