@@ -6,24 +6,24 @@
 namespace boleto {
 
 void TextoBanco::Append(std::string_view s) {
-    if (grande_.empty() && n_ + s.size() <= kCapacidade) {
+    if (!grande_ && n_ + s.size() <= kCapacidade) {
         if (!s.empty()) std::memcpy(curto_ + n_, s.data(), s.size());
         n_ += s.size();
         return;
     }
-    if (grande_.empty()) grande_.assign(curto_, n_);
-    grande_.append(s);
+    if (!grande_) grande_ = std::make_unique<std::string>(curto_, n_);
+    grande_->append(s);
 }
 
 char* TextoBanco::Reservar(std::size_t n) {
-    if (grande_.empty() && n_ + n <= kCapacidade) {
+    if (!grande_ && n_ + n <= kCapacidade) {
         char* p = curto_ + n_;
         n_ += n;
         return p;
     }
-    if (grande_.empty()) grande_.assign(curto_, n_);
-    grande_.append(n, ' ');
-    return grande_.data() + grande_.size() - n;
+    if (!grande_) grande_ = std::make_unique<std::string>(curto_, n_);
+    grande_->append(n, ' ');
+    return grande_->data() + grande_->size() - n;
 }
 
 std::string ChaveBanco(std::string_view codigo) {

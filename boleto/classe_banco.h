@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,12 +30,12 @@ public:
         return *this;
     }
 
-    std::string_view View() const { return grande_.empty() ? std::string_view(curto_, n_) : std::string_view(grande_); }
+    std::string_view View() const { return grande_ ? std::string_view(*grande_) : std::string_view(curto_, n_); }
     std::string Str() const { return std::string(View()); }
     std::size_t Size() const { return View().size(); }
     void Clear() {
         n_ = 0;
-        grande_.clear();
+        grande_.reset();
     }
     void Append(std::string_view s);
     void Append(char c) { Append(std::string_view(&c, 1)); }
@@ -45,7 +46,7 @@ private:
     static constexpr std::size_t kCapacidade = 96;
     char curto_[kCapacidade];
     std::size_t n_ = 0;
-    std::string grande_;
+    std::unique_ptr<std::string> grande_;  // only for texts longer than the inline room
 };
 
 // The signatures of the published operations; the instance comes first.

@@ -170,18 +170,28 @@ std::unique_ptr<TgbCobCodBar> TgbTitulo::CodigoBarra() {
     const std::string_view exibida = chave == "229" ? std::string_view("237") : std::string_view(chave);
     const TextoBanco livre = DespacharCampoLivre(*this, chave, exibida);
     const std::string_view campo = livre.View();
+    char junto[44];
     bool digitos = campo.size() == 25;
-    for (char c : campo) digitos = digitos && c >= '0' && c <= '9';
+    if (digitos) {
+        unsigned ruim = 0;
+        for (std::size_t i = 0; i < 25; ++i) {
+            ruim |= static_cast<unsigned>(static_cast<unsigned char>(campo[i]) - unsigned{'0'}) > 9;
+            junto[18 + i] = campo[i];
+        }
+        digitos = ruim == 0;
+    }
     if (!digitos)
         throw rtl::Exception(Mensagem("O campo livre do código de barras do banco %s não tem 25 dígitos", exibida));
 
-    char junto[44];
     std::memcpy(junto, exibida.data(), 3);
     junto[3] = '9';
     for (int i = 7, f = static_cast<int>(fator); i >= 4; --i, f /= 10) junto[i] = static_cast<char>('0' + f % 10);
-    int64_t c = centavos;
-    for (int i = 17; i >= 8; --i, c /= 10) junto[i] = static_cast<char>('0' + c % 10);
-    std::memcpy(junto + 18, campo.data(), 25);
+    // Ten value digits as two halves of five, in 32-bit arithmetic.
+    auto cinco = [](char* o, unsigned v) {
+        for (int i = 4; i >= 0; --i, v /= 10) o[i] = static_cast<char>('0' + v % 10);
+    };
+    cinco(junto + 8, static_cast<unsigned>(centavos / 100000));
+    cinco(junto + 13, static_cast<unsigned>(centavos % 100000));
     if (Cedente().ContaBancaria().Banco().Codigo() == "021")
         ChaveASBACE.assign(campo);
     else
@@ -189,12 +199,12 @@ std::unique_ptr<TgbCobCodBar> TgbTitulo::CodigoBarra() {
     int dv = Modulo11Digito(std::string_view(junto, 43), 9);
     if (dv == 0) dv = 1;
 
+    char codigo[44];
+    std::memcpy(codigo, junto, 4);
+    codigo[4] = static_cast<char>('0' + dv);
+    std::memcpy(codigo + 5, junto + 4, 39);
     auto cb = std::make_unique<TgbCobCodBar>();
-    cb->Codigo.resize(44);
-    char* o = cb->Codigo.data();
-    std::memcpy(o, junto, 4);
-    o[4] = static_cast<char>('0' + dv);
-    std::memcpy(o + 5, junto + 4, 39);
+    cb->Codigo.assign(codigo, 44);
     return cb;
 }
 

@@ -17,29 +17,60 @@ std::string FatorVencimento(rtl::TDateTime data) {
     return std::to_string(static_cast<long long>(std::trunc(data - kDataBaseFator)));
 }
 
+namespace {
+
+// Raises the conversion error for the first non-digit, once a loop has seen one.
+[[noreturn]] void ErroNoTexto(std::string_view digitos) {
+    for (char c : digitos) DigitoDe(c);
+    ErroDigito('?');
+}
+
+}  // namespace
+
 int Modulo10Valor(std::string_view digitos) {
     // Digit sum of twice each digit: 2*7 = 14 counts 1 + 4.
-    static constexpr int kDobro[10] = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
+    static constexpr int kDobro[16] = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9, 0, 0, 0, 0, 0, 0};
     int soma = 0;
-    bool dobra = true;  // the rightmost digit has weight 2
-    for (auto it = digitos.rbegin(); it != digitos.rend(); ++it) {
-        const int d = DigitoDe(*it);
-        soma += dobra ? kDobro[d] : d;
-        dobra = !dobra;
+    unsigned ruim = 0;
+    const std::size_t n = digitos.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned d = static_cast<unsigned char>(digitos[n - 1 - i]) - unsigned{'0'};
+        ruim |= d > 9;
+        soma += (i % 2 == 0) ? kDobro[d & 15u] : static_cast<int>(d);
     }
+    if (ruim) ErroNoTexto(digitos);
     return (10 - soma % 10) % 10;
 }
 
 std::string Modulo10(std::string_view digitos) { return std::string(1, static_cast<char>('0' + Modulo10Valor(digitos))); }
 
-int Modulo11Resto(std::string_view digitos, int base) {
+namespace {
+
+template <int Base>
+int RestoPesos(std::string_view digitos, int base) {
+    const int b = Base > 0 ? Base : base;
     long long soma = 0;
     int peso = 2;
+    unsigned ruim = 0;
     for (auto it = digitos.rbegin(); it != digitos.rend(); ++it) {
-        soma += DigitoDe(*it) * peso;
-        peso = peso < base ? peso + 1 : 2;
+        const unsigned d = static_cast<unsigned char>(*it) - unsigned{'0'};
+        ruim |= d > 9;
+        soma += static_cast<long long>(d) * peso;
+        peso = peso < b ? peso + 1 : 2;
     }
+    if (ruim) ErroNoTexto(digitos);
     return static_cast<int>(soma % 11);
+}
+
+}  // namespace
+
+int Modulo11Resto(std::string_view digitos, int base) {
+    // The weights of the usual bases are constants, which lets the compiler tighten the loop.
+    switch (base) {
+        case 7: return RestoPesos<7>(digitos, base);
+        case 9: return RestoPesos<9>(digitos, base);
+        default: return RestoPesos<0>(digitos, base);
+    }
 }
 
 int Modulo11Digito(std::string_view digitos, int base) {

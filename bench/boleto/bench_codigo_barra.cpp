@@ -4,6 +4,7 @@
 // heap allocations per slip.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -162,30 +163,49 @@ void Biblioteca(benchmark::State& state) {
 }
 BENCHMARK(Biblioteca);
 
-// Keeps the rates of both runs to print their ratio at the end.
+// Keeps the rate of every repetition of both runs to print the ratio of their medians.
 class Relator : public benchmark::ConsoleReporter {
 public:
-    double piso = 0, biblioteca = 0;
+    std::vector<double> piso, biblioteca;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            // Single runs, or the median aggregate of repeated ones.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
             const auto it = r.counters.find("items_per_second");
             if (it == r.counters.end()) continue;
-            if (r.benchmark_name().rfind("Piso", 0) == 0) piso = it->second;
-            if (r.benchmark_name().rfind("Biblioteca", 0) == 0) biblioteca = it->second;
+            if (r.run_name.function_name == "Piso") piso.push_back(it->second);
+            if (r.run_name.function_name == "Biblioteca") biblioteca.push_back(it->second);
         }
     }
 };
 
+double Mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Other programs share the machine: by default both runs are repeated and interleaved, and the
+    // ratio is taken between their medians.
+    std::vector<char*> args(argv, argv + argc);
+    bool repeticoes = false;
+    for (int i = 1; i < argc; ++i) repeticoes = repeticoes || std::strstr(argv[i], "repetitions");
+    static char kRep[] = "--benchmark_repetitions=9";
+    static char kInter[] = "--benchmark_enable_random_interleaving=true";
+    static char kRelatorio[] = "--benchmark_report_aggregates_only=true";
+    if (!repeticoes) args.insert(args.end(), {kRep, kInter, kRelatorio});
+    int n = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&n, args.data());
     Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
-    if (relator.piso > 0 && relator.biblioteca > 0)
-        std::printf("boletos/s: biblioteca %.0f, piso %.0f, razao %.3f (meta >= 0.3)\n", relator.biblioteca,
-                    relator.piso, relator.biblioteca / relator.piso);
+    const double piso = Mediana(relator.piso), biblioteca = Mediana(relator.biblioteca);
+    if (piso > 0 && biblioteca > 0)
+        std::printf("boletos/s (medianas): biblioteca %.0f, piso %.0f, razao %.3f (meta >= 0.3)\n", biblioteca, piso,
+                    biblioteca / piso);
     boleto::UnregisterAll();
     benchmark::Shutdown();
     return 0;

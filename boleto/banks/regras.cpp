@@ -397,9 +397,26 @@ void Escrever(const No& no, std::string_view valor, TextoBanco& saida) {
         const auto n = static_cast<int>(ContarCaracteres(valor));
         if (n > largura) largura = n;
     }
+    const auto w = static_cast<std::size_t>(largura);
+    char* out = saida.Reservar(w);
+    if (no.modo == 'R') {
+        // Digits right-aligned with zeros, the usual field: what Formatar gives, without its passes.
+        bool digitos = true;
+        for (char c : valor) digitos = digitos && c >= '0' && c <= '9';
+        if (digitos) {
+            const std::size_t n = valor.size();
+            if (n >= w) {
+                std::memcpy(out, valor.data() + (n - w), w);
+            } else {
+                std::memset(out, '0', w - n);
+                if (n > 0) std::memcpy(out + (w - n), valor.data(), n);
+            }
+            return;
+        }
+    }
     const bool esquerda = no.modo == 'L' || no.modo == 'Z';
     const char fill = (no.modo == 'R' || no.modo == 'Z') ? '0' : ' ';
-    FormatarEm(valor, largura, esquerda, fill, saida.Reservar(static_cast<std::size_t>(largura)));
+    FormatarEm(valor, largura, esquerda, fill, out);
 }
 
 bool CampoDeTexto(int campo) {
