@@ -116,6 +116,27 @@ bool LerRetornoFalso(rtl::TObject&, TgbCobranca&, const rtl::TStringList&) { ret
 
 int DataJuliano(rtl::TObject&, TDateTime DT) { return DataJulianoDe(DT); }
 
+// Enters one bank's class with its published operations.
+void RegistrarBanco(const LinhaBanco& linha) {
+    const LinhaBanco* row = &linha;
+    rtl::TClass& classe = rtl::RegisterClass("TgbBanco" + row->codigo, [row]() -> std::unique_ptr<rtl::TObject> {
+        return std::make_unique<TgbBancoRegras>(*row);
+    });
+    classe.PublishFn<SigGetNomeBanco>("GetNomeBanco", &GetNomeBanco);
+    classe.PublishFn<SigTitulo>("GetCampoLivreCodigoBarra", &GetCampoLivreCodigoBarra);
+    classe.PublishFn<SigTitulo>("CalcularDigitoNossoNumero", &CalcularDigitoNossoNumero);
+    classe.PublishFn<SigFormatarBoleto>("FormatarBoleto", &FormatarBoleto);
+    // Banks with file formats of their own publish these from their file modules.
+    if (row->arquivos == regras::Arquivos::Falha) {
+        classe.PublishFn<SigLerRetorno>("LerRetorno", &LerRetornoIndisponivel);
+        classe.PublishFn<SigGerarRemessa>("GerarRemessa", &GerarRemessaIndisponivel);
+    } else if (row->arquivos == regras::Arquivos::Falso) {
+        classe.PublishFn<SigLerRetorno>("LerRetorno", &LerRetornoFalso);
+        classe.PublishFn<SigGerarRemessa>("GerarRemessa", &GerarRemessaFalso);
+    }
+    if (row->codigo == "399") classe.PublishFn<SigDataJuliano>("DataJuliano", &DataJuliano);
+}
+
 }  // namespace
 
 void RegistrarBancos() {
@@ -123,24 +144,17 @@ void RegistrarBancos() {
     if (!tabela.empty()) return;
     tabela = regras::LerTabela(
         std::string_view(reinterpret_cast<const char*>(boleto_bancos_txt), boleto_bancos_txt_size));
-    for (const auto& linha : tabela) {
-        const LinhaBanco* row = linha.get();
-        rtl::TClass& classe = rtl::RegisterClass("TgbBanco" + row->codigo, [row]() -> std::unique_ptr<rtl::TObject> {
-            return std::make_unique<TgbBancoRegras>(*row);
-        });
-        classe.PublishFn<SigGetNomeBanco>("GetNomeBanco", &GetNomeBanco);
-        classe.PublishFn<SigTitulo>("GetCampoLivreCodigoBarra", &GetCampoLivreCodigoBarra);
-        classe.PublishFn<SigTitulo>("CalcularDigitoNossoNumero", &CalcularDigitoNossoNumero);
-        classe.PublishFn<SigFormatarBoleto>("FormatarBoleto", &FormatarBoleto);
-        // Banks with file formats of their own publish these from their file modules.
-        if (row->arquivos == regras::Arquivos::Falha) {
-            classe.PublishFn<SigLerRetorno>("LerRetorno", &LerRetornoIndisponivel);
-            classe.PublishFn<SigGerarRemessa>("GerarRemessa", &GerarRemessaIndisponivel);
-        } else if (row->arquivos == regras::Arquivos::Falso) {
-            classe.PublishFn<SigLerRetorno>("LerRetorno", &LerRetornoFalso);
-            classe.PublishFn<SigGerarRemessa>("GerarRemessa", &GerarRemessaFalso);
+    std::size_t registradas = 0;
+    try {
+        for (const auto& linha : tabela) {
+            RegistrarBanco(*linha);
+            ++registradas;
         }
-        if (row->codigo == "399") classe.PublishFn<SigDataJuliano>("DataJuliano", &DataJuliano);
+    } catch (...) {
+        // A name already taken: leave the registry as it was, without half of the banks.
+        for (std::size_t i = 0; i < registradas; ++i) rtl::UnRegisterClass("TgbBanco" + tabela[i]->codigo);
+        tabela.clear();
+        throw;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "apoio.h"
 #include "boleto/banks/gbcob.h"
+#include "boleto/banks/regras.h"
 #include "boleto/classe_banco.h"
 #include "boleto/despacho.h"
 #include "boleto/gbcobranca.h"
@@ -328,6 +329,57 @@ TEST(TgbTitulo, ModuloHsbcSomaNoFormatoLocal) {
     EXPECT_EQ(t.ModuloHsbc("1,5", "2", "0,25"), "3,75");
     EXPECT_EQ(t.ModuloHsbc("10", "20", "30"), "60");
     EXPECT_THROW(t.ModuloHsbc("x", "1", "2"), rtl::EConvertError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Registro, NomeJaOcupadoNaoDeixaMetadeDosBancos) {
+    UnregisterAll();
+    rtl::RegisterClass("TgbBanco341", [] { return std::make_unique<BancoDeTeste>(); });
+    EXPECT_THROW(RegisterAll(), rtl::Exception);
+    EXPECT_EQ(rtl::FindClass("TgbBanco707"), nullptr);  // registered before 341, taken back
+    EXPECT_NE(rtl::FindClass("TgbBanco341"), nullptr);  // the other owner's class stays
+    EXPECT_TRUE(CodigosBancos().empty());
+    rtl::UnRegisterClass("TgbBanco341");
+    RegisterAll();
+    EXPECT_EQ(CodigosBancos().size(), 28u);
+}
+
+TEST(TabelaDeBancos, ErrosNomeiamALinha) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"bank 001 \"X\" files=fail\n  livre = Foo:4\n", "linha 2: campo desconhecido: Foo"},
+        {"bank 001 \"X\" files=fail\n  livre = mod12(NN)\n", "linha 2: função desconhecida: mod12"},
+        {"bank 001 \"X\" files=fail\n  livre = mod11(NN)\n", "linha 2: número de argumentos de mod11"},
+        {"bank 001 \"X\" like 999 files=fail\n", "linha 1: banco base desconhecido: 999"},
+        {"  dv = NN\n", "linha 1: regra fora de um banco"},
+        {"bank 001 \"X\" files=fail\n  cor = NN\n", "linha 2: chave desconhecida: cor"},
+        {"bank 001 \"X\" files=fail\n  livre = \"abc\n", "linha 2: texto sem aspas de fechamento"},
+        {"bank 001 \"X\" files=fail\nbank 001 \"Y\" files=fail\n", "linha 2: banco repetido: 001"},
+    };
+    for (auto [texto, msg] : casos) {
+        try {
+            regras::LerTabela(texto);
+            ADD_FAILURE() << "sem erro: " << texto;
+        } catch (const rtl::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(msg), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(TgbTitulo, TextosLongosNaoSaoCortados) {
+    TgbTitulo t;
+    Preencher(t, "224");  // shows the bank-use text as stored
+    const std::string longo(300, 'x');
+    t.Cedente().ContaBancaria().UsoBanco = longo;
+    std::string ag, nn, cart, esp, uso;
+    ASSERT_TRUE(DespacharFormatarBoleto(t, ag, nn, cart, esp, uso));
+    EXPECT_EQ(uso, longo);
+    // A long nosso numero is cut by its width, from the left.
+    t.NossoNumero = std::string(150, '1') + "2345678901";
+    ASSERT_TRUE(DespacharFormatarBoleto(t, ag, nn, cart, esp, uso));
+    EXPECT_EQ(nn.substr(0, 19), "1234/009/2345678901");
 }
 
 }  // namespace
