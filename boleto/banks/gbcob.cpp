@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "boleto/banks/arquivos_proprios.h"
 #include "boleto/banks/regras.h"
 #include "boleto/banks/rotinas_bancos.h"
 #include "boleto/classe_banco.h"
@@ -25,16 +26,18 @@ std::vector<std::unique_ptr<LinhaBanco>>& Tabela() {
 }
 
 // Freed instance blocks kept for the next call, so a dispatched call costs no heap allocation
-// once the first instance has been made.
+// once the first instance has been made. Trivially destructible on purpose: a thread-local with a
+// destructor would keep the plug-in from being unloaded; RemoverBancos returns the blocks.
 struct Reserva {
     static constexpr int kMax = 4;
-    void* blocos[kMax] = {};
-    int n = 0;
-    ~Reserva() {
-        for (int i = 0; i < n; ++i) ::operator delete(blocos[i]);
-    }
+    void* blocos[kMax];
+    int n;
 };
-thread_local Reserva tReserva;
+thread_local Reserva tReserva{};
+
+void EsvaziarReserva() {
+    while (tReserva.n > 0) ::operator delete(tReserva.blocos[--tReserva.n]);
+}
 
 // An instance of TgbBanco<code>: it knows only its row.
 class TgbBancoRegras : public rtl::TObject {
@@ -135,6 +138,7 @@ void RegistrarBanco(const LinhaBanco& linha) {
         classe.PublishFn<SigGerarRemessa>("GerarRemessa", &GerarRemessaFalso);
     }
     if (row->codigo == "399") classe.PublishFn<SigDataJuliano>("DataJuliano", &DataJuliano);
+    if (row->arquivos == regras::Arquivos::Proprios) PublicarArquivosProprios(row->codigo, classe);
 }
 
 }  // namespace
@@ -159,6 +163,7 @@ void RegistrarBancos() {
 }
 
 void RemoverBancos() {
+    EsvaziarReserva();
     auto& tabela = Tabela();
     for (auto it = tabela.rbegin(); it != tabela.rend(); ++it) rtl::UnRegisterClass("TgbBanco" + (*it)->codigo);
     tabela.clear();
