@@ -16,6 +16,22 @@ void TgbImagem::SetPixel(int x, int y, uint8_t v) {
     if (x >= 0 && y >= 0 && x < largura_ && y < altura_) pixels_[static_cast<std::size_t>(y * largura_ + x)] = v;
 }
 
+namespace {
+
+// Modulo10 of a field of the line, inlined here; a non-digit goes to Modulo10 for its error.
+inline int Mod10Campo(const char* d, std::size_t n) {
+    static constexpr int kDobro[10] = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
+    int soma = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned v = static_cast<unsigned char>(d[n - 1 - i]) - unsigned{'0'};
+        if (v > 9) return Modulo10Valor(std::string_view(d, n));
+        soma += (i % 2 == 0) ? kDobro[v] : static_cast<int>(v);
+    }
+    return (10 - soma % 10) % 10;
+}
+
+}  // namespace
+
 void LinhaDigitavelEm(std::string_view c, char* out) {
     if (c.size() != 44)
         throw rtl::Exception("O código de barras deve ter 44 dígitos para gerar a linha digitável (tem " +
@@ -25,7 +41,7 @@ void LinhaDigitavelEm(std::string_view c, char* out) {
     // Field 1: positions 1-4 and 20-24; fields 2 and 3: 25-34 and 35-44; each with its modulo-10 digit.
     auto escreverCampo = [&](const char* digitos, std::size_t n, std::size_t antesDoPonto) {
         std::memcpy(campo, digitos, n);
-        campo[n] = static_cast<char>('0' + Modulo10Valor(std::string_view(campo, n)));
+        campo[n] = static_cast<char>('0' + Mod10Campo(campo, n));
         std::memcpy(o, campo, antesDoPonto);
         o += antesDoPonto;
         *o++ = '.';
