@@ -52,6 +52,7 @@ void FreeListWithObjects(ListaCampos& lista) {
 }
 
 void CriarListasCampos() {
+    if (ListaCamposTitulo) return;  // already built: a second load call adds nothing
     // The table is in list order, so each list is made and filled before the next one.
     std::string_view texto(reinterpret_cast<const char*>(boleto_campos_json_tsv), boleto_campos_json_tsv_size);
     while (!texto.empty()) {

@@ -127,6 +127,7 @@ TEST(Mapeamento, LiberacaoDeixaAsVariaveisSemLista) {
     EXPECT_EQ(gLiberadas, 3);
 
     CriarListasCampos();
+    CriarListasCampos();  // a second call builds nothing twice
     EXPECT_EQ(ListaCamposTitulo->Count() + ListaCamposImpressao->Count() + ListaCamposCedente->Count() +
                   ListaCamposConta->Count() + ListaCamposConvenio->Count(),
               95);
