@@ -69,11 +69,26 @@ std::string Asbace(const std::string& k) {
     }
 }
 
+std::string Livre756(const TgbTitulo& t) {
+    V v(t);
+    const std::string s = Z(v.Ag, 4) + Z(v.Ced, 9) + Z(v.DCed, 1) + Z(v.NN, 7);
+    const int pesos[4] = {3, 1, 9, 7};
+    int soma = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) soma += (s[i] - '0') * pesos[i % 4];
+    const int r = soma % 11;
+    const std::string dv = D(r < 2 ? 0 : 11 - r);
+    // The instalment is left-aligned and zero-filled on the right: "1" gives "100".
+    const std::string parcela = (v.Parcela + "000").substr(0, 3);
+    return Z(v.Cart, 1) + Z(v.Ag, 4) + Z(v.Cart, 2) + Z(v.Ced, 6) + Z(v.DCed, 1) + Z(v.NN, 7) + dv + parcela;
+}
+
 const std::vector<Caso>& Casos() {
     static const std::vector<Caso> casos = {
         {"001", "001", nullptr, [](const TgbTitulo& t) { V v(t); return Z(v.NN, 11) + Z(v.Ag, 4) + Z(v.Ced, 8) + Z(v.Cart, 2); }},
         {"001_convenio7", "001", [](TgbTitulo& t) { t.Cedente().CodigoConvenio = "1234567"; },
          [](const TgbTitulo& t) { V v(t); return "000000" + Z(v.NN, 17) + Z(v.Cart, 2); }},
+        {"001_convenio8", "001", [](TgbTitulo& t) { t.Cedente().CodigoConvenio = "12345678"; },
+         [](const TgbTitulo& t) { V v(t); return Z(v.NN, 11) + Z(v.Ag, 4) + Z(v.Ced, 8) + Z(v.Cart, 2); }},
         {"004", "004", nullptr, [](const TgbTitulo& t) {
              V v(t);
              return Z(v.Ag, 4) + Z(v.Ct, 7) + Z(v.DCt, 1) + Z(v.NN, 7) + D(M11(Z(v.NN, 7), 9)) + Z(v.Cart, 2) + "000";
@@ -210,16 +225,9 @@ const std::vector<Caso>& Casos() {
              const std::string s = "3" + Z(v.Cart, 1) + Z(v.NN + dv, 9) + Z(v.Ag, 4) + Z(v.Posto, 2) + p + "10";
              return s + D(M11(s, 9));
          }},
-        {"756", "756", nullptr, [](const TgbTitulo& t) {
-             V v(t);
-             const std::string s = Z(v.Ag, 4) + Z(v.Ced, 9) + Z(v.DCed, 1) + Z(v.NN, 7);
-             const int pesos[4] = {3, 1, 9, 7};
-             int soma = 0;
-             for (std::size_t i = 0; i < s.size(); ++i) soma += (s[i] - '0') * pesos[i % 4];
-             const int r = soma % 11;
-             const std::string dv = D(r < 2 ? 0 : 11 - r);
-             return Z(v.Cart, 1) + Z(v.Ag, 4) + Z(v.Cart, 2) + Z(v.Ced, 6) + Z(v.DCed, 1) + Z(v.NN, 7) + dv + "100";
-         }},
+        {"756", "756", nullptr, Livre756},
+        {"756_sem_parcela", "756", [](TgbTitulo& t) { t.Parcela = ""; }, Livre756},
+        {"756_parcela12", "756", [](TgbTitulo& t) { t.Parcela = "12"; }, Livre756},
     };
     return casos;
 }
