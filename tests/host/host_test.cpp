@@ -217,7 +217,14 @@ TEST_F(HostRun, HandsOverConnectionRowsAndFlagsInOrder) {
     EXPECT_EQ(r.report.back(), "LibExit");
 
     EXPECT_EQ(r.log.find("segredo-do-teste"), std::string::npos) << "the password reached the log";
+    EXPECT_EQ(r.log.find("TESTE"), std::string::npos) << "the login reached the log";
     EXPECT_EQ(r.log.find("criando o banco de demonstração"), std::string::npos) << r.log;
+
+    // Without --user the login comes from the environment.
+    HostResult fromEnv = Host({"--db", Db(), "--lib", FIXTURE_PATH}, {"ERPHOST_USER=USUARIO_AMBIENTE"});
+    ASSERT_EQ(fromEnv.exitCode, 0) << fromEnv.log;
+    EXPECT_TRUE(Has(fromEnv, "row 2 *BDE*USER NAME=USUARIO_AMBIENTE"));
+    EXPECT_TRUE(Has(fromEnv, "row 3 *BDE*PASSWORD="));  // no password in the environment: an empty one
     EXPECT_NE(r.log.find("biblioteca descarregada"), std::string::npos);
 }
 
