@@ -346,7 +346,7 @@ private:
             add(razao, fantasia, matriz, matriz, "J", entidade, uf);
             int branches = rng_.Chance(0.2) ? rng_.Int(1, 3) : 0;
             for (int b = 0; b < branches && code < n; ++b) {
-                char suf[8];
+                char suf[12];
                 std::snprintf(suf, sizeof suf, "%04d", b + 2);
                 std::string cnpj = FormatCnpj(WithCheckDigits(base + suf, true));
                 add(razao + " - Filial " + std::to_string(b + 1), fantasia + " " + std::to_string(b + 2), cnpj, matriz, "J",
