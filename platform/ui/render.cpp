@@ -196,9 +196,9 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
             p.Text(cols[k]->Title.empty() ? cols[k]->FieldName : cols[k]->Title, {x, r.y + 1, w, 18}, 0x000000, Alignment::Left);
             for (int row = 1; row <= rows && 1 + row * 18 < r.h; ++row) {
                 Rect cell{x, r.y + 1 + row * 18, w, 18};
-                bool current = row == g->Row();
-                if (current) p.Box(cell, static_cast<int>(k) == g->SelectedIndex() ? 0xCCE8FF : 0xEAF4FF, 0xC0C0C0, false);
-                p.Text(g->CellText(row, static_cast<int>(k)), cell, 0x000000, Alignment::Left);
+                CellStyle st = const_cast<DBGrid*>(g)->StyleOf(row, cols[k]);
+                p.Box(cell, st.color, 0xC0C0C0, false);
+                p.Text(g->CellText(row, static_cast<int>(k)), cell, st.fontColor, Alignment::Left, st.bold);
             }
             x += w;
         }
