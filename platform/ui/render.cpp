@@ -85,7 +85,9 @@ public:
         pango_layout_set_font_description(layout_, fd);
         pango_font_description_free(fd);
         pango_layout_set_text(layout_, s.c_str(), -1);
-        pango_layout_set_width(layout_, -1);
+        // Multi-line boxes (memos) wrap at their width; one-line texts are clipped.
+        pango_layout_set_width(layout_, vcenter ? -1 : std::max(1, r.w - 6) * PANGO_SCALE);
+        pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
         int tw, th;
         pango_layout_get_pixel_size(layout_, &tw, &th);
         int x = al == Alignment::Left ? r.x + 3 : al == Alignment::Right ? r.x + r.w - tw - 3 : r.x + (r.w - tw) / 2;
