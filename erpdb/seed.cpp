@@ -253,7 +253,7 @@ private:
 
     // Daily dollar quotes on business days only, so weekends and holidays have no index.
     void Indices() {
-        auto& ins = Ins("DRAVO_FIN.VALOR_INDICE", "CODIGO_INDICE,DATA,VALOR");
+        auto& ins = Ins("DRAVO_FIN.COTACAO_INDICE", "CODIGO_INDICE,DATA,VALOR");
         double v = 5.10;
         for (int d = firstDay_ - 30; d <= lastDay_; ++d) {
             int dow = ((d % 7) + 7 + 6) % 7;  // 0 = Sunday for day numbers from 1899-12-30 (a Saturday)

@@ -249,6 +249,7 @@ Toks Names(const Toks& in, Ctx& c) {
         bool tableCtx = !out.empty() && !dmlTarget &&
                         (Is(out.back(), "FROM") || Is(out.back(), "JOIN") || (IsOp(out.back(), ",") && fromCtx.back()));
 
+        bool dmlCtx = dmlTarget || (!out.empty() && (Is(out.back(), "UPDATE") || Is(out.back(), "INTO")));
         std::string engineName;
         Catalog::Kind kind = c.cat.routine && t.kind == TokKind::Ident ? c.cat.routine(full, engineName)
                                                                        : Catalog::Kind::None;
@@ -276,6 +277,9 @@ Toks Names(const Toks& in, Ctx& c) {
                         out.push_back(Id(alias));  // lets the bare table name qualify columns
                     }
                     c.aliases.emplace_back(alias, table);
+                } else if (dmlCtx) {
+                    std::string alias = aliasAfter(j);
+                    c.aliases.emplace_back(alias.empty() ? parts[1] : alias, table);
                 }
             } else {
                 out.push_back(Tk(TokKind::Ident, parts[1], t.space));
@@ -293,7 +297,7 @@ Toks Names(const Toks& in, Ctx& c) {
             if (called && U == "NVL") { out.push_back(Tk(TokKind::Ident, "coalesce", t.space)); continue; }
             if (called && U == "GREATEST") { out.push_back(Tk(TokKind::Ident, "max", t.space)); continue; }
             if (called && U == "LEAST") { out.push_back(Tk(TokKind::Ident, "min", t.space)); continue; }
-            if (tableCtx && !called && !IsReserved(t)) {
+            if ((tableCtx || dmlCtx) && !called && !IsReserved(t)) {
                 std::string alias = aliasAfter(i);
                 c.aliases.emplace_back(alias.empty() ? U : alias, U);
             }
@@ -668,7 +672,14 @@ std::vector<Token> Tokenize(const std::string& sql) {
         }
         Token t{TokKind::Op, "", space};
         space = false;
-        if (ch == '\'' || ch == '"') {
+        if ((ch == 'x' || ch == 'X') && i + 1 < n && sql[i + 1] == '\'') {
+            // a blob literal X'0A1B'
+            size_t e = sql.find('\'', i + 2);
+            if (e == std::string::npos) throw DatabaseError("ORA-01756: quoted string not properly terminated", 1756);
+            t.kind = TokKind::Ident;
+            t.text = sql.substr(i, e + 1 - i);
+            i = e + 1;
+        } else if (ch == '\'' || ch == '"') {
             size_t j = i + 1;
             while (true) {
                 if (j >= n) {

@@ -46,6 +46,8 @@ public:
     virtual bool SetListProperty(const std::string& name, const std::vector<std::string>& values);
     // Called once every component of a form's data exists, to resolve names of other components.
     virtual void ResolveReferences(Component& root) {}
+    // Events of a class's own that form data may bind (beyond the standard ones).
+    virtual bool BindCustomEvent(const std::string& event, const NotifyEvent& fn) { return false; }
 
     // The form this component belongs to (its owner chain), or nullptr.
     Form* OwnerForm() const;

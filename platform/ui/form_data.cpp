@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/menu.h"
@@ -43,6 +44,8 @@ std::map<std::string, ComponentFactory>& Registry() {
         add("TMenuItem", static_cast<MenuItem*>(nullptr));
         add("TQuery", static_cast<QueryComponent*>(nullptr));
         add("TDataSource", static_cast<DataSource*>(nullptr));
+        add("TSaveDialog", static_cast<SaveDialog*>(nullptr));
+        add("TPrintDialog", static_cast<PrintDialog*>(nullptr));
         return m;
     }();
     return r;
@@ -116,6 +119,7 @@ void BindEvent(Component& c, const std::string& ev, const std::string& handler, 
         if (is("AfterScroll")) { q->Query().AfterScroll = wrap; return; }
         if (is("AfterClose")) { q->Query().AfterClose = wrap; return; }
     }
+    if (c.BindCustomEvent(ev, h.Handler(handler))) return;
     throw std::invalid_argument(std::string("evento desconhecido de ") + c.ClassName() + ": " + ev);
 }
 
@@ -195,7 +199,7 @@ void LoadFormData(Component& root, std::string_view data, Form* handlers) {
         Component* c = nullptr;
         if (first) {
             c = &root;
-            if (root.Name.empty()) root.Name = name;
+            root.Name = name;
             first = false;
         } else {
             c = root.FindComponent(name);
