@@ -98,6 +98,7 @@ void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/) {
     database.CloseDataSets();
     database.Close();
     database.SetHandle(connection);
+    sincronizada = true;
 
     // A failure here leaves Database1 attached with its previous parameters and language.
     const std::string params = ParametrosSessaoBDE();
@@ -105,7 +106,6 @@ void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/) {
     database.SetHandle(nullptr);
     database.SetParamsText(params);
     database.SetHandle(connection);
-    sincronizada = true;
 
     int language = rtl::StrToIntDef(database.ParamValue("LANGUAGE"), 1);
     if (language < 1 || language > 3) language = 1;
@@ -136,13 +136,39 @@ void ExigeSincronizacao() {
         throw rtl::Exception("A biblioteca não está ligada à conexão do sistema: DBSync não foi chamado.");
 }
 
+namespace {
+
+// Holds a report form until it is handed over or freed. A form may also be freed by others
+// meanwhile (a Release that the modal loop carries out), and is then never freed twice.
+class FormularioPendente {
+public:
+    explicit FormularioPendente(TF_Print_Form5* form)
+        : form_(form), watch_(form->AddFreeNotification([this] { form_ = nullptr; })) {}
+    ~FormularioPendente() {
+        if (form_ == nullptr) return;
+        form_->RemoveFreeNotification(watch_);
+        if (owned_) ui::Free(form_);
+    }
+    FormularioPendente(const FormularioPendente&) = delete;
+    FormularioPendente& operator=(const FormularioPendente&) = delete;
+    // The form stays alive, owned by the application object.
+    void Entrega() { owned_ = false; }
+
+private:
+    TF_Print_Form5* form_;
+    int watch_;
+    bool owned_ = true;
+};
+
+}  // namespace
+
 void ExibeFormulario(TF_Print_Form5* form, uint8_t modal) {
     // Until shown, a failure frees the form: it was never seen and nobody else holds it.
-    ui::Owned<TF_Print_Form5> pending(form);
+    FormularioPendente pending(form);
     const rtl::TDateTime servidor = DataHoraServidor();
     const rtl::TDateTime local = rtl::Now();
     if (modal == 0) {
-        pending.release();
+        pending.Entrega();
         form->Show();
         return;
     }

@@ -118,6 +118,8 @@ TEST_F(Library, DBSyncTakesTheSessionRowsAndTheLanguage) {
     EXPECT_TRUE(frame::BibliotecaSincronizada());
     EXPECT_EQ(Params(), "SERVER NAME=ERP\nUSER NAME=VENDAS\nLANGUAGE=2\nDEFAULT COMPANY=3\n");
     EXPECT_EQ(Language(), 2);
+    // The library's forms follow the module's dispatcher.
+    EXPECT_EQ(::F_Erro->siLang_F_Erro->Language(), 2);
     EXPECT_EQ(frame::DataModule_Library->Database1.Handle(), host.get());
     for (const char* alias : {"Data_Base", "data_base", "DATA_BASE"}) EXPECT_EQ(frame::ResolveDatabase(alias), host.get());
     EXPECT_TRUE(ui::App().HandleAllocated());
