@@ -903,11 +903,35 @@ private:
 
 void Pragma(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-}  // namespace
-
-DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options) {
+void CheckOptions(const DemoOptions& options) {
     if (options.items < 0) throw rtl::Exception("Quantidade de itens inválida: " + std::to_string(options.items));
     if (options.days < 30) throw rtl::Exception("O período da base de demonstração deve ter ao menos 30 dias.");
+}
+
+}  // namespace
+
+DemoStats SeedDemo(sqlite3* db, const DemoOptions& options) {
+    CheckOptions(options);
+    DemoStats stats;
+    ExecScript(db, SchemaSql());
+    ExecScript(db, "SAVEPOINT erpdb_seed");
+    try {
+        {
+            Generator g(db, options, stats);
+            g.Run();
+        }
+        if (options.progress) options.progress("criando índices");
+        ExecScript(db, IndexSql());
+        ExecScript(db, "RELEASE erpdb_seed");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK TO erpdb_seed; RELEASE erpdb_seed", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return stats;
+}
+
+DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options) {
+    CheckOptions(options);
     namespace fs = std::filesystem;
     std::string tmp = path + ".tmp";
     std::error_code ec;
@@ -925,15 +949,7 @@ DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options
         Pragma(db, "PRAGMA locking_mode=EXCLUSIVE");
         Pragma(db, "PRAGMA cache_size=-262144");
         Pragma(db, "PRAGMA temp_store=MEMORY");
-        ExecScript(db, SchemaSql());
-        ExecScript(db, "BEGIN");
-        {
-            Generator g(db, options, stats);
-            g.Run();
-        }
-        if (options.progress) options.progress("criando índices");
-        ExecScript(db, IndexSql());
-        ExecScript(db, "COMMIT");
+        stats = SeedDemo(db, options);
         ExecScript(db, "ANALYZE");
     } catch (...) {
         sqlite3_close(db);

@@ -1,19 +1,23 @@
-// Bridge to the ERP database objects. Without them in the build, the host still runs a library
-// on an empty database file and says so; the session table is then the host's own.
+// Bridge to the ERP database objects: their installer on every connection, and the demo-data
+// generator for a database file that does not exist yet.
 #include "host/erp_objects.h"
 
-#include "platform/db/connection.h"
+#include "erpdb/install.h"
+#include "erpdb/seed.h"
 
 namespace host {
 
 void InstallErpObjects(std::ostream& log) {
-    log << "erphost: objetos do ERP não disponíveis nesta compilação; usando apenas a tabela de sessão\n";
+    static bool installed = false;
+    if (installed) return;
+    erpdb::InstallOnEveryConnection();
+    installed = true;
 }
 
 void CreateDemoDatabase(const std::string& path, std::ostream& log) {
     log << "erphost: criando o banco de demonstração " << path << "\n";
-    db::Connection::Open(path);  // creates the file; demo data comes with the ERP objects
-    log << "erphost: gerador de dados de demonstração não disponível nesta compilação; banco vazio\n";
+    erpdb::DemoStats stats = erpdb::CreateDemoDatabase(path);
+    log << "erphost: banco de demonstração criado com " << stats.rows << " linhas\n";
 }
 
 }  // namespace host

@@ -59,23 +59,6 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
         ::setenv("RELP_OUT_DIR", o.out.c_str(), 1);  // where the libraries write their pages
     }
 
-    std::unique_ptr<db::Connection> connection;
-    std::string dbPath = o.db;
-    try {
-        InstallErpObjects(log);
-        if (dbPath.empty()) dbPath = o.out.empty() ? "demo.db" : (fs::path(o.out) / "demo.db").string();
-        if (dbPath != ":memory:" && !fs::exists(dbPath)) CreateDemoDatabase(dbPath, log);
-        db::ConnectionSettings settings;
-        std::string user = !o.user.empty() ? o.user : env("ERPHOST_USER");
-        if (!user.empty()) settings.user = user;
-        settings.rolePassword = env("ERPHOST_ROLE_PASSWORD");
-        connection = db::Connection::Open(dbPath, settings);
-        log << "erphost: banco de dados " << dbPath << " aberto (usuário " << connection->User() << ")\n";
-    } catch (const std::exception& e) {
-        log << "erphost: não foi possível abrir o banco de dados " << dbPath << ": " << e.what() << "\n";
-        return 1;
-    }
-
     // 1. Load the library and bind its exports by name.
     std::unique_ptr<PluginLibrary> lib;
     TDBSyncProc dbsync = nullptr;
@@ -91,6 +74,24 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
         log << "erphost: " << e.what() << "\n";
         // The library's start-up ran at load: let it release what it made before it goes.
         if (libexit) Call(rtl::kLibExitExport, log, [&] { libexit(); });
+        return 1;
+    }
+
+    std::unique_ptr<db::Connection> connection;
+    std::string dbPath = o.db;
+    try {
+        InstallErpObjects(log);
+        if (dbPath.empty()) dbPath = o.out.empty() ? "demo.db" : (fs::path(o.out) / "demo.db").string();
+        if (dbPath != ":memory:" && !fs::exists(dbPath)) CreateDemoDatabase(dbPath, log);
+        db::ConnectionSettings settings;
+        std::string user = !o.user.empty() ? o.user : env("ERPHOST_USER");
+        if (!user.empty()) settings.user = user;
+        settings.rolePassword = env("ERPHOST_ROLE_PASSWORD");
+        connection = db::Connection::Open(dbPath, settings);
+        log << "erphost: banco de dados " << dbPath << " aberto (usuário " << connection->User() << ")\n";
+    } catch (const std::exception& e) {
+        log << "erphost: não foi possível abrir o banco de dados " << dbPath << ": " << e.what() << "\n";
+        Call(rtl::kLibExitExport, log, [&] { libexit(); });
         return 1;
     }
 

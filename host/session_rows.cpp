@@ -47,9 +47,10 @@ void EnsureSessionTable(db::Connection& connection) {
     } catch (const db::DatabaseError&) {
         // not installed on this connection yet
     }
+    // Per connection, as Oracle keeps it per session: the password row never reaches the file.
     connection.Execute(
-        "CREATE GLOBAL TEMPORARY TABLE dravo.dravo_session (name VARCHAR2(100), c_value VARCHAR2(4000), "
-        "n_value NUMBER) ON COMMIT PRESERVE ROWS");
+        "CREATE TEMP TABLE IF NOT EXISTS \"DRAVO.DRAVO_SESSION\" (NAME VARCHAR2(100), C_VALUE VARCHAR2(4000), "
+        "N_VALUE NUMBER)");
 }
 
 void WriteSessionRows(db::Connection& connection, const std::vector<SessionParam>& params) {

@@ -292,6 +292,17 @@ Toks Names(const Toks& in, Ctx& c) {
             continue;
         }
         if (parts.size() == 1 && t.kind == TokKind::Ident) {
+            if ((U == "DATE" || U == "TIMESTAMP") && i + 1 < in.size() && in[i + 1].kind == TokKind::String) {
+                // ANSI literal DATE '2026-01-31'
+                out.push_back(Tk(TokKind::Ident, "to_date", t.space));
+                out.push_back(Tk(TokKind::Op, "(", false));
+                out.push_back(in[i + 1]);
+                out.push_back(Op(","));
+                out.push_back(Tk(TokKind::String, U == "DATE" ? "'YYYY-MM-DD'" : "'YYYY-MM-DD HH24:MI:SS'"));
+                out.push_back(Op(")"));
+                ++i;
+                continue;
+            }
             if (U == "SYSDATE") { out.push_back(Tk(TokKind::Ident, "ora_sysdate", t.space)); out.push_back(Tk(TokKind::Op, "(", false)); out.push_back(Tk(TokKind::Op, ")", false)); continue; }
             if (U == "USER" && !called) { out.push_back(Tk(TokKind::Ident, "ora_user", t.space)); out.push_back(Tk(TokKind::Op, "(", false)); out.push_back(Tk(TokKind::Op, ")", false)); continue; }
             if (called && U == "NVL") { out.push_back(Tk(TokKind::Ident, "coalesce", t.space)); continue; }
@@ -580,8 +591,17 @@ bool IsDate(const Toks& t, const Ctx& c) {
 // Result columns of a top-level SELECT: which ones are dates.
 std::vector<bool> DateColumns(const Toks& t, const Ctx& c, std::vector<bool>& quoted) {
     std::vector<bool> dates;
-    if (t.empty() || !Is(t[0], "SELECT")) return dates;
-    size_t i = 1;
+    size_t i = 0;
+    if (!t.empty() && Is(t[0], "WITH")) {  // the main SELECT follows the named subqueries
+        int depth = 0;
+        for (i = 1; i < t.size(); ++i) {
+            if (IsOp(t[i], "(")) ++depth;
+            if (IsOp(t[i], ")")) --depth;
+            if (depth == 0 && Is(t[i], "SELECT")) break;
+        }
+    }
+    if (i >= t.size() || !Is(t[i], "SELECT")) return dates;
+    ++i;
     if (i < t.size() && (Is(t[i], "DISTINCT") || Is(t[i], "ALL"))) ++i;
     int depth = 0;
     size_t s = i;

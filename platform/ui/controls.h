@@ -13,7 +13,7 @@ namespace ui {
 
 class Label : public Control {
 public:
-    using Control::Control;
+    explicit Label(Component* owner = nullptr) : Control(owner) { Height = 13; Width = 40; }
     const char* ClassName() const override { return "TLabel"; }
     ui::Alignment Alignment = ui::Alignment::Left;
     bool AutoSize = true, WordWrap = false, Transparent = true;

@@ -15,6 +15,8 @@
 
 #include "host/host_options.h"
 #include "host/session_rows.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
 
 extern char** environ;
 
@@ -83,9 +85,41 @@ TEST(SessionParams, ConnectionKeysInOrderThenLanguage) {
     EXPECT_EQ(BuildSessionParams(v).back().name, "DEFAULT COMPANY");
 }
 
+// The rows on a connection without the ERP objects: the host makes the table, per connection.
+TEST(SessionParams, RowsStayOnTheirConnection) {
+    const fs::path dir = fs::temp_directory_path() / ("erphost_rows_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "rows.db").string();
+    {
+        auto c = db::Connection::Open(file);
+        EnsureSessionTable(*c);
+        EnsureSessionTable(*c);  // a second time finds it
+        WriteSessionRows(*c, {{"USER NAME", "ANA"}, {"PASSWORD", "p4ss"}, {"LANGUAGE", "2"}});
+        db::Query q(c.get());
+        q.SQL().Add("select name, c_value, n_value from dravo.dravo_session order by n_value desc");
+        q.Open();
+        ASSERT_EQ(q.RecordCount(), 3);
+        EXPECT_EQ(q.FieldByName("NAME").AsString(), "*BDE*LANGUAGE");
+        EXPECT_EQ(q.FieldByName("N_VALUE").AsInteger(), 3);
+        q.Last();
+        EXPECT_EQ(q.FieldByName("C_VALUE").AsString(), "ANA");
+
+        auto other = db::Connection::Open(file);  // another session sees none of them
+        EnsureSessionTable(*other);
+        db::Query q2(other.get());
+        q2.SQL().Add("select count(*) n from dravo.dravo_session");
+        q2.Open();
+        EXPECT_EQ(q2.FieldByName("N").AsInteger(), 0);
+    }
+    std::ifstream raw(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("p4ss"), std::string::npos) << "the password reached the database file";
+    fs::remove_all(dir);
+}
+
 namespace {
 
-struct Run {
+struct HostResult {
     int exitCode = -1;
     std::string log;                  // the host's stderr
     std::vector<std::string> report;  // what the plug-in saw
@@ -109,7 +143,7 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs erphost with args (no shell) and extra environment entries "NAME=value".
-    Run Host(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    HostResult Host(std::vector<std::string> args, std::vector<std::string> env = {}) {
         const fs::path report = dir_ / "report.txt";
         const fs::path err = dir_ / "stderr.txt";
         fs::remove(report);
@@ -132,7 +166,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
-        Run r;
+        HostResult r;
         int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
@@ -149,7 +183,7 @@ protected:
     }
 
     std::string Db() const { return (dir_ / "host.db").string(); }
-    static bool Has(const Run& r, const std::string& line) {
+    static bool Has(const HostResult& r, const std::string& line) {
         return std::find(r.report.begin(), r.report.end(), line) != r.report.end();
     }
 
@@ -159,7 +193,7 @@ protected:
 }  // namespace
 
 TEST_F(HostRun, HandsOverConnectionRowsAndFlagsInOrder) {
-    Run r = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture", "--modal", "--entry", "Ex_Fixture",
+    HostResult r = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture", "--modal", "--entry", "Ex_Fixture",
                   "--modeless", "--lang", "2", "--user", "TESTE"},
                  {"ERPHOST_PASSWORD=segredo-do-teste"});
     ASSERT_EQ(r.exitCode, 0) << r.log;
@@ -182,24 +216,28 @@ TEST_F(HostRun, HandsOverConnectionRowsAndFlagsInOrder) {
     EXPECT_EQ(r.report.back(), "LibExit");
 
     EXPECT_EQ(r.log.find("segredo-do-teste"), std::string::npos) << "the password reached the log";
+    EXPECT_NE(r.log.find("criando o banco de demonstração " + Db()), std::string::npos) << r.log;
+    EXPECT_TRUE(fs::exists(Db()));
     EXPECT_NE(r.log.find("biblioteca descarregada"), std::string::npos);
 }
 
 TEST_F(HostRun, MissingExportsAreNamedAndNothingIsCalled) {
-    Run missingEntry = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Inexistente"});
+    HostResult noLibrary = Host({"--db", Db(), "--lib", (dir_ / "nao_existe.so").string()});
+    EXPECT_NE(noLibrary.exitCode, 0);
+    EXPECT_NE(noLibrary.log.find("não foi possível carregar a biblioteca"), std::string::npos) << noLibrary.log;
+    EXPECT_FALSE(fs::exists(Db())) << "no database is made for a library that cannot be loaded";
+
+    HostResult missingEntry = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Inexistente"});
     EXPECT_NE(missingEntry.exitCode, 0);
     EXPECT_NE(missingEntry.log.find("não exporta Ex_Inexistente"), std::string::npos) << missingEntry.log;
     EXPECT_FALSE(Has(missingEntry, "DBSync slot1=null slot3=null"));
     EXPECT_TRUE(Has(missingEntry, "LibExit"));  // the library still releases what it made at load
 
-    Run missingExit = Host({"--db", Db(), "--lib", FIXTURE_NOLIBEXIT_PATH, "--entry", "Ex_Fixture"});
+    HostResult missingExit = Host({"--db", Db(), "--lib", FIXTURE_NOLIBEXIT_PATH, "--entry", "Ex_Fixture"});
     EXPECT_NE(missingExit.exitCode, 0);
     EXPECT_NE(missingExit.log.find("não exporta LibExit"), std::string::npos) << missingExit.log;
     EXPECT_TRUE(missingExit.report.empty());
 
-    Run noLibrary = Host({"--db", Db(), "--lib", (dir_ / "nao_existe.so").string()});
-    EXPECT_NE(noLibrary.exitCode, 0);
-    EXPECT_NE(noLibrary.log.find("não foi possível carregar a biblioteca"), std::string::npos) << noLibrary.log;
 }
 
 TEST_F(HostRun, ExceptionsFromTheLibraryAreReportedAndFailTheRun) {
@@ -212,7 +250,7 @@ TEST_F(HostRun, ExceptionsFromTheLibraryAreReportedAndFailTheRun) {
         {"throw_unknown", "exceção desconhecida em Ex_Fixture", true},
     };
     for (const Row& row : rows) {
-        Run r = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture", "--entry", "Ex_Fixture"},
+        HostResult r = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture", "--entry", "Ex_Fixture"},
                      {"FIXTURE_MODE=" + row.mode});
         EXPECT_EQ(r.exitCode, 1) << row.mode << "\n" << r.log;
         EXPECT_NE(r.log.find(row.logText), std::string::npos) << r.log;
@@ -224,14 +262,14 @@ TEST_F(HostRun, ExceptionsFromTheLibraryAreReportedAndFailTheRun) {
 }
 
 TEST_F(HostRun, ScriptMustBeReadable) {
-    Run bad = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--script", (dir_ / "sem_roteiro.txt").string()});
+    HostResult bad = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--script", (dir_ / "sem_roteiro.txt").string()});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.log.find("não foi possível ler o roteiro"), std::string::npos) << bad.log;
     EXPECT_TRUE(bad.report.empty());  // rejected before the library is loaded
 
     const fs::path script = dir_ / "roteiro.txt";
     std::ofstream(script) << "click B_Visualiza\n";
-    Run good = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--script", script.string(), "--out", (dir_ / "out").string()});
+    HostResult good = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--script", script.string(), "--out", (dir_ / "out").string()});
     EXPECT_EQ(good.exitCode, 0) << good.log;
     EXPECT_NE(good.log.find("roteiro " + script.string() + " aceito"), std::string::npos) << good.log;
     EXPECT_TRUE(fs::is_directory(dir_ / "out"));
