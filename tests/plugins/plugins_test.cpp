@@ -233,7 +233,7 @@ TEST_F(Host, ProbeSeesTheShellsStateAndAModelessFormSurvivesLibExit) {
 
 #ifdef ERPHOST_EXE
 // The real host against each library and the probe.
-TEST(RealHost, DISABLED_RunsEachLibrary) {
+TEST(RealHost, RunsEachLibrary) {
     fs::path dir = TestDir();
     const std::string dbfile = (dir / "demo.db").string();
     struct Case { const char* lib; const char* entry; bool ok; const char* words; } cases[] = {
@@ -252,7 +252,7 @@ TEST(RealHost, DISABLED_RunsEachLibrary) {
     fs::remove_all(dir);
 }
 
-TEST(RealHost, DISABLED_ProbeReadsTheSessionRowsAndTheLanguage) {
+TEST(RealHost, ProbeReadsTheSessionRowsAndTheLanguage) {
     fs::path dir = TestDir();
     const std::string dbfile = (dir / "demo.db").string();
     struct Case { const char* entry; const char* lang; std::vector<std::string> lines; } cases[] = {
@@ -268,6 +268,17 @@ TEST(RealHost, DISABLED_ProbeReadsTheSessionRowsAndTheLanguage) {
         // The password row arrived as a name only; its value never reaches an output.
         EXPECT_EQ(r.err.find("PASSWORD="), std::string::npos);
     }
+    fs::remove_all(dir);
+}
+TEST(RealHost, ModelessFormOutlivesLibExitAndIsFreedAtUnload) {
+    fs::path dir = TestDir();
+    Outcome r = Spawn({ERPHOST_EXE, "--db", (dir / "demo.db").string(), "--lib", RELPROBE_SO, "--entry", "Ex_ProbeForm",
+                       "--modeless", "--out", dir.string()}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t exit = r.err.find("LibExit"), freed = r.err.find("probe modeless form freed");
+    ASSERT_NE(exit, std::string::npos) << r.err;
+    ASSERT_NE(freed, std::string::npos) << r.err;
+    EXPECT_LT(exit, freed) << r.err;
     fs::remove_all(dir);
 }
 #endif
