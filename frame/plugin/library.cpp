@@ -119,6 +119,8 @@ int LibExit() {
     FreeAndNil(F_PesquisaGlobal5Report);
     FreeAndNil(F_Erro);
     FreeAndNil(DataModule_Library);
+    // The error form is gone: forms still open fall back to the application's own error box.
+    ui::App().OnException = nullptr;
     sincronizada = false;
     unitsLoaderStarted = false;
     return 0;

@@ -105,6 +105,7 @@ TEST_F(Library, LibExitFreesInOrderAndStopsTheLoader) {
     EXPECT_EQ(frame::DataModule_Library, nullptr);
     EXPECT_EQ(::F_Erro, nullptr);
     EXPECT_FALSE(frame::UnitsLoaderStarted());
+    EXPECT_FALSE(static_cast<bool>(ui::App().OnException));
     // The host's connection is untouched and the alias no longer reaches it.
     EXPECT_NO_THROW(host->Execute("SELECT 1 FROM DUAL"));
     EXPECT_EQ(frame::ResolveDatabase("Data_Base"), nullptr);
@@ -123,7 +124,12 @@ TEST_F(Library, DBSyncTakesTheSessionRowsAndTheLanguage) {
     EXPECT_EQ(frame::DataModule_Library->Database1.Handle(), host.get());
     for (const char* alias : {"Data_Base", "data_base", "DATA_BASE"}) EXPECT_EQ(frame::ResolveDatabase(alias), host.get());
     EXPECT_TRUE(ui::App().HandleAllocated());
-    EXPECT_TRUE(static_cast<bool>(ui::App().OnException));
+    // Exceptions escaping a handler now reach the error form; the silent abort shows nothing.
+    ui::App().HandleException(nullptr, rtl::EAbort());
+    EXPECT_TRUE(user.modal.empty());
+    ui::App().HandleException(nullptr, rtl::Exception("falha de teste"));
+    EXPECT_EQ(::F_Erro->MensagemTecnica(), "falha de teste");
+    EXPECT_EQ(user.modal.size(), 1u);
 
     // The rows were consumed: a second DBSync finds none, the list ends empty and the language is 1.
     frame::DBSync(nullptr, host.get(), nullptr);
