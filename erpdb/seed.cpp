@@ -246,7 +246,7 @@ private:
         set(1, BitmapLogo(96, 48, 0, 90, 160));
         set(2, std::nullopt);
         // A PNG signature and header: a logo that is not a bitmap.
-        set(3, Blob{std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 33)});
+        set(3, Blob{std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29)});
         set(4, BitmapLogo(64, 32, 160, 30, 30));
         sqlite3_finalize(st);
     }
@@ -327,7 +327,7 @@ private:
             add(razao, fantasia, matriz, matriz, "J", entidade, uf);
             int branches = rng_.Chance(0.2) ? rng_.Int(1, 3) : 0;
             for (int b = 0; b < branches && code < n; ++b) {
-                char suf[8];
+                char suf[16];
                 std::snprintf(suf, sizeof suf, "%04d", b + 2);
                 std::string cnpj = FormatCnpj(WithCheckDigits(base + suf, true));
                 add(razao + " - Filial " + std::to_string(b + 1), fantasia + " " + std::to_string(b + 2), cnpj, matriz, "J",

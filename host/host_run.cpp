@@ -88,7 +88,7 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
         if (!user.empty()) settings.user = user;
         settings.rolePassword = env("ERPHOST_ROLE_PASSWORD");
         connection = db::Connection::Open(dbPath, settings);
-        log << "erphost: banco de dados " << dbPath << " aberto (usuário " << connection->User() << ")\n";
+        log << "erphost: banco de dados " << dbPath << " aberto\n";  // the login is not printed either
     } catch (const std::exception& e) {
         log << "erphost: não foi possível abrir o banco de dados " << dbPath << ": " << e.what() << "\n";
         Call(rtl::kLibExitExport, log, [&] { libexit(); });

@@ -139,6 +139,7 @@ protected:
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
+        db::Connection::Open(Db());  // an existing (empty) database: no demo data to generate
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -216,16 +217,23 @@ TEST_F(HostRun, HandsOverConnectionRowsAndFlagsInOrder) {
     EXPECT_EQ(r.report.back(), "LibExit");
 
     EXPECT_EQ(r.log.find("segredo-do-teste"), std::string::npos) << "the password reached the log";
-    EXPECT_NE(r.log.find("criando o banco de demonstração " + Db()), std::string::npos) << r.log;
-    EXPECT_TRUE(fs::exists(Db()));
+    EXPECT_EQ(r.log.find("TESTE"), std::string::npos) << "the login reached the log";
+    EXPECT_EQ(r.log.find("criando o banco de demonstração"), std::string::npos) << r.log;
+
+    // Without --user the login comes from the environment.
+    HostResult fromEnv = Host({"--db", Db(), "--lib", FIXTURE_PATH}, {"ERPHOST_USER=USUARIO_AMBIENTE"});
+    ASSERT_EQ(fromEnv.exitCode, 0) << fromEnv.log;
+    EXPECT_TRUE(Has(fromEnv, "row 2 *BDE*USER NAME=USUARIO_AMBIENTE"));
+    EXPECT_TRUE(Has(fromEnv, "row 3 *BDE*PASSWORD="));  // no password in the environment: an empty one
     EXPECT_NE(r.log.find("biblioteca descarregada"), std::string::npos);
 }
 
 TEST_F(HostRun, MissingExportsAreNamedAndNothingIsCalled) {
-    HostResult noLibrary = Host({"--db", Db(), "--lib", (dir_ / "nao_existe.so").string()});
+    const fs::path out = dir_ / "out";
+    HostResult noLibrary = Host({"--out", out.string(), "--lib", (dir_ / "nao_existe.so").string()});
     EXPECT_NE(noLibrary.exitCode, 0);
     EXPECT_NE(noLibrary.log.find("não foi possível carregar a biblioteca"), std::string::npos) << noLibrary.log;
-    EXPECT_FALSE(fs::exists(Db())) << "no database is made for a library that cannot be loaded";
+    EXPECT_FALSE(fs::exists(out / "demo.db")) << "no database is made for a library that cannot be loaded";
 
     HostResult missingEntry = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Inexistente"});
     EXPECT_NE(missingEntry.exitCode, 0);
@@ -273,4 +281,25 @@ TEST_F(HostRun, ScriptMustBeReadable) {
     EXPECT_EQ(good.exitCode, 0) << good.log;
     EXPECT_NE(good.log.find("roteiro " + script.string() + " aceito"), std::string::npos) << good.log;
     EXPECT_TRUE(fs::is_directory(dir_ / "out"));
+}
+
+// Without --db the host makes the demo database in the output folder and hands that over.
+TEST_F(HostRun, CreatesTheDemoDatabaseOnFirstUse) {
+    const fs::path out = dir_ / "saida";
+    HostResult r = Host({"--lib", FIXTURE_PATH, "--out", out.string(), "--entry", "Ex_Fixture"});
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    const std::string demo = (out / "demo.db").string();
+    EXPECT_NE(r.log.find("criando o banco de demonstração " + demo), std::string::npos) << r.log;
+    ASSERT_GE(r.report.size(), 2u);
+    EXPECT_EQ(r.report[1], "handle=" + demo);
+
+    auto c = db::Connection::Open(demo);
+    db::Query q(c.get());
+    q.SQL().Add("select count(*) n from dravo_fis.empresa");
+    q.Open();
+    EXPECT_GT(q.FieldByName("N").AsInteger(), 1);
+
+    HostResult again = Host({"--lib", FIXTURE_PATH, "--out", out.string()});  // now it exists
+    EXPECT_EQ(again.exitCode, 0) << again.log;
+    EXPECT_EQ(again.log.find("criando o banco"), std::string::npos) << again.log;
 }
