@@ -215,6 +215,7 @@ public:
 
     void Run() {
         ExecScript(db_, DemoMastersSql());
+        CountFixedRows();
         Logos();
         Indices();
         Agents();
@@ -227,6 +228,24 @@ public:
     }
 
 private:
+    // The reference rows come from a script: count them while they are all the tables hold.
+    void CountFixedRows() {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+        std::vector<std::string> names;
+        while (sqlite3_step(st) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        for (auto& n : names) {
+            sqlite3_prepare_v2(db_, ("SELECT COUNT(*) FROM \"" + n + "\"").c_str(), -1, &st, nullptr);
+            int64_t count = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+            sqlite3_finalize(st);
+            if (count > 0) {
+                st_.tables[n] += count;
+                st_.rows += count;
+            }
+        }
+    }
+
     Insert& Ins(const std::string& table, const std::string& cols) {
         auto it = ins_.find(table);
         if (it == ins_.end()) it = ins_.emplace(table, std::make_unique<Insert>(db_, table, cols, st_)).first;
@@ -246,7 +265,8 @@ private:
         set(1, BitmapLogo(96, 48, 0, 90, 160));
         set(2, std::nullopt);
         // A PNG signature and header: a logo that is not a bitmap.
-        set(3, Blob{std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29)});
+        static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0";
+        set(3, Blob{std::string(png, sizeof png - 1)});
         set(4, BitmapLogo(64, 32, 160, 30, 30));
         sqlite3_finalize(st);
     }
@@ -327,8 +347,7 @@ private:
             add(razao, fantasia, matriz, matriz, "J", entidade, uf);
             int branches = rng_.Chance(0.2) ? rng_.Int(1, 3) : 0;
             for (int b = 0; b < branches && code < n; ++b) {
-                char suf[16];
-                std::snprintf(suf, sizeof suf, "%04d", b + 2);
+                std::string suf = "000" + std::to_string(b + 2);  // branch number 0002..0004
                 std::string cnpj = FormatCnpj(WithCheckDigits(base + suf, true));
                 add(razao + " - Filial " + std::to_string(b + 1), fantasia + " " + std::to_string(b + 2), cnpj, matriz, "J",
                     entidade, rng_.Chance(0.7) ? uf : std::string(rng_.Pick(kUfs)));
@@ -688,7 +707,9 @@ private:
                                  PendingReturn{id, company, c->code, p.seq - 1, rq, rw, motivo, categoria == 3 ? 5 : 2});
             }
         }
-        if (situacao == 'N' && categoria != 2 && categoria != 3) Receivables(company, day, c->code, seqNota, R2(invoiceTotal));
+        // Titles of a cancelled invoice may exist from before the cancellation; reports leave them out.
+        bool titulos = situacao == 'N' || (situacao == 'C' && rng_.Chance(0.5));
+        if (titulos && categoria != 2 && categoria != 3) Receivables(company, day, c->code, seqNota, R2(invoiceTotal));
         return k;
     }
 
@@ -800,6 +821,29 @@ private:
             "Histórico " + std::to_string(hist));
     }
 
+    void BankLinked(int company, int day) {
+        auto& mov = Ins("DRAVO_FIN.MOVIMENTO_BANCARIO",
+                        "SEQUENCIAL_MOVIMENTO,CODIGO_EMPRESA,CODIGO_EMPRESA_LOCAL,CODIGO_CONTA_BANCARIA,DATA_MOVIMENTO,"
+                        "TIPO_MOVIMENTO,VALOR,CODIGO_HISTORICO,ORIGEM,SEQUENCIAL_RECEBIMENTO,SEQUENCIAL_PAGAMENTO,"
+                        "SEQUENCIAL_CHEQUE_PRE,SEQUENCIAL_ESTORNO_PAGAMENTO,SEQUENCIAL_CREDITO_INDEFINIDO,"
+                        "SEQUENCIAL_MOVIMENTO_CONTRAPARTIDA,CODIGO_EMPENHO,CODIGO_OBJETO_CUSTO,HISTORICO");
+        double d = static_cast<double>(day);
+        int64_t conta = company * 10 + 1;
+        mov(++seqMovBanco_, company, company, conta, d, "DB", -R2(rng_.Real(100, 900)), 6, "B", OptI(), OptI(seqPagamento_ + 0),
+            OptI(), OptI(), OptI(), OptI(), OptI(), OptI(), "Pagamento de título");
+        int64_t id = ++seqMovBanco_;  // the linked document keys reuse the movement's own number
+        mov(id, company, company, conta, d, "CR", R2(rng_.Real(100, 900)), 6, "B", OptI(), OptI(), OptI(id),
+            OptI(), OptI(), OptI(), OptI(), OptI(), "Cheque pré-datado");
+        id = ++seqMovBanco_;
+        mov(id, company, company, conta, d, "CR", R2(rng_.Real(50, 300)), 6, "B", OptI(), OptI(), OptI(),
+            OptI(id), OptI(), OptI(), OptI(), OptI(), "Estorno de pagamento");
+        id = ++seqMovBanco_;
+        mov(id, company, company, conta, d, "CR", R2(rng_.Real(50, 300)), 6, "B", OptI(), OptI(), OptI(), OptI(),
+            OptI(id), OptI(), OptI(), OptI(), "Crédito não identificado");
+        mov(++seqMovBanco_, company, company, conta, d, "DB", -R2(rng_.Real(20, 90)), 5, "A", OptI(), OptI(), OptI(), OptI(),
+            OptI(), OptI(), OptI(3203), OptI(1), "Lançamento de aplicação");
+    }
+
     // Once a month: expenses and their payables, bank fees and transfers, manual receivables,
     // accounting postings, and early packaging purchases.
     void Monthly(int day) {
@@ -822,6 +866,8 @@ private:
             BankMove(company, d, "DB", t, 3, 'B', OptI(), OptI(b), std::nullopt);
             BankMove(company, d, "CR", t, 3, 'B', OptI(), OptI(a), std::nullopt);
             BankMove(company, d, "DB", R2(rng_.Real(200, 800)), 4, 'C', OptI(), OptI(), std::nullopt);
+            // Movements that come from other documents, or from outside the bank and cash books.
+            BankLinked(company, d);
             // A receivable that is not an invoice's (rent of a shed), received on time.
             int64_t seq = ++seqTituloReceber_;
             double v = R2(rng_.Real(800, 1500));
@@ -949,7 +995,10 @@ DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options
         Pragma(db, "PRAGMA locking_mode=EXCLUSIVE");
         Pragma(db, "PRAGMA cache_size=-262144");
         Pragma(db, "PRAGMA temp_store=MEMORY");
+        Pragma(db, "PRAGMA threads=2");  // helper threads for the index sorts
         stats = SeedDemo(db, options);
+        // Sampled statistics: enough for the planner, seconds cheaper than a full scan of every index.
+        Pragma(db, "PRAGMA analysis_limit=1000");
         ExecScript(db, "ANALYZE");
     } catch (...) {
         sqlite3_close(db);

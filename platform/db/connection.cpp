@@ -158,6 +158,12 @@ FieldType FieldTypeFromDecl(const std::string& decl) {
 
 
 TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& sql) {
+    // Translations read column types, so a schema change (by any path) makes them stale.
+    int64_t version = engine->SchemaVersion();
+    if (version != cacheVersion) {
+        cache.clear();
+        cacheVersion = version;
+    }
     auto it = cache.find(sql);
     if (it != cache.end()) return it->second;
     dialect::Catalog cat;
@@ -170,6 +176,7 @@ TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& 
     cat.declType = [this](const std::string& table, const std::string& column) {
         return engine->ColumnDeclType(table, column);
     };
+    cat.columns = [this](const std::string& table) { return engine->TableColumns(table); };
     auto tr = std::make_shared<const dialect::Translation>(dialect::Translate(sql, cat));
     // Only SET ROLE may carry a password; anything else that does never reaches the engine,
     // whose error texts quote the statement.
