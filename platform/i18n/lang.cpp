@@ -53,8 +53,9 @@ std::vector<TextEntry> ParseTextTable(std::string_view data) {
 LangDispatcher::LangDispatcher(ui::Component* owner) : ui::Component(owner) {}
 
 LangDispatcher::~LangDispatcher() {
+    // The forms on screen go back to the built-in dispatcher rather than following nothing.
+    if (Current() == this) SetMainDispatcher(nullptr);
     for (auto* t : followers_) t->dispatcher_ = nullptr;
-    if (Current() == this) Current() = nullptr;
 }
 
 void LangDispatcher::SetActiveLanguage(int language) {

@@ -162,6 +162,9 @@ TEST_F(UiTest, HandlerExceptionsReachOnExceptionButTheSilentAbortDoesNot) {
     Play("click B_Busca\nexpect message outra falha\nanswer ok");
     ASSERT_EQ(App().Messages().size(), 1u);
     EXPECT_EQ(App().Messages()[0].kind, ui::MsgKind::Error);
+    // A handler that fails in turn: its own error reaches an error box, nothing escapes the step.
+    App().OnException = [](ui::Component*, const std::exception&) { throw rtl::Exception("o tratador falhou"); };
+    Play("click B_Busca\nexpect message o tratador falhou\nanswer ok");
 }
 
 TEST_F(UiTest, EditKeysSelectionAndClipboard) {
