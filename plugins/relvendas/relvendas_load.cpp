@@ -4,6 +4,10 @@
 #include "frame/plugin/library.h"
 
 // Each registration joins the list once its library is part of the tree.
+#if __has_include("contracts/register_all.h")
+#include "contracts/register_all.h"
+#define RELP_CONTRACTS 1
+#endif
 #if __has_include("boleto/registro.h")
 #include "boleto/registro.h"
 #define RELP_BOLETO 1
@@ -13,7 +17,9 @@ namespace {
 
 __attribute__((constructor)) void Carrega() {
     frame::CarregaBiblioteca({
-        // TODO(contracts): contracts::RegisterAll, the cargo and other service contracts.
+#ifdef RELP_CONTRACTS
+        &contracts::RegisterAll,  // port types and message classes of the outside services
+#endif
 #ifdef RELP_BOLETO
         &boleto::RegisterAll,  // the 28 bank classes, then the field-mapping lists
 #endif
@@ -25,7 +31,9 @@ __attribute__((destructor)) void Descarrega() {
 #ifdef RELP_BOLETO
         &boleto::UnregisterAll,
 #endif
-        // TODO(contracts): contracts::UnregisterAll.
+#ifdef RELP_CONTRACTS
+        &contracts::FinalizeAll,
+#endif
     });
 }
 
