@@ -219,7 +219,8 @@ void RegisterCusto(db::FunctionRegistry& r) {
     r.AddScalar("DRAVO_MAT.CUSTO_MEDIO_CAPOTE", 3, 3, CustoMedioCapote);
     r.AddScalar("DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", 2, 5, CustoMedioComposto);
     r.AddTable("DRAVO_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL",
-               {"CODIGO_EMPRESA", "CODIGO_ALMOXARIFADO", "CODIGO_MATERIAL", "QUANTIDADE", "PESO"}, 4, SaldoEstoque);
+               {"CODIGO_EMPRESA NUMBER(5)", "CODIGO_ALMOXARIFADO NUMBER(6)", "CODIGO_MATERIAL NUMBER(10)",
+                "QUANTIDADE NUMBER(15,4)", "PESO NUMBER(15,4)"}, 4, SaldoEstoque);
     r.AddScalar("DRAVO_MAT.ESTOQUE_ATUAL_ALMOXARIFADO", 2, 3, EstoqueAtualAlmoxarifado);
     r.AddScalar("DRAVO_MAT.PKG_CONTA_CORRENTE_ESTOQUE.QUANTIDADE_CONVERTIDA", 2, 3, QuantidadeConvertida);
     r.AddScalar("DRAVO_VEN.RATEIO_FRETE_ITEM", 2, 2, RateioFreteItem);

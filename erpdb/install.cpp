@@ -6,32 +6,25 @@
 
 #include "erpdb/functions.h"
 #include "erpdb/schema.h"
-#include "erpdb/sql_util.h"
 #include "platform/db/connection.h"
+#include "platform/db/engine.h"
 
 namespace erpdb {
 
+void CreateSchema(db::Connection& connection) {
+    db::Engine& e = connection.GetEngine();
+    e.Exec(std::string(SchemaSql()));
+    e.Exec(std::string(IndexSql()));
+    e.ForgetSchema();
+}
+
 void Install(db::Connection& connection) {
-    std::string script(SessionSql());
-    size_t at = 0;
-    while (at < script.size()) {
-        size_t end = script.find(';', at);
-        if (end == std::string::npos) end = script.size();
-        std::string stmt = script.substr(at, end - at);
-        at = end + 1;
-        // drop comment lines; run what is left
-        std::string body;
-        size_t p = 0;
-        while (p < stmt.size()) {
-            size_t nl = stmt.find('\n', p);
-            if (nl == std::string::npos) nl = stmt.size();
-            std::string line = stmt.substr(p, nl - p);
-            p = nl + 1;
-            if (line.rfind("--", 0) != 0) body += line + "\n";
-        }
-        if (body.find_first_not_of(" \n\t") != std::string::npos) connection.Execute(body);
-    }
+    // Straight to the engine: the session tables are plain SQLite TEMP tables.
+    db::Engine& e = connection.GetEngine();
+    e.Exec(std::string(SessionSql()));
+    e.ForgetSchema();
     db::FunctionRegistry& r = connection.Functions();
+    if (r.Has("DRAVO.PKG_DRAVO.GET_EMPRESA")) return;  // already installed on this connection
     RegisterSessao(r);
     RegisterErro(r);
     RegisterContabil(r);

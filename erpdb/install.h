@@ -8,6 +8,10 @@ class Connection;
 
 namespace erpdb {
 
+// Creates the ERP's tables, views, indexes and triggers in the connection's (empty) database; for
+// tests that build their own fixtures. The demo database comes from erpdb::CreateDemoDatabase.
+void CreateSchema(db::Connection& connection);
+
 // Creates the session tables on `connection` (when missing) and registers every ERP function,
 // procedure and table function on it. Safe to call more than once.
 void Install(db::Connection& connection);

@@ -215,6 +215,7 @@ public:
 
     void Run() {
         ExecScript(db_, DemoMastersSql());
+        CountFixedRows();
         Logos();
         Indices();
         Agents();
@@ -227,6 +228,24 @@ public:
     }
 
 private:
+    // The reference rows come from a script: count them while they are all the tables hold.
+    void CountFixedRows() {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+        std::vector<std::string> names;
+        while (sqlite3_step(st) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        for (auto& n : names) {
+            sqlite3_prepare_v2(db_, ("SELECT COUNT(*) FROM \"" + n + "\"").c_str(), -1, &st, nullptr);
+            int64_t count = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+            sqlite3_finalize(st);
+            if (count > 0) {
+                st_.tables[n] += count;
+                st_.rows += count;
+            }
+        }
+    }
+
     Insert& Ins(const std::string& table, const std::string& cols) {
         auto it = ins_.find(table);
         if (it == ins_.end()) it = ins_.emplace(table, std::make_unique<Insert>(db_, table, cols, st_)).first;
@@ -903,11 +922,35 @@ private:
 
 void Pragma(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-}  // namespace
-
-DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options) {
+void CheckOptions(const DemoOptions& options) {
     if (options.items < 0) throw rtl::Exception("Quantidade de itens inválida: " + std::to_string(options.items));
     if (options.days < 30) throw rtl::Exception("O período da base de demonstração deve ter ao menos 30 dias.");
+}
+
+}  // namespace
+
+DemoStats SeedDemo(sqlite3* db, const DemoOptions& options) {
+    CheckOptions(options);
+    DemoStats stats;
+    ExecScript(db, SchemaSql());
+    ExecScript(db, "SAVEPOINT erpdb_seed");
+    try {
+        {
+            Generator g(db, options, stats);
+            g.Run();
+        }
+        if (options.progress) options.progress("criando índices");
+        ExecScript(db, IndexSql());
+        ExecScript(db, "RELEASE erpdb_seed");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK TO erpdb_seed; RELEASE erpdb_seed", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return stats;
+}
+
+DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options) {
+    CheckOptions(options);
     namespace fs = std::filesystem;
     std::string tmp = path + ".tmp";
     std::error_code ec;
@@ -925,15 +968,7 @@ DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options
         Pragma(db, "PRAGMA locking_mode=EXCLUSIVE");
         Pragma(db, "PRAGMA cache_size=-262144");
         Pragma(db, "PRAGMA temp_store=MEMORY");
-        ExecScript(db, SchemaSql());
-        ExecScript(db, "BEGIN");
-        {
-            Generator g(db, options, stats);
-            g.Run();
-        }
-        if (options.progress) options.progress("criando índices");
-        ExecScript(db, IndexSql());
-        ExecScript(db, "COMMIT");
+        stats = SeedDemo(db, options);
         ExecScript(db, "ANALYZE");
     } catch (...) {
         sqlite3_close(db);

@@ -10,6 +10,8 @@
 
 #include "platform/rtl/datetime.h"
 
+struct sqlite3;
+
 namespace erpdb {
 
 struct DemoOptions {
@@ -25,6 +27,9 @@ struct DemoStats {
     int64_t rows = 0;                        // rows inserted over all tables
     std::map<std::string, int64_t> tables;   // rows per table
 };
+
+// Fills an empty database open on `db` (schema, rows, indexes) inside one savepoint: all or nothing.
+DemoStats SeedDemo(sqlite3* db, const DemoOptions& options = {});
 
 // Writes the demo database to `path` (replacing it). The file is built beside the target and moved
 // into place only when complete, so a failure never leaves a half-written database at `path`.

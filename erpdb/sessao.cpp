@@ -6,6 +6,7 @@
 
 #include "erpdb/functions.h"
 #include "erpdb/sql_util.h"
+#include "platform/db/nls.h"
 
 namespace erpdb {
 namespace {
@@ -57,13 +58,24 @@ db::TableRows EmpresasPermitidas(db::CallContext& ctx, db::Args) {
     return db::TableRows(rows.begin(), rows.end());
 }
 
+// SET_NLS_PARAMETERS: the ERP's session conventions: decimal comma, full stop for thousands,
+// dates as "DD/MM/YYYY HH24:MI:SS".
+void SetNlsParameters(db::CallContext& ctx, std::span<rtl::Variant>) {
+    db::NlsSettings nls;
+    nls.decimal = ',';
+    nls.group = '.';
+    nls.dateFormat = "DD/MM/YYYY HH24:MI:SS";
+    db::SetNls(ctx.connection, nls);
+}
+
 }  // namespace
 
 void RegisterSessao(db::FunctionRegistry& r) {
     r.AddScalar("DRAVO.PKG_DRAVO.GET_EMPRESA", 0, 0, GetEmpresa);
     r.AddProcedure("DRAVO.PKG_DRAVO.SET_EMPRESA", SetEmpresa);
+    r.AddProcedure("DRAVO.SET_NLS_PARAMETERS", SetNlsParameters);
     r.AddScalar("DRAVO.PERMISSAO_EMPRESA", 1, 1, PermissaoEmpresa);
-    r.AddTable("DRAVO.EMPRESAS_PERMITIDAS", {"CODIGO_EMPRESA"}, 0, EmpresasPermitidas);
+    r.AddTable("DRAVO.EMPRESAS_PERMITIDAS", {"CODIGO_EMPRESA NUMBER(5)"}, 0, EmpresasPermitidas);
 }
 
 }  // namespace erpdb

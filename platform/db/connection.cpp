@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <mutex>
 
 #include "platform/db/connection_impl.h"
@@ -128,6 +130,33 @@ const std::string& ValidateIdentifier(const std::string& name) {
 
 // ---- translation and running ----
 
+FieldType FieldTypeFromDecl(const std::string& decl) {
+    std::string u = Upper(decl);
+    if (u.empty()) return FieldType::Unknown;
+    if (u.find("DATE") != std::string::npos || u.find("TIMESTAMP") != std::string::npos) return FieldType::Date;
+    if (u.find("CHAR") != std::string::npos || u.find("CLOB") != std::string::npos || u.find("TEXT") != std::string::npos)
+        return FieldType::String;
+    if (u.find("BLOB") != std::string::npos || u.find("RAW") != std::string::npos) return FieldType::Blob;
+    if (u.find("BOOL") != std::string::npos) return FieldType::Boolean;
+    if (u.find("FLOAT") != std::string::npos || u.find("REAL") != std::string::npos || u.find("DOUB") != std::string::npos)
+        return FieldType::Float;
+    if (u.rfind("NUMBER", 0) == 0 || u.rfind("NUMERIC", 0) == 0 || u.rfind("DECIMAL", 0) == 0) {
+        size_t open = u.find('(');
+        if (open == std::string::npos) return FieldType::Float;
+        int precision = std::atoi(u.c_str() + open + 1);
+        size_t comma = u.find(',', open);
+        int scale = comma == std::string::npos ? 0 : std::atoi(u.c_str() + comma + 1);
+        if (scale > 0) return FieldType::Float;
+        if (precision <= 9) return FieldType::Integer;
+        if (precision <= 18) return FieldType::LargeInt;
+        return FieldType::Float;
+    }
+    if (u.find("INT") != std::string::npos) return FieldType::Integer;
+    return FieldType::Unknown;
+}
+
+
+
 TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& sql) {
     auto it = cache.find(sql);
     if (it != cache.end()) return it->second;
@@ -141,9 +170,14 @@ TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& 
     cat.declType = [this](const std::string& table, const std::string& column) {
         return engine->ColumnDeclType(table, column);
     };
+    cat.columns = [this](const std::string& table) { return engine->TableColumns(table); };
     auto tr = std::make_shared<const dialect::Translation>(dialect::Translate(sql, cat));
+    // Only SET ROLE may carry a password; anything else that does never reaches the engine,
+    // whose error texts quote the statement.
+    if (tr->kind != dialect::Translation::Kind::SetRole && dialect::CarriesSecret(sql))
+        throw DatabaseError("ORA-00900: invalid SQL statement", 900);
     // A text that carries a password is never kept.
-    if (tr->kind != dialect::Translation::Kind::SetRole && !dialect::CarriesSecret(sql)) {
+    if (tr->kind != dialect::Translation::Kind::SetRole) {
         if (cache.size() > 4096) cache.clear();
         cache.emplace(sql, tr);
     }
@@ -242,17 +276,52 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
             rs->names.push_back(st->ColumnName(i));
             rs->declTypes.push_back(st->ColumnDeclType(i));
         }
-        rs->kinds.assign(static_cast<size_t>(n), StorageKind::Null);
+        size_t un = static_cast<size_t>(n);
+        rs->kinds.assign(un, StorageKind::Null);
         rs->dateColumns = tr.dateColumns;
-        rs->dateColumns.resize(static_cast<size_t>(n), false);
+        rs->dateColumns.resize(un, false);
+        rs->types.resize(un);
+        for (size_t i = 0; i < un; ++i)
+            rs->types[i] = rs->dateColumns[i] ? FieldType::Date : FieldTypeFromDecl(rs->declTypes[i]);
+        rs->sawInteger.assign(un, false);
+        rs->overflow32.assign(un, false);
+        rs->fraction.assign(un, false);
         while (st->Step()) {
             std::vector<rtl::Variant> row;
-            row.reserve(static_cast<size_t>(n));
+            row.reserve(un);
             for (int i = 0; i < n; ++i) {
-                StorageKind k;
-                row.push_back(ReadColumn(*st, i, k));
-                StorageKind& w = rs->kinds[static_cast<size_t>(i)];
-                if (static_cast<int>(k) > static_cast<int>(w)) w = k;
+                size_t ui = static_cast<size_t>(i);
+                StorageKind k = st->ColumnKind(i);
+                FieldType t = rs->types[ui];
+                if (static_cast<int>(k) > static_cast<int>(rs->kinds[ui])) rs->kinds[ui] = k;
+                // Each value is read straight into the kind of its field.
+                if (k == StorageKind::Integer) {
+                    int64_t v = st->ColumnInt(i);
+                    bool fits = v >= INT32_MIN && v <= INT32_MAX;
+                    if (t == FieldType::Date) row.push_back(rtl::Variant::FromDate(static_cast<double>(v)));
+                    else if (t == FieldType::Float) row.push_back(rtl::Variant(static_cast<double>(v)));
+                    else if (t == FieldType::LargeInt) row.push_back(rtl::Variant(v));
+                    else {
+                        rs->sawInteger[ui] = true;
+                        if (!fits) rs->overflow32[ui] = true;
+                        row.push_back(fits ? rtl::Variant(static_cast<int32_t>(v)) : rtl::Variant(v));
+                    }
+                } else if (k == StorageKind::Float) {
+                    double d = st->ColumnFloat(i);
+                    if (t == FieldType::Date) row.push_back(rtl::Variant::FromDate(d));
+                    else if ((t == FieldType::Integer || t == FieldType::LargeInt) && std::floor(d) == d && std::fabs(d) < 9e18) {
+                        if (t == FieldType::Integer && (d < INT32_MIN || d > INT32_MAX)) rs->overflow32[ui] = true;
+                        row.push_back(t == FieldType::Integer && d >= INT32_MIN && d <= INT32_MAX
+                                          ? rtl::Variant(static_cast<int32_t>(d)) : rtl::Variant(static_cast<int64_t>(d)));
+                        rs->sawInteger[ui] = true;
+                    } else {
+                        if (t == FieldType::Integer || t == FieldType::LargeInt) rs->fraction[ui] = true;
+                        row.push_back(rtl::Variant(d));
+                    }
+                } else {
+                    StorageKind kk;
+                    row.push_back(ReadColumn(*st, i, kk));
+                }
             }
             rs->rows.push_back(std::move(row));
         }

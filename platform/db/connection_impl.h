@@ -9,6 +9,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/dialect.h"
+#include "platform/db/field_type.h"
 #include "platform/db/nls.h"
 #include "platform/db/sqlite_engine.h"
 
@@ -50,6 +51,8 @@ struct ResultSet {
     std::vector<bool> dateColumns;
     std::vector<bool> quotedNames;
     std::vector<StorageKind> kinds;  // the widest kind seen per column
+    std::vector<FieldType> types;    // the field type known before fetching (Unknown: from values)
+    std::vector<bool> sawInteger, overflow32, fraction;
     std::vector<std::vector<rtl::Variant>> rows;
     bool hasColumns = false;
 };
@@ -78,6 +81,9 @@ struct ConnectionAccess {
     using Impl = Connection::Impl;
     static Impl& Of(Connection& c) { return *c.impl_; }
 };
+
+// Field type from a column's declared type ("" or unknown: FieldType::Unknown).
+FieldType FieldTypeFromDecl(const std::string& decl);
 
 // Installs the Oracle built-ins (SYSDATE, NVL's helpers, TO_CHAR, ...) on a new connection.
 void InstallBuiltins(Connection& c, sqlite3* db);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 
 #include "platform/db/errors.h"
@@ -292,6 +293,17 @@ Toks Names(const Toks& in, Ctx& c) {
             continue;
         }
         if (parts.size() == 1 && t.kind == TokKind::Ident) {
+            if ((U == "DATE" || U == "TIMESTAMP") && i + 1 < in.size() && in[i + 1].kind == TokKind::String) {
+                // ANSI literal DATE '2026-01-31'
+                out.push_back(Tk(TokKind::Ident, "to_date", t.space));
+                out.push_back(Tk(TokKind::Op, "(", false));
+                out.push_back(in[i + 1]);
+                out.push_back(Op(","));
+                out.push_back(Tk(TokKind::String, U == "DATE" ? "'YYYY-MM-DD'" : "'YYYY-MM-DD HH24:MI:SS'"));
+                out.push_back(Op(")"));
+                ++i;
+                continue;
+            }
             if (U == "SYSDATE") { out.push_back(Tk(TokKind::Ident, "ora_sysdate", t.space)); out.push_back(Tk(TokKind::Op, "(", false)); out.push_back(Tk(TokKind::Op, ")", false)); continue; }
             if (U == "USER" && !called) { out.push_back(Tk(TokKind::Ident, "ora_user", t.space)); out.push_back(Tk(TokKind::Op, "(", false)); out.push_back(Tk(TokKind::Op, ")", false)); continue; }
             if (called && U == "NVL") { out.push_back(Tk(TokKind::Ident, "coalesce", t.space)); continue; }
@@ -511,16 +523,44 @@ Toks NullOrder(const Toks& in) {
     return out;
 }
 
-bool IsDate(const Toks& t, const Ctx& c);
+// A result column as the select list gives it: its name, whether it is a date, whether its name
+// was quoted (and keeps its case).
+struct Col {
+    std::string name;
+    bool date = false;
+    bool quoted = false;
+};
+// A row source of one SELECT level: a table, a view, a named or inline subquery.
+struct Source {
+    std::string alias;  // upper case
+    std::vector<Col> cols;
+    bool known = false;
+};
+using Scope = std::vector<Source>;
+using Ctes = std::map<std::string, std::vector<Col>>;
 
-bool IsDateRange(const Toks& t, size_t a, size_t b, const Ctx& c) {
+bool IsDate(const Toks& t, const Ctx& c, const Scope* scope);
+
+bool IsDateRange(const Toks& t, size_t a, size_t b, const Ctx& c, const Scope* scope) {
     if (a > b || b >= t.size()) return false;
-    return IsDate(Slice(t, a, b), c);
+    return IsDate(Slice(t, a, b), c, scope);
 }
 
-bool IsDate(const Toks& t, const Ctx& c) {
+// Date-ness of a column reference: from the sources of its SELECT level, else from the tables.
+bool ColumnIsDate(const std::vector<std::string>& parts, const Ctx& c, const Scope* scope) {
+    if (scope) {
+        for (const auto& s : *scope) {
+            if (parts.size() >= 2 && s.alias != parts[parts.size() - 2]) continue;
+            for (const auto& col : s.cols)
+                if (Upper(col.name) == Upper(parts.back())) return col.date;
+        }
+    }
+    return AffinityOf(c.TypeOf(parts)) == Affinity::Date;
+}
+
+bool IsDate(const Toks& t, const Ctx& c, const Scope* scope) {
     if (t.empty()) return false;
-    if (IsOp(t[0], "(") && MatchParen(t, 0) == t.size() - 1) return IsDateRange(t, 1, t.size() - 2, c);
+    if (IsOp(t[0], "(") && MatchParen(t, 0) == t.size() - 1) return IsDateRange(t, 1, t.size() - 2, c, scope);
     // Binary + and - at the top level: date ± number is a date, date − date is not.
     std::vector<size_t> cuts;
     int depth = 0;
@@ -531,10 +571,10 @@ bool IsDate(const Toks& t, const Ctx& c) {
             cuts.push_back(i);
     }
     if (!cuts.empty()) {
-        if (!IsDateRange(t, 0, cuts[0] - 1, c)) return false;
+        if (!IsDateRange(t, 0, cuts[0] - 1, c, scope)) return false;
         for (size_t k = 0; k < cuts.size(); ++k) {
             size_t end = k + 1 < cuts.size() ? cuts[k + 1] - 1 : t.size() - 1;
-            if (IsDateRange(t, cuts[k] + 1, end, c)) return false;
+            if (IsDateRange(t, cuts[k] + 1, end, c, scope)) return false;
         }
         return true;
     }
@@ -544,7 +584,7 @@ bool IsDate(const Toks& t, const Ctx& c) {
             return true;
         if (U == "MIN" || U == "MAX" || U == "TRUNC" || U == "ROUND" || U == "COALESCE" || U == "IFNULL") {
             auto args = SplitArgs(t, 1, t.size() - 1);
-            return !args.empty() && IsDate(args[0], c);
+            return !args.empty() && IsDate(args[0], c, scope);
         }
         return false;
     }
@@ -560,7 +600,7 @@ bool IsDate(const Toks& t, const Ctx& c) {
                     if (d == 0 && (Is(t[e], "WHEN") || Is(t[e], "ELSE"))) break;
                     ++e;
                 }
-                return IsDateRange(t, i + 1, e - 1, c);
+                return IsDateRange(t, i + 1, e - 1, c, scope);
             }
         }
         return false;
@@ -572,40 +612,154 @@ bool IsDate(const Toks& t, const Ctx& c) {
             parts.push_back(NamePart(t[i + 1]));
         }
         if (t.size() % 2 == 0) return false;
-        return AffinityOf(c.TypeOf(parts)) == Affinity::Date;
+        return ColumnIsDate(parts, c, scope);
     }
     return false;
 }
 
-// Result columns of a top-level SELECT: which ones are dates.
-std::vector<bool> DateColumns(const Toks& t, const Ctx& c, std::vector<bool>& quoted) {
-    std::vector<bool> dates;
-    if (t.empty() || !Is(t[0], "SELECT")) return dates;
-    size_t i = 1;
-    if (i < t.size() && (Is(t[i], "DISTINCT") || Is(t[i], "ALL"))) ++i;
-    int depth = 0;
-    size_t s = i;
-    for (; i <= t.size(); ++i) {
-        bool end = i == t.size() || (depth == 0 && Is(t[i], "FROM"));
-        if (!end) {
-            if (IsOp(t[i], "(")) ++depth;
-            if (IsOp(t[i], ")")) --depth;
+std::vector<Col> SelectColumns(const Toks& t, const Ctx& c, Ctes ctes, bool& complete);
+
+bool IsClauseEnd(const Token& k) {
+    static const std::set<std::string> ends = {"WHERE", "GROUP", "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT",
+                                               "MINUS", "LIMIT", "CONNECT", "START", "WINDOW"};
+    return k.kind == TokKind::Ident && ends.count(Upper(k.text)) > 0;
+}
+
+// The row sources of the FROM clause that starts after index `from`.
+Scope Sources(const Toks& t, size_t from, const Ctx& c, const Ctes& ctes) {
+    Scope scope;
+    auto aliasAt = [&](size_t& k) -> std::string {
+        if (k < t.size() && Is(t[k], "AS")) ++k;
+        if (k < t.size() && IsName(t[k]) && !IsReserved(t[k])) return NamePart(t[k++]);
+        return "";
+    };
+    size_t k = from;
+    while (k < t.size() && !IsClauseEnd(t[k]) && !IsOp(t[k], ")")) {
+        if (IsOp(t[k], "(")) {
+            size_t close = MatchParen(t, k);
+            Source s;
+            if (k + 1 < close && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH"))) {
+                bool complete = true;
+                s.cols = SelectColumns(Slice(t, k + 1, close - 1), c, ctes, complete);
+                s.known = complete;
+            }
+            k = close + 1;
+            s.alias = aliasAt(k);
+            scope.push_back(std::move(s));
+            continue;
         }
-        if (end || (depth == 0 && IsOp(t[i], ","))) {
-            if (i == s) { quoted.clear(); return {}; }
-            Toks item = Slice(t, s, i - 1);
-            if (IsOp(item.back(), "*")) { quoted.clear(); return {}; }  // the column list is not known here
-            size_t n = item.size();
-            quoted.push_back(n >= 2 && item[n - 1].kind == TokKind::QIdent && !IsOp(item[n - 2], "."));
-            if (n >= 3 && Is(item[n - 2], "AS")) item.resize(n - 2);
-            else if (n >= 2 && IsName(item[n - 1]) && !IsReserved(item[n - 1]) && !IsOp(item[n - 2], "."))
-                item.resize(n - 1);
-            dates.push_back(IsDate(item, c));
-            s = i + 1;
-            if (end) break;
+        if (Is(t[k], "ON")) {  // the join condition, up to the next join or source
+            int depth = 0;
+            ++k;
+            while (k < t.size()) {
+                if (IsOp(t[k], "(")) ++depth;
+                if (IsOp(t[k], ")")) { if (depth == 0) break; --depth; }
+                if (depth == 0 && (IsOp(t[k], ",") || IsClauseEnd(t[k]) || Is(t[k], "JOIN") || Is(t[k], "INNER") ||
+                                   Is(t[k], "LEFT") || Is(t[k], "RIGHT") || Is(t[k], "FULL") || Is(t[k], "CROSS") ||
+                                   Is(t[k], "NATURAL")))
+                    break;
+                ++k;
+            }
+            continue;
+        }
+        if (IsName(t[k]) && !IsReserved(t[k])) {
+            std::string table = NamePart(t[k]);
+            ++k;
+            Source s;
+            if (k < t.size() && IsOp(t[k], "(")) {  // a table function
+                k = MatchParen(t, k) + 1;
+            } else if (ctes.count(table)) {
+                s.cols = ctes.at(table);
+                s.known = true;
+            } else if (c.cat.columns) {
+                for (const auto& [name, type] : c.cat.columns(table))
+                    s.cols.push_back(Col{name, AffinityOf(type) == Affinity::Date, false});
+                s.known = !s.cols.empty();
+            }
+            std::string alias = aliasAt(k);
+            size_t dot = table.rfind('.');
+            s.alias = !alias.empty() ? alias : Upper(dot == std::string::npos ? table : table.substr(dot + 1));
+            scope.push_back(std::move(s));
+            continue;
+        }
+        ++k;  // ',', JOIN words, USING lists
+    }
+    return scope;
+}
+
+// Result columns of a SELECT (its first branch for a compound one); `complete` is false when a
+// star over an unknown source leaves the later positions unknown.
+std::vector<Col> SelectColumns(const Toks& t, const Ctx& c, Ctes ctes, bool& complete) {
+    std::vector<Col> cols;
+    complete = true;
+    size_t i = 0;
+    if (!t.empty() && Is(t[0], "WITH")) {
+        i = 1;
+        while (i + 2 < t.size() && IsName(t[i])) {
+            std::string name = NamePart(t[i]);
+            size_t k = i + 1;
+            if (IsOp(t[k], "(")) k = MatchParen(t, k) + 1;  // a column list: not followed
+            if (k + 1 >= t.size() || !Is(t[k], "AS") || !IsOp(t[k + 1], "(")) break;
+            size_t close = MatchParen(t, k + 1);
+            bool ok = true;
+            ctes[name] = SelectColumns(Slice(t, k + 2, close - 1), c, ctes, ok);
+            i = close + 1;
+            if (i < t.size() && IsOp(t[i], ",")) ++i;
         }
     }
-    return dates;
+    if (i >= t.size() || !Is(t[i], "SELECT")) { complete = false; return cols; }
+    ++i;
+    if (i < t.size() && (Is(t[i], "DISTINCT") || Is(t[i], "ALL") || Is(t[i], "UNIQUE"))) ++i;
+    // The select list ends at FROM (or at the end of the text).
+    std::vector<Toks> items;
+    size_t fromAt = t.size();
+    {
+        int depth = 0;
+        size_t s = i;
+        for (size_t k = i; k <= t.size(); ++k) {
+            bool end = k == t.size() || (depth == 0 && (Is(t[k], "FROM") || IsClauseEnd(t[k])));
+            if (!end) {
+                if (IsOp(t[k], "(")) ++depth;
+                if (IsOp(t[k], ")")) --depth;
+            }
+            if (end || (depth == 0 && IsOp(t[k], ","))) {
+                if (k > s) items.push_back(Slice(t, s, k - 1));
+                s = k + 1;
+                if (end) { fromAt = k; break; }
+            }
+        }
+    }
+    Scope scope;
+    if (fromAt < t.size() && Is(t[fromAt], "FROM")) scope = Sources(t, fromAt + 1, c, ctes);
+    for (auto& item : items) {
+        size_t n = item.size();
+        if (IsOp(item.back(), "*")) {
+            bool all = n == 1;
+            std::string q = n >= 3 ? NamePart(item[n - 3]) : "";
+            for (const auto& s : scope) {
+                if (!all && s.alias != Upper(q)) continue;
+                if (!s.known) { complete = false; return cols; }
+                cols.insert(cols.end(), s.cols.begin(), s.cols.end());
+            }
+            continue;
+        }
+        Col col;
+        if (n >= 3 && Is(item[n - 2], "AS") && IsName(item[n - 1])) {
+            col.name = NamePart(item[n - 1]);
+            col.quoted = item[n - 1].kind == TokKind::QIdent;
+            item.resize(n - 2);
+        } else if (n >= 2 && IsName(item[n - 1]) && !IsReserved(item[n - 1]) && !IsOp(item[n - 2], ".")) {
+            col.name = NamePart(item[n - 1]);
+            col.quoted = item[n - 1].kind == TokKind::QIdent;
+            item.resize(n - 1);
+        } else if (IsName(item.back())) {
+            col.name = NamePart(item.back());
+            col.quoted = item.back().kind == TokKind::QIdent;
+        }
+        col.date = IsDate(item, c, &scope);
+        cols.push_back(std::move(col));
+    }
+    return cols;
 }
 
 std::string Serialize(const Toks& t) {
@@ -831,7 +985,11 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
     std::string first = Upper(t[0].text);
     tr.ddl = first == "CREATE" || first == "DROP" || first == "ALTER";
     Toks out = Rewrite(t, c);
-    tr.dateColumns = DateColumns(out, c, tr.quotedNames);
+    bool complete = true;
+    for (const auto& col : SelectColumns(out, c, {}, complete)) {
+        tr.dateColumns.push_back(col.date);
+        tr.quotedNames.push_back(col.quoted);
+    }
     tr.sql = Serialize(out);
     return tr;
 }

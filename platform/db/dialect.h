@@ -30,6 +30,8 @@ struct Catalog {
     std::function<Kind(const std::string& name, std::string& engineName)> routine;
     // Declared type of a table column ("" unknown).
     std::function<std::string(const std::string& table, const std::string& column)> declType;
+    // Columns of a table or view in order, with their declared types (empty when unknown).
+    std::function<std::vector<std::pair<std::string, std::string>>(const std::string& table)> columns;
 };
 
 struct ProcCall {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/variant.h"
 
@@ -43,6 +45,8 @@ public:
     virtual bool InTransaction() const = 0;
     // Declared type of a table or view column ("" when the engine does not know the column).
     virtual std::string ColumnDeclType(const std::string& table, const std::string& column) = 0;
+    using ColumnList = std::vector<std::pair<std::string, std::string>>;  // name, declared type
+    virtual const ColumnList& TableColumns(const std::string& table) = 0;  // empty when unknown
     virtual void ForgetSchema() = 0;  // after DDL: column types may have changed
     virtual void* NativeHandle() = 0;  // sqlite3* for the embedded engine
 };

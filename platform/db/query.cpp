@@ -10,6 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/connection_impl.h"
 #include "platform/db/errors.h"
+#include "platform/rtl/formats.h"
 
 namespace db {
 
@@ -18,32 +19,6 @@ namespace {
 std::string Upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
-}
-
-// Field type from a column's declared type ("" when the engine gave none).
-FieldType FromDeclType(const std::string& decl) {
-    std::string u = Upper(decl);
-    if (u.empty()) return FieldType::Unknown;
-    if (u.find("DATE") != std::string::npos || u.find("TIMESTAMP") != std::string::npos) return FieldType::Date;
-    if (u.find("CHAR") != std::string::npos || u.find("CLOB") != std::string::npos || u.find("TEXT") != std::string::npos)
-        return FieldType::String;
-    if (u.find("BLOB") != std::string::npos || u.find("RAW") != std::string::npos) return FieldType::Blob;
-    if (u.find("BOOL") != std::string::npos) return FieldType::Boolean;
-    if (u.find("FLOAT") != std::string::npos || u.find("REAL") != std::string::npos || u.find("DOUB") != std::string::npos)
-        return FieldType::Float;
-    if (u.rfind("NUMBER", 0) == 0 || u.rfind("NUMERIC", 0) == 0 || u.rfind("DECIMAL", 0) == 0) {
-        size_t open = u.find('(');
-        if (open == std::string::npos) return FieldType::Float;
-        int precision = std::atoi(u.c_str() + open + 1);
-        size_t comma = u.find(',', open);
-        int scale = comma == std::string::npos ? 0 : std::atoi(u.c_str() + comma + 1);
-        if (scale > 0) return FieldType::Float;
-        if (precision <= 9) return FieldType::Integer;
-        if (precision <= 18) return FieldType::LargeInt;
-        return FieldType::Float;
-    }
-    if (u.find("INT") != std::string::npos) return FieldType::Integer;
-    return FieldType::Unknown;
 }
 
 }  // namespace
@@ -216,7 +191,7 @@ void Query::Open() {
 
     impl_->fields.clear();
     for (size_t i = 0; i < rs.names.size(); ++i) {
-        FieldType ft = rs.dateColumns[i] ? FieldType::Date : FromDeclType(rs.declTypes[i]);
+        FieldType ft = rs.types[i];
         StorageKind widest = rs.kinds[i];
         if (ft == FieldType::Unknown) {
             switch (widest) {
@@ -227,23 +202,20 @@ void Query::Open() {
                 case StorageKind::Null: ft = FieldType::String; break;
             }
         }
-        if (ft == FieldType::Integer) {
-            for (const auto& row : rs.rows) {
-                const auto& v = row[i];
-                if (v.Type() == rtl::varInt64 && (v.RawInt() < INT32_MIN || v.RawInt() > INT32_MAX)) { ft = FieldType::LargeInt; break; }
-                if (v.Type() == rtl::varDouble && std::floor(v.RawDouble()) != v.RawDouble()) { ft = FieldType::Float; break; }
+        if (ft == FieldType::Integer && rs.overflow32[i]) ft = FieldType::LargeInt;
+        if ((ft == FieldType::Integer || ft == FieldType::LargeInt) && rs.fraction[i]) ft = FieldType::Float;
+        // Values were read in the planned kind; a column whose kind changed is brought in line.
+        bool fix = (ft == FieldType::LargeInt && rs.types[i] != FieldType::LargeInt) ||
+                   (ft == FieldType::Float && rs.sawInteger[i]);
+        if (fix) {
+            for (auto& row : rs.rows) {
+                auto& v = row[i];
+                if (v.IsNull()) continue;
+                if (ft == FieldType::Float && (v.Type() == rtl::varInteger || v.Type() == rtl::varInt64))
+                    v = rtl::Variant(static_cast<double>(v.RawInt()));
+                else if (ft == FieldType::LargeInt && v.Type() == rtl::varInteger)
+                    v = rtl::Variant(static_cast<int64_t>(v.RawInt()));
             }
-        }
-        // Values take the field's kind, so a date reads as a date and an integer as 32 bits.
-        for (auto& row : rs.rows) {
-            auto& v = row[i];
-            if (v.IsNull()) continue;
-            bool numeric = v.Type() == rtl::varInt64 || v.Type() == rtl::varDouble;
-            if (ft == FieldType::Date && numeric) v = rtl::Variant::FromDate(v.Type() == rtl::varDouble ? v.RawDouble() : static_cast<double>(v.RawInt()));
-            else if (ft == FieldType::Integer && v.Type() == rtl::varInt64) v = rtl::Variant(static_cast<int32_t>(v.RawInt()));
-            else if (ft == FieldType::Integer && v.Type() == rtl::varDouble) v = rtl::Variant(static_cast<int32_t>(v.RawDouble()));
-            else if (ft == FieldType::LargeInt && v.Type() == rtl::varDouble) v = rtl::Variant(static_cast<int64_t>(v.RawDouble()));
-            else if (ft == FieldType::Float && v.Type() == rtl::varInt64) v = rtl::Variant(static_cast<double>(v.RawInt()));
         }
         std::string name = i < tr.quotedNames.size() && tr.quotedNames[i] ? rs.names[i] : Upper(rs.names[i]);
         auto f = std::unique_ptr<Field>(new Field(this, name, ft, static_cast<int>(i)));
@@ -431,7 +403,15 @@ std::string Field::AsBlob() const {
     if (v.IsNullOrEmpty()) return "";
     return v.IsString() ? v.RawString() : v.ToString();
 }
-std::string Field::DisplayText() const { return AsString(); }
+std::string Field::DisplayText() const {
+    if (DisplayFormat.empty() || IsNull()) return AsString();
+    switch (type_) {
+        case FieldType::Float: case FieldType::Currency: case FieldType::Integer: case FieldType::LargeInt:
+            return rtl::FormatFloat(DisplayFormat, AsFloat());
+        case FieldType::Date: return rtl::FormatDateTime(DisplayFormat, AsDateTime());
+        default: return AsString();
+    }
+}
 
 void Field::SetValue(const rtl::Variant& v) {
     Query::Impl& q = *owner_->impl_;

@@ -161,25 +161,29 @@ int64_t SqliteEngine::Changes() const { return sqlite3_changes64(db_); }
 
 bool SqliteEngine::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
-std::string SqliteEngine::ColumnDeclType(const std::string& table, const std::string& column) {
+const Engine::ColumnList& SqliteEngine::TableColumns(const std::string& table) {
     std::string t = Upper(table);
     auto it = columnTypes_.find(t);
-    if (it == columnTypes_.end()) {
-        std::map<std::string, std::string> cols;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_xinfo(?1)", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                const char* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-                const char* ty = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-                if (n) cols[Upper(n)] = ty ? ty : "";
-            }
+    if (it != columnTypes_.end()) return it->second;
+    ColumnList cols;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_info(?1)", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const char* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const char* ty = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            if (n) cols.emplace_back(n, ty ? ty : "");
         }
-        sqlite3_finalize(st);
-        it = columnTypes_.emplace(t, std::move(cols)).first;
     }
-    auto c = it->second.find(Upper(column));
-    return c == it->second.end() ? std::string() : c->second;
+    sqlite3_finalize(st);
+    return columnTypes_.emplace(t, std::move(cols)).first->second;
+}
+
+std::string SqliteEngine::ColumnDeclType(const std::string& table, const std::string& column) {
+    std::string c = Upper(column);
+    for (const auto& [name, type] : TableColumns(table))
+        if (Upper(name) == c) return type;
+    return "";
 }
 
 }  // namespace db

@@ -22,13 +22,13 @@ public:
     int64_t Changes() const override;
     bool InTransaction() const override;
     std::string ColumnDeclType(const std::string& table, const std::string& column) override;
+    const ColumnList& TableColumns(const std::string& table) override;
     void ForgetSchema() override { columnTypes_.clear(); }
     void* NativeHandle() override { return db_; }
 
 private:
     sqlite3* db_ = nullptr;
-    // table (upper case) -> column (upper case) -> declared type
-    std::map<std::string, std::map<std::string, std::string>> columnTypes_;
+    std::map<std::string, ColumnList> columnTypes_;  // by table name in upper case
 };
 
 // The error an engine message stands for: known SQLite texts get their ORA-style code and text,

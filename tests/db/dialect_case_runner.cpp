@@ -193,11 +193,34 @@ std::string RunSqlCase(const SqlCaseFile& file, const SqlCase& c, const std::fun
     db::ConnectionSettings settings;
     settings.rolePassword = c.rolePassword;
     auto conn = db::Connection::Open(":memory:", settings);
+    if (prepare) prepare(*conn);
+    return RunSqlCaseOn(*conn, file, c);
+}
+
+std::string RunSqlCaseOn(db::Connection& shared, const SqlCaseFile& file, const SqlCase& c) {
+    db::Connection* conn = &shared;
     if (!c.clock.empty()) {
         rtl::TDateTime t = ParseBind("date", c.clock).ToDouble();
         conn->SetClock([t] { return t; });
     }
-    if (prepare) prepare(*conn);
+    std::string savedRole = conn->Settings().rolePassword;
+    if (!c.rolePassword.empty()) conn->Settings().rolePassword = c.rolePassword;
+    bool ownTransaction = !conn->InTransaction();
+    if (ownTransaction) conn->StartTransaction();
+    // Whatever the case wrote is undone, so cases can share one seeded connection.
+    struct Restore {
+        db::Connection* conn;
+        bool own;
+        std::string role;
+        ~Restore() {
+            try {
+                if (own) conn->Rollback();
+            } catch (...) {
+            }
+            conn->SetClock({});
+            conn->Settings().rolePassword = role;
+        }
+    } restore{conn, ownTransaction, savedRole};
     std::string stage = "setup";
     try {
         for (const auto& f : c.fixtures) {
@@ -213,7 +236,7 @@ std::string RunSqlCase(const SqlCaseFile& file, const SqlCase& c, const std::fun
         std::map<std::string, std::string> outs;
         for (const auto& e : c.exec) {
             stage = "exec";
-            db::Query q(conn.get());
+            db::Query q(conn);
             q.SQL().SetText(e);
             bindAll(q);
             q.ExecSQL();
@@ -229,7 +252,7 @@ std::string RunSqlCase(const SqlCaseFile& file, const SqlCase& c, const std::fun
             if (outs[name] != want) diff += "out " + name + ": got '" + outs[name] + "', want '" + want + "'\n";
         if (!c.query.empty()) {
             stage = "query";
-            db::Query q(conn.get());
+            db::Query q(conn);
             q.SQL().SetText(c.query);
             bindAll(q);
             q.Open();

@@ -60,5 +60,8 @@ std::string RenderField(const db::Field& f);
 // Returns "" when it passes, else what differed.
 std::string RunSqlCase(const SqlCaseFile& file, const SqlCase& c,
                        const std::function<void(db::Connection&)>& prepare = {});
+// Runs a case on an open connection (e.g. one seeded database shared by many cases) inside a
+// transaction that is rolled back afterwards; the clock and role password are restored.
+std::string RunSqlCaseOn(db::Connection& conn, const SqlCaseFile& file, const SqlCase& c);
 
 }  // namespace dbtest

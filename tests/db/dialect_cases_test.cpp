@@ -31,6 +31,9 @@ void InstallTestRoutines(db::Connection& c) {
     f.AddScalar("DRAVO.TEST_PKG.SOMA", 2, 2, [](db::CallContext&, db::Args a) {
         return rtl::Variant(a[0].ToInt64() + a[1].ToInt64());
     });
+    f.AddTable("DRAVO.TEST_PERMITIDAS", {"CODIGO_EMPRESA"}, 0, [](db::CallContext&, db::Args) {
+        return db::TableRows{{rtl::Variant(int32_t{1})}};
+    });
     f.AddTable("DRAVO_MAT.TEST_SALDO.LINHAS", {"QUANTIDADE NUMBER(9)"}, 1, [](db::CallContext&, db::Args a) {
         db::TableRows rows;
         for (int32_t i = a[0].ToInt(); i >= 1; --i) rows.push_back({rtl::Variant(i)});

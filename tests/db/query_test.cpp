@@ -213,3 +213,16 @@ TEST_F(QueryTest, ChangingTheTextClosesTheQuery) {
     q.Open();
     EXPECT_EQ(q.FieldByName("X").AsInteger(), 2);
 }
+
+TEST_F(QueryTest, DisplayTextAppliesTheFieldFormat) {
+    db::Query q(conn.get());
+    q.SQL().SetText("SELECT CAPITAL, FUNDACAO, RAZAO_SOCIAL FROM DRAVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).DisplayText(), "2500,75");
+    q.Fields(0).DisplayFormat = "#,##0.00";
+    q.Fields(1).DisplayFormat = "dd/mm/yyyy hh:nn";
+    q.Fields(2).DisplayFormat = "#,##0.00";
+    EXPECT_EQ(q.Fields(0).DisplayText(), "2.500,75");
+    EXPECT_EQ(q.Fields(1).DisplayText(), "15/06/1990 08:30");
+    EXPECT_EQ(q.Fields(2).DisplayText(), "Beta");
+}
