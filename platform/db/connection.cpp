@@ -158,6 +158,12 @@ FieldType FieldTypeFromDecl(const std::string& decl) {
 
 
 TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& sql) {
+    // Translations read column types, so a schema change (by any path) makes them stale.
+    int64_t version = engine->SchemaVersion();
+    if (version != cacheVersion) {
+        cache.clear();
+        cacheVersion = version;
+    }
     auto it = cache.find(sql);
     if (it != cache.end()) return it->second;
     dialect::Catalog cat;

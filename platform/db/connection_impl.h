@@ -69,6 +69,7 @@ struct Connection::Impl {
     std::map<std::string, std::any> state;
     NlsSettings nls;
     std::unordered_map<std::string, TranslationPtr> cache;
+    int64_t cacheVersion = -1;  // schema version the cached translations were made at
 
     TranslationPtr Translate(Connection& self, const std::string& sql);
     // Runs a translated text with values by parameter index; OUT arguments are written back.

@@ -48,6 +48,8 @@ public:
     using ColumnList = std::vector<std::pair<std::string, std::string>>;  // name, declared type
     virtual const ColumnList& TableColumns(const std::string& table) = 0;  // empty when unknown
     virtual void ForgetSchema() = 0;  // after DDL: column types may have changed
+    // Changes whenever the schema does (also by DDL run past this layer, on the native handle).
+    virtual int64_t SchemaVersion() = 0;
     virtual void* NativeHandle() = 0;  // sqlite3* for the embedded engine
 };
 

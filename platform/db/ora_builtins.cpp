@@ -333,6 +333,48 @@ void Nvl2(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_value(ctx, IsNull(argv[0]) ? argv[2] : argv[1]);
 }
 
+// INSTR(text, sub [, start [, occurrence]]): 1-based character position, 0 when absent; a negative
+// start searches backwards from that many characters before the end.
+void Instr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (IsNull(argv[i])) { sqlite3_result_null(ctx); return; }
+    auto hay = Chars(Text(ctx, argv[0]));
+    auto needle = Chars(Text(ctx, argv[1]));
+    long start = argc > 2 ? static_cast<long>(std::trunc(Number(ctx, argv[2]))) : 1;
+    long occurrence = argc > 3 ? static_cast<long>(std::trunc(Number(ctx, argv[3]))) : 1;
+    if (start == 0 || occurrence < 1) { sqlite3_result_int(ctx, 0); return; }
+    long n = static_cast<long>(hay.size()), m = static_cast<long>(needle.size());
+    auto at = [&](long p) {
+        for (long k = 0; k < m; ++k)
+            if (hay[static_cast<size_t>(p + k)] != needle[static_cast<size_t>(k)]) return false;
+        return true;
+    };
+    long found = 0;
+    if (start > 0) {
+        for (long p = start - 1; p + m <= n; ++p)
+            if (at(p) && ++found == occurrence) { sqlite3_result_int64(ctx, p + 1); return; }
+    } else {
+        for (long p = n + start - m + 1; p >= 0; --p)
+            if (p + m <= n && at(p) && ++found == occurrence) { sqlite3_result_int64(ctx, p + 1); return; }
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
+// REPLACE(text, search [, replacement]): a missing or NULL replacement removes the text.
+void Replace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    std::string s = Text(ctx, argv[0]);
+    std::string from = Text(ctx, argv[1]);
+    std::string to = argc > 2 ? Text(ctx, argv[2]) : "";
+    if (from.empty()) { ResultText(ctx, s); return; }
+    std::string r;
+    for (size_t i = 0; i < s.size();) {
+        if (s.compare(i, from.size(), from) == 0) { r += to; i += from.size(); }
+        else r += s[i++];
+    }
+    ResultText(ctx, r);
+}
+
 struct Builtin {
     const char* name;
     int args;
@@ -382,6 +424,11 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"rpad", 2, Guard<Pad<false>>, true},
         {"rpad", 3, Guard<Pad<false>>, true},
         {"nvl2", 3, Guard<Nvl2>, true},
+        {"instr", 2, Guard<Instr>, true},
+        {"instr", 3, Guard<Instr>, true},
+        {"instr", 4, Guard<Instr>, true},
+        {"replace", 2, Guard<Replace>, true},
+        {"replace", 3, Guard<Replace>, true},
     };
     for (const auto& b : builtins) {
         int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);

@@ -137,7 +137,10 @@ SqliteEngine::SqliteEngine(const std::string& path, bool walMode, int busyTimeou
     Exec("PRAGMA foreign_keys=ON");
 }
 
-SqliteEngine::~SqliteEngine() { sqlite3_close_v2(db_); }
+SqliteEngine::~SqliteEngine() {
+    for (auto* st : versionStmt_) sqlite3_finalize(st);
+    sqlite3_close_v2(db_);
+}
 
 std::unique_ptr<Statement> SqliteEngine::Prepare(const std::string& sql) {
     sqlite3_stmt* st = nullptr;
@@ -161,7 +164,24 @@ int64_t SqliteEngine::Changes() const { return sqlite3_changes64(db_); }
 
 bool SqliteEngine::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
+int64_t SqliteEngine::SchemaVersion() {
+    int64_t v = 0;
+    const char* sqls[2] = {"PRAGMA main.schema_version", "PRAGMA temp.schema_version"};
+    for (int i = 0; i < 2; ++i) {
+        if (!versionStmt_[i] && sqlite3_prepare_v3(db_, sqls[i], -1, SQLITE_PREPARE_PERSISTENT, &versionStmt_[i], nullptr) != SQLITE_OK)
+            ThrowEngineError(sqlite3_errmsg(db_));
+        if (sqlite3_step(versionStmt_[i]) == SQLITE_ROW) v = v * 1000003 + sqlite3_column_int64(versionStmt_[i], 0);
+        sqlite3_reset(versionStmt_[i]);
+    }
+    return v;
+}
+
 const Engine::ColumnList& SqliteEngine::TableColumns(const std::string& table) {
+    int64_t version = SchemaVersion();
+    if (version != typesVersion_) {
+        columnTypes_.clear();
+        typesVersion_ = version;
+    }
     std::string t = Upper(table);
     auto it = columnTypes_.find(t);
     if (it != columnTypes_.end()) return it->second;

@@ -9,6 +9,7 @@
 #include "platform/db/engine.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace db {
 
@@ -24,11 +25,14 @@ public:
     std::string ColumnDeclType(const std::string& table, const std::string& column) override;
     const ColumnList& TableColumns(const std::string& table) override;
     void ForgetSchema() override { columnTypes_.clear(); }
+    int64_t SchemaVersion() override;
     void* NativeHandle() override { return db_; }
 
 private:
     sqlite3* db_ = nullptr;
     std::map<std::string, ColumnList> columnTypes_;  // by table name in upper case
+    int64_t typesVersion_ = -1;                      // schema version columnTypes_ was read at
+    sqlite3_stmt* versionStmt_[2] = {nullptr, nullptr};
 };
 
 // The error an engine message stands for: known SQLite texts get their ORA-style code and text,

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/db/connection.h"
+#include "platform/db/engine.h"
 #include "platform/db/errors.h"
 #include "platform/db/query.h"
 
@@ -168,4 +169,24 @@ TEST(Connection, ValidateIdentifier) {
         EXPECT_NO_THROW(db::ValidateIdentifier(ok)) << ok;
     for (const char* bad : {"", "1T", "A.B.C", "A.", ".A", "EMPRESA;DROP", "A B", "X'--", "\"Q\"", "A-B"})
         EXPECT_THROW(db::ValidateIdentifier(bad), db::DatabaseError) << bad;
+}
+
+TEST(Connection, SchemaChangedOnTheNativeHandleIsSeen) {
+    auto c = db::Connection::Open(":memory:");
+    c->Execute("CREATE TABLE T (D NUMBER)");
+    db::Query q(c.get());
+    q.SQL().SetText("SELECT D FROM T WHERE D = :d");
+    q.ParamByName("d").SetAsString("1,5");
+    q.Open();  // caches the translation made while D was a number
+    EXPECT_TRUE(q.IsEmpty());
+    auto& engine = c->GetEngine();
+    engine.Exec("DROP TABLE T");
+    engine.Exec("CREATE TABLE T (D DATE)");
+    engine.Exec("INSERT INTO T VALUES (46000)");
+    db::Query q2(c.get());
+    q2.SQL().SetText("SELECT D FROM T WHERE D = :d");
+    q2.ParamByName("d").SetAsString("09/12/2025");
+    q2.Open();
+    ASSERT_EQ(q2.RecordCount(), 1);
+    EXPECT_EQ(q2.Fields(0).DataType(), db::FieldType::Date);
 }
