@@ -265,7 +265,8 @@ private:
         set(1, BitmapLogo(96, 48, 0, 90, 160));
         set(2, std::nullopt);
         // A PNG signature and header: a logo that is not a bitmap.
-        set(3, Blob{std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29)});
+        static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0";
+        set(3, Blob{std::string(png, sizeof png - 1)});
         set(4, BitmapLogo(64, 32, 160, 30, 30));
         sqlite3_finalize(st);
     }
@@ -346,8 +347,7 @@ private:
             add(razao, fantasia, matriz, matriz, "J", entidade, uf);
             int branches = rng_.Chance(0.2) ? rng_.Int(1, 3) : 0;
             for (int b = 0; b < branches && code < n; ++b) {
-                char suf[16];
-                std::snprintf(suf, sizeof suf, "%04d", b + 2);
+                std::string suf = "000" + std::to_string(b + 2);  // branch number 0002..0004
                 std::string cnpj = FormatCnpj(WithCheckDigits(base + suf, true));
                 add(razao + " - Filial " + std::to_string(b + 1), fantasia + " " + std::to_string(b + 2), cnpj, matriz, "J",
                     entidade, rng_.Chance(0.7) ? uf : std::string(rng_.Pick(kUfs)));
