@@ -94,6 +94,14 @@ public:
     // Ticks or clears the tick column's cell of the current row (cached updates).
     void ToggleCheck();
 
+    // Row marks of a multi-select grid: record numbers in the order they were marked. Ctrl+Space
+    // marks or unmarks the current row; the owner clears the marks when the rows change.
+    bool MultiSelect = false;
+    const std::vector<int>& SelectedRows() const { return marks_; }
+    bool RowSelected(int recNo) const;
+    void SelectRow(int recNo, bool on);
+    void ClearSelectedRows() { marks_.clear(); }
+
     std::function<void(GridColumn* column)> OnTitleClick;
     void ClickTitle(int column);  // as a person clicks a column title
     void KeyDownDefault(Key& key, unsigned shift) override;
@@ -106,6 +114,7 @@ private:
     std::vector<std::unique_ptr<GridColumn>> autoColumns_;
     std::string dataSourceName_;
     int selected_ = 0;
+    std::vector<int> marks_;
 };
 
 }  // namespace ui
