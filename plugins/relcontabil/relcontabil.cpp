@@ -1,9 +1,10 @@
 // librelcontabil.so: the host's exports. The load-time work is in relcontabil_load.cpp; the
-// income statement's entry point fails clearly until its form exists.
+// income statement's entry point shows its parameter form (reports/income).
 #include <cstdint>
 
 #include "frame/plugin/library.h"
 #include "platform/rtl/exception.h"
+#include "reports/income/TF_RDemonstrativoResultadoExercicio.h"
 
 #define RELP_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -11,7 +12,7 @@ RELP_EXPORT void DBSync(void* unused1, void* handle, void* unused3) { frame::DBS
 
 RELP_EXPORT int LibExit() { return frame::LibExit(); }
 
-RELP_EXPORT void Ex_F_RDemonstrativoResultadoExercicio(void* /*unused*/, uint8_t /*modal*/) {
+RELP_EXPORT void Ex_F_RDemonstrativoResultadoExercicio(void* /*unused*/, uint8_t modal) {
     frame::ExigeSincronizacao();
-    throw rtl::Exception("O relatório \"Demonstrativo do Resultado do Exercício\" ainda não está disponível.");
+    Ex_F_RDemonstrativoResultadoExercicio_Impl(modal);
 }
