@@ -5,28 +5,27 @@ select y.codigo_empenho,
        y.credito,
        y.debito,
        y.saldo,
-       y.valor_total,
-       case when y.valor_total = 0 then 0 else round(y.saldo / y.valor_total * 100, 5) end percentual,
+       y.valor_total, case
+            when y.valor_total = 0 then 0 else round(y.saldo / y.valor_total * 100, 5) end percentual,
        row_number() over (partition by y.codigo_objeto_custo
-                          order by y.codigo_empenho, y.conta_contabil) linha_objeto_custo,
-       case when y.valor_total = 0 then 0
+                          order by y.codigo_empenho, y.conta_contabil) linha_objeto_custo, case
+            when y.valor_total = 0 then 0
             else round(sum(y.saldo) over (partition by y.codigo_objeto_custo) / y.valor_total * 100, 3) end percentual_objeto_custo
   from (select g.codigo_empenho, g.conta_contabil, g.codigo_objeto_custo, g.descricao_objeto_custo,
                g.credito, g.debito, g.saldo, sum(g.saldo) over () valor_total
           from (select mv.codigo_empenho,
-                       e.descricao conta_contabil,
-                       case when :listar_objeto_custo = 1 then mv.codigo_objeto_custo end codigo_objeto_custo,
-                       case when :listar_objeto_custo = 1 then
-                         case when mv.codigo_objeto_custo is null then 'Sem Objeto de Custo' else oc.descricao end
-                       end descricao_objeto_custo,
+                       e.descricao conta_contabil, case
+                            when :listar_objeto_custo = 1 then mv.codigo_objeto_custo end codigo_objeto_custo, case
+                            when :listar_objeto_custo = 1 then case
+                              when mv.codigo_objeto_custo is null then 'Sem Objeto de Custo' else oc.descricao end end descricao_objeto_custo,
                        sum(mv.credito) credito,
                        sum(mv.debito) debito,
                        sum(mv.credito) + sum(mv.debito) saldo
                   from (select ra.codigo_empenho,
                                ra.codigo_objeto_custo,
                                0 credito,
-                               -round(nvl(p.valor_pago, 0) *
-                                      case when ra.sequencial_rateio is null then 1
+                               -round(nvl(p.valor_pago, 0) * case
+                                           when ra.sequencial_rateio is null then 1
                                            when nvl(t.valor_titulo, 0) = 0 then 0
                                            else ra.valor_rateio / t.valor_titulo end, 2) debito,
                                t.sequencial_titulo_pagar
@@ -52,9 +51,9 @@ select y.codigo_empenho,
                                               and trunc(cv.data_conversao) <= :data_base)
                         union all
                         select m.codigo_empenho,
-                               m.codigo_objeto_custo,
-                               case when m.tipo_movimento = 'CR' and :listar_credito = 1 then nvl(m.valor, 0) else 0 end credito,
-                               case when m.tipo_movimento = 'DB' then -abs(nvl(m.valor, 0)) else 0 end debito,
+                               m.codigo_objeto_custo, case
+                                    when m.tipo_movimento = 'CR' and :listar_credito = 1 then nvl(m.valor, 0) else 0 end credito, case
+                                    when m.tipo_movimento = 'DB' then -abs(nvl(m.valor, 0)) else 0 end debito,
                                null
                           from dravo_fin.movimento_bancario m
                           left join dravo_fin.historico_bancario h on h.codigo_historico = m.codigo_historico
@@ -106,9 +105,9 @@ select y.codigo_empenho,
                    and (nvl(:codigo_empenho, 0) = 0 or mv.codigo_empenho = :codigo_empenho)
                    and not exists (select 1 from dravo.clausula_in c where c.chave = 2 and c.numero = mv.codigo_empenho)
                  group by mv.codigo_empenho,
-                          e.descricao,
-                          case when :listar_objeto_custo = 1 then mv.codigo_objeto_custo end,
-                          case when :listar_objeto_custo = 1 then
-                            case when mv.codigo_objeto_custo is null then 'Sem Objeto de Custo' else oc.descricao end
+                          e.descricao, case
+                               when :listar_objeto_custo = 1 then mv.codigo_objeto_custo end, case
+                               when :listar_objeto_custo = 1 then case
+                                 when mv.codigo_objeto_custo is null then 'Sem Objeto de Custo' else oc.descricao end
                           end) g) y
  order by y.codigo_objeto_custo, y.descricao_objeto_custo, y.codigo_empenho, y.conta_contabil

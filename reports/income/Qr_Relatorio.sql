@@ -95,14 +95,14 @@ select x.codigo_grupo,
                        sum(v.sinal * v.peso) v_peso,
                        sum(v.sinal * v.bruto) v_valor,
                        0, 0, 0
-                  from (select f.sequencial_linha, f.codigo_grupo, f.codigo_familia,
-                               case when f.operacao_categoria = 'D' then -1
+                  from (select f.sequencial_linha, f.codigo_grupo, f.codigo_familia, case
+                                    when f.operacao_categoria = 'D' then -1
                                     when f.operacao_categoria = 'B' then -1
-                                    else 1 end sinal,
-                               case when f.operacao_categoria = 'D' then nvl(f.quantidade_devolvida, 0)
+                                    else 1 end sinal, case
+                                    when f.operacao_categoria = 'D' then nvl(f.quantidade_devolvida, 0)
                                     when nvl(f.quantidade_unitaria, 0) = 0 then 1
-                                    else f.quantidade_unitaria end quantidade,
-                               case when f.operacao_categoria = 'D' then nvl(f.peso_devolvido, 0)
+                                    else f.quantidade_unitaria end quantidade, case
+                                    when f.operacao_categoria = 'D' then nvl(f.peso_devolvido, 0)
                                     when nvl(f.quantidade_peso, 0) = 0 then 1
                                     else f.quantidade_peso end peso,
                                nvl(f.valor_produto_item, 0) + nvl(f.valor_frete, 0) + nvl(f.icms_st, 0)
