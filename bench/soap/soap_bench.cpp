@@ -4,6 +4,9 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <malloc.h>
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -96,6 +99,7 @@ void BM_Registration(benchmark::State& state) {
 BENCHMARK(BM_Registration)->Iterations(1);
 
 struct Fixture {
+    bool registered = (contracts::RegisterAll(), true);  // when run without the registration figure
     std::unique_ptr<CargaIntegracao2> record = LargeRecord();
     std::string ours = soap::WriteXml(*record);
     std::string direct = BuildWithLibxml(*record);
@@ -131,10 +135,17 @@ BENCHMARK(BM_ReadOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLibxml)->Unit(benchmark::kMillisecond);
 
 // Ratios in one process: baseline time / our time (1.0 = as fast as libxml2 alone).
+// CPU time of the process, so other load on the machine does not skew the ratios.
+double CpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 double Seconds(void (*fn)(), int reps) {
-    auto t0 = std::chrono::steady_clock::now();
+    fn();  // warm-up
+    double t0 = CpuNow();
     for (int i = 0; i < reps; ++i) fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+    return (CpuNow() - t0) / reps;
 }
 void PrintRatios() {
     const int reps = 20;
@@ -152,6 +163,10 @@ void PrintRatios() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Keep freed heap memory in the process: otherwise each read of the 2,000-object message
+    // returns its pages to the system and the figure measures page faults, not the reader.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     PrintRatios();
