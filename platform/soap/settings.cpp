@@ -13,7 +13,7 @@ NamespaceSettings& Storage() {
 }
 }  // namespace
 
-const NamespaceSettings& Namespaces() {
+NamespaceSettings Namespaces() {
     std::lock_guard lock(g_mutex);
     return Storage();
 }
@@ -24,7 +24,7 @@ void SetNamespaces(NamespaceSettings settings) {
 }
 
 std::string DataContractNamespace(std::string_view path) {
-    const NamespaceSettings& ns = Namespaces();
+    const NamespaceSettings ns = Namespaces();
     if (path == "@arrays") return ns.arrays;
     std::string base = ns.data_contract_base;
     while (!base.empty() && base.back() == '/') base.pop_back();

@@ -14,7 +14,7 @@ struct NamespaceSettings {
     std::string service = "http://tempuri.org/";
 };
 
-const NamespaceSettings& Namespaces();
+NamespaceSettings Namespaces();  // a copy: settings may change between calls
 void SetNamespaces(NamespaceSettings settings);
 
 // The one place a data-contract namespace is composed: base (without trailing slash) +
