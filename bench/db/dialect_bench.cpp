@@ -1,0 +1,200 @@
+// Cost of the dialect layer: a report-shaped query (joins, group by day and product, sums, a window
+// sum) over generated invoice items, once through db::Query and once as the same translated text
+// run by raw sqlite3 on the same connection. Prints raw time / layer time (target: at least 0.9).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/dialect.h"
+#include "platform/db/engine.h"
+#include "platform/db/query.h"
+
+namespace {
+
+const char* kReport =
+    "SELECT TRUNC(n.data_emissao) DIA, p.codigo PRODUTO, p.descricao, SUM(i.quantidade) QTD,\n"
+    "       SUM(i.quantidade * i.preco) VALOR,\n"
+    "       SUM(SUM(i.quantidade * i.preco)) OVER (PARTITION BY p.codigo) TOTAL_PRODUTO\n"
+    "  FROM dravo_ven.nota_fiscal n\n"
+    "  JOIN dravo_ven.item_nota i ON i.nota = n.numero\n"
+    "  JOIN dravo_mat.produto p ON p.codigo = i.produto\n"
+    " WHERE n.empresa = :empresa\n"
+    "   AND n.data_emissao BETWEEN :ini AND :fim + 0.99999\n"
+    " GROUP BY TRUNC(n.data_emissao), p.codigo, p.descricao\n"
+    " ORDER BY 1, 2";
+
+long Rows() {
+    const char* e = std::getenv("RELP_BENCH_ROWS");
+    return e ? std::atol(e) : 1000000;
+}
+
+struct Data {
+    std::unique_ptr<db::Connection> conn;
+    std::string translated;
+    rtl::TDateTime ini = 0, fim = 0;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", err);
+        std::exit(1);
+    }
+}
+
+Data& Fixture() {
+    static Data d = [] {
+        Data x;
+        x.conn = db::Connection::Open(":memory:");
+        x.conn->Execute("CREATE TABLE DRAVO_MAT.PRODUTO (CODIGO NUMBER(9) PRIMARY KEY, DESCRICAO VARCHAR2(60))");
+        x.conn->Execute("CREATE TABLE DRAVO_VEN.NOTA_FISCAL (NUMERO NUMBER(9) PRIMARY KEY, EMPRESA NUMBER(4), DATA_EMISSAO DATE)");
+        x.conn->Execute("CREATE TABLE DRAVO_VEN.ITEM_NOTA (NOTA NUMBER(9), PRODUTO NUMBER(9), QUANTIDADE NUMBER(15,3), PRECO NUMBER(15,2))");
+        auto* db = static_cast<sqlite3*>(x.conn->GetEngine().NativeHandle());
+        Exec(db, "BEGIN");
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO \"DRAVO_MAT.PRODUTO\" VALUES (?1, ?2)", -1, &st, nullptr);
+        for (int p = 1; p <= 500; ++p) {
+            std::string name = "Produto " + std::to_string(p);
+            sqlite3_bind_int(st, 1, p);
+            sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        long items = Rows();
+        long notes = items / 5;
+        x.ini = rtl::EncodeDate(2025, 1, 1);
+        x.fim = rtl::EncodeDate(2025, 12, 31);
+        uint64_t seed = 12345;
+        auto rnd = [&seed](uint64_t n) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return (seed >> 33) % n;
+        };
+        sqlite3_prepare_v2(db, "INSERT INTO \"DRAVO_VEN.NOTA_FISCAL\" VALUES (?1, ?2, ?3)", -1, &st, nullptr);
+        for (long n = 1; n <= notes; ++n) {
+            sqlite3_bind_int64(st, 1, n);
+            sqlite3_bind_int(st, 2, static_cast<int>(1 + rnd(3)));
+            sqlite3_bind_double(st, 3, x.ini + static_cast<double>(rnd(365)) + static_cast<double>(rnd(86400)) / 86400.0);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(db, "INSERT INTO \"DRAVO_VEN.ITEM_NOTA\" VALUES (?1, ?2, ?3, ?4)", -1, &st, nullptr);
+        for (long i = 0; i < items; ++i) {
+            sqlite3_bind_int64(st, 1, 1 + i / 5);
+            sqlite3_bind_int(st, 2, static_cast<int>(1 + rnd(500)));
+            sqlite3_bind_double(st, 3, static_cast<double>(1 + rnd(1000)) / 10.0);
+            sqlite3_bind_double(st, 4, static_cast<double>(100 + rnd(100000)) / 100.0);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        Exec(db, "CREATE INDEX \"DRAVO_VEN.ITEM_NOTA_I1\" ON \"DRAVO_VEN.ITEM_NOTA\" (NOTA)");
+        Exec(db, "COMMIT");
+        Exec(db, "ANALYZE");
+        db::dialect::Catalog cat;
+        cat.declType = [&x](const std::string& t, const std::string& c) { return x.conn->GetEngine().ColumnDeclType(t, c); };
+        x.translated = db::dialect::Translate(kReport, cat).sql;
+        return x;
+    }();
+    return d;
+}
+
+void BM_RawSqlite(benchmark::State& state) {
+    Data& d = Fixture();
+    auto* db = static_cast<sqlite3*>(d.conn->GetEngine().NativeHandle());
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, d.translated.c_str(), -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, 1);
+        sqlite3_bind_double(st, 2, d.ini);
+        sqlite3_bind_double(st, 3, d.fim);
+        double sum = 0;
+        long rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            sum += sqlite3_column_double(st, 0) + sqlite3_column_int(st, 1) + sqlite3_column_double(st, 3) +
+                   sqlite3_column_double(st, 4) + sqlite3_column_double(st, 5);
+            benchmark::DoNotOptimize(sqlite3_column_text(st, 2));
+            ++rows;
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(sum);
+        state.counters["rows"] = static_cast<double>(rows);
+    }
+}
+
+void BM_Query(benchmark::State& state) {
+    Data& d = Fixture();
+    db::Query q(d.conn.get());
+    q.SQL().SetText(kReport);
+    for (auto _ : state) {
+        q.Close();
+        q.ParamByName("empresa").SetAsInteger(1);
+        q.ParamByName("ini").SetAsDateTime(d.ini);
+        q.ParamByName("fim").SetAsDateTime(d.fim);
+        q.Open();
+        double sum = 0;
+        db::Field& dia = q.FieldByName("DIA");
+        db::Field& prod = q.FieldByName("PRODUTO");
+        db::Field& desc = q.FieldByName("DESCRICAO");
+        db::Field& qtd = q.FieldByName("QTD");
+        db::Field& val = q.FieldByName("VALOR");
+        db::Field& tot = q.FieldByName("TOTAL_PRODUTO");
+        for (q.First(); !q.Eof(); q.Next()) {
+            sum += dia.AsDateTime() + prod.AsInteger() + qtd.AsFloat() + val.AsFloat() + tot.AsFloat();
+            benchmark::DoNotOptimize(desc.AsVariant().RawString().data());
+        }
+        benchmark::DoNotOptimize(sum);
+        state.counters["rows"] = static_cast<double>(q.RecordCount());
+    }
+}
+
+BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Query)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        // The fastest repetition of each: the least disturbed by other work on the machine.
+        for (const auto& r : runs) {
+            if (r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
+            std::string name = r.run_name.function_name;
+            double t = r.GetAdjustedCPUTime();
+            if (!times.count(name) || t < times[name]) times[name] = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Repetitions interleaved in random order, so both sides see the same machine load.
+    std::vector<char*> args(argv, argv + argc);
+    std::string rep = "--benchmark_repetitions=5", mix = "--benchmark_enable_random_interleaving=true";
+    bool hasRep = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) hasRep = true;
+    if (!hasRep) args.push_back(rep.data());
+    args.push_back(mix.data());
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    Fixture();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double raw = reporter.times.count("BM_RawSqlite") ? reporter.times["BM_RawSqlite"] : 0;
+    double layer = reporter.times.count("BM_Query") ? reporter.times["BM_Query"] : 0;
+    if (raw > 0 && layer > 0)
+        std::printf("dialect layer ratio (raw sqlite CPU time / db::Query CPU time, best repetitions): %.3f (target >= 0.9)\n",
+                    raw / layer);
+    benchmark::Shutdown();
+    return 0;
+}

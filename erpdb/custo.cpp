@@ -1,0 +1,229 @@
+// Cost and stock functions of DRAVO_MAT and the freight share of DRAVO_VEN. Stock positions and the
+// moving-average unit cost come from DRAVO_MAT.MOVIMENTO_ESTOQUE: an entry with a value re-averages
+// the cost ((stock x cost + value) / (stock + quantity); at zero or negative stock the entry's own unit
+// cost), an entry without a value (a return) and every exit keep it. Quantities and costs are in the
+// material's own unit (kilograms for 'KG'). Timelines are cached per connection and rebuilt when the
+// movements change (DRAVO_MAT.VERSAO_MOVIMENTO, kept by triggers).
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "erpdb/functions.h"
+#include "erpdb/sql_util.h"
+
+namespace erpdb {
+namespace {
+
+struct Point {
+    double dayEnd;  // movements before this instant are counted
+    double qty, weight;
+    std::optional<double> avg;
+};
+using Timeline = std::vector<Point>;
+// (material, company or -1 for all, warehouse or -1 for all)
+using Key = std::tuple<int64_t, int64_t, int64_t>;
+
+struct CostCache {
+    rtl::Variant version = rtl::Variant::Null();
+    std::map<Key, Timeline> timelines;
+};
+
+const char* kCache = "DRAVO_MAT.CUSTO.CACHE";
+
+const Timeline& GetTimeline(db::Connection& c, int64_t material, int64_t empresa, int64_t almox) {
+    std::any& st = c.State(kCache);
+    if (!std::any_cast<std::shared_ptr<CostCache>>(&st)) st = std::make_shared<CostCache>();
+    auto& cache = *std::any_cast<std::shared_ptr<CostCache>>(&st);
+    rtl::Variant version = Scalar(c, "SELECT MAX(VERSAO) FROM DRAVO_MAT.VERSAO_MOVIMENTO");
+    if (!(version == cache->version)) {
+        cache->timelines.clear();
+        cache->version = version;
+    }
+    Key key{material, empresa, almox};
+    auto it = cache->timelines.find(key);
+    if (it != cache->timelines.end()) return it->second;
+
+    auto rows = Rows(c,
+                     "SELECT DATA_MOVIMENTO, TIPO_MOVIMENTO, QUANTIDADE, PESO, VALOR_TOTAL FROM DRAVO_MAT.MOVIMENTO_ESTOQUE "
+                     "WHERE CODIGO_MATERIAL = :material AND (:empresa < 0 OR CODIGO_EMPRESA = :empresa) "
+                     "AND (:almox < 0 OR CODIGO_ALMOXARIFADO = :almox) ORDER BY DATA_MOVIMENTO, SEQUENCIAL_MOVIMENTO",
+                     {{"material", rtl::Variant(material)}, {"empresa", rtl::Variant(empresa)}, {"almox", rtl::Variant(almox)}});
+    Timeline t;
+    double qty = 0, weight = 0;
+    std::optional<double> avg;
+    for (auto& r : rows) {
+        double day = Date(r[0]).value_or(0);
+        bool entrada = r[1].ToString() == "E";
+        double q = Num(r[2]).value_or(0), w = Num(r[3]).value_or(0);
+        auto value = Num(r[4]);
+        if (entrada && value && q > 0) avg = qty <= 0 || !avg ? *value / q : (qty * *avg + *value) / (qty + q);
+        qty += entrada ? q : -q;
+        weight += entrada ? w : -w;
+        double end = std::floor(day) + 1;
+        if (!t.empty() && t.back().dayEnd == end) t.back() = {end, qty, weight, avg};
+        else t.push_back({end, qty, weight, avg});
+    }
+    return cache->timelines.emplace(key, std::move(t)).first->second;
+}
+
+// The position after every movement up to the end of `day`; none before the first movement.
+const Point* At(const Timeline& t, double day) {
+    double limit = std::floor(day) + 1;
+    auto it = std::upper_bound(t.begin(), t.end(), limit, [](double v, const Point& p) { return v < p.dayEnd; });
+    return it == t.begin() ? nullptr : &*std::prev(it);
+}
+
+int64_t Int(std::optional<double> v, int64_t dflt = -1) { return v ? static_cast<int64_t>(std::llround(*v)) : dflt; }
+rtl::Variant Arg(db::Args a, size_t i) { return i < a.size() ? a[i] : rtl::Variant::Null(); }
+
+std::optional<double> AverageCost(db::Connection& c, int64_t material, int64_t empresa, int64_t almox, double day) {
+    const Point* p = At(GetTimeline(c, material, empresa, almox), day);
+    return p ? p->avg : std::nullopt;
+}
+
+// CUSTO_MEDIO(material, data, empresa): the moving-average unit cost of the material in the
+// company's warehouses at the end of that day; Null before its first valued entry.
+rtl::Variant CustoMedio(db::CallContext& ctx, db::Args a) {
+    auto material = Num(a[0]);
+    auto day = Date(a[1]);
+    if (!material || !day) return rtl::Variant::Null();
+    return NumOrNull(AverageCost(ctx.connection, Int(material), Int(Num(Arg(a, 2))), -1, *day));
+}
+
+// CUSTO_MEDIO_CAPOTE(material, data, empresa): the unit cost fixed by the cost department
+// (DRAVO_MAT.CUSTO_CAPOTE) in force on that day; Null when the material has none.
+rtl::Variant CustoMedioCapote(db::CallContext& ctx, db::Args a) {
+    auto material = Num(a[0]);
+    auto day = Date(a[1]);
+    auto empresa = Num(Arg(a, 2));
+    if (!material || !day || !empresa) return rtl::Variant::Null();
+    return Scalar(ctx.connection,
+                  "SELECT CUSTO_UNITARIO FROM DRAVO_MAT.CUSTO_CAPOTE WHERE CODIGO_EMPRESA = :empresa AND "
+                  "CODIGO_MATERIAL = :material AND DATA_INICIO = (SELECT MAX(DATA_INICIO) FROM DRAVO_MAT.CUSTO_CAPOTE "
+                  "WHERE CODIGO_EMPRESA = :empresa AND CODIGO_MATERIAL = :material AND DATA_INICIO < :limite)",
+                  {{"empresa", rtl::Variant(*empresa)}, {"material", rtl::Variant(*material)},
+                   {"limite", rtl::Variant::FromDate(std::floor(*day) + 1)}});
+}
+
+// CUSTO_MEDIO_COMPOSTO(sequencial_produto, data, empresa, almoxarifado, peso): the unit cost of a
+// sales product at the cost warehouse: for a kit (DRAVO_MAT.COMPOSICAO_PRODUTO) the sum of its
+// components' costs times their quantities, otherwise its material's cost; each cost is the
+// warehouse's moving average, or the company's when the warehouse never valued the material. The
+// item weight is taken for the callers' signature: the cost is per unit and does not depend on it.
+rtl::Variant CustoMedioComposto(db::CallContext& ctx, db::Args a) {
+    db::Connection& c = ctx.connection;
+    auto produto = Num(a[0]);
+    auto day = Date(a[1]);
+    if (!produto || !day) return rtl::Variant::Null();
+    int64_t empresa = Int(Num(Arg(a, 2))), almox = Int(Num(Arg(a, 3)));
+    auto cost = [&](int64_t material) {
+        auto v = almox >= 0 ? AverageCost(c, material, empresa, almox, *day) : std::nullopt;
+        return v ? v : AverageCost(c, material, empresa, -1, *day);
+    };
+    auto parts = Rows(c,
+                      "SELECT CODIGO_MATERIAL_COMPONENTE, QUANTIDADE FROM DRAVO_MAT.COMPOSICAO_PRODUTO "
+                      "WHERE SEQUENCIAL_PRODUTO = :produto ORDER BY CODIGO_MATERIAL_COMPONENTE",
+                      {{"produto", rtl::Variant(*produto)}});
+    if (parts.empty()) {
+        auto material = Num(Scalar(c, "SELECT CODIGO_MATERIAL FROM DRAVO_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = :produto",
+                                   {{"produto", rtl::Variant(*produto)}}));
+        return material ? NumOrNull(cost(Int(material))) : rtl::Variant::Null();
+    }
+    std::optional<double> total;
+    for (auto& p : parts) {
+        auto v = cost(Int(Num(p[0])));
+        if (v) total = total.value_or(0) + *v * Num(p[1]).value_or(0);
+    }
+    return NumOrNull(total);
+}
+
+// PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL(empresa, almoxarifado, material, data): one row with the
+// stock position at the end of that day (CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, CODIGO_MATERIAL,
+// QUANTIDADE, PESO); a Null company or warehouse means all of them; 0 before any movement.
+db::TableRows SaldoEstoque(db::CallContext& ctx, db::Args a) {
+    auto empresa = Num(Arg(a, 0)), almox = Num(Arg(a, 1)), material = Num(Arg(a, 2));
+    auto day = Date(Arg(a, 3));
+    if (!material) return {};
+    double d = day.value_or(ctx.connection.SysDate());
+    const Point* p = At(GetTimeline(ctx.connection, Int(material), Int(empresa), Int(almox)), d);
+    return {{NumOrNull(empresa), NumOrNull(almox), rtl::Variant(*material), rtl::Variant(p ? p->qty : 0.0),
+             rtl::Variant(p ? p->weight : 0.0)}};
+}
+
+// ESTOQUE_ATUAL_ALMOXARIFADO(material, almoxarifado, data): the stock weight (kg) in the warehouse
+// at the end of that day.
+rtl::Variant EstoqueAtualAlmoxarifado(db::CallContext& ctx, db::Args a) {
+    auto material = Num(a[0]), almox = Num(a[1]);
+    auto day = Date(Arg(a, 2));
+    if (!material || !almox) return rtl::Variant::Null();
+    const Point* p = At(GetTimeline(ctx.connection, Int(material), -1, Int(almox)), day.value_or(ctx.connection.SysDate()));
+    return rtl::Variant(p ? p->weight : 0.0);
+}
+
+// PKG_CONTA_CORRENTE_ESTOQUE.QUANTIDADE_CONVERTIDA(material, quantidade, unidade): the weight (kg)
+// of a quantity in a unit: 'KG' as is; else the material's factor for that unit
+// (DRAVO_MAT.CONVERSAO_UNIDADE), else its unit weight; a material without either keeps the quantity.
+rtl::Variant QuantidadeConvertida(db::CallContext& ctx, db::Args a) {
+    auto material = Num(a[0]), qtd = Num(a[1]);
+    auto unidade = Text(Arg(a, 2));
+    if (!qtd) return rtl::Variant::Null();
+    if (!material || (unidade && *unidade == "KG")) return rtl::Variant(*qtd);
+    db::Connection& c = ctx.connection;
+    std::optional<double> fator;
+    if (unidade)
+        fator = Num(Scalar(c,
+                           "SELECT FATOR_PESO FROM DRAVO_MAT.CONVERSAO_UNIDADE WHERE CODIGO_MATERIAL = :material "
+                           "AND CODIGO_UNIDADE_MEDIDA = :unidade",
+                           {{"material", rtl::Variant(*material)}, {"unidade", rtl::Variant(*unidade)}}));
+    if (!fator)
+        fator = Num(Scalar(c, "SELECT PESO_UNITARIO FROM DRAVO_MAT.MATERIAL WHERE CODIGO_MATERIAL = :material",
+                           {{"material", rtl::Variant(*material)}}));
+    return rtl::Variant(fator && *fator > 0 ? *qtd * *fator : *qtd);
+}
+
+// RATEIO_FRETE_ITEM(sequencial_romaneio, id_item_nota): the load's freight apportioned to the item
+// by its share of the weight of the load's valid invoices (by value when they weigh nothing, in
+// equal parts when both are zero), 2 decimals; 0 for an item outside the load or without a load.
+rtl::Variant RateioFreteItem(db::CallContext& ctx, db::Args a) {
+    auto romaneio = Num(a[0]), item = Num(a[1]);
+    if (!romaneio || !item) return rtl::Variant(0.0);
+    db::Connection& c = ctx.connection;
+    double frete = Num(Scalar(c, "SELECT VALOR_FRETE FROM DRAVO_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :romaneio",
+                              {{"romaneio", rtl::Variant(*romaneio)}})).value_or(0);
+    if (frete == 0) return rtl::Variant(0.0);
+    auto rows = Rows(c,
+                     "SELECT i.ID_ITEM_NOTA, i.QUANTIDADE_PESO, i.VALOR_PRODUTO_ITEM FROM DRAVO_VEN.ITEM_NOTA_SAIDA i "
+                     "JOIN DRAVO_VEN.NOTA_SAIDA n ON n.SEQUENCIAL_NOTA_SAIDA = i.SEQUENCIAL_NOTA_SAIDA "
+                     "WHERE n.SEQUENCIAL_ROMANEIO = :romaneio AND n.SITUACAO_NOTA NOT IN ('C', 'R')",
+                     {{"romaneio", rtl::Variant(*romaneio)}});
+    double pesoTotal = 0, valorTotal = 0;
+    const Row* mine = nullptr;
+    for (auto& r : rows) {
+        pesoTotal += Num(r[1]).value_or(0);
+        valorTotal += Num(r[2]).value_or(0);
+        if (Num(r[0]) == item) mine = &r;
+    }
+    if (!mine) return rtl::Variant(0.0);
+    double share = pesoTotal != 0 ? Num((*mine)[1]).value_or(0) / pesoTotal
+                   : valorTotal != 0 ? Num((*mine)[2]).value_or(0) / valorTotal
+                                     : 1.0 / static_cast<double>(rows.size());
+    return rtl::Variant(std::round(frete * share * 100) / 100);
+}
+
+}  // namespace
+
+void RegisterCusto(db::FunctionRegistry& r) {
+    r.AddScalar("DRAVO_MAT.CUSTO_MEDIO", 2, 3, CustoMedio);
+    r.AddScalar("DRAVO_MAT.CUSTO_MEDIO_CAPOTE", 3, 3, CustoMedioCapote);
+    r.AddScalar("DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", 2, 5, CustoMedioComposto);
+    r.AddTable("DRAVO_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL",
+               {"CODIGO_EMPRESA NUMBER(5)", "CODIGO_ALMOXARIFADO NUMBER(6)", "CODIGO_MATERIAL NUMBER(10)",
+                "QUANTIDADE NUMBER(15,4)", "PESO NUMBER(15,4)"}, 4, SaldoEstoque);
+    r.AddScalar("DRAVO_MAT.ESTOQUE_ATUAL_ALMOXARIFADO", 2, 3, EstoqueAtualAlmoxarifado);
+    r.AddScalar("DRAVO_MAT.PKG_CONTA_CORRENTE_ESTOQUE.QUANTIDADE_CONVERTIDA", 2, 3, QuantidadeConvertida);
+    r.AddScalar("DRAVO_VEN.RATEIO_FRETE_ITEM", 2, 2, RateioFreteItem);
+}
+
+}  // namespace erpdb

@@ -1,0 +1,38 @@
+// The demo-data generator: a deterministic ERP database (companies, customers, products, orders,
+// invoices, returns, purchases, stock, receivables, payables, bank and accounting movements over two
+// years) written in one bulk transaction. Same options, same file contents.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/rtl/datetime.h"
+
+struct sqlite3;
+
+namespace erpdb {
+
+struct DemoOptions {
+    int64_t items = 20000;  // outbound invoice items; every other volume follows from it
+    uint64_t seed = 1;
+    rtl::TDateTime firstDay = 45658;  // 01/01/2025
+    int days = 730;                   // two years
+    // Progress lines ("itens: 50000/100000"); none when empty.
+    std::function<void(const std::string&)> progress;
+};
+
+struct DemoStats {
+    int64_t rows = 0;                        // rows inserted over all tables
+    std::map<std::string, int64_t> tables;   // rows per table
+};
+
+// Fills an empty database open on `db` (schema, rows, indexes) inside one savepoint: all or nothing.
+DemoStats SeedDemo(sqlite3* db, const DemoOptions& options = {});
+
+// Writes the demo database to `path` (replacing it). The file is built beside the target and moved
+// into place only when complete, so a failure never leaves a half-written database at `path`.
+DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options = {});
+
+}  // namespace erpdb

@@ -1,0 +1,50 @@
+// erpdb-seed: writes the demo database. `erpdb-seed --items N --seed S --out FILE`; progress on stderr.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "erpdb/seed.h"
+#include "platform/rtl/variant.h"
+
+namespace {
+int Usage() {
+    std::fprintf(stderr, "uso: erpdb-seed [--items N] [--seed S] --out ARQUIVO\n");
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    erpdb::DemoOptions o;
+    std::string out;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool hasValue = i + 1 < argc;
+        int64_t n = 0;
+        if (a == "--items" && hasValue && rtl::TryStrToInt64(argv[i + 1], n) && n >= 0) {
+            o.items = n;
+            ++i;
+        } else if (a == "--seed" && hasValue && rtl::TryStrToInt64(argv[i + 1], n) && n >= 0) {
+            o.seed = static_cast<uint64_t>(n);
+            ++i;
+        } else if (a == "--out" && hasValue) {
+            out = argv[++i];
+        } else {
+            std::fprintf(stderr, "erpdb-seed: argumento inválido: %s\n", a.c_str());
+            return Usage();
+        }
+    }
+    if (out.empty()) return Usage();
+    o.progress = [](const std::string& line) { std::fprintf(stderr, "erpdb-seed: %s\n", line.c_str()); };
+    try {
+        auto t0 = std::chrono::steady_clock::now();
+        erpdb::DemoStats st = erpdb::CreateDemoDatabase(out, o);
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::fprintf(stderr, "erpdb-seed: %s: %lld linhas em %.1f s\n", out.c_str(), static_cast<long long>(st.rows), s);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "erpdb-seed: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

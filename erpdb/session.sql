@@ -1,0 +1,13 @@
+-- Session tables, created as TEMP tables on every connection: Oracle keeps their rows per session,
+-- and the host's connection rows (which may carry a password) must never reach the database file.
+CREATE TEMP TABLE IF NOT EXISTS "DRAVO.DRAVO_SESSION" (
+  NAME VARCHAR2(100),
+  C_VALUE VARCHAR2(4000),
+  N_VALUE NUMBER
+);
+CREATE TEMP TABLE IF NOT EXISTS "DRAVO.CLAUSULA_IN" (
+  CHAVE NUMBER(10),
+  NUMERO NUMBER,
+  DATA DATE,
+  CARACTER VARCHAR2(4000)
+);

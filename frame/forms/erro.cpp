@@ -1,0 +1,113 @@
+// The error form: the user message from the database, the technical copy, and the accounting
+// inconsistency road of "CTB_ONLINE" errors.
+#include "frame/forms/erro.h"
+
+#include "frame/forms/base_forms5.h"
+#include "frame/forms/inconsistencia.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/string_list.h"
+#include "platform/ui/application.h"
+#include "platform/ui/form_data.h"
+#include "platform/ui/grid.h"
+
+extern const unsigned char frame_forms_erro_form[];
+extern const unsigned char frame_forms_erro_lang[];
+
+TF_Erro* F_Erro = nullptr;
+
+namespace {
+template <class T>
+T* Need(ui::Form& f, const char* name) {
+    T* c = f.Find<T>(name);
+    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
+    return c;
+}
+
+// Runs one block on "Data_Base" through a query of its own.
+void ExecuteBlock(ui::Component* owner, const std::string& block) {
+    ui::Owned<ui::QueryComponent> q(new ui::QueryComponent(owner));
+    q->Query().DatabaseName = "Data_Base";
+    q->Query().SQL().Add(block);
+    q->ExecSQL();
+}
+}  // namespace
+
+TF_Erro::TF_Erro(ui::Component* owner) : ui::Form(owner) {
+    Bind("SpeedButton1Click", [this](ui::Component* s) { SpeedButton1Click(s); });
+    Bind("Copiarinformaestcnicas1Click", [this](ui::Component* s) { Copiarinformaestcnicas1Click(s); });
+    siLang_F_Erro = new i18n::Translator(this);
+    siLang_F_Erro->Name = "siLang_F_Erro";
+    frame::LoadLayer(*this, *siLang_F_Erro, frame_forms_erro_form, frame_forms_erro_lang);
+    Image1 = Need<ui::Image>(*this, "Image1");
+    Image2 = Need<ui::Image>(*this, "Image2");
+    Memo1 = Need<ui::Memo>(*this, "Memo1");
+    SpeedButton1 = Need<ui::SpeedButton>(*this, "SpeedButton1");
+    PopupMenu1 = Need<ui::PopupMenu>(*this, "PopupMenu1");
+    Copiarinformaestcnicas1 = Need<ui::MenuItem>(*this, "Copiarinformaestcnicas1");
+}
+
+void TF_Erro::Translate(ui::Component*, const std::exception& E) {
+    const std::string M = E.what();
+    if (M.find("CTB_ONLINE") == std::string::npos) ShowUserMessage(M);
+    else ListInconsistencies();
+}
+
+void TF_Erro::ShowUserMessage(const std::string& M) {
+    sMensagemTecnica = M;
+    std::string shown;
+    try {
+        ui::Owned<ui::QueryComponent> q(new ui::QueryComponent(this));
+        q->Query().DatabaseName = "Data_Base";
+        q->Query().SQL().Add("select dravo.pkg_erro.mensagem_erro(:1) mensagem from dual");
+        q->Query().ParamByName("1").SetAsString(M);
+        q->Open();
+        shown = q->Query().FieldByName("mensagem").AsString();
+    } catch (const std::exception&) {
+        // The look-up failed (no database, the function raised): the user still sees the original
+        // error rather than losing it to the second one.
+        shown = M;
+    }
+    Memo1->SetText(shown);
+    if (IsModal() || Visible()) {
+        // Already on screen for an earlier error: this one goes to a plain error box.
+        ui::MessageDlg(shown, ui::MsgKind::Error);
+        return;
+    }
+    ShowModal();
+}
+
+void TF_Erro::ListInconsistencies() {
+    ExecuteBlock(this, std::string("BEGIN") + "  DRAVO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;" + "END;");
+    TF_ProcessarContabilizacaoInconsistencia* list = nullptr;
+    struct CleanUp {
+        TF_Erro* self;
+        TF_ProcessarContabilizacaoInconsistencia*& list;
+        bool failing() const { return std::uncaught_exceptions() > 0; }
+        ~CleanUp() noexcept(false) {
+            if (list) list->Release();
+            try {
+                ExecuteBlock(self, std::string("BEGIN") + "  DRAVO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;" +
+                                       "  DELETE DRAVO_FIS.INCONSISTENCIA_CONTABILIZACAO;" + "END;");
+            } catch (...) {
+                // A failing listing already carries its own error; the clean-up's must not replace it.
+                if (!failing()) throw;
+            }
+        }
+    } cleanUp{this, list};
+    list = ui::CreateForm<TF_ProcessarContabilizacaoInconsistencia>(&ui::App());
+    list->Q_Inconsistencia->Close();
+    list->Q_Inconsistencia->Open();
+    if (!list->Q_Inconsistencia->Query().IsEmpty()) list->ShowModal();
+}
+
+void TF_Erro::SpeedButton1Click(ui::Component*) { SetModalResult(ui::mrOk); }
+
+void TF_Erro::Copiarinformaestcnicas1Click(ui::Component*) {
+    rtl::TStringList lines;
+    lines.Add("****** Mensagem Exibida ******");
+    lines.Add(Memo1->Text());
+    lines.Add("");
+    lines.Add("****** Mensagem Técnica ******");
+    lines.Add(sMensagemTecnica);
+    ui::GetServices().clipboard->SetText(lines.Text());
+}

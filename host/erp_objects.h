@@ -1,0 +1,15 @@
+// The host's calls into the ERP database objects: installing them on every connection it opens
+// and creating the demo database on first use.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace host {
+
+// Registers the ERP's schema, functions and packages on every connection opened from now on.
+void InstallErpObjects(std::ostream& log);
+// Creates the demo database file at path (schema and seeded demo data).
+void CreateDemoDatabase(const std::string& path, std::ostream& log);
+
+}  // namespace host

@@ -1,0 +1,36 @@
+// The host's command line: erphost --db FILE --lib PATH [--entry NAME --modal|--modeless]...
+// [--lang 1|2|3] [--user NAME] [--script FILE] [--out DIR].
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct EntryCall {
+    std::string name;
+    bool modal = true;
+};
+
+struct HostOptions {
+    std::string db;         // empty: the demo database (in --out, else the current folder)
+    std::string lib;
+    std::vector<EntryCall> entries;  // called in this order
+    int language = 0;       // 0: no LANGUAGE row
+    std::string user;       // empty: ERPHOST_USER from the environment, else the connection's default
+    std::string script;
+    std::string out;
+};
+
+// A command line the host cannot run; the message is for the user.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads argv[1..]; --modal / --modeless apply to the --entry before them (modal by default).
+HostOptions ParseHostOptions(const std::vector<std::string>& args);
+const char* HostUsage();
+
+}  // namespace host

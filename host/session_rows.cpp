@@ -1,0 +1,66 @@
+// Session rows: the embedded parameter table, its placeholders, and the inserts with bound values.
+#include "host/session_rows.h"
+
+#include <map>
+
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/query.h"
+#include "platform/rtl/string_list.h"
+
+extern const unsigned char host_session_params[];
+extern const unsigned long host_session_params_size;
+
+namespace host {
+namespace {
+
+std::string Fill(std::string text, const SessionValues& v) {
+    const std::map<std::string, const std::string*> vars = {
+        {"${DB}", &v.database}, {"${USER}", &v.user}, {"${PASSWORD}", &v.password}, {"${COMPANY}", &v.company}};
+    for (const auto& [key, val] : vars)
+        for (size_t p = text.find(key); p != std::string::npos; p = text.find(key, p + val->size()))
+            text.replace(p, key.size(), *val);
+    return text;
+}
+
+}  // namespace
+
+std::vector<SessionParam> BuildSessionParams(const SessionValues& values) {
+    rtl::TStringList table;
+    table.SetText(std::string(reinterpret_cast<const char*>(host_session_params), host_session_params_size));
+    std::vector<SessionParam> out;
+    for (int i = 0; i < table.Count(); ++i) {
+        const std::string& line = table[i];
+        if (line.empty() || line[0] == '#') continue;
+        out.push_back({table.Names(i), Fill(table.ValueFromIndex(i), values)});
+    }
+    if (values.language) out.push_back({"LANGUAGE", std::to_string(values.language)});
+    return out;
+}
+
+void EnsureSessionTable(db::Connection& connection) {
+    try {
+        db::Query probe(&connection);
+        probe.SQL().Add("SELECT COUNT(*) N FROM dravo.dravo_session WHERE 1 = 0");
+        probe.Open();
+        return;
+    } catch (const db::DatabaseError&) {
+        // not installed on this connection yet
+    }
+    // Per connection, as Oracle keeps it per session: the password row never reaches the file.
+    connection.Execute(
+        "CREATE TEMP TABLE IF NOT EXISTS \"DRAVO.DRAVO_SESSION\" (NAME VARCHAR2(100), C_VALUE VARCHAR2(4000), "
+        "N_VALUE NUMBER)");
+}
+
+void WriteSessionRows(db::Connection& connection, const std::vector<SessionParam>& params) {
+    int order = 0;
+    for (const SessionParam& p : params) {
+        connection.Execute("INSERT INTO dravo.dravo_session (name, c_value, n_value) VALUES (:name, :c_value, :n_value)",
+                           {{"name", rtl::Variant("*BDE*" + p.name)},
+                            {"c_value", rtl::Variant(p.value)},
+                            {"n_value", rtl::Variant(int32_t{++order})}});
+    }
+}
+
+}  // namespace host

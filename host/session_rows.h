@@ -1,0 +1,34 @@
+// The "*BDE*" rows the host writes into dravo.dravo_session of its own connection before DBSync:
+// the connection parameters in order, then LANGUAGE when one was chosen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace host {
+
+struct SessionParam {
+    std::string name;   // without the "*BDE*" prefix
+    std::string value;
+};
+
+struct SessionValues {
+    std::string database;  // SERVER NAME
+    std::string user;
+    std::string password;  // never printed
+    std::string company = "1";
+    int language = 0;      // 0: no LANGUAGE row
+};
+
+// The parameter table of the host filled with the values, in order.
+std::vector<SessionParam> BuildSessionParams(const SessionValues& values);
+// Creates dravo.dravo_session as a per-connection table when the ERP objects have not.
+void EnsureSessionTable(db::Connection& connection);
+// Inserts one row per parameter: name "*BDE*" + name, c_value, n_value = position from 1.
+void WriteSessionRows(db::Connection& connection, const std::vector<SessionParam>& params);
+
+}  // namespace host

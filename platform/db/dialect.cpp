@@ -1,0 +1,1023 @@
+// Tokenizer and rewriter of the Oracle dialect. The rewriter works on the significant tokens in
+// passes (names and binds, DECODE, concatenation, division, implicit conversions, NULL ordering)
+// and then reads the select list for the result columns' names and date-ness.
+#include "platform/db/dialect.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+
+#include "platform/db/errors.h"
+
+namespace db::dialect {
+
+namespace {
+
+using Toks = std::vector<Token>;
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool IdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool IdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+
+bool Is(const Token& t, const char* word) {
+    if (t.kind != TokKind::Ident) return false;
+    const std::string& s = t.text;
+    size_t n = std::char_traits<char>::length(word);
+    if (s.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(s[i])) != word[i]) return false;
+    return true;
+}
+bool IsOp(const Token& t, const char* op) { return t.kind == TokKind::Op && t.text == op; }
+bool IsName(const Token& t) { return t.kind == TokKind::Ident || t.kind == TokKind::QIdent; }
+
+Token Tk(TokKind k, std::string text, bool space = true) { return Token{k, std::move(text), space}; }
+Token Id(std::string text) { return Tk(TokKind::Ident, std::move(text)); }
+Token Op(std::string text) { return Tk(TokKind::Op, std::move(text)); }
+
+// Words that end a table reference or an expression and are never an alias.
+const std::set<std::string>& Reserved() {
+    static const std::set<std::string> s = {
+        "FROM", "WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "NATURAL", "ON",
+        "USING", "GROUP", "ORDER", "HAVING", "UNION", "MINUS", "INTERSECT", "EXCEPT", "CONNECT",
+        "START", "WINDOW", "LIMIT", "SET", "VALUES", "SELECT", "AND", "OR", "NOT", "WHEN", "THEN",
+        "ELSE", "END", "FOR", "RETURNING", "AS", "IS", "IN", "LIKE", "BETWEEN", "CASE", "BY", "ALL",
+        "DISTINCT", "INTO", "EXISTS", "NULL", "OVER", "PARTITION", "ASC", "DESC", "NULLS", "ESCAPE",
+        "COLLATE", "WITH", "OFFSET", "FETCH", "ROWS", "RANGE"};
+    return s;
+}
+bool IsReserved(const Token& t) { return t.kind == TokKind::Ident && Reserved().count(Upper(t.text)) > 0; }
+
+size_t MatchParen(const Toks& t, size_t open) {
+    int depth = 0;
+    for (size_t i = open; i < t.size(); ++i) {
+        if (IsOp(t[i], "(")) ++depth;
+        else if (IsOp(t[i], ")") && --depth == 0) return i;
+    }
+    throw DatabaseError("ORA-00907: missing right parenthesis", 907);
+}
+size_t MatchParenBack(const Toks& t, size_t close) {
+    int depth = 0;
+    for (size_t i = close + 1; i-- > 0;) {
+        if (IsOp(t[i], ")")) ++depth;
+        else if (IsOp(t[i], "(") && --depth == 0) return i;
+    }
+    throw DatabaseError("ORA-00907: missing left parenthesis", 907);
+}
+size_t MatchCase(const Toks& t, size_t start) {
+    int depth = 0;
+    for (size_t i = start; i < t.size(); ++i) {
+        if (Is(t[i], "CASE")) ++depth;
+        else if (Is(t[i], "END") && --depth == 0) return i;
+    }
+    throw DatabaseError("ORA-00905: missing keyword", 905);
+}
+size_t MatchCaseBack(const Toks& t, size_t end) {
+    int depth = 0;
+    for (size_t i = end + 1; i-- > 0;) {
+        if (Is(t[i], "END")) ++depth;
+        else if (Is(t[i], "CASE") && --depth == 0) return i;
+    }
+    throw DatabaseError("ORA-00905: missing keyword", 905);
+}
+
+// Ranges of the arguments between '(' at open and its ')' at close, split on top-level commas.
+std::vector<Toks> SplitArgs(const Toks& t, size_t open, size_t close) {
+    std::vector<Toks> args;
+    Toks cur;
+    int depth = 0;
+    for (size_t i = open + 1; i < close; ++i) {
+        if (IsOp(t[i], "(")) ++depth;
+        if (IsOp(t[i], ")")) --depth;
+        if (depth == 0 && IsOp(t[i], ",")) {
+            args.push_back(std::move(cur));
+            cur.clear();
+            continue;
+        }
+        cur.push_back(t[i]);
+    }
+    if (!cur.empty() || !args.empty()) args.push_back(std::move(cur));
+    return args;
+}
+
+// Last index of the operand (a primary with its unary sign) that starts at s.
+size_t PrimaryEnd(const Toks& t, size_t s) {
+    size_t j = s;
+    while (j + 1 < t.size() && (IsOp(t[j], "-") || IsOp(t[j], "+"))) ++j;
+    if (j >= t.size()) return t.size() - 1;
+    size_t e = j;
+    if (IsOp(t[j], "(")) {
+        e = MatchParen(t, j);
+    } else if (Is(t[j], "CASE")) {
+        e = MatchCase(t, j);
+    } else if (IsName(t[j])) {
+        while (e + 2 < t.size() && IsOp(t[e + 1], ".") && (IsName(t[e + 2]) || IsOp(t[e + 2], "*"))) e += 2;
+        if (e + 1 < t.size() && IsOp(t[e + 1], "(")) e = MatchParen(t, e + 1);
+        if (e + 1 < t.size() && Is(t[e + 1], "OVER")) {
+            if (e + 2 < t.size() && IsOp(t[e + 2], "(")) e = MatchParen(t, e + 2);
+            else e = std::min(e + 2, t.size() - 1);
+        }
+    }
+    while (e + 2 < t.size() && Is(t[e + 1], "COLLATE")) e += 2;
+    return e;
+}
+
+// Words that may stand before '(' without being a function name.
+bool IsNotFunction(const Token& t) { return t.kind != TokKind::Ident || IsReserved(t); }
+
+// First index of the operand that ends at e.
+size_t PrimaryStart(const Toks& t, size_t e) {
+    size_t j = e;
+    while (j >= 2 && Is(t[j - 1], "COLLATE")) j -= 2;
+    if (IsOp(t[j], ")")) {
+        j = MatchParenBack(t, j);
+        if (j >= 1 && Is(t[j - 1], "OVER") && j >= 2) return PrimaryStart(t, j - 2);
+        if (j >= 1 && IsName(t[j - 1]) && !IsNotFunction(t[j - 1])) {
+            --j;
+            while (j >= 2 && IsOp(t[j - 1], ".") && IsName(t[j - 2])) j -= 2;
+        }
+    } else if (Is(t[j], "END")) {
+        j = MatchCaseBack(t, j);
+    } else if (IsName(t[j])) {
+        while (j >= 2 && IsOp(t[j - 1], ".") && IsName(t[j - 2])) j -= 2;
+    }
+    return j;
+}
+
+struct Ctx {
+    const Catalog& cat;
+    std::vector<std::string>& params;
+    std::vector<std::pair<std::string, std::string>> aliases;  // alias (upper) -> table
+
+    std::string Bind(const std::string& name) {
+        auto it = std::find(params.begin(), params.end(), name);
+        size_t idx = static_cast<size_t>(it - params.begin());
+        if (it == params.end()) params.push_back(name);
+        return "?" + std::to_string(idx + 1);
+    }
+    std::string TableOf(const std::string& qualifier) const {
+        for (const auto& [a, tab] : aliases)
+            if (a == qualifier) return tab;
+        return qualifier;
+    }
+    // Declared type of a column reference given as its name parts.
+    std::string TypeOf(const std::vector<std::string>& parts) const {
+        if (!cat.declType || parts.empty()) return "";
+        if (parts.size() >= 2) return cat.declType(TableOf(parts[parts.size() - 2]), parts.back());
+        for (const auto& [a, tab] : aliases) {
+            std::string ty = cat.declType(tab, parts[0]);
+            if (!ty.empty()) return ty;
+        }
+        return "";
+    }
+};
+
+const std::set<std::string>& Schemas() {
+    static const std::set<std::string> s = {"DRAVO", "DRAVO_VEN", "DRAVO_FIN", "DRAVO_FIS",
+                                            "DRAVO_MAT", "DRAVO_NFE", "DRAVO_RH", "DRAVO_GER"};
+    return s;
+}
+
+std::string NamePart(const Token& t) {
+    if (t.kind == TokKind::QIdent) return t.text.substr(1, t.text.size() - 2);
+    return Upper(t.text);
+}
+
+// Pass 1: qualified names, routines, binds, '' as NULL, DELETE x, and renamed functions.
+Toks Names(const Toks& in, Ctx& c) {
+    Toks out;
+    std::vector<bool> fromCtx{false};
+    std::set<size_t> dropClose;  // ')' of TABLE( ... ) wrappers
+    bool deleteFrom = !in.empty() && Is(in[0], "DELETE");
+    for (size_t i = 0; i < in.size(); ++i) {
+        const Token& t = in[i];
+        if (dropClose.count(i)) continue;
+        if (t.kind == TokKind::Bind) {
+            out.push_back(Tk(TokKind::Bind, c.Bind(t.text), t.space));
+            continue;
+        }
+        if (t.kind == TokKind::String && t.text == "''") {
+            out.push_back(Tk(TokKind::Ident, "NULL", t.space));
+            continue;
+        }
+        if (IsOp(t, "(")) { fromCtx.push_back(false); out.push_back(t); continue; }
+        if (IsOp(t, ")")) { if (fromCtx.size() > 1) fromCtx.pop_back(); out.push_back(t); continue; }
+        if (t.kind != TokKind::Ident && t.kind != TokKind::QIdent) { out.push_back(t); continue; }
+
+        std::string U = t.kind == TokKind::Ident ? Upper(t.text) : "";
+        if (i == 0 && U == "DELETE" && !(i + 1 < in.size() && Is(in[i + 1], "FROM"))) {
+            out.push_back(t);
+            out.push_back(Id("FROM"));
+            continue;
+        }
+        if (U == "FROM") {
+            if (deleteFrom) deleteFrom = false;
+            else fromCtx.back() = true;
+            out.push_back(t);
+            continue;
+        }
+        if (U == "WHERE" || U == "GROUP" || U == "ORDER" || U == "HAVING" || U == "UNION" ||
+            U == "MINUS" || U == "INTERSECT" || U == "SELECT" || U == "CONNECT") {
+            fromCtx.back() = false;
+        }
+        if (U == "MINUS") { out.push_back(Tk(TokKind::Ident, "EXCEPT", t.space)); continue; }
+        if (U == "TABLE" && i + 2 < in.size() && IsOp(in[i + 1], "(") && IsName(in[i + 2])) {
+            // TABLE(pkg.fn(args)) is the table function itself.
+            size_t close = MatchParen(in, i + 1);
+            dropClose.insert(close);
+            ++i;
+            continue;
+        }
+        bool prevDot = !out.empty() && IsOp(out.back(), ".");
+        if (prevDot) { out.push_back(t); continue; }
+
+        // The whole dotted chain.
+        std::vector<std::string> parts{NamePart(t)};
+        size_t j = i;
+        while (j + 2 < in.size() && IsOp(in[j + 1], ".") && IsName(in[j + 2]) && !in[j + 1].space) {
+            parts.push_back(NamePart(in[j + 2]));
+            j += 2;
+        }
+        std::string full;
+        for (const auto& p : parts) full += (full.empty() ? "" : ".") + p;
+        bool called = j + 1 < in.size() && IsOp(in[j + 1], "(");
+        bool dmlTarget = out.size() >= 2 && Is(out[out.size() - 2], "DELETE");
+        bool tableCtx = !out.empty() && !dmlTarget &&
+                        (Is(out.back(), "FROM") || Is(out.back(), "JOIN") || (IsOp(out.back(), ",") && fromCtx.back()));
+
+        bool dmlCtx = dmlTarget || (!out.empty() && (Is(out.back(), "UPDATE") || Is(out.back(), "INTO")));
+        std::string engineName;
+        Catalog::Kind kind = c.cat.routine && t.kind == TokKind::Ident ? c.cat.routine(full, engineName)
+                                                                       : Catalog::Kind::None;
+        if (kind != Catalog::Kind::None) {
+            out.push_back(Tk(TokKind::Ident, engineName, t.space));
+            if (!called) { out.push_back(Tk(TokKind::Op, "(", false)); out.push_back(Tk(TokKind::Op, ")", false)); }
+            i = j;
+            continue;
+        }
+        auto aliasAfter = [&](size_t k) -> std::string {
+            // alias written after the table reference ending at k, or "" when none
+            if (k + 1 < in.size() && Is(in[k + 1], "AS") && k + 2 < in.size() && IsName(in[k + 2]))
+                return NamePart(in[k + 2]);
+            if (k + 1 < in.size() && IsName(in[k + 1]) && !IsReserved(in[k + 1])) return NamePart(in[k + 1]);
+            return "";
+        };
+        if (parts.size() >= 2 && t.kind == TokKind::Ident && Schemas().count(parts[0])) {
+            std::string table = parts[0] + "." + parts[1];
+            if (parts.size() == 2) {
+                out.push_back(Tk(TokKind::QIdent, "\"" + table + "\"", t.space));
+                if (tableCtx && !called) {
+                    std::string alias = aliasAfter(j);
+                    if (alias.empty()) {
+                        alias = parts[1];
+                        out.push_back(Id(alias));  // lets the bare table name qualify columns
+                    }
+                    c.aliases.emplace_back(alias, table);
+                } else if (dmlCtx) {
+                    std::string alias = aliasAfter(j);
+                    c.aliases.emplace_back(alias.empty() ? parts[1] : alias, table);
+                }
+            } else {
+                out.push_back(Tk(TokKind::Ident, parts[1], t.space));
+                for (size_t k = 2; k < parts.size(); ++k) {
+                    out.push_back(Tk(TokKind::Op, ".", false));
+                    out.push_back(Tk(TokKind::Ident, parts[k], false));
+                }
+            }
+            i = j;
+            continue;
+        }
+        if (parts.size() == 1 && t.kind == TokKind::Ident) {
+            if ((U == "DATE" || U == "TIMESTAMP") && i + 1 < in.size() && in[i + 1].kind == TokKind::String) {
+                // ANSI literal DATE '2026-01-31'
+                out.push_back(Tk(TokKind::Ident, "to_date", t.space));
+                out.push_back(Tk(TokKind::Op, "(", false));
+                out.push_back(in[i + 1]);
+                out.push_back(Op(","));
+                out.push_back(Tk(TokKind::String, U == "DATE" ? "'YYYY-MM-DD'" : "'YYYY-MM-DD HH24:MI:SS'"));
+                out.push_back(Op(")"));
+                ++i;
+                continue;
+            }
+            if (U == "SYSDATE") { out.push_back(Tk(TokKind::Ident, "ora_sysdate", t.space)); out.push_back(Tk(TokKind::Op, "(", false)); out.push_back(Tk(TokKind::Op, ")", false)); continue; }
+            if (U == "USER" && !called) { out.push_back(Tk(TokKind::Ident, "ora_user", t.space)); out.push_back(Tk(TokKind::Op, "(", false)); out.push_back(Tk(TokKind::Op, ")", false)); continue; }
+            if (called && U == "NVL") { out.push_back(Tk(TokKind::Ident, "coalesce", t.space)); continue; }
+            if (called && U == "GREATEST") { out.push_back(Tk(TokKind::Ident, "max", t.space)); continue; }
+            if (called && U == "LEAST") { out.push_back(Tk(TokKind::Ident, "min", t.space)); continue; }
+            if ((tableCtx || dmlCtx) && !called && !IsReserved(t)) {
+                std::string alias = aliasAfter(i);
+                c.aliases.emplace_back(alias.empty() ? U : alias, U);
+            }
+        }
+        for (size_t k = i; k <= j; ++k) out.push_back(in[k]);
+        i = j;
+    }
+    return out;
+}
+
+void Append(Toks& out, const Toks& more) { out.insert(out.end(), more.begin(), more.end()); }
+Toks Slice(const Toks& t, size_t a, size_t b) {
+    if (a > b || a >= t.size()) return {};
+    b = std::min(b, t.size() - 1);
+    return Toks(t.begin() + static_cast<long>(a), t.begin() + static_cast<long>(b) + 1);
+}
+
+// Pass 2: DECODE as a lazy, null-safe CASE.
+Toks Decode(const Toks& in) {
+    Toks out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (Is(in[i], "DECODE") && i + 1 < in.size() && IsOp(in[i + 1], "(")) {
+            size_t close = MatchParen(in, i + 1);
+            auto args = SplitArgs(in, i + 1, close);
+            if (args.size() < 3) throw DatabaseError("ORA-00938: not enough arguments for function", 938);
+            for (auto& a : args) a = Decode(a);
+            out.push_back(Id("CASE"));
+            size_t k = 1;
+            for (; k + 1 < args.size(); k += 2) {
+                out.push_back(Id("WHEN"));
+                out.push_back(Op("(")); Append(out, args[0]); out.push_back(Op(")"));
+                out.push_back(Id("IS"));
+                out.push_back(Op("(")); Append(out, args[k]); out.push_back(Op(")"));
+                out.push_back(Id("THEN"));
+                out.push_back(Op("(")); Append(out, args[k + 1]); out.push_back(Op(")"));
+            }
+            if (k < args.size()) {
+                out.push_back(Id("ELSE"));
+                out.push_back(Op("(")); Append(out, args[k]); out.push_back(Op(")"));
+            }
+            out.push_back(Id("END"));
+            i = close;
+            continue;
+        }
+        out.push_back(in[i]);
+    }
+    return out;
+}
+
+// Pass 3: a || b || c as one call that reads NULL as ''.
+Toks Concat(const Toks& in) {
+    Toks out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (!IsOp(in[i], "||")) { out.push_back(in[i]); continue; }
+        if (out.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+        size_t s = PrimaryStart(out, out.size() - 1);
+        std::vector<Toks> ops{Toks(out.begin() + static_cast<long>(s), out.end())};
+        out.resize(s);
+        while (i < in.size() && IsOp(in[i], "||")) {
+            if (i + 1 >= in.size()) throw DatabaseError("ORA-00936: missing expression", 936);
+            size_t e = PrimaryEnd(in, i + 1);
+            ops.push_back(Concat(Slice(in, i + 1, e)));
+            i = e + 1;
+        }
+        --i;
+        out.push_back(Id("ora_concat"));
+        out.push_back(Tk(TokKind::Op, "(", false));
+        for (size_t k = 0; k < ops.size(); ++k) {
+            if (k) out.push_back(Op(","));
+            Append(out, ops[k]);
+        }
+        out.push_back(Op(")"));
+    }
+    return out;
+}
+
+// Pass 4: division is never integer division, and a zero divisor raises.
+Toks Division(const Toks& in) {
+    Toks out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (!IsOp(in[i], "/") || i + 1 >= in.size()) { out.push_back(in[i]); continue; }
+        size_t e = PrimaryEnd(in, i + 1);
+        out.push_back(in[i]);
+        out.push_back(Id("ora_div"));
+        out.push_back(Tk(TokKind::Op, "(", false));
+        Append(out, Division(Slice(in, i + 1, e)));
+        out.push_back(Op(")"));
+        i = e;
+    }
+    return out;
+}
+
+enum class Affinity { Unknown, Number, Date, Text };
+Affinity AffinityOf(const std::string& declType) {
+    if (declType.empty()) return Affinity::Unknown;
+    std::string u = Upper(declType);
+    if (u.find("DATE") != std::string::npos || u.find("TIMESTAMP") != std::string::npos) return Affinity::Date;
+    for (const char* n : {"NUMBER", "INT", "FLOAT", "REAL", "DOUB", "NUMERIC", "DECIMAL"})
+        if (u.find(n) != std::string::npos) return Affinity::Number;
+    return Affinity::Text;
+}
+
+bool IsArith(const Token& t) {
+    return t.kind == TokKind::Op && (t.text == "+" || t.text == "-" || t.text == "*" || t.text == "/" ||
+                                     t.text == "||" || t.text == "%" || t.text == "." || t.text == "(");
+}
+bool IsCompare(const Token& t) {
+    return t.kind == TokKind::Op && (t.text == "=" || t.text == "<>" || t.text == "!=" || t.text == "<" ||
+                                     t.text == ">" || t.text == "<=" || t.text == ">=");
+}
+
+// Affinity of the operand that ends (backward) or starts (forward) next to a comparison.
+Affinity PartnerBack(const Toks& t, size_t e, const Ctx& c) {
+    if (t[e].kind == TokKind::Number) return (e == 0 || !IsArith(t[e - 1])) ? Affinity::Number : Affinity::Unknown;
+    if (!IsName(t[e]) || IsReserved(t[e])) return Affinity::Unknown;
+    size_t s = e;
+    std::vector<std::string> parts{NamePart(t[e])};
+    while (s >= 2 && IsOp(t[s - 1], ".") && IsName(t[s - 2])) { s -= 2; parts.insert(parts.begin(), NamePart(t[s])); }
+    if (s > 0 && IsArith(t[s - 1])) return Affinity::Unknown;
+    return AffinityOf(c.TypeOf(parts));
+}
+Affinity PartnerFwd(const Toks& t, size_t s, const Ctx& c) {
+    size_t e = s;
+    std::vector<std::string> parts;
+    if (t[s].kind == TokKind::Number) {
+        parts.clear();
+    } else if (IsName(t[s]) && !IsReserved(t[s])) {
+        parts.push_back(NamePart(t[s]));
+        while (e + 2 < t.size() && IsOp(t[e + 1], ".") && IsName(t[e + 2])) { e += 2; parts.push_back(NamePart(t[e])); }
+    } else {
+        return Affinity::Unknown;
+    }
+    if (e + 1 < t.size() && IsArith(t[e + 1])) return Affinity::Unknown;
+    return parts.empty() ? Affinity::Number : AffinityOf(c.TypeOf(parts));
+}
+
+Toks Converted(const Token& value, Affinity a) {
+    if (a != Affinity::Number && a != Affinity::Date) return {value};
+    return {Id(a == Affinity::Number ? "ora_num" : "ora_date"), Tk(TokKind::Op, "(", false), value, Op(")")};
+}
+bool IsValue(const Token& t) { return t.kind == TokKind::Bind || t.kind == TokKind::String; }
+
+// Pass 5: a text bind or literal meeting a number or date column converts by the session's NLS.
+Toks Conversions(const Toks& in, const Ctx& c) {
+    std::vector<Affinity> wrap(in.size(), Affinity::Unknown);
+    for (size_t k = 1; k + 1 < in.size(); ++k) {
+        if (!IsCompare(in[k])) continue;
+        bool rightValue = IsValue(in[k + 1]) && (k + 2 >= in.size() || !IsArith(in[k + 2]));
+        bool leftValue = IsValue(in[k - 1]) && (k < 2 || !IsArith(in[k - 2]));
+        if (rightValue && !leftValue) wrap[k + 1] = PartnerBack(in, k - 1, c);
+        else if (leftValue && !rightValue) wrap[k - 1] = PartnerFwd(in, k + 1, c);
+    }
+    // X BETWEEN a AND b, and X IN (a, b, ...): each value meets X.
+    for (size_t k = 1; k + 1 < in.size(); ++k) {
+        if (Is(in[k], "BETWEEN") && !IsValue(in[k - 1])) {
+            Affinity a = PartnerBack(in, k - 1, c);
+            if (IsValue(in[k + 1]) && k + 2 < in.size() && Is(in[k + 2], "AND")) {
+                wrap[k + 1] = a;
+                if (k + 3 < in.size() && IsValue(in[k + 3]) && (k + 4 >= in.size() || !IsArith(in[k + 4]))) wrap[k + 3] = a;
+            }
+        } else if (Is(in[k], "IN") && IsOp(in[k + 1], "(") && !IsValue(in[k - 1]) &&
+                   !(k + 2 < in.size() && Is(in[k + 2], "SELECT"))) {
+            Affinity a = PartnerBack(in, k - 1, c);
+            size_t close = MatchParen(in, k + 1);
+            for (size_t j = k + 2; j < close; ++j)
+                if (IsValue(in[j]) && (IsOp(in[j - 1], "(") || IsOp(in[j - 1], ",")) && (IsOp(in[j + 1], ",") || j + 1 == close))
+                    wrap[j] = a;
+        }
+    }
+    // INSERT INTO t [(cols)] VALUES (values): each value meets its column.
+    bool listed = in.size() > 4 && IsOp(in[3], "(");
+    if (in.size() > 4 && Is(in[0], "INSERT") && Is(in[1], "INTO") && IsName(in[2]) && (listed || Is(in[3], "VALUES"))) {
+        size_t close = listed ? MatchParen(in, 3) : 2;
+        if (close + 2 < in.size() && Is(in[close + 1], "VALUES") && IsOp(in[close + 2], "(")) {
+            std::string table = NamePart(in[2]);
+            std::vector<std::string> cols;
+            if (listed) {
+                for (auto& a : SplitArgs(in, 3, close)) cols.push_back(a.size() == 1 ? NamePart(a[0]) : "");
+            } else if (c.cat.columns) {
+                for (const auto& col : c.cat.columns(table)) cols.push_back(col.first);
+            }
+            size_t vclose = MatchParen(in, close + 2);
+            size_t col = 0;
+            int depth = 0;
+            size_t start = close + 3;
+            for (size_t k = close + 3; k <= vclose; ++k) {
+                if (IsOp(in[k], "(")) ++depth;
+                if (IsOp(in[k], ")") && k != vclose) --depth;
+                if ((depth == 0 && IsOp(in[k], ",")) || k == vclose) {
+                    if (k == start + 1 && IsValue(in[start]) && col < cols.size() && c.cat.declType)
+                        wrap[start] = AffinityOf(c.cat.declType(table, cols[col]));
+                    ++col;
+                    start = k + 1;
+                }
+            }
+        }
+    }
+    Toks out;
+    for (size_t k = 0; k < in.size(); ++k) Append(out, Converted(in[k], wrap[k]));
+    return out;
+}
+
+// Pass 6: NULLs sort last ascending and first descending unless the text says otherwise.
+Toks NullOrder(const Toks& in) {
+    Toks out;
+    static const std::set<std::string> stops = {"LIMIT", "OFFSET", "FETCH", "UNION", "EXCEPT", "INTERSECT",
+                                                "MINUS", "FOR", "ROWS", "RANGE", "GROUPS"};
+    for (size_t i = 0; i < in.size(); ++i) {
+        out.push_back(in[i]);
+        if (!(Is(in[i], "ORDER") && i + 1 < in.size() && Is(in[i + 1], "BY"))) continue;
+        out.push_back(in[++i]);
+        size_t k = i + 1;
+        while (k < in.size()) {
+            int depth = 0;
+            size_t s = k;
+            while (k < in.size()) {
+                if (IsOp(in[k], "(")) ++depth;
+                if (IsOp(in[k], ")") && --depth < 0) break;
+                if (depth == 0 && (IsOp(in[k], ",") || IsOp(in[k], ";") ||
+                                   (in[k].kind == TokKind::Ident && stops.count(Upper(in[k].text)))))
+                    break;
+                ++k;
+            }
+            Toks item = Slice(in, s, k - 1);
+            Append(out, NullOrder(item));
+            bool explicitNulls = item.size() >= 2 && Is(item[item.size() - 2], "NULLS");
+            if (!explicitNulls && !item.empty()) {
+                bool desc = Is(item.back(), "DESC");
+                out.push_back(Id("NULLS"));
+                out.push_back(Id(desc ? "FIRST" : "LAST"));
+            }
+            if (k < in.size() && IsOp(in[k], ",")) { out.push_back(in[k]); ++k; continue; }
+            break;
+        }
+        i = k - 1;
+    }
+    return out;
+}
+
+// A result column as the select list gives it: its name, whether it is a date, whether its name
+// was quoted (and keeps its case).
+struct Col {
+    std::string name;
+    bool date = false;
+    bool quoted = false;
+};
+// A row source of one SELECT level: a table, a view, a named or inline subquery.
+struct Source {
+    std::string alias;  // upper case
+    std::vector<Col> cols;
+    bool known = false;
+};
+using Scope = std::vector<Source>;
+using Ctes = std::map<std::string, std::vector<Col>>;
+
+bool IsDate(const Toks& t, const Ctx& c, const Scope* scope);
+
+bool IsDateRange(const Toks& t, size_t a, size_t b, const Ctx& c, const Scope* scope) {
+    if (a > b || b >= t.size()) return false;
+    return IsDate(Slice(t, a, b), c, scope);
+}
+
+// Date-ness of a column reference: from the sources of its SELECT level, else from the tables.
+bool ColumnIsDate(const std::vector<std::string>& parts, const Ctx& c, const Scope* scope) {
+    if (scope) {
+        for (const auto& s : *scope) {
+            if (parts.size() >= 2 && s.alias != parts[parts.size() - 2]) continue;
+            for (const auto& col : s.cols)
+                if (Upper(col.name) == Upper(parts.back())) return col.date;
+        }
+    }
+    return AffinityOf(c.TypeOf(parts)) == Affinity::Date;
+}
+
+bool IsDate(const Toks& t, const Ctx& c, const Scope* scope) {
+    if (t.empty()) return false;
+    if (IsOp(t[0], "(") && MatchParen(t, 0) == t.size() - 1) return IsDateRange(t, 1, t.size() - 2, c, scope);
+    // Binary + and - at the top level: date ± number is a date, date − date is not.
+    std::vector<size_t> cuts;
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (IsOp(t[i], "(") || Is(t[i], "CASE")) ++depth;
+        if (IsOp(t[i], ")") || Is(t[i], "END")) --depth;
+        if (depth == 0 && i > 0 && (IsOp(t[i], "+") || IsOp(t[i], "-")) && !IsArith(t[i - 1]) && !IsCompare(t[i - 1]))
+            cuts.push_back(i);
+    }
+    if (!cuts.empty()) {
+        if (!IsDateRange(t, 0, cuts[0] - 1, c, scope)) return false;
+        for (size_t k = 0; k < cuts.size(); ++k) {
+            size_t end = k + 1 < cuts.size() ? cuts[k + 1] - 1 : t.size() - 1;
+            if (IsDateRange(t, cuts[k] + 1, end, c, scope)) return false;
+        }
+        return true;
+    }
+    std::string U = t[0].kind == TokKind::Ident ? Upper(t[0].text) : "";
+    if (t.size() > 2 && IsOp(t[1], "(") && MatchParen(t, 1) == t.size() - 1) {
+        if (U == "ORA_SYSDATE" || U == "TO_DATE" || U == "ORA_DATE" || U == "ADD_MONTHS" || U == "LAST_DAY")
+            return true;
+        if (U == "MIN" || U == "MAX" || U == "TRUNC" || U == "ROUND" || U == "COALESCE" || U == "IFNULL") {
+            auto args = SplitArgs(t, 1, t.size() - 1);
+            return !args.empty() && IsDate(args[0], c, scope);
+        }
+        return false;
+    }
+    if (U == "CASE") {
+        for (size_t i = 1; i < t.size(); ++i) {
+            if (Is(t[i], "CASE")) i = MatchCase(t, i);
+            else if (Is(t[i], "THEN")) {
+                size_t e = i + 1;
+                int d = 0;
+                while (e < t.size()) {
+                    if (IsOp(t[e], "(") || Is(t[e], "CASE")) ++d;
+                    if (IsOp(t[e], ")") || Is(t[e], "END")) { if (d == 0) break; --d; }
+                    if (d == 0 && (Is(t[e], "WHEN") || Is(t[e], "ELSE"))) break;
+                    ++e;
+                }
+                return IsDateRange(t, i + 1, e - 1, c, scope);
+            }
+        }
+        return false;
+    }
+    if (IsName(t[0]) && !IsReserved(t[0])) {
+        std::vector<std::string> parts{NamePart(t[0])};
+        for (size_t i = 1; i + 1 < t.size(); i += 2) {
+            if (!IsOp(t[i], ".") || !IsName(t[i + 1])) return false;
+            parts.push_back(NamePart(t[i + 1]));
+        }
+        if (t.size() % 2 == 0) return false;
+        return ColumnIsDate(parts, c, scope);
+    }
+    return false;
+}
+
+std::vector<Col> SelectColumns(const Toks& t, const Ctx& c, Ctes ctes, bool& complete);
+
+bool IsClauseEnd(const Token& k) {
+    static const std::set<std::string> ends = {"WHERE", "GROUP", "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT",
+                                               "MINUS", "LIMIT", "CONNECT", "START", "WINDOW"};
+    return k.kind == TokKind::Ident && ends.count(Upper(k.text)) > 0;
+}
+
+// The row sources of the FROM clause that starts after index `from`.
+Scope Sources(const Toks& t, size_t from, const Ctx& c, const Ctes& ctes) {
+    Scope scope;
+    auto aliasAt = [&](size_t& k) -> std::string {
+        if (k < t.size() && Is(t[k], "AS")) ++k;
+        if (k < t.size() && IsName(t[k]) && !IsReserved(t[k])) return NamePart(t[k++]);
+        return "";
+    };
+    size_t k = from;
+    while (k < t.size() && !IsClauseEnd(t[k]) && !IsOp(t[k], ")")) {
+        if (IsOp(t[k], "(")) {
+            size_t close = MatchParen(t, k);
+            Source s;
+            if (k + 1 < close && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH"))) {
+                bool complete = true;
+                s.cols = SelectColumns(Slice(t, k + 1, close - 1), c, ctes, complete);
+                s.known = complete;
+            }
+            k = close + 1;
+            s.alias = aliasAt(k);
+            scope.push_back(std::move(s));
+            continue;
+        }
+        if (Is(t[k], "ON")) {  // the join condition, up to the next join or source
+            int depth = 0;
+            ++k;
+            while (k < t.size()) {
+                if (IsOp(t[k], "(")) ++depth;
+                if (IsOp(t[k], ")")) { if (depth == 0) break; --depth; }
+                if (depth == 0 && (IsOp(t[k], ",") || IsClauseEnd(t[k]) || Is(t[k], "JOIN") || Is(t[k], "INNER") ||
+                                   Is(t[k], "LEFT") || Is(t[k], "RIGHT") || Is(t[k], "FULL") || Is(t[k], "CROSS") ||
+                                   Is(t[k], "NATURAL")))
+                    break;
+                ++k;
+            }
+            continue;
+        }
+        if (IsName(t[k]) && !IsReserved(t[k])) {
+            std::string table = NamePart(t[k]);
+            ++k;
+            Source s;
+            if (k < t.size() && IsOp(t[k], "(")) {  // a table function
+                k = MatchParen(t, k) + 1;
+            } else if (ctes.count(table)) {
+                s.cols = ctes.at(table);
+                s.known = true;
+            } else if (c.cat.columns) {
+                for (const auto& [name, type] : c.cat.columns(table))
+                    s.cols.push_back(Col{name, AffinityOf(type) == Affinity::Date, false});
+                s.known = !s.cols.empty();
+            }
+            std::string alias = aliasAt(k);
+            size_t dot = table.rfind('.');
+            s.alias = !alias.empty() ? alias : Upper(dot == std::string::npos ? table : table.substr(dot + 1));
+            scope.push_back(std::move(s));
+            continue;
+        }
+        ++k;  // ',', JOIN words, USING lists
+    }
+    return scope;
+}
+
+// Result columns of a SELECT (its first branch for a compound one); `complete` is false when a
+// star over an unknown source leaves the later positions unknown.
+std::vector<Col> SelectColumns(const Toks& t, const Ctx& c, Ctes ctes, bool& complete) {
+    std::vector<Col> cols;
+    complete = true;
+    size_t i = 0;
+    if (!t.empty() && Is(t[0], "WITH")) {
+        i = 1;
+        while (i + 2 < t.size() && IsName(t[i])) {
+            std::string name = NamePart(t[i]);
+            size_t k = i + 1;
+            if (IsOp(t[k], "(")) k = MatchParen(t, k) + 1;  // a column list: not followed
+            if (k + 1 >= t.size() || !Is(t[k], "AS") || !IsOp(t[k + 1], "(")) break;
+            size_t close = MatchParen(t, k + 1);
+            bool ok = true;
+            ctes[name] = SelectColumns(Slice(t, k + 2, close - 1), c, ctes, ok);
+            i = close + 1;
+            if (i < t.size() && IsOp(t[i], ",")) ++i;
+        }
+    }
+    if (i >= t.size() || !Is(t[i], "SELECT")) { complete = false; return cols; }
+    ++i;
+    if (i < t.size() && (Is(t[i], "DISTINCT") || Is(t[i], "ALL") || Is(t[i], "UNIQUE"))) ++i;
+    // The select list ends at FROM (or at the end of the text).
+    std::vector<Toks> items;
+    size_t fromAt = t.size();
+    {
+        int depth = 0;
+        size_t s = i;
+        for (size_t k = i; k <= t.size(); ++k) {
+            bool end = k == t.size() || (depth == 0 && (Is(t[k], "FROM") || IsClauseEnd(t[k])));
+            if (!end) {
+                if (IsOp(t[k], "(")) ++depth;
+                if (IsOp(t[k], ")")) --depth;
+            }
+            if (end || (depth == 0 && IsOp(t[k], ","))) {
+                if (k > s) items.push_back(Slice(t, s, k - 1));
+                s = k + 1;
+                if (end) { fromAt = k; break; }
+            }
+        }
+    }
+    Scope scope;
+    if (fromAt < t.size() && Is(t[fromAt], "FROM")) scope = Sources(t, fromAt + 1, c, ctes);
+    for (auto& item : items) {
+        size_t n = item.size();
+        if (IsOp(item.back(), "*")) {
+            bool all = n == 1;
+            std::string q = n >= 3 ? NamePart(item[n - 3]) : "";
+            for (const auto& s : scope) {
+                if (!all && s.alias != Upper(q)) continue;
+                if (!s.known) { complete = false; return cols; }
+                cols.insert(cols.end(), s.cols.begin(), s.cols.end());
+            }
+            continue;
+        }
+        Col col;
+        if (n >= 3 && Is(item[n - 2], "AS") && IsName(item[n - 1])) {
+            col.name = NamePart(item[n - 1]);
+            col.quoted = item[n - 1].kind == TokKind::QIdent;
+            item.resize(n - 2);
+        } else if (n >= 2 && IsName(item[n - 1]) && !IsReserved(item[n - 1]) && !IsOp(item[n - 2], ".")) {
+            col.name = NamePart(item[n - 1]);
+            col.quoted = item[n - 1].kind == TokKind::QIdent;
+            item.resize(n - 1);
+        } else if (IsName(item.back())) {
+            col.name = NamePart(item.back());
+            col.quoted = item.back().kind == TokKind::QIdent;
+        }
+        col.date = IsDate(item, c, &scope);
+        cols.push_back(std::move(col));
+    }
+    return cols;
+}
+
+std::string Serialize(const Toks& t) {
+    std::string s;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& k = t[i];
+        if (i > 0) {
+            bool word = k.kind != TokKind::Op;
+            bool prevWord = t[i - 1].kind != TokKind::Op;
+            if (k.space || (word && prevWord)) s += ' ';
+        }
+        s += k.text;
+    }
+    return s;
+}
+
+Toks Rewrite(const Toks& in, Ctx& c) {
+    Toks t = Names(in, c);
+    t = Decode(t);
+    t = Concat(t);
+    t = Division(t);
+    t = Conversions(t, c);
+    return NullOrder(t);
+}
+
+std::vector<Toks> SplitStatements(const Toks& t, size_t a, size_t b) {
+    std::vector<Toks> out;
+    Toks cur;
+    int depth = 0;
+    for (size_t i = a; i < b; ++i) {
+        if (IsOp(t[i], "(")) ++depth;
+        if (IsOp(t[i], ")")) --depth;
+        if (depth == 0 && IsOp(t[i], ";")) {
+            if (!cur.empty()) out.push_back(std::move(cur));
+            cur.clear();
+            continue;
+        }
+        cur.push_back(t[i]);
+    }
+    if (!cur.empty()) out.push_back(std::move(cur));
+    return out;
+}
+
+}  // namespace
+
+std::vector<Token> Tokenize(const std::string& sql) {
+    std::vector<Token> out;
+    size_t i = 0, n = sql.size();
+    bool space = false;
+    while (i < n) {
+        unsigned char ch = static_cast<unsigned char>(sql[i]);
+        if (std::isspace(ch)) { space = true; ++i; continue; }
+        if (ch == '-' && i + 1 < n && sql[i + 1] == '-') {
+            while (i < n && sql[i] != '\n') ++i;
+            space = true;
+            continue;
+        }
+        if (ch == '/' && i + 1 < n && sql[i + 1] == '*') {
+            size_t e = sql.find("*/", i + 2);
+            if (e == std::string::npos) throw DatabaseError("ORA-01742: comment not terminated properly", 1742);
+            i = e + 2;
+            space = true;
+            continue;
+        }
+        Token t{TokKind::Op, "", space};
+        space = false;
+        if ((ch == 'x' || ch == 'X') && i + 1 < n && sql[i + 1] == '\'') {
+            // a blob literal X'0A1B'
+            size_t e = sql.find('\'', i + 2);
+            if (e == std::string::npos) throw DatabaseError("ORA-01756: quoted string not properly terminated", 1756);
+            t.kind = TokKind::Ident;
+            t.text = sql.substr(i, e + 1 - i);
+            i = e + 1;
+        } else if (ch == '\'' || ch == '"') {
+            size_t j = i + 1;
+            while (true) {
+                if (j >= n) {
+                    if (ch == '\'') throw DatabaseError("ORA-01756: quoted string not properly terminated", 1756);
+                    throw DatabaseError("ORA-01740: missing double quote in identifier", 1740);
+                }
+                if (static_cast<unsigned char>(sql[j]) == ch) {
+                    if (j + 1 < n && static_cast<unsigned char>(sql[j + 1]) == ch) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            t.kind = ch == '\'' ? TokKind::String : TokKind::QIdent;
+            t.text = sql.substr(i, j + 1 - i);
+            i = j + 1;
+        } else if (std::isdigit(ch) || (ch == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
+            size_t j = i;
+            while (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) ++j;
+            if (j < n && sql[j] == '.') { ++j; while (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) ++j; }
+            if (j < n && (sql[j] == 'e' || sql[j] == 'E')) {
+                size_t k = j + 1;
+                if (k < n && (sql[k] == '+' || sql[k] == '-')) ++k;
+                if (k < n && std::isdigit(static_cast<unsigned char>(sql[k]))) {
+                    j = k;
+                    while (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) ++j;
+                }
+            }
+            t.kind = TokKind::Number;
+            t.text = sql.substr(i, j - i);
+            i = j;
+        } else if (IdentStart(ch)) {
+            size_t j = i;
+            while (j < n && IdentChar(static_cast<unsigned char>(sql[j]))) ++j;
+            t.kind = TokKind::Ident;
+            t.text = sql.substr(i, j - i);
+            i = j;
+        } else if (ch == ':') {
+            if (i + 1 < n && sql[i + 1] == ':') { t.text = ":"; i += 2; }
+            else if (i + 1 < n && sql[i + 1] == '=') { t.text = ":="; i += 2; }
+            else if (i + 1 < n && IdentChar(static_cast<unsigned char>(sql[i + 1]))) {
+                size_t j = i + 1;
+                while (j < n && IdentChar(static_cast<unsigned char>(sql[j]))) ++j;
+                t.kind = TokKind::Bind;
+                t.text = Upper(sql.substr(i + 1, j - i - 1));
+                i = j;
+            } else if (i + 1 < n && sql[i + 1] == '"') {
+                size_t e = sql.find('"', i + 2);
+                if (e == std::string::npos) throw DatabaseError("ORA-01740: missing double quote in identifier", 1740);
+                t.kind = TokKind::Bind;
+                t.text = sql.substr(i + 2, e - i - 2);
+                i = e + 1;
+            } else { t.text = ":"; ++i; }
+        } else {
+            static const char* two[] = {"||", "<=", ">=", "<>", "!=", "=>"};
+            t.text = std::string(1, static_cast<char>(ch));
+            for (const char* op : two)
+                if (sql.compare(i, 2, op) == 0) { t.text = op; break; }
+            i += t.text.size();
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+std::vector<std::string> ParamNames(const std::string& sql) {
+    std::vector<std::string> names;
+    for (const auto& t : Tokenize(sql))
+        if (t.kind == TokKind::Bind && std::find(names.begin(), names.end(), t.text) == names.end())
+            names.push_back(t.text);
+    return names;
+}
+
+bool CarriesSecret(const std::string& sql) {
+    try {
+        for (const auto& t : Tokenize(sql))
+            if (Is(t, "IDENTIFIED")) return true;
+        return false;
+    } catch (const std::exception&) {
+        return Upper(sql).find("IDENTIFIED") != std::string::npos;
+    }
+}
+
+Translation Translate(const std::string& sql, const Catalog& catalog) {
+    Translation tr;
+    Toks t = Tokenize(sql);
+    while (!t.empty() && (IsOp(t.back(), ";") || IsOp(t.back(), "/"))) t.pop_back();
+    if (t.empty()) throw DatabaseError("ORA-00900: invalid SQL statement", 900);
+
+    if (Is(t[0], "SET") && t.size() >= 3 && Is(t[1], "ROLE")) {
+        tr.kind = Translation::Kind::SetRole;
+        tr.role = NamePart(t[2]);
+        if (t.size() >= 6 && Is(t[3], "IDENTIFIED") && Is(t[4], "BY"))
+            tr.password = t[5].kind == TokKind::QIdent ? NamePart(t[5]) : t[5].text;
+        return tr;
+    }
+    if (Is(t[0], "DECLARE")) throw DatabaseError("ORA-06550: PL/SQL block with declarations is not supported", 6550);
+
+    Ctx c{catalog, tr.params, {}};
+    if (Is(t[0], "BEGIN")) {
+        tr.kind = Translation::Kind::Block;
+        size_t end = t.size() - 1;
+        while (end > 0 && !Is(t[end], "END")) --end;
+        if (end == 0) throw DatabaseError("ORA-06550: PLS-00103: Encountered the symbol \"end-of-file\"", 6550);
+        for (auto& st : SplitStatements(t, 1, end)) {
+            if (st.size() == 1 && Is(st[0], "NULL")) continue;
+            Translation::Step step;
+            if (st.size() >= 3 && st[0].kind == TokKind::Bind && IsOp(st[1], ":=")) {
+                step.assignTo = static_cast<int>(std::stoi(c.Bind(st[0].text).substr(1))) - 1;
+                Toks sel{Id("SELECT")};
+                sel.insert(sel.end(), st.begin() + 2, st.end());
+                Ctx sc{catalog, tr.params, {}};
+                step.sql = Serialize(Rewrite(sel, sc));
+                tr.steps.push_back(std::move(step));
+                continue;
+            }
+            // A procedure call: a dotted name, optionally with arguments, and nothing else.
+            size_t j = 0;
+            std::string full = NamePart(st[0]);
+            while (j + 2 < st.size() && IsOp(st[j + 1], ".") && IsName(st[j + 2])) { j += 2; full += "." + NamePart(st[j]); }
+            std::string engineName;
+            bool isCall = st[0].kind == TokKind::Ident && catalog.routine &&
+                          catalog.routine(full, engineName) == Catalog::Kind::Procedure &&
+                          (j + 1 == st.size() || (IsOp(st[j + 1], "(") && MatchParen(st, j + 1) == st.size() - 1));
+            if (isCall) {
+                step.call.name = full;
+                if (j + 1 < st.size()) {
+                    for (auto& a : SplitArgs(st, j + 1, st.size() - 1)) {
+                        if (a.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+                        step.call.outParam.push_back(a.size() == 1 && a[0].kind == TokKind::Bind
+                                                         ? std::stoi(c.Bind(a[0].text).substr(1)) - 1 : -1);
+                        Toks sel{Id("SELECT")};
+                        Append(sel, a);
+                        Ctx sc{catalog, tr.params, {}};
+                        step.call.argSql.push_back(Serialize(Rewrite(sel, sc)));
+                    }
+                }
+            } else {
+                if (st[0].kind == TokKind::Ident && catalog.routine && catalog.routine(full, engineName) == Catalog::Kind::None &&
+                    j > 0 && (j + 1 == st.size() || IsOp(st[j + 1], "(")))
+                    throw DatabaseError("ORA-06550: PLS-00201: identifier '" + full + "' must be declared", 6550);
+                Ctx sc{catalog, tr.params, {}};
+                step.sql = Serialize(Rewrite(st, sc));
+            }
+            tr.steps.push_back(std::move(step));
+        }
+        return tr;
+    }
+
+    std::string first = Upper(t[0].text);
+    tr.ddl = first == "CREATE" || first == "DROP" || first == "ALTER";
+    Toks out = Rewrite(t, c);
+    bool complete = true;
+    for (const auto& col : SelectColumns(out, c, {}, complete)) {
+        tr.dateColumns.push_back(col.date);
+        tr.quotedNames.push_back(col.quoted);
+    }
+    tr.sql = Serialize(out);
+    return tr;
+}
+
+}  // namespace db::dialect

@@ -1,0 +1,67 @@
+// The Oracle dialect: a tokenizer that never looks inside literals, quoted names or comments, and a
+// rewriter that turns one Oracle statement (or anonymous block) into SQLite text once; the
+// connection caches the result per distinct text.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace db::dialect {
+
+enum class TokKind { Ident, QIdent, String, Number, Bind, Op };
+
+struct Token {
+    TokKind kind;
+    std::string text;    // Ident: as written; QIdent/String: with quotes; Bind: the name in upper case
+    bool space = false;  // whitespace or a comment stood before it
+};
+
+// Throws DatabaseError on an unterminated literal, quoted name or comment.
+std::vector<Token> Tokenize(const std::string& sql);
+
+// Names of the parameters of a text, upper case, in order of first appearance.
+std::vector<std::string> ParamNames(const std::string& sql);
+
+// What the rewriter asks about the database it translates for.
+struct Catalog {
+    enum class Kind { None, Scalar, Procedure, Table };
+    // Kind of a registered routine by qualified name (upper case); sets the engine's name for it.
+    std::function<Kind(const std::string& name, std::string& engineName)> routine;
+    // Declared type of a table column ("" unknown).
+    std::function<std::string(const std::string& table, const std::string& column)> declType;
+    // Columns of a table or view in order, with their declared types (empty when unknown).
+    std::function<std::vector<std::pair<std::string, std::string>>(const std::string& table)> columns;
+};
+
+struct ProcCall {
+    std::string name;                  // registered qualified name
+    std::vector<std::string> argSql;   // each argument as "SELECT expr" text over the shared binds
+    std::vector<int> outParam;         // parameter index written back, or -1 when not a bare bind
+};
+
+struct Translation {
+    enum class Kind { Statement, Block, SetRole };
+    Kind kind = Kind::Statement;
+    std::string sql;                  // Statement: engine text; binds are ?N, N = param index + 1
+    std::vector<std::string> params;  // upper-case names, order of first appearance
+    std::vector<bool> dateColumns;    // per result column of a SELECT: the value is a date
+    std::vector<bool> quotedNames;    // ... its alias is a quoted name that keeps its case
+    bool ddl = false;                 // changes the schema
+    // Block: its statements and calls in order; a step with an empty call name is SQL text.
+    struct Step {
+        std::string sql;
+        ProcCall call;
+        int assignTo = -1;  // ":x := expr": the parameter written from the one value
+    };
+    std::vector<Step> steps;
+    // SetRole: never cached, never printed.
+    std::string role, password;
+};
+
+Translation Translate(const std::string& sql, const Catalog& catalog);
+
+// Whether a text must never be kept or shown (it carries a password).
+bool CarriesSecret(const std::string& sql);
+
+}  // namespace db::dialect

@@ -1,0 +1,268 @@
+// Conversions between text and numbers or dates as the session's NLS settings and Oracle's masks
+// read them.
+#include "platform/db/nls.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace db::nls {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Elements of an Oracle date mask, longest first.
+const char* const kDateElements[] = {"YYYY", "HH24", "HH12", "MONTH", "MON", "YY", "RR", "MM", "DD",
+                                     "HH", "MI", "SS", "DY", "D", "AM", "PM"};
+
+const char* const kMonths[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
+const char* const kMonthNames[] = {"JANEIRO", "FEVEREIRO", "MARÇO", "ABRIL", "MAIO", "JUNHO", "JULHO",
+                                   "AGOSTO", "SETEMBRO", "OUTUBRO", "NOVEMBRO", "DEZEMBRO"};
+const char* const kDays[] = {"DOM", "SEG", "TER", "QUA", "QUI", "SEX", "SAB"};
+
+struct MaskItem {
+    std::string element;  // "" for a literal
+    std::string literal;
+};
+
+std::vector<MaskItem> ParseMask(const std::string& mask) {
+    std::vector<MaskItem> items;
+    std::string u = Upper(mask);
+    for (size_t i = 0; i < u.size();) {
+        if (u[i] == '"') {
+            size_t e = u.find('"', i + 1);
+            if (e == std::string::npos) e = u.size();
+            items.push_back({"", mask.substr(i + 1, e - i - 1)});
+            i = e + 1;
+            continue;
+        }
+        bool matched = false;
+        for (const char* el : kDateElements) {
+            size_t n = std::char_traits<char>::length(el);
+            if (u.compare(i, n, el) == 0) {
+                items.push_back({el, ""});
+                i += n;
+                matched = true;
+                break;
+            }
+        }
+        if (matched) continue;
+        if (u.compare(i, 2, "FM") == 0) { items.push_back({"FM", ""}); i += 2; continue; }
+        items.push_back({"", mask.substr(i, 1)});
+        ++i;
+    }
+    return items;
+}
+
+std::string Pad(int v, int width, bool fm) {
+    char buf[32];
+    if (fm) std::snprintf(buf, sizeof buf, "%d", v);
+    else std::snprintf(buf, sizeof buf, "%0*d", width, v);
+    return buf;
+}
+
+}  // namespace
+
+bool ParseNumber(const std::string& text, const NlsSettings& s, double& out) {
+    size_t i = 0, n = text.size();
+    while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (n > i && std::isspace(static_cast<unsigned char>(text[n - 1]))) --n;
+    std::string c;
+    if (i < n && (text[i] == '+' || text[i] == '-')) c += text[i++];
+    int digits = 0;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) { c += text[i++]; ++digits; }
+    if (i < n && text[i] == s.decimal) {
+        c += '.';
+        ++i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) { c += text[i++]; ++digits; }
+    }
+    if (digits == 0) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        c += 'e';
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) c += text[i++];
+        int ed = 0;
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) { c += text[i++]; ++ed; }
+        if (ed == 0) return false;
+    }
+    if (i != n) return false;
+    out = std::strtod(c.c_str(), nullptr);
+    return std::isfinite(out);
+}
+
+bool ParseDate(const std::string& text, const std::string& mask, rtl::TDateTime& out) {
+    int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    bool pm = false, twelve = false;
+    size_t i = 0, n = text.size();
+    while (i < n && text[i] == ' ') ++i;
+    for (const auto& item : ParseMask(mask)) {
+        if (i >= n) break;  // trailing elements may be left out
+        if (item.element.empty() || item.element == "FM") {
+            if (item.element == "FM") continue;
+            // any punctuation or blank of the text stands for the mask's separator
+            if (i < n && !std::isalnum(static_cast<unsigned char>(text[i]))) ++i;
+            while (i < n && text[i] == ' ') ++i;
+            continue;
+        }
+        const std::string& el = item.element;
+        if (el == "MON" || el == "MONTH") {
+            std::string rest = Upper(text.substr(i));
+            bool found = false;
+            for (int m = 0; m < 12 && !found; ++m) {
+                std::string full = kMonthNames[m], ab = kMonths[m];
+                if (rest.compare(0, full.size(), full) == 0) { month = m + 1; i += full.size(); found = true; }
+                else if (rest.compare(0, ab.size(), ab) == 0) { month = m + 1; i += ab.size(); found = true; }
+            }
+            if (!found) return false;
+            continue;
+        }
+        if (el == "AM" || el == "PM") {
+            std::string rest = Upper(text.substr(i, 2));
+            if (rest != "AM" && rest != "PM") return false;
+            pm = rest == "PM";
+            i += 2;
+            continue;
+        }
+        if (el == "DY" || el == "D") {
+            while (i < n && std::isalnum(static_cast<unsigned char>(text[i]))) ++i;
+            continue;
+        }
+        int width = (el == "YYYY") ? 4 : 2;
+        int v = 0, got = 0;
+        while (i < n && got < width && std::isdigit(static_cast<unsigned char>(text[i]))) { v = v * 10 + (text[i++] - '0'); ++got; }
+        if (got == 0) return false;
+        if (el == "YYYY") year = v;
+        else if (el == "YY") year = 2000 + v;
+        else if (el == "RR") year = v < 50 ? 2000 + v : 1900 + v;
+        else if (el == "MM") month = v;
+        else if (el == "DD") day = v;
+        else if (el == "HH24") hour = v;
+        else if (el == "HH" || el == "HH12") { hour = v; twelve = true; }
+        else if (el == "MI") minute = v;
+        else if (el == "SS") second = v;
+    }
+    while (i < n && text[i] == ' ') ++i;
+    if (i != n) return false;
+    if (twelve) {
+        if (hour < 1 || hour > 12) return false;
+        hour = hour % 12 + (pm ? 12 : 0);
+    }
+    if (!rtl::IsValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59) return false;
+    out = rtl::ComposeDateTime(rtl::EncodeDate(year, month, day), (hour * 3600.0 + minute * 60.0 + second) / 86400.0);
+    return true;
+}
+
+std::string FormatDate(rtl::TDateTime v, const std::string& mask) {
+    rtl::DateParts d = rtl::DecodeDate(v);
+    rtl::TimeParts t = rtl::DecodeTime(v);
+    if (t.msec >= 500) {  // whole seconds, as the engine keeps them
+        v = rtl::ComposeDateTime(rtl::DateOf(v), rtl::TimeOf(v) + 0.5 / 86400.0);
+        d = rtl::DecodeDate(v);
+        t = rtl::DecodeTime(v);
+    }
+    std::string out;
+    bool fm = false;
+    for (const auto& item : ParseMask(mask)) {
+        const std::string& el = item.element;
+        if (el.empty()) { out += item.literal; continue; }
+        if (el == "FM") { fm = !fm; continue; }
+        if (el == "YYYY") out += Pad(d.year, 4, fm);
+        else if (el == "YY" || el == "RR") out += Pad(((d.year % 100) + 100) % 100, 2, fm);
+        else if (el == "MM") out += Pad(d.month, 2, fm);
+        else if (el == "DD") out += Pad(d.day, 2, fm);
+        else if (el == "HH24") out += Pad(t.hour, 2, fm);
+        else if (el == "HH" || el == "HH12") out += Pad(t.hour % 12 == 0 ? 12 : t.hour % 12, 2, fm);
+        else if (el == "MI") out += Pad(t.minute, 2, fm);
+        else if (el == "SS") out += Pad(t.second, 2, fm);
+        else if (el == "MON") out += kMonths[d.month - 1];
+        else if (el == "MONTH") out += kMonthNames[d.month - 1];
+        else if (el == "D") out += std::to_string(rtl::DayOfWeek(v));
+        else if (el == "DY") out += kDays[rtl::DayOfWeek(v) - 1];
+        else if (el == "AM" || el == "PM") out += t.hour < 12 ? "AM" : "PM";
+    }
+    return out;
+}
+
+double RoundHalfAway(double v, int places) {
+    if (!std::isfinite(v)) return v;
+    double p = std::pow(10.0, places);
+    double y = v * p;
+    // Read the scaled value back at 15 digits, so 2.675 * 100 rounds as 267.5 and not 267.4999...
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", y);
+    y = std::strtod(buf, nullptr);
+    return std::round(y) / p;
+}
+
+std::string NumberText(double v, const NlsSettings& s) {
+    if (v == 0) return "0";
+    char buf[48];
+    if (std::floor(v) == v && std::fabs(v) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", v);
+    else std::snprintf(buf, sizeof buf, "%.15g", v);
+    std::string r = buf;
+    for (auto& c : r)
+        if (c == '.') c = s.decimal;
+    if (r.size() >= 2 && r[0] == '0' && r[1] == s.decimal) r.erase(0, 1);
+    else if (r.size() >= 3 && r[0] == '-' && r[1] == '0' && r[2] == s.decimal) r.erase(1, 1);
+    return r;
+}
+
+std::string FormatNumber(double v, const std::string& maskIn, const NlsSettings& s) {
+    std::string mask = Upper(maskIn);
+    bool fm = false;
+    if (mask.rfind("FM", 0) == 0) { fm = true; mask.erase(0, 2); }
+    size_t dec = mask.find_first_of(".D");
+    std::string intMask = mask.substr(0, dec);
+    std::string fracMask = dec == std::string::npos ? "" : mask.substr(dec + 1);
+    int decimals = 0;
+    for (char c : fracMask)
+        if (c == '9' || c == '0') ++decimals;
+    int intPositions = 0;
+    for (char c : intMask)
+        if (c == '9' || c == '0') ++intPositions;
+    bool neg = v < 0;
+    double a = RoundHalfAway(std::fabs(v), decimals);
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, a);
+    std::string num = buf;
+    std::string ip = num.substr(0, num.find('.'));
+    std::string fp = decimals ? num.substr(num.find('.') + 1) : "";
+    if (ip == "0") ip = "";
+    if (static_cast<int>(ip.size()) > intPositions) return std::string(mask.size() + 1, '#');
+    size_t firstZero = intMask.find('0');
+    std::string body(intMask.size(), ' ');
+    int di = static_cast<int>(ip.size()) - 1;
+    for (size_t k = intMask.size(); k-- > 0;) {
+        char m = intMask[k];
+        if (m == '9' || m == '0') {
+            if (di >= 0) body[k] = ip[static_cast<size_t>(di--)];
+            else if (firstZero != std::string::npos && k >= firstZero) body[k] = '0';
+        } else if (m == ',' || m == 'G') {
+            bool more = di >= 0 || (firstZero != std::string::npos && k > firstZero);
+            body[k] = more ? (m == ',' ? ',' : s.group) : ' ';
+        } else {
+            body[k] = ' ';
+        }
+    }
+    bool anyDigit = body.find_first_not_of(' ') != std::string::npos;
+    if (!anyDigit && decimals == 0 && !body.empty()) body.back() = '0';
+    if (dec != std::string::npos) {
+        body += mask[dec] == 'D' ? s.decimal : '.';
+        size_t fi = 0;
+        for (char c : fracMask)
+            if (c == '9' || c == '0') body += fi < fp.size() ? fp[fi++] : '0';
+    }
+    size_t lead = body.find_first_not_of(' ');
+    if (lead == std::string::npos) lead = body.size();
+    std::string trimmed = body.substr(lead);
+    if (fm) return (neg ? "-" : "") + trimmed;
+    return std::string(lead, ' ') + (neg ? "-" : " ") + trimmed;
+}
+
+}  // namespace db::nls

@@ -1,0 +1,36 @@
+// The session's NLS settings: how text converts into numbers and dates (and back) inside SQL.
+// Each connection has its own; the ERP's SET_NLS_PARAMETERS procedure sets them.
+#pragma once
+
+#include <string>
+
+#include "platform/rtl/datetime.h"
+
+namespace db {
+
+class Connection;
+
+struct NlsSettings {
+    char decimal = ',';                           // NLS_NUMERIC_CHARACTERS, first character
+    char group = '.';                             // ... second character
+    std::string dateFormat = "DD/MM/YYYY HH24:MI:SS";  // NLS_DATE_FORMAT
+};
+
+const NlsSettings& GetNls(Connection& c);
+void SetNls(Connection& c, const NlsSettings& nls);
+
+namespace nls {
+// Text to number by the settings; false when the text is not a number.
+bool ParseNumber(const std::string& text, const NlsSettings& s, double& out);
+// Text to date by an Oracle date mask ("DD/MM/YYYY HH24:MI:SS"); trailing elements may be missing.
+bool ParseDate(const std::string& text, const std::string& mask, rtl::TDateTime& out);
+std::string FormatDate(rtl::TDateTime v, const std::string& mask);
+// TO_CHAR of a number with a mask of 9, 0, ',', '.', 'G', 'D', 'FM'; Oracle's blank for the sign.
+std::string FormatNumber(double v, const std::string& mask, const NlsSettings& s);
+// A number as Oracle writes it without a mask: "5", "1,5", ",5" (with a decimal comma).
+std::string NumberText(double v, const NlsSettings& s);
+// Rounds half away from zero at `places` decimals (negative: tens, hundreds...).
+double RoundHalfAway(double v, int places);
+}  // namespace nls
+
+}  // namespace db

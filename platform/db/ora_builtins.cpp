@@ -1,0 +1,443 @@
+// The Oracle built-in functions the dialect maps onto the engine: SYSDATE and USER of the
+// connection, checked division, NULL-as-'' concatenation, NLS conversions, TO_CHAR/TO_DATE/
+// TO_NUMBER, TRUNC and ROUND, and the text functions that read '' as NULL.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection_impl.h"
+
+namespace db {
+
+namespace {
+
+Connection& Conn(sqlite3_context* ctx) { return *static_cast<Connection*>(sqlite3_user_data(ctx)); }
+const NlsSettings& Nls(sqlite3_context* ctx) { return ConnectionAccess::Of(Conn(ctx)).nls; }
+
+bool IsNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+bool IsNumber(sqlite3_value* v) {
+    int t = sqlite3_value_type(v);
+    return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+}
+std::string RawText(sqlite3_value* v) {
+    const unsigned char* p = sqlite3_value_text(v);
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v))) : "";
+}
+
+struct Failure {
+    std::string message;
+};
+
+const char* kInvalidNumber = "ORA-01722: invalid number";
+
+// A value as Oracle writes it in text.
+std::string Text(sqlite3_context* ctx, sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL: return "";
+        case SQLITE_INTEGER: return std::to_string(sqlite3_value_int64(v));
+        case SQLITE_FLOAT: return nls::NumberText(sqlite3_value_double(v), Nls(ctx));
+        default: return RawText(v);
+    }
+}
+
+double Number(sqlite3_context* ctx, sqlite3_value* v) {
+    if (IsNumber(v)) return sqlite3_value_double(v);
+    double d = 0;
+    if (!nls::ParseNumber(RawText(v), Nls(ctx), d)) throw Failure{kInvalidNumber};
+    return d;
+}
+
+void ResultText(sqlite3_context* ctx, const std::string& s) {
+    if (s.empty()) sqlite3_result_null(ctx);  // '' is NULL
+    else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void ResultNumber(sqlite3_context* ctx, double d) {
+    if (std::floor(d) == d && std::fabs(d) < 9e15) sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(d));
+    else sqlite3_result_double(ctx, d);
+}
+
+template <void (*F)(sqlite3_context*, int, sqlite3_value**)>
+void Guard(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    try {
+        F(ctx, argc, argv);
+    } catch (const Failure& f) {
+        sqlite3_result_error(ctx, f.message.c_str(), -1);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+void SysDate(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, Conn(ctx).SysDate()); }
+void UserFn(sqlite3_context* ctx, int, sqlite3_value**) { ResultText(ctx, Conn(ctx).User()); }
+
+void Div(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    double d = Number(ctx, argv[0]);
+    if (d == 0) throw Failure{"ORA-01476: divisor is equal to zero"};
+    sqlite3_result_double(ctx, d);
+}
+
+void Concat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    std::string s;
+    for (int i = 0; i < argc; ++i) s += Text(ctx, argv[i]);
+    ResultText(ctx, s);
+}
+
+void Num(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (IsNumber(argv[0])) { sqlite3_result_value(ctx, argv[0]); return; }
+    ResultNumber(ctx, Number(ctx, argv[0]));
+}
+
+rtl::TDateTime DateValue(sqlite3_context* ctx, sqlite3_value* v, const std::string& mask) {
+    if (IsNumber(v)) return sqlite3_value_double(v);
+    rtl::TDateTime d = 0;
+    if (!nls::ParseDate(RawText(v), mask, d)) throw Failure{"ORA-01861: literal does not match format string"};
+    return d;
+}
+
+void DateFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_double(ctx, DateValue(ctx, argv[0], Nls(ctx).dateFormat));
+}
+
+void ToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    std::string mask = argc > 1 && !IsNull(argv[1]) ? RawText(argv[1]) : Nls(ctx).dateFormat;
+    sqlite3_result_double(ctx, DateValue(ctx, argv[0], mask));
+}
+
+void ToNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (IsNumber(argv[0])) { sqlite3_result_value(ctx, argv[0]); return; }
+    NlsSettings s = Nls(ctx);
+    std::string text = RawText(argv[0]);
+    if (argc > 1 && !IsNull(argv[1])) {
+        std::string mask = RawText(argv[1]);
+        if (mask.find('.') != std::string::npos) { s.decimal = '.'; s.group = ','; }
+        else if (mask.find(',') != std::string::npos) { s.group = ','; }
+        std::string t;
+        for (char c : text)
+            if (c != s.group) t += c;
+        text = t;
+    }
+    double d = 0;
+    if (!nls::ParseNumber(text, s, d)) throw Failure{kInvalidNumber};
+    ResultNumber(ctx, d);
+}
+
+// Masks of numbers hold only digit places, separators and the fill-mode flag.
+bool IsNumberMask(const std::string& m) {
+    bool digit = false;
+    for (size_t i = 0; i < m.size(); ++i) {
+        char c = static_cast<char>(std::toupper(static_cast<unsigned char>(m[i])));
+        if (c == '9' || c == '0') digit = true;
+        else if (c == 'F' && i + 1 < m.size() && std::toupper(static_cast<unsigned char>(m[i + 1])) == 'M') ++i;
+        else if (!std::strchr(",.DGS$", c)) return false;
+    }
+    return digit;
+}
+
+void ToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (argc < 2 || IsNull(argv[1])) { ResultText(ctx, Text(ctx, argv[0])); return; }
+    std::string mask = RawText(argv[1]);
+    if (IsNumberMask(mask)) { ResultText(ctx, nls::FormatNumber(Number(ctx, argv[0]), mask, Nls(ctx))); return; }
+    ResultText(ctx, nls::FormatDate(DateValue(ctx, argv[0], Nls(ctx).dateFormat), mask));
+}
+
+rtl::TDateTime TruncDate(rtl::TDateTime d, const std::string& fmtIn) {
+    std::string f;
+    for (char c : fmtIn) f += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    rtl::DateParts p = rtl::DecodeDate(d);
+    if (f == "MM" || f == "MON" || f == "MONTH" || f == "RM") return rtl::EncodeDate(p.year, p.month, 1);
+    if (f == "YYYY" || f == "YYY" || f == "YY" || f == "Y" || f == "YEAR" || f == "SYYYY") return rtl::EncodeDate(p.year, 1, 1);
+    if (f == "Q") return rtl::EncodeDate(p.year, (p.month - 1) / 3 * 3 + 1, 1);
+    if (f == "D" || f == "DY" || f == "DAY") return rtl::DateOf(d) - (rtl::DayOfWeek(d) - 1);
+    rtl::TimeParts t = rtl::DecodeTime(d);
+    if (f == "HH" || f == "HH24" || f == "HH12") return rtl::ComposeDateTime(rtl::DateOf(d), t.hour / 24.0);
+    if (f == "MI") return rtl::ComposeDateTime(rtl::DateOf(d), (t.hour * 60 + t.minute) / 1440.0);
+    if (f == "DD" || f == "DDD" || f == "J") return rtl::DateOf(d);
+    throw Failure{"ORA-01898: too many precision specifiers"};
+}
+
+void Trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { sqlite3_result_null(ctx); return; }
+    if (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+        sqlite3_result_double(ctx, TruncDate(DateValue(ctx, argv[0], Nls(ctx).dateFormat), RawText(argv[1])));
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && (argc < 2 || sqlite3_value_int(argv[1]) >= 0)) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    double v = Number(ctx, argv[0]);
+    int places = argc > 1 ? static_cast<int>(Number(ctx, argv[1])) : 0;
+    double p = std::pow(10.0, places);
+    double r = std::trunc(nls::RoundHalfAway(v * p, 9)) / p;
+    if (argc < 2) ResultNumber(ctx, r);
+    else sqlite3_result_double(ctx, r);
+}
+
+void Round(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { sqlite3_result_null(ctx); return; }
+    if (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+        rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
+        std::string f = RawText(argv[1]);
+        if (f == "DD" || f == "dd") sqlite3_result_double(ctx, std::floor(d + 0.5));
+        else sqlite3_result_double(ctx, TruncDate(d, f));
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && (argc < 2 || sqlite3_value_int(argv[1]) >= 0)) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    int places = argc > 1 ? static_cast<int>(Number(ctx, argv[1])) : 0;
+    double r = nls::RoundHalfAway(Number(ctx, argv[0]), places);
+    if (argc < 2) ResultNumber(ctx, r);
+    else sqlite3_result_double(ctx, r);
+}
+
+// UTF-8 code points of a text.
+std::vector<std::string> Chars(const std::string& s) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        out.push_back(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+void Substr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1]) || (argc > 2 && IsNull(argv[2]))) { sqlite3_result_null(ctx); return; }
+    auto ch = Chars(Text(ctx, argv[0]));
+    long n = static_cast<long>(ch.size());
+    long pos = static_cast<long>(std::trunc(Number(ctx, argv[1])));
+    if (pos == 0) pos = 1;
+    if (pos < 0) pos = n + pos + 1;
+    if (pos < 1 || pos > n) { sqlite3_result_null(ctx); return; }
+    long len = argc > 2 ? static_cast<long>(std::trunc(Number(ctx, argv[2]))) : n;
+    if (len < 1) { sqlite3_result_null(ctx); return; }
+    std::string r;
+    for (long i = pos - 1; i < n && i < pos - 1 + len; ++i) r += ch[static_cast<size_t>(i)];
+    ResultText(ctx, r);
+}
+
+template <int Side>  // 1 leading, 2 trailing, 3 both
+void TrimFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { sqlite3_result_null(ctx); return; }
+    auto ch = Chars(Text(ctx, argv[0]));
+    auto set = argc > 1 ? Chars(Text(ctx, argv[1])) : std::vector<std::string>{" "};
+    auto in = [&](const std::string& c) { return std::find(set.begin(), set.end(), c) != set.end(); };
+    size_t a = 0, b = ch.size();
+    if (Side & 1) while (a < b && in(ch[a])) ++a;
+    if (Side & 2) while (b > a && in(ch[b - 1])) --b;
+    std::string r;
+    for (size_t i = a; i < b; ++i) r += ch[i];
+    ResultText(ctx, r);
+}
+
+// Upper and lower case of ASCII and the Latin-1 letters Portuguese uses (two-byte UTF-8).
+template <bool ToUpper>
+void CaseFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    std::string s = Text(ctx, argv[0]);
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            s[i] = static_cast<char>(ToUpper ? std::toupper(c) : std::tolower(c));
+        } else if (c == 0xC3 && i + 1 < s.size()) {
+            unsigned char d = static_cast<unsigned char>(s[i + 1]);
+            if (ToUpper && d >= 0xA0 && d <= 0xBE && d != 0xB7) s[i + 1] = static_cast<char>(d - 0x20);
+            if (!ToUpper && d >= 0x80 && d <= 0x9E && d != 0x97) s[i + 1] = static_cast<char>(d + 0x20);
+            ++i;
+        }
+    }
+    ResultText(ctx, s);
+}
+
+void AddMonths(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
+    int months = static_cast<int>(std::trunc(Number(ctx, argv[1])));
+    rtl::DateParts p = rtl::DecodeDate(d);
+    rtl::TDateTime r = rtl::IncMonth(d, months);
+    if (p.day == rtl::DaysInMonth(p.year, p.month)) {  // the last day stays the last day
+        rtl::DateParts q = rtl::DecodeDate(r);
+        r = rtl::ComposeDateTime(rtl::EncodeDate(q.year, q.month, rtl::DaysInMonth(q.year, q.month)), rtl::TimeOf(d));
+    }
+    sqlite3_result_double(ctx, r);
+}
+
+void LastDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
+    rtl::DateParts p = rtl::DecodeDate(d);
+    sqlite3_result_double(ctx, rtl::ComposeDateTime(rtl::EncodeDate(p.year, p.month, rtl::DaysInMonth(p.year, p.month)), rtl::TimeOf(d)));
+}
+
+void Mod(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        sqlite3_int64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+        sqlite3_result_int64(ctx, b == 0 ? a : (b == -1 ? 0 : a % b));
+        return;
+    }
+    double a = Number(ctx, argv[0]), b = Number(ctx, argv[1]);
+    sqlite3_result_double(ctx, b == 0 ? a : a - b * std::trunc(a / b));
+}
+
+template <double (*F)(double)>
+void Math1(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    ResultNumber(ctx, F(Number(ctx, argv[0])));
+}
+double Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
+void Power(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    ResultNumber(ctx, std::pow(Number(ctx, argv[0]), Number(ctx, argv[1])));
+}
+
+template <bool Left>
+void Pad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1]) || (argc > 2 && IsNull(argv[2]))) { sqlite3_result_null(ctx); return; }
+    auto ch = Chars(Text(ctx, argv[0]));
+    long n = static_cast<long>(std::trunc(Number(ctx, argv[1])));
+    if (n <= 0 || n > 32767) { sqlite3_result_null(ctx); return; }
+    auto pad = argc > 2 ? Chars(Text(ctx, argv[2])) : std::vector<std::string>{" "};
+    std::vector<std::string> r;
+    size_t un = static_cast<size_t>(n);
+    if (ch.size() >= un) {
+        r.assign(ch.begin(), ch.begin() + static_cast<long>(un));
+    } else {
+        std::vector<std::string> fill;
+        for (size_t i = 0; fill.size() < un - ch.size(); ++i) fill.push_back(pad[i % pad.size()]);
+        r = Left ? fill : ch;
+        auto& tail = Left ? ch : fill;
+        r.insert(r.end(), tail.begin(), tail.end());
+    }
+    std::string s;
+    for (auto& c : r) s += c;
+    ResultText(ctx, s);
+}
+
+void Nvl2(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_result_value(ctx, IsNull(argv[0]) ? argv[2] : argv[1]);
+}
+
+// INSTR(text, sub [, start [, occurrence]]): 1-based character position, 0 when absent; a negative
+// start searches backwards from that many characters before the end.
+void Instr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (IsNull(argv[i])) { sqlite3_result_null(ctx); return; }
+    auto hay = Chars(Text(ctx, argv[0]));
+    auto needle = Chars(Text(ctx, argv[1]));
+    long start = argc > 2 ? static_cast<long>(std::trunc(Number(ctx, argv[2]))) : 1;
+    long occurrence = argc > 3 ? static_cast<long>(std::trunc(Number(ctx, argv[3]))) : 1;
+    if (start == 0 || occurrence < 1) { sqlite3_result_int(ctx, 0); return; }
+    long n = static_cast<long>(hay.size()), m = static_cast<long>(needle.size());
+    auto at = [&](long p) {
+        for (long k = 0; k < m; ++k)
+            if (hay[static_cast<size_t>(p + k)] != needle[static_cast<size_t>(k)]) return false;
+        return true;
+    };
+    long found = 0;
+    if (start > 0) {
+        for (long p = start - 1; p + m <= n; ++p)
+            if (at(p) && ++found == occurrence) { sqlite3_result_int64(ctx, p + 1); return; }
+    } else {
+        for (long p = n + start - m + 1; p >= 0; --p)
+            if (p + m <= n && at(p) && ++found == occurrence) { sqlite3_result_int64(ctx, p + 1); return; }
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
+// REPLACE(text, search [, replacement]): a missing or NULL replacement removes the text.
+void Replace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    std::string s = Text(ctx, argv[0]);
+    std::string from = Text(ctx, argv[1]);
+    std::string to = argc > 2 ? Text(ctx, argv[2]) : "";
+    if (from.empty()) { ResultText(ctx, s); return; }
+    std::string r;
+    for (size_t i = 0; i < s.size();) {
+        if (s.compare(i, from.size(), from) == 0) { r += to; i += from.size(); }
+        else r += s[i++];
+    }
+    ResultText(ctx, r);
+}
+
+struct Builtin {
+    const char* name;
+    int args;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    bool deterministic;
+};
+
+}  // namespace
+
+void InstallBuiltins(Connection& c, sqlite3* db) {
+    static const Builtin builtins[] = {
+        {"ora_sysdate", 0, Guard<SysDate>, false},
+        {"ora_user", 0, Guard<UserFn>, false},
+        {"ora_div", 1, Guard<Div>, true},
+        {"ora_concat", -1, Guard<Concat>, true},
+        {"ora_num", 1, Guard<Num>, true},
+        {"ora_date", 1, Guard<DateFn>, true},
+        {"to_date", 1, Guard<ToDate>, true},
+        {"to_date", 2, Guard<ToDate>, true},
+        {"to_number", 1, Guard<ToNumber>, true},
+        {"to_number", 2, Guard<ToNumber>, true},
+        {"to_char", 1, Guard<ToChar>, true},
+        {"to_char", 2, Guard<ToChar>, true},
+        {"trunc", 1, Guard<Trunc>, true},
+        {"trunc", 2, Guard<Trunc>, true},
+        {"round", 1, Guard<Round>, true},
+        {"round", 2, Guard<Round>, true},
+        {"substr", 2, Guard<Substr>, true},
+        {"substr", 3, Guard<Substr>, true},
+        {"trim", 1, Guard<TrimFn<3>>, true},
+        {"trim", 2, Guard<TrimFn<3>>, true},
+        {"ltrim", 1, Guard<TrimFn<1>>, true},
+        {"ltrim", 2, Guard<TrimFn<1>>, true},
+        {"rtrim", 1, Guard<TrimFn<2>>, true},
+        {"rtrim", 2, Guard<TrimFn<2>>, true},
+        {"upper", 1, Guard<CaseFn<true>>, true},
+        {"lower", 1, Guard<CaseFn<false>>, true},
+        {"add_months", 2, Guard<AddMonths>, true},
+        {"last_day", 1, Guard<LastDay>, true},
+        {"mod", 2, Guard<Mod>, true},
+        {"floor", 1, Guard<Math1<std::floor>>, true},
+        {"ceil", 1, Guard<Math1<std::ceil>>, true},
+        {"sign", 1, Guard<Math1<Sign>>, true},
+        {"power", 2, Guard<Power>, true},
+        {"lpad", 2, Guard<Pad<true>>, true},
+        {"lpad", 3, Guard<Pad<true>>, true},
+        {"rpad", 2, Guard<Pad<false>>, true},
+        {"rpad", 3, Guard<Pad<false>>, true},
+        {"nvl2", 3, Guard<Nvl2>, true},
+        {"instr", 2, Guard<Instr>, true},
+        {"instr", 3, Guard<Instr>, true},
+        {"instr", 4, Guard<Instr>, true},
+        {"replace", 2, Guard<Replace>, true},
+        {"replace", 3, Guard<Replace>, true},
+    };
+    for (const auto& b : builtins) {
+        int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (sqlite3_create_function_v2(db, b.name, b.args, flags, &c, b.fn, nullptr, nullptr, nullptr) != SQLITE_OK)
+            ThrowEngineError(sqlite3_errmsg(db));
+    }
+    auto& engine = *ConnectionAccess::Of(c).engine;
+    engine.Exec("PRAGMA case_sensitive_like = ON");
+    engine.Exec("CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY");
+}
+
+}  // namespace db

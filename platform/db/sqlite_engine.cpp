@@ -1,0 +1,209 @@
+// SQLite implementation of the engine interface, and the mapping of SQLite error texts to the
+// ORA-style messages the error form looks up.
+#include "platform/db/sqlite_engine.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/db/errors.h"
+
+namespace db {
+
+namespace {
+
+bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+class SqliteStatement : public Statement {
+public:
+    SqliteStatement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+    ~SqliteStatement() override { sqlite3_finalize(st_); }
+
+    int ParamCount() const override { return sqlite3_bind_parameter_count(st_); }
+    void Bind(int pos, const rtl::Variant& v) override {
+        int rc = SQLITE_OK;
+        switch (v.Type()) {
+            case rtl::varEmpty:
+            case rtl::varNull: rc = sqlite3_bind_null(st_, pos); break;
+            case rtl::varSmallint: case rtl::varInteger: case rtl::varShortInt: case rtl::varByte:
+            case rtl::varWord: case rtl::varLongWord: case rtl::varInt64:
+                rc = sqlite3_bind_int64(st_, pos, v.RawInt()); break;
+            case rtl::varBoolean: rc = sqlite3_bind_int(st_, pos, v.RawInt() ? 1 : 0); break;
+            case rtl::varSingle: case rtl::varDouble: case rtl::varDate:
+                rc = sqlite3_bind_double(st_, pos, v.RawDouble()); break;
+            case rtl::varCurrency: rc = sqlite3_bind_double(st_, pos, v.ToDouble()); break;
+            default: {
+                const std::string& s = v.RawString();
+                // Oracle reads an empty text as NULL.
+                rc = s.empty() ? sqlite3_bind_null(st_, pos)
+                               : sqlite3_bind_text(st_, pos, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            }
+        }
+        if (rc != SQLITE_OK) ThrowEngineError(sqlite3_errmsg(db_));
+    }
+    void BindBlob(int pos, const std::string& bytes) override {
+        if (sqlite3_bind_blob(st_, pos, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            ThrowEngineError(sqlite3_errmsg(db_));
+    }
+    void ClearBindings() override { sqlite3_clear_bindings(st_); }
+    bool Step() override {
+        int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        std::string msg = sqlite3_errmsg(db_);
+        sqlite3_reset(st_);
+        ThrowEngineError(msg);
+    }
+    void Reset() override { sqlite3_reset(st_); }
+    int ColumnCount() const override { return sqlite3_column_count(st_); }
+    std::string ColumnName(int col) const override {
+        const char* n = sqlite3_column_name(st_, col);
+        return n ? n : "";
+    }
+    std::string ColumnDeclType(int col) const override {
+        const char* t = sqlite3_column_decltype(st_, col);
+        return t ? t : "";
+    }
+    StorageKind ColumnKind(int col) const override {
+        switch (sqlite3_column_type(st_, col)) {
+            case SQLITE_INTEGER: return StorageKind::Integer;
+            case SQLITE_FLOAT: return StorageKind::Float;
+            case SQLITE_TEXT: return StorageKind::Text;
+            case SQLITE_BLOB: return StorageKind::Blob;
+            default: return StorageKind::Null;
+        }
+    }
+    int64_t ColumnInt(int col) const override { return sqlite3_column_int64(st_, col); }
+    double ColumnFloat(int col) const override { return sqlite3_column_double(st_, col); }
+    std::string ColumnText(int col) const override {
+        const void* p = sqlite3_column_type(st_, col) == SQLITE_BLOB ? sqlite3_column_blob(st_, col)
+                                                                     : static_cast<const void*>(sqlite3_column_text(st_, col));
+        int n = sqlite3_column_bytes(st_, col);
+        return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+    }
+    bool ReadOnly() const override { return sqlite3_stmt_readonly(st_) != 0; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_;
+};
+
+}  // namespace
+
+[[noreturn]] void ThrowEngineError(const std::string& message) {
+    if (StartsWith(message, "ORA-") && message.size() >= 9) {
+        throw DatabaseError(message, std::atoi(message.c_str() + 4));
+    }
+    struct Known { const char* prefix; int code; const char* text; };
+    static const Known known[] = {
+        {"UNIQUE constraint failed", 1, "ORA-00001: unique constraint violated"},
+        {"PRIMARY KEY must be unique", 1, "ORA-00001: unique constraint violated"},
+        {"NOT NULL constraint failed", 1400, "ORA-01400: cannot insert NULL"},
+        {"FOREIGN KEY constraint failed", 2291, "ORA-02291: integrity constraint violated - parent key not found"},
+        {"CHECK constraint failed", 2290, "ORA-02290: check constraint violated"},
+        {"no such table", 942, "ORA-00942: table or view does not exist"},
+        {"no such column", 904, "ORA-00904: invalid identifier"},
+        {"no such function", 904, "ORA-00904: invalid identifier"},
+        {"ambiguous column name", 918, "ORA-00918: column ambiguously defined"},
+        {"integer overflow", 1426, "ORA-01426: numeric overflow"},
+    };
+    for (const auto& k : known) {
+        if (StartsWith(message, k.prefix)) throw DatabaseError(std::string(k.text) + " (" + message + ")", k.code);
+    }
+    throw DatabaseError(message, 0);
+}
+
+SqliteEngine::SqliteEngine(const std::string& path, bool walMode, int busyTimeoutMs) {
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw DatabaseError("Não foi possível abrir o banco de dados " + path + ": " + msg);
+    }
+    sqlite3_extended_result_codes(db_, 0);
+    // Double-quoted text is always a name, never a string literal.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    if (walMode && path != ":memory:" && !path.empty()) Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA foreign_keys=ON");
+}
+
+SqliteEngine::~SqliteEngine() {
+    for (auto* st : versionStmt_) sqlite3_finalize(st);
+    sqlite3_close_v2(db_);
+}
+
+std::unique_ptr<Statement> SqliteEngine::Prepare(const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
+    if (rc != SQLITE_OK) ThrowEngineError(sqlite3_errmsg(db_));
+    if (!st) throw DatabaseError("ORA-00900: invalid SQL statement", 900);
+    return std::make_unique<SqliteStatement>(db_, st);
+}
+
+void SqliteEngine::Exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+        ThrowEngineError(msg);
+    }
+}
+
+int64_t SqliteEngine::Changes() const { return sqlite3_changes64(db_); }
+
+bool SqliteEngine::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+int64_t SqliteEngine::SchemaVersion() {
+    int64_t v = 0;
+    const char* sqls[2] = {"PRAGMA main.schema_version", "PRAGMA temp.schema_version"};
+    for (int i = 0; i < 2; ++i) {
+        if (!versionStmt_[i] && sqlite3_prepare_v3(db_, sqls[i], -1, SQLITE_PREPARE_PERSISTENT, &versionStmt_[i], nullptr) != SQLITE_OK)
+            ThrowEngineError(sqlite3_errmsg(db_));
+        if (sqlite3_step(versionStmt_[i]) == SQLITE_ROW) v = v * 1000003 + sqlite3_column_int64(versionStmt_[i], 0);
+        sqlite3_reset(versionStmt_[i]);
+    }
+    return v;
+}
+
+const Engine::ColumnList& SqliteEngine::TableColumns(const std::string& table) {
+    int64_t version = SchemaVersion();
+    if (version != typesVersion_) {
+        columnTypes_.clear();
+        typesVersion_ = version;
+    }
+    std::string t = Upper(table);
+    auto it = columnTypes_.find(t);
+    if (it != columnTypes_.end()) return it->second;
+    ColumnList cols;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_info(?1)", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const char* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const char* ty = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            if (n) cols.emplace_back(n, ty ? ty : "");
+        }
+    }
+    sqlite3_finalize(st);
+    return columnTypes_.emplace(t, std::move(cols)).first->second;
+}
+
+std::string SqliteEngine::ColumnDeclType(const std::string& table, const std::string& column) {
+    std::string c = Upper(column);
+    for (const auto& [name, type] : TableColumns(table))
+        if (Upper(name) == c) return type;
+    return "";
+}
+
+}  // namespace db

@@ -1,0 +1,102 @@
+// ui::Application: the library's application object. It owns forms and data modules, keeps the
+// window handle and the exception handler, the message queue (where released forms are freed),
+// the stack of modal forms, the screen cursor, the services and the user.
+#pragma once
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/component.h"
+#include "platform/ui/services.h"
+
+namespace ui {
+
+class Form;
+
+// A failure of the scripted user; never handed to the exception handler.
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Application : public Component {
+public:
+    // One per library: the ui layer is linked statically into each plug-in.
+    static Application& Instance();
+    Application();
+    ~Application() override;
+    const char* ClassName() const override { return "TApplication"; }
+
+    // Window handle; created by the frame on DBSync.
+    void CreateHandle();
+    bool HandleAllocated() const { return handle_ != 0; }
+    uintptr_t Handle() const { return handle_; }
+    std::string ExeName;  // path of the host executable (the frame reads files next to it)
+    std::string Title;
+
+    // The exception handler; without one, the error text is shown in an error message box.
+    std::function<void(Component* sender, const std::exception& e)> OnException;
+    // What every event dispatch does with an exception that escapes a handler: the silent abort
+    // is swallowed, a script failure goes on to the script's caller, the rest reaches OnException.
+    void HandleException(Component* sender, const std::exception& e);
+    // Runs one user action (a script step, a key, a click) as the message loop would.
+    void Dispatch(Component* sender, const std::function<void()>& action);
+
+    // The message queue: posted work and released forms run when control returns to the loop.
+    void Post(std::function<void()> fn);
+    void ProcessMessages();
+    void ReleaseForm(Form* form);
+    bool IsReleasing(const Form* form) const;
+
+    // Forms on screen: the modal stack and modeless forms in showing order.
+    Form* ActiveForm() const;
+    const std::vector<Form*>& ModalStack() const { return modal_; }
+    std::vector<Form*> VisibleForms() const;
+    void PushModal(Form* f);
+    void PopModal(Form* f);
+    void FormShown(Form* f);
+    void FormHidden(Form* f);
+
+    int Cursor = 0;  // screen cursor (crHourGlass while working)
+
+    Services& GetServices() { return services_; }
+    UserAgent& User() { return user_ ? *user_ : absent_; }
+    // The user (not owned); nullptr restores the absent user.
+    void SetUser(UserAgent* user) { user_ = user; }
+
+    // Every message box shown, in order.
+    const std::vector<MessageRecord>& Messages() const { return messages_; }
+    void ClearMessages() { messages_.clear(); }
+    int ShowMessageBox(MessageRecord message);
+
+private:
+    uintptr_t handle_ = 0;
+    std::deque<std::function<void()>> queue_;
+    std::vector<Form*> released_;
+    std::vector<Form*> modal_;
+    std::vector<Form*> shown_;
+    Services services_;
+    UserAgent* user_ = nullptr;
+    AbsentUser absent_;
+    std::vector<MessageRecord> messages_;
+};
+
+inline Application& App() { return Application::Instance(); }
+
+// Cursor set for the lifetime of the object, restored also on failure.
+class CursorGuard {
+public:
+    explicit CursorGuard(int cursor);
+    ~CursorGuard();
+    CursorGuard(const CursorGuard&) = delete;
+    CursorGuard& operator=(const CursorGuard&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace ui

@@ -1,0 +1,582 @@
+// Behaviour of the standard controls: editing keys, clipboard, check and radio state, lists.
+#include "platform/ui/controls.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/ui/application.h"
+#include "platform/ui/form.h"
+#include "platform/ui/utf8.h"
+
+namespace ui {
+
+namespace {
+ui::Alignment ParseAlignment(const std::string& v) {
+    if (SameName(v, "right")) return ui::Alignment::Right;
+    if (SameName(v, "center") || SameName(v, "centre")) return ui::Alignment::Center;
+    if (SameName(v, "left")) return ui::Alignment::Left;
+    throw std::invalid_argument("alinhamento desconhecido: " + v);
+}
+}  // namespace
+
+// ---- Label
+bool Label::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "Alignment")) Alignment = ParseAlignment(value);
+    else if (SameName(name, "AutoSize")) AutoSize = ParseBool(value);
+    else if (SameName(name, "WordWrap")) WordWrap = ParseBool(value);
+    else if (SameName(name, "Transparent")) Transparent = ParseBool(value);
+    else if (SameName(name, "FocusControl")) focusName_ = value;
+    else return Control::SetProperty(name, value);
+    return true;
+}
+
+void Label::ResolveReferences(Component& root) {
+    Control::ResolveReferences(root);
+    if (!focusName_.empty()) FocusControl = root.Find<Control>(focusName_);
+}
+
+// ---- Edit
+Edit::Edit(Component* owner) : Control(owner) {
+    TabStop = true;
+    Color = color::Window;
+    Width = 121;
+    Height = 21;
+}
+
+int Edit::CharCount() const { return static_cast<int>(text_.size()); }
+
+void Edit::SetSelStart(int pos) {
+    selStart_ = std::clamp(pos, 0, CharCount());
+    selLength_ = 0;
+}
+
+void Edit::SetSelLength(int len) { selLength_ = std::clamp(len, 0, CharCount() - selStart_); }
+
+void Edit::SelectAll() {
+    selStart_ = 0;
+    selLength_ = CharCount();
+}
+
+void Edit::ClearSelection() { SetSelText(""); }
+
+std::string Edit::SelText() const { return text_.substr(static_cast<size_t>(selStart_), static_cast<size_t>(selLength_)); }
+
+void Edit::SetSelText(const std::string& s) {
+    std::string t = text_;
+    t.replace(static_cast<size_t>(selStart_), static_cast<size_t>(selLength_), s);
+    int caret = selStart_ + static_cast<int>(s.size());
+    SetTextKeepCaret(t);
+    selStart_ = std::min(caret, CharCount());
+    selLength_ = 0;
+}
+
+void Edit::SetText(const std::string& s) {
+    Control::SetText(s);
+    selStart_ = CharCount();
+    selLength_ = 0;
+}
+
+void Edit::SetTextKeepCaret(const std::string& s) {
+    int start = selStart_, len = selLength_;
+    Control::SetText(s);
+    selStart_ = std::clamp(start, 0, CharCount());
+    selLength_ = std::clamp(len, 0, CharCount() - selStart_);
+}
+
+std::string Edit::DisplayText() const {
+    if (!PasswordChar) return text_;
+    std::string out;
+    for (size_t i = 0, n = utf8::Length(text_); i < n; ++i) out += utf8::Encode(PasswordChar);
+    return out;
+}
+
+void Edit::CopyToClipboard() {
+    if (selLength_ > 0 && !PasswordChar) GetServices().clipboard->SetText(SelText());
+}
+
+void Edit::CutToClipboard() {
+    if (ReadOnly) { Beep(); return; }
+    CopyToClipboard();
+    if (selLength_ > 0) ClearSelection();
+}
+
+void Edit::PasteFromClipboard() {
+    if (ReadOnly) { Beep(); return; }
+    std::string s = GetServices().clipboard->GetText();
+    if (!dynamic_cast<Memo*>(this)) {
+        auto nl = s.find_first_of("\r\n");
+        if (nl != std::string::npos) s.resize(nl);
+    }
+    InsertTyped(s);
+}
+
+void Edit::InsertTyped(const std::string& s) {
+    if (MaxLength > 0) {
+        size_t room = static_cast<size_t>(MaxLength) + utf8::Length(SelText()) - utf8::Length(text_);
+        if (utf8::Length(s) > room) {
+            if (room == 0) { Beep(); return; }
+            SetSelText(utf8::Prefix(s, room));
+            return;
+        }
+    }
+    SetSelText(s);
+}
+
+void Edit::DoEnter() {
+    if (AutoSelect) SelectAll();
+    Control::DoEnter();
+}
+
+void Edit::KeyDownDefault(Key& key, unsigned shift) {
+    switch (key) {
+    case vk::Left:
+        SetSelStart(selLength_ ? selStart_ : static_cast<int>(utf8::PrevBoundary(text_, static_cast<size_t>(selStart_))));
+        break;
+    case vk::Right:
+        SetSelStart(selLength_ ? selStart_ + selLength_ : static_cast<int>(utf8::NextBoundary(text_, static_cast<size_t>(selStart_))));
+        break;
+    case vk::Home: SetSelStart(0); break;
+    case vk::End: SetSelStart(CharCount()); break;
+    case vk::Delete:
+        if (ReadOnly) { Beep(); break; }
+        if (selLength_ == 0) selLength_ = static_cast<int>(utf8::NextBoundary(text_, static_cast<size_t>(selStart_))) - selStart_;
+        ClearSelection();
+        break;
+    default: return;
+    }
+    key = 0;
+}
+
+void Edit::KeyPressDefault(char32_t& key) {
+    switch (key) {
+    case 0: return;
+    case chCtrlC: CopyToClipboard(); break;
+    case chCtrlX: CutToClipboard(); break;
+    case chCtrlV: PasteFromClipboard(); break;
+    case chCtrlA: SelectAll(); break;
+    case chBack:
+        if (ReadOnly) { Beep(); break; }
+        if (selLength_ == 0 && selStart_ > 0) {
+            int prev = static_cast<int>(utf8::PrevBoundary(text_, static_cast<size_t>(selStart_)));
+            selLength_ = selStart_ - prev;
+            selStart_ = prev;
+        }
+        ClearSelection();
+        break;
+    default:
+        if (key < 32) return;  // Enter, Escape and Tab are not text in a single-line edit
+        if (ReadOnly) { Beep(); break; }
+        InsertTyped(utf8::Encode(key));
+    }
+    key = 0;
+}
+
+bool Edit::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "MaxLength")) MaxLength = std::stoi(value);
+    else if (SameName(name, "ReadOnly")) ReadOnly = ParseBool(value);
+    else if (SameName(name, "AutoSelect")) AutoSelect = ParseBool(value);
+    else if (SameName(name, "Alignment")) Alignment = ParseAlignment(value);
+    else if (SameName(name, "PasswordChar")) PasswordChar = value.empty() ? 0 : static_cast<unsigned char>(value[0]);
+    else return Control::SetProperty(name, value);
+    return true;
+}
+
+// ---- Memo
+Memo::Memo(Component* owner) : Edit(owner) {
+    AutoSelect = false;
+    Width = 185;
+    Height = 89;
+}
+
+std::vector<std::string> Memo::Lines() const {
+    std::vector<std::string> out;
+    if (text_.empty()) return out;
+    size_t start = 0;
+    for (;;) {
+        size_t nl = text_.find('\n', start);
+        if (nl == std::string::npos) { out.push_back(text_.substr(start)); break; }
+        out.push_back(text_.substr(start, nl - start));
+        start = nl + 1;
+        if (start == text_.size()) break;  // a final line break ends the last line
+    }
+    return out;
+}
+
+void Memo::SetLines(const std::vector<std::string>& lines) {
+    std::string t;
+    for (size_t i = 0; i < lines.size(); ++i) t += (i ? "\n" : "") + lines[i];
+    SetText(t);
+}
+
+void Memo::AddLine(const std::string& line) {
+    auto lines = Lines();
+    lines.push_back(line);
+    SetLines(lines);
+}
+
+void Memo::KeyDownDefault(Key& key, unsigned shift) {
+    if (key == vk::Up || key == vk::Down) {
+        // Moves to the same column of the neighbouring line.
+        size_t caret = static_cast<size_t>(selStart_);
+        size_t lineStart = caret == 0 ? 0 : text_.rfind('\n', caret - 1);
+        lineStart = lineStart == std::string::npos ? 0 : (caret == 0 ? 0 : lineStart + 1);
+        size_t col = caret - lineStart;
+        if (key == vk::Up) {
+            if (lineStart == 0) { SetSelStart(0); key = 0; return; }
+            size_t prevStart = lineStart >= 2 ? text_.rfind('\n', lineStart - 2) : std::string::npos;
+            prevStart = prevStart == std::string::npos ? 0 : prevStart + 1;
+            SetSelStart(static_cast<int>(std::min(prevStart + col, lineStart - 1)));
+        } else {
+            size_t next = text_.find('\n', caret);
+            if (next == std::string::npos) { SetSelStart(CharCount()); key = 0; return; }
+            size_t nextEnd = text_.find('\n', next + 1);
+            if (nextEnd == std::string::npos) nextEnd = text_.size();
+            SetSelStart(static_cast<int>(std::min(next + 1 + col, nextEnd)));
+        }
+        key = 0;
+        return;
+    }
+    Edit::KeyDownDefault(key, shift);
+}
+
+void Memo::KeyPressDefault(char32_t& key) {
+    if (key == chReturn) {
+        if (!WantReturns) return;
+        if (ReadOnly) { Beep(); key = 0; return; }
+        InsertTyped("\n");
+        key = 0;
+        return;
+    }
+    Edit::KeyPressDefault(key);
+}
+
+bool Memo::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "WantReturns")) WantReturns = ParseBool(value);
+    else if (SameName(name, "WordWrap")) WordWrap = ParseBool(value);
+    else if (SameName(name, "ScrollBars")) ScrollBars = value;
+    else return Edit::SetProperty(name, value);
+    return true;
+}
+
+bool Memo::SetListProperty(const std::string& name, const std::vector<std::string>& values) {
+    if (!SameName(name, "Lines")) return Edit::SetListProperty(name, values);
+    SetLines(values);
+    return true;
+}
+
+// ---- Buttons
+Button::Button(Component* owner) : Control(owner) { TabStop = true; }
+
+void Button::Click() {
+    if (ModalResult != mrNone)
+        if (Form* f = OwnerForm()) f->SetModalResult(ModalResult);
+    Control::Click();
+}
+
+void Button::KeyPressDefault(char32_t& key) {
+    if (key == U' ') { key = 0; Click(); }
+}
+
+bool Button::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "ModalResult")) ModalResult = std::stoi(value);
+    else if (SameName(name, "Default")) Default = ParseBool(value);
+    else if (SameName(name, "Cancel")) Cancel = ParseBool(value);
+    else return Control::SetProperty(name, value);
+    return true;
+}
+
+SpeedButton::SpeedButton(Component* owner) : Control(owner) { Width = 65; Height = 26; }
+
+void SpeedButton::Click() {
+    if (ModalResult != mrNone)
+        if (Form* f = OwnerForm()) f->SetModalResult(ModalResult);
+    Control::Click();
+}
+
+bool SpeedButton::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "Flat")) Flat = ParseBool(value);
+    else if (SameName(name, "Down")) Down = ParseBool(value);
+    else if (SameName(name, "GroupIndex")) GroupIndex = std::stoi(value);
+    else if (SameName(name, "ModalResult")) ModalResult = std::stoi(value);
+    else if (SameName(name, "Glyph")) Glyph = value;
+    else return Control::SetProperty(name, value);
+    return true;
+}
+
+// ---- Check and radio
+CheckBox::CheckBox(Component* owner) : Control(owner) { TabStop = true; Width = 97; Height = 17; }
+
+void CheckBox::SetChecked(bool v) {
+    if (v == checked_) return;
+    checked_ = v;
+    Control::Click();
+    Changed();
+}
+
+void CheckBox::Click() { SetChecked(!checked_); }
+
+void CheckBox::KeyPressDefault(char32_t& key) {
+    if (key == U' ') { key = 0; Click(); }
+}
+
+bool CheckBox::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "Checked")) { checked_ = ParseBool(value); return true; }
+    return Control::SetProperty(name, value);
+}
+
+RadioButton::RadioButton(Component* owner) : Control(owner) { TabStop = true; Width = 113; Height = 17; }
+
+void RadioButton::SetChecked(bool v) {
+    if (v == checked_) return;
+    checked_ = v;
+    if (v && Parent())
+        for (auto* c : Parent()->Children())
+            if (auto* r = dynamic_cast<RadioButton*>(c); r && r != this) r->checked_ = false;
+    if (v) Control::Click();
+}
+
+void RadioButton::Click() { SetChecked(true); }
+
+bool RadioButton::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "Checked")) { SetChecked(ParseBool(value)); return true; }
+    return Control::SetProperty(name, value);
+}
+
+int ItemList::IndexOf(const std::string& text) const {
+    for (size_t i = 0; i < Items.size(); ++i)
+        if (Items[i] == text) return static_cast<int>(i);
+    return -1;
+}
+
+RadioGroup::RadioGroup(Component* owner) : Control(owner) { TabStop = true; Width = 185; Height = 105; }
+
+void RadioGroup::SetItemIndex(int i) {
+    if (i < -1 || i >= static_cast<int>(Items.size())) throw std::out_of_range("índice de item fora da lista: " + std::to_string(i));
+    itemIndex_ = i;
+}
+
+void RadioGroup::Choose(int i) {
+    int before = itemIndex_;
+    SetItemIndex(i);
+    Control::Click();
+    if (before != i) Changed();
+}
+
+std::string RadioGroup::Value() const {
+    if (itemIndex_ < 0) return "";
+    if (static_cast<size_t>(itemIndex_) < Values.size()) return Values[static_cast<size_t>(itemIndex_)];
+    return Items[static_cast<size_t>(itemIndex_)];
+}
+
+void RadioGroup::KeyDownDefault(Key& key, unsigned shift) {
+    int n = static_cast<int>(Items.size());
+    if (n == 0) return;
+    if (key == vk::Down || key == vk::Right) Choose(std::min(itemIndex_ + 1, n - 1));
+    else if (key == vk::Up || key == vk::Left) Choose(std::max(itemIndex_ - 1, 0));
+    else return;
+    key = 0;
+}
+
+bool RadioGroup::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "ItemIndex")) itemIndex_ = std::stoi(value);
+    else if (SameName(name, "Columns")) Columns = std::stoi(value);
+    else return Control::SetProperty(name, value);
+    return true;
+}
+
+bool RadioGroup::SetListProperty(const std::string& name, const std::vector<std::string>& values) {
+    if (SameName(name, "Items")) Items = values;
+    else if (SameName(name, "Values")) Values = values;
+    else return Control::SetListProperty(name, values);
+    return true;
+}
+
+ComboBox::ComboBox(Component* owner) : Control(owner) { TabStop = true; Color = color::Window; Width = 145; Height = 21; }
+
+void ComboBox::SetItemIndex(int i) {
+    if (i < -1 || i >= static_cast<int>(Items.size())) throw std::out_of_range("índice de item fora da lista: " + std::to_string(i));
+    itemIndex_ = i;
+    text_ = i < 0 ? std::string() : Items[static_cast<size_t>(i)];
+}
+
+void ComboBox::Choose(int i) {
+    int before = itemIndex_;
+    SetItemIndex(i);
+    if (before != i) Changed();
+    Control::Click();
+}
+
+void ComboBox::KeyDownDefault(Key& key, unsigned shift) {
+    int n = static_cast<int>(Items.size());
+    if (n == 0) return;
+    if (key == vk::Down) Choose(std::min(itemIndex_ + 1, n - 1));
+    else if (key == vk::Up) Choose(std::max(itemIndex_ - 1, 0));
+    else return;
+    key = 0;
+}
+
+void ComboBox::KeyPressDefault(char32_t& key) {
+    if (key < 32 || key == 0) return;
+    if (Style == ComboStyle::DropDownList) {
+        // Typing picks the next item that starts with the letter.
+        for (size_t k = 1; k <= Items.size(); ++k) {
+            size_t i = (static_cast<size_t>(itemIndex_ + 1) + k - 1) % Items.size();
+            if (!Items[i].empty() && utf8::FoldAscii(Items[i][0]) == utf8::FoldAscii(static_cast<char>(key))) {
+                Choose(static_cast<int>(i));
+                break;
+            }
+        }
+    } else {
+        itemIndex_ = -1;
+        SetText(text_ + utf8::Encode(key));
+        itemIndex_ = IndexOf(text_);
+    }
+    key = 0;
+}
+
+bool ComboBox::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "ItemIndex")) SetItemIndex(std::stoi(value));
+    else if (SameName(name, "Style")) Style = SameName(value, "dropdownlist") ? ComboStyle::DropDownList : ComboStyle::DropDown;
+    else return Control::SetProperty(name, value);
+    return true;
+}
+
+bool ComboBox::SetListProperty(const std::string& name, const std::vector<std::string>& values) {
+    if (!SameName(name, "Items")) return Control::SetListProperty(name, values);
+    Items = values;
+    if (itemIndex_ >= static_cast<int>(Items.size())) itemIndex_ = -1;
+    if (itemIndex_ >= 0) text_ = Items[static_cast<size_t>(itemIndex_)];
+    return true;
+}
+
+// ---- Date edit
+DateEdit::DateEdit(Component* owner) : Edit(owner) { MaxLength = 10; Width = 97; }
+
+namespace {
+bool ParseDate(const std::string& s, rtl::TDateTime& out) {
+    int d, m, y;
+    char tail;
+    if (std::sscanf(s.c_str(), "%d/%d/%d%c", &d, &m, &y, &tail) != 3) return false;
+    if (y < 100) y += 2000;
+    if (!rtl::IsValidDate(y, m, d)) return false;
+    out = rtl::EncodeDate(y, m, d);
+    return true;
+}
+std::string DateText(rtl::TDateTime d) {
+    auto p = rtl::DecodeDate(d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", p.day, p.month, p.year);
+    return buf;
+}
+}  // namespace
+
+rtl::TDateTime DateEdit::Date() const {
+    rtl::TDateTime d = 0;
+    return ParseDate(text_, d) ? d : 0;
+}
+
+bool DateEdit::HasDate() const {
+    rtl::TDateTime d = 0;
+    return ParseDate(text_, d);
+}
+
+void DateEdit::SetDate(rtl::TDateTime d) {
+    SetText(d == 0 ? std::string() : DateText(rtl::DateOf(d)));
+    lastGood_ = text_;
+}
+
+void DateEdit::Today() { SetDate(rtl::DateOf(rtl::Now())); }
+
+void DateEdit::DoEnter() {
+    lastGood_ = text_;
+    Edit::DoEnter();
+}
+
+bool DateEdit::DoExit() {
+    rtl::TDateTime d = 0;
+    if (!text_.empty() && !ParseDate(text_, d)) {
+        Beep();
+        SetText(lastGood_);
+    } else if (!text_.empty()) {
+        SetText(DateText(d));
+    }
+    lastGood_ = text_;
+    return Edit::DoExit();
+}
+
+bool DateEdit::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "ShowClearButton")) ShowClearButton = ParseBool(value);
+    else if (SameName(name, "ShowTodayButton")) ShowTodayButton = ParseBool(value);
+    else return Edit::SetProperty(name, value);
+    return true;
+}
+
+// ---- Containers
+bool Panel::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "Bevel")) Bevel = ParseBool(value);
+    else if (SameName(name, "Alignment")) Alignment = ParseAlignment(value);
+    else return Control::SetProperty(name, value);
+    return true;
+}
+
+bool ToolBar::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "ButtonWidth")) ButtonWidth = std::stoi(value);
+    else if (SameName(name, "ButtonHeight")) ButtonHeight = std::stoi(value);
+    else return Control::SetProperty(name, value);
+    return true;
+}
+
+ToolButton::ToolButton(Component* owner) : Control(owner) { Width = 8; }
+
+bool Image::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "Picture")) Picture = value;
+    else if (SameName(name, "Stretch")) Stretch = ParseBool(value);
+    else if (SameName(name, "Center")) Center = ParseBool(value);
+    else return Control::SetProperty(name, value);
+    return true;
+}
+
+PageControl::PageControl(Component* owner) : Control(owner) { TabStop = true; Width = 289; Height = 193; }
+
+std::vector<TabSheet*> PageControl::Pages() const {
+    std::vector<TabSheet*> out;
+    for (auto* c : Children())
+        if (auto* t = dynamic_cast<TabSheet*>(c)) out.push_back(t);
+    return out;
+}
+
+void PageControl::SetActivePageIndex(int i) {
+    auto pages = Pages();
+    if (i < 0 || i >= static_cast<int>(pages.size())) throw std::out_of_range("página inexistente: " + std::to_string(i));
+    active_ = i;
+    for (size_t k = 0; k < pages.size(); ++k) pages[k]->SetVisible(static_cast<int>(k) == i);
+}
+
+void PageControl::Choose(int i) {
+    int before = active_;
+    SetActivePageIndex(i);
+    if (before != i) Changed();
+}
+
+void PageControl::KeyDownDefault(Key& key, unsigned shift) {
+    auto n = static_cast<int>(Pages().size());
+    if (n == 0) return;
+    if (key == vk::Tab && (shift & ssCtrl)) Choose((active_ + ((shift & ssShift) ? n - 1 : 1)) % n);
+    else if (key == vk::Right) Choose(std::min(active_ + 1, n - 1));
+    else if (key == vk::Left) Choose(std::max(active_ - 1, 0));
+    else return;
+    key = 0;
+}
+
+bool PageControl::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "ActivePageIndex")) { active_ = std::stoi(value); return true; }
+    return Control::SetProperty(name, value);
+}
+
+void PageControl::ResolveReferences(Component& root) {
+    Control::ResolveReferences(root);
+    if (!Pages().empty()) SetActivePageIndex(std::clamp(active_, 0, static_cast<int>(Pages().size()) - 1));
+}
+
+}  // namespace ui

@@ -1,0 +1,284 @@
+// The standard controls the forms are built from: label, edit, memo, buttons, check and radio
+// controls, combo box, date edit, containers (panel, group box, tool bar, page control), bevel and
+// image. Each keeps all its state here; drawing reads it (render.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/rtl/datetime.h"
+#include "platform/ui/control.h"
+
+namespace ui {
+
+class Label : public Control {
+public:
+    explicit Label(Component* owner = nullptr) : Control(owner) { Height = 13; Width = 40; }
+    const char* ClassName() const override { return "TLabel"; }
+    ui::Alignment Alignment = ui::Alignment::Left;
+    bool AutoSize = true, WordWrap = false, Transparent = true;
+    Control* FocusControl = nullptr;
+    bool SetProperty(const std::string& name, const std::string& value) override;
+    void ResolveReferences(Component& root) override;
+
+private:
+    std::string focusName_;
+};
+
+// Single-line edit: text with a caret and a selection (byte offsets into the UTF-8 text, moved
+// by whole characters), clipboard keys, MaxLength and ReadOnly. Refused keys sound the beep.
+class Edit : public Control {
+public:
+    explicit Edit(Component* owner = nullptr);
+    const char* ClassName() const override { return "TEdit"; }
+    bool AcceptsFocus() const override { return true; }
+
+    int MaxLength = 0;  // 0: no limit (characters)
+    bool ReadOnly = false;
+    bool AutoSelect = true;
+    ui::Alignment Alignment = ui::Alignment::Left;
+    char32_t PasswordChar = 0;
+
+    int SelStart() const { return selStart_; }
+    int SelLength() const { return selLength_; }
+    void SetSelStart(int pos);  // clears the selection
+    void SetSelLength(int len);
+    void SelectAll();
+    void ClearSelection();
+    std::string SelText() const;
+    void SetSelText(const std::string& s);  // replaces the selection and puts the caret after it
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+
+    void SetText(const std::string& s) override;  // caret to the end, no selection
+    std::string DisplayText() const override;
+
+    void DoEnter() override;
+    void KeyDownDefault(Key& key, unsigned shift) override;
+    void KeyPressDefault(char32_t& key) override;
+    bool SetProperty(const std::string& name, const std::string& value) override;
+
+protected:
+    // Inserts typed text at the caret (subclasses filter before).
+    virtual void InsertTyped(const std::string& s);
+    void SetTextKeepCaret(const std::string& s);  // changes text, keeps caret clamped
+    int CharCount() const;
+    int selStart_ = 0, selLength_ = 0;
+};
+
+// Multi-line edit; lines are separated by '\n' in Text. Enter breaks the line when WantReturns.
+class Memo : public Edit {
+public:
+    explicit Memo(Component* owner = nullptr);
+    const char* ClassName() const override { return "TMemo"; }
+    bool WantReturns = true, WordWrap = true;
+    std::string ScrollBars = "none";
+
+    std::vector<std::string> Lines() const;
+    int LineCount() const { return static_cast<int>(Lines().size()); }
+    void SetLines(const std::vector<std::string>& lines);
+    void AddLine(const std::string& line);
+    void Clear() { SetText(""); }
+
+    void KeyDownDefault(Key& key, unsigned shift) override;
+    void KeyPressDefault(char32_t& key) override;
+    bool SetProperty(const std::string& name, const std::string& value) override;
+    bool SetListProperty(const std::string& name, const std::vector<std::string>& values) override;
+};
+
+class Button : public Control {
+public:
+    explicit Button(Component* owner = nullptr);
+    const char* ClassName() const override { return "TButton"; }
+    bool AcceptsFocus() const override { return true; }
+    int ModalResult = mrNone;  // set on the form when clicked
+    bool Default = false, Cancel = false;
+    void Click() override;
+    void KeyPressDefault(char32_t& key) override;  // Space clicks
+    bool SetProperty(const std::string& name, const std::string& value) override;
+};
+
+// A tool-bar button that never takes the focus: clicking it leaves the focused field focused,
+// so that field's OnExit runs only if the handler clears the form's active control.
+class SpeedButton : public Control {
+public:
+    explicit SpeedButton(Component* owner = nullptr);
+    const char* ClassName() const override { return "TSpeedButton"; }
+    bool Flat = true, Down = false;
+    int GroupIndex = 0;
+    int ModalResult = mrNone;
+    std::string Glyph;  // picture file name, drawn when present
+    void Click() override;
+    bool SetProperty(const std::string& name, const std::string& value) override;
+};
+
+class CheckBox : public Control {
+public:
+    explicit CheckBox(Component* owner = nullptr);
+    const char* ClassName() const override { return "TCheckBox"; }
+    bool AcceptsFocus() const override { return true; }
+    bool Checked() const { return checked_; }
+    // Changing the state clicks the box (its OnClick runs), as the framework does.
+    void SetChecked(bool v);
+    void Click() override;  // toggles
+    void KeyPressDefault(char32_t& key) override;  // Space toggles
+    bool SetProperty(const std::string& name, const std::string& value) override;
+
+private:
+    bool checked_ = false;
+};
+
+class RadioButton : public Control {
+public:
+    explicit RadioButton(Component* owner = nullptr);
+    const char* ClassName() const override { return "TRadioButton"; }
+    bool AcceptsFocus() const override { return true; }
+    bool Checked() const { return checked_; }
+    void SetChecked(bool v);  // checking one clears its siblings under the same parent
+    void Click() override;
+    bool SetProperty(const std::string& name, const std::string& value) override;
+
+private:
+    bool checked_ = false;
+};
+
+// Shared by the radio group and the combo box: a list of item texts with a selected index.
+class ItemList {
+public:
+    std::vector<std::string> Items;
+    std::vector<std::string> Values;  // optional value per item (radio groups with values)
+    int IndexOf(const std::string& text) const;
+};
+
+class RadioGroup : public Control, public ItemList {
+public:
+    explicit RadioGroup(Component* owner = nullptr);
+    const char* ClassName() const override { return "TRadioGroup"; }
+    bool AcceptsFocus() const override { return true; }
+    int Columns = 1;
+    int ItemIndex() const { return itemIndex_; }
+    void SetItemIndex(int i);  // by code: no event
+    // By the user: selects and fires OnClick, then OnChange.
+    void Choose(int i);
+    std::string Value() const;  // the selected item's value (or its text), "" when none
+    void KeyDownDefault(Key& key, unsigned shift) override;
+    bool SetProperty(const std::string& name, const std::string& value) override;
+    bool SetListProperty(const std::string& name, const std::vector<std::string>& values) override;
+
+private:
+    int itemIndex_ = -1;
+};
+
+enum class ComboStyle { DropDown, DropDownList };
+
+class ComboBox : public Control, public ItemList {
+public:
+    explicit ComboBox(Component* owner = nullptr);
+    const char* ClassName() const override { return "TComboBox"; }
+    bool AcceptsFocus() const override { return true; }
+    ComboStyle Style = ComboStyle::DropDown;
+    int ItemIndex() const { return itemIndex_; }
+    void SetItemIndex(int i);  // by code: text follows, no event
+    void Choose(int i);        // by the user: fires OnChange then OnClick
+    void KeyDownDefault(Key& key, unsigned shift) override;
+    void KeyPressDefault(char32_t& key) override;  // typing only in the DropDown style
+    bool SetProperty(const std::string& name, const std::string& value) override;
+    bool SetListProperty(const std::string& name, const std::vector<std::string>& values) override;
+
+private:
+    int itemIndex_ = -1;
+};
+
+// Date edit: the text is a date in dd/mm/yyyy (or empty for no date). Leaving it with text that
+// is not a date beeps and brings back the last good date.
+class DateEdit : public Edit {
+public:
+    explicit DateEdit(Component* owner = nullptr);
+    const char* ClassName() const override { return "TDateEdit"; }
+    bool ShowClearButton = false, ShowTodayButton = false;
+    rtl::TDateTime Date() const;  // 0 when empty or not a date
+    void SetDate(rtl::TDateTime d);  // 0 empties
+    bool HasDate() const;
+    void ClearDate() { SetDate(0); }
+    void Today();  // the local date, as the today button sets it
+    void DoEnter() override;
+    bool DoExit() override;
+    bool SetProperty(const std::string& name, const std::string& value) override;
+
+private:
+    std::string lastGood_;
+};
+
+class Panel : public Control {
+public:
+    using Control::Control;
+    const char* ClassName() const override { return "TPanel"; }
+    bool Bevel = true;
+    ui::Alignment Alignment = ui::Alignment::Center;
+    bool SetProperty(const std::string& name, const std::string& value) override;
+};
+
+class GroupBox : public Control {
+public:
+    using Control::Control;
+    const char* ClassName() const override { return "TGroupBox"; }
+};
+
+// Tool bar: children without an explicit place are laid out left to right in creation order.
+class ToolBar : public Control {
+public:
+    using Control::Control;
+    const char* ClassName() const override { return "TToolBar"; }
+    int ButtonWidth = 70, ButtonHeight = 26;
+    bool SetProperty(const std::string& name, const std::string& value) override;
+};
+
+// Divider of a tool bar.
+class ToolButton : public Control {
+public:
+    explicit ToolButton(Component* owner = nullptr);
+    const char* ClassName() const override { return "TToolButton"; }
+};
+
+class Bevel : public Control {
+public:
+    using Control::Control;
+    const char* ClassName() const override { return "TBevel"; }
+};
+
+class Image : public Control {
+public:
+    using Control::Control;
+    const char* ClassName() const override { return "TImage"; }
+    std::string Picture;  // PNG file name; drawn when readable
+    bool Stretch = false, Center = false;
+    bool SetProperty(const std::string& name, const std::string& value) override;
+};
+
+class TabSheet : public Control {
+public:
+    using Control::Control;
+    const char* ClassName() const override { return "TTabSheet"; }
+    bool TabVisible = true;
+};
+
+// Page control: its tab sheets are its children; only the active one is visible.
+class PageControl : public Control {
+public:
+    explicit PageControl(Component* owner = nullptr);
+    const char* ClassName() const override { return "TPageControl"; }
+    bool AcceptsFocus() const override { return true; }
+    std::vector<TabSheet*> Pages() const;
+    int ActivePageIndex() const { return active_; }
+    void SetActivePageIndex(int i);  // by code: no event
+    void Choose(int i);              // by the user: OnChanging may not veto here; fires OnChange
+    void KeyDownDefault(Key& key, unsigned shift) override;  // Ctrl+Tab walks the pages
+    bool SetProperty(const std::string& name, const std::string& value) override;
+    void ResolveReferences(Component& root) override;
+
+private:
+    int active_ = 0;
+};
+
+}  // namespace ui

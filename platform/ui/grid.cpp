@@ -1,0 +1,248 @@
+// Queries as form components, data sources and the data grid.
+#include "platform/ui/grid.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/db/errors.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+#include "platform/ui/services.h"
+
+namespace ui {
+
+namespace {
+DatabaseResolver& Resolver() {
+    static DatabaseResolver r;
+    return r;
+}
+}  // namespace
+
+void SetDatabaseResolver(DatabaseResolver resolver) { Resolver() = std::move(resolver); }
+
+db::Connection* ResolveDatabase(const std::string& name) {
+    return Resolver() ? Resolver()(name) : nullptr;
+}
+
+void QueryComponent::Connect() {
+    if (query_.GetConnection()) return;
+    db::Connection* c = ResolveDatabase(query_.DatabaseName);
+    if (!c) throw db::DatabaseError("Banco de dados não encontrado: " + query_.DatabaseName);
+    query_.SetConnection(c);
+}
+
+void QueryComponent::Open() {
+    Connect();
+    query_.Open();
+}
+
+void QueryComponent::ExecSQL() {
+    Connect();
+    query_.ExecSQL();
+}
+
+bool QueryComponent::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "DatabaseName")) query_.DatabaseName = value;
+    else if (SameName(name, "SQL")) query_.SQL().SetText(value);
+    else if (SameName(name, "CachedUpdates")) query_.CachedUpdates = ParseBool(value);
+    else if (SameName(name, "Name")) { Name = value; query_.Name = value; }
+    else return Component::SetProperty(name, value);
+    query_.Name = Name;
+    return true;
+}
+
+bool QueryComponent::SetListProperty(const std::string& name, const std::vector<std::string>& values) {
+    if (!SameName(name, "SQL")) return Component::SetListProperty(name, values);
+    query_.SQL().Clear();
+    for (auto& l : values) query_.SQL().Add(l);
+    query_.Name = Name;
+    return true;
+}
+
+bool DataSource::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "DataSet")) { dataSetName_ = value; return true; }
+    return Component::SetProperty(name, value);
+}
+
+void DataSource::ResolveReferences(Component& root) {
+    if (dataSetName_.empty()) return;
+    DataSet = root.Find<QueryComponent>(dataSetName_);
+    if (!DataSet) throw std::invalid_argument("consulta não encontrada: " + dataSetName_);
+    dataSetName_.clear();
+}
+
+db::Field* GridColumn::Field() const {
+    db::Query* q = Grid ? Grid->Query() : nullptr;
+    return q ? q->FindField(FieldName) : nullptr;
+}
+
+bool GridColumn::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "FieldName")) FieldName = value;
+    else if (SameName(name, "Title") || SameName(name, "Caption")) Title = value;
+    else if (SameName(name, "Width")) Width = std::stoi(value);
+    else if (SameName(name, "Visible")) Visible = ParseBool(value);
+    else if (SameName(name, "ReadOnly")) ReadOnly = ParseBool(value);
+    else if (SameName(name, "CheckBox")) CheckBox = ParseBool(value);
+    else if (SameName(name, "CheckedValue")) CheckedValue = value;
+    else if (SameName(name, "UncheckedValue")) UncheckedValue = value;
+    else return Component::SetProperty(name, value);
+    return true;
+}
+
+DBGrid::DBGrid(Component* owner) : Control(owner) {
+    TabStop = true;
+    Color = color::Window;
+    Width = 320;
+    Height = 120;
+}
+
+db::Query* DBGrid::Query() const {
+    if (!DataSource || !DataSource->DataSet) return nullptr;
+    db::Query& q = DataSource->DataSet->Query();
+    return q.Active() ? &q : nullptr;
+}
+
+std::vector<GridColumn*> DBGrid::Columns() const {
+    if (!columns_.empty()) return columns_;
+    auto* self = const_cast<DBGrid*>(this);
+    db::Query* q = Query();
+    int n = q ? q->FieldCount() : 0;
+    bool same = static_cast<int>(autoColumns_.size()) == n;
+    for (int i = 0; same && i < n; ++i) same = autoColumns_[static_cast<size_t>(i)]->FieldName == q->Fields(i).FieldName();
+    if (!same) {
+        self->autoColumns_.clear();
+        for (int i = 0; i < n; ++i) {
+            auto c = std::make_unique<GridColumn>(nullptr);
+            c->FieldName = q->Fields(i).FieldName();
+            c->Title = q->Fields(i).DisplayLabel.empty() ? c->FieldName : q->Fields(i).DisplayLabel;
+            c->Grid = self;
+            self->autoColumns_.push_back(std::move(c));
+        }
+    }
+    std::vector<GridColumn*> out;
+    for (auto& c : autoColumns_) {
+        db::Field* f = q ? q->FindField(c->FieldName) : nullptr;
+        c->Visible = !f || f->Visible;
+        out.push_back(c.get());
+    }
+    return out;
+}
+
+void DBGrid::AddColumn(GridColumn* c) {
+    c->Grid = this;
+    columns_.push_back(c);
+}
+
+void DBGrid::SetSelectedIndex(int i) {
+    int n = static_cast<int>(Columns().size());
+    selected_ = n == 0 ? 0 : std::clamp(i, 0, n - 1);
+}
+
+GridColumn* DBGrid::SelectedColumn() const {
+    auto cols = Columns();
+    return selected_ < static_cast<int>(cols.size()) ? cols[static_cast<size_t>(selected_)] : nullptr;
+}
+
+int DBGrid::Row() const {
+    db::Query* q = Query();
+    return q ? q->RecNo() : 0;
+}
+
+void DBGrid::SetRow(int recNo) {
+    db::Query* q = Query();
+    if (!q || q->RecordCount() == 0) return;
+    q->MoveTo(std::clamp(recNo, 1, q->RecordCount()));
+}
+
+std::string DBGrid::CellText(int recNo, int column) const {
+    db::Query* q = Query();
+    auto cols = Columns();
+    if (!q || column < 0 || column >= static_cast<int>(cols.size())) return "";
+    int saved = q->RecNo();
+    q->MoveTo(recNo);
+    db::Field* f = q->FindField(cols[static_cast<size_t>(column)]->FieldName);
+    std::string s = f ? f->DisplayText() : "";
+    if (saved > 0) q->MoveTo(saved);
+    return s;
+}
+
+std::string DBGrid::FooterText() const {
+    if (FooterField.empty()) return "";
+    db::Query* q = Query();
+    long count = 0;
+    if (q) {
+        int saved = q->RecNo();
+        for (int r = 1; r <= q->RecordCount(); ++r) {
+            q->MoveTo(r);
+            if (db::Field* f = q->FindField(FooterField); f && !f->IsNull()) ++count;
+        }
+        if (saved > 0) q->MoveTo(saved);
+    }
+    std::string digits = std::to_string(count), grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0) grouped += '.';
+        grouped += digits[i];
+    }
+    auto comma = FooterFormat.find(',');
+    return (comma == std::string::npos ? FooterFormat : FooterFormat.substr(0, comma)) + grouped;
+}
+
+void DBGrid::ToggleCheck() {
+    GridColumn* c = SelectedColumn();
+    db::Query* q = Query();
+    if (!c || !q || !c->CheckBox || c->ReadOnly || q->RecordCount() == 0) { Beep(); return; }
+    db::Field& f = q->FieldByName(c->FieldName);
+    q->Edit();
+    f.SetValue(rtl::Variant(f.AsString() == c->CheckedValue ? c->UncheckedValue : c->CheckedValue));
+    q->Post();
+}
+
+void DBGrid::ClickTitle(int column) {
+    auto cols = Columns();
+    if (column < 0 || column >= static_cast<int>(cols.size())) throw std::out_of_range("coluna inexistente: " + std::to_string(column));
+    if (TitleClick && OnTitleClick) OnTitleClick(cols[static_cast<size_t>(column)]);
+}
+
+void DBGrid::KeyDownDefault(Key& key, unsigned shift) {
+    db::Query* q = Query();
+    int n = static_cast<int>(Columns().size());
+    switch (key) {
+    case vk::Left: SetSelectedIndex(selected_ - 1); break;
+    case vk::Right: SetSelectedIndex(selected_ + 1); break;
+    case vk::Up: if (q) SetRow(Row() - 1); break;
+    case vk::Down: if (q) SetRow(Row() + 1); break;
+    case vk::Prior: if (q) SetRow(Row() - 10); break;
+    case vk::Next: if (q) SetRow(Row() + 10); break;
+    case vk::Home: if (shift & ssCtrl) { if (q) SetRow(1); } else SetSelectedIndex(0); break;
+    case vk::End: if (shift & ssCtrl) { if (q) SetRow(q->RecordCount()); } else SetSelectedIndex(n - 1); break;
+    default: return;
+    }
+    key = 0;
+}
+
+void DBGrid::KeyPressDefault(char32_t& key) {
+    if (key == U' ') {
+        GridColumn* c = SelectedColumn();
+        if (c && c->CheckBox) { ToggleCheck(); key = 0; }
+    }
+}
+
+bool DBGrid::SetProperty(const std::string& name, const std::string& value) {
+    if (SameName(name, "DataSource")) dataSourceName_ = value;
+    else if (SameName(name, "ReadOnly")) ReadOnly = ParseBool(value);
+    else if (SameName(name, "TitleClick")) TitleClick = ParseBool(value);
+    else if (SameName(name, "FooterField")) FooterField = value;
+    else if (SameName(name, "FooterFormat")) FooterFormat = value;
+    else return Control::SetProperty(name, value);
+    return true;
+}
+
+void DBGrid::ResolveReferences(Component& root) {
+    Control::ResolveReferences(root);
+    if (dataSourceName_.empty()) return;
+    DataSource = root.Find<ui::DataSource>(dataSourceName_);
+    if (!DataSource) throw std::invalid_argument("fonte de dados não encontrada: " + dataSourceName_);
+    dataSourceName_.clear();
+}
+
+}  // namespace ui

@@ -1,0 +1,111 @@
+// Data-aware pieces: a query as a component of a form (its SQL and database name are form data),
+// a data source, and a grid over a query with columns, a selected column, the current row and a
+// title click. Queries find their connection through the database resolver the frame installs.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/db/query.h"
+#include "platform/ui/control.h"
+
+namespace db {
+class Connection;
+}
+
+namespace ui {
+
+// Resolves a database name ("Data_Base") to a connection; installed by the frame.
+using DatabaseResolver = std::function<db::Connection*(const std::string& name)>;
+void SetDatabaseResolver(DatabaseResolver resolver);
+db::Connection* ResolveDatabase(const std::string& name);  // nullptr without a resolver
+
+class QueryComponent : public Component {
+public:
+    using Component::Component;
+    const char* ClassName() const override { return "TQuery"; }
+    db::Query& Query() { return query_; }
+    // Opens (or executes) after binding the connection of the query's database name.
+    void Open();
+    void ExecSQL();
+    void Close() { query_.Close(); }
+    void Connect();
+    bool SetProperty(const std::string& name, const std::string& value) override;
+    bool SetListProperty(const std::string& name, const std::vector<std::string>& values) override;
+
+private:
+    db::Query query_;
+};
+
+class DataSource : public Component {
+public:
+    using Component::Component;
+    const char* ClassName() const override { return "TDataSource"; }
+    QueryComponent* DataSet = nullptr;
+    bool SetProperty(const std::string& name, const std::string& value) override;
+    void ResolveReferences(Component& root) override;
+
+private:
+    std::string dataSetName_;
+};
+
+class DBGrid;
+
+class GridColumn : public Component {
+public:
+    using Component::Component;
+    const char* ClassName() const override { return "TColumn"; }
+    std::string FieldName;
+    std::string Title;
+    int Width = 64;
+    bool Visible = true;
+    bool ReadOnly = false;
+    bool CheckBox = false;  // a tick column: the field holds CheckedValue or UncheckedValue
+    std::string CheckedValue = "1", UncheckedValue = "0";
+    DBGrid* Grid = nullptr;
+    db::Field* Field() const;
+    bool SetProperty(const std::string& name, const std::string& value) override;
+};
+
+class DBGrid : public Control {
+public:
+    explicit DBGrid(Component* owner = nullptr);
+    const char* ClassName() const override { return "TDBGrid"; }
+    bool AcceptsFocus() const override { return true; }
+
+    ui::DataSource* DataSource = nullptr;
+    bool ReadOnly = true;
+    bool TitleClick = true;
+    std::string FooterField;   // the column whose count the footer shows
+    std::string FooterFormat;  // "Total:,0": text before the comma, count with thousands dots
+
+    db::Query* Query() const;  // nullptr without an open data set
+    // The defined columns; a grid without defined columns shows every visible field.
+    std::vector<GridColumn*> Columns() const;
+    void AddColumn(GridColumn* c);
+    int SelectedIndex() const { return selected_; }
+    void SetSelectedIndex(int i);
+    GridColumn* SelectedColumn() const;
+    int Row() const;  // current record, 1-based; 0 without rows
+    void SetRow(int recNo);
+    std::string CellText(int recNo, int column) const;  // moves nothing: restores the row
+    std::string FooterText() const;
+    // Ticks or clears the tick column's cell of the current row (cached updates).
+    void ToggleCheck();
+
+    std::function<void(GridColumn* column)> OnTitleClick;
+    void ClickTitle(int column);  // as a person clicks a column title
+    void KeyDownDefault(Key& key, unsigned shift) override;
+    void KeyPressDefault(char32_t& key) override;  // Space toggles a tick column
+    bool SetProperty(const std::string& name, const std::string& value) override;
+    void ResolveReferences(Component& root) override;
+
+private:
+    std::vector<GridColumn*> columns_;
+    std::vector<std::unique_ptr<GridColumn>> autoColumns_;
+    std::string dataSourceName_;
+    int selected_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,403 @@
+// The scripted user: parsing of the script and the carrying out of each step.
+#include "platform/ui/script.h"
+
+#include <sstream>
+
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/utf8.h"
+
+namespace ui {
+
+namespace {
+
+// Reads one token (quoted or bare) from s at pos.
+std::string Token(const std::string& s, size_t& pos) {
+    while (pos < s.size() && s[pos] == ' ') ++pos;
+    std::string out;
+    if (pos < s.size() && s[pos] == '"') {
+        ++pos;
+        while (pos < s.size() && s[pos] != '"') {
+            if (s[pos] == '\\' && pos + 1 < s.size()) {
+                char e = s[pos + 1];
+                out += e == 'n' ? '\n' : e;
+                pos += 2;
+            } else {
+                out += s[pos++];
+            }
+        }
+        if (pos < s.size()) ++pos;
+        return out;
+    }
+    while (pos < s.size() && s[pos] != ' ') out += s[pos++];
+    return out;
+}
+
+// The rest of the line as TEXT: quoted, or verbatim without the leading blanks.
+std::string Rest(const std::string& s, size_t pos) {
+    while (pos < s.size() && s[pos] == ' ') ++pos;
+    if (pos < s.size() && s[pos] == '"') return Token(s, pos);
+    return s.substr(pos);
+}
+
+struct Syntax {
+    const char* verb;
+    int fixed;     // tokens before the rest
+    int optional;  // of which optional (from the end)
+    bool rest;     // takes TEXT
+    bool restRequired;
+};
+
+const Syntax kSyntax[] = {
+    {"focus", 1, 0, false, false},  {"type", 0, 0, true, true},      {"key", 1, 0, false, false},
+    {"click", 1, 0, false, false},  {"dblclick", 1, 0, false, false}, {"tick", 2, 1, false, false},
+    {"choose", 1, 0, true, true},   {"title", 2, 0, false, false},    {"popup", 1, 1, false, false},
+    {"close", 0, 0, false, false},  {"answer", 1, 0, true, false},
+};
+
+int AnswerCode(const std::string& b) {
+    static const std::pair<const char*, int> names[] = {{"ok", mrOk},       {"cancel", mrCancel}, {"yes", mrYes},
+                                                        {"no", mrNo},       {"abort", mrAbort},   {"retry", mrRetry},
+                                                        {"ignore", mrIgnore}};
+    for (auto& [n, r] : names)
+        if (SameName(b, n)) return r;
+    return mrNone;
+}
+
+unsigned ButtonBit(int mr) {
+    switch (mr) {
+    case mrOk: return mbOK;
+    case mrCancel: return mbCancel;
+    case mrYes: return mbYes;
+    case mrNo: return mbNo;
+    case mrAbort: return mbAbort;
+    case mrRetry: return mbRetry;
+    case mrIgnore: return mbIgnore;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+ScriptedUser::ScriptedUser(const std::string& script) {
+    std::istringstream in(script);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t pos = line.find_first_not_of(" \t");
+        if (pos == std::string::npos || line[pos] == '#') continue;
+        Step s;
+        s.line = n;
+        s.source = line.substr(pos);
+        s.verb = Token(line, pos);
+        auto bad = [&](const std::string& why) {
+            throw ScriptError("roteiro, linha " + std::to_string(n) + " (" + s.source + "): " + why);
+        };
+        if (s.verb == "expect") {
+            std::string what = Token(line, pos);
+            s.args.push_back(what);
+            if (what == "message" || what == "clipboard") s.args.push_back(Rest(line, pos));
+            else if (what == "form" || what == "focus") {
+                s.args.push_back(Token(line, pos));
+                if (s.args.back().empty()) bad("falta o nome");
+            } else if (what == "text") {
+                s.args.push_back(Token(line, pos));
+                if (s.args.back().empty()) bad("falta o nome");
+                s.args.push_back(Rest(line, pos));
+            } else bad("expect de quê? (message, form, text, focus, clipboard)");
+        } else {
+            const Syntax* syn = nullptr;
+            for (auto& k : kSyntax)
+                if (s.verb == k.verb) syn = &k;
+            if (!syn) bad("passo desconhecido: " + s.verb);
+            for (int i = 0; i < syn->fixed; ++i) {
+                std::string t = Token(line, pos);
+                if (t.empty()) {
+                    if (i < syn->fixed - syn->optional) bad("faltam argumentos");
+                    break;
+                }
+                s.args.push_back(t);
+            }
+            if (syn->rest) {
+                std::string r = Rest(line, pos);
+                if (r.empty() && syn->restRequired && s.verb != "type") bad("falta o texto");
+                s.args.push_back(r);
+            } else if (!Rest(line, pos).empty()) {
+                bad("argumentos demais");
+            }
+        }
+        steps_.push_back(std::move(s));
+    }
+}
+
+ScriptedUser::~ScriptedUser() { Detach(); }
+
+void ScriptedUser::Attach() {
+    App().SetUser(this);
+    attached_ = true;
+}
+
+void ScriptedUser::Detach() {
+    if (attached_ && &App().User() == this) App().SetUser(nullptr);
+    attached_ = false;
+}
+
+void ScriptedUser::Fail(const Step& s, const std::string& why) const {
+    throw ScriptError("roteiro, linha " + std::to_string(s.line) + " (" + s.source + "): " + why);
+}
+
+void ScriptedUser::RunAll() {
+    while (const Step* s = Peek()) {
+        ++next_;
+        RunStep(*s);
+    }
+}
+
+void ScriptedUser::RunModal(Form& form) {
+    bool alive = true;
+    int note = form.AddFreeNotification([&alive] { alive = false; });
+    struct Unhook {
+        Form& f;
+        bool& alive;
+        int note;
+        ~Unhook() { if (alive) f.RemoveFreeNotification(note); }
+    } unhook{form, alive, note};
+    while (alive && form.ModalResult() == mrNone) {
+        const Step* s = Peek();
+        if (!s) throw ScriptError("roteiro terminou com o formulário modal " + form.Name + " aberto");
+        ++next_;
+        RunStep(*s);
+    }
+}
+
+int ScriptedUser::AnswerMessage(const MessageRecord& m) {
+    for (;;) {
+        const Step* s = Peek();
+        if (!s) throw ScriptError("roteiro terminou com uma caixa de mensagem aberta: \"" + m.text + "\"");
+        if (s->verb == "expect" && s->args[0] == "message") {
+            ++next_;
+            if (s->args[1] != m.text) Fail(*s, "a caixa de mensagem diz \"" + m.text + "\"");
+            expectedMessages_ = App().Messages().size();
+            transcript_.push_back(s->source);
+            continue;
+        }
+        if (s->verb == "answer") {
+            ++next_;
+            int r = AnswerCode(s->args[0]);
+            if (!r || !(m.buttons & ButtonBit(r))) Fail(*s, "a caixa de mensagem não tem esse botão: \"" + m.text + "\"");
+            transcript_.push_back(s->source);
+            return r;
+        }
+        Fail(*s, "há uma caixa de mensagem aberta: \"" + m.text + "\"");
+    }
+}
+
+std::optional<std::string> ScriptedUser::AnswerSaveDialog(const SaveDialogRequest&) {
+    const Step* s = Peek();
+    if (!s) throw ScriptError("roteiro terminou com o diálogo de salvar aberto");
+    if (s->verb != "answer") Fail(*s, "há um diálogo de salvar aberto");
+    ++next_;
+    transcript_.push_back(s->source);
+    if (SameName(s->args[0], "cancel")) return std::nullopt;
+    if (!SameName(s->args[0], "save") || s->args[1].empty()) Fail(*s, "esperado: answer save CAMINHO ou answer cancel");
+    return s->args[1];
+}
+
+bool ScriptedUser::AnswerPrintDialog(PrintDialogRequest&) {
+    const Step* s = Peek();
+    if (!s) throw ScriptError("roteiro terminou com o diálogo de impressão aberto");
+    if (s->verb != "answer") Fail(*s, "há um diálogo de impressão aberto");
+    ++next_;
+    transcript_.push_back(s->source);
+    if (SameName(s->args[0], "cancel")) return false;
+    if (!SameName(s->args[0], "print") && !SameName(s->args[0], "ok")) Fail(*s, "esperado: answer print ou answer cancel");
+    return true;
+}
+
+Control& ScriptedUser::Target(const Step& s, const std::string& name, bool usable) {
+    Form* form = App().ActiveForm();
+    std::string comp = name;
+    if (auto dot = name.find('.'); dot != std::string::npos) {
+        std::string formName = name.substr(0, dot);
+        comp = name.substr(dot + 1);
+        form = nullptr;
+        for (auto* f : App().ModalStack())
+            if (SameName(f->Name, formName)) form = f;
+        for (auto* f : App().VisibleForms())
+            if (SameName(f->Name, formName)) form = f;
+        if (!form) Fail(s, "formulário não está aberto: " + formName);
+    }
+    if (!form) Fail(s, "nenhum formulário aberto");
+    auto* c = form->FindControl(comp);
+    if (!c) Fail(s, "componente não encontrado em " + form->Name + ": " + comp);
+    if (usable) {
+        if (!c->Showing()) Fail(s, "controle invisível: " + comp);
+        if (!c->EnabledChain()) Fail(s, "controle desabilitado: " + comp);
+    }
+    return *c;
+}
+
+void ScriptedUser::RunStep(const Step& s) {
+    transcript_.push_back(s.source);
+    auto activeForm = [&]() -> Form& {
+        Form* f = App().ActiveForm();
+        if (!f) Fail(s, "nenhum formulário aberto");
+        return *f;
+    };
+    // A control that takes the focus gets it before it is used; false when the focused control kept it.
+    auto focusFirst = [&](Control& c) {
+        if (!c.AcceptsFocus() || c.Focused()) return true;
+        Form* f = c.OwnerForm();
+        return f->SetActiveControl(&c) && c.Focused();
+    };
+    Form* sender = App().ActiveForm();
+    App().Dispatch(sender, [&] {
+        const std::string& v = s.verb;
+        if (v == "focus") {
+            Control& c = Target(s, s.args[0], true);
+            if (!c.AcceptsFocus()) Fail(s, "o controle não recebe o foco: " + s.args[0]);
+            c.OwnerForm()->SetActiveControl(&c);
+        } else if (v == "type") {
+            Form& f = activeForm();
+            const std::string& t = s.args[0];
+            for (size_t pos = 0; pos < t.size();) {
+                char32_t ch = utf8::DecodeAt(t, pos);
+                if (ch == '\n') f.PressKey(vk::Return);
+                else f.KeyPress(ch);
+            }
+        } else if (v == "key") {
+            ShortCut sc;
+            try {
+                sc = ParseShortCut(s.args[0]);
+            } catch (const std::exception& e) {
+                Fail(s, e.what());
+            }
+            activeForm().PressKey(static_cast<Key>(sc & 0xFFFF), sc >> 16);
+        } else if (v == "click" || v == "dblclick") {
+            Form& f = activeForm();
+            Component* any = f.FindComponent(s.args[0].substr(s.args[0].find('.') + 1));
+            if (auto* m = dynamic_cast<MenuItem*>(any); m && s.args[0].find('.') == std::string::npos) {
+                if (!m->Visible || !m->Enabled) Fail(s, "item de menu indisponível: " + s.args[0]);
+                m->Click();
+                return;
+            }
+            Control& c = Target(s, s.args[0], true);
+            if (!focusFirst(c)) return;
+            if (v == "click") c.Click();
+            else c.DblClick();
+        } else if (v == "tick") {
+            Control& c = Target(s, s.args[0], true);
+            if (!focusFirst(c)) return;
+            std::string mode = s.args.size() > 1 ? s.args[1] : "";
+            if (auto* cb = dynamic_cast<CheckBox*>(&c)) {
+                if (mode.empty()) cb->Click();
+                else cb->SetChecked(mode == "on");
+            } else if (auto* rb = dynamic_cast<RadioButton*>(&c)) {
+                rb->SetChecked(true);
+            } else if (auto* g = dynamic_cast<DBGrid*>(&c)) {
+                auto* col = g->SelectedColumn();
+                if (!col || !col->CheckBox) Fail(s, "a coluna selecionada não é de marcação");
+                g->ToggleCheck();
+            } else {
+                Fail(s, "não é uma caixa de marcação: " + s.args[0]);
+            }
+        } else if (v == "choose") {
+            Control& c = Target(s, s.args[0], true);
+            const std::string& item = s.args[1];
+            if (auto* g = dynamic_cast<DBGrid*>(&c)) {
+                if (!focusFirst(c)) return;
+                size_t p = 0;
+                std::string row = Token(item, p), field = Token(item, p);
+                db::Query* q = g->Query();
+                int r = 0;
+                try { r = std::stoi(row); } catch (...) { Fail(s, "linha inválida: " + row); }
+                if (!q || r < 1 || r > q->RecordCount()) Fail(s, "a grade não tem a linha " + row);
+                g->SetRow(r);
+                if (!field.empty()) {
+                    auto cols = g->Columns();
+                    int idx = -1;
+                    for (size_t k = 0; k < cols.size(); ++k)
+                        if (SameName(cols[k]->FieldName, field)) idx = static_cast<int>(k);
+                    if (idx < 0) Fail(s, "coluna não encontrada: " + field);
+                    g->SetSelectedIndex(idx);
+                }
+                return;
+            }
+            auto pick = [&](const std::vector<std::string>& items) {
+                if (!item.empty() && item[0] == '#') {
+                    int i = -1;
+                    try { i = std::stoi(item.substr(1)); } catch (...) {}
+                    if (i < 0 || i >= static_cast<int>(items.size())) Fail(s, "item inexistente: " + item);
+                    return i;
+                }
+                for (size_t i = 0; i < items.size(); ++i)
+                    if (items[i] == item) return static_cast<int>(i);
+                Fail(s, "item não encontrado: " + item);
+            };
+            if (auto* cb = dynamic_cast<ComboBox*>(&c)) {
+                int i = pick(cb->Items);
+                if (focusFirst(c)) cb->Choose(i);
+            } else if (auto* rg = dynamic_cast<RadioGroup*>(&c)) {
+                int i = pick(rg->Items);
+                if (focusFirst(c)) rg->Choose(i);
+            } else if (auto* pc = dynamic_cast<PageControl*>(&c)) {
+                std::vector<std::string> names;
+                for (auto* p : pc->Pages()) names.push_back(p->Caption());
+                pc->Choose(pick(names));
+            } else {
+                Fail(s, "não é uma lista: " + s.args[0]);
+            }
+        } else if (v == "title") {
+            Control& c = Target(s, s.args[0], true);
+            auto* g = dynamic_cast<DBGrid*>(&c);
+            if (!g) Fail(s, "não é uma grade: " + s.args[0]);
+            auto cols = g->Columns();
+            for (size_t k = 0; k < cols.size(); ++k)
+                if (SameName(cols[k]->FieldName, s.args[1])) { g->ClickTitle(static_cast<int>(k)); return; }
+            Fail(s, "coluna não encontrada: " + s.args[1]);
+        } else if (v == "popup") {
+            Control& c = s.args.empty() ? static_cast<Control&>(activeForm()) : Target(s, s.args[0], true);
+            if (!c.Popup) Fail(s, "o controle não tem menu: " + c.Name);
+            c.Popup->Popup();
+        } else if (v == "close") {
+            activeForm().Close();
+        } else if (v == "answer") {
+            Fail(s, "não há caixa de mensagem nem diálogo aberto");
+        } else if (v == "expect") {
+            const std::string& what = s.args[0];
+            if (what == "message") {
+                const auto& msgs = App().Messages();
+                if (msgs.empty()) Fail(s, "nenhuma mensagem foi exibida");
+                if (msgs.back().text != s.args[1]) Fail(s, "a última mensagem diz \"" + msgs.back().text + "\"");
+                expectedMessages_ = msgs.size();
+            } else if (what == "form") {
+                Form* f = App().ActiveForm();
+                if (s.args[1] == "none") {
+                    if (f) Fail(s, "está aberto o formulário " + f->Name);
+                } else if (!f || !SameName(f->Name, s.args[1])) {
+                    Fail(s, "o formulário ativo é " + (f ? f->Name : std::string("nenhum")));
+                }
+            } else if (what == "text") {
+                Control& c = Target(s, s.args[1], false);
+                if (c.DisplayText() != s.args[2]) Fail(s, "o controle mostra \"" + c.DisplayText() + "\"");
+            } else if (what == "focus") {
+                Control& c = Target(s, s.args[1], false);
+                if (!c.Focused()) {
+                    Control* a = c.OwnerForm()->ActiveControl();
+                    Fail(s, "o foco está em " + (a ? a->Name : std::string("nenhum controle")));
+                }
+            } else if (what == "clipboard") {
+                std::string t = GetServices().clipboard->GetText();
+                if (t != s.args[1]) Fail(s, "a área de transferência contém \"" + t + "\"");
+            }
+        }
+    });
+    App().ProcessMessages();
+}
+
+}  // namespace ui

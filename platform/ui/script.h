@@ -1,0 +1,86 @@
+// The scripted user: plays a person in front of the forms from a text script, for the tests and
+// for `erphost --script`. One step a line; blank lines and lines starting with '#' are skipped.
+// NAME is a component of the active form (the innermost modal form, else the last one shown),
+// or FORM.NAME for a component of another visible form. TEXT is the rest of the line, or a
+// "quoted" text (\" and \\ escape, \n is a line break).
+//
+//   focus NAME              move the focus (the control being left may keep it)
+//   type TEXT               press the characters of TEXT into the focused control
+//   key KEY                 press a key: F3, Enter, Escape, Tab, Shift+Tab, Up, PageDown,
+//                           Ctrl+Home, Ctrl+C, Backspace, a letter or digit ...
+//   click NAME              click a button, speed button, check box, menu item or any control;
+//                           a control that takes the focus gets it first
+//   dblclick NAME           double click
+//   tick NAME [on|off]      set a check box (toggle without on/off), or tick the current row
+//                           of a grid's tick column
+//   choose NAME ITEM        pick ITEM (text, or #index from 0) in a combo box, radio group or
+//                           page control; in a grid, ITEM is a row number from 1, optionally
+//                           followed by a column field name
+//   title NAME FIELD        click the title of a grid's column
+//   popup NAME              open the popup menu of a control (the form when NAME is omitted)
+//   close                   close the active form as its window's close button does
+//   answer BUTTON [TEXT]    answer the open message box (ok, cancel, yes, no, abort, retry,
+//                           ignore) or dialog: "answer save PATH", "answer print", "answer cancel"
+//   expect message TEXT     the open message box (or the last one shown) reads TEXT
+//   expect form NAME        the active form is NAME ("expect form none": no form is open)
+//   expect text NAME TEXT   the control shows TEXT
+//   expect focus NAME       the control has the focus
+//   expect clipboard TEXT   the clipboard holds TEXT
+//
+// A step that cannot be carried out (no such component, a disabled or hidden control, a message
+// box nobody expected) fails the script with a ui::ScriptError naming the line and the step.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/services.h"
+
+namespace ui {
+
+class Application;
+class Control;
+class Form;
+
+class ScriptedUser : public UserAgent {
+public:
+    struct Step {
+        int line = 0;
+        std::string verb;
+        std::vector<std::string> args;
+        std::string source;
+    };
+
+    // Parses a script; throws ScriptError on an unknown verb or a missing argument.
+    explicit ScriptedUser(const std::string& script);
+    ~ScriptedUser() override;
+
+    // Installs itself as the application's user until destroyed.
+    void Attach();
+    void Detach();
+
+    // Runs the remaining steps against whatever form is active (for modeless forms).
+    void RunAll();
+    bool Finished() const { return next_ >= steps_.size(); }
+    size_t Remaining() const { return steps_.size() - next_; }
+    // Transcript of the steps done, one line each.
+    const std::vector<std::string>& Transcript() const { return transcript_; }
+
+    int AnswerMessage(const MessageRecord& message) override;
+    void RunModal(Form& form) override;
+    std::optional<std::string> AnswerSaveDialog(const SaveDialogRequest& request) override;
+    bool AnswerPrintDialog(PrintDialogRequest& request) override;
+
+private:
+    void RunStep(const Step& s);
+    Control& Target(const Step& s, const std::string& name, bool mustBeUsable);
+    [[noreturn]] void Fail(const Step& s, const std::string& why) const;
+    const Step* Peek() const { return next_ < steps_.size() ? &steps_[next_] : nullptr; }
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    size_t expectedMessages_ = 0;  // messages already matched by "expect message"
+    std::vector<std::string> transcript_;
+    bool attached_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,192 @@
+// Connection: files in WAL mode, clock and user, transactions, per-connection state,
+// initializers, the function registry and its errors, identifier validation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/db/connection.h"
+#include "platform/db/engine.h"
+#include "platform/db/errors.h"
+#include "platform/db/query.h"
+
+namespace {
+
+std::string One(db::Connection& c, const std::string& sql) {
+    db::Query q(&c);
+    q.SQL().SetText(sql);
+    q.Open();
+    return q.Fields(0).AsString();
+}
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        path = std::filesystem::temp_directory_path() / ("relp_db_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                                          "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(Connection, FileIsWalAndKeepsDataAcrossOpens) {
+    TempDir dir;
+    std::string file = (dir.path / "erp.db").string();
+    {
+        auto c = db::Connection::Open(file);
+        EXPECT_EQ(One(*c, "SELECT journal_mode FROM pragma_journal_mode()"), "wal");
+        c->Execute("CREATE TABLE DRAVO.T (A NUMBER(9))");
+        c->Execute("INSERT INTO DRAVO.T VALUES (:a)", {{"a", rtl::Variant(int32_t{41})}});
+    }
+    auto c = db::Connection::Open(file);
+    EXPECT_EQ(One(*c, "SELECT A + 1 FROM DRAVO.T"), "42");
+    EXPECT_EQ(c->Path(), file);
+}
+
+TEST(Connection, UnopenablePathIsAClearError) {
+    EXPECT_THROW(db::Connection::Open("/nonexistent-dir/x/y.db"), db::DatabaseError);
+}
+
+TEST(Connection, ClockAndUserAreInjectable) {
+    auto c = db::Connection::Open(":memory:");
+    rtl::TDateTime t = rtl::EncodeDate(2026, 3, 4) + 0.5;
+    c->SetClock([t] { return t; });
+    c->SetUser("MARIA");
+    EXPECT_EQ(c->SysDate(), t);
+    EXPECT_EQ(One(*c, "SELECT TO_CHAR(SYSDATE, 'DD/MM/YYYY HH24:MI') FROM DUAL"), "04/03/2026 12:00");
+    EXPECT_EQ(One(*c, "SELECT USER FROM DUAL"), "MARIA");
+    c->SetClock({});
+    EXPECT_GT(c->SysDate(), rtl::EncodeDate(2020, 1, 1));
+}
+
+TEST(Connection, TransactionsCommitAndRollBack) {
+    auto c = db::Connection::Open(":memory:");
+    c->Execute("CREATE TABLE T (A NUMBER(9))");
+    EXPECT_FALSE(c->InTransaction());
+    c->StartTransaction();
+    EXPECT_TRUE(c->InTransaction());
+    EXPECT_THROW(c->StartTransaction(), db::DatabaseError);
+    c->Execute("INSERT INTO T VALUES (1)");
+    c->Rollback();
+    EXPECT_FALSE(c->InTransaction());
+    EXPECT_EQ(One(*c, "SELECT COUNT(*) FROM T"), "0");
+    c->StartTransaction();
+    c->Execute("INSERT INTO T VALUES (2)");
+    // A failing block inside the transaction undoes only itself.
+    EXPECT_THROW(c->Execute("BEGIN INSERT INTO T VALUES (3); INSERT INTO T VALUES (1 / 0); END;"), db::DatabaseError);
+    EXPECT_TRUE(c->InTransaction());
+    c->Commit();
+    EXPECT_EQ(One(*c, "SELECT SUM(A) FROM T"), "2");
+}
+
+TEST(Connection, StateIsPerConnection) {
+    auto a = db::Connection::Open(":memory:");
+    auto b = db::Connection::Open(":memory:");
+    a->State("EMPRESA") = 3;
+    EXPECT_TRUE(a->HasState("EMPRESA"));
+    EXPECT_FALSE(b->HasState("EMPRESA"));
+    EXPECT_EQ(std::any_cast<int>(a->State("EMPRESA")), 3);
+}
+
+TEST(Connection, InitializersRunOnEveryOpenInOrderUntilRemoved) {
+    std::vector<std::string> log;
+    int h1 = db::Connection::AddInitializer([&](db::Connection& c) {
+        log.push_back("schema");
+        c.Execute("CREATE TABLE DRAVO.CONFIG_DRAVO (VERSAO NUMBER(4))");
+    });
+    int h2 = db::Connection::AddInitializer([&](db::Connection& c) {
+        log.push_back("seed");
+        c.Execute("INSERT INTO DRAVO.CONFIG_DRAVO VALUES (7)");
+    });
+    auto c = db::Connection::Open(":memory:");
+    EXPECT_EQ(One(*c, "SELECT VERSAO FROM DRAVO.CONFIG_DRAVO"), "7");
+    db::Connection::RemoveInitializer(h1);
+    db::Connection::RemoveInitializer(h2);
+    auto d = db::Connection::Open(":memory:");
+    EXPECT_EQ(log, (std::vector<std::string>{"schema", "seed"}));
+}
+
+TEST(Connection, RegistryLooksNamesUpWithoutCaseAndChecksArguments) {
+    auto c = db::Connection::Open(":memory:");
+    auto& f = c->Functions();
+    f.AddScalar("DRAVO.PKG_X.Dobro", 1, 2, [](db::CallContext&, db::Args a) { return rtl::Variant(a[0].ToDouble() * 2); }, true);
+    EXPECT_TRUE(f.Has("dravo.pkg_x.DOBRO"));
+    EXPECT_FALSE(f.Has("DRAVO.PKG_X"));
+    EXPECT_EQ(One(*c, "SELECT dravo.pkg_x.dobro(2.5) FROM dual"), "5");
+    try {
+        One(*c, "SELECT DRAVO.PKG_X.DOBRO(1, 2, 3) FROM dual");
+        FAIL();
+    } catch (const db::DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("DRAVO.PKG_X.DOBRO"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(f.AddScalar("DRAVO.X; DROP", 0, 0, [](db::CallContext&, db::Args) { return rtl::Variant(); }), db::DatabaseError);
+}
+
+TEST(Connection, CallbackErrorsKeepTheirTextAndOraCode) {
+    auto c = db::Connection::Open(":memory:");
+    c->Functions().AddScalar("DRAVO.FALHA", 0, 0, [](db::CallContext&, db::Args) -> rtl::Variant {
+        throw db::DatabaseError("ORA-20001: Empresa não permitida", 20001);
+    });
+    c->Functions().AddProcedure("DRAVO.PROC_FALHA", [](db::CallContext&, std::span<rtl::Variant>) {
+        throw rtl::Exception("falhou no procedimento");
+    });
+    try {
+        One(*c, "SELECT DRAVO.FALHA FROM dual");
+        FAIL();
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(e.Code(), 20001);
+        EXPECT_STREQ(e.what(), "ORA-20001: Empresa não permitida");
+    }
+    EXPECT_THROW(c->Execute("BEGIN DRAVO.PROC_FALHA; END;"), rtl::Exception);
+    try {
+        One(*c, "SELECT 1 / 0 FROM dual");
+        FAIL();
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(e.Code(), 1476);
+    }
+}
+
+TEST(Connection, RolePasswordNeverInErrors) {
+    db::ConnectionSettings s;
+    s.rolePassword = "ABC123XYZ";
+    auto c = db::Connection::Open(":memory:", s);
+    c->Execute("SET ROLE DRAVO_USER IDENTIFIED BY ABC123XYZ");
+    try {
+        c->Execute("SET ROLE DRAVO_USER IDENTIFIED BY TENTATIVA99");
+        FAIL();
+    } catch (const db::DatabaseError& e) {
+        std::string m = e.what();
+        EXPECT_EQ(m.find("TENTATIVA99"), std::string::npos);
+        EXPECT_EQ(m.find("ABC123XYZ"), std::string::npos);
+        EXPECT_EQ(e.Code(), 1979);
+    }
+}
+
+TEST(Connection, ValidateIdentifier) {
+    for (const char* ok : {"EMPRESA", "DRAVO_FIS.EMPRESA", "codigo_empresa", "T1", "_X"})
+        EXPECT_NO_THROW(db::ValidateIdentifier(ok)) << ok;
+    for (const char* bad : {"", "1T", "A.B.C", "A.", ".A", "EMPRESA;DROP", "A B", "X'--", "\"Q\"", "A-B"})
+        EXPECT_THROW(db::ValidateIdentifier(bad), db::DatabaseError) << bad;
+}
+
+TEST(Connection, SchemaChangedOnTheNativeHandleIsSeen) {
+    auto c = db::Connection::Open(":memory:");
+    c->Execute("CREATE TABLE T (D NUMBER)");
+    db::Query q(c.get());
+    q.SQL().SetText("SELECT D FROM T WHERE D = :d");
+    q.ParamByName("d").SetAsString("1,5");
+    q.Open();  // caches the translation made while D was a number
+    EXPECT_TRUE(q.IsEmpty());
+    auto& engine = c->GetEngine();
+    engine.Exec("DROP TABLE T");
+    engine.Exec("CREATE TABLE T (D DATE)");
+    engine.Exec("INSERT INTO T VALUES (46000)");
+    db::Query q2(c.get());
+    q2.SQL().SetText("SELECT D FROM T WHERE D = :d");
+    q2.ParamByName("d").SetAsString("09/12/2025");
+    q2.Open();
+    ASSERT_EQ(q2.RecordCount(), 1);
+    EXPECT_EQ(q2.Fields(0).DataType(), db::FieldType::Date);
+}

@@ -1,0 +1,291 @@
+// Parser and runner of SQL case files (see dialect_case_runner.h for the format).
+#include "tests/db/dialect_case_runner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/db/errors.h"
+#include "platform/rtl/variant.h"
+
+namespace dbtest {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+bool Keyword(const std::string& line, const char* kw, std::string* rest = nullptr) {
+    std::string k = kw;
+    if (line == k) {
+        if (rest) rest->clear();
+        return true;
+    }
+    if (line.rfind(k + " ", 0) == 0) {
+        if (rest) *rest = Trim(line.substr(k.size() + 1));
+        return true;
+    }
+    return false;
+}
+
+bool IsSectionLine(const std::string& l) {
+    for (const char* kw : {"case", "fixture", "end", "use", "clock", "rolepassword", "setup", "bind", "exec", "out",
+                           "query", "columns", "types", "----", "error"})
+        if (Keyword(l, kw)) return true;
+    return false;
+}
+
+// Statements of a setup block: each ends at a line ending with ';' (a BEGIN block at "END;").
+std::vector<std::string> SplitStatements(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool block = false;
+    for (const auto& raw : lines) {
+        std::string l = Trim(raw);
+        if (l.empty()) continue;
+        if (cur.empty() && (l.rfind("BEGIN", 0) == 0 || l.rfind("begin", 0) == 0)) block = true;
+        cur += raw + "\n";
+        bool ends = block ? (l.size() >= 4 && (l.substr(l.size() - 4) == "END;" || l.substr(l.size() - 4) == "end;"))
+                          : l.back() == ';';
+        if (ends) {
+            out.push_back(cur);
+            cur.clear();
+            block = false;
+        }
+    }
+    if (!Trim(cur).empty()) out.push_back(cur);
+    return out;
+}
+
+rtl::Variant ParseBind(const std::string& type, const std::string& value) {
+    if (type == "null") return rtl::Variant::Null();
+    if (type == "int") return rtl::Variant(static_cast<int32_t>(std::stol(value)));
+    if (type == "float") return rtl::Variant(std::stod(value));
+    if (type == "str") return rtl::Variant(value);
+    if (type == "date") {
+        int d = 0, m = 0, y = 0, hh = 0, mi = 0, ss = 0;
+        std::sscanf(value.c_str(), "%d/%d/%d %d:%d:%d", &d, &m, &y, &hh, &mi, &ss);
+        return rtl::Variant::FromDate(rtl::ComposeDateTime(rtl::EncodeDate(y, m, d), (hh * 3600.0 + mi * 60 + ss) / 86400.0));
+    }
+    throw std::runtime_error("unknown bind type " + type);
+}
+
+std::string RenderVariant(const rtl::Variant& v, db::FieldType t) {
+    if (v.IsNullOrEmpty()) return "NULL";
+    char buf[64];
+    switch (t) {
+        case db::FieldType::Date: {
+            double d = v.ToDouble();
+            rtl::DateParts p = rtl::DecodeDate(d);
+            rtl::TimeParts tp = rtl::DecodeTime(d + (d >= 0 ? 0.5 : -0.5) / 86400000.0);
+            if (tp.hour || tp.minute || tp.second)
+                std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", p.day, p.month, p.year, tp.hour, tp.minute, tp.second);
+            else
+                std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", p.day, p.month, p.year);
+            return buf;
+        }
+        case db::FieldType::Float:
+        case db::FieldType::Currency:
+            std::snprintf(buf, sizeof buf, "%.10g", v.ToDouble());
+            return buf;
+        case db::FieldType::Integer:
+        case db::FieldType::LargeInt: return std::to_string(v.ToInt64());
+        case db::FieldType::Blob: return "blob:" + std::to_string(v.RawString().size());
+        default: return v.ToString();
+    }
+}
+
+}  // namespace
+
+std::string RenderField(const db::Field& f) { return RenderVariant(f.AsVariant(), f.DataType()); }
+
+SqlCaseFile ParseSqlCases(const std::string& text) {
+    SqlCaseFile file;
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(text);
+        std::string l;
+        while (std::getline(in, l)) lines.push_back(l);
+    }
+    SqlCase* c = nullptr;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string l = Trim(lines[i]);
+        std::string rest;
+        if (l.empty() || l[0] == '#') continue;
+        auto body = [&](bool untilBlank) {
+            std::vector<std::string> b;
+            while (i + 1 < lines.size()) {
+                std::string n = Trim(lines[i + 1]);
+                if (untilBlank && n.empty()) break;
+                if (!n.empty() && n[0] == '#') { ++i; continue; }
+                if (IsSectionLine(n)) break;
+                b.push_back(lines[++i]);
+            }
+            return b;
+        };
+        if (Keyword(l, "fixture", &rest)) {
+            std::vector<std::string> b;
+            while (i + 1 < lines.size() && Trim(lines[i + 1]) != "end") b.push_back(lines[++i]);
+            ++i;
+            file.fixtures[rest] = SplitStatements(b);
+            c = nullptr;
+        } else if (Keyword(l, "case", &rest)) {
+            file.cases.emplace_back();
+            c = &file.cases.back();
+            c->name = rest;
+            c->line = static_cast<int>(i + 1);
+        } else if (!c) {
+            throw std::runtime_error("line " + std::to_string(i + 1) + ": outside a case: " + l);
+        } else if (Keyword(l, "use", &rest)) {
+            c->fixtures.push_back(rest);
+        } else if (Keyword(l, "clock", &rest)) {
+            c->clock = rest;
+        } else if (Keyword(l, "rolepassword", &rest)) {
+            c->rolePassword = rest;
+        } else if (Keyword(l, "setup")) {
+            auto st = SplitStatements(body(false));
+            c->setup.insert(c->setup.end(), st.begin(), st.end());
+        } else if (Keyword(l, "bind", &rest)) {
+            std::istringstream s(rest);
+            std::string name, type, value;
+            s >> name >> type;
+            std::getline(s, value);
+            c->binds.emplace_back(name, ParseBind(type, Trim(value)));
+        } else if (Keyword(l, "exec")) {
+            std::string sql;
+            for (auto& b : body(false)) sql += b + "\n";
+            c->exec.push_back(sql);
+        } else if (Keyword(l, "out", &rest)) {
+            size_t sp = rest.find(' ');
+            c->outBinds[rest.substr(0, sp)] = sp == std::string::npos ? "" : Trim(rest.substr(sp + 1));
+        } else if (Keyword(l, "query")) {
+            for (auto& b : body(false)) c->query += b + "\n";
+        } else if (Keyword(l, "columns", &rest)) {
+            c->columns = rest;
+        } else if (Keyword(l, "types", &rest)) {
+            c->types = rest;
+        } else if (l == "----") {
+            c->expectRows = true;
+            for (auto& b : body(true)) c->expected.push_back(Trim(b));
+        } else if (Keyword(l, "error", &rest)) {
+            c->error = rest;
+        } else {
+            throw std::runtime_error("line " + std::to_string(i + 1) + ": unknown line: " + l);
+        }
+    }
+    return file;
+}
+
+SqlCaseFile LoadSqlCases(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ParseSqlCases(ss.str());
+}
+
+std::string RunSqlCase(const SqlCaseFile& file, const SqlCase& c, const std::function<void(db::Connection&)>& prepare) {
+    db::ConnectionSettings settings;
+    settings.rolePassword = c.rolePassword;
+    auto conn = db::Connection::Open(":memory:", settings);
+    if (prepare) prepare(*conn);
+    return RunSqlCaseOn(*conn, file, c);
+}
+
+std::string RunSqlCaseOn(db::Connection& shared, const SqlCaseFile& file, const SqlCase& c) {
+    db::Connection* conn = &shared;
+    if (!c.clock.empty()) {
+        rtl::TDateTime t = ParseBind("date", c.clock).ToDouble();
+        conn->SetClock([t] { return t; });
+    }
+    std::string savedRole = conn->Settings().rolePassword;
+    if (!c.rolePassword.empty()) conn->Settings().rolePassword = c.rolePassword;
+    bool ownTransaction = !conn->InTransaction();
+    if (ownTransaction) conn->StartTransaction();
+    // Whatever the case wrote is undone, so cases can share one seeded connection.
+    struct Restore {
+        db::Connection* conn;
+        bool own;
+        std::string role;
+        ~Restore() {
+            try {
+                if (own) conn->Rollback();
+            } catch (...) {
+            }
+            conn->SetClock({});
+            conn->Settings().rolePassword = role;
+        }
+    } restore{conn, ownTransaction, savedRole};
+    std::string stage = "setup";
+    try {
+        for (const auto& f : c.fixtures) {
+            auto it = file.fixtures.find(f);
+            if (it == file.fixtures.end()) return "unknown fixture " + f;
+            for (const auto& s : it->second) conn->Execute(s);
+        }
+        for (const auto& s : c.setup) conn->Execute(s);
+        auto bindAll = [&](db::Query& q) {
+            for (const auto& [name, v] : c.binds)
+                if (db::Param* p = q.FindParam(name)) p->SetAsVariant(v);
+        };
+        std::map<std::string, std::string> outs;
+        for (const auto& e : c.exec) {
+            stage = "exec";
+            db::Query q(conn);
+            q.SQL().SetText(e);
+            bindAll(q);
+            q.ExecSQL();
+            for (const auto& [name, want] : c.outBinds)
+                if (db::Param* p = q.FindParam(name))
+                    outs[name] = p->IsNull() ? "NULL" : RenderVariant(p->Value(), p->Value().Type() == rtl::varDate ? db::FieldType::Date
+                                                                         : p->Value().IsString() ? db::FieldType::String
+                                                                         : p->Value().Type() == rtl::varDouble ? db::FieldType::Float
+                                                                                                              : db::FieldType::Integer);
+        }
+        std::string diff;
+        for (const auto& [name, want] : c.outBinds)
+            if (outs[name] != want) diff += "out " + name + ": got '" + outs[name] + "', want '" + want + "'\n";
+        if (!c.query.empty()) {
+            stage = "query";
+            db::Query q(conn);
+            q.SQL().SetText(c.query);
+            bindAll(q);
+            q.Open();
+            std::vector<std::string> got;
+            for (q.First(); !q.Eof(); q.Next()) {
+                std::string row;
+                for (int i = 0; i < q.FieldCount(); ++i) row += (i ? " | " : "") + RenderField(q.Fields(i));
+                got.push_back(row);
+            }
+            if (c.expectRows && got != c.expected) {
+                diff += "rows differ\n  got:\n";
+                for (auto& r : got) diff += "    " + r + "\n";
+                diff += "  want:\n";
+                for (auto& r : c.expected) diff += "    " + r + "\n";
+            }
+            if (!c.types.empty()) {
+                std::string t;
+                for (int i = 0; i < q.FieldCount(); ++i) t += (i ? " " : "") + std::string(db::FieldTypeName(q.Fields(i).DataType()));
+                if (t != c.types) diff += "types: got '" + t + "', want '" + c.types + "'\n";
+            }
+            if (!c.columns.empty()) {
+                std::string n;
+                for (int i = 0; i < q.FieldCount(); ++i) n += (i ? " | " : "") + q.Fields(i).FieldName();
+                if (n != c.columns) diff += "columns: got '" + n + "', want '" + c.columns + "'\n";
+            }
+        }
+        if (!c.error.empty()) diff += "expected an error containing '" + c.error + "', none raised\n";
+        return diff;
+    } catch (const std::exception& e) {
+        std::string msg = e.what();
+        if (!c.error.empty() && stage != "setup" && msg.find(c.error) != std::string::npos) return "";
+        return stage + " failed: " + msg;
+    }
+}
+
+}  // namespace dbtest

@@ -1,0 +1,67 @@
+// Runner of SQL case files: each case sets up tables, binds parameters, runs a statement through
+// db::Query and compares the rows (or the error) with the file. The dialect cases use it, and so
+// can any other suite of SQL texts (the frame's texts over the seeded schema).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+
+namespace dbtest {
+
+struct SqlCase {
+    std::string name;
+    int line = 0;                       // where the case starts in its file
+    std::vector<std::string> fixtures;  // names of shared setup blocks, run first
+    std::vector<std::string> setup;     // statements run with Connection::Execute
+    std::vector<std::pair<std::string, rtl::Variant>> binds;
+    std::vector<std::string> exec;      // statements run with Query::ExecSQL and the binds
+    std::string query;                  // opened with the binds; its rows are compared
+    std::vector<std::string> expected;  // rows, values joined with " | "
+    bool expectRows = false;
+    std::string error;                  // expected part of the error text
+    std::string types;                  // field types, joined with " "
+    std::string columns;                // field names, joined with " | "
+    std::map<std::string, std::string> outBinds;  // parameter values after exec
+    std::string clock;                  // SYSDATE as dd/mm/yyyy hh:nn:ss
+    std::string rolePassword;
+};
+
+struct SqlCaseFile {
+    std::map<std::string, std::vector<std::string>> fixtures;
+    std::vector<SqlCase> cases;
+};
+
+// Format (one keyword line starts each section; '#' lines are comments):
+//   fixture NAME / statements / end       a setup block cases can `use`
+//   case NAME
+//   use NAME                               run a fixture first
+//   clock dd/mm/yyyy hh:nn:ss              SYSDATE of the connection
+//   rolepassword TEXT
+//   setup  / statements                    each ends with a line ending in ';'
+//   bind NAME TYPE VALUE                   TYPE: int, float, str, date, null
+//   exec   / statement                     (several allowed)
+//   out NAME VALUE                         a parameter's value after the exec statements
+//   query  / SELECT ...
+//   columns A | B     types Integer String
+//   ----   / expected rows, "a | b", NULL for null
+//   error TEXT                             the statement fails with TEXT in the message
+SqlCaseFile ParseSqlCases(const std::string& text);
+SqlCaseFile LoadSqlCases(const std::string& path);
+
+// A value as the case files write it: NULL, integers, floats with '.', dates dd/mm/yyyy[ hh:nn:ss].
+std::string RenderField(const db::Field& f);
+
+// Runs a case on a fresh in-memory connection (after `prepare`, e.g. installing a schema).
+// Returns "" when it passes, else what differed.
+std::string RunSqlCase(const SqlCaseFile& file, const SqlCase& c,
+                       const std::function<void(db::Connection&)>& prepare = {});
+// Runs a case on an open connection (e.g. one seeded database shared by many cases) inside a
+// transaction that is rolled back afterwards; the clock and role password are restored.
+std::string RunSqlCaseOn(db::Connection& conn, const SqlCaseFile& file, const SqlCase& c);
+
+}  // namespace dbtest

@@ -1,0 +1,151 @@
+// The demo generator: deterministic output, the volume asked for, atomic replacement of the file,
+// and every data branch the report SQL distinguishes (seed_branches.txt: one query per branch).
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "erpdb/install.h"
+#include "erpdb/seed.h"
+#include "erpdb/sql_util.h"
+#include "platform/db/query.h"
+#include "platform/rtl/exception.h"
+
+namespace {
+
+// ctest runs each test in its own process, in parallel: names carry the process id.
+std::string TempPath(const std::string& name) { return ::testing::TempDir() + std::to_string(getpid()) + "_" + name; }
+
+// Every row of every table, in key order, as text: equal digests mean equal contents.
+std::string Digest(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::ostringstream out;
+    std::vector<std::string> tables;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name", -1,
+                       &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (auto& t : tables) {
+        out << "#" << t << "\n";
+        sqlite3_prepare_v2(db, ("SELECT * FROM \"" + t + "\" ORDER BY rowid").c_str(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const void* b = sqlite3_column_blob(st, i);
+                out << std::string(static_cast<const char*>(b ? b : ""), static_cast<size_t>(sqlite3_column_bytes(st, i))) << "|";
+            }
+            out << "\n";
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out.str();
+}
+
+class DemoDatabase : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        path_ = new std::string(TempPath("erpdb_demo.db"));
+        erpdb::DemoOptions o;
+        o.items = 6000;
+        stats_ = new erpdb::DemoStats(erpdb::CreateDemoDatabase(*path_, o));
+    }
+    static void TearDownTestSuite() {
+        std::remove(path_->c_str());
+        delete path_;
+        delete stats_;
+    }
+    static std::string* path_;
+    static erpdb::DemoStats* stats_;
+};
+std::string* DemoDatabase::path_ = nullptr;
+erpdb::DemoStats* DemoDatabase::stats_ = nullptr;
+
+TEST_F(DemoDatabase, SameSeedSameFileOtherSeedOtherData) {
+    erpdb::DemoOptions o;
+    o.items = 6000;
+    std::string again = TempPath("erpdb_demo_again.db"), other = TempPath("erpdb_demo_other.db");
+    erpdb::CreateDemoDatabase(again, o);
+    o.seed = 2;
+    erpdb::CreateDemoDatabase(other, o);
+    std::string a = Digest(*path_);
+    EXPECT_GT(a.size(), 100000u);
+    EXPECT_TRUE(a == Digest(again));
+    EXPECT_FALSE(a == Digest(other));
+    std::remove(again.c_str());
+    std::remove(other.c_str());
+}
+
+TEST_F(DemoDatabase, WritesTheItemsAskedForAndCountsEveryRow) {
+    EXPECT_EQ(stats_->tables.at("DRAVO_VEN.ITEM_NOTA_SAIDA"), 6000);
+    int64_t sum = 0;
+    for (auto& [t, n] : stats_->tables) sum += n;
+    EXPECT_EQ(sum, stats_->rows);
+    auto c = db::Connection::Open(*path_);
+    EXPECT_EQ(erpdb::Num(erpdb::Scalar(*c, "SELECT COUNT(*) FROM DRAVO_VEN.ITEM_NOTA_SAIDA")), 6000.0);
+}
+
+// Each line of seed_branches.txt: a name, a TAB, and a query counting the rows of that branch.
+TEST_F(DemoDatabase, EveryBranchOfTheReportSqlHasData) {
+    auto c = db::Connection::Open(*path_);
+    erpdb::Install(*c);
+    std::ifstream in(std::string(RELP_TEST_DATA) + "/seed_branches.txt");
+    ASSERT_TRUE(in);
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        auto tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        std::string name = line.substr(0, tab), sql = line.substr(tab + 1);
+        try {
+            EXPECT_GT(erpdb::Num(erpdb::Scalar(*c, sql)).value_or(0), 0) << name << ": " << sql;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << name << ": " << e.what();
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 30);
+}
+
+TEST_F(DemoDatabase, LogosAreABitmapANullAndSomethingElse) {
+    auto c = db::Connection::Open(*path_);
+    db::Query q(c.get());
+    q.SQL().SetText("SELECT CODIGO_EMPRESA, LOGOTIPO FROM DRAVO_FIS.EMPRESA ORDER BY CODIGO_EMPRESA");
+    q.Open();
+    std::vector<std::string> kinds;
+    for (; !q.Eof(); q.Next()) {
+        db::Field& f = q.FieldByName("LOGOTIPO");
+        std::string b = f.IsNull() ? "" : f.AsBlob();
+        kinds.push_back(f.IsNull() ? "null" : b.rfind("BM", 0) == 0 && b.size() > 54 ? "bmp" : "other");
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"bmp", "null", "other", "bmp"}));
+}
+
+TEST(DemoDatabaseFile, AFailedRunLeavesThePreviousFileAlone) {
+    std::string path = TempPath("erpdb_keep.db");
+    {
+        std::ofstream(path) << "previous";
+    }
+    erpdb::DemoOptions bad;
+    bad.days = 5;
+    EXPECT_THROW(erpdb::CreateDemoDatabase(path, bad), rtl::Exception);
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "previous");
+    erpdb::DemoOptions small;
+    small.items = 50;
+    erpdb::CreateDemoDatabase(path, small);  // replaces it with a database
+    auto c = db::Connection::Open(path);
+    EXPECT_EQ(erpdb::Num(erpdb::Scalar(*c, "SELECT COUNT(*) FROM DRAVO_VEN.ITEM_NOTA_SAIDA")), 50.0);
+    std::remove(path.c_str());
+}
+
+}  // namespace

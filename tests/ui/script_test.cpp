@@ -1,0 +1,108 @@
+// The scripted user: failing steps name themselves, message boxes and dialogs are answered in
+// order, and modal forms opened by a step take the following steps.
+#include "platform/ui/dialogs.h"
+#include "tests/ui/ui_fixture.h"
+
+using ui::App;
+
+TEST_F(UiTest, StepsThatCannotBeCarriedOutFailNamingTheStep) {
+    struct Case {
+        const char* script;
+        const char* fragment;
+    } cases[] = {
+        {"click B_Nada", "linha 1 (click B_Nada): componente não encontrado em F_Teste: B_Nada"},
+        {"\n# comentário\nclick B_Desabilitado", "linha 3 (click B_Desabilitado): controle desabilitado"},
+        {"click B_Oculto", "controle invisível: B_Oculto"},
+        {"choose cbxTipo Nenhum", "item não encontrado: Nenhum"},
+        {"focus lblCodigo", "o controle não recebe o foco"},
+        {"expect text edtCodigo \"abc\"", "o controle mostra \"\""},
+        {"expect focus edtNome", "o foco está em edtCodigo"},
+        {"expect form F_Outro", "o formulário ativo é F_Teste"},
+        {"answer ok", "não há caixa de mensagem"},
+        {"expect message qualquer", "nenhuma mensagem foi exibida"},
+        {"click Outro.B_OK", "formulário não está aberto: Outro"},
+    };
+    ShowSample();
+    for (auto& c : cases) {
+        try {
+            Play(c.script);
+            ADD_FAILURE() << "passed: " << c.script;
+        } catch (const ui::ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(UiTest, ScriptSyntaxErrorsAreReportedWhenParsed) {
+    for (const char* bad : {"voar alto", "focus", "key", "expect nada", "close agora"}) {
+        EXPECT_THROW(ui::ScriptedUser{bad}, ui::ScriptError) << bad;
+    }
+}
+
+TEST_F(UiTest, MessageBoxesAreExpectedAndAnsweredInOrder) {
+    auto* f = ShowSample();
+    int answer = 0;
+    f->onBusca = [&] {
+        ui::MessageDlg("Informe o código.", ui::MsgKind::Warning);
+        answer = ui::MessageDlg("Continuar?", ui::MsgKind::Confirmation, ui::mbYes | ui::mbNo);
+    };
+    Play("click B_Busca\nexpect message Informe o código.\nanswer ok\nexpect message \"Continuar?\"\nanswer no");
+    EXPECT_EQ(answer, ui::mrNo);
+    ASSERT_EQ(App().Messages().size(), 2u);
+    EXPECT_EQ(App().Messages()[0].kind, ui::MsgKind::Warning);
+    EXPECT_EQ(App().Messages()[1].answer, ui::mrNo);
+
+    // A box nobody expected, a wrong text and a missing button each fail the script.
+    for (const char* script : {"click B_Busca\nclick B_OK", "click B_Busca\nexpect message Outro texto",
+                               "click B_Busca\nanswer yes"}) {
+        EXPECT_THROW(Play(script), ui::ScriptError) << script;
+    }
+}
+
+TEST_F(UiTest, NestedModalFormTakesTheNextStepsAndReturnsToTheCaller) {
+    auto* f = ShowSample();
+    int result = -1;
+    std::string typed;
+    f->onBusca = [&] {
+        auto* dlg = ui::CreateForm<SampleForm>(f);
+        dlg->Name = "F_Dialogo";
+        result = dlg->ShowModal();
+        typed = dlg->edtCodigo()->Text();
+        dlg->Release();
+    };
+    Play("click B_Busca\nexpect form F_Dialogo\ntype 42\nclick B_OK\nexpect form F_Teste\ntype 1");
+    EXPECT_EQ(result, ui::mrOk);
+    EXPECT_EQ(typed, "42");
+    EXPECT_EQ(f->edtCodigo()->Text(), "1");
+    EXPECT_EQ(f->ComponentCount(), f->ComponentCount());
+    EXPECT_EQ(f->Find<ui::Form>("F_Dialogo"), nullptr);  // released after the step
+
+    f->onBusca = [&] { ui::CreateForm<SampleForm>(f)->ShowModal(); };
+    try {
+        Play("click B_Busca\ntype 1");
+        ADD_FAILURE();
+    } catch (const ui::ScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("terminou com o formulário modal"), std::string::npos);
+    }
+}
+
+TEST_F(UiTest, SaveAndPrintDialogsTakeTheScriptedAnswers) {
+    auto* f = ShowSample();
+    auto* save = new ui::SaveDialog(f);
+    save->DefaultExt = "pdf";
+    auto* print = new ui::PrintDialog(f);
+    std::vector<std::string> got;
+    f->onBusca = [&] {
+        got.push_back(save->Execute() ? save->FileName : "cancelado");
+        got.push_back(print->Execute() ? "imprimir em " + print->Printer : "sem impressão");
+    };
+    Play("click B_Busca\nanswer save /tmp/relatorio\nanswer print\nclick B_Busca\nanswer cancel\nanswer cancel");
+    EXPECT_EQ(got, (std::vector<std::string>{"/tmp/relatorio.pdf", "imprimir em Impressora padrão", "cancelado",
+                                             "sem impressão"}));
+}
+
+TEST_F(UiTest, WithoutAUserBoxesTakeTheirFirstButtonAndModalFormsCancel) {
+    EXPECT_EQ(ui::MessageDlg("Sim ou não?", ui::MsgKind::Confirmation, ui::mbYes | ui::mbNo), ui::mrYes);
+    auto* f = ui::CreateForm<SampleForm>(&App());
+    EXPECT_EQ(f->ShowModal(), ui::mrCancel);
+}

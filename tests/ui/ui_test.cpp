@@ -1,0 +1,269 @@
+// Focus moves, key routing, ownership, release timing, exception dispatch, edits and clipboard,
+// menu shortcuts, form data and the grid over a real SQLite query.
+#include <filesystem>
+#include <memory>
+
+#include "platform/db/connection.h"
+#include "platform/rtl/exception.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/services.h"
+#include "tests/ui/ui_fixture.h"
+
+using ui::App;
+
+TEST_F(UiTest, ShowFocusesFirstTabStopAndTabRunsExitThenEnter) {
+    auto* f = ShowSample();
+    EXPECT_EQ(f->ActiveControl(), f->edtCodigo());
+    Play("key Tab\nexpect focus edtNome\nkey Shift+Tab\nexpect focus edtCodigo");
+    EXPECT_EQ(f->events, (std::vector<std::string>{"enter edtCodigo", "exit edtCodigo", "enter edtNome",
+                                                   "exit edtNome", "enter edtCodigo"}));
+}
+
+TEST_F(UiTest, TabSkipsDisabledHiddenAndNonFocusableControls) {
+    auto* f = ShowSample();
+    std::vector<std::string> order;
+    for (int i = 0; i < 6; ++i) {
+        f->PressKey(ui::vk::Tab);
+        order.push_back(f->ActiveControl()->Name);
+    }
+    // The speed button, the label, the disabled and the hidden button never take the focus.
+    EXPECT_EQ(order, (std::vector<std::string>{"edtNome", "mmLista", "ckbOpcao", "cbxTipo", "B_OK", "edtCodigo"}));
+}
+
+TEST_F(UiTest, ExitHandlerThatRefocusesKeepsTheFocusAndSkipsTheEnter) {
+    auto* f = ShowSample();
+    f->keepCodigo = true;
+    f->events.clear();
+    Play("focus edtNome\nexpect focus edtCodigo");
+    EXPECT_EQ(f->events, (std::vector<std::string>{"exit edtCodigo"}));
+}
+
+TEST_F(UiTest, SpeedButtonLeavesFocusAndOnlyClearingTheActiveControlRunsTheExit) {
+    auto* f = ShowSample();
+    f->events.clear();
+    Play("type 12\nclick B_Busca\nexpect focus edtCodigo");
+    EXPECT_EQ(f->events, (std::vector<std::string>{"busca"}));
+    f->onBusca = [f] { f->SetActiveControl(nullptr); };
+    f->SetActiveControl(f->edtCodigo());
+    f->events.clear();
+    Play("click B_Busca");
+    EXPECT_EQ(f->events, (std::vector<std::string>{"busca", "exit edtCodigo"}));
+    EXPECT_EQ(f->ActiveControl(), nullptr);
+}
+
+TEST_F(UiTest, F3InACodeFieldClicksItsSearchButton) {
+    auto* f = ShowSample();
+    f->events.clear();
+    Play("key F3");
+    EXPECT_EQ(f->events, (std::vector<std::string>{"busca"}));
+    EXPECT_EQ(f->edtCodigo()->Text(), "");  // F3 types nothing
+}
+
+TEST_F(UiTest, KeyPreviewLetsTheFormSwallowOrChangeKeysFirst) {
+    auto* f = ShowSample();
+    std::vector<std::string> seen;
+    f->OnKeyPress = [&](ui::Component*, char32_t& k) {
+        if (k == U'x') k = 0;
+        if (k == U'a') k = U'A';
+    };
+    f->edtCodigo()->OnKeyPress = [&](ui::Component*, char32_t& k) { seen.push_back(std::string(1, static_cast<char>(k))); };
+    Play("type axb");
+    EXPECT_EQ(f->edtCodigo()->Text(), "axb") << "without KeyPreview the form does not see the keys";
+    f->edtCodigo()->SetText("");
+    seen.clear();
+    f->KeyPreview = true;
+    Play("type axb");
+    EXPECT_EQ(f->edtCodigo()->Text(), "Ab");
+    EXPECT_EQ(seen, (std::vector<std::string>{"A", "b"}));
+}
+
+TEST_F(UiTest, MenuShortcutRunsBeforeAnyKeyEventAndTypesNothing) {
+    auto* f = ShowSample();
+    bool keyDownSeen = false;
+    f->KeyPreview = true;
+    f->OnKeyDown = [&](ui::Component*, ui::Key&, unsigned) { keyDownSeen = true; };
+    Play("key Ctrl+P");
+    EXPECT_EQ(f->events.back(), "imprime");
+    EXPECT_FALSE(keyDownSeen);
+    EXPECT_EQ(f->edtCodigo()->Text(), "");
+}
+
+TEST_F(UiTest, OwnerFreesOwnedInReverseOrderAndAFreedChildLeavesItsOwner) {
+    std::vector<std::string> freed;
+    auto owner = std::make_unique<ui::Component>();
+    for (const char* n : {"a", "b", "c"}) {
+        auto* c = new ui::Component(owner.get());
+        c->Name = n;
+        c->AddFreeNotification([&freed, n] { freed.push_back(n); });
+    }
+    ui::Free(owner->FindComponent("b"));
+    EXPECT_EQ(owner->ComponentCount(), 2);
+    EXPECT_EQ(owner->FindComponent("b"), nullptr);
+    owner.reset();
+    EXPECT_EQ(freed, (std::vector<std::string>{"b", "c", "a"}));
+}
+
+TEST_F(UiTest, ReleaseFreesTheFormOnlyAfterTheCurrentStep) {
+    auto* f = ShowSample();
+    bool freed = false, aliveAfterRelease = false;
+    f->AddFreeNotification([&] { freed = true; });
+    f->onBusca = [&] {
+        f->Release();
+        f->Caption();  // the form is whole for the rest of the handler
+        aliveAfterRelease = !freed;
+    };
+    ui::ScriptedUser user("click B_Busca\nexpect form none");
+    user.Attach();
+    user.RunAll();
+    EXPECT_TRUE(aliveAfterRelease);
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(App().ComponentCount(), 0);
+}
+
+TEST_F(UiTest, ModalResultOfButtonAndOfClosingTheWindow) {
+    {
+        auto* f = ui::CreateForm<SampleForm>(&App());
+        ui::ScriptedUser user("type 7\nclick B_OK");
+        user.Attach();
+        EXPECT_EQ(f->ShowModal(), ui::mrOk);
+        EXPECT_FALSE(f->Visible());
+        EXPECT_EQ(f->edtCodigo()->Text(), "7");
+    }
+    {
+        auto* f = ui::CreateForm<SampleForm>(&App());
+        ui::ScriptedUser user("close");
+        user.Attach();
+        EXPECT_EQ(f->ShowModal(), ui::mrCancel);
+    }
+    {
+        // OnCloseQuery can refuse; the modal loop then goes on with the next step.
+        auto* f = ui::CreateForm<SampleForm>(&App());
+        int asked = 0;
+        f->OnCloseQuery = [&](ui::Component*, bool& can) { can = ++asked > 1; };
+        ui::ScriptedUser user("close\nexpect form F_Teste\nclose");
+        user.Attach();
+        EXPECT_EQ(f->ShowModal(), ui::mrCancel);
+        EXPECT_EQ(asked, 2);
+    }
+}
+
+TEST_F(UiTest, HandlerExceptionsReachOnExceptionButTheSilentAbortDoesNot) {
+    auto* f = ShowSample();
+    std::vector<std::string> handled;
+    App().OnException = [&](ui::Component*, const std::exception& e) { handled.push_back(e.what()); };
+    f->onBusca = [] { throw rtl::Exception("falhou"); };
+    Play("click B_Busca");
+    f->onBusca = [] { rtl::Abort(); };
+    Play("click B_Busca");
+    EXPECT_EQ(handled, (std::vector<std::string>{"falhou"}));
+    // Without a handler the text goes to an error message box.
+    App().OnException = nullptr;
+    f->onBusca = [] { throw rtl::Exception("outra falha"); };
+    Play("click B_Busca\nexpect message outra falha\nanswer ok");
+    ASSERT_EQ(App().Messages().size(), 1u);
+    EXPECT_EQ(App().Messages()[0].kind, ui::MsgKind::Error);
+    // A handler that fails in turn: its own error reaches an error box, nothing escapes the step.
+    App().OnException = [](ui::Component*, const std::exception&) { throw rtl::Exception("o tratador falhou"); };
+    Play("click B_Busca\nexpect message o tratador falhou\nanswer ok");
+}
+
+TEST_F(UiTest, EditKeysSelectionAndClipboard) {
+    auto* f = ShowSample();
+    ui::Edit* e = f->edtCodigo();
+    Play("type ação\nkey Backspace\nkey Home\nkey Right\nkey Delete");
+    EXPECT_EQ(e->Text(), "aã");  // Backspace and Delete remove whole characters
+    Play("key Ctrl+A\nkey Ctrl+C\nexpect clipboard aã\nfocus edtNome\nkey Ctrl+V\nkey Ctrl+V");
+    EXPECT_EQ(f->edtNome()->Text(), "aãaã");
+    Play("key Ctrl+A\nkey Ctrl+X");
+    EXPECT_EQ(f->edtNome()->Text(), "");
+    f->edtNome()->ReadOnly = true;
+    Play("type z");
+    EXPECT_EQ(f->edtNome()->Text(), "");
+    EXPECT_EQ(Beeps(), 1);
+    e->MaxLength = 3;
+    Play("focus edtCodigo\nkey End\ntype xyz");
+    EXPECT_EQ(e->Text(), "aãx");
+}
+
+TEST_F(UiTest, MemoKeepsEnterAndCheckBoxAndComboAnswerTheUser) {
+    auto* f = ShowSample();
+    auto* m = f->Find<ui::Memo>("mmLista");
+    Play("focus mmLista\ntype 10\nkey Enter\ntype 20");
+    EXPECT_EQ(m->Lines(), (std::vector<std::string>{"10", "20"}));
+    Play("tick ckbOpcao\nchoose cbxTipo Sintético");
+    EXPECT_TRUE(f->Find<ui::CheckBox>("ckbOpcao")->Checked());
+    EXPECT_EQ(f->events.back(), "ckbOpcao");
+    EXPECT_EQ(f->Find<ui::ComboBox>("cbxTipo")->ItemIndex(), 1);
+    Play("key Up");
+    EXPECT_EQ(f->Find<ui::ComboBox>("cbxTipo")->Text(), "Analítico");
+}
+
+TEST_F(UiTest, FormDataFaultsNameTheLine) {
+    struct Case {
+        const char* data;
+        const char* fragment;
+    } cases[] = {
+        {"TForm F\n  TNada X\n", "linha 2: classe desconhecida: TNada"},
+        {"TForm F\n  TEdit E Cor=azul\n", "linha 2: propriedade desconhecida de TEdit: Cor"},
+        {"TForm F\n  TEdit E OnExit=Nenhum\n", "linha 2: OnExit: Manipulador de evento desconhecido em F: Nenhum"},
+        {"TForm F\n  TEdit E Caption=\"aberto\n", "linha 2: aspas sem fechamento"},
+        {"TForm F\n  TEdit E PopupMenu=PM\n", "menu não encontrado: PM"},
+        {"TForm F\n  TEdit E\n  TMemo E\n", "linha 3: o componente E já existe como TEdit"},
+    };
+    for (auto& c : cases) {
+        ui::Owned<ui::Form> f(new ui::Form(nullptr));
+        try {
+            ui::LoadFormData(*f, c.data);
+            ADD_FAILURE() << "accepted: " << c.data;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(UiTest, SpawnOpenerPassesThePathWithoutAShell) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("ui_opener_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string tricky = (dir / "a; touch b").string();
+    EXPECT_TRUE(ui::SpawnOpener("touch").Open(tricky));
+    EXPECT_TRUE(fs::exists(tricky));
+    EXPECT_FALSE(fs::exists(dir / "b"));
+    EXPECT_FALSE(ui::SpawnOpener("false").Open(tricky));
+    EXPECT_FALSE(ui::SpawnOpener("/nao/existe").Open(tricky));
+    fs::remove_all(dir);
+}
+
+TEST_F(UiTest, GridOverARealQuery) {
+    auto conn = db::Connection::Open(":memory:");
+    conn->Execute("CREATE TABLE T (CODIGO INTEGER, NOME VARCHAR2(20))");
+    conn->Execute("INSERT INTO T VALUES (1, 'um')");
+    conn->Execute("INSERT INTO T VALUES (2, 'dois')");
+    conn->Execute("INSERT INTO T VALUES (3, 'três')");
+    ui::SetDatabaseResolver([&](const std::string& n) { return ui::SameName(n, "Data_Base") ? conn.get() : nullptr; });
+    auto* f = ui::CreateForm<ui::Form>(&App());
+    ui::GridColumn* clicked = nullptr;
+    f->BindTitleClick("TitleClick", [&](ui::GridColumn* c) { clicked = c; });
+    ui::LoadFormData(*f, R"(TForm F_Grade Width=300 Height=200
+  TQuery Q DatabaseName=data_base
+    SQL:
+      select CODIGO, NOME
+      from T order by CODIGO
+  TDataSource DS DataSet=Q
+  TDBGrid G Align=client DataSource=DS OnTitleClick=TitleClick
+)");
+    f->Find<ui::QueryComponent>("Q")->Open();
+    f->Show();
+    auto* g = f->Find<ui::DBGrid>("G");
+    ASSERT_EQ(g->Columns().size(), 2u);
+    EXPECT_EQ(g->Row(), 1);
+    Play("key Down\nkey Down\nkey Down");
+    EXPECT_EQ(g->Row(), 3);  // stops at the last row
+    EXPECT_EQ(g->CellText(2, 1), "dois");
+    Play("choose G 2 NOME\ntitle G NOME");
+    EXPECT_EQ(g->Row(), 2);
+    EXPECT_EQ(g->SelectedIndex(), 1);
+    ASSERT_NE(clicked, nullptr);
+    EXPECT_EQ(clicked->FieldName, "NOME");
+    ui::SetDatabaseResolver(nullptr);
+}
