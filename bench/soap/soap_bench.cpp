@@ -87,13 +87,20 @@ std::string BuildWithLibxml(const CargaIntegracao2& c) {
 
 void BM_Registration(benchmark::State& state) {
     // The first registration is the one a load pays; later calls only step the counter.
+    // Wall time and the thread's CPU time: the machine may be busy with other work.
+    timespec c0{}, c1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
     auto t0 = std::chrono::steady_clock::now();
     contracts::RegisterAll();
     auto us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+    double cpu_us = static_cast<double>(c1.tv_sec - c0.tv_sec) * 1e6 + static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e3;
     size_t regs = soap::RemTypeRegistry().CallCount() + soap::InvRegistry().CallCount();
-    std::printf("registration of the cargo module at load: %.0f us, %zu registrations (target < 5000 us)\n", us, regs);
+    std::printf("registration of the cargo module at load: %.0f us wall, %.0f us CPU, %zu registrations (target < 5000 us)\n",
+                us, cpu_us, regs);
     for (auto _ : state) benchmark::DoNotOptimize(soap::RemTypeRegistry().EntryCount());
     state.counters["load_us"] = us;
+    state.counters["load_cpu_us"] = cpu_us;
     state.counters["registrations"] = static_cast<double>(regs);
 }
 BENCHMARK(BM_Registration)->Iterations(1);
