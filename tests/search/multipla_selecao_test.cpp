@@ -46,6 +46,16 @@ TEST_F(MultiplaSelecaoTest, MarkedRowsMakeTheList) {
     }
 }
 
+TEST_F(MultiplaSelecaoTest, SelecionarTudoSitsBetweenCancelaAndTheSearchButton) {
+    ui::Owned<TF_PesquisaMultiplaSelecao5> dlg(ui::CreateForm<TF_PesquisaMultiplaSelecao5>(nullptr));
+    std::vector<std::string> ordem;
+    for (ui::Control* c : dlg->ToolBar1->Children())
+        if (c->Visible()) ordem.push_back(c->Name);
+    EXPECT_EQ(ordem, (std::vector<std::string>{"Panel_Separator_1", "B_OK", "B_Cancela", "B_SelecionarTudo", "B_Localiza"}));
+    EXPECT_EQ(dlg->QueryConsulta->Name, "QueryConsulta");
+    EXPECT_TRUE(dlg->DBGrid1->MultiSelect);
+}
+
 TEST_F(MultiplaSelecaoTest, CancelGivesNoListAndNothingStaysBehind) {
     for (const char* fim : {"click B_Cancela", "key Escape", "close"}) {
         SCOPED_TRACE(fim);

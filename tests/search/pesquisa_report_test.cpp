@@ -195,6 +195,23 @@ TEST_F(PesquisaReportTest, SixFieldsAfterThreeShowsAllSix) {
     dlg->Open();
     EXPECT_EQ(colunas, (std::vector<std::string>{"CODIGO_CLIENTE", "RAZAO_SOCIAL", "CIDADE", "UF", "TIPO_PESSOA", "CGC"}));
     EXPECT_FALSE(dlg->ColunasLarguraAutomatica);
+    seis.Detach();
+
+    // Eleven fields and the flag: nine data columns at most, the flag only in the hidden grdAtivo.
+    DialogUser onze("");
+    bool painel = false;
+    onze.look = [&](ui::Form&) {
+        colunas = Visiveis();
+        painel = dlg->pnlAtivo->Visible();
+    };
+    dlg->parametrosPesquisa.Sql =
+        "SELECT CODIGO_CLIENTE, RAZAO_SOCIAL, NOME_FANTAZIA, CGC, CGC_MATRIZ, TIPO_PESSOA, ID_ENTIDADE, UF, CIDADE, "
+        "SEQUENCIAL_TIPO_CLIENTE, CODIGO_REPRESENTANTE, ATIVO FROM DRAVO_FIN.CLIENTE WHERE CODIGO_CLIENTE >= 900000";
+    dlg->Open();
+    EXPECT_TRUE(painel);
+    EXPECT_EQ(colunas, (std::vector<std::string>{"CODIGO_CLIENTE", "RAZAO_SOCIAL", "NOME_FANTAZIA", "CGC", "CGC_MATRIZ",
+                                                 "TIPO_PESSOA", "ID_ENTIDADE", "UF", "CIDADE"}));
+    EXPECT_EQ(dlg->grdAtivo->FieldName, "ATIVO");
 }
 
 TEST_F(PesquisaReportTest, FailuresGiveNoSelectionAndShowNothing) {
