@@ -707,7 +707,9 @@ private:
                                  PendingReturn{id, company, c->code, p.seq - 1, rq, rw, motivo, categoria == 3 ? 5 : 2});
             }
         }
-        if (situacao == 'N' && categoria != 2 && categoria != 3) Receivables(company, day, c->code, seqNota, R2(invoiceTotal));
+        // Titles of a cancelled invoice may exist from before the cancellation; reports leave them out.
+        bool titulos = situacao == 'N' || (situacao == 'C' && rng_.Chance(0.5));
+        if (titulos && categoria != 2 && categoria != 3) Receivables(company, day, c->code, seqNota, R2(invoiceTotal));
         return k;
     }
 
@@ -819,6 +821,29 @@ private:
             "Histórico " + std::to_string(hist));
     }
 
+    void BankLinked(int company, int day) {
+        auto& mov = Ins("DRAVO_FIN.MOVIMENTO_BANCARIO",
+                        "SEQUENCIAL_MOVIMENTO,CODIGO_EMPRESA,CODIGO_EMPRESA_LOCAL,CODIGO_CONTA_BANCARIA,DATA_MOVIMENTO,"
+                        "TIPO_MOVIMENTO,VALOR,CODIGO_HISTORICO,ORIGEM,SEQUENCIAL_RECEBIMENTO,SEQUENCIAL_PAGAMENTO,"
+                        "SEQUENCIAL_CHEQUE_PRE,SEQUENCIAL_ESTORNO_PAGAMENTO,SEQUENCIAL_CREDITO_INDEFINIDO,"
+                        "SEQUENCIAL_MOVIMENTO_CONTRAPARTIDA,CODIGO_EMPENHO,CODIGO_OBJETO_CUSTO,HISTORICO");
+        double d = static_cast<double>(day);
+        int64_t conta = company * 10 + 1;
+        mov(++seqMovBanco_, company, company, conta, d, "DB", -R2(rng_.Real(100, 900)), 6, "B", OptI(), OptI(seqPagamento_ + 0),
+            OptI(), OptI(), OptI(), OptI(), OptI(), OptI(), "Pagamento de título");
+        int64_t id = ++seqMovBanco_;  // the linked document keys reuse the movement's own number
+        mov(id, company, company, conta, d, "CR", R2(rng_.Real(100, 900)), 6, "B", OptI(), OptI(), OptI(id),
+            OptI(), OptI(), OptI(), OptI(), OptI(), "Cheque pré-datado");
+        id = ++seqMovBanco_;
+        mov(id, company, company, conta, d, "CR", R2(rng_.Real(50, 300)), 6, "B", OptI(), OptI(), OptI(),
+            OptI(id), OptI(), OptI(), OptI(), OptI(), "Estorno de pagamento");
+        id = ++seqMovBanco_;
+        mov(id, company, company, conta, d, "CR", R2(rng_.Real(50, 300)), 6, "B", OptI(), OptI(), OptI(), OptI(),
+            OptI(id), OptI(), OptI(), OptI(), "Crédito não identificado");
+        mov(++seqMovBanco_, company, company, conta, d, "DB", -R2(rng_.Real(20, 90)), 5, "A", OptI(), OptI(), OptI(), OptI(),
+            OptI(), OptI(), OptI(3203), OptI(1), "Lançamento de aplicação");
+    }
+
     // Once a month: expenses and their payables, bank fees and transfers, manual receivables,
     // accounting postings, and early packaging purchases.
     void Monthly(int day) {
@@ -841,6 +866,8 @@ private:
             BankMove(company, d, "DB", t, 3, 'B', OptI(), OptI(b), std::nullopt);
             BankMove(company, d, "CR", t, 3, 'B', OptI(), OptI(a), std::nullopt);
             BankMove(company, d, "DB", R2(rng_.Real(200, 800)), 4, 'C', OptI(), OptI(), std::nullopt);
+            // Movements that come from other documents, or from outside the bank and cash books.
+            BankLinked(company, d);
             // A receivable that is not an invoice's (rent of a shed), received on time.
             int64_t seq = ++seqTituloReceber_;
             double v = R2(rng_.Real(800, 1500));
@@ -968,7 +995,10 @@ DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options
         Pragma(db, "PRAGMA locking_mode=EXCLUSIVE");
         Pragma(db, "PRAGMA cache_size=-262144");
         Pragma(db, "PRAGMA temp_store=MEMORY");
+        Pragma(db, "PRAGMA threads=2");  // helper threads for the index sorts
         stats = SeedDemo(db, options);
+        // Sampled statistics: enough for the planner, seconds cheaper than a full scan of every index.
+        Pragma(db, "PRAGMA analysis_limit=1000");
         ExecScript(db, "ANALYZE");
     } catch (...) {
         sqlite3_close(db);

@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/dialect.h"
@@ -155,33 +157,48 @@ void BM_Query(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_Query)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Query)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // The median repetition of each: robust against bursts of other work on the machine.
+        for (const auto& r : runs) {
+            if (r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
+            samples[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
+        }
+        for (auto& [name, v] : samples) {
+            std::sort(v.begin(), v.end());
+            times[name] = v[v.size() / 2];
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+    std::map<std::string, std::vector<double>> samples;
     std::map<std::string, double> times;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions interleaved in random order, so both sides see the same machine load.
+    std::vector<char*> args(argv, argv + argc);
+    std::string rep = "--benchmark_repetitions=5", mix = "--benchmark_enable_random_interleaving=true";
+    bool hasRep = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) hasRep = true;
+    if (!hasRep) args.push_back(rep.data());
+    args.push_back(mix.data());
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
     Fixture();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double raw = 0, layer = 0;
-    for (const auto& [name, t] : reporter.times) {
-        if (name.rfind("BM_RawSqlite", 0) == 0) raw = t;
-        if (name.rfind("BM_Query", 0) == 0) layer = t;
-    }
+    double raw = reporter.times.count("BM_RawSqlite") ? reporter.times["BM_RawSqlite"] : 0;
+    double layer = reporter.times.count("BM_Query") ? reporter.times["BM_Query"] : 0;
     if (raw > 0 && layer > 0)
-        std::printf("dialect layer ratio (raw sqlite time / db::Query time): %.3f (target >= 0.9)\n", raw / layer);
+        std::printf("dialect layer ratio (raw sqlite CPU time / db::Query CPU time, median repetitions): %.3f (target >= 0.9)\n",
+                    raw / layer);
     benchmark::Shutdown();
     return 0;
 }

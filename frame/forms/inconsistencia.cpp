@@ -39,6 +39,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     Q_Inconsistencia = Need<ui::QueryComponent>(*this, "Q_Inconsistencia");
     DS_Inconsistencia = Need<ui::DataSource>(*this, "DS_Inconsistencia");
     cxGrid1 = Need<ui::DBGrid>(*this, "cxGrid1");
+    CriaRelatorio();
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate(ui::Component* sender) {

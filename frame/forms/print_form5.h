@@ -14,6 +14,9 @@
 namespace report {
 class Report;
 }
+namespace db {
+class Query;
+}
 
 class TF_Print_Form5 : public ui::Form {
 public:
@@ -51,6 +54,17 @@ public:
     void FormKeyPress(ui::Component* sender, char32_t& key);
 
     bool Running() const { return BotaoClicado; }
+
+    // Shows a report in a TF_Preview owned by the application, released afterwards.
+    void Preview(ui::Component* Sender, report::Report& Report);
+    // Export of a query's rows and of a report (print_form5_export.cpp).
+    void exportar_relatorio(db::Query& Q_Registro, report::Report& ppRelatorio, int NumeroTotalColunas);
+    void exportar_excel2(db::Query& Q_Registro, const std::string& caminho);
+    void exportar_pdf(report::Report& ppRelatorio, const std::string& caminho);
+    void exportar_excel(db::Query& Q_Registro, const std::string& caminho, int NumeroTotalColunas);
+    void AbrePlanilha(const std::string& arquivo, const std::string& ignorado);
+    void AbrePlanilhaExcel(const std::string& arquivo);
+    void AbrePlanilhaOpenOffice(const std::string& arquivo);
 
 protected:
     // A descendant binds its handlers, then loads its form data and text table with this.

@@ -120,7 +120,7 @@ size_t PrimaryEnd(const Toks& t, size_t s) {
         if (e + 1 < t.size() && IsOp(t[e + 1], "(")) e = MatchParen(t, e + 1);
         if (e + 1 < t.size() && Is(t[e + 1], "OVER")) {
             if (e + 2 < t.size() && IsOp(t[e + 2], "(")) e = MatchParen(t, e + 2);
-            else e += 2;
+            else e = std::min(e + 2, t.size() - 1);
         }
     }
     while (e + 2 < t.size() && Is(t[e + 1], "COLLATE")) e += 2;
@@ -321,7 +321,11 @@ Toks Names(const Toks& in, Ctx& c) {
 }
 
 void Append(Toks& out, const Toks& more) { out.insert(out.end(), more.begin(), more.end()); }
-Toks Slice(const Toks& t, size_t a, size_t b) { return Toks(t.begin() + static_cast<long>(a), t.begin() + static_cast<long>(b) + 1); }
+Toks Slice(const Toks& t, size_t a, size_t b) {
+    if (a > b || a >= t.size()) return {};
+    b = std::min(b, t.size() - 1);
+    return Toks(t.begin() + static_cast<long>(a), t.begin() + static_cast<long>(b) + 1);
+}
 
 // Pass 2: DECODE as a lazy, null-safe CASE.
 Toks Decode(const Toks& in) {
@@ -458,13 +462,35 @@ Toks Conversions(const Toks& in, const Ctx& c) {
         if (rightValue && !leftValue) wrap[k + 1] = PartnerBack(in, k - 1, c);
         else if (leftValue && !rightValue) wrap[k - 1] = PartnerFwd(in, k + 1, c);
     }
-    // INSERT INTO t (cols) VALUES (values): each value meets its column.
-    if (in.size() > 4 && Is(in[0], "INSERT") && Is(in[1], "INTO") && IsName(in[2]) && IsOp(in[3], "(")) {
-        size_t close = MatchParen(in, 3);
+    // X BETWEEN a AND b, and X IN (a, b, ...): each value meets X.
+    for (size_t k = 1; k + 1 < in.size(); ++k) {
+        if (Is(in[k], "BETWEEN") && !IsValue(in[k - 1])) {
+            Affinity a = PartnerBack(in, k - 1, c);
+            if (IsValue(in[k + 1]) && k + 2 < in.size() && Is(in[k + 2], "AND")) {
+                wrap[k + 1] = a;
+                if (k + 3 < in.size() && IsValue(in[k + 3]) && (k + 4 >= in.size() || !IsArith(in[k + 4]))) wrap[k + 3] = a;
+            }
+        } else if (Is(in[k], "IN") && IsOp(in[k + 1], "(") && !IsValue(in[k - 1]) &&
+                   !(k + 2 < in.size() && Is(in[k + 2], "SELECT"))) {
+            Affinity a = PartnerBack(in, k - 1, c);
+            size_t close = MatchParen(in, k + 1);
+            for (size_t j = k + 2; j < close; ++j)
+                if (IsValue(in[j]) && (IsOp(in[j - 1], "(") || IsOp(in[j - 1], ",")) && (IsOp(in[j + 1], ",") || j + 1 == close))
+                    wrap[j] = a;
+        }
+    }
+    // INSERT INTO t [(cols)] VALUES (values): each value meets its column.
+    bool listed = in.size() > 4 && IsOp(in[3], "(");
+    if (in.size() > 4 && Is(in[0], "INSERT") && Is(in[1], "INTO") && IsName(in[2]) && (listed || Is(in[3], "VALUES"))) {
+        size_t close = listed ? MatchParen(in, 3) : 2;
         if (close + 2 < in.size() && Is(in[close + 1], "VALUES") && IsOp(in[close + 2], "(")) {
             std::string table = NamePart(in[2]);
             std::vector<std::string> cols;
-            for (auto& a : SplitArgs(in, 3, close)) cols.push_back(a.size() == 1 ? NamePart(a[0]) : "");
+            if (listed) {
+                for (auto& a : SplitArgs(in, 3, close)) cols.push_back(a.size() == 1 ? NamePart(a[0]) : "");
+            } else if (c.cat.columns) {
+                for (const auto& col : c.cat.columns(table)) cols.push_back(col.first);
+            }
             size_t vclose = MatchParen(in, close + 2);
             size_t col = 0;
             int depth = 0;

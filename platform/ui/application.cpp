@@ -50,6 +50,14 @@ void Application::Dispatch(Component* sender, const std::function<void()>& actio
         } catch (const ScriptError&) {
             throw;
         } catch (const rtl::EAbort&) {
+        } catch (const std::exception& second) {
+            // The handler itself failed: its error is shown plainly, so neither vanishes silently
+            // nor loops back into the handler.
+            MessageRecord m;
+            m.kind = MsgKind::Error;
+            m.caption = Title;
+            m.text = second.what();
+            ShowMessageBox(std::move(m));
         }
     }
 }

@@ -226,3 +226,12 @@ TEST_F(QueryTest, DisplayTextAppliesTheFieldFormat) {
     EXPECT_EQ(q.Fields(1).DisplayText(), "15/06/1990 08:30");
     EXPECT_EQ(q.Fields(2).DisplayText(), "Beta");
 }
+
+TEST_F(QueryTest, DoubleColonIsAColonNotAParameter) {
+    db::Query q(conn.get());
+    q.SQL().SetText("SELECT CODIGO_EMPRESA FROM DRAVO_FIS.EMPRESA WHERE RAZAO_SOCIAL <> '::x' AND 1 = :y -- ::z");
+    ASSERT_EQ(q.ParamCount(), 1);
+    EXPECT_EQ(q.Params(0).Name(), "Y");
+    q.SQL().SetText("SELECT 1 FROM DUAL WHERE ::a = 1");
+    EXPECT_EQ(q.ParamCount(), 0);
+}

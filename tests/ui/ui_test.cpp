@@ -162,6 +162,9 @@ TEST_F(UiTest, HandlerExceptionsReachOnExceptionButTheSilentAbortDoesNot) {
     Play("click B_Busca\nexpect message outra falha\nanswer ok");
     ASSERT_EQ(App().Messages().size(), 1u);
     EXPECT_EQ(App().Messages()[0].kind, ui::MsgKind::Error);
+    // A handler that fails in turn: its own error reaches an error box, nothing escapes the step.
+    App().OnException = [](ui::Component*, const std::exception&) { throw rtl::Exception("o tratador falhou"); };
+    Play("click B_Busca\nexpect message o tratador falhou\nanswer ok");
 }
 
 TEST_F(UiTest, EditKeysSelectionAndClipboard) {
@@ -262,5 +265,20 @@ TEST_F(UiTest, GridOverARealQuery) {
     EXPECT_EQ(g->SelectedIndex(), 1);
     ASSERT_NE(clicked, nullptr);
     EXPECT_EQ(clicked->FieldName, "NOME");
+
+    // Row colours come from the handler, which sees the query on the painted row.
+    g->OnDrawCell = [](ui::DBGrid& grid, int, ui::GridColumn*, ui::CellStyle& st) {
+        if (grid.Query()->FieldByName("CODIGO").AsInteger() == 3) st.fontColor = 0xFF0000;
+    };
+    EXPECT_EQ(g->StyleOf(3, g->Columns()[0]).fontColor, 0xFF0000u);
+    EXPECT_EQ(g->StyleOf(1, g->Columns()[0]).fontColor, 0x000000u);
+    EXPECT_TRUE(g->StyleOf(2, g->Columns()[0]).selected);
+    EXPECT_EQ(g->Row(), 2) << "painting moves no row";
+
+    // Marks keep the order they were made in; a grid without multi-select refuses them.
+    EXPECT_THROW(Play("mark G 1"), ui::ScriptError);
+    g->MultiSelect = true;
+    Play("mark G 3\nmark G 1\nmark G 2\nmark G 3");
+    EXPECT_EQ(g->MarkedRows(), (std::vector<int>{1, 2}));
     ui::SetDatabaseResolver(nullptr);
 }

@@ -1,0 +1,17 @@
+// The 28 bank classes: each TgbBanco<code> is one row of the rule table with the six published
+// operations (bank 399 adds DataJuliano). Registered by RegistrarBancos in the table's order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace boleto {
+
+// Enters the 28 classes in the class registry, in the table's order.
+void RegistrarBancos();
+// Removes them and frees the parsed table.
+void RemoverBancos();
+// The bank codes in registration order (empty before RegistrarBancos).
+std::vector<std::string> CodigosBancos();
+
+}  // namespace boleto

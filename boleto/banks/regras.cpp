@@ -1,0 +1,554 @@
+// Parser and evaluator of the bank rule table. Evaluation writes into TextoBanco buffers on the
+// stack, so building a free field allocates nothing for ordinary field lengths.
+#include "boleto/banks/regras.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "boleto/banks/rotinas_bancos.h"
+#include "boleto/rotinas.h"
+#include "platform/rtl/exception.h"
+
+namespace boleto::regras {
+namespace {
+
+enum Campo {
+    cNN, cCart, cParcela, cDJul, cReg, cEspecie, cCed, cDCed, cConv, cEmp, cCed7, cAg, cDAg, cPosto, cCt, cDCt,
+    cTpCt, cUso, cUsoT, cCorr, cAgCorr, cTpContr, cNContr, cDContr, cImpDig, cRegraPadrao, cDV, cY2, cVenc
+};
+constexpr std::string_view kCampos[] = {"NN", "Cart", "Parcela", "DJul", "Reg", "Especie", "Ced", "DCed", "Conv",
+                                        "Emp", "Ced7", "Ag", "DAg", "Posto", "Ct", "DCt", "TpCt", "Uso", "UsoT",
+                                        "Corr", "AgCorr", "TpContr", "NContr", "DContr", "ImpDig", "RegraPadrao",
+                                        "DV", "Y2", "Venc"};
+
+enum Funcao { fMod10, fMod11, fMod11Alt, fMod10P, fC10, fRuleP, fSicoob, fAsbace, fApp11, fIfZero, fFirst, fSub,
+              fDropLast, fRz };
+struct DefFuncao {
+    std::string_view nome;
+    int aridade;
+};
+constexpr DefFuncao kFuncoes[] = {{"mod10", 1}, {"mod11", 2}, {"mod11alt", 2}, {"mod10p", 1}, {"c10", 1},
+                                  {"ruleP", 1}, {"sicoob", 3}, {"asbace", 1}, {"app11", 1}, {"ifzero", 2},
+                                  {"first", 2}, {"sub", 3}, {"droplast", 2}, {"rz", 1}};
+
+constexpr std::string_view kChaves[] = {"dv", "livre", "agencia", "nosso", "carteira", "especie", "uso"};
+
+constexpr std::string_view kEspecies[] = {
+    "edAluguel", "edApoliceSeguro", "edCheque", "edContrato", "edContribuicaoConfederativa", "edCosseguros",
+    "edDividaAtivaEstado", "edDividaAtivaMunicipio", "edDividaAtivaUniao", "edDuplicataMercantil",
+    "edDuplicataMercantialIndicacao", "edDuplicataRural", "edDuplicataServico", "edDuplicataServicoIndicacao",
+    "edFatura", "edLetraCambio", "edMensalidadeEscolar", "edNotaCreditoComercial", "edNotaCreditoExportacao",
+    "edNotaCreditoIndustrial", "edNotaCreditoRural", "edNotaDebito", "edNotaPromissoria", "edNotaPromissoriaRural",
+    "edNotaSeguro", "edOutros", "edParcelaConsorcio", "edRecibo", "edTriplicataMercantil", "edTriplicataServico",
+    "edWarrant"};
+
+template <std::size_t N>
+int Indice(const std::string_view (&tabela)[N], std::string_view nome) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (tabela[i] == nome) return static_cast<int>(i);
+    return -1;
+}
+
+int IndiceFuncao(std::string_view nome) {
+    for (std::size_t i = 0; i < std::size(kFuncoes); ++i)
+        if (kFuncoes[i].nome == nome) return static_cast<int>(i);
+    return -1;
+}
+
+// ---- parsing ----
+
+class Leitor {
+public:
+    Leitor(std::string_view s, int linha) : s_(s), linha_(linha) {}
+
+    [[noreturn]] void Erro(const std::string& o) const {
+        throw rtl::Exception("Tabela de bancos, linha " + std::to_string(linha_) + ": " + o);
+    }
+    void Espacos() {
+        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t')) ++p_;
+    }
+    bool Fim() {
+        Espacos();
+        return p_ >= s_.size();
+    }
+    char Ver() {
+        Espacos();
+        return p_ < s_.size() ? s_[p_] : '\0';
+    }
+    bool Consumir(char c) {
+        if (Ver() != c) return false;
+        ++p_;
+        return true;
+    }
+    void Esperar(char c) {
+        if (!Consumir(c)) Erro(std::string("esperado '") + c + "'");
+    }
+    std::string_view Palavra() {
+        Espacos();
+        const std::size_t i = p_;
+        while (p_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[p_])) || s_[p_] == '_')) ++p_;
+        return s_.substr(i, p_ - i);
+    }
+    std::string Aspas() {
+        Esperar('"');
+        const std::size_t i = p_;
+        while (p_ < s_.size() && s_[p_] != '"') ++p_;
+        if (p_ >= s_.size()) Erro("texto sem aspas de fechamento");
+        std::string r(s_.substr(i, p_ - i));
+        ++p_;
+        return r;
+    }
+    std::string_view Ate(std::string_view delimitadores) {
+        const std::size_t i = p_;
+        while (p_ < s_.size() && delimitadores.find(s_[p_]) == std::string_view::npos) ++p_;
+        return s_.substr(i, p_ - i);
+    }
+    long Inteiro() {
+        const std::string_view w = Palavra();
+        if (w.empty()) Erro("número esperado");
+        long n = 0;
+        for (char c : w) {
+            if (c < '0' || c > '9') Erro("número inválido: " + std::string(w));
+            n = n * 10 + (c - '0');
+        }
+        return n;
+    }
+
+    Sequencia LerSequencia(std::string_view fim) {
+        Sequencia seq;
+        while (!Fim() && fim.find(Ver()) == std::string_view::npos) seq.push_back(LerItem());
+        if (seq.empty()) Erro("expressão vazia");
+        return seq;
+    }
+
+    No LerItem() {
+        No no;
+        const char c = Ver();
+        if (c == '"') {
+            no.tipo = No::Literal;
+            no.texto = Aspas();
+        } else if (c == '(') {
+            ++p_;
+            no.tipo = No::Grupo;
+            no.args.push_back(LerSequencia(")"));
+            Esperar(')');
+        } else if (c >= '0' && c <= '9') {
+            no.tipo = No::Numero;
+            no.numero = Inteiro();
+        } else {
+            const std::string_view w = Palavra();
+            if (w.empty()) Erro(std::string("caractere inesperado '") + c + "'");
+            if (Ver() == '(') {
+                ++p_;
+                const int f = IndiceFuncao(w);
+                if (f < 0) Erro("função desconhecida: " + std::string(w));
+                no.tipo = No::Funcao;
+                no.id = f;
+                do no.args.push_back(LerSequencia(",)"));
+                while (Consumir(','));
+                Esperar(')');
+                if (static_cast<int>(no.args.size()) != kFuncoes[f].aridade)
+                    Erro("número de argumentos de " + std::string(w));
+            } else {
+                const int k = Indice(kCampos, w);
+                if (k < 0) Erro("campo desconhecido: " + std::string(w));
+                no.tipo = No::Campo;
+                no.id = k;
+            }
+        }
+        if (p_ < s_.size() && s_[p_] == ':') {
+            ++p_;
+            if (p_ < s_.size() && s_[p_] == '>') {
+                ++p_;
+                no.pelomenos = true;
+            }
+            long n = 0;
+            std::size_t i = p_;
+            while (p_ < s_.size() && s_[p_] >= '0' && s_[p_] <= '9') n = n * 10 + (s_[p_++] - '0');
+            if (p_ == i) Erro("largura esperada após ':'");
+            no.largura = static_cast<int>(n);
+            if (p_ < s_.size() && (s_[p_] == 'L' || s_[p_] == 'B' || s_[p_] == 'Z')) no.modo = s_[p_++];
+        }
+        return no;
+    }
+
+    std::vector<Condicao> LerCondicoes() {
+        std::vector<Condicao> r;
+        if (!Consumir('[')) return r;
+        do {
+            Condicao c;
+            const bool conta = Consumir('#');
+            const std::string_view w = Palavra();
+            c.campo = Indice(kCampos, w);
+            if (c.campo < 0) Erro("campo desconhecido: " + std::string(w));
+            if (Consumir('!')) {
+                Esperar('=');
+                c.op = Condicao::Diferente;
+            } else if (Consumir('>')) {
+                c.op = Condicao::ContaMaior;
+            } else {
+                Esperar('=');
+                c.op = conta ? Condicao::ContaIgual : Condicao::Igual;
+            }
+            if (conta) {
+                if (c.op == Condicao::Diferente) Erro("'#' só aceita = e >");
+                c.n = Inteiro();
+            } else {
+                if (c.op == Condicao::ContaMaior) Erro("'>' só vale com '#'");
+                c.valor = std::string(Ate("&]"));
+            }
+            r.push_back(std::move(c));
+        } while (Consumir('&'));
+        Esperar(']');
+        return r;
+    }
+
+private:
+    std::string_view s_;
+    std::size_t p_ = 0;
+    int linha_;
+};
+
+// ---- evaluation ----
+
+struct Contexto {
+    const LinhaBanco& banco;
+    const TgbTitulo& t;
+    // The bank's own digit, computed once per evaluation however often a rule names it.
+    mutable TextoBanco dv{};
+    mutable bool temDv = false;
+};
+
+void Avaliar(const Sequencia& seq, const Contexto& ctx, TextoBanco& saida);
+
+std::string_view Aparado(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+// The raw text of a text field (every field but the numeric and computed ones).
+std::string_view CampoTexto(int campo, const Contexto& ctx) {
+    const TgbTitulo& t = ctx.t;
+    const TgbCedente& ced = t.Cedente();
+    const TgbContaBancaria& c = ced.ContaBancaria();
+    switch (campo) {
+        case cNN: return t.NossoNumero;
+        case cCart: return t.Carteira;
+        case cParcela: return t.Parcela;
+        case cDJul: return t.DataJuliana;
+        case cEspecie: {
+            const auto e = static_cast<std::size_t>(t.EspecieDocumento);
+            return e < std::size(kEspecies) ? kEspecies[e] : std::string_view();
+        }
+        case cCed: return ced.CodigoCedente;
+        case cDCed: return ced.DigitoCodigoCedente;
+        case cConv: return ced.CodigoConvenio;
+        case cEmp: return ced.CodigoEmpresaBanco;
+        case cCed7: return ced.Cedente7posicoes ? "1" : "0";
+        case cAg: return c.CodigoAgencia;
+        case cDAg: return c.DigitoAgencia;
+        case cPosto: return c.PostoAgencia;
+        case cCt: return c.NumeroConta;
+        case cDCt: return c.DigitoConta;
+        case cTpCt: return c.TipoConta;
+        case cUso: return c.UsoBanco;
+        case cUsoT: return Aparado(c.UsoBanco);
+        case cCorr: return c.BancoCorrespondente;
+        case cAgCorr: return c.CodigoAgenciaCorrespondente;
+        case cTpContr: return c.TipoContrato;
+        case cNContr: return c.NumeroContrato;
+        case cDContr: return c.DigitoContrato;
+        default: return {};
+    }
+}
+
+// The value of any field; numeric and computed fields are written into `tmp`.
+std::string_view ValorCampo(int campo, const Contexto& ctx, TextoBanco& tmp) {
+    const TgbTitulo& t = ctx.t;
+    const TgbContaBancaria& c = t.Cedente().ContaBancaria();
+    auto numero = [&tmp](long long v) {
+        char b[24];
+        const auto r = std::to_chars(b, b + sizeof b, v);
+        tmp.Append(std::string_view(b, static_cast<std::size_t>(r.ptr - b)));
+        return tmp.View();
+    };
+    switch (campo) {
+        case cReg: return numero(t.CobrancaRegistrada);
+        case cImpDig: return numero(c.ImprimirDigitoBoleto);
+        case cRegraPadrao: return numero(c.NossoNumeroRegraPadrao);
+        case cDV:
+            if (!ctx.temDv) {
+                regras::Avaliar(ctx.banco, kDv, t, ctx.dv);
+                ctx.temDv = true;
+            }
+            return ctx.dv.View();
+        case cY2: {
+            const int ano = rtl::DecodeDate(rtl::Now()).year % 100;
+            char b[3] = {static_cast<char>('0' + ano / 10), static_cast<char>('0' + ano % 10), 0};
+            tmp.Append(std::string_view(b, 2));
+            return tmp.View();
+        }
+        case cVenc: {
+            const rtl::DateParts d = rtl::DecodeDate(t.DataVencimento);
+            char b[8];
+            std::snprintf(b, sizeof b, "%02d%02d%02d", d.year % 100, d.month, d.day);
+            tmp.Append(std::string_view(b, 6));
+            return tmp.View();
+        }
+        default: return CampoTexto(campo, ctx);
+    }
+}
+
+// Character-wise substring (1-based start) of a text.
+std::string_view SubCaracteres(std::string_view s, std::size_t inicio, std::size_t n) {
+    auto avancar = [&s](std::size_t pos, std::size_t k) {
+        while (pos < s.size() && k > 0) {
+            ++pos;
+            while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0u) == 0x80u) ++pos;
+            --k;
+        }
+        return pos;
+    };
+    const std::size_t a = avancar(0, inicio > 0 ? inicio - 1 : 0);
+    const std::size_t b = avancar(a, n);
+    return s.substr(a, b - a);
+}
+
+long NumeroArg(const Sequencia& s) { return s.size() == 1 && s[0].tipo == No::Numero ? s[0].numero : 0; }
+
+void Digito(TextoBanco& out, int d) { out.Append(static_cast<char>('0' + d)); }
+
+// Evaluates a function into `out`.
+void AvaliarFuncao(const No& no, const Contexto& ctx, TextoBanco& out) {
+    TextoBanco a;
+    Avaliar(no.args[0], ctx, a);
+    const std::string_view x = a.View();
+    switch (no.id) {
+        case fMod10: Digito(out, Modulo10Valor(x)); break;
+        case fMod11: Digito(out, Modulo11Digito(x, static_cast<int>(NumeroArg(no.args[1])))); break;
+        case fMod11Alt: Digito(out, Modulo11AlternativoDigito(x, static_cast<int>(NumeroArg(no.args[1])))); break;
+        case fMod10P: Digito(out, Modulo10PonderadoValor(x)); break;
+        case fC10: Digito(out, (10 - DigitoDe(x.empty() ? '0' : x[0])) % 10); break;
+        case fRuleP: out.Append(RegraP(x)); break;
+        case fSicoob: {
+            TextoBanco b, c;
+            Avaliar(no.args[1], ctx, b);
+            Avaliar(no.args[2], ctx, c);
+            Digito(out, CalcularDigitoSicoob(x, b.View(), c.View()));
+            break;
+        }
+        case fAsbace: {
+            out.Append(x);
+            int d1 = Modulo10ASBACE(x);
+            const int d2 = Modulo11ASBACE(x, d1);
+            Digito(out, d1);
+            Digito(out, d2);
+            break;
+        }
+        case fApp11:
+            out.Append(x);
+            Digito(out, Modulo11Digito(x, 9));
+            break;
+        case fIfZero: {
+            bool zeros = true;
+            for (char ch : x) zeros = zeros && ch == '0';
+            if (!zeros) {
+                out.Append(x);
+            } else {
+                TextoBanco b;
+                Avaliar(no.args[1], ctx, b);
+                out.Append(b.View());
+            }
+            break;
+        }
+        case fFirst: out.Append(SubCaracteres(x, 1, static_cast<std::size_t>(NumeroArg(no.args[1])))); break;
+        case fSub:
+            out.Append(SubCaracteres(x, static_cast<std::size_t>(NumeroArg(no.args[1])),
+                                     static_cast<std::size_t>(NumeroArg(no.args[2]))));
+            break;
+        case fDropLast: {
+            const std::size_t n = ContarCaracteres(x);
+            const auto k = static_cast<std::size_t>(NumeroArg(no.args[1]));
+            out.Append(SubCaracteres(x, 1, n > k ? n - k : 0));
+            break;
+        }
+        case fRz: {
+            for (std::size_t i = 0; i < x.size(); ++i)
+                if (x[i] == '-' || (x[i] >= '1' && x[i] <= '9')) {
+                    out.Append(x.substr(i));
+                    break;
+                }
+            break;
+        }
+    }
+}
+
+// Writes a value into `saida` with the node's width, if it has one.
+void Escrever(const No& no, std::string_view valor, TextoBanco& saida) {
+    if (no.largura < 0) {
+        saida.Append(valor);
+        return;
+    }
+    int largura = no.largura;
+    if (no.pelomenos) {
+        const auto n = static_cast<int>(ContarCaracteres(valor));
+        if (n > largura) largura = n;
+    }
+    const auto w = static_cast<std::size_t>(largura);
+    char* out = saida.Reservar(w);
+    if (no.modo == 'R') {
+        // Digits right-aligned with zeros, the usual field: what Formatar gives, without its passes.
+        bool digitos = true;
+        for (char c : valor) digitos = digitos && c >= '0' && c <= '9';
+        if (digitos) {
+            const std::size_t n = valor.size();
+            if (n >= w) {
+                std::memcpy(out, valor.data() + (n - w), w);
+            } else {
+                std::memset(out, '0', w - n);
+                if (n > 0) std::memcpy(out + (w - n), valor.data(), n);
+            }
+            return;
+        }
+    }
+    const bool esquerda = no.modo == 'L' || no.modo == 'Z';
+    const char fill = (no.modo == 'R' || no.modo == 'Z') ? '0' : ' ';
+    FormatarEm(valor, largura, esquerda, fill, out);
+}
+
+bool CampoDeTexto(int campo) {
+    return campo != cReg && campo != cImpDig && campo != cRegraPadrao && campo != cDV && campo != cY2 && campo != cVenc;
+}
+
+void Avaliar(const Sequencia& seq, const Contexto& ctx, TextoBanco& saida) {
+    for (const No& no : seq) {
+        // Literals and text fields are written straight from where they are.
+        if (no.tipo == No::Literal) {
+            Escrever(no, no.texto, saida);
+            continue;
+        }
+        if (no.tipo == No::Campo && CampoDeTexto(no.id)) {
+            Escrever(no, CampoTexto(no.id, ctx), saida);
+            continue;
+        }
+        TextoBanco tmp;
+        std::string_view valor;
+        switch (no.tipo) {
+            case No::Numero: {
+                char b[24];
+                const auto r = std::to_chars(b, b + sizeof b, no.numero);
+                tmp.Append(std::string_view(b, static_cast<std::size_t>(r.ptr - b)));
+                valor = tmp.View();
+                break;
+            }
+            case No::Campo: valor = ValorCampo(no.id, ctx, tmp); break;
+            case No::Grupo: Avaliar(no.args[0], ctx, tmp); valor = tmp.View(); break;
+            case No::Funcao: AvaliarFuncao(no, ctx, tmp); valor = tmp.View(); break;
+            case No::Literal: break;
+        }
+        Escrever(no, valor, saida);
+    }
+}
+
+bool Vale(const Condicao& c, const Contexto& ctx) {
+    TextoBanco tmp;
+    const std::string_view v = CampoDeTexto(c.campo) ? CampoTexto(c.campo, ctx) : ValorCampo(c.campo, ctx, tmp);
+    switch (c.op) {
+        case Condicao::Igual: return v == c.valor;
+        case Condicao::Diferente: return v != c.valor;
+        case Condicao::ContaIgual: return static_cast<long>(ContarCaracteres(v)) == c.n;
+        case Condicao::ContaMaior: return static_cast<long>(ContarCaracteres(v)) > c.n;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Avaliar(const LinhaBanco& banco, Chave chave, const TgbTitulo& titulo, TextoBanco& saida) {
+    const Contexto ctx{banco, titulo};
+    for (const Regra& r : banco.regras[chave]) {
+        bool ok = true;
+        for (const Condicao& c : r.condicoes) ok = ok && Vale(c, ctx);
+        if (!ok) continue;
+        if (r.manter) return false;
+        Avaliar(r.expressao, ctx, saida);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::unique_ptr<LinhaBanco>> LerTabela(std::string_view texto) {
+    std::vector<std::unique_ptr<LinhaBanco>> bancos;
+    LinhaBanco* atual = nullptr;
+    std::array<bool, kNumChaves> proprias{};  // keys this bank has given (replacing inherited ones)
+    int numero = 0;
+    while (!texto.empty()) {
+        const std::size_t fim = texto.find('\n');
+        std::string_view linha = texto.substr(0, fim);
+        texto = fim == std::string_view::npos ? std::string_view() : texto.substr(fim + 1);
+        ++numero;
+        if (!linha.empty() && linha.back() == '\r') linha.remove_suffix(1);
+        const std::string_view aparada = Aparado(linha);
+        if (aparada.empty() || aparada.front() == '#') continue;
+        Leitor l(linha, numero);
+        if (linha.front() != ' ' && linha.front() != '\t') {
+            if (l.Palavra() != "bank") l.Erro("esperado 'bank'");
+            auto b = std::make_unique<LinhaBanco>();
+            b->codigo = std::string(l.Palavra());
+            if (b->codigo.size() != 3) l.Erro("código de banco com 3 dígitos esperado");
+            b->nome = l.Aspas();
+            while (!l.Fim()) {
+                const std::string_view w = l.Palavra();
+                if (w == "like") {
+                    const std::string_view base = l.Palavra();
+                    const LinhaBanco* origem = nullptr;
+                    for (const auto& o : bancos)
+                        if (o->codigo == base) origem = o.get();
+                    if (!origem) l.Erro("banco base desconhecido: " + std::string(base));
+                    b->regras = origem->regras;
+                } else if (w == "files") {
+                    l.Esperar('=');
+                    const std::string_view v = l.Palavra();
+                    if (v == "fail") b->arquivos = Arquivos::Falha;
+                    else if (v == "false") b->arquivos = Arquivos::Falso;
+                    else if (v == "own") b->arquivos = Arquivos::Proprios;
+                    else l.Erro("valor de files desconhecido: " + std::string(v));
+                } else {
+                    l.Erro("atributo desconhecido: " + std::string(w));
+                }
+            }
+            for (const auto& o : bancos)
+                if (o->codigo == b->codigo) l.Erro("banco repetido: " + b->codigo);
+            bancos.push_back(std::move(b));
+            atual = bancos.back().get();
+            proprias.fill(false);
+            continue;
+        }
+        if (!atual) l.Erro("regra fora de um banco");
+        const std::string_view nomeChave = l.Palavra();
+        const int chave = Indice(kChaves, nomeChave);
+        if (chave < 0) l.Erro("chave desconhecida: " + std::string(nomeChave));
+        Regra r;
+        r.condicoes = l.LerCondicoes();
+        l.Esperar('=');
+        if (l.Ver() == 'k') {
+            if (l.Palavra() != "keep") l.Erro("esperado 'keep'");
+            r.manter = true;
+        } else {
+            r.expressao = l.LerSequencia("");
+        }
+        if (!l.Fim()) l.Erro("texto após a expressão");
+        auto& lista = atual->regras[static_cast<std::size_t>(chave)];
+        if (!proprias[static_cast<std::size_t>(chave)]) {
+            lista.clear();
+            proprias[static_cast<std::size_t>(chave)] = true;
+        }
+        lista.push_back(std::move(r));
+    }
+    return bancos;
+}
+
+}  // namespace boleto::regras

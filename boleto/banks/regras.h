@@ -1,0 +1,58 @@
+// The bank rule engine: the rule table (bancos.txt) parsed into one row per bank, and the
+// evaluation of a row's rules for a slip. Banks that share a rule share its text, not its code.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boleto/classe_banco.h"
+
+namespace boleto::regras {
+
+enum Chave { kDv, kLivre, kAgencia, kNosso, kCarteira, kEspecie, kUso, kNumChaves };
+
+struct No;
+using Sequencia = std::vector<No>;
+
+struct No {
+    enum Tipo { Literal, Campo, Funcao, Grupo, Numero } tipo = Literal;
+    std::string texto;   // Literal
+    int id = 0;          // Campo or Funcao
+    long numero = 0;     // Numero
+    std::vector<Sequencia> args;  // Funcao arguments; Grupo has one
+    int largura = -1;    // -1: no width
+    char modo = 'R';     // R right/zero, L left/blank, B right/blank, Z left/zero
+    bool pelomenos = false;
+};
+
+struct Condicao {
+    enum Op { Igual, Diferente, ContaIgual, ContaMaior } op = Igual;
+    int campo = 0;
+    std::string valor;
+    long n = 0;
+};
+
+struct Regra {
+    std::vector<Condicao> condicoes;
+    Sequencia expressao;
+    bool manter = false;  // "keep": the caller's text stays
+};
+
+enum class Arquivos { Falha, Falso, Proprios };
+
+struct LinhaBanco {
+    std::string codigo, nome;
+    Arquivos arquivos = Arquivos::Falha;
+    std::array<std::vector<Regra>, kNumChaves> regras;
+};
+
+// Parses the rule table; a malformed line raises an error naming its line number.
+std::vector<std::unique_ptr<LinhaBanco>> LerTabela(std::string_view texto);
+
+// Evaluates the first rule of `chave` whose conditions hold. False when none holds or it says keep.
+bool Avaliar(const LinhaBanco& banco, Chave chave, const TgbTitulo& titulo, TextoBanco& saida);
+
+}  // namespace boleto::regras

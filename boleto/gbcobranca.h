@@ -1,0 +1,257 @@
+// The slip library's object model: address, bank, account, person and payee, the slip itself
+// (TgbTitulo), the owning list of slips and the file-level object. Plain read/write properties are
+// public fields; values with a setter rule (bank code, state, postal code) go through accessors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "boleto/codbar.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/string_list.h"
+#include "platform/rtl/variant.h"
+
+namespace boleto {
+
+using Currency = rtl::Currency;
+using TDateTime = rtl::TDateTime;
+
+enum TTipoInscricao { tiPessoaFisica, tiPessoaJuridica, tiOutro };
+enum TAceiteDocumento { adSim, adNao };
+enum TImprimeComprovanteEntrega { aSim, aNao };
+enum TImprimeFichaRegistro { tSim, tNao };
+enum TEmissaoBoleto { ebBancoEmite, ebClienteEmite, ebBancoReemite, ebBancoNaoReemite };
+enum TLayoutArquivo { laCNAB240, laCNAB400, laOutro };
+enum TTipoMovimento { tmRemessa, tmRetorno, tmRemessaTeste, tmRetornoTeste, tmOutro };
+
+enum TEspecieDocumento {
+    edAluguel, edApoliceSeguro, edCheque, edContrato, edContribuicaoConfederativa, edCosseguros,
+    edDividaAtivaEstado, edDividaAtivaMunicipio, edDividaAtivaUniao, edDuplicataMercantil,
+    edDuplicataMercantialIndicacao, edDuplicataRural, edDuplicataServico, edDuplicataServicoIndicacao,
+    edFatura, edLetraCambio, edMensalidadeEscolar, edNotaCreditoComercial, edNotaCreditoExportacao,
+    edNotaCreditoIndustrial, edNotaCreditoRural, edNotaDebito, edNotaPromissoria, edNotaPromissoriaRural,
+    edNotaSeguro, edOutros, edParcelaConsorcio, edRecibo, edTriplicataMercantil, edTriplicataServico,
+    edWarrant
+};
+
+enum TTipoOcorrencia {
+    toRemessaRegistrar, toRemessaBaixar, toRemessaDebitarEmConta, toRemessaConcederAbatimento,
+    toRemessaCancelarAbatimento, toRemessaConcederDesconto, toRemessaCancelarDesconto,
+    toRemessaAlterarVencimento, toRemessaProtestar, toRemessaCancelarInstrucaoProtesto,
+    toRemessaDispensarJuros, toRemessaAlterarNomeEnderecoSacado, toRemessaAlterarNumeroControle,
+    toRemessaOutrasOcorrencias,
+    toRetornoRegistroConfirmado, toRetornoRegistroRecusado, toRetornoComandoRecusado, toRetornoLiquidado,
+    toRetornoLiquidadoEmCartorio, toRetornoLiquidadoParcialmente, toRetornoLiquidadoSaldoRestante,
+    toRetornoLiquidadoSemRegistro, toRetornoLiquidadoPorConta, toRetornoBaixaSolicitada, toRetornoBaixado,
+    toRetornoBaixadoPorDevolucao, toRetornoBaixadoFrancoPagamento, toRetornoBaixaPorProtesto,
+    toRetornoRecebimentoInstrucaoBaixar, toRetornoBaixaOuLiquidacaoEstornada, toRetornoTituloEmSer,
+    toRetornoRecebimentoInstrucaoConcederAbatimento, toRetornoAbatimentoConcedido,
+    toRetornoRecebimentoInstrucaoCancelarAbatimento, toRetornoAbatimentoCancelado,
+    toRetornoRecebimentoInstrucaoConcederDesconto, toRetornoDescontoConcedido,
+    toRetornoRecebimentoInstrucaoCancelarDesconto, toRetornoDescontoCancelado,
+    toRetornoRecebimentoInstrucaoAlterarDados, toRetornoDadosAlterados,
+    toRetornoRecebimentoInstrucaoAlterarVencimento, toRetornoVencimentoAlterado,
+    toRetornoAlteracaoDadosNovaEntrada, toRetornoAlteracaoDadosBaixa, toRetornoRecebimentoInstrucaoProtestar,
+    toRetornoProtestado, toRetornoRecebimentoInstrucaoSustarProtesto, toRetornoProtestoSustado,
+    toRetornoInstrucaoProtestoRejeitadaSustadaOuPendente, toRetornoDebitoEmConta,
+    toRetornoRecebimentoInstrucaoAlterarNomeSacado, toRetornoNomeSacadoAlterado,
+    toRetornoRecebimentoInstrucaoAlterarEnderecoSacado, toRetornoEnderecoSacadoAlterado,
+    toRetornoEncaminhadoACartorio, toRetornoRetiradoDeCartorio, toRetornoRecebimentoInstrucaoDispensarJuros,
+    toRetornoJurosDispensados, toRetornoManutencaoTituloVencido,
+    toRetornoRecebimentoInstrucaoAlterarTipoCobranca, toRetornoTipoCobrancaAlterado,
+    toRetornoDespesasProtesto, toRetornoDespesasSustacaoProtesto, toRetornoDebitoCustasAntecipadas,
+    toRetornoCustasCartorioDistribuidor, toRetornoCustasEdital, toRetornoProtestoOuSustacaoEstornado,
+    toRetornoDebitoTarifas, toRetornoAcertoDepositaria, toRetornoOutrasOcorrencias
+};
+
+class TgbEndereco {
+public:
+    std::string Rua, Numero, Complemento, Bairro, Cidade, EMail;
+
+    // State abbreviation and postal code are fixed-capacity texts: longer values are cut.
+    const std::string& Estado() const { return estado_; }
+    void SetEstado(std::string_view v);
+    const std::string& CEP() const { return cep_; }
+    void SetCEP(std::string_view v);
+
+    void Assign(const TgbEndereco& AEndereco);
+
+private:
+    std::string estado_, cep_;
+};
+
+class TgbBanco {
+public:
+    const std::string& Codigo() const { return codigo_; }
+    // "1" is kept as "001", "1234" as "234"; an empty or zero code is stored as empty text.
+    void SetCodigo(std::string_view v);
+    std::string Digito() const;
+    // The bank class's name for this code; fails when no class serves it.
+    std::string Nome() const;
+    void Assign(const TgbBanco& ABanco);
+
+private:
+    std::string codigo_;
+};
+
+class TgbContaBancaria {
+public:
+    TgbContaBancaria();
+    TgbBanco& Banco() const { return *banco_; }
+    void SetBanco(std::unique_ptr<TgbBanco> b) { banco_ = std::move(b); }
+
+    std::string CodigoAgencia, DigitoAgencia, PostoAgencia, NumeroConta, DigitoConta;
+    std::string BancoCorrespondente, CodigoAgenciaCorrespondente, DigitoAgenciaCorrespondente;
+    std::string NumeroContaCorrespondente, DigitoContaCorrespondente;
+    std::string CIP, NomeCliente, TipoConta, UsoBanco, TipoContrato, NumeroContrato, DigitoContrato;
+    int ImprimirDigitoBoleto = 0;
+    int NossoNumeroRegraPadrao = 0;
+    std::string BoletoResponsabilidade;
+
+    void Assign(const TgbContaBancaria& AContaBancaria);
+
+private:
+    std::unique_ptr<TgbBanco> banco_;
+};
+
+class TgbPessoa {
+public:
+    TgbPessoa();
+    virtual ~TgbPessoa() = default;
+    TgbPessoa(const TgbPessoa&) = delete;
+    TgbPessoa& operator=(const TgbPessoa&) = delete;
+
+    TTipoInscricao TipoInscricao = tiPessoaFisica;
+    std::string NumeroCPFCGC, Nome, EnderecoCedente, RazaoSocial;
+    TgbEndereco& Endereco() const { return *endereco_; }
+    void SetEndereco(std::unique_ptr<TgbEndereco> e) { endereco_ = std::move(e); }
+    TgbContaBancaria& ContaBancaria() const { return *conta_; }
+    void SetContaBancaria(std::unique_ptr<TgbContaBancaria> c) { conta_ = std::move(c); }
+
+    void Assign(const TgbPessoa& APessoa);
+
+private:
+    std::unique_ptr<TgbEndereco> endereco_;
+    std::unique_ptr<TgbContaBancaria> conta_;
+};
+
+class TgbCedente : public TgbPessoa {
+public:
+    std::string CodigoConvenio, IdentificacaoEmpresa, CodigoEmpresaBanco, CodigoCedente, DigitoCodigoCedente;
+    std::string LinhaDigitavelRecibPagador;
+    bool Cedente7posicoes = false;
+
+    void Assign(const TgbCedente& ACedente);
+};
+
+class TgbTitulo {
+public:
+    TgbTitulo();
+    virtual ~TgbTitulo();
+    TgbTitulo(const TgbTitulo&) = delete;
+    TgbTitulo& operator=(const TgbTitulo&) = delete;
+
+    TTipoOcorrencia TipoOcorrencia = toRemessaRegistrar;
+    std::string OcorrenciaOriginal, MotivoRejeicaoComando;
+    std::string LocalPagamento = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";
+
+    TgbCedente& Cedente() const { return *cedente_; }
+    void SetCedente(std::unique_ptr<TgbCedente> c) { cedente_ = std::move(c); }
+    TgbPessoa& Sacado() const { return *sacado_; }
+    void SetSacado(std::unique_ptr<TgbPessoa> p) { sacado_ = std::move(p); }
+    TgbPessoa& SacadoAvalista() const { return *avalista_; }
+    void SetSacadoAvalista(std::unique_ptr<TgbPessoa> p) { avalista_ = std::move(p); }
+
+    std::string SeuNumero, NossoNumero, NumeroDocumento, Carteira;
+    TAceiteDocumento AceiteDocumento = adNao;
+    TImprimeComprovanteEntrega ImprimeComprovanteEntrega = aNao;
+    TImprimeFichaRegistro ImprimeFichaRegistro = tNao;
+    TEspecieDocumento EspecieDocumento = edRecibo;
+    TDateTime DataProcessamento = 0, DataDocumento = 0, DataVencimento = 0, DataOcorrencia = 0, DataCredito = 0,
+              DataAbatimento = 0, DataDesconto = 0, DataMoraJuros = 0, DataProtesto = 0, DataBaixa = 0;
+    Currency ValorDocumento, ValorDespesaCobranca, ValorAbatimento, ValorDesconto, ValorMoraJuros, ValorIOF,
+        ValorOutrasDespesas, ValorOutrosCreditos;
+
+    // The owned instruction lines; assigning copies the lines.
+    const rtl::TStringList& Instrucoes() const { return instrucoes_; }
+    rtl::TStringList& Instrucoes() { return instrucoes_; }
+    void SetInstrucoes(const rtl::TStringList& linhas);
+
+    TEmissaoBoleto EmissaoBoleto = ebClienteEmite;
+    Currency DescontoAbatimento, ValorCobrado;
+    std::string Parcela;
+    int TipoIdentificadorBoleto = 4;
+    int CobrancaRegistrada = 1;
+    std::string DataJuliana;
+    std::string ChaveASBACE;
+    int GeraObsevacaoPadraoVariaveis = 0;
+
+    // A new bar code on each read, owned by the caller; sets ChaveASBACE on the way.
+    std::unique_ptr<TgbCobCodBar> CodigoBarra();
+    std::string DigitoNossoNumero() const { return CalcularDigitoNossoNumero(); }
+    std::string CalcularDigitoNossoNumero() const;
+    std::string ModuloHsbc(std::string_view Valor1, std::string_view Valor2, std::string_view Valor3) const;
+
+    void Assign(const TgbTitulo& ATitulo);
+
+private:
+    std::unique_ptr<TgbCedente> cedente_;
+    std::unique_ptr<TgbPessoa> sacado_;
+    std::unique_ptr<TgbPessoa> avalista_;
+    rtl::TStringList instrucoes_;
+};
+
+// The slips of a file; it owns them: removing, replacing or clearing an item destroys it.
+class TgbTituloList {
+public:
+    std::size_t Count() const { return itens_.size(); }
+    // Appends a copy of the slip; the caller keeps its own object.
+    int Add(const TgbTitulo& ATitulo);
+    // Takes the object itself.
+    void Insert(int Index, std::unique_ptr<TgbTitulo> ATitulo);
+    TgbTitulo& Items(int Index) const;
+    void SetItem(int Index, std::unique_ptr<TgbTitulo> ATitulo);
+    int IndexOf(const TgbTitulo* ATitulo) const;
+    int Remove(const TgbTitulo* ATitulo);
+    void Delete(int Index);
+    void Clear() { itens_.clear(); }
+
+    // First index from AStartAt whose item is exactly of type T (AExact) or derives from T.
+    template <class T>
+    int FindInstanceOf(bool AExact, int AStartAt = 0) const {
+        if (AStartAt < 0) AStartAt = 0;
+        for (std::size_t i = static_cast<std::size_t>(AStartAt); i < itens_.size(); ++i) {
+            const TgbTitulo& t = *itens_[i];
+            if (AExact ? typeid(t) == typeid(T) : dynamic_cast<const T*>(&t) != nullptr) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+private:
+    void ChecarIndice(int Index, bool paraInserir) const;
+    std::vector<std::unique_ptr<TgbTitulo>> itens_;
+};
+
+class TgbCobranca {
+public:
+    TgbCobranca();
+    virtual ~TgbCobranca() = default;
+    TgbCobranca(const TgbCobranca&) = delete;
+    TgbCobranca& operator=(const TgbCobranca&) = delete;
+
+    std::string NomeArquivo;
+    int NumeroArquivo = 0;
+    TDateTime DataArquivo = 0;
+    TLayoutArquivo LayoutArquivo = laCNAB400;
+    TTipoMovimento TipoMovimento = tmRetorno;
+    TgbTituloList& Titulos() const { return *titulos_; }
+
+private:
+    std::unique_ptr<TgbTituloList> titulos_;
+};
+
+}  // namespace boleto

@@ -1,0 +1,50 @@
+// The slip library's plain routines: due-date factor, modulo-10/11 check digits and variants, the
+// fixed-width field formatter behind every file field, and leading-zero removal. Stateless; digits
+// come in as text, and a non-digit raises the runtime's integer-conversion error.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/datetime.h"
+
+namespace boleto {
+
+// Day number of 7 October 1997, the base of the due-date factor.
+inline constexpr int kDataBaseFator = 35710;
+
+std::string FatorVencimento(rtl::TDateTime data);
+std::string Modulo10(std::string_view digitos);
+std::string Modulo11(std::string_view digitos, int base = 9, bool resto = false);
+std::string Modulo11Base9(std::string_view digitos);
+std::string Modulo11Alternativo(std::string_view digitos, int base = 9, bool resto = false);
+std::string Modulo10Ponderado(std::string_view digitos);
+std::string Formatar(std::string_view texto, int tamanho, bool esquerda = true, char preenchimento = ' ');
+std::string RemoverZerosEsquerda(std::string_view texto);
+std::string FormatarMascara(std::string_view mascara, std::string_view texto);
+
+// Allocation-free forms used on the bar-code path. Each returns the plain number.
+int Modulo10Valor(std::string_view digitos);
+// Weighted sum mod 11 with weights 2..base from the right.
+int Modulo11Resto(std::string_view digitos, int base);
+// Modulo11 with the flag off: 11 - r, and 0 where that exceeds 9.
+int Modulo11Digito(std::string_view digitos, int base);
+int Modulo11AlternativoDigito(std::string_view digitos, int base);
+int Modulo10PonderadoValor(std::string_view digitos);
+
+// Writes exactly `tamanho` ASCII characters to `out` (the result is always ASCII). Returns tamanho.
+std::size_t FormatarEm(std::string_view texto, int tamanho, bool esquerda, char preenchimento, char* out);
+// Number of characters (UTF-8 code points) of a text.
+std::size_t ContarCaracteres(std::string_view texto);
+
+// The integer-conversion error for a character that is not a digit.
+[[noreturn]] void ErroDigito(char c);
+// Digit value of one character, or the integer-conversion error naming it.
+inline int DigitoDe(char c) {
+    const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (d > 9) [[unlikely]] ErroDigito(c);
+    return static_cast<int>(d);
+}
+
+}  // namespace boleto

@@ -1,0 +1,179 @@
+// TF_Preview's handlers: render once per showing, page moves, zoom, scroll keys, print, close;
+// and the glue that routes the report engine's screen output and print dialog to the frame.
+#include "frame/forms/preview.h"
+
+#include "frame/controls/numedit.h"
+#include "frame/forms/base_forms5.h"
+#include "platform/report/printer.h"
+#include "platform/report/report.h"
+#include "platform/rtl/exception.h"
+#include "platform/ui/application.h"
+#include "platform/ui/services.h"
+
+extern const unsigned char frame_forms_preview_form[];
+extern const unsigned char frame_forms_preview_lang[];
+
+namespace {
+template <class T>
+T* Need(ui::Form& f, const char* name) {
+    T* c = f.Find<T>(name);
+    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
+    return c;
+}
+}  // namespace
+
+TF_Preview::TF_Preview(ui::Component* owner) : ui::Form(owner) {
+    RegisterNumEdit();
+    frame::InstallReportDevices();
+    Bind("FormShow", [this](ui::Component* s) { FormShow(s); });
+    Bind("B_SairClick", [this](ui::Component* s) { B_SairClick(s); });
+    Bind("B_ImprimeClick", [this](ui::Component* s) { B_ImprimeClick(s); });
+    Bind("SpeedButton3Click", [this](ui::Component*) { ppViewer1.FirstPage(); });
+    Bind("SpeedButton4Click", [this](ui::Component*) { ppViewer1.PriorPage(); });
+    Bind("SpeedButton5Click", [this](ui::Component*) { ppViewer1.NextPage(); });
+    Bind("SpeedButton6Click", [this](ui::Component*) { ppViewer1.LastPage(); });
+    Bind("NumEdit1Enter", [this](ui::Component* s) { NumEdit1Enter(s); });
+    Bind("NumEdit1Exit", [this](ui::Component* s) { NumEdit1Exit(s); });
+    BindKey("NumEdit1KeyDown", [this](ui::Component* s, ui::Key& k, unsigned sh) { NumEdit1KeyDown(s, k, sh); });
+    Bind("AdrockComboBox1Change", [this](ui::Component* s) { AdrockComboBox1Change(s); });
+    Bind("Imprime1Click", [this](ui::Component*) { B_Imprime->Click(); });
+    Bind("Irparapgina1Click", [this](ui::Component*) { NumEdit1->SetFocus(); });
+    Bind("Zoom1Click", [this](ui::Component*) { AdrockComboBox1->SetFocus(); });
+    Bind("Sair1Click", [this](ui::Component*) { B_Sair->Click(); });
+    siLang_F_Preview = new i18n::Translator(this);
+    siLang_F_Preview->Name = "siLang_F_Preview";
+    frame::LoadLayer(*this, *siLang_F_Preview, frame_forms_preview_form, frame_forms_preview_lang);
+    Panel1 = Need<ui::Panel>(*this, "Panel1");
+    L_Status = Need<ui::Label>(*this, "L_Status");
+    ToolBar1 = Need<ui::ToolBar>(*this, "ToolBar1");
+    B_Sair = Need<ui::SpeedButton>(*this, "B_Sair");
+    B_Imprime = Need<ui::SpeedButton>(*this, "B_Imprime");
+    SpeedButton3 = Need<ui::SpeedButton>(*this, "SpeedButton3");
+    SpeedButton4 = Need<ui::SpeedButton>(*this, "SpeedButton4");
+    SpeedButton5 = Need<ui::SpeedButton>(*this, "SpeedButton5");
+    SpeedButton6 = Need<ui::SpeedButton>(*this, "SpeedButton6");
+    NumEdit1 = Need<TNumEdit>(*this, "NumEdit1");
+    AdrockComboBox1 = Need<ui::ComboBox>(*this, "AdrockComboBox1");
+    PopupMenu1 = Need<ui::PopupMenu>(*this, "PopupMenu1");
+    ppViewer1.OnPageChange = [this] { ppViewer1PageChange(); };
+    ppViewer1.OnStatusChange = [this] { ppViewer1StatusChange(); };
+}
+
+void TF_Preview::Execute(report::Report& Report) {
+    ppViewer1.SetReport(&Report);
+    ShowModal();
+}
+
+void TF_Preview::FormShow(ui::Component*) {
+    Executed_ = false;
+    AdrockComboBox1->SetItemIndex(0);  // by code: the viewer already starts at page width
+    ppViewer1.SetZoomSetting(report::ZoomSetting::PageWidth);
+}
+
+void TF_Preview::NumEdit1Enter(ui::Component*) {
+    if (Executed_) return;
+    // Marked first: a report that fails to render is not tried again at every later focus.
+    Executed_ = true;
+    ppViewer1.PrintToDevices();
+}
+
+void TF_Preview::NumEdit1Exit(ui::Component*) {
+    if (!ppViewer1.Rendered()) return;
+    ppViewer1.GotoPage(static_cast<int>(NumEdit1->Value()));
+    // A page number outside the report went to the nearest page: the box shows where we are.
+    if (static_cast<int>(NumEdit1->Value()) != ppViewer1.AbsolutePageNo()) NumEdit1->SetValue(ppViewer1.AbsolutePageNo());
+}
+
+void TF_Preview::NumEdit1KeyDown(ui::Component* sender, ui::Key& key, unsigned shift) {
+    report::Viewer& v = ppViewer1;
+    const bool exactlyCtrl = shift == ui::ssCtrl;
+    switch (key) {
+        case ui::vk::Return: NumEdit1Exit(sender); break;
+        case ui::vk::Down: v.SetVertPosition(v.vert.position + v.vert.increment); break;
+        case ui::vk::Up: v.SetVertPosition(v.vert.position - v.vert.increment); break;
+        case ui::vk::Right: v.SetHorzPosition(v.horz.position + v.horz.increment); break;
+        case ui::vk::Left: v.SetHorzPosition(v.horz.position - v.horz.increment); break;
+        case ui::vk::Next:
+            if (v.vert.position >= v.VertMax()) {
+                v.NextPage();
+                v.SetVertPosition(0);
+            } else {
+                v.SetVertPosition(v.vert.position + 10 * v.vert.increment);
+            }
+            break;
+        case ui::vk::Prior:
+            if (v.vert.position == 0) {
+                v.PriorPage();
+                v.SetVertPosition(v.VertMax());
+            } else {
+                v.SetVertPosition(v.vert.position - 10 * v.vert.increment);
+            }
+            break;
+        case ui::vk::Home:
+            if (exactlyCtrl) v.FirstPage();
+            else v.SetVertPosition(0);
+            break;
+        case ui::vk::End:
+            if (exactlyCtrl) v.LastPage();
+            else v.SetVertPosition(v.VertMax());
+            break;
+        default: break;  // left to the edit box
+    }
+}
+
+void TF_Preview::AdrockComboBox1Change(ui::Component*) {
+    static const int percents[] = {0, 0, 100, 10, 25, 50, 75, 100, 150};
+    int i = AdrockComboBox1->ItemIndex();
+    if (i == 0) ppViewer1.SetZoomSetting(report::ZoomSetting::PageWidth);
+    else if (i == 1) ppViewer1.SetZoomSetting(report::ZoomSetting::WholePage);
+    else if (i >= 2 && i < 9) ppViewer1.SetZoomPercentage(percents[i]);
+    NumEdit1->SetFocus();
+}
+
+void TF_Preview::ppViewer1PageChange() { NumEdit1->SetValue(ppViewer1.AbsolutePageNo()); }
+void TF_Preview::ppViewer1StatusChange() { L_Status->SetCaption(ppViewer1.Status()); }
+
+void TF_Preview::B_ImprimeClick(ui::Component*) { ppViewer1.Print(); }
+
+void TF_Preview::B_SairClick(ui::Component*) { Close(); }
+
+namespace frame {
+
+void InstallReportDevices() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    report::SetScreenHandler([](report::Report& r) {
+        ui::Owned<TF_Preview> p(ui::CreateForm<TF_Preview>(nullptr));
+        p->Execute(r);
+    });
+    report::SetPrintDialog([](report::PrintJob& job, const std::vector<std::string>& printers) {
+        ui::PrintDialogRequest rq;
+        rq.pageNumbers = true;
+        rq.copies = job.copies;
+        rq.fromPage = job.fromPage;
+        rq.toPage = job.toPage;
+        int idx = job.printerIndex >= 0 ? job.printerIndex : report::DefaultPrinterIndex();
+        if (idx >= 0 && idx < static_cast<int>(printers.size())) rq.printer = printers[static_cast<size_t>(idx)];
+        if (!ui::ExecutePrintDialog(rq)) return false;
+        job.copies = rq.copies;
+        job.fromPage = rq.fromPage;
+        job.toPage = rq.toPage;
+        for (size_t i = 0; i < printers.size(); ++i)
+            if (printers[i] == rq.printer) job.printerIndex = static_cast<int>(i);
+        if (printers[static_cast<size_t>(std::max(0, job.printerIndex))] == report::kFilePrinter) {
+            // Printing to file: the file comes from the save dialog, as a PDF.
+            ui::SaveDialogRequest sd;
+            sd.filter = "PDF (*.pdf)|*.pdf";
+            sd.defaultExt = "pdf";
+            sd.fileName = job.fileName;
+            std::optional<std::string> f = ui::ExecuteSaveDialog(sd);
+            if (!f) return false;
+            job.printToFile = true;
+            job.fileName = *f;
+        }
+        return true;
+    });
+}
+
+}  // namespace frame

@@ -1,0 +1,64 @@
+// TF_Preview: the modal window in which a report is looked at page by page. It renders the report
+// once per showing (when the page box first takes the focus), moves between pages, zooms,
+// scrolls with the keys of the page box, and prints through its viewer.
+#pragma once
+
+#include "platform/i18n/lang.h"
+#include "platform/report/viewer.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+#include "platform/ui/menu.h"
+
+class TNumEdit;
+
+namespace report {
+class Report;
+}
+
+class TF_Preview : public ui::Form {
+public:
+    explicit TF_Preview(ui::Component* owner);
+    const char* ClassName() const override { return "TF_Preview"; }
+
+    report::Viewer ppViewer1;
+    ui::Panel* Panel1;
+    ui::Label* L_Status;
+    ui::ToolBar* ToolBar1;
+    ui::SpeedButton* B_Sair;
+    ui::SpeedButton* B_Imprime;
+    ui::SpeedButton* SpeedButton3;
+    ui::SpeedButton* SpeedButton4;
+    ui::SpeedButton* SpeedButton5;
+    ui::SpeedButton* SpeedButton6;
+    TNumEdit* NumEdit1;
+    ui::ComboBox* AdrockComboBox1;
+    ui::PopupMenu* PopupMenu1;
+    i18n::Translator* siLang_F_Preview;
+
+    // Shows the report modally; returns when the window closes. The caller keeps the report.
+    void Execute(report::Report& Report);
+
+    void FormShow(ui::Component* sender);
+    void B_SairClick(ui::Component* sender);
+    void B_ImprimeClick(ui::Component* sender);
+    void NumEdit1Enter(ui::Component* sender);
+    void NumEdit1Exit(ui::Component* sender);
+    void NumEdit1KeyDown(ui::Component* sender, ui::Key& key, unsigned shift);
+    void AdrockComboBox1Change(ui::Component* sender);
+    void ppViewer1PageChange();
+    void ppViewer1StatusChange();
+    // Bound by no control: printing through the viewer and closing, as the buttons do.
+    void ImprimirClick(ui::Component* sender) { B_ImprimeClick(sender); }
+    void FecharClick(ui::Component* sender) { B_SairClick(sender); }
+
+    bool Executed() const { return Executed_; }
+
+private:
+    bool Executed_ = false;
+};
+
+namespace frame {
+// Connects the report engine's screen device and print dialog to the frame's windows and the
+// user's dialogs: "Screen" output opens a TF_Preview, printing asks through the print dialog.
+void InstallReportDevices();
+}  // namespace frame

@@ -1,0 +1,496 @@
+// cairo + pango rendering of display lists into PDF, PNG and bitmaps.
+#include "platform/report/devices.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "platform/rtl/exception.h"
+
+namespace report {
+
+namespace {
+
+constexpr double kPtPerMm = 72.0 / 25.4;
+
+// Layout font names as the designer wrote them, resolved to the fonts this machine has.
+std::string Family(const std::string& name) {
+    std::string n;
+    for (char c : name) n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (n.find("courier") != std::string::npos || n.find("mono") != std::string::npos)
+        return "Liberation Mono,DejaVu Sans Mono";
+    if (n.find("times") != std::string::npos || (n.find("serif") != std::string::npos && n.find("sans") == std::string::npos))
+        return "Liberation Serif,DejaVu Serif";
+    return "Liberation Sans,DejaVu Sans";
+}
+
+PangoFontDescription* Describe(const Font& f) {
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, Family(f.name).c_str());
+    pango_font_description_set_absolute_size(d, f.size * PANGO_SCALE);  // points at 72 units per inch
+    pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return d;
+}
+
+struct LayoutCache {
+    // One pango context for measuring, on a tiny image surface in points.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    ~LayoutCache() {
+        g_object_unref(layout);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+};
+
+void SetRgb(cairo_t* cr, uint32_t c) {
+    cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+}
+
+struct PngReader {
+    const std::string& data;
+    size_t pos = 0;
+};
+
+cairo_status_t ReadPngBytes(void* closure, unsigned char* out, unsigned int length) {
+    auto* r = static_cast<PngReader*>(closure);
+    if (r->pos + length > r->data.size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, r->data.data() + r->pos, length);
+    r->pos += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The fonts of one document on one context: single-line texts are drawn straight from the font's
+// glyphs (a dense listing has hundreds of thousands of them); wrapped or underlined texts go
+// through a pango layout.
+struct FontCache {
+    PangoContext* context;
+    std::vector<cairo_scaled_font_t*> fonts;  // by font index, nullptr until loaded
+    explicit FontCache(cairo_t* cr) : context(pango_cairo_create_context(cr)) {}
+    ~FontCache() { g_object_unref(context); }
+    cairo_scaled_font_t* Get(const Document& doc, uint16_t index) {
+        if (fonts.size() <= index) fonts.resize(index + 1u, nullptr);
+        if (!fonts[index]) {
+            PangoFontDescription* d = Describe(doc.FontAt(index));
+            PangoFont* pf = pango_font_map_load_font(pango_context_get_font_map(context), context, d);
+            pango_font_description_free(d);
+            if (pf) {
+                fonts[index] = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(pf));
+                held.push_back(pf);  // the scaled font lives as long as its PangoFont
+            }
+        }
+        return fonts[index];
+    }
+    std::vector<PangoFont*> held;
+    void Release() {
+        for (PangoFont* f : held) g_object_unref(f);
+        held.clear();
+    }
+};
+
+// Consecutive single-line texts are collected per font and shown in one call per font.
+struct GlyphBatch {
+    std::vector<std::vector<cairo_glyph_t>> byFont;
+    std::vector<uint16_t> used;
+    void Flush(cairo_t* cr, FontCache& fc, const Document& doc) {
+        for (uint16_t f : used) {
+            std::vector<cairo_glyph_t>& g = byFont[f];
+            if (g.empty()) continue;
+            cairo_set_scaled_font(cr, fc.Get(doc, f));
+            SetRgb(cr, doc.FontAt(f).color);
+            cairo_show_glyphs(cr, g.data(), static_cast<int>(g.size()));
+            g.clear();
+        }
+        used.clear();
+    }
+};
+
+bool DrawGlyphs(cairo_t* cr, FontCache& fc, GlyphBatch& batch, const Document& doc, const Item& it,
+                std::string_view text) {
+    cairo_scaled_font_t* sf = fc.Get(doc, it.font);
+    if (!sf || cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_font_extents_t fe;
+    cairo_scaled_font_extents(sf, &fe);
+    double x = it.x * kPtPerMm, y = it.y * kPtPerMm + fe.ascent, w = it.w * kPtPerMm;
+    cairo_glyph_t* glyphs = nullptr;
+    int n = 0;
+    if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, text.data(), static_cast<int>(text.size()), &glyphs, &n, nullptr,
+                                         nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+        return false;
+    cairo_text_extents_t te;
+    cairo_scaled_font_glyph_extents(sf, glyphs, n, &te);
+    if (it.align == Align::Right) x += w - te.x_advance;
+    else if (it.align == Align::Center) x += (w - te.x_advance) / 2;
+    for (int i = 0; i < n; ++i) {
+        glyphs[i].x += x;
+        glyphs[i].y += y;
+    }
+    if (te.x_advance > w + 0.5) {
+        // Too wide for its box: clipped, so drawn on its own.
+        batch.Flush(cr, fc, doc);
+        cairo_save(cr);
+        cairo_rectangle(cr, it.x * kPtPerMm - 1, it.y * kPtPerMm - 1, w + 2, it.h * kPtPerMm + 2);
+        cairo_clip(cr);
+        cairo_set_scaled_font(cr, sf);
+        SetRgb(cr, doc.FontAt(it.font).color);
+        cairo_show_glyphs(cr, glyphs, n);
+        cairo_restore(cr);
+    } else {
+        if (batch.byFont.size() <= it.font) batch.byFont.resize(it.font + 1u);
+        std::vector<cairo_glyph_t>& g = batch.byFont[it.font];
+        if (g.empty()) batch.used.push_back(it.font);
+        g.insert(g.end(), glyphs, glyphs + n);
+    }
+    cairo_glyph_free(glyphs);
+    return true;
+}
+
+// Draws a page in millimetres onto a context whose user units are points.
+void DrawPage(cairo_t* cr, const Document& doc, const Page& p) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    FontCache fc(cr);
+    GlyphBatch batch;
+    for (const Item& it : p.items) {
+        if (it.kind != ItemKind::Text) batch.Flush(cr, fc, doc);
+        switch (it.kind) {
+            case ItemKind::Text: {
+                const Font& f = doc.FontAt(it.font);
+                std::string_view text = p.Text(it);
+                if (text.empty()) break;
+                if (!(it.flags & 1) && !f.underline && text.find('\n') == std::string_view::npos &&
+                    DrawGlyphs(cr, fc, batch, doc, it, text))
+                    break;
+                batch.Flush(cr, fc, doc);
+                PangoFontDescription* d = Describe(f);
+                pango_layout_set_font_description(layout, d);
+                pango_font_description_free(d);
+                pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+                double w = it.w * kPtPerMm;
+                bool wrap = it.flags & 1;
+                pango_layout_set_width(layout, wrap ? static_cast<int>(w * PANGO_SCALE) : -1);
+                pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+                pango_layout_set_alignment(layout, it.align == Align::Center  ? PANGO_ALIGN_CENTER
+                                                   : it.align == Align::Right ? PANGO_ALIGN_RIGHT
+                                                                              : PANGO_ALIGN_LEFT);
+                pango_layout_set_justify(layout, it.align == Align::Justify);
+                PangoAttrList* attrs = nullptr;
+                if (f.underline) {
+                    attrs = pango_attr_list_new();
+                    pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+                }
+                pango_layout_set_attributes(layout, attrs);
+                if (attrs) pango_attr_list_unref(attrs);
+                int lw = 0, lh = 0;
+                pango_layout_get_size(layout, &lw, &lh);
+                double x = it.x * kPtPerMm;
+                if (!wrap) {
+                    double tw = static_cast<double>(lw) / PANGO_SCALE;
+                    if (it.align == Align::Right) x += w - tw;
+                    else if (it.align == Align::Center) x += (w - tw) / 2;
+                }
+                cairo_save(cr);
+                cairo_rectangle(cr, it.x * kPtPerMm - 1, it.y * kPtPerMm - 1, w + 2, it.h * kPtPerMm + 2);
+                cairo_clip(cr);
+                SetRgb(cr, f.color);
+                cairo_move_to(cr, x, it.y * kPtPerMm);
+                pango_cairo_show_layout(cr, layout);
+                cairo_restore(cr);
+                break;
+            }
+            case ItemKind::Line:
+                cairo_set_line_width(cr, std::max(0.1, it.pen * kPtPerMm));
+                SetRgb(cr, it.color);
+                cairo_move_to(cr, it.x * kPtPerMm, it.y * kPtPerMm);
+                cairo_line_to(cr, (it.x + it.w) * kPtPerMm, (it.y + it.h) * kPtPerMm);
+                cairo_stroke(cr);
+                break;
+            case ItemKind::Rect:
+            case ItemKind::Ellipse:
+            case ItemKind::RoundRect: {
+                double x = it.x * kPtPerMm, y = it.y * kPtPerMm, w = it.w * kPtPerMm, h = it.h * kPtPerMm;
+                cairo_new_path(cr);
+                if (it.kind == ItemKind::Rect) {
+                    cairo_rectangle(cr, x, y, w, h);
+                } else if (it.kind == ItemKind::Ellipse) {
+                    if (w > 0 && h > 0) {
+                        cairo_save(cr);
+                        cairo_translate(cr, x + w / 2, y + h / 2);
+                        cairo_scale(cr, w / 2, h / 2);
+                        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                        cairo_restore(cr);
+                    }
+                } else {
+                    double r = std::min(w, h) / 8;
+                    cairo_new_sub_path(cr);
+                    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+                    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+                    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+                    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+                    cairo_close_path(cr);
+                }
+                if (it.flags & 1) {
+                    SetRgb(cr, it.fill);
+                    cairo_fill_preserve(cr);
+                }
+                if (it.flags & 2) {
+                    cairo_set_line_width(cr, std::max(0.1, it.pen * kPtPerMm));
+                    SetRgb(cr, it.color);
+                    cairo_stroke(cr);
+                }
+                cairo_new_path(cr);
+                break;
+            }
+            case ItemKind::Image: {
+                const Picture& pic = doc.PictureAt(it.a);
+                PngReader reader{pic.png};
+                cairo_surface_t* img = cairo_image_surface_create_from_png_stream(ReadPngBytes, &reader);
+                if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS && pic.width > 0 && pic.height > 0) {
+                    cairo_save(cr);
+                    double x = it.x * kPtPerMm, y = it.y * kPtPerMm, w = it.w * kPtPerMm, h = it.h * kPtPerMm;
+                    cairo_rectangle(cr, x, y, w, h);
+                    cairo_clip(cr);
+                    cairo_translate(cr, x, y);
+                    if (it.flags & 1) cairo_scale(cr, w / pic.width, h / pic.height);
+                    else cairo_scale(cr, 72.0 / 96.0, 72.0 / 96.0);  // pictures are 96 dpi
+                    cairo_set_source_surface(cr, img, 0, 0);
+                    cairo_paint(cr);
+                    cairo_restore(cr);
+                }
+                cairo_surface_destroy(img);
+                break;
+            }
+        }
+    }
+    batch.Flush(cr, fc, doc);
+    fc.Release();
+    g_object_unref(layout);
+}
+
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+    FILE* f = static_cast<FILE*>(closure);
+    return std::fwrite(data, 1, length, f) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+std::string CairoError(const std::string& path, cairo_status_t st) {
+    return "Erro ao gravar o arquivo \"" + path + "\": " + cairo_status_to_string(st);
+}
+
+cairo_surface_t* RenderSurface(const Document& doc, int page, double dpi, double zoom) {
+    const Page& p = doc.pages.at(static_cast<size_t>(page));
+    double scale = dpi / 25.4 * zoom;
+    int w = static_cast<int>(std::lround(p.width * scale)), h = static_cast<int>(std::lround(p.height * scale));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, scale / kPtPerMm, scale / kPtPerMm);
+    DrawPage(cr, doc, p);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    return s;
+}
+
+}  // namespace
+
+double MeasureTextHeight(const std::string& text, const Font& font, double widthMm, bool wrap) {
+    thread_local LayoutCache cache;
+    PangoFontDescription* d = Describe(font);
+    pango_layout_set_font_description(cache.layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(cache.layout, text.empty() ? " " : text.c_str(), -1);
+    pango_layout_set_width(cache.layout, wrap ? static_cast<int>(widthMm * kPtPerMm * PANGO_SCALE) : -1);
+    pango_layout_set_wrap(cache.layout, PANGO_WRAP_WORD_CHAR);
+    int w = 0, h = 0;
+    pango_layout_get_size(cache.layout, &w, &h);
+    return static_cast<double>(h) / PANGO_SCALE / kPtPerMm;
+}
+
+void WriteAtomically(const std::string& path, const std::function<void(const std::string&)>& write) {
+    namespace fs = std::filesystem;
+    fs::path target(path);
+    if (target.filename().empty()) throw rtl::Exception("Nome de arquivo inválido: \"" + path + "\"");
+    fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) throw rtl::Exception("Pasta não encontrada: \"" + dir.string() + "\"");
+    std::random_device rd;
+    fs::path tmp = dir / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
+                          std::to_string(rd() % 1000000) + ".tmp");
+    try {
+        write(tmp.string());
+        fs::rename(tmp, target, ec);
+        if (ec) throw rtl::Exception("Erro ao gravar o arquivo \"" + path + "\": " + ec.message());
+    } catch (...) {
+        fs::remove(tmp, ec);
+        throw;
+    }
+}
+
+namespace {
+// Opens a file for a cairo stream; raises with the system's reason.
+FILE* OpenForWrite(const std::string& tmp, const std::string& shown) {
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) throw rtl::Exception("Erro ao gravar o arquivo \"" + shown + "\": " + std::strerror(errno));
+    return f;
+}
+void CloseChecked(FILE* f, const std::string& shown) {
+    bool ok = std::fflush(f) == 0;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) throw rtl::Exception("Erro ao gravar o arquivo \"" + shown + "\": " + std::strerror(errno));
+}
+}  // namespace
+
+void WritePdf(const Document& doc, const std::string& path, int fromPage, int toPage) {
+    if (doc.pages.empty()) throw rtl::Exception("Relatório sem páginas");
+    int first = fromPage > 0 ? fromPage : 1;
+    int last = toPage > 0 ? std::min<int>(toPage, static_cast<int>(doc.pages.size())) : static_cast<int>(doc.pages.size());
+    WriteAtomically(path, [&](const std::string& tmp) {
+        FILE* f = OpenForWrite(tmp, path);
+        const Page& p0 = doc.pages[0];
+        cairo_surface_t* s =
+            cairo_pdf_surface_create_for_stream(WriteToFile, f, p0.width * kPtPerMm, p0.height * kPtPerMm);
+        if (!doc.title.empty()) cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, doc.title.c_str());
+        cairo_t* cr = cairo_create(s);
+        for (int i = first; i <= last; ++i) {
+            const Page& p = doc.pages[static_cast<size_t>(i - 1)];
+            cairo_pdf_surface_set_size(s, p.width * kPtPerMm, p.height * kPtPerMm);
+            DrawPage(cr, doc, p);
+            cairo_show_page(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_finish(s);
+        cairo_status_t st = cairo_surface_status(s);
+        cairo_surface_destroy(s);
+        if (st != CAIRO_STATUS_SUCCESS) {
+            std::fclose(f);
+            throw rtl::Exception(CairoError(path, st));
+        }
+        CloseChecked(f, path);
+    });
+}
+
+void WritePagesOnA4Pdf(const Document& doc, const std::string& path) {
+    if (doc.pages.empty()) throw rtl::Exception("Relatório sem páginas");
+    WriteAtomically(path, [&](const std::string& tmp) {
+        FILE* f = OpenForWrite(tmp, path);
+        const double aw = 210 * kPtPerMm, ah = 297 * kPtPerMm;
+        cairo_surface_t* s = cairo_pdf_surface_create_for_stream(WriteToFile, f, aw, ah);
+        cairo_t* cr = cairo_create(s);
+        for (const Page& p : doc.pages) {
+            double k = std::min(210.0 / p.width, 297.0 / p.height);  // fit, keep proportions
+            cairo_save(cr);
+            cairo_scale(cr, k, k);
+            DrawPage(cr, doc, p);
+            cairo_restore(cr);
+            cairo_show_page(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_finish(s);
+        cairo_status_t st = cairo_surface_status(s);
+        cairo_surface_destroy(s);
+        if (st != CAIRO_STATUS_SUCCESS) {
+            std::fclose(f);
+            throw rtl::Exception(CairoError(path, st));
+        }
+        CloseChecked(f, path);
+    });
+}
+
+void WritePng(const Document& doc, int page, const std::string& path, double dpi, double zoom) {
+    cairo_surface_t* s = RenderSurface(doc, page, dpi, zoom);
+    try {
+        WriteAtomically(path, [&](const std::string& tmp) {
+            FILE* f = OpenForWrite(tmp, path);
+            cairo_status_t st = cairo_surface_write_to_png_stream(s, WriteToFile, f);
+            if (st != CAIRO_STATUS_SUCCESS) {
+                std::fclose(f);
+                throw rtl::Exception(CairoError(path, st));
+            }
+            CloseChecked(f, path);
+        });
+    } catch (...) {
+        cairo_surface_destroy(s);
+        throw;
+    }
+    cairo_surface_destroy(s);
+}
+
+Bitmap RenderPage(const Document& doc, int page, double dpi, bool monochrome) {
+    cairo_surface_t* s = RenderSurface(doc, page, dpi, 1.0);
+    Bitmap b;
+    b.width = cairo_image_surface_get_width(s);
+    b.height = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    b.pixels.resize(static_cast<size_t>(b.width) * static_cast<size_t>(b.height));
+    for (int y = 0; y < b.height; ++y)
+        std::memcpy(&b.pixels[static_cast<size_t>(y) * static_cast<size_t>(b.width)], data + static_cast<ptrdiff_t>(y) * stride,
+                    static_cast<size_t>(b.width) * 4);
+    cairo_surface_destroy(s);
+    if (monochrome) b.MakeMonochrome();
+    return b;
+}
+
+void Bitmap::MakeMonochrome() {
+    for (uint32_t& p : pixels) {
+        uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, bl = p & 0xFF;
+        uint32_t lum = (r * 299 + g * 587 + bl * 114) / 1000;
+        p = lum < 128 ? 0xFF000000u : 0xFFFFFFFFu;
+    }
+}
+
+Bitmap Bitmap::CopyStretched(int left, int top, int right, int bottom, int dstW, int dstH) const {
+    Bitmap out;
+    out.width = std::max(0, dstW);
+    out.height = std::max(0, dstH);
+    out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0xFFFFFFFFu);
+    int sw = right - left, sh = bottom - top;
+    if (sw <= 0 || sh <= 0) return out;
+    for (int y = 0; y < out.height; ++y) {
+        int sy = top + static_cast<int>(static_cast<long>(y) * sh / out.height);
+        for (int x = 0; x < out.width; ++x) {
+            int sx = left + static_cast<int>(static_cast<long>(x) * sw / out.width);
+            if (sx >= 0 && sy >= 0 && sx < width && sy < height)
+                out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] = At(sx, sy);
+        }
+    }
+    return out;
+}
+
+void Bitmap::SavePng(const std::string& path) const {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
+    int stride = cairo_image_surface_get_stride(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    cairo_surface_flush(s);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(data + static_cast<ptrdiff_t>(y) * stride, &pixels[static_cast<size_t>(y) * static_cast<size_t>(width)],
+                    static_cast<size_t>(width) * 4);
+    cairo_surface_mark_dirty(s);
+    try {
+        WriteAtomically(path, [&](const std::string& tmp) {
+            FILE* f = OpenForWrite(tmp, path);
+            cairo_status_t st = cairo_surface_write_to_png_stream(s, WriteToFile, f);
+            if (st != CAIRO_STATUS_SUCCESS) {
+                std::fclose(f);
+                throw rtl::Exception(CairoError(path, st));
+            }
+            CloseChecked(f, path);
+        });
+    } catch (...) {
+        cairo_surface_destroy(s);
+        throw;
+    }
+    cairo_surface_destroy(s);
+}
+
+}  // namespace report

@@ -1,0 +1,40 @@
+// Output devices for prepared pages: PDF (text stays text) and PNG through cairo and pango,
+// page pictures (bitmaps at a given dpi, optionally monochrome), slips drawn onto A4 PDF pages,
+// and text measurement for stretching memos. Files are written under a temporary name and
+// renamed, so a failed write raises and leaves nothing behind.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/report/display_list.h"
+
+namespace report {
+
+// A page picture: 32-bit pixels 0xAARRGGBB, row by row.
+struct Bitmap {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    void MakeMonochrome();  // every pixel black or white by its luminance
+    // Copies src (left, top, right, bottom) stretched into a new bitmap of dstW x dstH.
+    Bitmap CopyStretched(int left, int top, int right, int bottom, int dstW, int dstH) const;
+    void SavePng(const std::string& path) const;
+};
+
+// Text height in mm of a text in a box of widthMm (wrapped when wrap is true).
+double MeasureTextHeight(const std::string& text, const Font& font, double widthMm, bool wrap);
+
+void WritePdf(const Document& doc, const std::string& path, int fromPage = 0, int toPage = 0);
+void WritePng(const Document& doc, int page, const std::string& path, double dpi = 96, double zoom = 1.0);
+Bitmap RenderPage(const Document& doc, int page, double dpi = 96, bool monochrome = false);
+// Each page drawn as a picture, fitted onto an A4 portrait PDF page (the slip PDF files).
+void WritePagesOnA4Pdf(const Document& doc, const std::string& path);
+
+// Writes a file through a temporary name in the same folder and renames it into place; the
+// callback writes to the temporary path. Any failure removes the temporary file and raises.
+void WriteAtomically(const std::string& path, const std::function<void(const std::string& tmpPath)>& write);
+
+}  // namespace report

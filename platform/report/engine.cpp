@@ -1,0 +1,743 @@
+// The band engine: walks a report's pipeline record by record, prints title, page header, group
+// headers and footers, detail, sub-detail, summary and page footer bands as slices, and places the
+// slices on pages (page breaks, reprinted group headers, keep-together blocks, sub-reports that
+// flow inside their band with the elements that shift below them).
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <unordered_map>
+#include <functional>
+#include <cmath>
+
+#include "platform/report/devices.h"
+#include "platform/report/format.h"
+#include "platform/report/report.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/exception.h"
+
+namespace report {
+
+namespace {
+
+struct Deferred {
+    uint32_t item;
+    SystemKind kind;
+    std::string format;
+};
+
+// A piece of output that stays together on a page: items relative to its own top.
+struct Slice {
+    double height = 0;
+    std::vector<Item> items;
+    std::string text;
+    std::vector<Deferred> deferred;
+    std::vector<char> reprint;  // header visibility of the active groups when buffered
+    bool body = true;           // false for page headers, footers and reprinted group headers
+    void Clear() {
+        height = 0;
+        items.clear();
+        text.clear();
+        deferred.clear();
+        reprint.clear();
+        body = true;
+    }
+};
+
+}  // namespace
+
+class Engine {
+public:
+    Engine(Report& root, int passes) : root_(root), passes_(passes) {}
+    std::shared_ptr<Document> Run();
+
+private:
+    struct Active {
+        Report* report;
+        Group* group;
+        double xoff;
+    };
+
+    Report& root_;
+    int passes_;
+    int pass_ = 0;
+    std::shared_ptr<Document> doc_;
+    bool pageOpen_ = false;
+    bool pageHasBody_ = false;
+    double y_ = 0;
+    int pageNumber_ = 0;
+    int bufferDepth_ = 0;
+    int direct_ = 0;
+    std::vector<Slice> buffer_;
+    std::vector<Active> active_;
+    std::vector<std::pair<int, Deferred>> pageCountItems_;
+    rtl::TDateTime printTime_ = 0;
+    std::string user_;
+    std::deque<Slice> pool_;  // one slice per nesting level of band printing
+    size_t depth_ = 0;
+    // Calc elements of each report with the pipeline they read, found once per run.
+    std::map<Report*, std::vector<std::pair<Element*, Pipeline*>>> calcs_;
+    // Scratch of EmitSegment, reused so a detail line allocates nothing.
+    std::vector<double> tops_, heights_;
+    std::vector<char> done_;
+
+    Pipeline* PipelineOf(Report& r) {
+        if (r.pipelineName.empty()) return nullptr;
+        Pipeline* p = root_.FindPipeline(r.pipelineName);
+        if (!p) throw rtl::Exception("Pipeline não associado: " + r.pipelineName + " (" + r.name + ")");
+        return p;
+    }
+    // Bindings do not change during a run: each element's pipeline is looked up once.
+    std::unordered_map<const Element*, Pipeline*> elementPipes_;
+    Pipeline* ElementPipeline(Report& r, const Element& e) {
+        auto it = elementPipes_.find(&e);
+        if (it != elementPipes_.end()) return it->second;
+        Pipeline* p = !e.pipeline.empty()        ? root_.FindPipeline(e.pipeline)
+                      : r.pipelineName.empty() ? nullptr
+                                               : root_.FindPipeline(r.pipelineName);
+        elementPipes_.emplace(&e, p);
+        return p;
+    }
+
+    double BodyBottom() const {
+        double footer = root_.pageFooter && root_.pageFooter->visible ? root_.pageFooter->height : 0;
+        return root_.page.paperHeight - root_.page.marginBottom - footer;
+    }
+
+    // ---- running a report body
+    void RunReport(Report& r, double xoff);
+    void StartGroup(Report& r, size_t g, double xoff);
+    void EndGroup(Report& r, size_t g, double xoff);
+    void ResetCalcs(Report& r, const std::string& group);
+    void Accumulate(Report& r);
+
+    // ---- bands
+    void PrintBand(Report& r, Band* b, double xoff);
+    void LayoutBand(Report& r, Band& b, double xoff);
+    void EmitSegment(Report& r, std::vector<Element*>& els, double base, double minHeight, double xoff);
+    double RenderElement(Report& r, Element& e, double x, double y, double heightOverride, Slice& s);
+    double ElementHeight(Report& r, Element& e);
+    std::string ElementText(Report& r, Element& e, bool& deferred);
+
+    // ---- placement
+    void Emit(Slice& s);
+    void Place(Slice& s);
+    void PlaceRaw(Slice& s, double y);
+    void StartPage(const std::vector<char>* reprint);
+    void FinishPage();
+    void FlushBuffer(size_t from);
+    void AddText(Slice& s, float x, float y, float w, float h, const Font& f, Align a, bool wrap,
+                 const std::string& text);
+};
+
+// ---------------------------------------------------------------- run
+
+std::shared_ptr<Document> Engine::Run() {
+    printTime_ = rtl::Now();
+    user_ = root_.userName;
+    if (user_.empty())
+        for (auto& [name, p] : root_.pipelines_)
+            if (!(user_ = p->UserName()).empty()) break;
+    for (pass_ = 1; pass_ <= passes_; ++pass_) {
+        doc_ = std::make_shared<Document>();
+        doc_->title = root_.settings.title;
+        pageOpen_ = pageHasBody_ = false;
+        pageNumber_ = 0;
+        bufferDepth_ = 0;
+        buffer_.clear();
+        active_.clear();
+        pageCountItems_.clear();
+        if (Pipeline* p = PipelineOf(root_)) p->Open(pass_ > 1);
+        RunReport(root_, 0);
+        if (!pageOpen_) StartPage(nullptr);
+        FinishPage();
+    }
+    // Page counts are known only now.
+    int count = static_cast<int>(doc_->pages.size());
+    for (auto& [pageIndex, d] : pageCountItems_) {
+        Page& p = doc_->pages[static_cast<size_t>(pageIndex)];
+        Item& it = p.items[d.item];
+        std::string t = d.kind == SystemKind::PageCount ? std::to_string(count)
+                                                        : "Página " + std::to_string(pageIndex + 1) + " de " + std::to_string(count);
+        it.a = static_cast<uint32_t>(p.text.size());
+        it.b = static_cast<uint32_t>(t.size());
+        p.text += t;
+    }
+    return doc_;
+}
+
+void Engine::RunReport(Report& r, double xoff) {
+    Pipeline* p = PipelineOf(r);
+    if (&r != &root_ && p) p->Open(false);
+    ResetCalcs(r, "");
+    PrintBand(r, r.title.get(), xoff);
+    if (!p) {
+        // Without a dataset every enabled band prints once.
+        for (size_t g = 0; g < r.groups.size(); ++g) StartGroup(r, g, xoff);
+        PrintBand(r, r.detail.get(), xoff);
+        for (auto& sd : r.subDetails) PrintBand(r, sd.get(), xoff);
+        for (size_t g = r.groups.size(); g-- > 0;) EndGroup(r, g, xoff);
+        PrintBand(r, r.summary.get(), xoff);
+        return;
+    }
+    int n = p->RecordCount();
+    if (n > 0) {
+        p->MoveTo(1);
+        size_t G = r.groups.size();
+        std::vector<bool> breaks(G);
+        std::vector<rtl::Variant> values(G);
+        for (size_t g = 0; g < G; ++g) {
+            breaks[g] = p->HasField(r.groups[g].breakField);  // not a column: never breaks
+            if (breaks[g]) values[g] = p->Value(r.groups[g].breakField);
+        }
+        for (size_t g = 0; g < G; ++g) StartGroup(r, g, xoff);
+        for (int rec = 1;; ++rec) {
+            Accumulate(r);
+            PrintBand(r, r.detail.get(), xoff);
+            for (auto& sd : r.subDetails) PrintBand(r, sd.get(), xoff);
+            if (rec >= n || rec >= p->RecordCount()) break;
+            p->MoveTo(rec + 1);
+            size_t changed = G;
+            for (size_t g = 0; g < G && changed == G; ++g) {
+                if (!breaks[g]) continue;
+                rtl::Variant v = p->Value(r.groups[g].breakField);
+                if (!(v == values[g])) changed = g;
+            }
+            if (changed < G) {
+                p->MoveTo(rec);  // footers see the group's last record
+                for (size_t g = G; g-- > changed;) EndGroup(r, g, xoff);
+                p->MoveTo(rec + 1);
+                for (size_t g = changed; g < G; ++g) {
+                    if (breaks[g]) values[g] = p->Value(r.groups[g].breakField);
+                    StartGroup(r, g, xoff);
+                }
+            }
+        }
+        for (size_t g = r.groups.size(); g-- > 0;) EndGroup(r, g, xoff);
+    }
+    PrintBand(r, r.summary.get(), xoff);
+}
+
+void Engine::StartGroup(Report& r, size_t g, double xoff) {
+    Group& grp = r.groups[g];
+    ResetCalcs(r, grp.name);
+    if (grp.keepTogether) ++bufferDepth_;
+    active_.push_back({&r, &grp, xoff});
+    PrintBand(r, grp.header.get(), xoff);
+}
+
+void Engine::EndGroup(Report& r, size_t g, double xoff) {
+    Group& grp = r.groups[g];
+    PrintBand(r, grp.footer.get(), xoff);
+    for (size_t i = active_.size(); i-- > 0;)
+        if (active_[i].group == &grp) {
+            active_.erase(active_.begin() + static_cast<ptrdiff_t>(i));
+            break;
+        }
+    if (grp.keepTogether && --bufferDepth_ == 0) FlushBuffer(0);
+}
+
+// ---------------------------------------------------------------- calcs
+
+namespace {
+template <typename F>
+void ForEachElement(std::vector<std::unique_ptr<Element>>& els, F&& f) {
+    for (auto& e : els) {
+        f(*e);
+        ForEachElement(e->children, f);
+    }
+}
+template <typename F>
+void ForEachBandElement(Report& r, F&& f) {
+    auto band = [&](std::unique_ptr<Band>& b) {
+        if (b) ForEachElement(b->elements, f);
+    };
+    band(r.title);
+    band(r.pageHeader);
+    band(r.detail);
+    band(r.pageFooter);
+    band(r.summary);
+    for (auto& b : r.subDetails) band(b);
+    for (auto& g : r.groups) {
+        band(g.header);
+        band(g.footer);
+    }
+}
+}  // namespace
+
+void Engine::ResetCalcs(Report& r, const std::string& group) {
+    ForEachBandElement(r, [&](Element& e) {
+        if (e.kind != ElementKind::Calc) return;
+        bool reset = group.empty() || e.resetGroup == group;
+        if (group == "page") reset = e.resetGroup == "page";
+        if (reset) {
+            e.calcSum = e.calcMin = e.calcMax = 0;
+            e.calcCount = 0;
+        }
+    });
+}
+
+void Engine::Accumulate(Report& r) {
+    auto it = calcs_.find(&r);
+    if (it == calcs_.end()) {
+        std::vector<std::pair<Element*, Pipeline*>> list;
+        ForEachBandElement(r, [&](Element& e) {
+            if (e.kind == ElementKind::Calc) list.push_back({&e, ElementPipeline(r, e)});
+        });
+        it = calcs_.emplace(&r, std::move(list)).first;
+    }
+    for (auto& [ep, p] : it->second) {
+        Element& e = *ep;
+        if (e.func == CalcFunc::Count) {
+            ++e.calcCount;
+            continue;
+        }
+        if (!p) continue;
+        rtl::Variant v = p->Value(e.dataField);
+        if (v.IsNullOrEmpty()) continue;
+        double d = v.ToDouble();
+        if (e.calcCount == 0) e.calcMin = e.calcMax = d;
+        e.calcMin = std::min(e.calcMin, d);
+        e.calcMax = std::max(e.calcMax, d);
+        e.calcSum += d;
+        ++e.calcCount;
+    }
+}
+
+// ---------------------------------------------------------------- bands
+
+void Engine::PrintBand(Report& r, Band* b, double xoff) {
+    if (!b || !b->visible) return;
+    bool print = true;
+    if (b->BeforePrint) b->BeforePrint(*b, print);
+    if (!print || !b->visible) return;
+    LayoutBand(r, *b, xoff);
+    if (b->AfterPrint) b->AfterPrint(*b);
+}
+
+namespace {
+Element* FindIn(std::vector<std::unique_ptr<Element>>& els, const std::string& name) {
+    for (auto& e : els)
+        if (e->name == name) return e.get();
+    return nullptr;
+}
+}  // namespace
+
+void Engine::LayoutBand(Report& r, Band& b, double xoff) {
+    // Each element hangs on the nearest sub-report it shifts below (directly or through others).
+    std::vector<Element*> els;
+    for (auto& e : b.elements) els.push_back(e.get());
+    auto anchorOf = [&](Element* e) -> Element* {
+        Element* cur = e;
+        for (int guard = 0; guard < 64 && !cur->shiftRelativeTo.empty(); ++guard) {
+            Element* parent = FindIn(b.elements, cur->shiftRelativeTo);
+            if (!parent || parent == e) return nullptr;
+            if (parent->kind == ElementKind::SubReport) return parent;
+            cur = parent;
+        }
+        return nullptr;
+    };
+    bool anySub = false;
+    for (Element* e : els)
+        if (e->kind == ElementKind::SubReport) anySub = true;
+    if (!anySub) {
+        EmitSegment(r, els, 0, b.dynamic ? -1 : b.height, xoff);
+        return;
+    }
+    // Segments: elements before any sub-report, then each sub-report with what hangs below it.
+    std::function<void(Element*, double)> flow = [&](Element* anchor, double base) {
+        std::vector<Element*> seg, subs;
+        for (Element* e : els) {
+            if (anchorOf(e) != anchor) continue;
+            (e->kind == ElementKind::SubReport ? subs : seg).push_back(e);
+        }
+        std::sort(subs.begin(), subs.end(), [](Element* a, Element* c) { return a->top < c->top; });
+        double cutoff = subs.empty() ? b.height : subs.front()->top;
+        std::vector<Element*> before, after;
+        for (Element* e : seg) (anchor == nullptr && !subs.empty() && e->top >= cutoff ? after : before).push_back(e);
+        double minH = subs.empty() ? std::max(0.0, b.height - base) : cutoff - base;
+        EmitSegment(r, before, base, minH, xoff);
+        for (Element* s : subs) {
+            if (s->visible && s->subReport) {
+                Report& child = *s->subReport;
+                if (s->keepTogether) ++bufferDepth_;
+                size_t mark = buffer_.size();
+                (void)mark;
+                RunReport(child, xoff + s->left);
+                if (s->keepTogether && --bufferDepth_ == 0) FlushBuffer(0);
+            }
+            flow(s, s->top + s->height);
+        }
+        if (!after.empty()) EmitSegment(r, after, cutoff, 0, xoff);
+    };
+    flow(nullptr, 0);
+}
+
+double Engine::ElementHeight(Report& r, Element& e) {
+    if ((e.kind == ElementKind::Memo || e.kind == ElementKind::DBMemo) && e.stretch) {
+        bool d = false;
+        std::string t = ElementText(r, e, d);
+        return std::max(e.height, MeasureTextHeight(t, e.font, e.width, e.wordWrap));
+    }
+    if (e.kind == ElementKind::Region && e.stretch) {
+        double grow = 0;
+        for (auto& c : e.children)
+            if (c->visible) grow = std::max(grow, ElementHeight(r, *c) - c->height);
+        return e.height + grow;
+    }
+    return e.height;
+}
+
+void Engine::EmitSegment(Report& r, std::vector<Element*>& els, double base, double minHeight, double xoff) {
+    if (pool_.size() <= depth_) pool_.emplace_back();
+    Slice& s = pool_[depth_];
+    s.Clear();
+    struct Depth {
+        size_t& d;
+        ~Depth() { --d; }
+    } depthGuard{++depth_};
+    double left0 = root_.page.marginLeft + xoff;
+    // Actual tops: an element moves by the growth of the element it shifts relative to.
+    // Nested band printing (page headers during placement) may re-enter: keep our own copies.
+    std::vector<double> tops = std::move(tops_), heights = std::move(heights_);
+    std::vector<char> done = std::move(done_);
+    tops.assign(els.size(), 0);
+    heights.assign(els.size(), 0);
+    done.assign(els.size(), 0);
+    struct GiveBack {
+        Engine& e;
+        std::vector<double>& t;
+        std::vector<double>& h;
+        std::vector<char>& d;
+        ~GiveBack() {
+            e.tops_ = std::move(t);
+            e.heights_ = std::move(h);
+            e.done_ = std::move(d);
+        }
+    } giveBack{*this, tops, heights, done};
+    auto resolve = [&](auto& self, size_t i, int depth) -> void {
+        if (done[i]) return;
+        Element* e = els[i];
+        double top = e->top - base;
+        if (!e->shiftRelativeTo.empty() && depth < 64) {
+            for (size_t k = 0; k < els.size(); ++k)
+                if (k != i && els[k]->name == e->shiftRelativeTo) {
+                    self(self, k, depth + 1);
+                    if (els[k]->visible) top += tops[k] + heights[k] - (els[k]->top - base + els[k]->height);
+                    break;
+                }
+        }
+        tops[i] = top;
+        heights[i] = e->visible ? ElementHeight(r, *e) : e->height;
+        done[i] = 1;
+    };
+    double bottom = 0;
+    bool grew = false;
+    for (size_t i = 0; i < els.size(); ++i) {
+        resolve(resolve, i, 0);
+        if (!els[i]->visible) continue;
+        bottom = std::max(bottom, tops[i] + heights[i]);
+        if (tops[i] != els[i]->top - base || heights[i] != els[i]->height) grew = true;
+    }
+    if (minHeight < 0) s.height = bottom;  // dynamic band: the content's height
+    else s.height = grew ? std::max(minHeight, bottom) : minHeight;
+    for (size_t i = 0; i < els.size(); ++i) {
+        if (!els[i]->visible) continue;
+        RenderElement(r, *els[i], left0 + els[i]->left, tops[i], heights[i], s);
+    }
+    if (s.height <= 0 && s.items.empty()) return;
+    Emit(s);
+}
+
+std::string Engine::ElementText(Report& r, Element& e, bool& deferred) {
+    deferred = false;
+    switch (e.kind) {
+        case ElementKind::Label:
+        case ElementKind::CheckBox:
+            return e.caption;
+        case ElementKind::Memo:
+            return e.Text();
+        case ElementKind::DBText:
+        case ElementKind::DBMemo: {
+            Pipeline* p = ElementPipeline(r, e);
+            if (!p || !p->Active()) return {};
+            if (e.displayFormat.empty()) return p->Text(e.dataField);
+            return FormatValue(e.displayFormat, p->Value(e.dataField));
+        }
+        case ElementKind::Calc: {
+            double v = 0;
+            switch (e.func) {
+                case CalcFunc::Sum: v = e.calcSum; break;
+                case CalcFunc::Count: v = static_cast<double>(e.calcCount); break;
+                case CalcFunc::Average: v = e.calcCount ? e.calcSum / static_cast<double>(e.calcCount) : 0; break;
+                case CalcFunc::Min: v = e.calcMin; break;
+                case CalcFunc::Max: v = e.calcMax; break;
+            }
+            return e.displayFormat.empty() ? rtl::FloatToStr(v) : FormatNumber(e.displayFormat, v);
+        }
+        case ElementKind::Variable:
+            return FormatValue(e.displayFormat, e.value);
+        case ElementKind::SystemVariable:
+            switch (e.system) {
+                case SystemKind::PageNumber:
+                    return std::to_string(pageNumber_);  // rewritten when placed
+                case SystemKind::PageCount:
+                case SystemKind::PageSetDesc:
+                    deferred = true;
+                    return {};
+                case SystemKind::PrintDate:
+                    return FormatDate(e.displayFormat.empty() ? "dd/mm/yyyy" : e.displayFormat, rtl::DateOf(printTime_));
+                case SystemKind::PrintTime:
+                    return FormatDate(e.displayFormat.empty() ? "hh:nn:ss" : e.displayFormat, printTime_);
+                case SystemKind::PrintDateTime:
+                case SystemKind::DateTime:
+                    return FormatDate(e.displayFormat.empty() ? "dd/mm/yyyy hh:nn:ss" : e.displayFormat, printTime_);
+                case SystemKind::UserName:
+                    return user_;
+            }
+            return {};
+        default:
+            return {};
+    }
+}
+
+void Engine::AddText(Slice& s, float x, float y, float w, float h, const Font& f, Align a, bool wrap,
+                     const std::string& text) {
+    Item it;
+    it.kind = ItemKind::Text;
+    it.align = a;
+    it.flags = wrap ? 1 : 0;
+    it.font = doc_->InternFont(f);
+    it.x = x;
+    it.y = y;
+    it.w = w;
+    it.h = h;
+    it.a = static_cast<uint32_t>(s.text.size());
+    it.b = static_cast<uint32_t>(text.size());
+    s.text += text;
+    s.items.push_back(it);
+}
+
+double Engine::RenderElement(Report& r, Element& e, double x, double y, double h, Slice& s) {
+    float fx = static_cast<float>(x), fy = static_cast<float>(y), fw = static_cast<float>(e.width),
+          fh = static_cast<float>(h);
+    if (!e.transparent && e.kind != ElementKind::Shape && e.kind != ElementKind::Line) {
+        Item bg;
+        bg.kind = ItemKind::Rect;
+        bg.flags = 1;
+        bg.fill = e.backColor;
+        bg.x = fx, bg.y = fy, bg.w = fw, bg.h = fh;
+        s.items.push_back(bg);
+    }
+    switch (e.kind) {
+        case ElementKind::Label:
+        case ElementKind::DBText:
+        case ElementKind::Memo:
+        case ElementKind::DBMemo:
+        case ElementKind::Calc:
+        case ElementKind::Variable:
+        case ElementKind::SystemVariable: {
+            bool deferred = false;
+            std::string t = ElementText(r, e, deferred);
+            bool wrap = e.wordWrap || e.kind == ElementKind::Memo || e.kind == ElementKind::DBMemo;
+            AddText(s, fx, fy, fw, fh, e.font, e.align, wrap && e.wordWrap, t);
+            if (deferred || (e.kind == ElementKind::SystemVariable && e.system == SystemKind::PageNumber))
+                s.deferred.push_back({static_cast<uint32_t>(s.items.size() - 1), e.system, e.displayFormat});
+            break;
+        }
+        case ElementKind::Shape: {
+            Item it;
+            it.kind = e.shape == ShapeKind::Ellipse ? ItemKind::Ellipse
+                      : e.shape == ShapeKind::RoundRect ? ItemKind::RoundRect
+                                                        : ItemKind::Rect;
+            it.flags = static_cast<uint8_t>((e.brushClear ? 0 : 1) | (e.penWidth > 0 ? 2 : 0));
+            it.fill = e.brushColor;
+            it.color = e.penColor;
+            it.pen = static_cast<float>(e.penWidth);
+            it.x = fx, it.y = fy, it.w = fw, it.h = fh;
+            s.items.push_back(it);
+            break;
+        }
+        case ElementKind::Line: {
+            Item it;
+            it.kind = ItemKind::Line;
+            it.color = e.penColor;
+            it.pen = static_cast<float>(e.penWidth);
+            switch (e.linePosition) {
+                case LinePosition::Top: it.x = fx, it.y = fy, it.w = fw, it.h = 0; break;
+                case LinePosition::Bottom: it.x = fx, it.y = fy + fh, it.w = fw, it.h = 0; break;
+                case LinePosition::Left: it.x = fx, it.y = fy, it.w = 0, it.h = fh; break;
+                case LinePosition::Right: it.x = fx + fw, it.y = fy, it.w = 0, it.h = fh; break;
+            }
+            s.items.push_back(it);
+            break;
+        }
+        case ElementKind::CheckBox: {
+            float side = std::min(fw, fh);
+            Item box;
+            box.kind = ItemKind::Rect;
+            box.flags = 2;
+            box.pen = 0.2f;
+            box.x = fx, box.y = fy, box.w = side, box.h = side;
+            s.items.push_back(box);
+            if (e.checked) {
+                Item l1;
+                l1.kind = ItemKind::Line;
+                l1.pen = 0.3f;
+                l1.x = fx + side * 0.2f, l1.y = fy + side * 0.5f, l1.w = side * 0.25f, l1.h = side * 0.3f;
+                Item l2 = l1;
+                l2.x = fx + side * 0.45f, l2.y = fy + side * 0.8f, l2.w = side * 0.35f, l2.h = -side * 0.6f;
+                s.items.push_back(l1);
+                s.items.push_back(l2);
+            }
+            if (!e.caption.empty())
+                AddText(s, fx + side + 1, fy, std::max(0.0f, fw - side - 1), fh, e.font, Align::Left, false, e.caption);
+            break;
+        }
+        case ElementKind::Image:
+        case ElementKind::DBImage: {
+            std::shared_ptr<const Picture> pic = e.picture;
+            if (e.kind == ElementKind::DBImage) {
+                pic.reset();
+                Pipeline* p = ElementPipeline(r, e);
+                std::string bytes = p ? p->Blob(e.dataField) : std::string();
+                auto np = std::make_shared<Picture>();
+                if (!bytes.empty() && ReadPngSize(bytes, np->width, np->height)) {
+                    np->png = std::move(bytes);
+                    pic = np;
+                }
+            }
+            if (!pic) break;
+            Item it;
+            it.kind = ItemKind::Image;
+            it.flags = e.stretchImage ? 1 : 0;
+            it.a = doc_->AddPicture(pic);
+            it.x = fx, it.y = fy, it.w = fw, it.h = fh;
+            s.items.push_back(it);
+            break;
+        }
+        case ElementKind::Region: {
+            if (e.OnPrint) e.OnPrint(e);
+            if (!e.visible) break;
+            double dy = y - e.top;  // children are in band coordinates
+            for (auto& c : e.children)
+                if (c->visible) RenderElement(r, *c, x - e.left + c->left, c->top + dy, ElementHeight(r, *c), s);
+            break;
+        }
+        case ElementKind::SubReport:
+            break;
+    }
+    return h;
+}
+
+// ---------------------------------------------------------------- placement
+
+void Engine::Emit(Slice& s) {
+    if (direct_) {
+        PlaceRaw(s, y_);
+        y_ += s.height;
+        return;
+    }
+    if (bufferDepth_ > 0) {
+        for (const Active& a : active_)
+            s.reprint.push_back(a.group->header && a.group->header->visible && a.group->reprintHeader ? 1 : 0);
+        buffer_.push_back(s);
+        return;
+    }
+    Place(s);
+}
+
+void Engine::FlushBuffer(size_t from) {
+    std::vector<Slice> block(std::make_move_iterator(buffer_.begin() + static_cast<ptrdiff_t>(from)),
+                             std::make_move_iterator(buffer_.end()));
+    buffer_.resize(from);
+    double total = 0;
+    for (const Slice& s : block) total += s.height;
+    if (pageOpen_ && pageHasBody_ && y_ + total > BodyBottom() + 1e-6 && !block.empty())
+        StartPage(&block.front().reprint);
+    for (Slice& s : block) Place(s);
+}
+
+void Engine::Place(Slice& s) {
+    if (!pageOpen_) StartPage(s.reprint.empty() ? nullptr : &s.reprint);
+    if (pageHasBody_ && y_ + s.height > BodyBottom() + 1e-6) StartPage(s.reprint.empty() ? nullptr : &s.reprint);
+    PlaceRaw(s, y_);
+    y_ += s.height;
+    pageHasBody_ = true;  // an oversized slice still prints, once, on a fresh page
+}
+
+void Engine::PlaceRaw(Slice& s, double y) {
+    if (!pageOpen_) StartPage(nullptr);
+    Page& p = doc_->pages.back();
+    size_t base = p.items.size();
+    if (p.items.capacity() < base + s.items.size()) p.items.reserve(std::max<size_t>(256, (base + s.items.size()) * 2));
+    uint32_t textBase = static_cast<uint32_t>(p.text.size());
+    p.text += s.text;
+    for (Item it : s.items) {
+        it.y += static_cast<float>(y);
+        if (it.kind == ItemKind::Text) it.a += textBase;
+        p.items.push_back(it);
+    }
+    for (const Deferred& d : s.deferred) {
+        Item& it = p.items[base + d.item];
+        if (d.kind == SystemKind::PageNumber) {
+            std::string t = std::to_string(pageNumber_);
+            it.a = static_cast<uint32_t>(p.text.size());
+            it.b = static_cast<uint32_t>(t.size());
+            p.text += t;
+        } else {
+            pageCountItems_.push_back({pageNumber_ - 1, Deferred{static_cast<uint32_t>(base + d.item), d.kind, d.format}});
+        }
+    }
+}
+
+void Engine::StartPage(const std::vector<char>* reprint) {
+    if (pageOpen_) FinishPage();
+    Page p;
+    p.width = root_.page.paperWidth;
+    p.height = root_.page.paperHeight;
+    doc_->pages.push_back(std::move(p));
+    ++pageNumber_;
+    pageOpen_ = true;
+    pageHasBody_ = false;
+    y_ = root_.page.marginTop;
+    for (auto& a : active_) ResetCalcs(*a.report, "page");
+    ResetCalcs(root_, "page");
+    ++direct_;
+    PrintBand(root_, root_.pageHeader.get(), 0);
+    // Group headers of the groups still open are repeated, outer first.
+    std::vector<Active> act = active_;
+    for (size_t i = 0; i < act.size(); ++i) {
+        Group* g = act[i].group;
+        bool show = reprint && i < reprint->size() ? (*reprint)[i] != 0
+                                                    : g->header && g->header->visible && g->reprintHeader;
+        if (pageNumber_ > 1 && show && g->header) {
+            bool wasVisible = g->header->visible;
+            g->header->visible = true;
+            PrintBand(*act[i].report, g->header.get(), act[i].xoff);
+            g->header->visible = wasVisible;
+        }
+    }
+    --direct_;
+}
+
+void Engine::FinishPage() {
+    if (!pageOpen_) return;
+    if (root_.pageFooter && root_.pageFooter->visible) {
+        ++direct_;
+            double keep = y_;
+        y_ = root_.page.paperHeight - root_.page.marginBottom - root_.pageFooter->height;
+        PrintBand(root_, root_.pageFooter.get(), 0);
+        y_ = keep;
+            --direct_;
+    }
+    pageOpen_ = false;
+}
+
+// ---------------------------------------------------------------- Report entry points
+
+std::shared_ptr<Document> RunEngine(Report& r) {
+    Engine e(r, r.settings.twoPass ? 2 : 1);
+    return e.Run();
+}
+
+}  // namespace report

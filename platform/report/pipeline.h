@@ -1,0 +1,59 @@
+// The data pipeline a report reads its records through: random access to the current dataset's
+// rows and their fields by name. QueryPipeline adapts a db::Query; the engine knows only this.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "platform/db/field_type.h"
+#include "platform/rtl/variant.h"
+
+namespace db {
+class Query;
+class Field;
+}
+
+namespace report {
+
+class Pipeline {
+public:
+    virtual ~Pipeline() = default;
+    // Makes the data ready for a pass; reopen=true for a later pass of the same run.
+    virtual void Open(bool reopen) = 0;
+    virtual bool Active() const = 0;
+    virtual int RecordCount() const = 0;
+    virtual int RecNo() const = 0;           // 1-based, 0 without rows
+    virtual void MoveTo(int recNo) = 0;
+    virtual bool HasField(const std::string& name) const = 0;
+    virtual db::FieldType TypeOf(const std::string& name) const = 0;
+    virtual rtl::Variant Value(const std::string& name) const = 0;  // Null when absent
+    virtual std::string Text(const std::string& name) const = 0;    // the field's display text
+    virtual std::string Blob(const std::string& name) const = 0;
+    // The database user of the connection behind the data ("" when unknown).
+    virtual std::string UserName() const { return {}; }
+};
+
+// A pipeline over a db::Query that the caller keeps (the form's Q_ components).
+class QueryPipeline : public Pipeline {
+public:
+    explicit QueryPipeline(db::Query& q) : query_(q) {}
+    void Open(bool reopen) override;
+    bool Active() const override;
+    int RecordCount() const override;
+    int RecNo() const override;
+    void MoveTo(int recNo) override;
+    bool HasField(const std::string& name) const override;
+    db::FieldType TypeOf(const std::string& name) const override;
+    rtl::Variant Value(const std::string& name) const override;
+    std::string Text(const std::string& name) const override;
+    std::string Blob(const std::string& name) const override;
+    std::string UserName() const override;
+    db::Query& Query() { return query_; }
+
+private:
+    db::Field* Find(const std::string& name) const;
+    db::Query& query_;
+    mutable std::unordered_map<std::string, int> index_;  // field positions by the names asked for
+};
+
+}  // namespace report

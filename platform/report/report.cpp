@@ -1,0 +1,204 @@
+// Report handles for hooks (components, bands, groups by name), page setup, and Print, which runs
+// the engine and hands the pages to the screen handler, the printer or a PDF file.
+#include "platform/report/report.h"
+
+#include <mutex>
+
+#include "platform/report/devices.h"
+#include "platform/report/printer.h"
+#include "platform/rtl/exception.h"
+
+namespace report {
+
+std::shared_ptr<Document> RunEngine(Report& r);
+
+void PageSetup::Apply() {
+    double w = paperWidth, h = paperHeight;
+    if (paper == PaperSize::A4) w = 210, h = 297;
+    else if (paper == PaperSize::Letter) w = 215.9, h = 279.4;
+    else return;  // a custom paper is used as the layout gives it
+    if (orientation == Orientation::Landscape) std::swap(w, h);
+    paperWidth = w;
+    paperHeight = h;
+}
+
+void Element::SetPictureFromBytes(const std::string& bytes) {
+    if (bytes.empty()) {
+        picture.reset();
+        return;
+    }
+    auto p = std::make_shared<Picture>();
+    if (!ReadPngSize(bytes, p->width, p->height)) throw rtl::EConvertError("Imagem inválida: " + name);
+    p->png = bytes;
+    picture = std::move(p);
+}
+
+std::string Element::Text() const {
+    std::string t;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) t += "\n";
+        t += lines[i];
+    }
+    return t;
+}
+
+namespace {
+void Move(std::vector<std::unique_ptr<Element>>& els, const std::string& name, bool front) {
+    for (size_t i = 0; i < els.size(); ++i)
+        if (els[i]->name == name) {
+            std::unique_ptr<Element> e = std::move(els[i]);
+            els.erase(els.begin() + static_cast<ptrdiff_t>(i));
+            if (front) els.push_back(std::move(e));
+            else els.insert(els.begin(), std::move(e));
+            return;
+        }
+    throw rtl::Exception("Componente não encontrado na banda: " + name);
+}
+
+Element* FindElement(std::vector<std::unique_ptr<Element>>& els, const std::string& name) {
+    for (auto& e : els) {
+        if (e->name == name) return e.get();
+        if (Element* c = FindElement(e->children, name)) return c;
+        if (e->subReport)
+            if (Element* c = e->subReport->FindComponent(name)) return c;
+    }
+    return nullptr;
+}
+
+template <typename F>
+void ForEachBand(Report& r, F&& f) {
+    for (auto* b : {&r.title, &r.pageHeader, &r.detail, &r.pageFooter, &r.summary})
+        if (*b) f(**b);
+    for (auto& b : r.subDetails) f(*b);
+    for (auto& g : r.groups) {
+        if (g.header) f(*g.header);
+        if (g.footer) f(*g.footer);
+    }
+}
+
+ScreenHandler& Screen() {
+    static ScreenHandler h;
+    return h;
+}
+}  // namespace
+
+void Band::BringToFront(const std::string& element) { Move(elements, element, true); }
+void Band::SendToBack(const std::string& element) { Move(elements, element, false); }
+
+void Report::BindPipeline(const std::string& pname, Pipeline& p) { pipelines_[pname] = &p; }
+
+Pipeline* Report::FindPipeline(const std::string& pname) {
+    Report& root = Root();
+    auto it = root.pipelines_.find(pname);
+    return it == root.pipelines_.end() ? nullptr : it->second;
+}
+
+Element* Report::FindComponent(const std::string& cname) {
+    Element* found = nullptr;
+    ForEachBand(*this, [&](Band& b) {
+        if (!found) found = FindElement(b.elements, cname);
+    });
+    return found;
+}
+
+Element& Report::Component(const std::string& cname) {
+    if (Element* e = FindComponent(cname)) return *e;
+    throw rtl::Exception("Componente não encontrado no relatório " + name + ": " + cname);
+}
+
+Band* Report::FindBand(const std::string& bname) {
+    Band* found = nullptr;
+    ForEachBand(*this, [&](Band& b) {
+        if (found) return;
+        if (b.name == bname) {
+            found = &b;
+            return;
+        }
+        std::function<void(std::vector<std::unique_ptr<Element>>&)> walk = [&](auto& els) {
+            for (auto& e : els) {
+                if (found) return;
+                if (e->subReport) found = e->subReport->FindBand(bname);
+                walk(e->children);
+            }
+        };
+        walk(b.elements);
+    });
+    return found;
+}
+
+Band& Report::BandByName(const std::string& bname) {
+    if (Band* b = FindBand(bname)) return *b;
+    throw rtl::Exception("Banda não encontrada no relatório " + name + ": " + bname);
+}
+
+Group& Report::GroupByName(const std::string& gname) {
+    for (auto& g : groups)
+        if (g.name == gname) return g;
+    Group* found = nullptr;
+    ForEachBand(*this, [&](Band& b) {
+        for (auto& e : b.elements)
+            if (!found && e->subReport)
+                for (auto& g : e->subReport->groups)
+                    if (g.name == gname) found = &g;
+    });
+    if (found) return *found;
+    throw rtl::Exception("Grupo não encontrado no relatório " + name + ": " + gname);
+}
+
+Report& Report::SubReport(const std::string& sname) {
+    Element& e = Component(sname);
+    if (!e.subReport) throw rtl::Exception("Componente não é um sub-relatório: " + sname);
+    return *e.subReport;
+}
+
+void Report::Prepare() {
+    if (BeforePrint) BeforePrint(*this);
+    prepared_ = RunEngine(*this);
+    if (AfterPrint) AfterPrint(*this);
+}
+
+const Document& Report::PreparedPages() const {
+    if (!prepared_) throw rtl::Exception("Relatório não preparado: " + name);
+    return *prepared_;
+}
+
+void Report::Print() {
+    switch (settings.device) {
+        case DeviceType::Screen: {
+            ScreenHandler h = Screen();
+            if (!h) throw rtl::Exception("Visualização não disponível");
+            h(*this);
+            return;
+        }
+        case DeviceType::PDFFile:
+            if (settings.textFileName.empty()) throw rtl::Exception("Não foi informado o arquivo PDF do relatório.");
+            Prepare();
+            WritePdf(*prepared_, settings.textFileName);
+            return;
+        case DeviceType::Printer: {
+            PrintJob job;
+            job.printerIndex = settings.printerIndex;
+            job.copies = settings.copies;
+            job.fromPage = settings.fromPage;
+            job.toPage = settings.toPage;
+            job.printToFile = settings.printToFile;
+            job.fileName = settings.printFileName;
+            job.title = settings.title;
+            job.allowPrintToFile = settings.allowPrintToFile;
+            if (settings.showPrintDialog && !RunPrintDialog(job)) return;
+            settings.printerIndex = job.printerIndex;
+            settings.copies = job.copies;
+            settings.fromPage = job.fromPage;
+            settings.toPage = job.toPage;
+            settings.printToFile = job.printToFile;
+            settings.printFileName = job.fileName;
+            Prepare();
+            SendToPrinter(*prepared_, job);
+            return;
+        }
+    }
+}
+
+void SetScreenHandler(ScreenHandler h) { Screen() = std::move(h); }
+
+}  // namespace report

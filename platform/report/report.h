@@ -1,0 +1,205 @@
+// report::Report: a band-oriented report loaded from a layout data file (page setup, settings,
+// bands, groups, elements, sub-reports), the run-time handles hooks use (elements, bands, groups
+// and variables by name), and Print/Prepare, which run the engine and send pages to a device.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/report/display_list.h"
+#include "platform/report/pipeline.h"
+#include "platform/rtl/variant.h"
+
+namespace report {
+
+class Report;
+class Band;
+
+enum class ElementKind {
+    Label, DBText, Memo, DBMemo, Shape, Line, CheckBox, Image, DBImage, Calc, Variable, SystemVariable,
+    SubReport, Region
+};
+enum class CalcFunc { Sum, Count, Average, Min, Max };
+enum class SystemKind { PageNumber, PageCount, PageSetDesc, PrintDateTime, PrintDate, PrintTime, DateTime, UserName };
+enum class ShapeKind { Rectangle, RoundRect, Ellipse };
+enum class LinePosition { Top, Bottom, Left, Right };
+
+struct Element {
+    ElementKind kind = ElementKind::Label;
+    std::string name;
+    double left = 0, top = 0, width = 0, height = 0;  // mm, band coordinates
+    bool visible = true;
+    Font font;
+    Align align = Align::Left;
+    bool wordWrap = false;
+    bool stretch = false;     // memo, region, sub-report: grows with content
+    bool transparent = true;
+    uint32_t backColor = 0xFFFFFF;
+    std::string caption;            // Label, CheckBox (its text), SystemVariable prefix
+    std::vector<std::string> lines; // Memo
+    std::string dataField;          // DBText, DBMemo, DBImage, Calc
+    std::string pipeline;           // another pipeline than the band's ("" = the report's)
+    std::string displayFormat;      // FormatFloat / FormatDateTime mask
+    std::string shiftRelativeTo;    // printed below this element when it grows
+    // Shape / Line
+    ShapeKind shape = ShapeKind::Rectangle;
+    LinePosition linePosition = LinePosition::Top;
+    double penWidth = 0.26;  // mm
+    uint32_t penColor = 0x000000;
+    bool brushClear = true;
+    uint32_t brushColor = 0xFFFFFF;
+    // CheckBox
+    bool checked = false;
+    // Image
+    std::shared_ptr<const Picture> picture;  // nullptr: cleared
+    bool stretchImage = false;
+    int tag = 0;  // free for hooks (the "logo loaded" mark)
+    // Calc
+    CalcFunc func = CalcFunc::Sum;
+    std::string resetGroup;  // "" = never (report); "page" = every page; else a group name
+    // Variable
+    rtl::Variant value;
+    // SystemVariable
+    SystemKind system = SystemKind::PrintDateTime;
+    // Region children
+    std::vector<std::unique_ptr<Element>> children;
+    // SubReport
+    std::unique_ptr<Report> subReport;
+    bool keepTogether = false;  // SubReport: start on a new page rather than split
+
+    // Region OnPrint
+    std::function<void(Element&)> OnPrint;
+
+    // Accumulators of a calc (engine state)
+    double calcSum = 0, calcMin = 0, calcMax = 0;
+    long calcCount = 0;
+
+    void SetPictureFromBytes(const std::string& pngBytes);  // empty clears; EConvertError when not a PNG
+    std::string Text() const;  // Memo lines joined with line breaks
+};
+
+enum class BandKind { Title, PageHeader, GroupHeader, GroupFooter, Detail, SubDetail, PageFooter, Summary };
+
+class Band {
+public:
+    BandKind kind = BandKind::Detail;
+    std::string name;
+    double height = 0;  // mm
+    bool visible = true;
+    bool dynamic = false;  // height follows the content
+    std::vector<std::unique_ptr<Element>> elements;  // drawn in this order (z-order)
+
+    std::function<void(Band&, bool& printBand)> BeforePrint;
+    std::function<void(Band&)> AfterPrint;
+
+    void BringToFront(const std::string& element);
+    void SendToBack(const std::string& element);
+};
+
+struct Group {
+    std::string name;
+    std::string breakField;
+    bool keepTogether = false;
+    bool reprintHeader = true;  // header repeated on later pages (when visible)
+    std::unique_ptr<Band> header;
+    std::unique_ptr<Band> footer;
+};
+
+enum class PaperSize { A4, Letter, Custom };
+enum class Orientation { Portrait, Landscape };
+enum class DeviceType { Screen, Printer, PDFFile };
+
+struct PageSetup {
+    PaperSize paper = PaperSize::A4;
+    Orientation orientation = Orientation::Portrait;
+    double paperWidth = 210, paperHeight = 297;  // mm, as oriented
+    double marginLeft = 6.35, marginTop = 6.35, marginRight = 6.35, marginBottom = 6.35;
+    void Apply();  // paperWidth/Height from paper and orientation (unless Custom)
+};
+
+struct PrintSettings {
+    DeviceType device = DeviceType::Screen;
+    std::string defaultFileType = "PDF";
+    std::string textFileName;  // PDFFile target
+    bool allowPrintToFile = false;
+    bool showPrintDialog = true;
+    bool twoPass = false;
+    bool autoStop = false;
+    std::string title;  // preview caption and print-job name
+    // What the print dialog chose last (kept like the component keeps it)
+    int printerIndex = -1;  // -1: the default printer
+    int copies = 1;
+    int fromPage = 0, toPage = 0;  // 0: all
+    bool printToFile = false;
+    std::string printFileName;
+};
+
+class Report {
+public:
+    std::string name;
+    std::string units = "mm";
+    PageSetup page;
+    Font defaultFont;
+    PrintSettings settings;
+    std::string pipelineName;
+
+    std::unique_ptr<Band> title, pageHeader, detail, pageFooter, summary;
+    std::vector<std::unique_ptr<Band>> subDetails;
+    std::vector<Group> groups;  // outer first
+
+    // Report start: once per print run (not per pass).
+    std::function<void(Report&)> BeforePrint;
+    std::function<void(Report&)> AfterPrint;
+
+    // Layouts are registered by name (embedded data) and loaded into a new report.
+    static std::unique_ptr<Report> FromJson(const std::string& json);
+    static std::unique_ptr<Report> Load(const std::string& layoutName);
+
+    // Pipelines by name for the whole report tree; the report does not own the dataset.
+    void BindPipeline(const std::string& name, Pipeline& p);
+    void BindQuery(const std::string& name, db::Query& q);  // binds a QueryPipeline it owns
+    Pipeline* FindPipeline(const std::string& name);
+
+    // Run-time handles (searched through regions and sub-reports too); throw when absent.
+    Element& Component(const std::string& name);
+    Element* FindComponent(const std::string& name);
+    Band& BandByName(const std::string& name);
+    Band* FindBand(const std::string& name);
+    Group& GroupByName(const std::string& name);
+    Report& SubReport(const std::string& name);
+    Element& Variable(const std::string& name) { return Component(name); }
+
+    // Runs the engine: every hook fires, and the pages are kept for PreparedPages.
+    void Prepare();
+    int PreparedPageCount() const { return prepared_ ? static_cast<int>(prepared_->pages.size()) : 0; }
+    const Document& PreparedPages() const;
+    std::shared_ptr<Document> TakePrepared() { return prepared_; }
+
+    // Prepares and sends the pages to the device of the settings.
+    void Print();
+
+    // The database user printed by the UserName system variable ("" = the first pipeline's).
+    std::string userName;
+
+    Report* parent = nullptr;  // set for sub-reports
+    Report& Root() { return parent ? parent->Root() : *this; }
+
+private:
+    friend class Engine;
+    std::map<std::string, Pipeline*> pipelines_;
+    std::vector<std::unique_ptr<Pipeline>> owned_;
+    std::shared_ptr<Document> prepared_;
+};
+
+// Embedded layouts by name (each owner registers its data files at start-up).
+void RegisterLayout(const std::string& name, const char* json);
+bool HasLayout(const std::string& name);
+
+// Where "Screen" output goes: the frame installs the preview window here.
+using ScreenHandler = std::function<void(Report&)>;
+void SetScreenHandler(ScreenHandler h);
+
+}  // namespace report

@@ -1,0 +1,47 @@
+// The slip preview window's wiring: fit-to-page zoom, save as PDF, print, close.
+#include "platform/report/slip_preview.h"
+
+#include "platform/report/devices.h"
+#include "platform/report/report.h"
+#include "platform/rtl/exception.h"
+#include "platform/ui/form_data.h"
+
+extern const unsigned char report_slip_preview_form[];
+
+namespace report {
+
+namespace {
+template <class T>
+T* Need(ui::Form& f, const char* name) {
+    T* c = f.Find<T>(name);
+    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
+    return c;
+}
+}  // namespace
+
+SlipPreview::SlipPreview(ui::Component* owner) : ui::Form(owner) {
+    ui::LoadFormData(*this, report_slip_preview_form);
+    B_Salvar = Need<ui::Button>(*this, "B_Salvar");
+    B_Imprimir = Need<ui::Button>(*this, "B_Imprimir");
+    B_Fechar = Need<ui::Button>(*this, "B_Fechar");
+    L_Status = Need<ui::Label>(*this, "L_Status");
+    SaveDialog1 = Need<ui::SaveDialog>(*this, "SaveDialog1");
+    viewer.OnStatusChange = [this] { L_Status->SetCaption(viewer.Status()); };
+    B_Salvar->OnClick = [this](ui::Component*) {
+        if (!viewer.Pages()) return;
+        if (SaveDialog1->Execute()) WritePdf(*viewer.Pages(), SaveDialog1->FileName);
+    };
+    B_Imprimir->OnClick = [this](ui::Component*) { viewer.Print(); };
+    B_Fechar->OnClick = [this](ui::Component*) { Close(); };
+}
+
+void ShowSlipPreview(Report& r) {
+    ui::Owned<SlipPreview> w(ui::CreateForm<SlipPreview>(nullptr));
+    if (!r.settings.title.empty()) w->SetCaption(r.settings.title);
+    w->viewer.SetReport(&r);
+    w->viewer.PrintToDevices();
+    w->viewer.SetZoomSetting(ZoomSetting::WholePage);
+    w->ShowModal();
+}
+
+}  // namespace report

@@ -1,0 +1,29 @@
+// The preview window of single-form reports such as bank slips: it shows the prepared pages
+// zoomed to fit the window, saves them as a PDF file (the proposed type) or prints them.
+#pragma once
+
+#include "platform/report/viewer.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/form.h"
+
+namespace report {
+
+class Report;
+
+class SlipPreview : public ui::Form {
+public:
+    explicit SlipPreview(ui::Component* owner);
+    const char* ClassName() const override { return "TQRPreview"; }
+    Viewer viewer;
+    ui::Button* B_Salvar;
+    ui::Button* B_Imprimir;
+    ui::Button* B_Fechar;
+    ui::Label* L_Status;
+    ui::SaveDialog* SaveDialog1;
+};
+
+// Prepares the report, shows it modally captioned with its title, and returns when it closes.
+void ShowSlipPreview(Report& r);
+
+}  // namespace report

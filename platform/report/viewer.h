@@ -1,0 +1,82 @@
+// report::Viewer: the screen device behind the preview window. It prepares a report's pages,
+// keeps the current page, the zoom (page width, whole page or a percentage) and the scroll box of
+// a 96-dpi screen, tells its window about page and status changes, prints through the report,
+// and renders the current page as a picture at the current zoom.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/report/display_list.h"
+
+namespace report {
+
+class Report;
+
+enum class ZoomSetting { PageWidth, WholePage, Percentage };
+
+struct ScrollBar {
+    int position = 0;
+    int range = 0;       // content size in pixels
+    int increment = 8;   // one step of the arrow keys
+};
+
+class Viewer {
+public:
+    Viewer();
+    ~Viewer();
+
+    void SetReport(Report* r);
+    Report* GetReport() const { return report_; }
+
+    // Runs the report into the viewer (the producer's print to its devices); page 1 shows.
+    void PrintToDevices();
+    bool Rendered() const { return doc_ != nullptr; }
+    int PageCount() const;
+    int AbsolutePageNo() const { return page_; }
+    const Document* Pages() const { return doc_.get(); }
+
+    // Page moves are kept inside the report: out-of-range numbers go to the nearest page.
+    void GotoPage(int n);
+    void FirstPage() { GotoPage(1); }
+    void PriorPage() { GotoPage(page_ - 1); }
+    void NextPage() { GotoPage(page_ + 1); }
+    void LastPage() { GotoPage(PageCount()); }
+
+    void SetZoomSetting(ZoomSetting z);
+    ZoomSetting GetZoomSetting() const { return zoom_; }
+    void SetZoomPercentage(int percent);  // also switches the setting to Percentage
+    int ZoomPercentage() const;           // the effective zoom
+
+    // The scroll box: client area in pixels and its two scroll bars.
+    int clientWidth = 1280, clientHeight = 860;
+    int deadSpace = 30;
+    ScrollBar vert, horz;
+    void SetVertPosition(int p);
+    void SetHorzPosition(int p);
+    int VertMax() const { return std::max(0, vert.range - clientHeight); }
+    int HorzMax() const { return std::max(0, horz.range - clientWidth); }
+
+    const std::string& Status() const { return status_; }
+    std::function<void()> OnPageChange;
+    std::function<void()> OnStatusChange;
+
+    // Prints the report on its printer device (print dialog included).
+    void Print();
+    // The current page at the current zoom as a PNG file.
+    void SaveCurrentPagePng(const std::string& path) const;
+
+private:
+    void Layout();
+    void SetStatus(const std::string& s);
+    Report* report_ = nullptr;
+    std::shared_ptr<Document> doc_;
+    int page_ = 0;
+    ZoomSetting zoom_ = ZoomSetting::PageWidth;
+    int percent_ = 100;
+    std::string status_;
+};
+
+}  // namespace report

@@ -1,0 +1,175 @@
+// The export road: the dialog's path and format rules, PDF export with the overwrite question,
+// and XLSX workbooks read back (Python zipfile + XML) with the cell kind each field type gives.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "frame/forms/print_form5.h"
+#include "frame/forms/relatorio_exportar.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/report/printer.h"
+#include "platform/report/report.h"
+#include "platform/ui/application.h"
+#include "platform/ui/script.h"
+#include "platform/ui/services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/relp-export-XXXXXX";
+        dir = mkdtemp(tmpl);
+        conn = db::Connection::Open(":memory:");
+        conn->Execute(
+            "CREATE TABLE itens(codigo INTEGER, descricao VARCHAR(40), valor FLOAT, emissao DATE, "
+            "documento NUMBER(12), ativo BOOLEAN)");
+        conn->Execute("INSERT INTO itens VALUES(7, 'Parafuso', 12.5, 46001, 123456789012, 1)");
+        conn->Execute("INSERT INTO itens VALUES(8, 'Porca', -3.25, 46002.5, 5, 0)");
+        q.SetConnection(conn.get());
+        q.SQL().SetText("SELECT * FROM itens ORDER BY codigo");
+        q.Open();
+        q.FieldByName("descricao").DisplayLabel = "Descrição";
+        report = report::Report::FromJson(R"({"name": "r", "settings": {"title": "Itens"},
+            "title": {"name": "t", "height": 10, "elements": [{"type": "label", "name": "l", "caption": "Relação de Itens", "left": 0, "top": 0, "width": 80, "height": 5}]}})");
+        ui::GetServices().opener = std::make_unique<ui::RecordingOpener>();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string ReadBack(const std::string& path) {
+        std::string out;
+        EXPECT_EQ(report::RunProgram({"python3", std::string(RELP_TEST_DATA) + "/read_xlsx.py", path}, &out), 0);
+        return out;
+    }
+    // Plays a script against the export dialog opened by exportar_relatorio.
+    void Dialog(const std::string& script) {
+        ui::ScriptedUser user(script);
+        user.Attach();
+        ui::Owned<TF_Print_Form5> form(ui::CreateForm<TF_Print_Form5>(nullptr));
+        form->exportar_relatorio(q, *report, 0);
+        EXPECT_TRUE(user.Finished()) << script;
+    }
+
+    fs::path dir;
+    std::unique_ptr<db::Connection> conn;
+    db::Query q;
+    std::unique_ptr<report::Report> report;
+};
+
+TEST_F(ExportTest, WorkbookCellsFollowTheFieldTypes) {
+    std::string path = (dir / "itens.xlsx").string();
+    ui::ScriptedUser user("expect message \"Exportação concluída! \\nDeseja visualizar a planilha?\"\nanswer no\n");
+    user.Attach();
+    ui::Owned<TF_Print_Form5> form(ui::CreateForm<TF_Print_Form5>(nullptr));
+    form->exportar_excel2(q, path);
+    EXPECT_TRUE(user.Finished());
+    std::string cells = ReadBack(path);
+    for (const char* line : {
+             "sheet Relatório", "Relatório A1 s CODIGO", "Relatório B1 s Descrição", "Relatório C1 s VALOR",
+             "Relatório A2 n 7 \n",                   // 32-bit integer: a number
+             "Relatório B2 s Parafuso",               // text
+             "Relatório C3 n -3.25",                  // float: a number
+             "Relatório D2 n 46001 dd/mm/yyyy\n",     // date: a number with a date format
+             "Relatório D3 n 46002.5 dd/mm/yyyy hh:mm:ss",
+             "Relatório E2 s 123456789012",           // 64-bit integer: its text
+             "Relatório F2 s ",                       // Boolean: its text
+         })
+        EXPECT_NE(cells.find(line), std::string::npos) << line << "\n" << cells;
+    EXPECT_EQ(cells.find("Relatório A4"), std::string::npos);
+    EXPECT_NE(cells.find("sheet Sheet2"), std::string::npos);  // the sheet the routine adds
+    EXPECT_TRUE(static_cast<ui::RecordingOpener&>(*ui::GetServices().opener).opened.empty());
+    // Only the finished workbook is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(ExportTest, EmptyQueryGivesTheHeaderRowAndYesOpensTheWorkbook) {
+    q.Close();
+    q.SQL().SetText("SELECT * FROM itens WHERE codigo < 0");
+    q.Open();
+    std::string path = (dir / "vazio.xlsx").string();
+    ui::ScriptedUser user("answer yes\n");
+    user.Attach();
+    ui::Owned<TF_Print_Form5> form(ui::CreateForm<TF_Print_Form5>(nullptr));
+    form->exportar_excel2(q, path);
+    std::string cells = ReadBack(path);
+    EXPECT_NE(cells.find("Relatório F1 s ATIVO"), std::string::npos) << cells;
+    EXPECT_EQ(cells.find("Relatório A2"), std::string::npos) << cells;
+    EXPECT_EQ(static_cast<ui::RecordingOpener&>(*ui::GetServices().opener).opened, std::vector<std::string>{path});
+}
+
+TEST_F(ExportTest, NoSpreadsheetApplicationShowsTheWarningAndFailuresTheSingleMessage) {
+    struct NoOpener : ui::FileOpener {
+        bool Open(const std::string&) override { return false; }
+    };
+    ui::GetServices().opener = std::make_unique<NoOpener>();
+    ui::ScriptedUser user(
+        "answer yes\n"
+        "expect message \"Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\\nVerifique se algum destes softwares estão instalado!\"\n"
+        "answer ok\n"
+        "expect message Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.\n"
+        "answer ok\n");
+    user.Attach();
+    ui::Owned<TF_Print_Form5> form(ui::CreateForm<TF_Print_Form5>(nullptr));
+    form->exportar_excel2(q, (dir / "a.xlsx").string());
+    form->exportar_excel2(q, (dir / "nao-existe" / "a.xlsx").string());
+    EXPECT_TRUE(user.Finished());
+    EXPECT_FALSE(fs::exists(dir / "nao-existe"));
+}
+
+TEST_F(ExportTest, DialogAppendsPdfAndKeepsThePdfDevice) {
+    std::string base = (dir / "relatorio").string();
+    Dialog("expect text cxComboFormaExportar Excel\n"
+           "choose cxComboFormaExportar PDF\n"
+           "focus caminho\ntype " + base + "\n"
+           "click B_Localiza\n"
+           "expect message Relatório exportado com sucesso\nanswer ok\n"
+           "close\n");
+    EXPECT_TRUE(fs::exists(base + ".pdf"));
+    EXPECT_EQ(report->settings.device, report::DeviceType::PDFFile);
+    EXPECT_EQ(report->settings.textFileName, base + ".pdf");
+    EXPECT_FALSE(report->settings.showPrintDialog);
+    // A file chosen in the save dialog gets ".pdf" after its own extension; the existing file is
+    // kept when the user declines to overwrite it.
+    std::string chosen = (dir / "escolhido.xlsx").string();
+    Dialog("click b_arquivo\nanswer save " + chosen + "\n"
+           "expect text caminho " + chosen + "\n"
+           "choose cxComboFormaExportar PDF\nclick B_Localiza\nanswer ok\n"
+           "click B_Localiza\n"
+           "expect message \"O Arquivo informado já existe. \\nDeseja sobrescrever o arquivo existente?\"\nanswer no\n"
+           "close\n");
+    EXPECT_TRUE(fs::exists(chosen + ".pdf"));
+}
+
+TEST_F(ExportTest, DialogWithoutPathAndWithExcel) {
+    Dialog("click B_Localiza\n"
+           "expect message Não foi informado o caminho para salvar o arquivo. Por favor, verifique!\nanswer ok\n"
+           "expect focus caminho\n"
+           "close\n");
+    std::string path = (dir / "planilha.xlsx").string();
+    Dialog("focus caminho\ntype " + path + "\nclick B_Localiza\nanswer no\nclose\n");
+    EXPECT_NE(ReadBack(path).find("Relatório B3 s Porca"), std::string::npos);
+}
+
+TEST_F(ExportTest, AutomationRoadReadsTheTextsAndAsksBeforeOverwriting) {
+    std::string path = (dir / "auto.xlsx").string();
+    ui::ScriptedUser user("expect message Relatório exportado com sucesso\nanswer ok\n"
+                          "expect message \"O Arquivo informado já existe. \\nDeseja sobrescrever o arquivo existente?\"\nanswer no\n");
+    user.Attach();
+    ui::Owned<TF_Print_Form5> form(ui::CreateForm<TF_Print_Form5>(nullptr));
+    form->exportar_excel(q, path, 2);
+    auto before = fs::last_write_time(path);
+    form->exportar_excel(q, path, 0);
+    EXPECT_EQ(fs::last_write_time(path), before);
+    EXPECT_TRUE(user.Finished());
+    std::string cells = ReadBack(path);
+    EXPECT_NE(cells.find("Sheet1 A2 n 7"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("Sheet1 B2 s Parafuso"), std::string::npos) << cells;
+    EXPECT_EQ(cells.find("Sheet1 C1"), std::string::npos) << cells;  // two columns only
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// Devices: the PDF keeps its texts as text and in order, page pictures match a golden PNG per
+// paper size within a tolerance, 96-dpi slip bitmaps have the expected size and two colours, and
+// a write that cannot happen raises and leaves no file behind.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/report/devices.h"
+#include "platform/report/printer.h"
+#include "platform/report/report.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/exception.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/relp-report-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path, fs::perms::owner_all, ec);
+        fs::remove_all(path, ec);
+    }
+};
+
+// A one-page sample on a paper: boxes, lines, texts in three alignments, a check box.
+std::unique_ptr<report::Report> Sample(const std::string& paper, const std::string& orientation) {
+    return report::Report::FromJson(R"({
+      "name": "amostra", "page": {"paper": ")" + paper + R"(", "orientation": ")" + orientation + R"(",
+      "margins": {"left": 6.35, "top": 6.35, "right": 6.35, "bottom": 6.35}},
+      "font": {"name": "Arial", "size": 10},
+      "settings": {"title": "Amostra"},
+      "title": {"name": "t", "height": 60, "elements": [
+        {"type": "shape", "name": "caixa", "left": 0, "top": 0, "width": 120, "height": 40, "penWidth": 0.5, "brushColor": "silver"},
+        {"type": "label", "name": "a", "caption": "Demonstrativo de Resultado de Venda", "left": 2, "top": 2, "width": 116, "height": 6, "font": {"size": 12, "bold": true}},
+        {"type": "label", "name": "b", "caption": "Centro", "align": "center", "left": 2, "top": 12, "width": 116, "height": 5},
+        {"type": "label", "name": "c", "caption": "1.234,56", "align": "right", "left": 2, "top": 20, "width": 116, "height": 5},
+        {"type": "line", "name": "l", "position": "bottom", "left": 0, "top": 42, "width": 180, "height": 2, "penWidth": 0.4},
+        {"type": "checkbox", "name": "ck", "caption": "Vendas", "checked": true, "left": 0, "top": 48, "width": 30, "height": 5},
+        {"type": "shape", "name": "circ", "shape": "ellipse", "left": 130, "top": 0, "width": 30, "height": 30}
+      ]},
+      "detail": {"name": "d", "height": 5, "elements": [
+        {"type": "label", "name": "e", "caption": "Página de amostra", "left": 0, "top": 0, "width": 80, "height": 5}]}
+    })");
+}
+
+std::string Tool(const std::vector<std::string>& argv) {
+    std::string out;
+    EXPECT_EQ(report::RunProgram(argv, &out), 0) << argv[0];
+    return out;
+}
+
+// Fraction of pixels whose grey levels differ by more than 64.
+double Difference(const report::Bitmap& b, const std::string& goldenPath) {
+    cairo_surface_t* g = cairo_image_surface_create_from_png(goldenPath.c_str());
+    if (cairo_surface_status(g) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(g);
+        return 1.0;
+    }
+    int w = cairo_image_surface_get_width(g), h = cairo_image_surface_get_height(g);
+    if (w != b.width || h != b.height) {
+        cairo_surface_destroy(g);
+        return 1.0;
+    }
+    cairo_surface_flush(g);
+    const unsigned char* data = cairo_image_surface_get_data(g);
+    int stride = cairo_image_surface_get_stride(g);
+    long diff = 0;
+    auto grey = [](uint32_t p) { return static_cast<int>(((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t gp;
+            std::memcpy(&gp, data + static_cast<ptrdiff_t>(y) * stride + x * 4, 4);
+            if (std::abs(grey(gp) - grey(b.At(x, y))) > 64) ++diff;
+        }
+    cairo_surface_destroy(g);
+    return static_cast<double>(diff) / (static_cast<double>(w) * h);
+}
+
+}  // namespace
+
+TEST(DevicesTest, PdfKeepsTextsAsTextInOrder) {
+    TempDir dir;
+    auto r = Sample("A4", "landscape");
+    r->settings.device = report::DeviceType::PDFFile;
+    r->settings.textFileName = (dir.path / "amostra.pdf").string();
+    r->Print();
+    std::string text = Tool({"pdftotext", "-layout", r->settings.textFileName, "-"});
+    size_t a = text.find("Demonstrativo de Resultado de Venda");
+    size_t b = text.find("Centro");
+    size_t c = text.find("1.234,56");
+    size_t e = text.find("Página de amostra");
+    ASSERT_NE(a, std::string::npos) << text;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_LT(c, e);
+    std::string info = Tool({"pdfinfo", r->settings.textFileName});
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    EXPECT_NE(info.find("841.89 x 595.276"), std::string::npos) << info;  // A4 landscape in points
+    EXPECT_NE(info.find("Amostra"), std::string::npos);
+    // Only the final file is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(DevicesTest, PagePicturesMatchTheGoldenPngOfEachPaper) {
+    struct Case {
+        const char* paper;
+        const char* orientation;
+        const char* golden;
+        int width, height;
+    } cases[] = {
+        {"A4", "portrait", "a4_portrait.png", 794, 1123},
+        {"Carta", "landscape", "carta_landscape.png", 1056, 816},
+    };
+    for (const Case& c : cases) {
+        auto r = Sample(c.paper, c.orientation);
+        r->Prepare();
+        report::Bitmap b = report::RenderPage(r->PreparedPages(), 0, 96);
+        EXPECT_EQ(b.width, c.width) << c.paper;
+        EXPECT_EQ(b.height, c.height) << c.paper;
+        std::string golden = std::string(RELP_TEST_DATA) + "/golden/" + c.golden;
+        if (std::getenv("RELP_UPDATE_GOLDEN")) b.SavePng(golden);
+        EXPECT_LT(Difference(b, golden), 0.002) << c.golden;
+        // A picture that is not the same fails the comparison.
+        r->Component("a").caption = "Outro título, bem diferente, e mais comprido que o primeiro";
+        r->Component("caixa").brushColor = 0x000000;
+        r->Prepare();
+        EXPECT_GT(Difference(report::RenderPage(r->PreparedPages(), 0, 96), golden), 0.002) << c.golden;
+    }
+}
+
+TEST(DevicesTest, MonochromeSlipBitmapsAndTheirCutOut) {
+    auto r = Sample("A4", "portrait");
+    r->Prepare();
+    report::Bitmap b = report::RenderPage(r->PreparedPages(), 0, 96, true);
+    ASSERT_EQ(b.width, 794);
+    ASSERT_EQ(b.height, 1123);
+    long black = 0;
+    for (uint32_t p : b.pixels) {
+        ASSERT_TRUE(p == 0xFF000000u || p == 0xFFFFFFFFu);
+        black += p == 0xFF000000u;
+    }
+    EXPECT_GT(black, 1000);
+    report::Bitmap cut = b.CopyStretched(35, 720, 762, b.height, b.width, b.height - 719);
+    EXPECT_EQ(cut.width, 794);
+    EXPECT_EQ(cut.height, 404);
+    // Slip pages drawn onto A4 pages keep their page count.
+    TempDir dir;
+    std::string path = (dir.path / "slip.pdf").string();
+    report::WritePagesOnA4Pdf(r->PreparedPages(), path);
+    std::string info = Tool({"pdfinfo", path});
+    EXPECT_NE(info.find("595.276 x 841.89"), std::string::npos) << info;
+}
+
+TEST(DevicesTest, FailedWritesRaiseAndLeaveNothing) {
+    auto r = Sample("A4", "portrait");
+    r->Prepare();
+    const report::Document& d = r->PreparedPages();
+    TempDir dir;
+    fs::path ro = dir.path / "somente-leitura";
+    fs::create_directory(ro);
+    fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
+    if (access(ro.c_str(), W_OK) == 0) ro = "/sys/kernel";  // root writes anywhere: use a folder the kernel refuses
+    std::vector<std::string> targets = {(ro / "x.pdf").string(), (dir.path / "nao-existe" / "x.pdf").string(),
+                                        dir.path.string() + "/"};
+    for (const std::string& t : targets) {
+        EXPECT_THROW(report::WritePdf(d, t), rtl::Exception) << t;
+        EXPECT_THROW(report::WritePng(d, 0, t), rtl::Exception) << t;
+    }
+    EXPECT_FALSE(fs::exists(ro / "x.pdf"));
+    if (ro != "/sys/kernel") {
+        EXPECT_EQ(std::distance(fs::directory_iterator(ro), fs::directory_iterator()), 0);
+    }
+    // The report's own PDF device raises the same way.
+    r->settings.device = report::DeviceType::PDFFile;
+    r->settings.textFileName = (ro / "r.pdf").string();
+    EXPECT_THROW(r->Print(), rtl::Exception);
+    EXPECT_FALSE(fs::exists(ro / "r.pdf"));
+}
+
+TEST(PrinterTest, FilePrinterAlwaysListedAndDialogDecides) {
+    report::SetPrinters({"Laser_Sala", "PDF_Virtual"});
+    std::vector<std::string> list = report::Printers();
+    EXPECT_EQ(list, (std::vector<std::string>{"Laser_Sala", "PDF_Virtual", "file"}));
+    TempDir dir;
+    auto r = Sample("A4", "portrait");
+    r->settings.device = report::DeviceType::Printer;
+    r->settings.allowPrintToFile = true;
+    std::vector<std::string> shown;
+    report::SetPrintDialog([&](report::PrintJob& job, const std::vector<std::string>& printers) {
+        shown = printers;
+        EXPECT_TRUE(job.allowPrintToFile);
+        EXPECT_EQ(job.title, "Amostra");
+        job.printerIndex = 2;
+        job.fileName = (dir.path / "impresso.pdf").string();
+        return true;
+    });
+    r->Print();
+    EXPECT_EQ(shown, list);
+    EXPECT_TRUE(fs::exists(dir.path / "impresso.pdf"));
+    EXPECT_EQ(r->settings.printerIndex, 2);  // the report keeps the choice
+    // Cancelled: nothing printed.
+    fs::remove(dir.path / "impresso.pdf");
+    report::SetPrintDialog([](report::PrintJob&, const std::vector<std::string>&) { return false; });
+    r->Print();
+    EXPECT_FALSE(fs::exists(dir.path / "impresso.pdf"));
+    // A destination lp cannot reach fails loudly.
+    report::SetPrintDialog({});
+    r->settings.printerIndex = 0;
+    EXPECT_THROW(r->Print(), rtl::Exception);
+    r->settings.printerIndex = 7;
+    EXPECT_THROW(r->Print(), rtl::Exception);
+    report::SetPrinters({});
+}
