@@ -2,6 +2,8 @@
 // freed in that same order by LibExit; the host's connection handle is only ever borrowed.
 #include "frame/plugin/library.h"
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -45,6 +47,13 @@ void FreeAndNil(T*& global) {
     if (object != nullptr) ui::Free(object);
 }
 
+// System libraries that the drawing layers bring into the process but that cannot be unloaded
+// cleanly (pixman keeps start-up tables only its own globals reach): they stay for the process's
+// lifetime, so unloading and reloading the plug-in neither loses memory nor re-runs them.
+void FixaBibliotecasDoSistema() {
+    for (const char* lib : {"libpixman-1.so.0"}) dlopen(lib, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 }  // namespace
 
 bool UnitsLoaderStarted() { return unitsLoaderStarted; }
@@ -63,6 +72,7 @@ void InicializaBiblioteca() {
 }
 
 void CarregaBiblioteca(std::initializer_list<void (*)()> registros) {
+    FixaBibliotecasDoSistema();
     try {
         for (void (*registra)() : registros) registra();
         InicializaBiblioteca();

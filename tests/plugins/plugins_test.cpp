@@ -21,6 +21,7 @@
 #include "erpdb/seed.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/rtl/classes.h"
 
 extern char** environ;
 
@@ -214,6 +215,26 @@ TEST_F(Host, BothLibrariesSideBySideLoadExitUnloadReload) {
         EXPECT_NO_THROW(conn->Execute("SELECT 1 FROM DUAL"));
     }
 }
+
+#if __has_include("boleto/registro.h")
+// relvendas registers the bank-slip classes at load, in the process's one class registry, and takes
+// them out again at unload (their code leaves with the library); relcontabil registers none.
+TEST_F(Host, BankSlipClassesLiveWhileRelvendasIsLoaded) {
+    for (int round = 0; round < 2; ++round) {
+        void* contabil = dlopen(RELCONTABIL_SO, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(contabil, nullptr) << dlerror();
+        EXPECT_EQ(rtl::FindClass("TgbBanco341"), nullptr);
+        void* vendas = dlopen(RELVENDAS_SO, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(vendas, nullptr) << dlerror();
+        for (const char* name : {"TgbBanco001", "TgbBanco104", "TgbBanco341"}) EXPECT_NE(rtl::FindClass(name), nullptr) << name;
+        EXPECT_EQ(Sym<LibExitFn>(vendas, "LibExit")(), 0);
+        EXPECT_EQ(dlclose(vendas), 0);
+        EXPECT_EQ(rtl::FindClass("TgbBanco341"), nullptr);
+        EXPECT_EQ(Sym<LibExitFn>(contabil, "LibExit")(), 0);
+        EXPECT_EQ(dlclose(contabil), 0);
+    }
+}
+#endif
 
 TEST_F(Host, ProbeSeesTheShellsStateAndAModelessFormSurvivesLibExit) {
     void* h = dlopen(RELPROBE_SO, RTLD_NOW | RTLD_LOCAL);
