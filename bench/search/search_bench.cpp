@@ -139,10 +139,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
-            if (r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.iterations > 0) {
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, double> times, cpu;
 };
 
 }  // namespace
@@ -152,13 +155,17 @@ int main(int argc, char** argv) {
     Fixture();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double raw = 0, dialog = 0;
-    for (const auto& [name, t] : reporter.times) {
-        if (name.rfind("BM_RawSqlite", 0) == 0) raw = t;
-        if (name.rfind("BM_Dialog", 0) == 0) dialog = t;
-    }
-    if (raw > 0 && dialog > 0)
-        std::printf("search dialog ratio (raw sqlite time / dialog search time): %.3f (target >= 0.8)\n", raw / dialog);
+    auto ratio = [](const std::map<std::string, double>& m) {
+        double raw = 0, dialog = 0;
+        for (const auto& [name, t] : m) {
+            if (name.rfind("BM_RawSqlite", 0) == 0) raw = t;
+            if (name.rfind("BM_Dialog", 0) == 0) dialog = t;
+        }
+        return raw > 0 && dialog > 0 ? raw / dialog : 0.0;
+    };
+    // CPU time too: on a shared machine the wall clock also counts the neighbours' work.
+    std::printf("search dialog ratio (raw sqlite time / dialog search time): %.3f wall, %.3f cpu (target >= 0.8)\n",
+                ratio(reporter.times), ratio(reporter.cpu));
     frame::SetDatabaseConnection(nullptr);
     ui::App().DestroyComponents();
     benchmark::Shutdown();

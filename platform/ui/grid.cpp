@@ -219,14 +219,6 @@ void DBGrid::ToggleMark(int recNo) {
     else marked_.erase(it);
 }
 
-bool DBGrid::RowSelected(int recNo) const { return std::find(marked_.begin(), marked_.end(), recNo) != marked_.end(); }
-
-void DBGrid::SelectRow(int recNo, bool on) {
-    auto it = std::find(marked_.begin(), marked_.end(), recNo);
-    if (on && it == marked_.end()) marked_.push_back(recNo);
-    else if (!on && it != marked_.end()) marked_.erase(it);
-}
-
 void DBGrid::ClickTitle(int column) {
     auto cols = Columns();
     if (column < 0 || column >= static_cast<int>(cols.size())) throw std::out_of_range("coluna inexistente: " + std::to_string(column));
@@ -245,10 +237,6 @@ void DBGrid::KeyDownDefault(Key& key, unsigned shift) {
     case vk::Next: if (q) SetRow(Row() + 10); break;
     case vk::Home: if (shift & ssCtrl) { if (q) SetRow(1); } else SetSelectedIndex(0); break;
     case vk::End: if (shift & ssCtrl) { if (q) SetRow(q->RecordCount()); } else SetSelectedIndex(n - 1); break;
-    case vk::Space:
-        if (!MultiSelect || !(shift & ssCtrl)) return;
-        if (q && q->RecordCount() > 0) SelectRow(Row(), !RowSelected(Row()));
-        break;
     default: return;
     }
     key = 0;

@@ -102,13 +102,6 @@ public:
     // Ticks or clears the tick column's cell of the current row (cached updates).
     void ToggleCheck();
 
-    // Row marks of a multi-select grid: record numbers in the order they were marked. Ctrl+Space
-    // marks or unmarks the current row; the owner clears the marks when the rows change.
-    const std::vector<int>& SelectedRows() const { return marked_; }
-    bool RowSelected(int recNo) const;
-    void SelectRow(int recNo, bool on);
-    void ClearSelectedRows() { marked_.clear(); }
-
     std::function<void(GridColumn* column)> OnTitleClick;
     // Called for every painted cell with the query on that row.
     std::function<void(DBGrid& grid, int recNo, GridColumn* column, CellStyle& style)> OnDrawCell;

@@ -1,6 +1,8 @@
 // TF_PesquisaMultiplaSelecao5's handlers: the marks of the grid make the result list.
 #include "reports/income/TF_PesquisaMultiplaSelecao5.h"
 
+#include <algorithm>
+
 #include "platform/rtl/exception.h"
 
 extern const unsigned char income_TF_PesquisaMultiplaSelecao5_form[];
@@ -12,6 +14,12 @@ TF_PesquisaMultiplaSelecao5::TF_PesquisaMultiplaSelecao5(ui::Component* owner) :
     frame::LoadLayer(*this, *siLang, income_TF_PesquisaMultiplaSelecao5_form, income_TF_PesquisaMultiplaSelecao5_lang);
     B_SelecionarTudo = Find<ui::SpeedButton>("B_SelecionarTudo");
     if (!B_SelecionarTudo) throw rtl::Exception("Componente ausente nos dados do formulário: B_SelecionarTudo");
+    // The tool bar lays its buttons out in order: the search buttons go after "Selecionar &Tudo".
+    for (ui::Control* b : {static_cast<ui::Control*>(B_Localiza), static_cast<ui::Control*>(B_Tabela)}) {
+        ui::Control* bar = b->Parent();
+        b->SetParent(nullptr);
+        b->SetParent(bar);
+    }
     QueryConsulta = Query;
     QueryConsulta->Name = "QueryConsulta";
     QueryConsulta->Query().Name = "QueryConsulta";
@@ -21,7 +29,7 @@ TF_PesquisaMultiplaSelecao5::TF_PesquisaMultiplaSelecao5(ui::Component* owner) :
 
 void TF_PesquisaMultiplaSelecao5::QueryConsultaAfterOpen(db::Query& dataSet) {
     QueryAfterOpen(dataSet);
-    DBGrid1->ClearSelectedRows();  // marks name rows of the result they were made on
+    DBGrid1->ClearMarks();  // marks name rows of the result they were made on
     acertoUnico_ = false;
 }
 
@@ -33,7 +41,9 @@ void TF_PesquisaMultiplaSelecao5::AcertoUnico() {
 void TF_PesquisaMultiplaSelecao5::B_SelecionarTudoClick(ui::Component*) {
     db::Query& q = QueryConsulta->Query();
     if (!q.Active()) return;
-    for (q.First(); !q.Eof(); q.Next()) DBGrid1->SelectRow(q.RecNo(), true);
+    const auto& marcas = DBGrid1->MarkedRows();
+    for (q.First(); !q.Eof(); q.Next())
+        if (std::find(marcas.begin(), marcas.end(), q.RecNo()) == marcas.end()) DBGrid1->ToggleMark(q.RecNo());
 }
 
 std::unique_ptr<rtl::TStringList> TF_PesquisaMultiplaSelecao5::Open(const std::string& SQL, int ResultField,
@@ -49,7 +59,7 @@ std::unique_ptr<rtl::TStringList> TF_PesquisaMultiplaSelecao5::Open(const std::s
     auto lista = std::make_unique<rtl::TStringList>();
     db::Query& q = QueryConsulta->Query();
     if (!q.Active() || q.IsEmpty()) return lista;
-    const auto& marcas = DBGrid1->SelectedRows();
+    const auto& marcas = DBGrid1->MarkedRows();
     if (marcas.empty()) {
         // A single hit confirmed by the search itself: the row it found.
         if (acertoUnico_) lista->Add(q.Fields(ResultField - 1).AsString());

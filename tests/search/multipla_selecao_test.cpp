@@ -24,15 +24,15 @@ TEST_F(MultiplaSelecaoTest, MarkedRowsMakeTheList) {
         const char* roteiro;
         std::vector<std::string> codigos;
     } casos[] = {
-        {"focus DBGrid1\nchoose DBGrid1 5\nkey Ctrl+Space\nchoose DBGrid1 2\nkey Ctrl+Space\nchoose DBGrid1 7\nkey Ctrl+Space\nclick B_OK",
+        {"mark DBGrid1 5\nmark DBGrid1 2\nmark DBGrid1 7\nclick B_OK",
          {"900005", "900002", "900007"}},
         // one marked row, another current: the marked one
-        {"choose DBGrid1 3\nkey Ctrl+Space\nchoose DBGrid1 6\nclick B_OK", {"900003"}},
-        {"choose DBGrid1 3\nkey Ctrl+Space\nkey Ctrl+Space\nclick B_OK", {}},
+        {"mark DBGrid1 3\nchoose DBGrid1 6\nclick B_OK", {"900003"}},
+        {"mark DBGrid1 3\nmark DBGrid1 3\nclick B_OK", {}},
         {"click B_SelecionarTudo\nclick B_OK",
          {"900001", "900002", "900003", "900004", "900005", "900006", "900007"}},
         // "Selecionar Tudo" over a filtered result, and a new search forgets earlier marks
-        {"choose DBGrid1 1\nkey Ctrl+Space\nfocus Word_Search\ntype loja\nclick B_Localiza\nclick B_SelecionarTudo\nclick B_OK", {"900004", "900005"}},
+        {"mark DBGrid1 1\nfocus Word_Search\ntype loja\nclick B_Localiza\nclick B_SelecionarTudo\nclick B_OK", {"900004", "900005"}},
         // a single hit confirmed by the search itself
         {"type são\nclick B_Localiza", {"900002"}},
     };
@@ -44,6 +44,16 @@ TEST_F(MultiplaSelecaoTest, MarkedRowsMakeTheList) {
         EXPECT_EQ(Itens(r), c.codigos);
         EXPECT_TRUE(user.Finished());
     }
+}
+
+TEST_F(MultiplaSelecaoTest, SelecionarTudoSitsBetweenCancelaAndTheSearchButton) {
+    ui::Owned<TF_PesquisaMultiplaSelecao5> dlg(ui::CreateForm<TF_PesquisaMultiplaSelecao5>(nullptr));
+    std::vector<std::string> ordem;
+    for (ui::Control* c : dlg->ToolBar1->Children())
+        if (c->Visible()) ordem.push_back(c->Name);
+    EXPECT_EQ(ordem, (std::vector<std::string>{"Panel_Separator_1", "B_OK", "B_Cancela", "B_SelecionarTudo", "B_Localiza"}));
+    EXPECT_EQ(dlg->QueryConsulta->Name, "QueryConsulta");
+    EXPECT_TRUE(dlg->DBGrid1->MultiSelect);
 }
 
 TEST_F(MultiplaSelecaoTest, CancelGivesNoListAndNothingStaysBehind) {
