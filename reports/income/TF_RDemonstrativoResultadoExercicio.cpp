@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "frame/data/U_RotinasBanco.h"
@@ -13,6 +14,7 @@
 #include "frame/forms/TF_PesquisaGlobal5.h"
 #include "frame/forms/preview.h"
 #include "frame/plugin/library.h"
+#include "platform/report/devices.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/keys.h"
@@ -588,7 +590,20 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(ui::Component* Sender
         ppReport->settings.device = report::DeviceType::Screen;
         ui::Owned<TF_Preview> preview(ui::CreateForm<TF_Preview>(this));
         preview->Execute(*ppReport);
+        GravaPaginas();
     }
+}
+
+void TF_RDemonstrativoResultadoExercicio::GravaPaginas() {
+    // The host names a folder for the pages a person would have looked at (RELP_OUT_DIR).
+    const char* pasta = std::getenv("RELP_OUT_DIR");
+    if (!pasta || !*pasta) return;
+    ppReport->Prepare();
+    const report::Document& doc = ppReport->PreparedPages();
+    const std::filesystem::path base = std::filesystem::path(pasta) / "relcontabil_demonstrativo";
+    report::WritePdf(doc, base.string() + ".pdf");
+    for (size_t i = 0; i < doc.pages.size(); ++i)
+        report::WritePng(doc, static_cast<int>(i), base.string() + "_p" + std::to_string(i + 1) + ".png", 110);
 }
 
 void TF_RDemonstrativoResultadoExercicio::Qr_RelatorioAfterOpen(db::Query& dataSet) {

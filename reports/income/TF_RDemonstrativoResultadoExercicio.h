@@ -72,6 +72,8 @@ public:
     static int ChaveEmpresa(const ui::ComboBox& combo, const ui::QueryComponent& lista);
     // The options the run sets on the layout from the check boxes.
     void AjustaLayout();
+    // After a preview, the pages as PDF and PNG files in the host's output folder, when it names one.
+    void GravaPaginas();
 
 private:
     void CarregaAlmoxarifados();
