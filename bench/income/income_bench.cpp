@@ -1,0 +1,162 @@
+// The income statement over a seeded demo database (RELP_BENCH_ITEMS invoice items, 1,000,000 by
+// default): the form's run with its six chained queries and the layout, against the same six texts,
+// as the dialect layer translates them, stepped in raw SQLite in the same process. Prints the ratio.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "erpdb/install.h"
+#include "erpdb/seed.h"
+#include "frame/controls/numedit.h"
+#include "frame/data/database.h"
+#include "platform/db/connection.h"
+#include "platform/db/dialect.h"
+#include "platform/db/engine.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/exception.h"
+#include "platform/ui/application.h"
+#include "platform/ui/script.h"
+#include "reports/income/TF_RDemonstrativoResultadoExercicio.h"
+
+namespace {
+
+class CancelUser : public ui::ScriptedUser {
+public:
+    CancelUser() : ui::ScriptedUser("") {}
+    void RunModal(ui::Form& f) override { f.SetModalResult(ui::mrCancel); }
+    int AnswerMessage(const ui::MessageRecord&) override { return ui::mrOk; }
+};
+
+struct Data {
+    std::unique_ptr<db::Connection> conn;
+    std::map<std::string, rtl::Variant> binds;
+    std::map<std::string, double> ratio;
+};
+
+Data& Fixture() {
+    static Data d = [] {
+        Data x;
+        long items = 1000000;
+        if (const char* v = std::getenv("RELP_BENCH_ITEMS")) items = std::atol(v);
+        auto path = std::filesystem::temp_directory_path() / ("income_bench_" + std::to_string(items) + ".db");
+        if (!std::filesystem::exists(path)) {
+            erpdb::DemoOptions o;
+            o.items = items;
+            erpdb::CreateDemoDatabase(path.string(), o);
+        }
+        x.conn = db::Connection::Open(path.string());
+        erpdb::Install(*x.conn);
+        RegisterNumEdit();
+        frame::SetDatabaseConnection(x.conn.get());
+        x.conn->Execute("DELETE FROM DRAVO.CLAUSULA_IN");
+        x.conn->Execute("INSERT INTO DRAVO.CLAUSULA_IN (CHAVE, NUMERO) SELECT 1, CODIGO_ALMOXARIFADO FROM "
+                        "DRAVO_MAT.ALMOXARIFADO WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1");
+        const double ini = rtl::EncodeDate(2026, 1, 1), fim = rtl::EncodeDate(2026, 12, 31);
+        x.binds = {{"codigo_empresa", rtl::Variant(1)},     {"data_inicial", rtl::Variant(ini)},
+                   {"data_final", rtl::Variant(fim)},       {"data_base", rtl::Variant(fim)},
+                   {"codigo_empresa_local", rtl::Variant(0)}, {"codigo_familia", rtl::Variant(0)},
+                   {"codigo_grupo", rtl::Variant(0)},       {"tipo", rtl::Variant("P")},
+                   {"codigo_empenho", rtl::Variant(0)},     {"tipo_data", rtl::Variant("V")},
+                   {"listar_movimento_bancario", rtl::Variant(1)}, {"listar_objeto_custo", rtl::Variant(1)},
+                   {"listar_credito", rtl::Variant(0)},     {"lucro_bruto", rtl::Variant(1000.0)},
+                   {"desconto_cliente", rtl::Variant(1.0)}, {"juros_cliente", rtl::Variant(1.0)},
+                   {"desconto_fornecedor", rtl::Variant(1.0)}, {"juros_fornecedor", rtl::Variant(1.0)},
+                   {"total_despesas", rtl::Variant(-10.0)}, {"valor_venda", rtl::Variant(100.0)}};
+        return x;
+    }();
+    return d;
+}
+
+void BM_Statement(benchmark::State& state) {
+    Data& d = Fixture();
+    rtl::SetLocalClock([] { return rtl::EncodeDate(2026, 12, 31) + 0.5; });
+    CancelUser user;
+    ui::App().SetUser(&user);
+    auto* f = ui::CreateForm<TF_RDemonstrativoResultadoExercicio>(&ui::App());
+    f->Show();
+    f->Edt_DataInicio->SetDate(rtl::EncodeDate(2026, 1, 1));
+    f->ChkBxMovimentacaoBancaria->SetChecked(true);
+    f->ChkBxQuebrarObjetoCusto->SetChecked(true);
+    for (auto _ : state) {
+        try {
+            f->B_Visualiza->Click();
+        } catch (const rtl::EAbort&) {
+        }
+        f->ppReport->Prepare();
+        state.counters["pages"] = f->ppReport->PreparedPageCount();
+    }
+    ui::App().SetUser(nullptr);
+    ui::Free(f);
+    (void)d;
+}
+
+void BM_RawSqlite(benchmark::State& state) {
+    Data& d = Fixture();
+    db::dialect::Catalog cat;
+    cat.declType = [&d](const std::string& t, const std::string& c) { return d.conn->GetEngine().ColumnDeclType(t, c); };
+    std::vector<std::string> textos;
+    for (const char* n : {"Qr_Relatorio", "Qr_Recebimentos", "Qr_Pagamento", "Qr_DespesaContabil",
+                          "Qr_LucroBrutoAtualizado", "Qr_LucroLiquido"})
+        textos.push_back(db::dialect::Translate(SqlDemonstrativo(n), cat).sql);
+    auto* db = static_cast<sqlite3*>(d.conn->GetEngine().NativeHandle());
+    for (auto _ : state) {
+        long rows = 0;
+        for (const std::string& sql : textos) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+            for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
+                const char* nm = sqlite3_bind_parameter_name(st, i);
+                std::string n = nm ? nm + 1 : "";
+                std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+                auto it = d.binds.find(n);
+                if (it == d.binds.end()) continue;
+                const rtl::Variant& v = it->second;
+                if (v.IsString()) sqlite3_bind_text(st, i, v.ToString().c_str(), -1, SQLITE_TRANSIENT);
+                else sqlite3_bind_double(st, i, v.ToDouble());
+            }
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                ++rows;
+            }
+            sqlite3_finalize(st);
+        }
+        state.counters["rows"] = static_cast<double>(rows);
+    }
+}
+
+BENCHMARK(BM_Statement)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        double a = times_["BM_Statement/iterations:3"], b = times_["BM_RawSqlite/iterations:3"];
+        if (a > 0 && b > 0) std::printf("demonstrativo / sqlite3 puro: %.2fx (meta <= 1.5x)\n", a / b);
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
