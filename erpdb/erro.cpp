@@ -9,6 +9,7 @@
 
 #include "erpdb/functions.h"
 #include "erpdb/sql_util.h"
+#include "platform/db/errors.h"
 
 extern const unsigned char erpdb_mensagens_erro_tsv[];
 extern const unsigned long erpdb_mensagens_erro_tsv_size;
@@ -60,7 +61,13 @@ std::string MensagemErro(db::Connection& c, const std::string& text) {
 
     std::string upper = Upper(text);
     std::string best, message;
-    for (auto& row : Rows(c, "SELECT NOME_RESTRICAO, MENSAGEM FROM DRAVO.MENSAGEM_ERRO")) {
+    // The catalogue is optional: translating an error must not fail for want of it.
+    std::vector<Row> named;
+    try {
+        named = Rows(c, "SELECT NOME_RESTRICAO, MENSAGEM FROM DRAVO.MENSAGEM_ERRO");
+    } catch (const db::DatabaseError&) {
+    }
+    for (auto& row : named) {
         std::string name = Upper(row[0].ToString());
         if (!name.empty() && upper.find(name) != std::string::npos && name.size() > best.size()) {
             best = name;

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -162,15 +163,18 @@ BENCHMARK(BM_Query)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        // The fastest repetition of each: the least disturbed by other work on the machine.
+        // The median repetition of each: robust against bursts of other work on the machine.
         for (const auto& r : runs) {
             if (r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
-            std::string name = r.run_name.function_name;
-            double t = r.GetAdjustedCPUTime();
-            if (!times.count(name) || t < times[name]) times[name] = t;
+            samples[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
+        }
+        for (auto& [name, v] : samples) {
+            std::sort(v.begin(), v.end());
+            times[name] = v[v.size() / 2];
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    std::map<std::string, std::vector<double>> samples;
     std::map<std::string, double> times;
 };
 
@@ -193,7 +197,7 @@ int main(int argc, char** argv) {
     double raw = reporter.times.count("BM_RawSqlite") ? reporter.times["BM_RawSqlite"] : 0;
     double layer = reporter.times.count("BM_Query") ? reporter.times["BM_Query"] : 0;
     if (raw > 0 && layer > 0)
-        std::printf("dialect layer ratio (raw sqlite CPU time / db::Query CPU time, best repetitions): %.3f (target >= 0.9)\n",
+        std::printf("dialect layer ratio (raw sqlite CPU time / db::Query CPU time, median repetitions): %.3f (target >= 0.9)\n",
                     raw / layer);
     benchmark::Shutdown();
     return 0;

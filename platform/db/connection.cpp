@@ -277,7 +277,8 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
         rs->hasColumns = n > 0;
         rs->names.clear();
         rs->declTypes.clear();
-        rs->rows.clear();
+        rs->rows = RowStore();
+        rs->rows.width = static_cast<size_t>(n);
         for (int i = 0; i < n; ++i) {
             rs->names.push_back(st->ColumnName(i));
             rs->declTypes.push_back(st->ColumnDeclType(i));
@@ -286,6 +287,10 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
         rs->kinds.assign(un, StorageKind::Null);
         rs->dateColumns = tr.dateColumns;
         rs->dateColumns.resize(un, false);
+        for (size_t i = 0; i < un && i < tr.dateIfParams.size(); ++i)
+            for (int p : tr.dateIfParams[i])
+                if (static_cast<size_t>(p) < values.size() && values[static_cast<size_t>(p)].Type() == rtl::varDate)
+                    rs->dateColumns[i] = true;
         rs->types.resize(un);
         for (size_t i = 0; i < un; ++i)
             rs->types[i] = rs->dateColumns[i] ? FieldType::Date : FieldTypeFromDecl(rs->declTypes[i]);
@@ -293,8 +298,7 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
         rs->overflow32.assign(un, false);
         rs->fraction.assign(un, false);
         while (st->Step()) {
-            std::vector<rtl::Variant> row;
-            row.reserve(un);
+            rs->rows.NewRow();
             for (int i = 0; i < n; ++i) {
                 size_t ui = static_cast<size_t>(i);
                 StorageKind k = st->ColumnKind(i);
@@ -304,32 +308,32 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
                 if (k == StorageKind::Integer) {
                     int64_t v = st->ColumnInt(i);
                     bool fits = v >= INT32_MIN && v <= INT32_MAX;
-                    if (t == FieldType::Date) row.push_back(rtl::Variant::FromDate(static_cast<double>(v)));
-                    else if (t == FieldType::Float) row.push_back(rtl::Variant(static_cast<double>(v)));
-                    else if (t == FieldType::LargeInt) row.push_back(rtl::Variant(v));
+                    if (t == FieldType::Date) rs->rows.Push(rtl::Variant::FromDate(static_cast<double>(v)));
+                    else if (t == FieldType::Float) rs->rows.Push(rtl::Variant(static_cast<double>(v)));
+                    else if (t == FieldType::LargeInt) rs->rows.Push(rtl::Variant(v));
                     else {
                         rs->sawInteger[ui] = true;
                         if (!fits) rs->overflow32[ui] = true;
-                        row.push_back(fits ? rtl::Variant(static_cast<int32_t>(v)) : rtl::Variant(v));
+                        rs->rows.Push(fits ? rtl::Variant(static_cast<int32_t>(v)) : rtl::Variant(v));
                     }
                 } else if (k == StorageKind::Float) {
                     double d = st->ColumnFloat(i);
-                    if (t == FieldType::Date) row.push_back(rtl::Variant::FromDate(d));
+                    if (t == FieldType::Date) rs->rows.Push(rtl::Variant::FromDate(d));
                     else if ((t == FieldType::Integer || t == FieldType::LargeInt) && std::floor(d) == d && std::fabs(d) < 9e18) {
                         if (t == FieldType::Integer && (d < INT32_MIN || d > INT32_MAX)) rs->overflow32[ui] = true;
-                        row.push_back(t == FieldType::Integer && d >= INT32_MIN && d <= INT32_MAX
+                        rs->rows.Push(t == FieldType::Integer && d >= INT32_MIN && d <= INT32_MAX
                                           ? rtl::Variant(static_cast<int32_t>(d)) : rtl::Variant(static_cast<int64_t>(d)));
                         rs->sawInteger[ui] = true;
                     } else {
                         if (t == FieldType::Integer || t == FieldType::LargeInt) rs->fraction[ui] = true;
-                        row.push_back(rtl::Variant(d));
+                        rs->rows.Push(rtl::Variant(d));
                     }
+                } else if (k == StorageKind::Null) {
+                    rs->rows.Push(rtl::Variant::Null());
                 } else {
-                    StorageKind kk;
-                    row.push_back(ReadColumn(*st, i, kk));
+                    rs->rows.PushText(st->ColumnText(i), k == StorageKind::Blob);
                 }
             }
-            rs->rows.push_back(std::move(row));
         }
     } else {
         while (st->Step()) {

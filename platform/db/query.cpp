@@ -87,7 +87,7 @@ void Param::Clear() { value_ = rtl::Variant::Null(); }
 struct Query::Impl {
     std::vector<std::unique_ptr<Param>> params;
     std::vector<std::unique_ptr<Field>> fields;
-    std::vector<std::vector<rtl::Variant>> rows, original;
+    RowStore rows, original;
     long cur = -1;
     bool eof = true, bof = true;
     bool editing = false;
@@ -96,11 +96,10 @@ struct Query::Impl {
     std::unique_ptr<Statement> statement;
     Connection* preparedOn = nullptr;
 
-    const rtl::Variant& Value(int index) const {
-        static const rtl::Variant null = rtl::Variant::Null();
+    rtl::Variant Value(int index) const {
         if (editing) return editRow[static_cast<size_t>(index)];
-        if (cur < 0 || static_cast<size_t>(cur) >= rows.size()) return null;
-        return rows[static_cast<size_t>(cur)][static_cast<size_t>(index)];
+        if (cur < 0 || static_cast<size_t>(cur) >= rows.size()) return rtl::Variant::Null();
+        return rows.Get(static_cast<size_t>(cur), static_cast<size_t>(index));
     }
 };
 
@@ -207,23 +206,14 @@ void Query::Open() {
         // Values were read in the planned kind; a column whose kind changed is brought in line.
         bool fix = (ft == FieldType::LargeInt && rs.types[i] != FieldType::LargeInt) ||
                    (ft == FieldType::Float && rs.sawInteger[i]);
-        if (fix) {
-            for (auto& row : rs.rows) {
-                auto& v = row[i];
-                if (v.IsNull()) continue;
-                if (ft == FieldType::Float && (v.Type() == rtl::varInteger || v.Type() == rtl::varInt64))
-                    v = rtl::Variant(static_cast<double>(v.RawInt()));
-                else if (ft == FieldType::LargeInt && v.Type() == rtl::varInteger)
-                    v = rtl::Variant(static_cast<int64_t>(v.RawInt()));
-            }
-        }
+        if (fix) rs.rows.WidenColumn(i, ft == FieldType::Float);
         std::string name = i < tr.quotedNames.size() && tr.quotedNames[i] ? rs.names[i] : Upper(rs.names[i]);
         auto f = std::unique_ptr<Field>(new Field(this, name, ft, static_cast<int>(i)));
         f->DisplayLabel = name;
         impl_->fields.push_back(std::move(f));
     }
     impl_->rows = std::move(rs.rows);
-    impl_->original.clear();
+    impl_->original = RowStore();
     if (CachedUpdates) impl_->original = impl_->rows;
     impl_->cur = impl_->rows.empty() ? -1 : 0;
     impl_->bof = true;
@@ -255,8 +245,8 @@ void Query::ExecSQL() {
 
 void Query::Close() {
     if (!active_) return;
-    impl_->rows.clear();
-    impl_->original.clear();
+    impl_->rows = RowStore();
+    impl_->original = RowStore();
     impl_->fields.clear();
     impl_->cur = -1;
     impl_->eof = impl_->bof = true;
@@ -344,12 +334,14 @@ void Query::Edit() {
     if (!CachedUpdates) throw DatabaseError((Name.empty() ? "" : Name + ": ") + "Não é possível modificar um conjunto de dados somente leitura");
     if (impl_->cur < 0) throw DatabaseError((Name.empty() ? "" : Name + ": ") + "Não há registro para editar");
     if (impl_->editing) return;
-    impl_->editRow = impl_->rows[static_cast<size_t>(impl_->cur)];
+    impl_->editRow.clear();
+    for (size_t i = 0; i < impl_->rows.width; ++i) impl_->editRow.push_back(impl_->rows.Get(static_cast<size_t>(impl_->cur), i));
     impl_->editing = true;
 }
 void Query::Post() {
     if (!impl_->editing) return;
-    impl_->rows[static_cast<size_t>(impl_->cur)] = std::move(impl_->editRow);
+    for (size_t i = 0; i < impl_->editRow.size(); ++i)
+        impl_->rows.Set(static_cast<size_t>(impl_->cur), i, impl_->editRow[i]);
     impl_->editing = false;
 }
 void Query::Cancel() { impl_->editing = false; }
@@ -361,45 +353,50 @@ void Query::CancelUpdates() {
 
 // ---- Field ----
 
-bool Field::IsNull() const { return owner_->impl_->Value(index_).IsNullOrEmpty(); }
+bool Field::IsNull() const {
+    const Query::Impl& q = *owner_->impl_;
+    if (!q.editing && q.cur >= 0 && static_cast<size_t>(q.cur) < q.rows.size())
+        return q.rows.IsNull(static_cast<size_t>(q.cur), static_cast<size_t>(index_));
+    return q.Value(index_).IsNullOrEmpty();
+}
 rtl::Variant Field::AsVariant() const { return owner_->impl_->Value(index_); }
 std::string Field::AsString() const {
-    const rtl::Variant& v = owner_->impl_->Value(index_);
+    const rtl::Variant v = owner_->impl_->Value(index_);
     if (v.IsNullOrEmpty()) return "";
     return v.ToString();
 }
 int32_t Field::AsInteger() const {
-    const rtl::Variant& v = owner_->impl_->Value(index_);
+    const rtl::Variant v = owner_->impl_->Value(index_);
     if (v.IsNullOrEmpty()) return 0;
     if (v.Type() == rtl::varDouble || v.Type() == rtl::varDate) return static_cast<int32_t>(std::llround(v.RawDouble()));
     return v.ToInt();
 }
 int64_t Field::AsLargeInt() const {
-    const rtl::Variant& v = owner_->impl_->Value(index_);
+    const rtl::Variant v = owner_->impl_->Value(index_);
     if (v.IsNullOrEmpty()) return 0;
     if (v.Type() == rtl::varDouble || v.Type() == rtl::varDate) return std::llround(v.RawDouble());
     return v.ToInt64();
 }
 double Field::AsFloat() const {
-    const rtl::Variant& v = owner_->impl_->Value(index_);
+    const rtl::Variant v = owner_->impl_->Value(index_);
     if (v.IsNullOrEmpty()) return 0;
     if (v.Type() == rtl::varDate) return v.RawDouble();
     return v.ToDouble();
 }
 rtl::TDateTime Field::AsDateTime() const {
-    const rtl::Variant& v = owner_->impl_->Value(index_);
+    const rtl::Variant v = owner_->impl_->Value(index_);
     if (v.IsNullOrEmpty()) return 0;
     if (v.Type() == rtl::varInt64 || v.Type() == rtl::varInteger) return static_cast<double>(v.RawInt());
     if (v.Type() == rtl::varDouble || v.Type() == rtl::varDate) return v.RawDouble();
     return v.ToDate();
 }
 bool Field::AsBoolean() const {
-    const rtl::Variant& v = owner_->impl_->Value(index_);
+    const rtl::Variant v = owner_->impl_->Value(index_);
     if (v.IsNullOrEmpty()) return false;
     return v.ToBool();
 }
 std::string Field::AsBlob() const {
-    const rtl::Variant& v = owner_->impl_->Value(index_);
+    const rtl::Variant v = owner_->impl_->Value(index_);
     if (v.IsNullOrEmpty()) return "";
     return v.IsString() ? v.RawString() : v.ToString();
 }

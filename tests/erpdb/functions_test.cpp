@@ -318,3 +318,18 @@ TEST(ErpSessionTables, AreTemporaryAndTakeAnyMember) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ErpInstall, OnEveryConnectionOpenedAfterwards) {
+    int handle = erpdb::InstallOnEveryConnection();
+    auto c = db::Connection::Open(":memory:");
+    db::Connection::RemoveInitializer(handle);
+    auto plain = db::Connection::Open(":memory:");
+    EXPECT_TRUE(c->Functions().Has("dravo.pkg_erro.mensagem_erro"));
+    EXPECT_EQ(Scalar(*c, "SELECT dravo.pkg_erro.mensagem_erro('x') FROM DUAL").ToString(), "x");
+    EXPECT_EQ(Num(Scalar(*c, "SELECT COUNT(*) FROM DRAVO.CLAUSULA_IN")), 0.0);
+    EXPECT_FALSE(plain->Functions().Has("dravo.pkg_erro.mensagem_erro"));
+}
+
+}  // namespace
