@@ -81,16 +81,17 @@ bool LerRetorno400(const Banco& b, std::string_view layout, int iniNumero, TgbCo
     const std::string empresa = Aparar(arquivos::Campo(h, 47, 76));
     cob.DataArquivo = DataDe(cob, h, 95, 100);
     cob.NumeroArquivo = NumeroArquivo(cob, h, iniNumero, iniNumero + 4);
+    // One working slip: every field read is set on every record, the others keep a new slip's values.
+    TgbTitulo t;
+    t.Cedente().ContaBancaria().Banco().SetCodigo(b.codigo);
+    t.Cedente().Nome = empresa;
+    if (layout == "400itau") t.Sacado().TipoInscricao = tiOutro;
     for (int i = 1; i < retorno.Count() - 1; ++i) {
         const std::string& linha = retorno[i];
         if (linha.empty() || linha[0] != '1') continue;
-        auto t = std::make_unique<TgbTitulo>();
-        Leitura l{cob, *t, i + 1, layout};
+        Leitura l{cob, t, i + 1, layout};
         arquivos::LerRegistro("detalhe", linha, l);
-        t->Cedente().ContaBancaria().Banco().SetCodigo(b.codigo);
-        t->Cedente().Nome = empresa;
-        if (layout == "400itau") t->Sacado().TipoInscricao = tiOutro;
-        cob.Titulos().Insert(static_cast<int>(cob.Titulos().Count()), std::move(t));
+        cob.Titulos().Add(t);
     }
     return true;
 }
@@ -162,6 +163,13 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const rtl::TStringList& retorno) {
         cob.DataArquivo = arquivos::LerData(l, lote, 192, 199);
         cob.NumeroArquivo = static_cast<int>(arquivos::LerNumero(l, lote, 184, 191));
     }
+    // The payee values of the file header, given to every slip.
+    TgbTitulo t;
+    {
+        Leitura cab{cob, t, 1, lay};
+        arquivos::LerRegistro("header", h, cab);
+        t.Cedente().ContaBancaria().Banco().SetCodigo(k104.codigo);
+    }
     const int fim = retorno.Count() - 2;
     auto segmento = [&](int i) { return arquivos::Campo(retorno[i], 14, 14); };
     int i = 2;
@@ -171,19 +179,19 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const rtl::TStringList& retorno) {
             ++i;
             continue;
         }
-        auto t = std::make_unique<TgbTitulo>();
-        Leitura cab{cob, *t, 1, lay};
-        arquivos::LerRegistro("header", h, cab);
-        t->Cedente().ContaBancaria().Banco().SetCodigo(k104.codigo);
-        Leitura l{cob, *t, i + 1, lay};
+        // A segment T sets all of its own fields; what only a U brings starts empty again.
+        t.ValorMoraJuros = t.ValorDesconto = t.ValorAbatimento = t.ValorIOF = Currency{};
+        t.ValorOutrasDespesas = t.ValorOutrosCreditos = Currency{};
+        t.DataCredito = 0;
+        Leitura l{cob, t, i + 1, lay};
         arquivos::LerRegistro("T", retorno[i], l);
         ++i;
         if (i < fim && segmento(i) == "U") {
-            Leitura u{cob, *t, i + 1, lay};
+            Leitura u{cob, t, i + 1, lay};
             arquivos::LerRegistro("U", retorno[i], u);
             ++i;
         }
-        cob.Titulos().Insert(static_cast<int>(cob.Titulos().Count()), std::move(t));
+        cob.Titulos().Add(t);
     }
     return true;
 }

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 namespace boleto::arquivos {
 namespace {
@@ -58,6 +57,9 @@ std::string Utf16ParaUtf8(std::string_view s, bool bigEndian) {
 }  // namespace
 
 std::string Cp1252ParaUtf8(std::string_view s) {
+    bool ascii = true;
+    for (char ch : s) ascii &= static_cast<unsigned char>(ch) < 0x80;
+    if (ascii) return std::string(s);
     std::string r;
     r.reserve(s.size());
     for (char ch : s) {
@@ -96,10 +98,10 @@ std::string Utf8ParaCp1252(std::string_view s) {
 void LerLinhas(const std::string& caminho, rtl::TStringList& linhas) {
     std::ifstream in(caminho, std::ios::binary);
     if (!in) throw rtl::EFileError("Não foi possível abrir o arquivo " + caminho);
-    std::ostringstream buf;
-    buf << in.rdbuf();
+    std::string bruto;
+    char bloco[1 << 16];
+    while (in.read(bloco, sizeof bloco) || in.gcount() > 0) bruto.append(bloco, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
-    const std::string bruto = buf.str();
     const std::string_view v(bruto);
     std::string texto;
     if (v.substr(0, 3) == "\xEF\xBB\xBF") texto = std::string(v.substr(3));

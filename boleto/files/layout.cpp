@@ -343,13 +343,15 @@ void LerRegistro(std::string_view registro, std::string_view linha, Leitura& l) 
 }
 
 std::string_view Campo(std::string_view linha, int ini, int fim) {
+    auto a = static_cast<std::size_t>(ini - 1), b = static_cast<std::size_t>(fim);
+    // Byte positions are character positions while everything up to the field's end is ASCII.
     bool ascii = true;
-    for (char ch : linha)
-        if (static_cast<unsigned char>(ch) >= 0x80) {
+    const std::size_t ate = b < linha.size() ? b : linha.size();
+    for (std::size_t i = 0; i < ate; ++i)
+        if (static_cast<unsigned char>(linha[i]) >= 0x80) {
             ascii = false;
             break;
         }
-    auto a = static_cast<std::size_t>(ini - 1), b = static_cast<std::size_t>(fim);
     if (!ascii) {
         // Character positions to byte offsets.
         std::size_t pos = 0, byte = 0, ba = linha.size(), bb = linha.size();
