@@ -98,10 +98,13 @@ std::string Utf8ParaCp1252(std::string_view s) {
 void LerLinhas(const std::string& caminho, rtl::TStringList& linhas) {
     std::ifstream in(caminho, std::ios::binary);
     if (!in) throw rtl::EFileError("Não foi possível abrir o arquivo " + caminho);
-    std::string bruto;
-    char bloco[1 << 16];
-    while (in.read(bloco, sizeof bloco) || in.gcount() > 0) bruto.append(bloco, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
+    in.seekg(0, std::ios::end);
+    const std::streamoff tamanho = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::string bruto(tamanho > 0 ? static_cast<std::size_t>(tamanho) : 0, '\0');
+    if (!bruto.empty()) in.read(bruto.data(), static_cast<std::streamsize>(bruto.size()));
+    if (in.bad() || in.gcount() != static_cast<std::streamsize>(bruto.size()))
+        throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
     const std::string_view v(bruto);
     std::string texto;
     if (v.substr(0, 3) == "\xEF\xBB\xBF") texto = std::string(v.substr(3));
