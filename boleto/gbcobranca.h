@@ -250,6 +250,14 @@ public:
     TTipoMovimento TipoMovimento = tmRetorno;
     TgbTituloList& Titulos() const { return *titulos_; }
 
+    // Writes the remittance file NomeArquivo from Titulos through the first slip's bank.
+    bool GerarRemessa();
+    // Replaces Titulos with the slips of the return file NomeArquivo; the bank reader's result.
+    bool LerRetorno();
+    // The text report of the file and its slips, a new list owned by the caller.
+    std::unique_ptr<rtl::TStringList> GerarRelatorio() const;
+    std::unique_ptr<rtl::TStringList> Relatorio() const { return GerarRelatorio(); }
+
 private:
     std::unique_ptr<TgbTituloList> titulos_;
 };

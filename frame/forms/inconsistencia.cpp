@@ -2,8 +2,7 @@
 // taken from the session company and the server date.
 #include "frame/forms/inconsistencia.h"
 
-#include <cctype>
-
+#include "frame/data/U_RotinasBanco.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/variant.h"
 
@@ -16,17 +15,6 @@ T* Need(ui::Form& f, const char* name) {
     T* c = f.Find<T>(name);
     if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
     return c;
-}
-
-// A one-row select on "Data_Base" through a query of its own; the first field of the row.
-rtl::Variant SelectOne(ui::Component* owner, const std::string& sql, const std::string& param = "", double value = 0) {
-    ui::Owned<ui::QueryComponent> q(new ui::QueryComponent(owner));
-    q->Query().DatabaseName = "Data_Base";
-    q->Query().SQL().Add(sql);
-    if (!param.empty()) q->Query().ParamByName(param).SetAsFloat(value);
-    q->Open();
-    if (q->Query().IsEmpty()) return rtl::Variant::Null();
-    return q->Query().Fields(0).AsVariant();
 }
 }  // namespace
 
@@ -46,26 +34,8 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate(ui::Component* sender)
     TF_Single_Form5::FormCreate(sender);
     Q_Inconsistencia->Open();
     // The session company's name (upper case), "<Todas>" for no company.
-    double empresa = SelectOne(this, "select DRAVO.PKG_DRAVO.Get_Empresa EMPRESA from dual").ToDouble();
-    if (empresa <= 0) {
-        sEmpresaContabil = "<Todas>";
-    } else {
-        std::string nome = SelectOne(this, "select RAZAO_SOCIAL NOME from DRAVO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa",
-                                     "empresa", empresa).ToString();
-        for (size_t i = 0; i < nome.size(); ++i) {
-            auto ch = static_cast<unsigned char>(nome[i]);
-            if (ch < 0x80) nome[i] = static_cast<char>(std::toupper(ch));
-            // Accented Latin letters in UTF-8 (à..þ → À..Þ, except the division sign).
-            else if (ch == 0xC3 && i + 1 < nome.size()) {
-                auto next = static_cast<unsigned char>(nome[i + 1]);
-                if (next >= 0xA0 && next <= 0xBE && next != 0xB7) nome[i + 1] = static_cast<char>(next - 0x20);
-                ++i;
-            }
-        }
-        sEmpresaContabil = nome;
-    }
+    sEmpresaContabil = frame::RetornaNomeEmpresa(frame::EmpresaAtual().ToDouble());
     // Both ends of the period are the server's current date, read once each.
-    auto serverDate = [this] { return rtl::DateToStr(SelectOne(this, "select SYSDATE \"Data\" from dual").ToDate()); };
-    std::string inicio = serverDate();
-    sPeriodoContabil = inicio + " a " + serverDate();
+    std::string inicio = rtl::DateToStr(frame::DataHoraServidor());
+    sPeriodoContabil = inicio + " a " + rtl::DateToStr(frame::DataHoraServidor());
 }

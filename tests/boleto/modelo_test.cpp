@@ -298,10 +298,10 @@ TEST(Arquivos, RemessaERetornoDosBancosSemFormato) {
     EXPECT_EQ(linhas.Count(), 1);
     EXPECT_EQ(c237->Titulos().Count(), 1u);
 
-    // Banks with formats of their own have no writer yet: the core's message for a missing one.
+    // Banks with formats of their own publish their writer: header, one detail, trailer.
     auto c341 = cobrancaDe("341");
-    EXPECT_EQ(Erro([&] { DespacharGerarRemessa(*c341, linhas); }),
-              "A geração de arquivo remessa para o banco 341 não está disponível");
+    EXPECT_TRUE(DespacharGerarRemessa(*c341, linhas));
+    EXPECT_EQ(linhas.Count(), 3);
     EXPECT_EQ(Erro([&] { DespacharLerRetorno("999", *c341, linhas); }),
               "Processamento de arquivos remessa / retorno para o banco 999 não está disponível");
     // The code read from a return file is used as it stands, not reformatted.

@@ -1,0 +1,113 @@
+// Return-file reading throughput: a 100,000-slip CNAB240 file of bank 104 and CNAB400 file of
+// bank 341 read through TgbCobranca::LerRetorno, against reading the same file's lines with a plain
+// line reader in the same process. Prints MB/s of both and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "boleto/gbcobranca.h"
+#include "boleto/registro.h"
+
+namespace {
+
+constexpr int kTitulos = 100000;
+
+std::string Linha(std::size_t largura, std::initializer_list<std::pair<std::size_t, std::string>> campos) {
+    std::string r(largura, '0');
+    for (const auto& [ini, texto] : campos) r.replace(ini - 1, texto.size(), texto);
+    return r;
+}
+
+std::string CriarArquivo(bool cnab240) {
+    const std::string caminho = (std::filesystem::temp_directory_path() /
+                                 ("bench_retorno_" + std::to_string(::getpid()) + (cnab240 ? "_240.ret" : "_400.ret")))
+                                    .string();
+    std::ofstream out(caminho, std::ios::binary);
+    if (cnab240) {
+        out << Linha(240, {{1, "104"}, {8, "0"}, {73, "EMPRESA DE TESTE"}, {143, "2"}}) << "\r\n";
+        out << Linha(240, {{1, "104"}, {8, "1"}, {9, "T01"}}) << "\r\n";
+        for (int i = 0; i < kTitulos; ++i) {
+            out << Linha(240, {{8, "3"}, {14, "T"}, {149, "PAGADOR DE TESTE"}}) << "\r\n";
+            out << Linha(240, {{8, "3"}, {14, "U"}}) << "\r\n";
+        }
+        out << Linha(240, {{8, "5"}}) << "\r\n" << Linha(240, {{8, "9"}}) << "\r\n";
+    } else {
+        out << Linha(400, {{1, "02RETORNO01COBRANCA"}, {47, "EMPRESA DE TESTE"}, {77, "341"}}) << "\r\n";
+        for (int i = 0; i < kTitulos; ++i) out << Linha(400, {{1, "1"}, {38, "SEU NUMERO"}, {325, "PAGADOR"}}) << "\r\n";
+        out << Linha(400, {{1, "9"}}) << "\r\n";
+    }
+    return caminho;
+}
+
+struct Arquivo {
+    explicit Arquivo(bool cnab240) : caminho(CriarArquivo(cnab240)), bytes(std::filesystem::file_size(caminho)) {}
+    ~Arquivo() { std::remove(caminho.c_str()); }
+    std::string caminho;
+    std::uintmax_t bytes;
+};
+
+double gLinhas[2], gLeitor[2];
+// Both files are made before any timing starts.
+const Arquivo* gArquivos[2];
+
+void LinhasSimples(benchmark::State& state) {
+    const bool c240 = state.range(0) == 240;
+    const Arquivo& a = *gArquivos[c240 ? 0 : 1];
+    for (auto _ : state) {
+        std::ifstream in(a.caminho, std::ios::binary);
+        std::string l;
+        long n = 0;
+        while (std::getline(in, l)) n += static_cast<long>(l.size());
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.bytes));
+}
+
+void LerRetorno(benchmark::State& state) {
+    const bool c240 = state.range(0) == 240;
+    const Arquivo& a = *gArquivos[c240 ? 0 : 1];
+    boleto::TgbCobranca c;
+    c.NomeArquivo = a.caminho;
+    for (auto _ : state) {
+        if (!c.LerRetorno() || c.Titulos().Count() != kTitulos) state.SkipWithError("leitura incompleta");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.bytes));
+}
+
+BENCHMARK(LinhasSimples)->Arg(240)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(LerRetorno)->Arg(240)->Arg(400)->Unit(benchmark::kMillisecond);
+
+class Razao : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const double mbs = r.counters.count("bytes_per_second") ? r.counters.at("bytes_per_second").value / 1e6 : 0;
+            const int i = r.benchmark_name().find("/240") != std::string::npos ? 0 : 1;
+            (r.benchmark_name().rfind("LinhasSimples", 0) == 0 ? gLinhas : gLeitor)[i] = mbs;
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    boleto::RegisterAll();
+    const Arquivo a240(true), a400(false);
+    gArquivos[0] = &a240;
+    gArquivos[1] = &a400;
+    benchmark::Initialize(&argc, argv);
+    Razao r;
+    benchmark::RunSpecifiedBenchmarks(&r);
+    for (int i = 0; i < 2; ++i)
+        std::printf("CNAB%s: leitor de linhas %.1f MB/s, LerRetorno %.1f MB/s, razão %.3f (alvo >= 0.25)\n",
+                    i == 0 ? "240" : "400", gLinhas[i], gLeitor[i], gLinhas[i] > 0 ? gLeitor[i] / gLinhas[i] : 0.0);
+    benchmark::Shutdown();
+    boleto::UnregisterAll();
+    return 0;
+}

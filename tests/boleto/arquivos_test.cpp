@@ -1,0 +1,556 @@
+// Remittance and return files through TgbCobranca and the bank classes, on real files in a
+// temporary folder: field positions of every writer (posicoes_remessa.tsv), round trips against
+// return files built here from layout_retorno.tsv, the readers' refusals, and the file report.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "apoio.h"
+#include "boleto/despacho.h"
+#include "boleto/gbcobranca.h"
+#include "boleto/rotinas.h"
+#include "platform/rtl/exception.h"
+
+using namespace boleto;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Ler(const std::string& caminho) {
+    std::ifstream in(caminho, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Linhas(const std::string& texto) {
+    std::vector<std::string> r;
+    std::size_t p = 0;
+    while (p < texto.size()) {
+        const std::size_t q = texto.find("\r\n", p);
+        r.push_back(texto.substr(p, q - p));
+        if (q == std::string::npos) break;
+        p = q + 2;
+    }
+    return r;
+}
+
+std::vector<std::vector<std::string>> Tabela(const std::string& nome) {
+    std::ifstream in(std::string(RELP_TEST_DATA) + "/" + nome);
+    std::vector<std::vector<std::string>> r;
+    std::string linha;
+    while (std::getline(in, linha)) {
+        if (linha.empty() || linha[0] == '#') continue;
+        std::vector<std::string> c;
+        std::size_t p = 0;
+        while (true) {
+            const std::size_t q = linha.find('\t', p);
+            c.push_back(linha.substr(p, q == std::string::npos ? std::string::npos : q - p));
+            if (q == std::string::npos) break;
+            p = q + 1;
+        }
+        r.push_back(c);
+    }
+    return r;
+}
+
+std::string Erro(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rtl::Exception& e) {
+        return e.what();
+    }
+    return "(sem erro)";
+}
+
+class ArquivosCnab : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pasta_ = fs::temp_directory_path() / ("boleto_arquivos_" + std::to_string(::getpid()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(pasta_);
+    }
+    void TearDown() override { fs::remove_all(pasta_); }
+    std::string Caminho(const std::string& nome) const { return (pasta_ / nome).string(); }
+
+    // The fixture slip of a bank: every value some writer reads.
+    static void Fixture(TgbTitulo& t, const std::string& banco) {
+        teste::Preencher(t, banco);
+        TgbCedente& c = t.Cedente();
+        c.Nome = "São João Ltda";
+        c.TipoInscricao = tiPessoaJuridica;
+        c.NumeroCPFCGC = "12345678000195";
+        TgbPessoa& s = t.Sacado();
+        s.Nome = "Maria Conceição";
+        s.TipoInscricao = tiPessoaFisica;
+        s.NumeroCPFCGC = "12345678909";
+        s.Endereco().Rua = "Rua das Flores";
+        s.Endereco().Numero = "100";
+        s.Endereco().Complemento = "Apto 2";
+        s.Endereco().Bairro = "Centro";
+        s.Endereco().Cidade = "Campinas";
+        s.Endereco().SetEstado("SP");
+        s.Endereco().SetCEP("13010");
+        t.SeuNumero = "SN001";
+        t.Carteira = "109";
+        t.NumeroDocumento = "DOC-1";
+        t.DataDocumento = rtl::EncodeDate(2024, 4, 1);
+        t.EspecieDocumento = edDuplicataMercantil;
+        t.AceiteDocumento = adSim;
+        t.ValorMoraJuros.scaled = 5000;  // 0,50
+        t.DataProtesto = t.DataVencimento + 5;
+        t.Instrucoes().Add("PROTESTAR");
+        t.Instrucoes().Add("NAO RECEBER");
+    }
+
+    std::unique_ptr<TgbCobranca> Cobranca(const std::string& banco, TLayoutArquivo layout, int slips = 1) {
+        auto c = std::make_unique<TgbCobranca>();
+        c->NomeArquivo = Caminho("remessa.txt");
+        c->NumeroArquivo = 42;
+        c->DataArquivo = rtl::EncodeDate(2024, 4, 2) + rtl::EncodeTime(10, 11, 12, 0);
+        c->LayoutArquivo = layout;
+        for (int i = 0; i < slips; ++i) {
+            TgbTitulo t;
+            Fixture(t, banco);
+            t.NossoNumero = std::to_string(12345678 + i);
+            t.SeuNumero = "SN00" + std::to_string(i + 1);
+            t.ValorDocumento.scaled = 12345600 + i * 10000;
+            c->Titulos().Add(t);
+        }
+        return c;
+    }
+
+    // A return file line from the test's own layout table.
+    static std::string Registro(const std::string& layout, const std::string& registro,
+                                const std::map<std::string, std::string>& v) {
+        std::string r(layout.substr(0, 3) == "240" ? 240 : 400, ' ');
+        for (const auto& c : Tabela("layout_retorno.tsv")) {
+            if (c[0] != layout || c[1] != registro) continue;
+            const std::size_t ini = std::stoul(c[2]), n = std::stoul(c[3]) - ini + 1;
+            std::string valor;
+            if (c[5][0] == '=') valor = c[5].substr(1);
+            else if (v.count(c[5])) valor = v.at(c[5]);
+            if (c[4] == "N") valor = std::string(n > valor.size() ? n - valor.size() : 0, '0') + valor;
+            valor.resize(n, ' ');
+            r.replace(ini - 1, n, valor);
+        }
+        return r;
+    }
+
+    void Gravar(const std::string& nome, const std::vector<std::string>& linhas, const std::string& fim = "\r\n",
+                const std::string& inicio = "") {
+        std::ofstream out(Caminho(nome), std::ios::binary);
+        out << inicio;
+        for (const auto& l : linhas) out << l << fim;
+    }
+
+    fs::path pasta_;
+};
+
+// Every writer against the expected text at each position range of each record.
+TEST_F(ArquivosCnab, PosicoesDosRegistrosDeRemessa) {
+    struct Caso {
+        std::string banco;
+        TLayoutArquivo layout;
+        std::size_t linhas;
+    };
+    const std::map<std::string, Caso> casos = {{"341", {"341", laCNAB400, 3}},
+                                               {"653", {"653", laCNAB400, 3}},
+                                               {"104-240", {"104", laCNAB240, 6}},
+                                               {"104-400", {"104", laCNAB400, 3}}};
+    std::map<std::string, std::vector<std::string>> arquivos;
+    for (const auto& [nome, caso] : casos) {
+        auto c = Cobranca(caso.banco, caso.layout);
+        ASSERT_TRUE(c->GerarRemessa()) << nome;
+        const std::string bytes = Ler(c->NomeArquivo);
+        auto linhas = Linhas(bytes);
+        ASSERT_EQ(linhas.size(), caso.linhas) << nome;
+        const std::size_t largura = caso.layout == laCNAB240 ? 240 : 400;
+        EXPECT_EQ(bytes.size(), caso.linhas * (largura + 2)) << nome << ": CR LF after every line, nothing else";
+        for (const auto& l : linhas) EXPECT_EQ(l.size(), largura) << nome;
+        arquivos[nome] = linhas;
+    }
+    int verificados = 0;
+    for (const auto& c : Tabela("posicoes_remessa.tsv")) {
+        const auto& linhas = arquivos.at(c[0]);
+        const std::size_t linha = std::stoul(c[1]), ini = std::stoul(c[2]), fim = std::stoul(c[3]);
+        std::string esperado = c.size() > 4 ? c[4] : "";
+        esperado.resize(fim - ini + 1, ' ');
+        EXPECT_EQ(linhas.at(linha - 1).substr(ini - 1, fim - ini + 1), esperado)
+            << c[0] << " linha " << linha << " posições " << ini << " a " << fim;
+        ++verificados;
+    }
+    EXPECT_GT(verificados, 150);
+    // Bank 104's CNAB400 check digit of the nosso número comes from the bank class.
+    TgbTitulo t;
+    Fixture(t, "104");
+    EXPECT_EQ(arquivos.at("104-400")[1].substr(72, 1), DespacharDigitoNossoNumero(t).Str());
+}
+
+TEST_F(ArquivosCnab, SequenciasEContagens) {
+    auto c = Cobranca("341", laCNAB400, 2);
+    ASSERT_TRUE(c->GerarRemessa());
+    auto l = Linhas(Ler(c->NomeArquivo));
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0].substr(394), "000001");
+    EXPECT_EQ(l[1].substr(394), "000002");
+    EXPECT_EQ(l[2].substr(394), "000003");
+    EXPECT_EQ(l[3].substr(394), "000004");
+
+    auto c240 = Cobranca("104", laCNAB240, 3);
+    ASSERT_TRUE(c240->GerarRemessa());
+    l = Linhas(Ler(c240->NomeArquivo));
+    ASSERT_EQ(l.size(), 10u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(l[2 + 2 * k].substr(8, 6), teste::Z(std::to_string(2 * k + 1), 5) + "P");
+        EXPECT_EQ(l[3 + 2 * k].substr(8, 6), teste::Z(std::to_string(2 * k + 2), 5) + "Q");
+    }
+    EXPECT_EQ(l[8].substr(17, 6), "000008");
+    EXPECT_EQ(l[9].substr(23, 6), "000010");
+}
+
+TEST_F(ArquivosCnab, CamposCondicionaisDoSegmentoP) {
+    struct Caso {
+        const char* nome;
+        std::function<void(TgbTitulo&)> ajuste;
+        std::size_t ini, fim;
+        const char* esperado;
+    } casos[] = {
+        {"sem juros", [](TgbTitulo& t) { t.ValorMoraJuros = {}; t.DataMoraJuros = 45000; }, 118, 141,
+         "4000000000000000000000000"},
+        {"juros com data", [](TgbTitulo& t) { t.DataMoraJuros = rtl::EncodeDate(2024, 5, 11); }, 118, 126, "111052024"},
+        {"desconto com data",
+         [](TgbTitulo& t) {
+             t.ValorDesconto.scaled = 100000;
+             t.DataDesconto = rtl::EncodeDate(2024, 5, 1);
+         },
+         142, 165, "101052024000000000001000"},
+        {"protesto no vencimento", [](TgbTitulo& t) { t.DataProtesto = t.DataVencimento; }, 221, 223, "300"},
+        {"sem protesto", [](TgbTitulo& t) { t.DataProtesto = 0; }, 221, 223, "300"},
+        {"baixa em 120 dias", [](TgbTitulo& t) { t.DataBaixa = t.DataVencimento + 120; }, 224, 227, "1120"},
+        {"vencimento zero", [](TgbTitulo& t) { t.DataVencimento = 0; t.DataProtesto = 0; }, 78, 85, "00000000"},
+        {"banco reemite", [](TgbTitulo& t) { t.EmissaoBoleto = ebBancoReemite; }, 61, 62, "41"},
+    };
+    for (const auto& caso : casos) {
+        auto c = Cobranca("104", laCNAB240);
+        caso.ajuste(c->Titulos().Items(0));
+        ASSERT_TRUE(c->GerarRemessa()) << caso.nome;
+        const auto l = Linhas(Ler(c->NomeArquivo));
+        EXPECT_EQ(l[2].substr(caso.ini - 1, caso.fim - caso.ini + 1), std::string(caso.esperado)
+                      .substr(0, caso.fim - caso.ini + 1))
+            << caso.nome;
+    }
+    auto teste = Cobranca("104", laCNAB240);
+    teste->TipoMovimento = tmRemessaTeste;
+    ASSERT_TRUE(teste->GerarRemessa());
+    EXPECT_EQ(teste->TipoMovimento, tmRemessaTeste);
+    EXPECT_EQ(Linhas(Ler(teste->NomeArquivo))[0].substr(191, 20), "REMESSA-TESTE       ");
+}
+
+TEST_F(ArquivosCnab, RemessaRecusada) {
+    // A previous file under the final name survives every refusal untouched.
+    const std::string anterior = "arquivo anterior\r\n";
+    auto recusa = [&](TgbCobranca& c) {
+        Gravar("remessa.txt", {"arquivo anterior"});
+        const std::string e = Erro([&] { c.GerarRemessa(); });
+        EXPECT_EQ(Ler(c.NomeArquivo), anterior);
+        return e;
+    };
+    TgbCobranca vazia;
+    vazia.NomeArquivo = Caminho("nada.txt");
+    EXPECT_EQ(Erro([&] { vazia.GerarRemessa(); }),
+              "Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia");
+    EXPECT_FALSE(fs::exists(vazia.NomeArquivo));
+
+    auto c = Cobranca("341", laCNAB400, 2);
+    c->Titulos().Items(1).TipoOcorrencia = toRemessaConcederDesconto;
+    EXPECT_EQ(recusa(*c), "Ocorrência inválida em remessa - Nosso número: 12345679 / Seu número: SN002");
+
+    auto c653 = Cobranca("653", laCNAB400, 2);
+    c653->Titulos().Items(1).Cedente().ContaBancaria().Banco().SetCodigo("341");
+    EXPECT_EQ(recusa(*c653), "Titulo não pertence ao banco 653 - Banco Indusval S. A. - Voiter");
+
+    auto c240 = Cobranca("104", laCNAB240, 2);
+    c240->Titulos().Items(1).Cedente().ContaBancaria().Banco().SetCodigo("001");
+    EXPECT_EQ(recusa(*c240), "O título (Nosso Número: 12345679) não pertence ao banco 104 (Caixa Econ. Federal)");
+
+    auto dias = Cobranca("104", laCNAB240);
+    dias->Titulos().Items(0).DataProtesto = dias->Titulos().Items(0).DataVencimento + 100;
+    EXPECT_EQ(recusa(*dias), "Prazo de protesto acima de 99 dias - Nosso número: 12345678 / Seu número: SN001");
+
+    auto c400 = Cobranca("104", laCNAB400);
+    c400->Titulos().Items(0).TipoOcorrencia = toRemessaBaixar;
+    EXPECT_EQ(recusa(*c400), "Ocorrência inválida em remessa - Nosso número: 12345678 / Seu número: SN001");
+
+    auto outro = Cobranca("104", laOutro);
+    Gravar("remessa.txt", {"arquivo anterior"});
+    EXPECT_FALSE(outro->GerarRemessa());
+    EXPECT_EQ(Ler(outro->NomeArquivo), anterior);
+
+    auto retornoTeste = Cobranca("341", laCNAB400);
+    retornoTeste->TipoMovimento = tmRetornoTeste;
+    EXPECT_TRUE(retornoTeste->GerarRemessa());
+    EXPECT_EQ(retornoTeste->TipoMovimento, tmRemessa);
+    // Nothing but the final file is left in the folder.
+    int arquivos = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(pasta_)) ++arquivos;
+    EXPECT_EQ(arquivos, 1);
+}
+
+// Slips written to a remittance, then a return of the same slips built from the bank's layout.
+TEST_F(ArquivosCnab, IdaEVolta) {
+    struct Caso {
+        std::string banco, layout;
+        TLayoutArquivo la;
+        std::string ocorrencia;
+        TTipoOcorrencia esperada;
+    } casos[] = {{"341", "400itau", laCNAB400, "06", toRetornoLiquidado},
+                 {"653", "400itau", laCNAB400, "99", toRetornoOutrasOcorrencias},
+                 {"104", "400caixa", laCNAB400, "007", toRetornoDadosAlterados},
+                 {"104", "240caixa", laCNAB240, "06", toRetornoLiquidado}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.layout + " " + caso.banco);
+        auto remessa = Cobranca(caso.banco, caso.la, 2);
+        ASSERT_TRUE(remessa->GerarRemessa());
+        const TgbTituloList& enviados = remessa->Titulos();
+        std::vector<std::string> linhas;
+        const bool c240 = caso.la == laCNAB240;
+        std::map<std::string, std::string> cab = {{"empresa", "  SAO JOAO LTDA  "}, {"banco", caso.banco},
+                                                  {"data", c240 ? "15052024" : "150524"}, {"numero", "00042"},
+                                                  {"cpf", "12345678000195"}, {"agencia", "1234"}, {"conta", "67890"},
+                                                  {"cedente", "7654321"}, {"operacao", "T01"}};
+        linhas.push_back(Registro(caso.layout, "header", cab));
+        if (c240) linhas.push_back(Registro(caso.layout, "lote", cab));
+        for (std::size_t i = 0; i < enviados.Count(); ++i) {
+            const TgbTitulo& t = enviados.Items(static_cast<int>(i));
+            const std::string valor = std::to_string(t.ValorDocumento.scaled / 100);
+            std::map<std::string, std::string> v = {
+                {"cpf", "12345678000195"}, {"agencia", "1234"}, {"conta", "67890"}, {"digito", "1"},
+                {"seu", t.SeuNumero}, {"nosso", t.NossoNumero}, {"carteira", "109"}, {"ocorrencia", caso.ocorrencia},
+                {"valor", valor}, {"especie", "01"}, {"juros", "150"}, {"credito", c240 ? "20052024" : "200524"},
+                {"sacado", "MARIA CONCEICAO"}, {"vencimento", "10052024"}};
+            if (c240) {
+                linhas.push_back(Registro(caso.layout, "T", v));
+                linhas.push_back(Registro(caso.layout, "U", v));
+            } else {
+                linhas.push_back(Registro(caso.layout, "detalhe", v));
+            }
+        }
+        if (c240) linhas.push_back(Registro(caso.layout, "trailerLote", {}));
+        linhas.push_back(Registro(caso.layout, "trailer", {}));
+        Gravar("retorno.ret", linhas);
+
+        TgbCobranca retorno;
+        retorno.NomeArquivo = Caminho("retorno.ret");
+        retorno.TipoMovimento = tmOutro;
+        ASSERT_TRUE(retorno.LerRetorno());
+        EXPECT_EQ(retorno.LayoutArquivo, caso.la);
+        EXPECT_EQ(retorno.TipoMovimento, tmRetorno);
+        EXPECT_EQ(retorno.NumeroArquivo, 42);
+        EXPECT_EQ(retorno.DataArquivo, rtl::EncodeDate(2024, 5, 15));
+        ASSERT_EQ(retorno.Titulos().Count(), enviados.Count());
+        for (std::size_t i = 0; i < enviados.Count(); ++i) {
+            const TgbTitulo& e = enviados.Items(static_cast<int>(i));
+            const TgbTitulo& r = retorno.Titulos().Items(static_cast<int>(i));
+            EXPECT_EQ(RemoverZerosEsquerda(r.NossoNumero), e.NossoNumero);
+            EXPECT_EQ(r.ValorDocumento, e.ValorDocumento);
+            EXPECT_EQ(r.ValorMoraJuros.scaled, 15000);
+            EXPECT_EQ(r.TipoOcorrencia, caso.esperada);
+            EXPECT_EQ(r.DataCredito, rtl::EncodeDate(2024, 5, 20));
+            EXPECT_EQ(r.Cedente().ContaBancaria().Banco().Codigo(), caso.banco);
+            EXPECT_EQ(r.Cedente().Nome, c240 ? "SAO JOAO LTDA" : "SAO JOAO LTDA");
+            EXPECT_EQ(RemoverZerosEsquerda(r.Cedente().ContaBancaria().NumeroConta), "67890");
+            if (!c240) {
+                EXPECT_EQ(r.SeuNumero.substr(0, e.SeuNumero.size()), e.SeuNumero);
+            }
+        }
+        if (caso.layout == "400caixa") {
+            EXPECT_EQ(retorno.Titulos().Items(0).MotivoRejeicaoComando, "007");
+        }
+        if (caso.layout == "400itau") {
+            EXPECT_EQ(retorno.Titulos().Items(0).EspecieDocumento, edDuplicataMercantil);
+        }
+    }
+}
+
+TEST_F(ArquivosCnab, RetornoRecusado) {
+    TgbCobranca c;
+    c.NomeArquivo = Caminho("r.ret");
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "O arquivo " + c.NomeArquivo + " não foi localizado");
+
+    const std::string h341 = Registro("400itau", "header", {{"banco", "341"}, {"data", "010170"}, {"numero", "1"}});
+    const std::string d = Registro("400itau", "detalhe", {{"valor", "100"}, {"ocorrencia", "02"}});
+    const std::string t = Registro("400itau", "trailer", {});
+
+    Gravar("r.ret", {h341, t});
+    c.LayoutArquivo = laCNAB240;
+    c.TipoMovimento = tmRemessa;
+    EXPECT_FALSE(c.LerRetorno());
+    EXPECT_EQ(c.LayoutArquivo, laCNAB240);
+    EXPECT_EQ(c.TipoMovimento, tmRemessa);
+
+    Gravar("r.ret", {h341.substr(0, 399), d, t});
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+              c.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
+    EXPECT_EQ(c.LayoutArquivo, laOutro);
+
+    Gravar("r.ret", {"01" + h341.substr(2), d, t});
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), c.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400");
+
+    Gravar("r.ret", {Registro("400itau", "header", {{"banco", "999"}}), d, t});
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+              "Processamento de arquivos remessa / retorno para o banco 999 não está disponível");
+
+    rtl::TStringList linhas;
+    linhas.Add(h341);
+    linhas.Add(d);
+    linhas.Add(t);
+    EXPECT_EQ(Erro([&] { DespacharLerRetorno("653", c, linhas); }),
+              "Este não é um retorno de cobrança do banco 653 - Banco Indusval S. A. - Voiter");
+
+    // A non-numeric amount names the line and positions; the slips before it stay.
+    std::string ruim = d;
+    ruim.replace(152, 13, "00000001X0000");
+    Gravar("r.ret", {h341, d, ruim, t});
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "Arquivo " + c.NomeArquivo + ", linha 3, posições 153 a 165: valor inválido");
+    EXPECT_EQ(c.Titulos().Count(), 1u);
+
+    // A detail cut short reads its missing fields as blank: refused, not read out of bounds.
+    Gravar("r.ret", {h341, d.substr(0, 160), t});
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "Arquivo " + c.NomeArquivo + ", linha 2, posições 176 a 188: valor inválido");
+
+    // An impossible credit date fails; all zeros or all blanks mean no date.
+    std::string data = d;
+    data.replace(295, 6, "320124");
+    Gravar("r.ret", {h341, data, t});
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "Arquivo " + c.NomeArquivo + ", linha 2, posições 296 a 301: valor inválido");
+    std::string branco = d;
+    branco.replace(295, 6, "      ");
+    Gravar("r.ret", {h341, d, branco, t}, "\n");
+    ASSERT_TRUE(c.LerRetorno());
+    ASSERT_EQ(c.Titulos().Count(), 2u);
+    EXPECT_EQ(c.Titulos().Items(0).DataCredito, 0);
+    EXPECT_EQ(c.Titulos().Items(1).DataCredito, 0);
+    EXPECT_EQ(c.Titulos().Items(0).TipoOcorrencia, toRetornoRegistroConfirmado);
+    EXPECT_EQ(c.Titulos().Items(0).EspecieDocumento, edOutros);
+    EXPECT_EQ(c.DataArquivo, rtl::EncodeDate(1970, 1, 1));
+
+    Gravar("r.ret", {Registro("400itau", "header", {{"banco", "341"}, {"data", "311269"}, {"numero", "1"}}), d, t});
+    ASSERT_TRUE(c.LerRetorno());
+    EXPECT_EQ(c.DataArquivo, rtl::EncodeDate(2069, 12, 31));
+}
+
+TEST_F(ArquivosCnab, RetornoCNAB240) {
+    const std::map<std::string, std::string> cab = {{"operacao", "T01"}, {"numero", "7"}, {"data", "00000000"}};
+    const std::string h = Registro("240caixa", "header", {}), lote = Registro("240caixa", "lote", cab);
+    const std::string t1 = Registro("240caixa", "T", {{"nosso", "1"}, {"valor", "1000"}, {"ocorrencia", "2"}});
+    const std::string u1 = Registro("240caixa", "U", {{"juros", "77"}, {"credito", "01022024"}});
+    const std::string t2 = Registro("240caixa", "T", {{"nosso", "2"}, {"valor", "2000"}});
+    const std::string u2 = Registro("240caixa", "U", {{"juros", "88"}});
+    const std::string fimLote = Registro("240caixa", "trailerLote", {}), fim = Registro("240caixa", "trailer", {});
+    TgbCobranca c;
+    c.NomeArquivo = Caminho("r.ret");
+
+    // A second batch's header in the detail area and a U without its T add nothing; a T without
+    // its U keeps its own (empty) amounts and date.
+    Gravar("r.ret", {h, lote, t1, u1, lote, u2, t2, fimLote, fim});
+    ASSERT_TRUE(c.LerRetorno());
+    EXPECT_EQ(c.DataArquivo, 0);
+    EXPECT_EQ(c.NumeroArquivo, 7);
+    ASSERT_EQ(c.Titulos().Count(), 2u);
+    const TgbTitulo& a = c.Titulos().Items(0);
+    const TgbTitulo& b = c.Titulos().Items(1);
+    EXPECT_EQ(a.NossoNumero, "0000000001");
+    EXPECT_EQ(a.ValorMoraJuros.scaled, 7700);
+    EXPECT_EQ(a.DataCredito, rtl::EncodeDate(2024, 2, 1));
+    EXPECT_EQ(a.TipoOcorrencia, toRetornoRegistroConfirmado);
+    EXPECT_EQ(b.NossoNumero, "0000000002");
+    EXPECT_EQ(b.ValorDocumento.scaled, 200000);
+    EXPECT_EQ(b.ValorMoraJuros.scaled, 0);
+    EXPECT_EQ(b.DataCredito, 0);
+    EXPECT_EQ(b.Sacado().TipoInscricao, tiPessoaFisica);
+    EXPECT_EQ(b.Cedente().TipoInscricao, tiPessoaJuridica);
+
+    std::map<std::string, std::string> remessa = cab;
+    remessa["operacao"] = "R01";
+    Gravar("r.ret", {h, Registro("240caixa", "lote", remessa), t1, u1, fimLote, fim});
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "Este não é um lote de retorno de cobrança");
+
+    std::string cab0 = h;
+    cab0[7] = '1';
+    Gravar("r.ret", {cab0, lote, t1, u1, fimLote, fim});
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+              "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240");
+
+    std::string remessaArq = h;
+    remessaArq[142] = '1';
+    Gravar("r.ret", {remessaArq, lote, t1, u1, fimLote, fim});
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), c.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240");
+}
+
+// Encodings: a single-byte payer name keeps the positions after it; byte-order marks are honoured.
+TEST_F(ArquivosCnab, CodificacaoDoRetorno) {
+    const std::string h = Registro("400itau", "header", {{"banco", "341"}, {"data", "010124"}, {"numero", "1"}});
+    std::string d = Registro("400itau", "detalhe", {{"valor", "100"}, {"ocorrencia", "06"}});
+    const std::string t = Registro("400itau", "trailer", {});
+    std::string latino = d;
+    latino.replace(324, 8, "JO\xC3O DA ");  // "JOÃO DA " in Windows-1252
+    TgbCobranca c;
+    c.NomeArquivo = Caminho("r.ret");
+    Gravar("r.ret", {h, latino, t});
+    ASSERT_TRUE(c.LerRetorno());
+    EXPECT_EQ(c.Titulos().Items(0).Sacado().Nome.substr(0, 9), "JOÃO DA ");
+
+    // The same file in UTF-8 with its mark: line lengths count characters, not bytes.
+    std::string utf8 = d;
+    utf8.replace(324, 8, "JOÃO DA ");
+    ASSERT_EQ(utf8.size(), 401u);
+    Gravar("r.ret", {h, utf8, t}, "\r\n", "\xEF\xBB\xBF");
+    ASSERT_TRUE(c.LerRetorno());
+    ASSERT_EQ(c.Titulos().Count(), 1u);
+    EXPECT_EQ(c.Titulos().Items(0).Sacado().Nome.substr(0, 9), "JOÃO DA ");
+    EXPECT_EQ(c.Titulos().Items(0).ValorDocumento.scaled, 10000);
+}
+
+TEST_F(ArquivosCnab, Relatorio) {
+    auto c = Cobranca("341", laCNAB400);
+    TgbTitulo& t = c->Titulos().Items(0);
+    t.ValorDesconto.scaled = 100000;
+    t.DataDesconto = rtl::EncodeDate(2024, 5, 1);
+    t.DataCredito = rtl::EncodeDate(2024, 5, 20);
+    TgbTitulo sem;
+    Fixture(sem, "341");
+    sem.TipoOcorrencia = toRemessaAlterarNumeroControle;
+    sem.ValorDesconto.scaled = 100000;
+    c->Titulos().Add(sem);
+    const auto r = c->Relatorio();
+    std::vector<std::string> l;
+    for (int i = 0; i < r->Count(); ++i) l.push_back((*r)[i]);
+    auto tem = [&](const std::string& s) { return std::find(l.begin(), l.end(), s) != l.end(); };
+    EXPECT_EQ(l[0], std::string(80, '='));
+    EXPECT_EQ(l[3], "Número do arquivo: 42");
+    EXPECT_EQ(l[4], "Data do arquivo  : 02/04/2024 10:11:12");
+    EXPECT_EQ(l[5], "Layout do arquivo: CNAB400");
+    EXPECT_EQ(l[6], "Tipo de movimento: Retorno");
+    EXPECT_TRUE(tem("Tipo ocorrência  : Registrar o título no banco"));
+    EXPECT_TRUE(tem("Desconto até     : 01/05/2024"));
+    EXPECT_TRUE(tem("Vr. desconto/dia : 10,00"));
+    EXPECT_TRUE(tem("Valor desconto   : 10,00"));
+    EXPECT_TRUE(tem("Tipo ocorrência  : Outra ocorrência não identificada"));
+    EXPECT_TRUE(tem("Valor documento  : 1.234,56"));
+    EXPECT_TRUE(tem("Valor do crédito : 1.225,06"));
+    EXPECT_TRUE(tem(" Nome / CNPJ     : São João Ltda / 12.345.678/0001-95"));
+    EXPECT_TRUE(tem(" Nome / CPF      : Maria Conceição / 123.456.789-09"));
+    EXPECT_TRUE(tem(" Endereço        : Rua das Flores 100 Apto 2 - Centro - Campinas - SP - 13010-  "));
+    EXPECT_TRUE(tem(" Banco/Ag./Conta : 341-7 - Banco Itaú S.A. / 1234 / 67890-1"));
+    EXPECT_TRUE(tem(" Código cedente  : 7654321-3"));
+    EXPECT_TRUE(tem("<INSTRUÇÕES>     :"));
+    EXPECT_TRUE(tem("PROTESTAR\nNAO RECEBER\n"));
+    EXPECT_EQ(std::count(l.begin(), l.end(), std::string(80, '-')), 2);
+}
+
+}  // namespace
