@@ -16,6 +16,7 @@
 #include "erpdb/install.h"
 #include "erpdb/seed.h"
 #include "frame/controls/numedit.h"
+#include "frame/data/U_RotinasBanco.h"
 #include "frame/data/database.h"
 #include "platform/db/connection.h"
 #include "platform/db/dialect.h"
@@ -56,6 +57,7 @@ Data& Fixture() {
         erpdb::Install(*x.conn);
         RegisterNumEdit();
         frame::SetDatabaseConnection(x.conn.get());
+        frame::SetEmpresa(1);
         x.conn->Execute("DELETE FROM DRAVO.CLAUSULA_IN");
         x.conn->Execute("INSERT INTO DRAVO.CLAUSULA_IN (CHAVE, NUMERO) SELECT 1, CODIGO_ALMOXARIFADO FROM "
                         "DRAVO_MAT.ALMOXARIFADO WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1");
