@@ -113,7 +113,10 @@ void BM_RawSqlite(benchmark::State& state) {
         long rows = 0;
         for (const std::string& sql : textos) {
             sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+                state.SkipWithError(sqlite3_errmsg(db));
+                return;
+            }
             for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
                 const char* nm = sqlite3_bind_parameter_name(st, i);
                 std::string n = nm ? nm + 1 : "";
