@@ -197,6 +197,28 @@ void DBGrid::ToggleCheck() {
     q->Post();
 }
 
+CellStyle DBGrid::StyleOf(int recNo, GridColumn* column) {
+    CellStyle st;
+    st.selected = recNo == Row();
+    if (st.selected) { st.color = 0xCCE8FF; }
+    if (std::find(marked_.begin(), marked_.end(), recNo) != marked_.end()) st.color = 0xB0D0F0;
+    if (OnDrawCell) {
+        db::Query* q = Query();
+        int saved = q ? q->RecNo() : 0;
+        if (q) q->MoveTo(recNo);
+        OnDrawCell(*this, recNo, column, st);
+        if (q && saved > 0) q->MoveTo(saved);
+    }
+    return st;
+}
+
+void DBGrid::ToggleMark(int recNo) {
+    if (!MultiSelect) { Beep(); return; }
+    auto it = std::find(marked_.begin(), marked_.end(), recNo);
+    if (it == marked_.end()) marked_.push_back(recNo);
+    else marked_.erase(it);
+}
+
 void DBGrid::ClickTitle(int column) {
     auto cols = Columns();
     if (column < 0 || column >= static_cast<int>(cols.size())) throw std::out_of_range("coluna inexistente: " + std::to_string(column));
@@ -233,6 +255,7 @@ bool DBGrid::SetProperty(const std::string& name, const std::string& value) {
     else if (SameName(name, "TitleClick")) TitleClick = ParseBool(value);
     else if (SameName(name, "FooterField")) FooterField = value;
     else if (SameName(name, "FooterFormat")) FooterFormat = value;
+    else if (SameName(name, "MultiSelect")) MultiSelect = ParseBool(value);
     else return Control::SetProperty(name, value);
     return true;
 }

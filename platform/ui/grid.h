@@ -68,6 +68,14 @@ public:
     bool SetProperty(const std::string& name, const std::string& value) override;
 };
 
+// How one cell is painted; a grid's OnDrawCell handler may change it per row.
+struct CellStyle {
+    uint32_t color = 0xFFFFFF;      // background
+    uint32_t fontColor = 0x000000;
+    bool bold = false;
+    bool selected = false;          // the current row (set by the grid before the handler runs)
+};
+
 class DBGrid : public Control {
 public:
     explicit DBGrid(Component* owner = nullptr);
@@ -95,6 +103,15 @@ public:
     void ToggleCheck();
 
     std::function<void(GridColumn* column)> OnTitleClick;
+    // Called for every painted cell with the query on that row.
+    std::function<void(DBGrid& grid, int recNo, GridColumn* column, CellStyle& style)> OnDrawCell;
+    CellStyle StyleOf(int recNo, GridColumn* column);
+
+    // Several marked rows (Ctrl+click), kept in the order they were marked, as record numbers.
+    bool MultiSelect = false;
+    const std::vector<int>& MarkedRows() const { return marked_; }
+    void ToggleMark(int recNo);
+    void ClearMarks() { marked_.clear(); }
     void ClickTitle(int column);  // as a person clicks a column title
     void KeyDownDefault(Key& key, unsigned shift) override;
     void KeyPressDefault(char32_t& key) override;  // Space toggles a tick column
@@ -103,6 +120,7 @@ public:
 
 private:
     std::vector<GridColumn*> columns_;
+    std::vector<int> marked_;
     std::vector<std::unique_ptr<GridColumn>> autoColumns_;
     std::string dataSourceName_;
     int selected_ = 0;

@@ -85,7 +85,9 @@ public:
         pango_layout_set_font_description(layout_, fd);
         pango_font_description_free(fd);
         pango_layout_set_text(layout_, s.c_str(), -1);
-        pango_layout_set_width(layout_, -1);
+        // Multi-line boxes (memos) wrap at their width; one-line texts are clipped.
+        pango_layout_set_width(layout_, vcenter ? -1 : std::max(1, r.w - 6) * PANGO_SCALE);
+        pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
         int tw, th;
         pango_layout_get_pixel_size(layout_, &tw, &th);
         int x = al == Alignment::Left ? r.x + 3 : al == Alignment::Right ? r.x + r.w - tw - 3 : r.x + (r.w - tw) / 2;
@@ -196,9 +198,9 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
             p.Text(cols[k]->Title.empty() ? cols[k]->FieldName : cols[k]->Title, {x, r.y + 1, w, 18}, 0x000000, Alignment::Left);
             for (int row = 1; row <= rows && 1 + row * 18 < r.h; ++row) {
                 Rect cell{x, r.y + 1 + row * 18, w, 18};
-                bool current = row == g->Row();
-                if (current) p.Box(cell, static_cast<int>(k) == g->SelectedIndex() ? 0xCCE8FF : 0xEAF4FF, 0xC0C0C0, false);
-                p.Text(g->CellText(row, static_cast<int>(k)), cell, 0x000000, Alignment::Left);
+                CellStyle st = const_cast<DBGrid*>(g)->StyleOf(row, cols[k]);
+                p.Box(cell, st.color, 0xC0C0C0, false);
+                p.Text(g->CellText(row, static_cast<int>(k)), cell, st.fontColor, Alignment::Left, st.bold);
             }
             x += w;
         }

@@ -54,7 +54,7 @@ struct Syntax {
 const Syntax kSyntax[] = {
     {"focus", 1, 0, false, false},  {"type", 0, 0, true, true},      {"key", 1, 0, false, false},
     {"click", 1, 0, false, false},  {"dblclick", 1, 0, false, false}, {"tick", 2, 1, false, false},
-    {"choose", 1, 0, true, true},   {"title", 2, 0, false, false},    {"popup", 1, 1, false, false},
+    {"choose", 1, 0, true, true},   {"title", 2, 0, false, false},    {"mark", 2, 0, false, false},    {"popup", 1, 1, false, false},
     {"close", 0, 0, false, false},  {"answer", 1, 0, true, false},
 };
 
@@ -360,6 +360,18 @@ void ScriptedUser::RunStep(const Step& s) {
             for (size_t k = 0; k < cols.size(); ++k)
                 if (SameName(cols[k]->FieldName, s.args[1])) { g->ClickTitle(static_cast<int>(k)); return; }
             Fail(s, "coluna não encontrada: " + s.args[1]);
+        } else if (v == "mark") {
+            Control& c = Target(s, s.args[0], true);
+            auto* g = dynamic_cast<DBGrid*>(&c);
+            if (!g) Fail(s, "não é uma grade: " + s.args[0]);
+            if (!g->MultiSelect) Fail(s, "a grade não permite marcar várias linhas");
+            db::Query* q = g->Query();
+            int r = 0;
+            try { r = std::stoi(s.args[1]); } catch (...) {}
+            if (!q || r < 1 || r > q->RecordCount()) Fail(s, "a grade não tem a linha " + s.args[1]);
+            if (!focusFirst(c)) return;
+            g->SetRow(r);
+            g->ToggleMark(r);
         } else if (v == "popup") {
             Control& c = s.args.empty() ? static_cast<Control&>(activeForm()) : Target(s, s.args[0], true);
             if (!c.Popup) Fail(s, "o controle não tem menu: " + c.Name);

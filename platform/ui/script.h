@@ -17,6 +17,7 @@
 //                           page control; in a grid, ITEM is a row number from 1, optionally
 //                           followed by a column field name
 //   title NAME FIELD        click the title of a grid's column
+//   mark NAME ROW           mark or unmark a row of a multi-select grid (row number from 1)
 //   popup NAME              open the popup menu of a control (the form when NAME is omitted)
 //   close                   close the active form as its window's close button does
 //   answer BUTTON [TEXT]    answer the open message box (ok, cancel, yes, no, abort, retry,

@@ -265,5 +265,20 @@ TEST_F(UiTest, GridOverARealQuery) {
     EXPECT_EQ(g->SelectedIndex(), 1);
     ASSERT_NE(clicked, nullptr);
     EXPECT_EQ(clicked->FieldName, "NOME");
+
+    // Row colours come from the handler, which sees the query on the painted row.
+    g->OnDrawCell = [](ui::DBGrid& grid, int, ui::GridColumn*, ui::CellStyle& st) {
+        if (grid.Query()->FieldByName("CODIGO").AsInteger() == 3) st.fontColor = 0xFF0000;
+    };
+    EXPECT_EQ(g->StyleOf(3, g->Columns()[0]).fontColor, 0xFF0000u);
+    EXPECT_EQ(g->StyleOf(1, g->Columns()[0]).fontColor, 0x000000u);
+    EXPECT_TRUE(g->StyleOf(2, g->Columns()[0]).selected);
+    EXPECT_EQ(g->Row(), 2) << "painting moves no row";
+
+    // Marks keep the order they were made in; a grid without multi-select refuses them.
+    EXPECT_THROW(Play("mark G 1"), ui::ScriptError);
+    g->MultiSelect = true;
+    Play("mark G 3\nmark G 1\nmark G 2\nmark G 3");
+    EXPECT_EQ(g->MarkedRows(), (std::vector<int>{1, 2}));
     ui::SetDatabaseResolver(nullptr);
 }
