@@ -4,6 +4,8 @@
 // flow inside their band with the elements that shift below them).
 #include <algorithm>
 #include <deque>
+#include <map>
+#include <unordered_map>
 #include <functional>
 #include <cmath>
 
@@ -72,7 +74,11 @@ private:
     std::string user_;
     std::deque<Slice> pool_;  // one slice per nesting level of band printing
     size_t depth_ = 0;
-    std::vector<Element*> pageCalcs_;
+    // Calc elements of each report with the pipeline they read, found once per run.
+    std::map<Report*, std::vector<std::pair<Element*, Pipeline*>>> calcs_;
+    // Scratch of EmitSegment, reused so a detail line allocates nothing.
+    std::vector<double> tops_, heights_;
+    std::vector<char> done_;
 
     Pipeline* PipelineOf(Report& r) {
         if (r.pipelineName.empty()) return nullptr;
@@ -80,9 +86,16 @@ private:
         if (!p) throw rtl::Exception("Pipeline não associado: " + r.pipelineName + " (" + r.name + ")");
         return p;
     }
+    // Bindings do not change during a run: each element's pipeline is looked up once.
+    std::unordered_map<const Element*, Pipeline*> elementPipes_;
     Pipeline* ElementPipeline(Report& r, const Element& e) {
-        if (!e.pipeline.empty()) return root_.FindPipeline(e.pipeline);
-        return r.pipelineName.empty() ? nullptr : root_.FindPipeline(r.pipelineName);
+        auto it = elementPipes_.find(&e);
+        if (it != elementPipes_.end()) return it->second;
+        Pipeline* p = !e.pipeline.empty()        ? root_.FindPipeline(e.pipeline)
+                      : r.pipelineName.empty() ? nullptr
+                                               : root_.FindPipeline(r.pipelineName);
+        elementPipes_.emplace(&e, p);
+        return p;
     }
 
     double BodyBottom() const {
@@ -264,23 +277,30 @@ void Engine::ResetCalcs(Report& r, const std::string& group) {
 }
 
 void Engine::Accumulate(Report& r) {
-    ForEachBandElement(r, [&](Element& e) {
-        if (e.kind != ElementKind::Calc) return;
-        Pipeline* p = ElementPipeline(r, e);
+    auto it = calcs_.find(&r);
+    if (it == calcs_.end()) {
+        std::vector<std::pair<Element*, Pipeline*>> list;
+        ForEachBandElement(r, [&](Element& e) {
+            if (e.kind == ElementKind::Calc) list.push_back({&e, ElementPipeline(r, e)});
+        });
+        it = calcs_.emplace(&r, std::move(list)).first;
+    }
+    for (auto& [ep, p] : it->second) {
+        Element& e = *ep;
         if (e.func == CalcFunc::Count) {
             ++e.calcCount;
-            return;
+            continue;
         }
-        if (!p) return;
+        if (!p) continue;
         rtl::Variant v = p->Value(e.dataField);
-        if (v.IsNullOrEmpty()) return;
+        if (v.IsNullOrEmpty()) continue;
         double d = v.ToDouble();
         if (e.calcCount == 0) e.calcMin = e.calcMax = d;
         e.calcMin = std::min(e.calcMin, d);
         e.calcMax = std::max(e.calcMax, d);
         e.calcSum += d;
         ++e.calcCount;
-    });
+    }
 }
 
 // ---------------------------------------------------------------- bands
@@ -377,28 +397,43 @@ void Engine::EmitSegment(Report& r, std::vector<Element*>& els, double base, dou
     } depthGuard{++depth_};
     double left0 = root_.page.marginLeft + xoff;
     // Actual tops: an element moves by the growth of the element it shifts relative to.
-    std::vector<double> tops(els.size()), heights(els.size());
-    std::vector<bool> done(els.size());
-    std::function<void(size_t, int)> resolve = [&](size_t i, int depth) {
+    // Nested band printing (page headers during placement) may re-enter: keep our own copies.
+    std::vector<double> tops = std::move(tops_), heights = std::move(heights_);
+    std::vector<char> done = std::move(done_);
+    tops.assign(els.size(), 0);
+    heights.assign(els.size(), 0);
+    done.assign(els.size(), 0);
+    struct GiveBack {
+        Engine& e;
+        std::vector<double>& t;
+        std::vector<double>& h;
+        std::vector<char>& d;
+        ~GiveBack() {
+            e.tops_ = std::move(t);
+            e.heights_ = std::move(h);
+            e.done_ = std::move(d);
+        }
+    } giveBack{*this, tops, heights, done};
+    auto resolve = [&](auto& self, size_t i, int depth) -> void {
         if (done[i]) return;
         Element* e = els[i];
         double top = e->top - base;
         if (!e->shiftRelativeTo.empty() && depth < 64) {
             for (size_t k = 0; k < els.size(); ++k)
                 if (k != i && els[k]->name == e->shiftRelativeTo) {
-                    resolve(k, depth + 1);
+                    self(self, k, depth + 1);
                     if (els[k]->visible) top += tops[k] + heights[k] - (els[k]->top - base + els[k]->height);
                     break;
                 }
         }
         tops[i] = top;
         heights[i] = e->visible ? ElementHeight(r, *e) : e->height;
-        done[i] = true;
+        done[i] = 1;
     };
     double bottom = 0;
     bool grew = false;
     for (size_t i = 0; i < els.size(); ++i) {
-        resolve(i, 0);
+        resolve(resolve, i, 0);
         if (!els[i]->visible) continue;
         bottom = std::max(bottom, tops[i] + heights[i]);
         if (tops[i] != els[i]->top - base || heights[i] != els[i]->height) grew = true;

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 
+#include <sqlite3.h>
+
 #include "erpdb/install.h"
-#include "erpdb/seed.h"
+#include "erpdb/schema.h"
 #include "frame/data/database.h"
 #include "frame/forms/inconsistencia.h"
 #include "platform/db/connection.h"
@@ -21,22 +23,18 @@ namespace {
 
 class InconsistenciaTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/relp-inconsistencia-XXXXXX";
-        dir = new fs::path(mkdtemp(tmpl));
-        erpdb::DemoOptions o;
-        o.items = 200;
-        o.days = 30;
-        erpdb::CreateDemoDatabase((*dir / "erp.db").string(), o);
-    }
-    static void TearDownTestSuite() {
-        fs::remove_all(*dir);
-        delete dir;
-    }
     void SetUp() override {
-        conn = db::Connection::Open((*dir / "erp.db").string());
+        char tmpl[] = "/tmp/relp-inconsistencia-XXXXXX";
+        dir = mkdtemp(tmpl);
+        // The ERP's real schema with its reference rows (companies and users), without movements.
+        std::string path = (dir / "erp.db").string();
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        erpdb::CreateSchema(raw);
+        erpdb::ExecScript(raw, erpdb::DemoMastersSql());
+        sqlite3_close(raw);
+        conn = db::Connection::Open(path);
         erpdb::Install(*conn);
-        conn->Execute("DELETE FROM DRAVO_FIS.INCONSISTENCIA_CONTABILIZACAO");
         conn->Execute(
             "INSERT INTO DRAVO_FIS.INCONSISTENCIA_CONTABILIZACAO VALUES (1, 46000, 10, 'NFS', '000123', "
             "'Conta contábil não informada para o evento de venda; verifique o cadastro da natureza de operação "
@@ -45,11 +43,14 @@ protected:
             "INSERT INTO DRAVO_FIS.INCONSISTENCIA_CONTABILIZACAO VALUES (1, 45999, 11, 'NFE', '000077', 'Centro de custo inativo')");
         frame::SetDatabaseConnection(conn.get());
     }
-    void TearDown() override { frame::SetDatabaseConnection(nullptr); }
-    static fs::path* dir;
+    void TearDown() override {
+        frame::SetDatabaseConnection(nullptr);
+        fs::remove_all(dir);
+    }
+    fs::path dir;
     std::unique_ptr<db::Connection> conn;
 };
-fs::path* InconsistenciaTest::dir = nullptr;
+
 
 TEST_F(InconsistenciaTest, PrintsTheListWithItsHeaderAndWrappedDescriptions) {
     ui::Owned<TF_ProcessarContabilizacaoInconsistencia> f(
@@ -74,7 +75,7 @@ TEST_F(InconsistenciaTest, PrintsTheListWithItsHeaderAndWrappedDescriptions) {
 }
 
 TEST_F(InconsistenciaTest, ImprimeGoesToThePrinterAndScreenToThePreview) {
-    std::string pdf = (*dir / "lista.pdf").string();
+    std::string pdf = (dir / "lista.pdf").string();
     report::SetPrinters({});
     ui::ScriptedUser user("answer print\nanswer save " + pdf + "\n");
     user.Attach();
