@@ -1,0 +1,34 @@
+// librelvendas.so: the host's exports. The load-time work is in relvendas_load.cpp; the three
+// sales-results entry points fail clearly until their forms exist.
+#include <cstdint>
+#include <string>
+
+#include "frame/plugin/library.h"
+#include "platform/rtl/exception.h"
+
+#define RELP_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+[[noreturn]] void Indisponivel(const char* titulo) {
+    frame::ExigeSincronizacao();
+    throw rtl::Exception(std::string("O relatório \"") + titulo + "\" ainda não está disponível.");
+}
+
+}  // namespace
+
+RELP_EXPORT void DBSync(void* unused1, void* handle, void* unused3) { frame::DBSync(unused1, handle, unused3); }
+
+RELP_EXPORT int LibExit() { return frame::LibExit(); }
+
+RELP_EXPORT void Ex_F_RDemonstrativoResultadoVendaFaturamento(void* /*unused*/, uint8_t /*modal*/) {
+    Indisponivel("Demonstrativo de Resultado de Vendas");
+}
+
+RELP_EXPORT void Ex_F_RDemonstrativoResultadoVendaNovo(void* /*unused*/, uint8_t /*modal*/) {
+    Indisponivel("Demonstrativo de Resultado de Vendas (nova edição)");
+}
+
+RELP_EXPORT void Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor(void* /*unused*/, uint8_t /*modal*/) {
+    Indisponivel("Demonstrativo de Resultado de Vendas (edição do cliente)");
+}
