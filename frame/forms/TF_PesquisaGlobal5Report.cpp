@@ -1,6 +1,290 @@
-// TF_PesquisaGlobal5Report: the bare search dialog; creating it touches no database.
+// TF_PesquisaGlobal5Report's handlers: Open binds the grid's columns to the caller's fields, the
+// search rebuilds the base query with the filter and the active flag, ticks stay in the cache.
 #include "frame/forms/TF_PesquisaGlobal5Report.h"
+
+#include <algorithm>
+
+#include "platform/rtl/exception.h"
+#include "platform/ui/application.h"
+
+extern const unsigned char frame_forms_TF_PesquisaGlobal5Report_form[];
+extern const unsigned char frame_forms_TF_PesquisaGlobal5Report_lang[];
 
 TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
 
-TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::Component* owner) : ui::Form(owner) { Name = "F_PesquisaGlobal5Report"; }
+namespace {
+template <class T>
+T* Need(ui::Form& f, const char* name) {
+    T* c = f.Find<T>(name);
+    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
+    return c;
+}
+
+const char* const kOperadores[] = {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
+constexpr int kUltimaColunaDados = 9;  // columns 1..9 take data; 0 is the tick, 10 grdAtivo
+constexpr uint32_t kAzulSelecao = 0x0A246A, kVermelho = 0xFF0000;
+
+// Index of the entry equal (in upper case) to `nome`, -1 without one.
+int Posicao(const std::vector<std::string>& itens, const std::string& nome) {
+    for (size_t i = 0; i < itens.size(); ++i)
+        if (frame::pesquisa::Maiusculas(itens[i]) == frame::pesquisa::Maiusculas(nome)) return static_cast<int>(i);
+    return -1;
+}
+}  // namespace
+
+TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::Component* owner) : TF_Global_Form5(owner) {
+    Bind("FormCreate", [this](ui::Component* s) { FormCreate(s); });
+    Bind("FormShow", [this](ui::Component* s) { FormShow(s); });
+    Bind("B_LocalizaClick", [this](ui::Component* s) { B_LocalizaClick(s); });
+    Bind("B_OKClick", [this](ui::Component* s) { B_OKClick(s); });
+    Bind("B_CancelaClick", [this](ui::Component* s) { B_CancelaClick(s); });
+    Bind("Localizar1Click", [this](ui::Component* s) { Localizar1Click(s); });
+    Bind("Word_SearchChange", [this](ui::Component* s) { Word_SearchChange(s); });
+    BindKey("Word_SearchKeyDown", [this](ui::Component* s, ui::Key& k, unsigned sh) { Word_SearchKeyDown(s, k, sh); });
+    Bind("chkAtivosClick", [this](ui::Component* s) { chkAtivosClick(s); });
+    Bind("chkInativosClick", [this](ui::Component* s) { chkInativosClick(s); });
+    Bind("b_SelecionarTodosClick", [this](ui::Component* s) { b_SelecionarTodosClick(s); });
+    Bind("b_DesmarcarTodosClick", [this](ui::Component* s) { b_DesmarcarTodosClick(s); });
+    Bind("b_InverterSelecaoClick", [this](ui::Component* s) { b_InverterSelecaoClick(s); });
+    Bind("cxGrid1DBTableView1DblClick", [this](ui::Component* s) { cxGrid1DBTableView1DblClick(s); });
+    frame::LoadLayer(*this, *siLang, frame_forms_TF_PesquisaGlobal5Report_form, frame_forms_TF_PesquisaGlobal5Report_lang);
+    Name = "F_PesquisaGlobal5Report";
+    B_OK = Need<ui::SpeedButton>(*this, "B_OK");
+    B_Cancela = Need<ui::SpeedButton>(*this, "B_Cancela");
+    B_Localiza = Need<ui::SpeedButton>(*this, "B_Localiza");
+    B_Tabela = Need<ui::SpeedButton>(*this, "B_Tabela");
+    Panel1 = Need<ui::Panel>(*this, "Panel1");
+    ComboBox1 = Need<ui::ComboBox>(*this, "ComboBox1");
+    ComboBox2 = Need<ui::ComboBox>(*this, "ComboBox2");
+    Word_Search = Need<ui::Edit>(*this, "Word_Search");
+    RadioMaiuscula = Need<ui::RadioButton>(*this, "RadioMaiuscula");
+    RadioMinuscula = Need<ui::RadioButton>(*this, "RadioMinuscula");
+    RadioIdentico = Need<ui::RadioButton>(*this, "RadioIdentico");
+    pnlAtivo = Need<ui::Panel>(*this, "pnlAtivo");
+    chkAtivos = Need<ui::CheckBox>(*this, "chkAtivos");
+    chkInativos = Need<ui::CheckBox>(*this, "chkInativos");
+    pnlMultiplasSelecao = Need<ui::Panel>(*this, "pnlMultiplasSelecao");
+    b_SelecionarTodos = Need<ui::SpeedButton>(*this, "b_SelecionarTodos");
+    b_DesmarcarTodos = Need<ui::SpeedButton>(*this, "b_DesmarcarTodos");
+    b_InverterSelecao = Need<ui::SpeedButton>(*this, "b_InverterSelecao");
+    cxGrid1 = Need<ui::DBGrid>(*this, "cxGrid1");
+    colunas = cxGrid1->Columns();
+    if (colunas.size() != 11) throw rtl::Exception("A grade da pesquisa deve ter onze colunas");
+    grdColunSelecionado = colunas.front();
+    grdAtivo = colunas.back();
+    DataSource1 = Need<ui::DataSource>(*this, "DataSource1");
+    Query = Need<ui::QueryComponent>(*this, "Query");
+    PopupMenu1 = Need<ui::PopupMenu>(*this, "PopupMenu1");
+    PopupMenu2 = Need<ui::PopupMenu>(*this, "PopupMenu2");
+    Pesquisar1 = Need<ui::MenuItem>(*this, "Pesquisar1");
+    OK1 = Need<ui::MenuItem>(*this, "OK1");
+    Cancela1 = Need<ui::MenuItem>(*this, "Cancela1");
+    Localizar1 = Need<ui::MenuItem>(*this, "Localizar1");
+    OnCloseQuery = [this](ui::Component* s, bool& canClose) { FormCloseQuery(s, canClose); };
+}
+
+void TF_PesquisaGlobal5Report::LimpaParametros() { parametrosPesquisa = TParametrosPesquisa{}; }
+
+void TF_PesquisaGlobal5Report::MontaConsulta() {
+    Query->Close();
+    std::string texto = "SELECT T.*  FROM (\n" + parametrosPesquisa.Sql + "\n) T \n" + frame::pesquisa::kMarcaWhere + "\n" +
+                        frame::pesquisa::kMarcaOrderBy;
+    Query->Query().SQL().SetText(texto);
+    Query->Open();
+}
+
+std::unique_ptr<rtl::TStringList> TF_PesquisaGlobal5Report::Open() {
+    struct Fecha {
+        ui::QueryComponent* q;
+        ~Fecha() { q->Close(); }
+    } fecha{Query};
+    try {
+        TParametrosPesquisa& p = parametrosPesquisa;
+        bool multi = p.utilizaMultiplasSelecao;
+        pnlMultiplasSelecao->SetVisible(multi);
+        grdColunSelecionado->Visible = multi;
+        grdColunSelecionado->Title = "";
+
+        if (p.nomeCampoAtivo.empty() && frame::pesquisa::Maiusculas(p.Sql).find("ATIVO") != std::string::npos)
+            p.nomeCampoAtivo = "ATIVO";
+        MontaConsulta();
+        campos_ = frame::pesquisa::NomesCampos(Query->Query());
+        // The filter is offered only over a flag column the query really has; a word in the text
+        // (a table name, a comment) must not filter everything away.
+        if (!p.nomeCampoAtivo.empty()) {
+            int pos = Posicao(campos_, p.nomeCampoAtivo);
+            p.nomeCampoAtivo = pos < 0 ? std::string() : campos_[static_cast<size_t>(pos)];
+        }
+        pnlAtivo->SetVisible(!p.nomeCampoAtivo.empty());
+        grdAtivo->FieldName = p.nomeCampoAtivo;
+
+        B_Localiza->SetVisible(true);
+        Panel1->SetVisible(true);
+        Pesquisar1->Enabled = true;
+        std::vector<std::string> lista = campos_;
+
+        for (size_t i = 0; i < lista.size(); ++i) {
+            size_t col = multi ? i : i + 1;
+            if (col <= static_cast<size_t>(kUltimaColunaDados)) {
+                colunas[col]->FieldName = lista[i];
+                colunas[col]->Title = col == 0 ? "" : lista[i];
+            }
+        }
+        if (int a = p.nomeCampoAtivo.empty() ? -1 : Posicao(lista, p.nomeCampoAtivo); a >= 0)
+            lista.erase(lista.begin() + a);
+        int n = static_cast<int>(lista.size()) + (multi ? 0 : 1);
+        // With a flag column (the query's last) this hides the last bound column.
+        for (int c = multi ? 0 : 1; c <= kUltimaColunaDados; ++c) colunas[static_cast<size_t>(c)]->Visible = c < n;
+        ColunasLarguraAutomatica = lista.size() <= 3;
+        if (!ColunasLarguraAutomatica) {
+            // Each column as wide as its longest text (title or cell), at about 7 pixels a character.
+            for (int c = 1; c <= kUltimaColunaDados; ++c) {
+                ui::GridColumn* col = colunas[static_cast<size_t>(c)];
+                size_t largura = col->Title.size();
+                db::Query& q = Query->Query();
+                if (db::Field* f = q.FindField(col->FieldName))
+                    for (q.First(); !q.Eof(); q.Next()) largura = std::max(largura, f->DisplayText().size());
+                q.First();
+                col->Width = static_cast<int>(largura) * 7 + 8;
+            }
+        }
+        if (int s = Posicao(lista, "SEL"); s >= 0) lista.erase(lista.begin() + s);
+        ComboBox1->Items = lista;
+        frame::pesquisa::Preseleciona(ComboBox1, p.DefaultField.ToInt() - 1);
+        frame::pesquisa::Preseleciona(ComboBox2, p.DefaultOperator.ToInt() - 1);
+
+        if (ShowModal() != ui::mrOk) return nullptr;  // closing without OK reset the parameters
+        auto resultado = MontaResultado();
+        LimpaParametros();
+        return resultado;
+    } catch (const ui::ScriptError&) {
+        throw;
+    } catch (const std::exception&) {
+        // Nothing is shown; the caller gets no selection rather than a partial one.
+        LimpaParametros();
+        return nullptr;
+    }
+}
+
+std::unique_ptr<rtl::TStringList> TF_PesquisaGlobal5Report::MontaResultado() {
+    auto lista = std::make_unique<rtl::TStringList>();
+    db::Query& q = Query->Query();
+    if (!q.Active() || q.IsEmpty()) return lista;
+    int campo = parametrosPesquisa.ResultField.ToInt();
+    if (!parametrosPesquisa.utilizaMultiplasSelecao) {
+        lista->Add(q.Fields(campo - 1).AsString());
+        return lista;
+    }
+    // With multi-selection SEL comes first, so the result field counts from 0.
+    if (q.RecordCount() == 1) {
+        q.First();
+        lista->Add(q.Fields(campo).AsString());
+        return lista;
+    }
+    db::Field& sel = q.FieldByName("SEL");
+    int atual = q.RecNo();
+    for (q.First(); !q.Eof(); q.Next())
+        if (sel.AsString() == "1") lista->Add(q.Fields(campo).AsString());
+    q.MoveTo(atual);
+    return lista;
+}
+
+void TF_PesquisaGlobal5Report::FormShow(ui::Component*) {
+    FocusControl(Word_Search);
+    Word_Search->SelectAll();
+    mostrando_ = true;
+    chkInativos->SetChecked(false);
+    chkAtivos->SetChecked(true);
+    mostrando_ = false;
+    // As a handler of the window's showing: a silent abort (several hits) ends only the search.
+    ui::App().Dispatch(this, [this] { B_LocalizaClick(this); });
+}
+
+void TF_PesquisaGlobal5Report::FormCloseQuery(ui::Component*, bool& canClose) {
+    canClose = true;
+    if (ModalResult() != ui::mrOk) LimpaParametros();
+}
+
+void TF_PesquisaGlobal5Report::B_LocalizaClick(ui::Component*) {
+    if (pnlAtivo->Visible() && !chkAtivos->Checked() && !chkInativos->Checked()) {
+        ui::MessageDlg("Informe uma das situações, \"Ativo\" ou \"Inativo\" !", ui::MsgKind::Information, ui::mbOK);
+        return;
+    }
+    MontaConsulta();
+    ui::CursorGuard hourglass(ui::crHourGlass);
+    int op = ComboBox2->ItemIndex();
+    if (op < 0 || op >= static_cast<int>(std::size(kOperadores))) throw rtl::Exception("Selecione o operador da pesquisa.");
+    std::string campo = frame::pesquisa::CampoDaLista(campos_, ComboBox1->Text());
+    db::Query& q = Query->Query();
+    frame::pesquisa::AplicaFiltro(q, campo, frame::pesquisa::CaixaEscolhida(RadioMaiuscula, RadioMinuscula), kOperadores[op],
+                                  Word_Search->Text());
+    if (pnlAtivo->Visible()) {
+        std::string flag = frame::pesquisa::Aspas(frame::pesquisa::CampoDaLista(campos_, parametrosPesquisa.nomeCampoAtivo));
+        bool a = chkAtivos->Checked(), i = chkInativos->Checked();
+        std::string linha = a && i ? "" : " AND " + flag + (a ? " = 1 " : " = 0 ");
+        q.SQL().Add(linha);  // the bound word keeps its value
+    }
+    Query->Close();
+    Query->Open();
+    int hits = frame::pesquisa::ContaAteDois(q);
+    if (hits >= 2) rtl::Abort();
+    if (hits == 1) B_OK->Click();
+}
+
+void TF_PesquisaGlobal5Report::Localizar1Click(ui::Component* sender) {
+    try {
+        B_LocalizaClick(sender);
+    } catch (const rtl::EAbort&) {
+        FocusControl(cxGrid1);
+        throw;
+    }
+    FocusControl(cxGrid1);
+}
+
+void TF_PesquisaGlobal5Report::Word_SearchKeyDown(ui::Component* sender, ui::Key& key, unsigned) {
+    if (key != ui::vk::Return) return;
+    key = 0;
+    Localizar1Click(sender);
+}
+
+void TF_PesquisaGlobal5Report::chkAtivosClick(ui::Component* sender) {
+    if (!mostrando_) B_LocalizaClick(sender);
+}
+
+void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick(ui::Component*) {
+    db::Query& q = Query->Query();
+    if (q.Active() && !q.IsEmpty() && parametrosPesquisa.utilizaMultiplasSelecao) {
+        q.Edit();
+        q.FieldByName("SEL").SetValue(rtl::Variant("1"));
+        q.Post();
+    }
+    B_OK->Click();
+}
+
+void TF_PesquisaGlobal5Report::MarcaTodos(Marca m) {
+    db::Query& q = Query->Query();
+    if (!q.Active()) Query->Open();
+    if (q.IsEmpty()) return;
+    int atual = q.RecNo();
+    db::Field& sel = q.FieldByName("SEL");
+    for (q.First(); !q.Eof(); q.Next()) {
+        std::string v = m == Marca::Todos ? "1" : m == Marca::Nenhum ? "0" : (sel.AsString() == "1" ? "0" : "1");
+        q.Edit();
+        sel.SetValue(rtl::Variant(v));
+        q.Post();
+    }
+    q.MoveTo(atual);
+}
+
+TCorCelula TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell(int recNo) const {
+    db::Query* q = cxGrid1->Query();
+    if (q && recNo == q->RecNo()) return {ui::color::White, kAzulSelecao};
+    if (q && pnlAtivo->Visible() && !parametrosPesquisa.nomeCampoAtivo.empty()) {
+        int atual = q->RecNo();
+        q->MoveTo(recNo);
+        bool inativo = q->FieldByName(parametrosPesquisa.nomeCampoAtivo).AsString() != "1";
+        q->MoveTo(atual);
+        if (inativo) return {kVermelho, ui::color::Window};
+    }
+    return {ui::color::Black, ui::color::Window};
+}
