@@ -137,6 +137,7 @@ TF_RDemonstrativoResultadoVendaFaturamento::TF_RDemonstrativoResultadoVendaFatur
     }
 
     RegisterNumEdit();
+    frame::InstallReportDevices();  // the preview window and the print dialog of the layouts
     LoadDescendant(sales_standard::FormData(), nullptr);
     Panel_1 = Need<ui::Panel>(*this, "Panel_1");
     panel_2 = Need<ui::Panel>(*this, "panel_2");
