@@ -304,4 +304,89 @@ TEST_F(SalesTest, PrintingTwiceReusesTheReportAndReopensThePeriodTotals) {
                 rel.FieldByName("VENDA_BRUTA_GERAL").AsFloat() - tot.FieldByName("VENDA_BRUTA_D").AsFloat(), 1e-6);
 }
 
+// A hand-made day: an invoice item, a complement note of zero quantity, a zero-unit item, a foreign
+// currency invoice, a bonus sale and a return of 3 of the 10 units; figures worked out by hand.
+TEST_F(SalesTest, HandMadeDayFiguresOfTheAnalyticQueries) {
+    conn->Execute("UPDATE DRAVO.CONFIG_DRAVO SET CODIGO_PAIS_EMPRESA = 1058");
+    conn->Execute("INSERT INTO DRAVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, OPERACAO_CATEGORIA, NOTA_COMPLEMENTO, ATIVA) "
+                  "VALUES (901, 'VENDA TESTE', 'V', 0, 1)");
+    conn->Execute("INSERT INTO DRAVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, OPERACAO_CATEGORIA, NOTA_COMPLEMENTO, ATIVA) "
+                  "VALUES (902, 'COMPLEMENTO TESTE', 'V', 1, 1)");
+    conn->Execute("INSERT INTO DRAVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, OPERACAO_CATEGORIA, NOTA_COMPLEMENTO, ATIVA) "
+                  "VALUES (903, 'BONIFICAÇÃO TESTE', 'B', 0, 1)");
+    const double produto = One("SELECT MIN(SEQUENCIAL_PRODUTO) FROM DRAVO_VEN.PRODUTO WHERE CODIGO_UNIDADE_MEDIDA <> 'KG'");
+    const double dia = 46500;  // a day far from the seeded calendar
+    const double custo = One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(" + std::to_string(produto) + ", 46500, 1, 1, 5), 0) FROM DUAL");
+    struct Nota {
+        int seq, categoria, moeda;
+        double qtd, peso, valor, comissao, frete, icms, st, ipi, pis, cofins, desconto, desp;
+    };
+    const Nota notas[] = {
+        {9001, 901, 1, 10, 5, 1000, 10, 20, 100, 5, 15, 6, 30, 40, 8},
+        {9002, 902, 1, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {9003, 901, 1, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {9004, 901, 2, 4, 2, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {9005, 903, 1, 2, 1, 200, 5, 0, 20, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Nota& n : notas) {
+        conn->Execute("INSERT INTO DRAVO_VEN.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                      "DATA_EMISSAO, DATA_FATURAMENTO, CODIGO_CLIENTE, CODIGO_REPRESENTANTE, SEQUENCIAL_PEDIDO, SEQUENCIAL_CATEGORIA_PEDIDO, "
+                      "CODIGO_INDICE, SITUACAO_NOTA) VALUES (:s, 1, :s, '1', :d, :d, "
+                      "(SELECT MIN(CODIGO_CLIENTE) FROM DRAVO_FIN.CLIENTE), (SELECT MIN(CODIGO_REPRESENTANTE) FROM DRAVO_FIN.REPRESENTANTE), "
+                      ":s, :c, :m, 'N')",
+                      {{"s", rtl::Variant(n.seq)}, {"d", rtl::Variant(dia)}, {"c", rtl::Variant(n.categoria)}, {"m", rtl::Variant(n.moeda)}});
+        conn->Execute("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_UNITARIA, "
+                      "QUANTIDADE_PESO, VALOR_PRODUTO_ITEM, COMISSAO, VALOR_FRETE, VALOR_ICMS, ICMS_ST, VALOR_IPI, VALOR_PIS, VALOR_COFINS, "
+                      "DESCONTO_ITEM, DESPESAS_ACESSORIAS) VALUES (:s, :s, :p, :q, :w, :v, :co, :f, :i, :st, :ipi, :pis, :cof, :de, :da)",
+                      {{"s", rtl::Variant(n.seq)}, {"p", rtl::Variant(produto)}, {"q", rtl::Variant(n.qtd)}, {"w", rtl::Variant(n.peso)},
+                       {"v", rtl::Variant(n.valor)}, {"co", rtl::Variant(n.comissao)}, {"f", rtl::Variant(n.frete)}, {"i", rtl::Variant(n.icms)},
+                       {"st", rtl::Variant(n.st)}, {"ipi", rtl::Variant(n.ipi)}, {"pis", rtl::Variant(n.pis)}, {"cof", rtl::Variant(n.cofins)},
+                       {"de", rtl::Variant(n.desconto)}, {"da", rtl::Variant(n.desp)}});
+    }
+    conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
+                  "VALUES (9901, 9001, 46500, 3, 1.5)");
+    Painel(0);
+    f->cxDataInicial->SetDate(dia);
+    f->cxDataFinal->SetDate(dia);
+    Imprime();
+    db::Query& rel = f->Q_Relatorio->Query();
+    ASSERT_EQ(rel.RecordCount(), 3);  // the foreign-currency invoice is filtered out
+    // 814 = 1000 - 10 - 100 - 6 - 30 - 40 for the item; the complement counts one unit; the zero-unit item nets 0.
+    EXPECT_NEAR(rel.FieldByName("TOTAL_VENDA_LIQUIDA_DATA").AsFloat(), 814 + 50, 1e-6);
+    EXPECT_NEAR(rel.FieldByName("QUANTIDADE_GERAL_DATA").AsFloat(), 11, 1e-9);
+    EXPECT_NEAR(rel.FieldByName("VENDA_BRUTA_GERAL_DATA").AsFloat(), 1048 + 50 + 30, 1e-6);
+    EXPECT_NEAR(rel.FieldByName("CUSTO_TOTAL_GERAL_DATA").AsFloat(), std::round(custo * 11 * 1e4) / 1e4, 1e-3);
+    for (rel.First(); !rel.Eof(); rel.Next())
+        if (rel.FieldByName("UNIDADES").AsFloat() == 0) {
+            EXPECT_EQ(rel.FieldByName("PRECO_VENDA").AsFloat(), 0);
+            EXPECT_EQ(rel.FieldByName("PESO_MEDIO").AsFloat(), 0);
+            EXPECT_EQ(rel.FieldByName("VENDA_LIQUIDA1").AsFloat(), 0);
+        }
+    // The day's returns: 3/10 of the item with the returns deductions, and the bonus sale with net 0.
+    db::Query& dev = f->Q_Devolucoes->Query();
+    ASSERT_EQ(dev.RecordCount(), 2);
+    EXPECT_NEAR(dev.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat(), 262.2, 1e-6);
+    EXPECT_NEAR(dev.FieldByName("QUANTIDADE_GERAL").AsFloat(), 5, 1e-9);
+    EXPECT_NEAR(dev.FieldByName("VENDA_BRUTA_GERAL").AsFloat(), 314.4 + 200, 1e-6);
+    // Period totals: returns net with the sales deductions (and the discount off the gross) plus the bonus at 180.
+    db::Query& tot = f->Q_Total->Query();
+    EXPECT_NEAR(tot.FieldByName("TOTAL_VENDA_LIQUIDA_D").AsFloat(), (314.4 - 6 - (3 + 30 + 10.8 + 6 + 12 + 2.4)) + 180, 1e-6);
+    EXPECT_NEAR(tot.FieldByName("VENDA_BRUTA_D").AsFloat(), (314.4 - 12) + 200, 1e-6);
+    EXPECT_NEAR(tot.FieldByName("TOTAL_VENDA_LIQUIDA_L").AsFloat(), 864 - tot.FieldByName("TOTAL_VENDA_LIQUIDA_D").AsFloat(), 1e-6);
+    // The day footer's net line: the day's sales minus the day's returns.
+    EXPECT_NEAR(f->PPR_ResultadoVenda->Variable("vVendaLiquida").value.ToDouble(), 864 - 262.2, 1e-6);
+    EXPECT_NEAR(f->PPR_ResultadoVenda->Variable("vQtdeLiquida").value.ToDouble(), 11 - 5, 1e-9);
+    // In the foreign currency only that invoice is listed, unconverted.
+    f->edtFiltrarMoeda->SetValue(2);
+    Imprime();
+    ASSERT_EQ(rel.RecordCount(), 1);
+    EXPECT_NEAR(rel.FieldByName("VENDA_BRUTA").AsFloat(), 500, 1e-6);
+    // Returns only (no sales in the chosen currency for the bonus day): the returns-only layout.
+    f->edtFiltrarMoeda->SetValue(1);
+    f->rdjVendas->SetItemIndex(1);  // transfers only: no sales rows
+    Imprime();
+    EXPECT_EQ(f->RelatorioEscolhido, f->ppReportDevAnalitico.get());
+    EXPECT_NE(f->ppReportDevAnalitico->PreparedPages().Texts(0).find("Devoluções / Bonificações"), std::string::npos);
+}
+
 }  // namespace
