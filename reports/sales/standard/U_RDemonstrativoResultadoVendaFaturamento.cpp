@@ -202,6 +202,8 @@ TF_RDemonstrativoResultadoVendaFaturamento::TF_RDemonstrativoResultadoVendaFatur
     Q_Total = NovaQuery(this, "Q_Total", sales_standard::Sql("Q_Total"));
     Q_Empresa = NovaQuery(this, "Q_Empresa", sales_standard::Sql("Q_Empresa"));
     Q_TabelaPreco = NovaQuery(this, "Q_TabelaPreco", sales_standard::Sql("Q_TabelaPreco"));
+    Q_RelatorioSintetico = NovaQuery(this, "Q_RelatorioSintetico", sales_standard::Sql("Q_RelatorioSintetico"));
+    Q_DevolucaoSintetico = NovaQuery(this, "Q_DevolucaoSintetico", sales_standard::Sql("Q_DevolucaoSintetico"));
 
     sales_standard::RegistraLayouts();
     PPR_ResultadoVenda = report::Report::Load("PPR_ResultadoVenda");
@@ -218,6 +220,22 @@ TF_RDemonstrativoResultadoVendaFaturamento::TF_RDemonstrativoResultadoVendaFatur
     PPR_ResultadoVenda->BandByName("ppSummaryBand1").BeforePrint = [this](report::Band& b, bool& p) { ppSummaryBand1BeforePrint(b, p); };
     PPR_ResultadoVenda->BandByName("ppGroupFooterBand3").BeforePrint = [this](report::Band&, bool&) {
         PPR_ResultadoVenda->Component("ppLblTotalTipoDev").caption = "Total " + Q_Devolucoes->Query().FieldByName("DESCRICAO_TIPO").AsString() + ":";
+    };
+
+    PPR_ResultadoVendaSintetico = report::Report::Load("PPR_ResultadoVendaSintetico");
+    PPR_ResultadoVendaSintetico->BindQuery("ppBDEPipeline2", Q_RelatorioSintetico->Query());
+    PPR_ResultadoVendaSintetico->BindQuery("ppBDEPipeline4", Q_DevolucaoSintetico->Query());
+    PPR_ResultadoVendaSintetico->BeforePrint = [this](report::Report& r) {
+        ReportBeforePrint(r, "ppImage2", "ppLblMatrizResultadoVendaSintetico", "ppLblMoedaResultadoVendaSintetico",
+                          "ppTxtMoedaResultadoVendaSintetico", "ppGroupHeaderBand13", "ppGroupFooterBand13", false);
+    };
+    PPR_ResultadoVendaSintetico->BandByName("ppHeaderBand2").BeforePrint = [this](report::Band&, bool&) {
+        Cabecalhos(*PPR_ResultadoVendaSintetico);
+    };
+    PPR_ResultadoVendaSintetico->BandByName("ppSummaryBand3").BeforePrint = [this](report::Band& b, bool& p) { ppSummaryBand3BeforePrint(b, p); };
+    PPR_ResultadoVendaSintetico->BandByName("ppGroupFooterBand6").BeforePrint = [this](report::Band&, bool&) {
+        PPR_ResultadoVendaSintetico->Component("ppLblTotalTipoDev6").caption =
+            "Total " + Q_DevolucaoSintetico->Query().FieldByName("DESCRICAO_TIPO").AsString() + ":";
     };
 
     ppReportDevAnalitico = report::Report::Load("ppReportDevAnalitico");

@@ -30,8 +30,8 @@ public:
     ui::RadioGroup *rgMoeda, *rgConverterPara, *rdjVendas, *rdgTipoRel;
 
     // The queries of the statement (texts embedded beside this file) and the seven layouts.
-    ui::QueryComponent *Q_Relatorio, *Q_Devolucoes, *Q_Total, *Q_Empresa, *Q_TabelaPreco;
-    std::unique_ptr<report::Report> PPR_ResultadoVenda, ppReportDevAnalitico;
+    ui::QueryComponent *Q_Relatorio, *Q_Devolucoes, *Q_Total, *Q_Empresa, *Q_TabelaPreco, *Q_RelatorioSintetico, *Q_DevolucaoSintetico;
+    std::unique_ptr<report::Report> PPR_ResultadoVenda, PPR_ResultadoVendaSintetico, ppReportDevAnalitico;
 
     void FormShow(ui::Component* sender);
     void B_VisualizaClick(ui::Component* Sender);
@@ -58,6 +58,7 @@ public:
                            const char* txtMoeda, const char* bandaMotivoCab, const char* bandaMotivoRod, bool somenteDevolucao);
     void ppGroupFooterBand2BeforePrint(report::Band& band, bool& print);
     void ppSummaryBand1BeforePrint(report::Band& band, bool& print);
+    void ppSummaryBand3BeforePrint(report::Band& band, bool& print);
 
     // Private fields the run and the layouts share.
     std::string EmpresasCabecalho;

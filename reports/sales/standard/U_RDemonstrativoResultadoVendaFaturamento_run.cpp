@@ -201,7 +201,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
         }
     }
     // 8-9. header captions and the currency/price-table column of every layout
-    for (report::Report* r : {PPR_ResultadoVenda.get(), ppReportDevAnalitico.get()}) {
+    for (report::Report* r : {PPR_ResultadoVenda.get(), PPR_ResultadoVendaSintetico.get(), ppReportDevAnalitico.get()}) {
         for (const char* n : {"ppLblEmpresa", "ppLblLinha", "ppLblTabelaPreco"}) {
             report::Element* e = r->FindComponent(n);
             if (!e) continue;
@@ -218,6 +218,17 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
         case 0:
             rel = PPR_ResultadoVenda.get();
             if (AbrirQueryRelatorio(Q_Relatorio->Query(), di, df).IsEmpty()) {
+                rel = ppReportDevAnalitico.get();
+                if (AbrirQueryRelatorio(Q_Devolucoes->Query(), di, df).IsEmpty()) {
+                    ui::MessageDlg("Não há dados para a Impressão do Relatório!", ui::MsgKind::Information, ui::mbOK);
+                    rtl::Abort();
+                }
+            }
+            break;
+        case 1:
+            rel = PPR_ResultadoVendaSintetico.get();
+            if (AbrirQueryRelatorio(Q_RelatorioSintetico->Query(), di, df).IsEmpty()) {
+                // Returns only: the returns list of the analytic option stands in for the synthetic one.
                 rel = ppReportDevAnalitico.get();
                 if (AbrirQueryRelatorio(Q_Devolucoes->Query(), di, df).IsEmpty()) {
                     ui::MessageDlg("Não há dados para a Impressão do Relatório!", ui::MsgKind::Information, ui::mbOK);
@@ -245,12 +256,11 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
 
 void TF_RDemonstrativoResultadoVendaFaturamento::ColunaMoeda(report::Report& r) {
     const bool tabela = CkBExibiTabelaPreco->Checked();
-    for (const char* n : {"ppLblTabela1", "ppLblTabela3", "ppLblTabela4"})
-        if (report::Element* e = r.FindComponent(n)) e->visible = tabela;
-    for (const char* n : {"ppLblMoeda1", "ppLblMoeda3", "ppLblMoeda4"})
-        if (report::Element* e = r.FindComponent(n)) e->caption = tabela ? "Preço" : "Moeda";
-    for (const char* n : {"ppDBMoeda1", "ppDBMoeda3", "ppDBMoeda4"})
-        if (report::Element* e = r.FindComponent(n)) e->dataField = tabela ? "NUMERO_TABELA" : "CIFRA_CONVERSAO";
+    for (char k = '1'; k <= '9'; ++k) {
+        if (report::Element* e = r.FindComponent(std::string("ppLblTabela") + k)) e->visible = tabela;
+        if (report::Element* e = r.FindComponent(std::string("ppLblMoeda") + k)) e->caption = tabela ? "Preço" : "Moeda";
+        if (report::Element* e = r.FindComponent(std::string("ppDBMoeda") + k)) e->dataField = tabela ? "NUMERO_TABELA" : "CIFRA_CONVERSAO";
+    }
 }
 
 // With the host's output folder set (the demo), the previewed pages are also left there.
@@ -383,4 +393,39 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ppSummaryBand1BeforePrint(repor
     for (const char* t : totais) SetFloat(q, (std::string(t) + "_V").c_str(), rel.FieldByName(t).AsFloat());
     q.Open();
     AbriuResumos = true;
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::ppSummaryBand3BeforePrint(report::Band&, bool&) {
+    if (!AbriuResumos) {
+        AbrirQueryRelatorio(Q_DevolucaoSintetico->Query(), cxDataInicial->Date(), cxDataFinal->Date());
+        AbriuResumos = true;
+    }
+    db::Query& ven = Q_RelatorioSintetico->Query();
+    db::Query& dev = Q_DevolucaoSintetico->Query();
+    auto dv = [&](const char* c) { return dev.IsEmpty() ? 0.0 : dev.FieldByName(c).AsFloat(); };
+    auto vv = [&](const char* c) { return ven.IsEmpty() ? 0.0 : ven.FieldByName(c).AsFloat(); };
+    report::Report& r = *PPR_ResultadoVendaSintetico;
+    auto set = [&](const char* v, double x) { r.Variable(v).value = rtl::Variant(x); };
+    const double qtd = vv("QUANTIDADE_GERAL") - dv("QUANTIDADE_GERAL");
+    const double peso = vv("PESO_GERAL") - dv("PESO_GERAL");
+    const double bruta = vv("VENDA_BRUTA_GERAL") - dv("VENDA_BRUTA_GERAL");
+    const double liquida = vv("TOTAL_VENDA_LIQUIDA_GERAL") - dv("TOTAL_VENDA_LIQUIDA_GERAL");
+    const double custo = vv("CUSTO_TOTAL_GERAL") - dv("CUSTO_TOTAL_GERAL");
+    set("vQtdeSint", qtd);
+    set("vPesoSint", peso);
+    set("vVendaBrutaSint", bruta);
+    set("vComissaoSint", vv("COMISSAO_GERAL") - dv("COMISSAO_GERAL"));
+    set("vIcmsSint", vv("ICMS_GERAL") - dv("ICMS_GERAL"));
+    set("vPisCofinsSint", vv("PIS_COFINS_GERAL") - dv("PIS_COFINS_GERAL"));
+    set("vSTIPISint", vv("STIPI_GERAL") - dv("STIPI_GERAL"));
+    set("vVendaLiqSint", liquida);
+    set("vCustoSint", custo);
+    set("vDespesasAcessoriasSint", vv("DESP_ACESSORIAS_GERAL") - dv("DESPESAS_ACESSORIAS_GERAL"));
+    set("vBonificacaoSint", vv("DESCONTO_GERAL"));
+    set("vPrecoMedioSint", qtd != 0 && peso != 0 ? peso / qtd : 0);
+    const double margem = liquida - custo;
+    set("vMargemContribSint", margem);
+    const double perc = margem != 0 && bruta != 0 ? margem / bruta * 100 : 0;
+    set("vPercMargemContribSint", perc);
+    set("vPercMargemContribSintVisivel", perc);
 }

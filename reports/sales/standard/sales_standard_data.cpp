@@ -16,6 +16,9 @@ extern const unsigned char sales_standard_Q_Total[];
 extern const unsigned char sales_standard_Q_Empresa[];
 extern const unsigned char sales_standard_Q_TabelaPreco[];
 extern const unsigned char sales_standard_Q_Matriz[];
+extern const unsigned char sales_standard_Q_RelatorioSintetico[];
+extern const unsigned char sales_standard_Q_DevolucaoSintetico[];
+extern const unsigned char sales_standard_PPR_ResultadoVendaSintetico[];
 extern const unsigned char sales_standard_PPR_ResultadoVenda[];
 extern const unsigned char sales_standard_ppReportDevAnalitico[];
 
@@ -32,6 +35,8 @@ const std::string& Sql(const std::string& name) {
         {"Q_Relatorio", Txt(sales_standard_Q_Relatorio)},     {"Q_Devolucoes", Txt(sales_standard_Q_Devolucoes)},
         {"Q_Total", Txt(sales_standard_Q_Total)},             {"Q_Empresa", Txt(sales_standard_Q_Empresa)},
         {"Q_TabelaPreco", Txt(sales_standard_Q_TabelaPreco)}, {"Q_Matriz", Txt(sales_standard_Q_Matriz)},
+        {"Q_RelatorioSintetico", Txt(sales_standard_Q_RelatorioSintetico)},
+        {"Q_DevolucaoSintetico", Txt(sales_standard_Q_DevolucaoSintetico)},
     };
     auto it = textos.find(name);
     if (it == textos.end()) throw rtl::Exception("Consulta desconhecida: " + name);
@@ -76,6 +81,7 @@ void RegistraLayouts() {
     static std::once_flag once;
     std::call_once(once, [] {
         report::RegisterLayout("PPR_ResultadoVenda", reinterpret_cast<const char*>(sales_standard_PPR_ResultadoVenda));
+        report::RegisterLayout("PPR_ResultadoVendaSintetico", reinterpret_cast<const char*>(sales_standard_PPR_ResultadoVendaSintetico));
         report::RegisterLayout("ppReportDevAnalitico", reinterpret_cast<const char*>(sales_standard_ppReportDevAnalitico));
     });
 }
