@@ -51,6 +51,19 @@ Data& Fixture() {
         frame::SetDatabaseConnection(x.conn.get());
         db::dialect::Catalog cat;
         db::Connection* c = x.conn.get();
+        // The ERP routines the text calls, under the engine names the connection registered them by.
+        cat.routine = [](const std::string& name, std::string& engineName) {
+            using K = db::dialect::Catalog::Kind;
+            static const std::map<std::string, K> known = {{"DRAVO.EMPRESAS_PERMITIDAS", K::Table},
+                                                           {"DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", K::Scalar},
+                                                           {"DRAVO_FIN.CONVERSAO_MOEDAS2", K::Scalar}};
+            auto it = known.find(name);
+            if (it == known.end()) return K::None;
+            engineName = "ora_";
+            for (char ch : name) engineName += ch == '.' ? std::string("__") : std::string(1, ch);
+            return it->second;
+        };
+        cat.columns = [c](const std::string& t) { return c->GetEngine().TableColumns(t); };
         cat.declType = [c](const std::string& t, const std::string& col) { return c->GetEngine().ColumnDeclType(t, col); };
         auto tr = db::dialect::Translate(sales_standard::Sql("Q_Relatorio"), cat);
         x.translated = tr.sql;

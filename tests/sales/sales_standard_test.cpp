@@ -389,4 +389,29 @@ TEST_F(SalesTest, HandMadeDayFiguresOfTheAnalyticQueries) {
     EXPECT_NE(f->ppReportDevAnalitico->PreparedPages().Texts(0).find("Devoluções / Bonificações"), std::string::npos);
 }
 
+TEST_F(SalesTest, SyntheticNetLineIsTheSalesTotalLessThePeriodReturns) {
+    Painel(1);
+    Imprime();
+    ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSintetico.get());
+    db::Query& ven = f->Q_RelatorioSintetico->Query();
+    db::Query& dev = f->Q_DevolucaoSintetico->Query();
+    ASSERT_FALSE(ven.IsEmpty());
+    ASSERT_TRUE(f->AbriuResumos);
+    const double devLiq = dev.IsEmpty() ? 0 : dev.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat();
+    const double devQtd = dev.IsEmpty() ? 0 : dev.FieldByName("QUANTIDADE_GERAL").AsFloat();
+    report::Report& r = *f->PPR_ResultadoVendaSintetico;
+    EXPECT_NEAR(r.Variable("vVendaLiqSint").value.ToDouble(), ven.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat() - devLiq, 1e-6);
+    EXPECT_NEAR(r.Variable("vQtdeSint").value.ToDouble(), ven.FieldByName("QUANTIDADE_GERAL").AsFloat() - devQtd, 1e-9);
+    EXPECT_NEAR(r.Variable("vBonificacaoSint").value.ToDouble(), ven.FieldByName("DESCONTO_GERAL").AsFloat(), 1e-9);
+    // One line per product: the product codes are unique and ordered.
+    double anterior = -1;
+    for (ven.First(); !ven.Eof(); ven.Next()) {
+        EXPECT_GT(ven.FieldByName("CODIGO_PRODUTO").AsFloat(), anterior);
+        anterior = ven.FieldByName("CODIGO_PRODUTO").AsFloat();
+    }
+    std::string t;
+    for (int p = 0; p < r.PreparedPageCount(); ++p) t += r.PreparedPages().Texts(p);
+    for (const char* s : {"Total Geral:", "Total Líquido:"}) EXPECT_NE(t.find(s), std::string::npos) << s;
+}
+
 }  // namespace
