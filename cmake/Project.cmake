@@ -7,7 +7,8 @@ endfunction()
 # relp_test(NAME SOURCES... LIBS ...): one GoogleTest executable per area, run by ctest.
 function(relp_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # Every test program carries the leak checker's suppressions of the font libraries' caches.
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.cpp)
   relp_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE RELP_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")

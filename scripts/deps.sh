@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
+# Extra package names given as arguments are installed too (CI's fuzz run adds clang).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config python3
@@ -8,6 +9,7 @@ packages=(
   libxlsxwriter-dev zlib1g-dev libxml2-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -287,6 +287,10 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
         rs->kinds.assign(un, StorageKind::Null);
         rs->dateColumns = tr.dateColumns;
         rs->dateColumns.resize(un, false);
+        for (size_t i = 0; i < un && i < tr.dateIfParams.size(); ++i)
+            for (int p : tr.dateIfParams[i])
+                if (static_cast<size_t>(p) < values.size() && values[static_cast<size_t>(p)].Type() == rtl::varDate)
+                    rs->dateColumns[i] = true;
         rs->types.resize(un);
         for (size_t i = 0; i < un; ++i)
             rs->types[i] = rs->dateColumns[i] ? FieldType::Date : FieldTypeFromDecl(rs->declTypes[i]);

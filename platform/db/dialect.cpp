@@ -153,6 +153,7 @@ struct Ctx {
     const Catalog& cat;
     std::vector<std::string>& params;
     std::vector<std::pair<std::string, std::string>> aliases;  // alias (upper) -> table
+    mutable bool bindsAreDates = false;  // how IsDate reads a bare parameter
 
     std::string Bind(const std::string& name) {
         auto it = std::find(params.begin(), params.end(), name);
@@ -555,6 +556,7 @@ struct Col {
     std::string name;
     bool date = false;
     bool quoted = false;
+    std::vector<int> dateIfParams;  // a date when one of these parameters is bound to a date
 };
 // A row source of one SELECT level: a table, a view, a named or inline subquery.
 struct Source {
@@ -586,6 +588,7 @@ bool ColumnIsDate(const std::vector<std::string>& parts, const Ctx& c, const Sco
 
 bool IsDate(const Toks& t, const Ctx& c, const Scope* scope) {
     if (t.empty()) return false;
+    if (t.size() == 1 && t[0].kind == TokKind::Bind) return c.bindsAreDates;
     if (IsOp(t[0], "(") && MatchParen(t, 0) == t.size() - 1) return IsDateRange(t, 1, t.size() - 2, c, scope);
     // Binary + and - at the top level: date ± number is a date, date − date is not.
     std::vector<size_t> cuts;
@@ -699,7 +702,7 @@ Scope Sources(const Toks& t, size_t from, const Ctx& c, const Ctes& ctes) {
                 s.known = true;
             } else if (c.cat.columns) {
                 for (const auto& [name, type] : c.cat.columns(table))
-                    s.cols.push_back(Col{name, AffinityOf(type) == Affinity::Date, false});
+                    s.cols.push_back(Col{name, AffinityOf(type) == Affinity::Date, false, {}});
                 s.known = !s.cols.empty();
             }
             std::string alias = aliasAt(k);
@@ -783,6 +786,15 @@ std::vector<Col> SelectColumns(const Toks& t, const Ctx& c, Ctes ctes, bool& com
             col.quoted = item.back().kind == TokKind::QIdent;
         }
         col.date = IsDate(item, c, &scope);
+        if (!col.date) {
+            // ":data_final + 0.99999" is a date when the parameter is bound to one.
+            c.bindsAreDates = true;
+            bool withDates = IsDate(item, c, &scope);
+            c.bindsAreDates = false;
+            if (withDates)
+                for (const auto& tok : item)
+                    if (tok.kind == TokKind::Bind) col.dateIfParams.push_back(std::stoi(tok.text.substr(1)) - 1);
+        }
         cols.push_back(std::move(col));
     }
     return cols;
@@ -1015,6 +1027,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
     for (const auto& col : SelectColumns(out, c, {}, complete)) {
         tr.dateColumns.push_back(col.date);
         tr.quotedNames.push_back(col.quoted);
+        tr.dateIfParams.push_back(col.dateIfParams);
     }
     tr.sql = Serialize(out);
     return tr;

@@ -47,6 +47,7 @@ struct Translation {
     std::vector<std::string> params;  // upper-case names, order of first appearance
     std::vector<bool> dateColumns;    // per result column of a SELECT: the value is a date
     std::vector<bool> quotedNames;    // ... its alias is a quoted name that keeps its case
+    std::vector<std::vector<int>> dateIfParams;  // ... a date when one of these params holds a date
     bool ddl = false;                 // changes the schema
     // Block: its statements and calls in order; a step with an empty call name is SQL text.
     struct Step {

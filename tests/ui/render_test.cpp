@@ -61,6 +61,3 @@ TEST_F(UiTest, SampleFormMatchesTheGoldenPicture) {
     EXPECT_GT(changed, 100);
 }
 
-// The font library keeps its configuration caches for the life of the process; they are not
-// ours to free, so the leak checker is told to ignore them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -1,0 +1,182 @@
+// Figures of the SOAP runtime: the cargo module's registration time, and writing and reading a
+// large integration record against libxml2 building and parsing the same document directly.
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <malloc.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "cargo/WSCargas_types.h"
+#include "contracts/register_all.h"
+#include "platform/soap/registry.h"
+#include "platform/soap/serializer.h"
+
+namespace {
+
+using namespace contracts::cargo;
+
+constexpr int kItems = 1000;
+
+std::unique_ptr<CargaIntegracao2> LargeRecord() {
+    auto c = std::make_unique<CargaIntegracao2>();
+    c->SetAdicional1("Carga de teste");
+    c->SetCFOP(5102);
+    std::vector<std::unique_ptr<Produto3>> produtos;
+    std::vector<std::unique_ptr<Motorista6>> motoristas;
+    std::vector<std::string> lacres;
+    for (int i = 0; i < kItems; ++i) {
+        auto p = std::make_unique<Produto3>();
+        p->SetCodigoProduto("P" + std::to_string(i));
+        p->SetCodigoNCM("12345678");
+        p->SetCodigo(i);
+        (void)p->SetQuantidade(soap::TXSDecimal::FromXSText("10.125"));
+        produtos.push_back(std::move(p));
+        auto m = std::make_unique<Motorista6>();
+        m->SetCPF("000.000.000-" + std::to_string(i % 100));
+        m->SetCodigo(i);
+        motoristas.push_back(std::move(m));
+        lacres.push_back("L" + std::to_string(i));
+    }
+    (void)c->SetProdutos(std::move(produtos));
+    (void)c->SetMotoristas(std::move(motoristas));
+    c->SetLacres(std::move(lacres));
+    return c;
+}
+
+// The same document built with libxml2's tree API and serialized.
+std::string BuildWithLibxml(const CargaIntegracao2& c) {
+    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr root = xmlNewNode(nullptr, BAD_CAST "CargaIntegracao");
+    xmlNsPtr q0 = xmlNewNs(root, BAD_CAST "http://schemas.datacontract.org/2004/07/Dominio.ObjetosDeValor.WebService.Carga", BAD_CAST "q0");
+    xmlSetNs(root, q0);
+    xmlDocSetRootElement(doc, root);
+    xmlNewChild(root, q0, BAD_CAST "Adicional1", BAD_CAST c.Adicional1().c_str());
+    xmlNewChild(root, q0, BAD_CAST "CFOP", BAD_CAST std::to_string(c.CFOP()).c_str());
+    xmlNodePtr ls = xmlNewChild(root, q0, BAD_CAST "Lacres", nullptr);
+    xmlNsPtr arr = xmlNewNs(ls, BAD_CAST "http://schemas.microsoft.com/2003/10/Serialization/Arrays", BAD_CAST "q1");
+    for (auto& l : c.Lacres()) xmlNewChild(ls, arr, BAD_CAST "string", BAD_CAST l.c_str());
+    xmlNodePtr ms = xmlNewChild(root, q0, BAD_CAST "Motoristas", nullptr);
+    xmlNsPtr car = xmlNewNs(ms, BAD_CAST "http://schemas.datacontract.org/2004/07/Dominio.ObjetosDeValor.Embarcador.Carga", BAD_CAST "q2");
+    for (auto& m : c.Motoristas()) {
+        xmlNodePtr n = xmlNewChild(ms, car, BAD_CAST "Motorista", nullptr);
+        xmlNewChild(n, car, BAD_CAST "CPF", BAD_CAST m->CPF().c_str());
+        xmlNewChild(n, car, BAD_CAST "Codigo", BAD_CAST std::to_string(m->Codigo()).c_str());
+    }
+    xmlNodePtr ps = xmlNewChild(root, q0, BAD_CAST "Produtos", nullptr);
+    xmlNsPtr ped = xmlNewNs(ps, BAD_CAST "http://schemas.datacontract.org/2004/07/Dominio.ObjetosDeValor.Embarcador.Pedido", BAD_CAST "q3");
+    for (auto& p : c.Produtos()) {
+        xmlNodePtr n = xmlNewChild(ps, ped, BAD_CAST "Produto", nullptr);
+        xmlNewChild(n, ped, BAD_CAST "Codigo", BAD_CAST std::to_string(p->Codigo()).c_str());
+        xmlNewChild(n, ped, BAD_CAST "CodigoNCM", BAD_CAST p->CodigoNCM().c_str());
+        xmlNewChild(n, ped, BAD_CAST "CodigoProduto", BAD_CAST p->CodigoProduto().c_str());
+        xmlNewChild(n, ped, BAD_CAST "Quantidade", BAD_CAST p->Quantidade()->DecimalString().c_str());
+    }
+    xmlChar* mem = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc, &mem, &size, "utf-8");
+    std::string out(reinterpret_cast<char*>(mem), static_cast<size_t>(size));
+    xmlFree(mem);
+    xmlFreeDoc(doc);
+    return out;
+}
+
+void BM_Registration(benchmark::State& state) {
+    // The first registration is the one a load pays; later calls only step the counter.
+    // Wall time and the thread's CPU time: the machine may be busy with other work.
+    timespec c0{}, c1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+    auto t0 = std::chrono::steady_clock::now();
+    contracts::RegisterAll();
+    auto us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+    double cpu_us = static_cast<double>(c1.tv_sec - c0.tv_sec) * 1e6 + static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e3;
+    size_t regs = soap::RemTypeRegistry().CallCount() + soap::InvRegistry().CallCount();
+    std::printf("registration of the cargo module at load: %.0f us wall, %.0f us CPU, %zu registrations (target < 5000 us)\n",
+                us, cpu_us, regs);
+    for (auto _ : state) benchmark::DoNotOptimize(soap::RemTypeRegistry().EntryCount());
+    state.counters["load_us"] = us;
+    state.counters["load_cpu_us"] = cpu_us;
+    state.counters["registrations"] = static_cast<double>(regs);
+}
+BENCHMARK(BM_Registration)->Iterations(1);
+
+struct Fixture {
+    bool registered = (contracts::RegisterAll(), true);  // when run without the registration figure
+    std::unique_ptr<CargaIntegracao2> record = LargeRecord();
+    std::string ours = soap::WriteXml(*record);
+    std::string direct = BuildWithLibxml(*record);
+};
+Fixture& Data() {
+    static Fixture f;
+    return f;
+}
+
+void BM_WriteOurs(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(soap::WriteXml(*Data().record));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().ours.size()));
+}
+void BM_WriteLibxml(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(BuildWithLibxml(*Data().record));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().direct.size()));
+}
+void BM_ReadOurs(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(soap::ReadXmlAs<CargaIntegracao2>(Data().ours));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().ours.size()));
+}
+void BM_ReadLibxml(benchmark::State& state) {
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(Data().ours.data(), static_cast<int>(Data().ours.size()), nullptr, nullptr, XML_PARSE_NONET);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Data().ours.size()));
+}
+BENCHMARK(BM_WriteOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteLibxml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLibxml)->Unit(benchmark::kMillisecond);
+
+// Ratios in one process: baseline time / our time (1.0 = as fast as libxml2 alone).
+// CPU time of the process, so other load on the machine does not skew the ratios.
+double CpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+double Seconds(void (*fn)(), int reps) {
+    fn();  // warm-up
+    double t0 = CpuNow();
+    for (int i = 0; i < reps; ++i) fn();
+    return (CpuNow() - t0) / reps;
+}
+void PrintRatios() {
+    const int reps = 20;
+    double wo = Seconds([] { benchmark::DoNotOptimize(soap::WriteXml(*Data().record)); }, reps);
+    double wl = Seconds([] { benchmark::DoNotOptimize(BuildWithLibxml(*Data().record)); }, reps);
+    double ro = Seconds([] { benchmark::DoNotOptimize(soap::ReadXmlAs<CargaIntegracao2>(Data().ours)); }, reps);
+    double rl = Seconds([] {
+        xmlDocPtr doc = xmlReadMemory(Data().ours.data(), static_cast<int>(Data().ours.size()), nullptr, nullptr, XML_PARSE_NONET);
+        xmlFreeDoc(doc);
+    }, reps);
+    std::printf("write %d-item record: ours %.3f ms, libxml2 tree %.3f ms, ratio %.2f (target >= 0.5)\n", kItems, wo * 1e3, wl * 1e3, wl / wo);
+    std::printf("read  %d-item record: ours %.3f ms, libxml2 parse %.3f ms, ratio %.2f (target >= 0.5)\n", kItems, ro * 1e3, rl * 1e3, rl / ro);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Keep freed heap memory in the process: otherwise each read of the 2,000-object message
+    // returns its pages to the system and the figure measures page faults, not the reader.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

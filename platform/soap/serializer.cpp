@@ -1,0 +1,784 @@
+// Writer and reader of document-style XML for contract objects. The writer builds the text
+// directly; the reader parses with libxml2 (no DTD, no entities, no network) and fills objects
+// through their setters, accepting only what the registry describes.
+#include "platform/soap/serializer.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+
+#include "platform/rtl/variant.h"
+#include "platform/soap/errors.h"
+#include "platform/soap/registry.h"
+#include "platform/soap/settings.h"
+
+namespace soap {
+
+namespace {
+
+// ---------------------------------------------------------------- shared helpers
+
+struct TypeNames {
+    std::string uri, xml;
+};
+
+// Cache of registry look-ups for one write or read: the registry locks once per type.
+class NameCache {
+public:
+    const TypeNames* Get(const TypeInfo& t) {
+        auto it = types_.find(&t);
+        if (it != types_.end()) return it->second.uri.empty() && it->second.xml.empty() ? nullptr : &it->second;
+        TRemotableTypeRegistry::Resolved r;
+        TypeNames n;
+        if (RemTypeRegistry().Resolve(t, r)) n = {std::move(r.uri), std::move(r.xml_name)};
+        auto& slot = types_[&t] = std::move(n);
+        return slot.uri.empty() && slot.xml.empty() ? nullptr : &slot;
+    }
+    const std::string& ItemName(const TypeInfo& cls, const MemberInfo& m) {
+        auto key = std::make_pair(&cls, &m);
+        auto it = items_.find(key);
+        if (it != items_.end()) return it->second;
+        std::string name = RemTypeRegistry().ArrayItemName(cls, m.name);
+        if (name.empty() && m.type) name = ElementXmlName(*m.type);
+        return items_[key] = std::move(name);
+    }
+
+private:
+    std::string ElementXmlName(const TypeInfo& array) {
+        switch (array.element_kind) {
+            case Kind::String: return "string";
+            case Kind::Integer: return "int";
+            case Kind::Variant: return "anyType";
+            default: break;
+        }
+        if (array.element)
+            if (auto* n = Get(*array.element)) return n->xml;
+        return "item";
+    }
+    std::map<const TypeInfo*, TypeNames> types_;
+    std::map<std::pair<const TypeInfo*, const MemberInfo*>, std::string> items_;
+};
+
+std::string QualifiedName(const TypeInfo& cls, const MemberInfo& m) {
+    return std::string(cls.MembersClass().name) + "." + m.name;
+}
+
+// ---------------------------------------------------------------- writer
+
+class Writer {
+public:
+    std::string out;
+
+    void Root(const TRemotable& obj) {
+        const TypeInfo& t = obj.Type();
+        const TypeNames* n = names_.Get(t);
+        if (!n) throw ESOAPWriteError(std::string("Classe não registrada: ") + t.name);
+        out.reserve(4096);
+        out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+        std::string root_prefix = Declare(n->uri);
+        out += '<';
+        out += root_prefix;
+        out += ':';
+        out += n->xml;
+        out += " xmlns:xsi=\"";
+        out += kXsiNamespace;
+        out += "\" xmlns:xs=\"";
+        out += kXsdNamespace;
+        out += '"';
+        FlushDecls();
+        out += '>';
+        Members(obj, root_prefix);
+        out += "</";
+        out += root_prefix;
+        out += ':';
+        out += n->xml;
+        out += '>';
+        scope_.clear();
+    }
+
+private:
+    NameCache names_;
+    std::vector<std::pair<std::string, std::string>> scope_;  // (uri, prefix), innermost last
+    std::vector<std::pair<std::string, std::string>> pending_;
+    int next_prefix_ = 0;
+
+    // The prefix bound to `uri` in scope, declaring a new one on the element being opened.
+    std::string Declare(const std::string& uri) {
+        for (auto it = scope_.rbegin(); it != scope_.rend(); ++it)
+            if (it->first == uri) return it->second;
+        for (auto& p : pending_)
+            if (p.first == uri) return p.second;
+        std::string prefix = "q" + std::to_string(next_prefix_++);
+        pending_.emplace_back(uri, prefix);
+        return prefix;
+    }
+    void FlushDecls() {
+        for (auto& [uri, prefix] : pending_) {
+            out += " xmlns:";
+            out += prefix;
+            out += "=\"";
+            Escape(uri, true);
+            out += '"';
+            scope_.emplace_back(uri, prefix);
+        }
+        pending_.clear();
+    }
+
+    void Escape(std::string_view s, bool attr = false) {
+        for (char c : s) {
+            switch (c) {
+                case '<': out += "&lt;"; break;
+                case '>': out += "&gt;"; break;
+                case '&': out += "&amp;"; break;
+                case '"': if (attr) out += "&quot;"; else out += c; break;
+                case '\r': out += "&#13;"; break;
+                default: out += c;
+            }
+        }
+    }
+
+    void Open(const std::string& prefix, std::string_view name) {
+        out += '<';
+        if (!prefix.empty()) out += prefix, out += ':';
+        out += name;
+    }
+    void Close(const std::string& prefix, std::string_view name) {
+        out += "</";
+        if (!prefix.empty()) out += prefix, out += ':';
+        out += name;
+        out += '>';
+    }
+    void Nil(const std::string& prefix, std::string_view name) {
+        Open(prefix, name);
+        FlushDecls();
+        out += " xsi:nil=\"true\"/>";
+    }
+    void TextElement(const std::string& prefix, std::string_view name, std::string_view text) {
+        Open(prefix, name);
+        FlushDecls();
+        out += '>';
+        Escape(text);
+        Close(prefix, name);
+    }
+
+    template <class T>
+    void Number(const std::string& prefix, std::string_view name, T v) {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        TextElement(prefix, name, std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+    }
+    void DoubleValue(const std::string& prefix, std::string_view name, double v) {
+        if (std::isnan(v)) return TextElement(prefix, name, "NaN");
+        if (std::isinf(v)) return TextElement(prefix, name, v < 0 ? "-INF" : "INF");
+        Number(prefix, name, v);
+    }
+
+    void VariantValue(const std::string& prefix, std::string_view name, const rtl::Variant& v) {
+        if (v.IsNullOrEmpty()) return Nil(prefix, name);
+        const char* xs = "xs:string";
+        std::string text;
+        char buf[64];
+        switch (v.Type()) {
+            case rtl::varBoolean: xs = "xs:boolean", text = v.RawInt() ? "true" : "false"; break;
+            case rtl::varSmallint: case rtl::varInteger: case rtl::varShortInt: case rtl::varByte:
+            case rtl::varWord: xs = "xs:int", text = std::to_string(v.RawInt()); break;
+            case rtl::varLongWord: case rtl::varInt64: xs = "xs:long", text = std::to_string(v.RawInt()); break;
+            case rtl::varSingle: case rtl::varDouble: case rtl::varCurrency: {
+                double d = v.ToDouble();
+                auto r = std::to_chars(buf, buf + sizeof buf, d);
+                xs = "xs:double", text.assign(buf, r.ptr);
+                break;
+            }
+            case rtl::varDate: xs = "xs:dateTime", text = TXSDateTime::FromDateTime(v.ToDate())->NativeToXS(); break;
+            default: text = v.ToString();
+        }
+        Open(prefix, name);
+        FlushDecls();
+        out += " xsi:type=\"";
+        out += xs;
+        out += "\">";
+        Escape(text);
+        Close(prefix, name);
+    }
+
+    const char* EnumName(const TypeInfo& cls, const MemberInfo& m, const TypeInfo& e, uint8_t v) {
+        if (v >= e.values.size())
+            throw ESOAPWriteError("Valor de enumeração inválido no membro " + QualifiedName(cls, m));
+        return e.values[v];
+    }
+
+    void ObjectElement(const std::string& prefix, std::string_view name, const TRemotable& obj) {
+        const TypeInfo& t = obj.Type();
+        if (&t == &XSDateTimeType())
+            return TextElement(prefix, name, static_cast<const TXSDateTime&>(obj).NativeToXS());
+        if (&t == &XSDecimalType())
+            return TextElement(prefix, name, static_cast<const TXSDecimal&>(obj).DecimalString());
+        const TypeNames* n = names_.Get(t);
+        if (!n) throw ESOAPWriteError(std::string("Classe não registrada: ") + t.name);
+        size_t depth = scope_.size();
+        Open(prefix, name);
+        std::string inner = Declare(n->uri);
+        FlushDecls();
+        out += '>';
+        Members(obj, inner);
+        Close(prefix, name);
+        scope_.resize(depth);
+    }
+
+    void Members(const TRemotable& obj, const std::string& prefix) {
+        const TypeInfo& cls = obj.Type().MembersClass();
+        for (const MemberInfo& m : cls.members) {
+            if (m.specified && !m.specified(obj)) continue;
+            const std::string& p = (m.flags & xoUnq) ? kNoPrefix : prefix;
+            switch (m.kind) {
+                case Kind::String: TextElement(p, m.name, *static_cast<const std::string*>(m.value(obj))); break;
+                case Kind::Boolean: TextElement(p, m.name, *static_cast<const bool*>(m.value(obj)) ? "true" : "false"); break;
+                case Kind::Byte: Number(p, m.name, int(*static_cast<const uint8_t*>(m.value(obj)))); break;
+                case Kind::SmallInt: Number(p, m.name, *static_cast<const int16_t*>(m.value(obj))); break;
+                case Kind::Integer: Number(p, m.name, *static_cast<const int32_t*>(m.value(obj))); break;
+                case Kind::Int64: Number(p, m.name, *static_cast<const int64_t*>(m.value(obj))); break;
+                case Kind::Double: DoubleValue(p, m.name, *static_cast<const double*>(m.value(obj))); break;
+                case Kind::Variant: VariantValue(p, m.name, *static_cast<const rtl::Variant*>(m.value(obj))); break;
+                case Kind::Enum:
+                    TextElement(p, m.name, EnumName(cls, m, *m.type, *static_cast<const uint8_t*>(m.value(obj))));
+                    break;
+                case Kind::DateTime: case Kind::Decimal: case Kind::Object: {
+                    const TRemotable* child = m.object(obj);
+                    if (child) ObjectElement(p, m.name, *child);
+                    else if (m.Nillable()) Nil(p, m.name);
+                    else throw ESOAPWriteError("Membro obrigatório sem valor: " + QualifiedName(cls, m));
+                    break;
+                }
+                case Kind::Array: Array(cls, m, obj, p); break;
+            }
+        }
+    }
+
+    void Array(const TypeInfo& cls, const MemberInfo& m, const TRemotable& obj, const std::string& prefix) {
+        const TypeInfo& at = *m.type;
+        const TypeNames* an = names_.Get(at);
+        if (!an) throw ESOAPWriteError(std::string("Tipo não registrado: ") + at.name);
+        const std::string& item = names_.ItemName(cls, m);
+        size_t depth = scope_.size();
+        Open(prefix, m.name);
+        std::string ip = Declare(an->uri);
+        FlushDecls();
+        out += '>';
+        switch (at.element_kind) {
+            case Kind::Object: {
+                size_t n = m.count(obj);
+                for (size_t i = 0; i < n; ++i) {
+                    const TRemotable* e = m.item(obj, i);
+                    if (e) ObjectElement(ip, item, *e);
+                    else Nil(ip, item);  // an empty slot travels as a nil item
+                }
+                break;
+            }
+            case Kind::String:
+                for (auto& s : *static_cast<const std::vector<std::string>*>(m.value(obj))) TextElement(ip, item, s);
+                break;
+            case Kind::Integer:
+                for (int32_t v : *static_cast<const std::vector<int32_t>*>(m.value(obj))) Number(ip, item, v);
+                break;
+            case Kind::Variant:
+                for (auto& v : *static_cast<const std::vector<rtl::Variant>*>(m.value(obj))) VariantValue(ip, item, v);
+                break;
+            case Kind::Enum: {
+                size_t n = m.count(obj);
+                for (size_t i = 0; i < n; ++i) TextElement(ip, item, EnumName(cls, m, *at.element, m.enum_at(obj, i)));
+                break;
+            }
+            default: throw ESOAPWriteError("Tipo de lista sem suporte: " + QualifiedName(cls, m));
+        }
+        Close(prefix, m.name);
+        scope_.resize(depth);
+    }
+
+    static const std::string kNoPrefix;
+};
+const std::string Writer::kNoPrefix;
+
+// ---------------------------------------------------------------- reader
+
+struct DocFree {
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+struct CtxtFree {
+    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
+};
+
+struct DtdFlag {
+    bool seen = false;
+};
+
+void RejectSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* c = static_cast<xmlParserCtxt*>(ctx);
+    static_cast<DtdFlag*>(c->_private)->seen = true;
+    xmlStopParser(c);
+}
+xmlEntityPtr RejectEntity(void* ctx, const xmlChar*) {
+    auto* c = static_cast<xmlParserCtxt*>(ctx);
+    static_cast<DtdFlag*>(c->_private)->seen = true;
+    xmlStopParser(c);
+    return nullptr;
+}
+
+std::string_view Str(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
+
+class Reader {
+public:
+    Reader(const ReadLimits& limits) : limits_(limits) {}
+
+    std::unique_ptr<TRemotable> Root(xmlNode* root, const TypeInfo& expected) {
+        const TypeNames* n = names_.Get(expected);
+        if (!n) Fail("Classe não registrada", root);
+        if (Str(root->name) != n->xml) Fail("Elemento raiz inesperado", root);
+        if (NsOf(root) != n->uri) Fail("Namespace incorreto", root);
+        CheckXsiType(root, expected);
+        return ReadObject(root, expected, 1);
+    }
+
+private:
+    const ReadLimits& limits_;
+    NameCache names_;
+    size_t elements_ = 0;
+
+    [[noreturn]] void Fail(const std::string& what, xmlNode* node) {
+        std::string name = node ? std::string(Str(node->name)) : std::string();
+        int line = node ? static_cast<int>(xmlGetLineNo(node)) : 0;
+        throw ESOAPReadError(what + " no elemento <" + name + "> na linha " + std::to_string(line), name, line);
+    }
+
+    static std::string_view NsOf(xmlNode* n) { return n->ns ? Str(n->ns->href) : std::string_view(); }
+
+    static bool IsNil(xmlNode* n) {
+        xmlChar* v = xmlGetNsProp(n, BAD_CAST "nil", BAD_CAST kXsiNamespace);
+        bool nil = v && (Str(v) == "true" || Str(v) == "1");
+        xmlFree(v);
+        return nil;
+    }
+
+    // An xsi:type must name the declared class (its XML name resolves to the declared members
+    // class); anything else would let a message pick the object's class.
+    void CheckXsiType(xmlNode* n, const TypeInfo& declared) {
+        xmlChar* v = xmlGetNsProp(n, BAD_CAST "type", BAD_CAST kXsiNamespace);
+        if (!v) return;
+        std::string qname(Str(v));
+        xmlFree(v);
+        std::string prefix, local = qname;
+        if (auto colon = qname.find(':'); colon != std::string::npos) prefix = qname.substr(0, colon), local = qname.substr(colon + 1);
+        xmlNs* ns = xmlSearchNs(n->doc, n, prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
+        std::string uri = ns ? std::string(Str(ns->href)) : std::string();
+        const TypeInfo* found = RemTypeRegistry().Find(uri, local);
+        if (!found || found->kind != TypeKind::Class || &found->MembersClass() != &declared.MembersClass() ||
+            std::strcmp(found->module, declared.module) != 0)
+            Fail("Tipo xsi:type não aceito", n);
+    }
+
+    std::string Text(xmlNode* n) {
+        std::string s;
+        for (xmlNode* c = n->children; c; c = c->next) {
+            if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+                s += Str(c->content);
+                if (s.size() > limits_.max_text) Fail("Texto excede o tamanho máximo", n);
+            } else if (c->type == XML_ELEMENT_NODE) {
+                Fail("Elemento inesperado", c);
+            }
+        }
+        return s;
+    }
+
+    void Count(xmlNode* n, int depth) {
+        if (++elements_ > limits_.max_elements) Fail("Quantidade máxima de elementos excedida", n);
+        if (depth > limits_.max_depth) Fail("Profundidade máxima excedida", n);
+    }
+
+    template <class T>
+    T Integer(xmlNode* n) {
+        std::string s = Text(n);
+        std::string_view v = s;
+        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
+        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
+        if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+        int64_t x = 0;
+        auto r = std::from_chars(v.data(), v.data() + v.size(), x);
+        if (r.ec == std::errc::result_out_of_range) Fail("Valor fora do intervalo", n);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || v.empty()) Fail("Número inválido", n);
+        if (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max()) Fail("Valor fora do intervalo", n);
+        return static_cast<T>(x);
+    }
+    double Double(xmlNode* n) {
+        std::string s = Text(n);
+        if (s == "INF") return std::numeric_limits<double>::infinity();
+        if (s == "-INF") return -std::numeric_limits<double>::infinity();
+        if (s == "NaN") return std::numeric_limits<double>::quiet_NaN();
+        double d = 0;
+        auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+        if (r.ec != std::errc() || r.ptr != s.data() + s.size() || s.empty()) Fail("Número inválido", n);
+        return d;
+    }
+    bool Boolean(xmlNode* n) {
+        std::string s = Text(n);
+        if (s == "true" || s == "1") return true;
+        if (s == "false" || s == "0") return false;
+        Fail("Valor lógico inválido", n);
+    }
+    uint8_t EnumValue(xmlNode* n, const TypeInfo& e) {
+        std::string s = Text(n);
+        for (size_t i = 0; i < e.values.size(); ++i)
+            if (s == e.values[i]) return static_cast<uint8_t>(i);
+        Fail("Valor de enumeração desconhecido", n);
+    }
+    rtl::Variant VariantValue(xmlNode* n) {
+        if (IsNil(n)) return rtl::Variant::Null();
+        xmlChar* v = xmlGetNsProp(n, BAD_CAST "type", BAD_CAST kXsiNamespace);
+        std::string t(Str(v));
+        xmlFree(v);
+        if (auto colon = t.find(':'); colon != std::string::npos) t = t.substr(colon + 1);
+        if (t == "int" || t == "short" || t == "byte" || t == "unsignedByte") return rtl::Variant(Integer<int32_t>(n));
+        if (t == "long") return rtl::Variant(Integer<int64_t>(n));
+        if (t == "double" || t == "float") return rtl::Variant(Double(n));
+        if (t == "boolean") return rtl::Variant(Boolean(n));
+        if (t == "dateTime") {
+            TXSDateTime d;
+            if (!TXSDateTime::TryParse(Text(n), d)) Fail("Data/hora inválida", n);
+            return rtl::Variant::FromDate(d.AsDateTime());
+        }
+        if (t.empty() || t == "string") return rtl::Variant(Text(n));
+        Fail("Tipo xsi:type não aceito", n);
+    }
+
+    std::unique_ptr<TRemotable> Scalar(xmlNode* n, Kind kind) {
+        std::string s = Text(n);
+        if (kind == Kind::DateTime) {
+            auto d = std::make_unique<TXSDateTime>();
+            if (!TXSDateTime::TryParse(s, *d)) Fail("Data/hora inválida", n);
+            return d;
+        }
+        if (!TXSDecimal::IsValidText(s)) Fail("Número decimal inválido", n);
+        auto d = std::make_unique<TXSDecimal>();
+        d->SetDecimalString(s);
+        return d;
+    }
+
+    std::unique_ptr<TRemotable> ReadObject(xmlNode* node, const TypeInfo& type, int depth) {
+        const TypeInfo& cls = type.MembersClass();
+        const TypeNames* n = names_.Get(cls);
+        if (!n || !type.create) Fail("Classe não registrada", node);
+        std::unique_ptr<TRemotable> obj = type.create();
+        size_t next = 0;
+        for (xmlNode* c = node->children; c; c = c->next) {
+            if (c->type == XML_TEXT_NODE) {
+                for (const xmlChar* p = c->content; p && *p; ++p)
+                    if (!std::isspace(*p)) Fail("Texto inesperado", node);
+                continue;
+            }
+            if (c->type != XML_ELEMENT_NODE) continue;
+            Count(c, depth + 1);
+            std::string_view local = Str(c->name);
+            size_t i = next;
+            while (i < cls.members.size() && local != cls.members[i].name) ++i;
+            if (i == cls.members.size()) Fail("Elemento inesperado", c);
+            const MemberInfo& m = cls.members[i];
+            next = i + 1;  // members come in declaration order, each once
+            std::string_view want = (m.flags & xoUnq) ? std::string_view() : std::string_view(n->uri);
+            if (NsOf(c) != want) Fail("Namespace incorreto", c);
+            Member(obj.get(), cls, m, c, depth + 1);
+        }
+        return obj;
+    }
+
+    void Member(TRemotable* obj, const TypeInfo& cls, const MemberInfo& m, xmlNode* c, int depth) {
+        bool nil = IsNil(c);
+        if (nil && !m.Nillable()) Fail("Elemento não pode ser nulo", c);
+        switch (m.kind) {
+            case Kind::String: {
+                std::string s = nil ? std::string() : Text(c);
+                m.set_value(*obj, &s);
+                return;
+            }
+            case Kind::Boolean: { bool v = nil ? false : Boolean(c); m.set_value(*obj, &v); return; }
+            case Kind::Byte: { uint8_t v = nil ? 0 : Integer<uint8_t>(c); m.set_value(*obj, &v); return; }
+            case Kind::SmallInt: { int16_t v = nil ? 0 : Integer<int16_t>(c); m.set_value(*obj, &v); return; }
+            case Kind::Integer: { int32_t v = nil ? 0 : Integer<int32_t>(c); m.set_value(*obj, &v); return; }
+            case Kind::Int64: { int64_t v = nil ? 0 : Integer<int64_t>(c); m.set_value(*obj, &v); return; }
+            case Kind::Double: { double v = nil ? 0 : Double(c); m.set_value(*obj, &v); return; }
+            case Kind::Variant: { rtl::Variant v = VariantValue(c); m.set_value(*obj, &v); return; }
+            case Kind::Enum: { uint8_t v = nil ? 0 : EnumValue(c, *m.type); m.set_value(*obj, &v); return; }
+            case Kind::DateTime: case Kind::Decimal:
+                m.set_object(*obj, nil ? nullptr : Scalar(c, m.kind));
+                return;
+            case Kind::Object:
+                if (nil) {
+                    m.set_object(*obj, nullptr);
+                } else {
+                    CheckXsiType(c, *m.type);
+                    m.set_object(*obj, ReadObject(c, *m.type, depth));
+                }
+                return;
+            case Kind::Array: Array(obj, cls, m, c, nil, depth); return;
+        }
+    }
+
+    void Array(TRemotable* obj, const TypeInfo& cls, const MemberInfo& m, xmlNode* node, bool nil, int depth) {
+        const TypeInfo& at = *m.type;
+        const TypeNames* an = names_.Get(at);
+        if (!an) Fail("Tipo não registrado", node);
+        const std::string& item = names_.ItemName(cls, m);
+        std::vector<xmlNode*> items;
+        if (!nil) {
+            for (xmlNode* c = node->children; c; c = c->next) {
+                if (c->type == XML_TEXT_NODE) {
+                    for (const xmlChar* p = c->content; p && *p; ++p)
+                        if (!std::isspace(*p)) Fail("Texto inesperado", node);
+                    continue;
+                }
+                if (c->type != XML_ELEMENT_NODE) continue;
+                Count(c, depth + 1);
+                if (Str(c->name) != item) Fail("Elemento inesperado", c);
+                if (NsOf(c) != an->uri) Fail("Namespace incorreto", c);
+                items.push_back(c);
+            }
+        }
+        switch (at.element_kind) {
+            case Kind::Object: {
+                std::vector<std::unique_ptr<TRemotable>> v;
+                v.reserve(items.size());
+                for (xmlNode* c : items) {
+                    if (IsNil(c)) {
+                        v.emplace_back();
+                        continue;
+                    }
+                    CheckXsiType(c, *at.element);
+                    v.push_back(ReadObject(c, *at.element, depth + 1));
+                }
+                m.set_items(*obj, std::move(v));
+                return;
+            }
+            case Kind::String: {
+                std::vector<std::string> v;
+                for (xmlNode* c : items) v.push_back(Text(c));
+                m.set_value(*obj, &v);
+                return;
+            }
+            case Kind::Integer: {
+                std::vector<int32_t> v;
+                for (xmlNode* c : items) v.push_back(Integer<int32_t>(c));
+                m.set_value(*obj, &v);
+                return;
+            }
+            case Kind::Variant: {
+                std::vector<rtl::Variant> v;
+                for (xmlNode* c : items) v.push_back(VariantValue(c));
+                m.set_value(*obj, &v);
+                return;
+            }
+            case Kind::Enum: {
+                std::vector<uint8_t> v;
+                for (xmlNode* c : items) v.push_back(EnumValue(c, *at.element));
+                m.set_value(*obj, &v);
+                return;
+            }
+            default: Fail("Tipo de lista sem suporte", node);
+        }
+    }
+};
+
+// ---------------------------------------------------------------- describe / equal
+
+void DescribeInto(std::string& out, const TRemotable& obj, int depth);
+
+void DescribeValue(std::string& out, const MemberInfo& m, const TRemotable& obj, int depth) {
+    if (m.secret) {
+        out += "***";
+        return;
+    }
+    switch (m.kind) {
+        case Kind::String: out += '"', out += *static_cast<const std::string*>(m.value(obj)), out += '"'; break;
+        case Kind::Boolean: out += *static_cast<const bool*>(m.value(obj)) ? "true" : "false"; break;
+        case Kind::Byte: out += std::to_string(*static_cast<const uint8_t*>(m.value(obj))); break;
+        case Kind::SmallInt: out += std::to_string(*static_cast<const int16_t*>(m.value(obj))); break;
+        case Kind::Integer: out += std::to_string(*static_cast<const int32_t*>(m.value(obj))); break;
+        case Kind::Int64: out += std::to_string(*static_cast<const int64_t*>(m.value(obj))); break;
+        case Kind::Double: out += rtl::FloatToStr(*static_cast<const double*>(m.value(obj))); break;
+        case Kind::Variant: out += static_cast<const rtl::Variant*>(m.value(obj))->ToString(); break;
+        case Kind::Enum: {
+            uint8_t v = *static_cast<const uint8_t*>(m.value(obj));
+            out += v < m.type->values.size() ? m.type->values[v] : "?";
+            break;
+        }
+        case Kind::DateTime: case Kind::Decimal: case Kind::Object: {
+            const TRemotable* c = m.object(obj);
+            if (!c) out += "nil";
+            else DescribeInto(out, *c, depth + 1);
+            break;
+        }
+        case Kind::Array: {
+            out += '[';
+            if (m.type->element_kind == Kind::Object) {
+                for (size_t i = 0, n = m.count(obj); i < n; ++i) {
+                    if (i) out += ", ";
+                    const TRemotable* e = m.item(obj, i);
+                    if (!e) out += "nil";
+                    else DescribeInto(out, *e, depth + 1);
+                }
+            } else if (m.type->element_kind == Kind::String) {
+                bool first = true;
+                for (auto& s : *static_cast<const std::vector<std::string>*>(m.value(obj)))
+                    out += first ? "" : ", ", out += '"' + s + '"', first = false;
+            } else if (m.type->element_kind == Kind::Integer) {
+                bool first = true;
+                for (int32_t v : *static_cast<const std::vector<int32_t>*>(m.value(obj)))
+                    out += first ? "" : ", ", out += std::to_string(v), first = false;
+            } else if (m.type->element_kind == Kind::Enum) {
+                for (size_t i = 0, n = m.count(obj); i < n; ++i) {
+                    uint8_t v = m.enum_at(obj, i);
+                    out += i ? ", " : "", out += v < m.type->element->values.size() ? m.type->element->values[v] : "?";
+                }
+            } else {
+                bool first = true;
+                for (auto& v : *static_cast<const std::vector<rtl::Variant>*>(m.value(obj)))
+                    out += first ? "" : ", ", out += v.ToString(), first = false;
+            }
+            out += ']';
+            break;
+        }
+    }
+}
+
+void DescribeInto(std::string& out, const TRemotable& obj, int depth) {
+    const TypeInfo& t = obj.Type();
+    if (&t == &XSDateTimeType()) {
+        out += static_cast<const TXSDateTime&>(obj).NativeToXS();
+        return;
+    }
+    if (&t == &XSDecimalType()) {
+        out += static_cast<const TXSDecimal&>(obj).DecimalString();
+        return;
+    }
+    out += t.name;
+    if (depth > 32) {
+        out += "{...}";
+        return;
+    }
+    out += '{';
+    bool first = true;
+    for (const MemberInfo& m : t.MembersClass().members) {
+        if (m.specified && !m.specified(obj)) continue;
+        if (!first) out += ", ";
+        first = false;
+        out += m.name;
+        out += '=';
+        DescribeValue(out, m, obj, depth);
+    }
+    out += '}';
+}
+
+bool EqualObjects(const TRemotable* a, const TRemotable* b);
+
+bool EqualMember(const MemberInfo& m, const TRemotable& a, const TRemotable& b) {
+    bool sa = !m.specified || m.specified(a), sb = !m.specified || m.specified(b);
+    if (sa != sb) return false;
+    switch (m.kind) {
+        case Kind::String: return *static_cast<const std::string*>(m.value(a)) == *static_cast<const std::string*>(m.value(b));
+        case Kind::Boolean: return *static_cast<const bool*>(m.value(a)) == *static_cast<const bool*>(m.value(b));
+        case Kind::Byte: case Kind::Enum: return *static_cast<const uint8_t*>(m.value(a)) == *static_cast<const uint8_t*>(m.value(b));
+        case Kind::SmallInt: return *static_cast<const int16_t*>(m.value(a)) == *static_cast<const int16_t*>(m.value(b));
+        case Kind::Integer: return *static_cast<const int32_t*>(m.value(a)) == *static_cast<const int32_t*>(m.value(b));
+        case Kind::Int64: return *static_cast<const int64_t*>(m.value(a)) == *static_cast<const int64_t*>(m.value(b));
+        case Kind::Double: {
+            double x = *static_cast<const double*>(m.value(a)), y = *static_cast<const double*>(m.value(b));
+            return x == y || (std::isnan(x) && std::isnan(y));
+        }
+        case Kind::Variant: return *static_cast<const rtl::Variant*>(m.value(a)) == *static_cast<const rtl::Variant*>(m.value(b));
+        case Kind::DateTime: case Kind::Decimal: case Kind::Object: return EqualObjects(m.object(a), m.object(b));
+        case Kind::Array:
+            switch (m.type->element_kind) {
+                case Kind::Object: {
+                    size_t n = m.count(a);
+                    if (n != m.count(b)) return false;
+                    for (size_t i = 0; i < n; ++i)
+                        if (!EqualObjects(m.item(a, i), m.item(b, i))) return false;
+                    return true;
+                }
+                case Kind::Enum: {
+                    size_t n = m.count(a);
+                    if (n != m.count(b)) return false;
+                    for (size_t i = 0; i < n; ++i)
+                        if (m.enum_at(a, i) != m.enum_at(b, i)) return false;
+                    return true;
+                }
+                case Kind::String: return *static_cast<const std::vector<std::string>*>(m.value(a)) == *static_cast<const std::vector<std::string>*>(m.value(b));
+                case Kind::Integer: return *static_cast<const std::vector<int32_t>*>(m.value(a)) == *static_cast<const std::vector<int32_t>*>(m.value(b));
+                default: return *static_cast<const std::vector<rtl::Variant>*>(m.value(a)) == *static_cast<const std::vector<rtl::Variant>*>(m.value(b));
+            }
+    }
+    return false;
+}
+
+bool EqualObjects(const TRemotable* a, const TRemotable* b) {
+    if (!a || !b) return a == b;
+    if (&a->Type().MembersClass() != &b->Type().MembersClass()) return false;
+    if (&a->Type() == &XSDateTimeType())
+        return static_cast<const TXSDateTime&>(*a) == static_cast<const TXSDateTime&>(*b);
+    if (&a->Type() == &XSDecimalType())
+        return static_cast<const TXSDecimal&>(*a) == static_cast<const TXSDecimal&>(*b);
+    for (const MemberInfo& m : a->Type().MembersClass().members)
+        if (!EqualMember(m, *a, *b)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string WriteXml(const TRemotable& obj) {
+    Writer w;
+    w.Root(obj);
+    return std::move(w.out);
+}
+
+std::unique_ptr<TRemotable> ReadXml(std::string_view xml, const TypeInfo& expected, const ReadLimits& limits) {
+    if (xml.size() > limits.max_bytes || xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        throw ESOAPReadError("XML excede o tamanho máximo", "", 0);
+    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
+    if (!ctxt) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
+    DtdFlag dtd;
+    ctxt->_private = &dtd;
+    // A document type declaration stops the parse before any entity is declared or expanded.
+    ctxt->sax->internalSubset = &RejectSubset;
+    ctxt->sax->externalSubset = &RejectSubset;
+    ctxt->sax->getEntity = &RejectEntity;
+    std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(
+        ctxt.get(), xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
+    if (dtd.seen) throw ESOAPReadError("DTD e entidades não são permitidos no XML", "", ctxt->input ? ctxt->input->line : 0);
+    if (!doc || !ctxt->wellFormed) {
+        const xmlError* e = xmlCtxtGetLastError(ctxt.get());
+        int line = e ? e->line : 0;
+        std::string msg = e && e->message ? e->message : "erro desconhecido";
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+        std::string element = ctxt->name ? std::string(Str(ctxt->name)) : std::string();
+        throw ESOAPReadError("XML malformado na linha " + std::to_string(line) +
+                                 (element.empty() ? "" : " (elemento <" + element + ">)") + ": " + msg,
+                             element, line);
+    }
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (!root) throw ESOAPReadError("XML sem elemento raiz", "", 0);
+    Reader r(limits);
+    return r.Root(root, expected);
+}
+
+std::string Describe(const TRemotable& obj) {
+    std::string out;
+    DescribeInto(out, obj, 0);
+    return out;
+}
+
+bool Equal(const TRemotable& a, const TRemotable& b) { return EqualObjects(&a, &b); }
+
+}  // namespace soap

@@ -1,0 +1,35 @@
+// Namespace settings and the one composition of data-contract namespaces.
+#include "platform/soap/settings.h"
+
+#include <mutex>
+
+namespace soap {
+
+namespace {
+std::mutex g_mutex;
+NamespaceSettings& Storage() {
+    static NamespaceSettings settings;
+    return settings;
+}
+}  // namespace
+
+NamespaceSettings Namespaces() {
+    std::lock_guard lock(g_mutex);
+    return Storage();
+}
+
+void SetNamespaces(NamespaceSettings settings) {
+    std::lock_guard lock(g_mutex);
+    Storage() = std::move(settings);
+}
+
+std::string DataContractNamespace(std::string_view path) {
+    const NamespaceSettings ns = Namespaces();
+    if (path == "@arrays") return ns.arrays;
+    std::string base = ns.data_contract_base;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    return base + "/2004/07/" + std::string(path);
+}
+
+}  // namespace soap

@@ -1,0 +1,27 @@
+// Namespace settings of the SOAP runtime: the hosts the contracts leave open. Each has a default
+// and can be replaced before the contracts register (registration reads them once).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace soap {
+
+struct NamespaceSettings {
+    std::string data_contract_base = "http://schemas.datacontract.org";
+    std::string arrays = "http://schemas.microsoft.com/2003/10/Serialization/Arrays";
+    std::string message = "http://schemas.microsoft.com/Message";
+    std::string service = "http://tempuri.org/";
+};
+
+NamespaceSettings Namespaces();  // a copy: settings may change between calls
+void SetNamespaces(NamespaceSettings settings);
+
+// The one place a data-contract namespace is composed: base (without trailing slash) +
+// "/2004/07/" + path. The path "@arrays" stands for the serialization-arrays namespace.
+std::string DataContractNamespace(std::string_view path);
+
+inline constexpr const char* kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
+inline constexpr const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+
+}  // namespace soap
