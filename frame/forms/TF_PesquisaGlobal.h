@@ -1,13 +1,49 @@
-// TF_PesquisaGlobal: a search dialog the library creates at start-up as `F_PesquisaGlobal` and frees in LibExit.
-// Its fields, grid and handlers come with the search dialogs' own work; here it is the bare form.
+// TF_PesquisaGlobal: the first generation of the look-up dialog, created at start-up as
+// `F_PesquisaGlobal` though no report opens it. The caller writes the text of `Query`, with the
+// parameter WordSearch in its filter; the dialog binds the typed word with the search mode's wildcards.
 #pragma once
 
-#include "platform/ui/form.h"
+#include <vector>
 
-class TF_PesquisaGlobal : public ui::Form {
+#include "frame/forms/base_forms5.h"
+#include "platform/rtl/variant.h"
+
+class TF_PesquisaGlobal : public TF_Global_Form5 {
 public:
     explicit TF_PesquisaGlobal(ui::Component* owner);
     const char* ClassName() const override { return "TF_PesquisaGlobal"; }
+
+    ui::SpeedButton *B_OK, *B_Cancela, *B_Tabela;
+    ui::Panel* Panel1;
+    ui::Label* Label1;
+    ui::Edit* Word_Search;
+    ui::RadioButton *RadioButton1, *RadioButton2, *RadioButton3;
+    ui::Button* B_Pesquisa;
+    ui::DBGrid* DBGrid1;
+    ui::DataSource* DataSource1;
+    ui::QueryComponent* Query;
+    ui::PopupMenu *PopupMenu1, *PopupMenu2;
+    ui::MenuItem *Pesquisar1, *OK1, *Cancela1, *Pesquisar2;
+
+    int ResultField = 1;      // from 1
+    bool WordSearch = false;  // show the search panel
+
+    // The result field of the row chosen with OK (every field of it kept for GetResults), or Null.
+    rtl::Variant Open();
+    // A copy of field `index` (from 1) of the last confirmed row; Null outside it.
+    rtl::Variant GetResults(int index) const;
+
+    void FormShow(ui::Component* sender);
+    void B_PesquisaClick(ui::Component* sender);
+    void Pesquisar2Click(ui::Component* sender);
+    void B_OKClick(ui::Component*) { SetModalResult(ui::mrOk); }
+    void B_CancelaClick(ui::Component*) { SetModalResult(ui::mrCancel); }
+    void DBGrid1DblClick(ui::Component* sender) { B_OKClick(sender); }
+    void DBGrid1TitleClick(ui::GridColumn* Column);
+
+private:
+    void LigaWordSearch();
+    std::vector<rtl::Variant> Results;
 };
 
 extern TF_PesquisaGlobal* F_PesquisaGlobal;

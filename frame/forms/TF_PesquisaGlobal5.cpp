@@ -79,7 +79,15 @@ rtl::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, i
         ui::QueryComponent* q;
         ~Fecha() { q->Close(); }
     } fecha{Query};
+    rtl::Variant result = rtl::Variant::Null();
+    if (Abre(SQL, DefaultField, DefaultOperator, Style, OrderField) == ui::mrOk && Query->Query().Active() &&
+        !Query->Query().IsEmpty())
+        result = Query->Query().Fields(ResultField - 1).AsVariant();
+    return result;
+}
 
+int TF_PesquisaGlobal5::Abre(const std::string& SQL, int DefaultField, int DefaultOperator, pgStyle Style,
+                             const std::string& OrderField) {
     Query->Close();
     db::SqlLines& sql = Query->Query().SQL();
     sql.Clear();
@@ -119,10 +127,7 @@ rtl::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, i
         wordSearch_ = false;
     }
 
-    rtl::Variant result = rtl::Variant::Null();
-    if (ShowModal() == ui::mrOk && Query->Query().Active() && !Query->Query().IsEmpty())
-        result = Query->Query().Fields(ResultField - 1).AsVariant();
-    return result;
+    return ShowModal();
 }
 
 void TF_PesquisaGlobal5::FormShow(ui::Component*) {
@@ -149,7 +154,7 @@ void TF_PesquisaGlobal5::B_LocalizaClick(ui::Component*) {
     Query->Open();
     int hits = frame::pesquisa::ContaAteDois(Query->Query());
     if (hits >= 2) rtl::Abort();
-    if (hits == 1) B_OK->Click();
+    if (hits == 1) AcertoUnico();
 }
 
 void TF_PesquisaGlobal5::B_OKClick(ui::Component*) { SetModalResult(ui::mrOk); }

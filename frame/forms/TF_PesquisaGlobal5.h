@@ -48,6 +48,12 @@ public:
     void DBGrid1DblClick(ui::Component* sender) { B_OKClick(sender); }
     void DBGrid1TitleClick(ui::GridColumn* Column);
 
+protected:
+    // Steps of Open up to the modal show; returns the modal result. Open reads the result from it.
+    int Abre(const std::string& SQL, int DefaultField, int DefaultOperator, pgStyle Style, const std::string& OrderField);
+    // A search that found exactly one row confirms it.
+    virtual void AcertoUnico() { B_OK->Click(); }
+
 private:
     bool wordSearch_ = false;
     std::vector<std::string> campos_;  // the opened query's field names, for the column checks

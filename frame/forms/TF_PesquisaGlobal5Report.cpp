@@ -81,6 +81,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::Component* owner) : TF_Gl
     Cancela1 = Need<ui::MenuItem>(*this, "Cancela1");
     Localizar1 = Need<ui::MenuItem>(*this, "Localizar1");
     OnCloseQuery = [this](ui::Component* s, bool& canClose) { FormCloseQuery(s, canClose); };
+    cxGrid1->OnDrawCell = [this](ui::DBGrid& g, int r, ui::GridColumn* c, ui::CellStyle& st) {
+        cxGrid1DBTableView1CustomDrawCell(g, r, c, st);
+    };
 }
 
 void TF_PesquisaGlobal5Report::LimpaParametros() { parametrosPesquisa = TParametrosPesquisa{}; }
@@ -276,15 +279,16 @@ void TF_PesquisaGlobal5Report::MarcaTodos(Marca m) {
     q.MoveTo(atual);
 }
 
-TCorCelula TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell(int recNo) const {
-    db::Query* q = cxGrid1->Query();
-    if (q && recNo == q->RecNo()) return {ui::color::White, kAzulSelecao};
-    if (q && pnlAtivo->Visible() && !parametrosPesquisa.nomeCampoAtivo.empty()) {
-        int atual = q->RecNo();
-        q->MoveTo(recNo);
-        bool inativo = q->FieldByName(parametrosPesquisa.nomeCampoAtivo).AsString() != "1";
-        q->MoveTo(atual);
-        if (inativo) return {kVermelho, ui::color::Window};
+void TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell(ui::DBGrid&, int, ui::GridColumn*, ui::CellStyle& style) {
+    // The grid has the query on the painted row.
+    if (style.selected) {
+        style.fontColor = ui::color::White;
+        style.color = kAzulSelecao;
+        return;
     }
-    return {ui::color::Black, ui::color::Window};
+    style.fontColor = ui::color::Black;
+    db::Query* q = cxGrid1->Query();
+    if (q && pnlAtivo->Visible() && !parametrosPesquisa.nomeCampoAtivo.empty() &&
+        q->FieldByName(parametrosPesquisa.nomeCampoAtivo).AsString() != "1")
+        style.fontColor = kVermelho;
 }

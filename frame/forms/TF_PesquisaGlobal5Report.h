@@ -21,12 +21,6 @@ struct TParametrosPesquisa {
     bool utilizaMultiplasSelecao = false;
 };
 
-// Colours of a grid cell (RGB).
-struct TCorCelula {
-    uint32_t fonte;
-    uint32_t fundo;
-};
-
 class TF_PesquisaGlobal5Report : public TF_Global_Form5 {
 public:
     explicit TF_PesquisaGlobal5Report(ui::Component* owner);
@@ -75,7 +69,7 @@ public:
     void cxGrid1DBTableView1DblClick(ui::Component* sender);
     // A selected row white on dark blue; otherwise black, or red for an inactive row while the
     // active filter shows.
-    TCorCelula cxGrid1DBTableView1CustomDrawCell(int recNo) const;
+    void cxGrid1DBTableView1CustomDrawCell(ui::DBGrid& grid, int recNo, ui::GridColumn* column, ui::CellStyle& style);
 
 private:
     enum class Marca { Todos, Nenhum, Inverte };

@@ -201,7 +201,7 @@ CellStyle DBGrid::StyleOf(int recNo, GridColumn* column) {
     CellStyle st;
     st.selected = recNo == Row();
     if (st.selected) { st.color = 0xCCE8FF; }
-    if (std::find(marks_.begin(), marks_.end(), recNo) != marks_.end()) st.color = 0xB0D0F0;
+    if (std::find(marked_.begin(), marked_.end(), recNo) != marked_.end()) st.color = 0xB0D0F0;
     if (OnDrawCell) {
         db::Query* q = Query();
         int saved = q ? q->RecNo() : 0;
@@ -214,17 +214,9 @@ CellStyle DBGrid::StyleOf(int recNo, GridColumn* column) {
 
 void DBGrid::ToggleMark(int recNo) {
     if (!MultiSelect) { Beep(); return; }
-    auto it = std::find(marks_.begin(), marks_.end(), recNo);
-    if (it == marks_.end()) marks_.push_back(recNo);
-    else marks_.erase(it);
-}
-
-bool DBGrid::RowSelected(int recNo) const { return std::find(marks_.begin(), marks_.end(), recNo) != marks_.end(); }
-
-void DBGrid::SelectRow(int recNo, bool on) {
-    auto it = std::find(marks_.begin(), marks_.end(), recNo);
-    if (on && it == marks_.end()) marks_.push_back(recNo);
-    else if (!on && it != marks_.end()) marks_.erase(it);
+    auto it = std::find(marked_.begin(), marked_.end(), recNo);
+    if (it == marked_.end()) marked_.push_back(recNo);
+    else marked_.erase(it);
 }
 
 void DBGrid::ClickTitle(int column) {
@@ -245,10 +237,6 @@ void DBGrid::KeyDownDefault(Key& key, unsigned shift) {
     case vk::Next: if (q) SetRow(Row() + 10); break;
     case vk::Home: if (shift & ssCtrl) { if (q) SetRow(1); } else SetSelectedIndex(0); break;
     case vk::End: if (shift & ssCtrl) { if (q) SetRow(q->RecordCount()); } else SetSelectedIndex(n - 1); break;
-    case vk::Space:
-        if (!MultiSelect || !(shift & ssCtrl)) return;
-        if (q && q->RecordCount() > 0) SelectRow(Row(), !RowSelected(Row()));
-        break;
     default: return;
     }
     key = 0;

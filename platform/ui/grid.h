@@ -102,23 +102,16 @@ public:
     // Ticks or clears the tick column's cell of the current row (cached updates).
     void ToggleCheck();
 
-    // Row marks of a multi-select grid: record numbers in the order they were marked. Ctrl+Space
-    // marks or unmarks the current row; the owner clears the marks when the rows change.
-    bool MultiSelect = false;
-    const std::vector<int>& SelectedRows() const { return marks_; }
-    bool RowSelected(int recNo) const;
-    void SelectRow(int recNo, bool on);
-    void ClearSelectedRows() { marks_.clear(); }
-
     std::function<void(GridColumn* column)> OnTitleClick;
     // Called for every painted cell with the query on that row.
     std::function<void(DBGrid& grid, int recNo, GridColumn* column, CellStyle& style)> OnDrawCell;
     CellStyle StyleOf(int recNo, GridColumn* column);
 
-    // The same marks under the names the scripted user uses (Ctrl+click).
-    const std::vector<int>& MarkedRows() const { return marks_; }
+    // Several marked rows (Ctrl+click), kept in the order they were marked, as record numbers.
+    bool MultiSelect = false;
+    const std::vector<int>& MarkedRows() const { return marked_; }
     void ToggleMark(int recNo);
-    void ClearMarks() { marks_.clear(); }
+    void ClearMarks() { marked_.clear(); }
     void ClickTitle(int column);  // as a person clicks a column title
     void KeyDownDefault(Key& key, unsigned shift) override;
     void KeyPressDefault(char32_t& key) override;  // Space toggles a tick column
@@ -127,10 +120,10 @@ public:
 
 private:
     std::vector<GridColumn*> columns_;
+    std::vector<int> marked_;
     std::vector<std::unique_ptr<GridColumn>> autoColumns_;
     std::string dataSourceName_;
     int selected_ = 0;
-    std::vector<int> marks_;
 };
 
 }  // namespace ui

@@ -78,7 +78,7 @@ TEST_F(PesquisaReportTest, ActiveAndInactiveBoxes) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.roteiro);
         std::vector<std::string> linhas;
-        TCorCelula inativa{0, 0}, atual{0, 0}, ativa{0, 0};
+        ui::CellStyle inativa, atual, ativa;
         DialogUser user(c.roteiro);
         user.look = [&](ui::Form&) {
             db::Query& q = dlg->Query->Query();
@@ -87,19 +87,20 @@ TEST_F(PesquisaReportTest, ActiveAndInactiveBoxes) {
                 q.MoveTo(r);
                 std::string codigo = q.FieldByName("CODIGO_CLIENTE").AsString();
                 q.MoveTo(1);
-                if (r == 1) atual = dlg->cxGrid1DBTableView1CustomDrawCell(r);
-                else if (codigo == "900004") inativa = dlg->cxGrid1DBTableView1CustomDrawCell(r);
-                else if (codigo == "900005") ativa = dlg->cxGrid1DBTableView1CustomDrawCell(r);
+                auto* col = dlg->colunas[2];
+                if (r == 1) atual = dlg->cxGrid1->StyleOf(r, col);
+                else if (codigo == "900004") inativa = dlg->cxGrid1->StyleOf(r, col);
+                else if (codigo == "900005") ativa = dlg->cxGrid1->StyleOf(r, col);
             }
         };
         dlg->parametrosPesquisa.Sql = kComAtivo;
         dlg->Open();
         EXPECT_EQ(linhas, c.linhas);
-        EXPECT_EQ(atual.fonte, ui::color::White);
-        EXPECT_EQ(atual.fundo, 0x0A246Au);
+        EXPECT_EQ(atual.fontColor, ui::color::White);
+        EXPECT_EQ(atual.color, 0x0A246Au);
         if (c.linhas.size() == 7) {
-            EXPECT_EQ(inativa.fonte, 0xFF0000u);
-            EXPECT_EQ(ativa.fonte, ui::color::Black);
+            EXPECT_EQ(inativa.fontColor, 0xFF0000u);
+            EXPECT_EQ(ativa.fontColor, ui::color::Black);
         }
     }
     EXPECT_EQ(ui::App().Messages().size(), 1u);
@@ -195,6 +196,23 @@ TEST_F(PesquisaReportTest, SixFieldsAfterThreeShowsAllSix) {
     dlg->Open();
     EXPECT_EQ(colunas, (std::vector<std::string>{"CODIGO_CLIENTE", "RAZAO_SOCIAL", "CIDADE", "UF", "TIPO_PESSOA", "CGC"}));
     EXPECT_FALSE(dlg->ColunasLarguraAutomatica);
+    seis.Detach();
+
+    // Eleven fields and the flag: nine data columns at most, the flag only in the hidden grdAtivo.
+    DialogUser onze("");
+    bool painel = false;
+    onze.look = [&](ui::Form&) {
+        colunas = Visiveis();
+        painel = dlg->pnlAtivo->Visible();
+    };
+    dlg->parametrosPesquisa.Sql =
+        "SELECT CODIGO_CLIENTE, RAZAO_SOCIAL, NOME_FANTAZIA, CGC, CGC_MATRIZ, TIPO_PESSOA, ID_ENTIDADE, UF, CIDADE, "
+        "SEQUENCIAL_TIPO_CLIENTE, CODIGO_REPRESENTANTE, ATIVO FROM DRAVO_FIN.CLIENTE WHERE CODIGO_CLIENTE >= 900000";
+    dlg->Open();
+    EXPECT_TRUE(painel);
+    EXPECT_EQ(colunas, (std::vector<std::string>{"CODIGO_CLIENTE", "RAZAO_SOCIAL", "NOME_FANTAZIA", "CGC", "CGC_MATRIZ",
+                                                 "TIPO_PESSOA", "ID_ENTIDADE", "UF", "CIDADE"}));
+    EXPECT_EQ(dlg->grdAtivo->FieldName, "ATIVO");
 }
 
 TEST_F(PesquisaReportTest, FailuresGiveNoSelectionAndShowNothing) {
