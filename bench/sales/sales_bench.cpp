@@ -156,6 +156,6 @@ void BM_AnalyticStatement(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
