@@ -45,6 +45,8 @@ std::string ProcessEnv(const char* name) {
 
 int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     namespace fs = std::filesystem;
+    // A library's own interface may play the script: it finds the file here before DBSync.
+    if (!o.script.empty()) ::setenv("RELP_SCRIPT", o.script.c_str(), 1);
     if (!o.script.empty() && !Readable(o.script)) {
         log << "erphost: não foi possível ler o roteiro " << o.script << "\n";
         return 2;

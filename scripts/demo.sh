@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Builds the host and the plug-ins, seeds the demo database and runs the host against each plug-in
-# (extra arguments, such as --entry NAME --modal, go to both runs); pages go to out/.
+# Builds the host and the plug-ins, seeds the demo database, then runs the sales-results statement
+# through the host twice: previewed (pages as PNG and the statement as PDF) and printed to a file.
+# The income-statement plug-in runs after them (extra arguments go to that run). Output in out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
 mkdir -p out
-for lib in build/plugins/relvendas/librelvendas.so build/plugins/relcontabil/librelcontabil.so; do
-  build/host/erphost --db out/demo.db --lib "$lib" --out out "$@"
-done
+[ -f out/demo.db ] || build/erpdb/erpdb-seed --out out/demo.db
+vendas=build/plugins/relvendas/librelvendas.so
+entrada=Ex_F_RDemonstrativoResultadoVendaFaturamento
+echo "== Demonstrativo de Resultado de Vendas: visualização"
+build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_visualiza.txt --out out
+echo "== Demonstrativo de Resultado de Vendas: impressão em arquivo"
+build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_imprime.txt --out out
+[ -f out/PPR_ResultadoVenda_impresso.pdf ] && echo "out/PPR_ResultadoVenda_impresso.pdf"
+build/host/erphost --db out/demo.db --lib build/plugins/relcontabil/librelcontabil.so --out out "$@"

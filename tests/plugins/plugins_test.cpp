@@ -204,6 +204,8 @@ TEST_F(Host, BothLibrariesSideBySideLoadExitUnloadReload) {
             Sym<DBSyncFn>(handles[i], "DBSync")(nullptr, conn.get(), nullptr);
             EXPECT_EQ(SessionRows(), 0) << libs[i].path;
             for (const char* e : libs[i].entries) {
+                // The standard statement's form exists; tests/sales runs it on a real database.
+                if (std::string(e) == "Ex_F_RDemonstrativoResultadoVendaFaturamento") continue;
                 const std::string msg = Failure(Sym<EntryFn>(handles[i], e), 1);
                 EXPECT_NE(msg.find("ainda não está disponível"), std::string::npos) << e << ": " << msg;
                 EXPECT_EQ(msg.find("DBSync"), std::string::npos) << e;

@@ -1,0 +1,480 @@
+// The standard sales-results form: field exits, searches, the currency switch and the run that
+// writes the IN-list keys, binds the queries and previews or prints the chosen layout.
+#include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "frame/data/U_RotinasBanco.h"
+#include "frame/forms/TF_PesquisaGlobal5.h"
+#include "frame/forms/TF_PesquisaGlobal5Report.h"
+#include "frame/forms/preview.h"
+#include "platform/report/devices.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/format_settings.h"
+#include "platform/ui/application.h"
+#include "reports/sales/standard/sales_standard_data.h"
+
+TF_RDemonstrativoResultadoVendaFaturamento* F_RDemonstrativoResultadoVendaFaturamento = nullptr;
+
+namespace {
+
+template <class T>
+T* Need(ui::Form& f, const char* name) {
+    T* c = f.Find<T>(name);
+    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
+    return c;
+}
+
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+bool InteiroValido(const std::string& s) {
+    if (s.empty()) return false;
+    for (char ch : s)
+        if (ch < '0' || ch > '9') return false;
+    return true;
+}
+
+std::string Num(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.0f", v);
+    return b;
+}
+
+// A query of the form on "Data_Base", one statement each.
+ui::QueryComponent* NovaQuery(ui::Component* owner, const char* name, const std::string& sql) {
+    auto* q = new ui::QueryComponent(owner);
+    q->Name = name;
+    q->Query().Name = name;
+    q->Query().DatabaseName = "Data_Base";
+    q->Query().SQL().SetText(sql);
+    q->Connect();  // the run opens the bare query after binding it
+    return q;
+}
+
+void Aviso(const std::string& t) { ui::MessageDlg(t, ui::MsgKind::Warning, ui::mbOK); }
+
+}  // namespace
+
+TF_RDemonstrativoResultadoVendaFaturamento::TF_RDemonstrativoResultadoVendaFaturamento(ui::Component* owner)
+    : TF_Print_Form5(owner) {
+    Name = "F_RDemonstrativoResultadoVendaFaturamento";
+    auto bindN = [this](const char* n, void (TF_RDemonstrativoResultadoVendaFaturamento::*m)(ui::Component*)) {
+        Bind(n, [this, m](ui::Component* s) { (this->*m)(s); });
+    };
+    using T = TF_RDemonstrativoResultadoVendaFaturamento;
+    bindN("FormShow", &T::FormShow);
+    bindN("B_VisualizaClick", &T::B_VisualizaClick);
+    bindN("rgMoedaPropertiesChange", &T::rgMoedaPropertiesChange);
+    bindN("dbeEmpresaExit", &T::dbeEmpresaExit);
+    bindN("NumEdit3Exit", &T::NumEdit3Exit);
+    bindN("edtMatrizExit", &T::edtMatrizExit);
+    bindN("NumEdit4Exit", &T::NumEdit4Exit);
+    bindN("dbePedidoExit", &T::dbePedidoExit);
+    bindN("dbeMemoLinhaProdutosExit", &T::dbeMemoLinhaProdutosExit);
+    bindN("NumEdit8Exit", &T::NumEdit8Exit);
+    bindN("dbeAlmoxarifadoExit", &T::dbeAlmoxarifadoExit);
+    bindN("edtRegiaoVendasExit", &T::edtRegiaoVendasExit);
+    bindN("edtCategoriaPedidoExit", &T::edtCategoriaPedidoExit);
+    bindN("edtTipoClienteExit", &T::edtTipoClienteExit);
+    bindN("dbeTabelaPrecoExit", &T::dbeTabelaPrecoExit);
+    bindN("edtFiltrarMoedaExit", &T::edtFiltrarMoedaExit);
+    bindN("edtConverterParaExit", &T::edtConverterParaExit);
+
+    // Search SQL by button: the texts and Open's arguments are data of the form (searches.txt).
+    for (const auto& s : sales_standard::Pesquisas()) {
+        std::string button = s.button;
+        Bind(button + "Click", [this, button](ui::Component*) {
+            const auto& p = sales_standard::Pesquisa(button);
+            if (button == "btnMatriz") {
+                dbeCliente->SetText("");
+                dbeCliente->SetValue(0);
+                lblCliente->SetCaption("< Todos >");
+            }
+            if (button == "btnFiltrarMoeda" && !btnFiltrarMoeda->Enabled()) return;
+            if (button == "btnConverterPara" && !btnConverterPara->Enabled()) return;
+            ui::Control* campo = FindControl(p.field);
+            std::string sql = p.sql;
+            if (button == "B_Linha") LimpaMemoExcluidos(dbeMemoLinhaProdutos, 5);
+            if (button == "Btn_TabelaPreco") LimpaMemoExcluidos(dbeTabelaPreco, 3);
+            if (button == "B_Cliente" && Trim(edtMatriz->Text()) != "" && edtMatriz->Value() != 0)
+            {
+                sql = sales_standard::Pesquisa("B_ClienteMatriz").sql;
+                // The matrix is the edit's own number, written by us: nothing typed reaches the text.
+                sql.replace(sql.find(":MATRIZ"), 7, Num(edtMatriz->Value()));
+            }
+            if (button == "B_Pedido") {
+                std::string w;
+                if (dbeAgente->Value() != 0) w += " AND p.codigo_representante = " + Num(dbeAgente->Value());
+                if (dbeCliente->Value() != 0) w += " AND p.codigo_cliente = " + Num(dbeCliente->Value());
+                sql += w;  // numbers of our own edits, never typed text
+            }
+            if (button == "B_Produto") {
+                if (dbePedido->Value() != 0) sql += " AND ip.sequencial_pedido = " + Num(dbePedido->Value());
+                if (!vLinhaProdutos.empty() && vLinhaProdutos != "0") {
+                    // Each listed line is its own bound parameter.
+                    // Only whole numbers reach the text: the codes are numbers.
+                    std::string in;
+                    for (const auto& l : dbeMemoLinhaProdutos->Lines())
+                        if (InteiroValido(Trim(l))) in += (in.empty() ? "" : ", ") + Trim(l);
+                    sql += " AND l.codigo_linha IN (" + (in.empty() ? std::string("NULL") : in) + ")";
+                }
+                sql += " ORDER BY TO_NUMBER(p.codigo_produto)";
+            }
+            if (!p.order.empty()) sql += " ORDER BY " + p.order;
+            Pesquisa(campo, sql, p.result, p.defaultField, p.op);
+        });
+    }
+    for (const auto& k : sales_standard::TeclasF3()) {
+        std::string field = k.first, button = k.second;
+        BindKey(field + "KeyDown", [this, button](ui::Component*, ui::Key& key, unsigned) {
+            if (key == ui::vk::F3) FindControl(button)->Click();
+        });
+    }
+
+    RegisterNumEdit();
+    frame::InstallReportDevices();  // the preview window and the print dialog of the layouts
+    LoadDescendant(sales_standard::FormData(), nullptr);
+    Panel_1 = Need<ui::Panel>(*this, "Panel_1");
+    panel_2 = Need<ui::Panel>(*this, "panel_2");
+    panel_2B = Need<ui::Panel>(*this, "panel_2B");
+    Panel_3 = Need<ui::Panel>(*this, "Panel_3");
+    Panel_4 = Need<ui::Panel>(*this, "Panel_4");
+    dbeEmpresa = Need<ui::Memo>(*this, "dbeEmpresa");
+    dbeMemoLinhaProdutos = Need<ui::Memo>(*this, "dbeMemoLinhaProdutos");
+    dbeTabelaPreco = Need<ui::Memo>(*this, "dbeTabelaPreco");
+    dbeAgente = Need<TNumEdit>(*this, "dbeAgente");
+    edtMatriz = Need<TNumEdit>(*this, "edtMatriz");
+    dbeCliente = Need<TNumEdit>(*this, "dbeCliente");
+    dbePedido = Need<TNumEdit>(*this, "dbePedido");
+    dbeProduto = Need<TNumEdit>(*this, "dbeProduto");
+    dbeAlmoxarifado = Need<TNumEdit>(*this, "dbeAlmoxarifado");
+    edtRegiaoVendas = Need<TNumEdit>(*this, "edtRegiaoVendas");
+    edtCategoriaPedido = Need<TNumEdit>(*this, "edtCategoriaPedido");
+    edtTipoCliente = Need<TNumEdit>(*this, "edtTipoCliente");
+    edtFiltrarMoeda = Need<TNumEdit>(*this, "edtFiltrarMoeda");
+    edtConverterPara = Need<TNumEdit>(*this, "edtConverterPara");
+    edtValorCotacao = Need<TNumEdit>(*this, "edtValorCotacao");
+    B_Empresa = Need<ui::SpeedButton>(*this, "B_Empresa");
+    B_Agente = Need<ui::SpeedButton>(*this, "B_Agente");
+    btnMatriz = Need<ui::SpeedButton>(*this, "btnMatriz");
+    B_Cliente = Need<ui::SpeedButton>(*this, "B_Cliente");
+    B_Pedido = Need<ui::SpeedButton>(*this, "B_Pedido");
+    B_Linha = Need<ui::SpeedButton>(*this, "B_Linha");
+    B_Produto = Need<ui::SpeedButton>(*this, "B_Produto");
+    B_Almoxarifado = Need<ui::SpeedButton>(*this, "B_Almoxarifado");
+    B_RegiaoVendas = Need<ui::SpeedButton>(*this, "B_RegiaoVendas");
+    b_CategoriaPedido = Need<ui::SpeedButton>(*this, "b_CategoriaPedido");
+    b_TipoPedido = Need<ui::SpeedButton>(*this, "b_TipoPedido");
+    Btn_TabelaPreco = Need<ui::SpeedButton>(*this, "Btn_TabelaPreco");
+    btnFiltrarMoeda = Need<ui::SpeedButton>(*this, "btnFiltrarMoeda");
+    btnConverterPara = Need<ui::SpeedButton>(*this, "btnConverterPara");
+    lblEmpresa = Need<ui::Label>(*this, "lblEmpresa");
+    lblAgente = Need<ui::Label>(*this, "lblAgente");
+    txtMatriz = Need<ui::Label>(*this, "txtMatriz");
+    lblCliente = Need<ui::Label>(*this, "lblCliente");
+    Label13 = Need<ui::Label>(*this, "Label13");
+    lblLinha = Need<ui::Label>(*this, "lblLinha");
+    lblProduto = Need<ui::Label>(*this, "lblProduto");
+    lblAlmoxarifado = Need<ui::Label>(*this, "lblAlmoxarifado");
+    lblRegiaoVendas = Need<ui::Label>(*this, "lblRegiaoVendas");
+    lblCategoriaPedido = Need<ui::Label>(*this, "lblCategoriaPedido");
+    lblTipoCliente = Need<ui::Label>(*this, "lblTipoCliente");
+    Lbl_TabelaPreco = Need<ui::Label>(*this, "Lbl_TabelaPreco");
+    txtFiltrarMoeda = Need<ui::Label>(*this, "txtFiltrarMoeda");
+    txtConverterPara = Need<ui::Label>(*this, "txtConverterPara");
+    cxDataInicial = Need<ui::DateEdit>(*this, "cxDataInicial");
+    cxDataFinal = Need<ui::DateEdit>(*this, "cxDataFinal");
+    edtDataCotacao = Need<ui::DateEdit>(*this, "edtDataCotacao");
+    ckbQuebraMotivoDevolucao = Need<ui::CheckBox>(*this, "ckbQuebraMotivoDevolucao");
+    CkBExibiTabelaPreco = Need<ui::CheckBox>(*this, "CkBExibiTabelaPreco");
+    rgMoeda = Need<ui::RadioGroup>(*this, "rgMoeda");
+    rgConverterPara = Need<ui::RadioGroup>(*this, "rgConverterPara");
+    rdjVendas = Need<ui::RadioGroup>(*this, "rdjVendas");
+    rdgTipoRel = Need<ui::RadioGroup>(*this, "rdgTipoRel");
+
+    Q_Relatorio = NovaQuery(this, "Q_Relatorio", sales_standard::Sql("Q_Relatorio"));
+    Q_Devolucoes = NovaQuery(this, "Q_Devolucoes", sales_standard::Sql("Q_Devolucoes"));
+    Q_Total = NovaQuery(this, "Q_Total", sales_standard::Sql("Q_Total"));
+    Q_Empresa = NovaQuery(this, "Q_Empresa", sales_standard::Sql("Q_Empresa"));
+    Q_TabelaPreco = NovaQuery(this, "Q_TabelaPreco", sales_standard::Sql("Q_TabelaPreco"));
+    Q_RelatorioSintetico = NovaQuery(this, "Q_RelatorioSintetico", sales_standard::Sql("Q_RelatorioSintetico"));
+    Q_DevolucaoSintetico = NovaQuery(this, "Q_DevolucaoSintetico", sales_standard::Sql("Q_DevolucaoSintetico"));
+
+    sales_standard::RegistraLayouts();
+    PPR_ResultadoVenda = report::Report::Load("PPR_ResultadoVenda");
+    PPR_ResultadoVenda->BindQuery("ppBDEPipeline1", Q_Relatorio->Query());
+    PPR_ResultadoVenda->BindQuery("ppBDEPipeline3", Q_Devolucoes->Query());
+    PPR_ResultadoVenda->BindQuery("ppBDETotal", Q_Total->Query());
+    PPR_ResultadoVenda->BeforePrint = [this](report::Report& r) {
+        ReportBeforePrint(r, "ppImage1", "ppLblMatrizResultadoVenda", "ppLblMoedaResultadoVenda", "ppTxtMoedaResultadoVenda",
+                          "ppGroupHeaderBand12", "ppGroupFooterBand12", false);
+        DataDevolucao = 0;
+    };
+    PPR_ResultadoVenda->BandByName("ppHeaderBand1").BeforePrint = [this](report::Band&, bool&) { Cabecalhos(*PPR_ResultadoVenda); };
+    PPR_ResultadoVenda->BandByName("ppGroupFooterBand2").BeforePrint = [this](report::Band& b, bool& p) { ppGroupFooterBand2BeforePrint(b, p); };
+    PPR_ResultadoVenda->BandByName("ppSummaryBand1").BeforePrint = [this](report::Band& b, bool& p) { ppSummaryBand1BeforePrint(b, p); };
+    PPR_ResultadoVenda->BandByName("ppGroupFooterBand3").BeforePrint = [this](report::Band&, bool&) {
+        PPR_ResultadoVenda->Component("ppLblTotalTipoDev").caption = "Total " + Q_Devolucoes->Query().FieldByName("DESCRICAO_TIPO").AsString() + ":";
+    };
+
+    PPR_ResultadoVendaSintetico = report::Report::Load("PPR_ResultadoVendaSintetico");
+    PPR_ResultadoVendaSintetico->BindQuery("ppBDEPipeline2", Q_RelatorioSintetico->Query());
+    PPR_ResultadoVendaSintetico->BindQuery("ppBDEPipeline4", Q_DevolucaoSintetico->Query());
+    PPR_ResultadoVendaSintetico->BeforePrint = [this](report::Report& r) {
+        ReportBeforePrint(r, "ppImage2", "ppLblMatrizResultadoVendaSintetico", "ppLblMoedaResultadoVendaSintetico",
+                          "ppTxtMoedaResultadoVendaSintetico", "ppGroupHeaderBand13", "ppGroupFooterBand13", false);
+    };
+    PPR_ResultadoVendaSintetico->BandByName("ppHeaderBand2").BeforePrint = [this](report::Band&, bool&) {
+        Cabecalhos(*PPR_ResultadoVendaSintetico);
+    };
+    PPR_ResultadoVendaSintetico->BandByName("ppSummaryBand3").BeforePrint = [this](report::Band& b, bool& p) { ppSummaryBand3BeforePrint(b, p); };
+    PPR_ResultadoVendaSintetico->BandByName("ppGroupFooterBand6").BeforePrint = [this](report::Band&, bool&) {
+        PPR_ResultadoVendaSintetico->Component("ppLblTotalTipoDev6").caption =
+            "Total " + Q_DevolucaoSintetico->Query().FieldByName("DESCRICAO_TIPO").AsString() + ":";
+    };
+
+    ppReportDevAnalitico = report::Report::Load("ppReportDevAnalitico");
+    ppReportDevAnalitico->BindQuery("ppBDEPipeline3", Q_Devolucoes->Query());
+    ppReportDevAnalitico->BeforePrint = [this](report::Report& r) {
+        ReportBeforePrint(r, "ppImage4", "ppLblMatrizDevAnalitico", "ppLblMoedaDevAnalitico", "ppTxtMoedaDevAnalitico",
+                          "ppGroupHeaderBand16", "ppGroupFooterBand16", true);
+    };
+    ppReportDevAnalitico->BandByName("ppGroupFooterBand8").BeforePrint = [this](report::Band&, bool&) {
+        ppReportDevAnalitico->Component("ppLblTotalTipoDev8").caption = "Total " + Q_Devolucoes->Query().FieldByName("DESCRICAO_TIPO").AsString() + ":";
+    };
+}
+
+// ---------------------------------------------------------------- show and currency group
+
+void TF_RDemonstrativoResultadoVendaFaturamento::FormShow(ui::Component* sender) {
+    TF_Print_Form5::FormShow(sender);
+    dbeEmpresa->SetText(frame::EmpresaAtual().ToString());
+    dbeEmpresaExit(dbeEmpresa);
+    cxDataInicial->SetDate(static_cast<double>(static_cast<long>(frame::DataHoraServidor())));
+    cxDataFinal->SetDate(static_cast<double>(static_cast<long>(frame::DataHoraServidor())));
+    rgMoedaPropertiesChange(rgMoeda);
+    nomenclaturaRegistroExterior = frame::BuscaConfiguracao("NOMENCLATURA_REGISTRO_EXTERIOR").ToString();
+    if (nomenclaturaRegistroExterior.empty()) nomenclaturaRegistroExterior = "CNPJ";
+    dbeMemoLinhaProdutos->AddLine("0");
+    dbeTabelaPreco->AddLine("0");
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::rgMoedaPropertiesChange(ui::Component*) {
+    const double nacional = frame::BuscaConfiguracao("MOEDA_NACIONAL").ToDouble();
+    auto liga = [](TNumEdit* e, ui::SpeedButton* b, bool on) {
+        e->ReadOnly = !on;
+        e->TabStop = on;
+        e->Color = on ? ui::color::Window : ui::color::BtnFace;
+        b->SetEnabled(on);
+    };
+    if (rgMoeda->ItemIndex() == 1) {
+        if (!panel_2B->Visible()) Height += panel_2B->Height;
+        panel_2B->SetVisible(true);
+        liga(edtFiltrarMoeda, btnFiltrarMoeda, false);
+        edtFiltrarMoeda->SetText("");
+        txtFiltrarMoeda->SetCaption("");
+        liga(edtConverterPara, btnConverterPara, true);
+        edtConverterPara->SetValue(nacional);
+        edtConverterParaExit(edtConverterPara);
+        edtDataCotacao->SetDate(static_cast<double>(static_cast<long>(frame::DataHoraServidor())));
+    } else {
+        if (panel_2B->Visible()) Height -= panel_2B->Height;
+        panel_2B->SetVisible(false);
+        liga(edtFiltrarMoeda, btnFiltrarMoeda, true);
+        liga(edtConverterPara, btnConverterPara, false);
+        edtConverterPara->SetText("");
+        txtConverterPara->SetCaption("");
+        edtFiltrarMoeda->SetValue(nacional);
+        edtFiltrarMoedaExit(edtFiltrarMoeda);
+    }
+}
+
+// ---------------------------------------------------------------- searches
+
+void TF_RDemonstrativoResultadoVendaFaturamento::Pesquisa(ui::Control* campo, const std::string& sql, int result, int field,
+                                                           int op) {
+    campo->SetFocus();
+    rtl::Variant v;
+    if (campo == dbeAlmoxarifado) {
+        auto* dlg = ui::CreateForm<TF_PesquisaGlobal5Report>(this);
+        ui::Owned<TF_PesquisaGlobal5Report> own(dlg);
+        dlg->parametrosPesquisa.Sql = sql;
+        auto lista = dlg->Open();
+        if (!lista || lista->Count() == 0) return;
+        v = rtl::Variant(lista->Strings(0));
+    } else {
+        v = F_PesquisaGlobal5->Open(sql, result, field, op, pgWordSearch, "");
+    }
+    if (v.IsNullOrEmpty()) return;
+    if (auto* memo = dynamic_cast<ui::Memo*>(campo)) memo->AddLine(v.ToString());
+    else if (auto* num = dynamic_cast<TNumEdit*>(campo)) num->SetValue(v.ToDouble());
+    else campo->SetText(v.ToString());
+    campo->SetFocus();
+    if (campo->OnExit) campo->OnExit(campo);
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::LimpaMemoExcluidos(ui::Memo* memo, int chave) {
+    frame::LimpaClausulaIn(chave);
+    if (Trim(memo->Text()) == "0") memo->Clear();
+    for (const auto& l : memo->Lines())
+        if (!Trim(l).empty()) frame::GravaClausulaIn(chave, rtl::Variant(Trim(l)));
+}
+
+std::string TF_RDemonstrativoResultadoVendaFaturamento::ListaLinhasProduto() const {
+    std::string r;
+    for (const auto& l : dbeMemoLinhaProdutos->Lines()) {
+        std::string t = Trim(l);
+        if (t.empty()) continue;
+        if (!r.empty()) r += ", ";
+        r += t;
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- field exits
+
+// One look-up exit: A = message and focus, B = warning, value 0 and silent abort, C = the
+// mandatory warehouse, D = the currency warning.
+void TF_RDemonstrativoResultadoVendaFaturamento::SaidaCodigo(TNumEdit* campo, const char* tabela, const char* coluna,
+                                                              const char* chave, ui::Label* rotulo, char quandoZero,
+                                                              char naoEncontrado, const char* textoZero,
+                                                              const char* mensagem) {
+    const double v = campo->Value();
+    const bool zero = naoEncontrado == 'D' ? v <= 0 : v == 0;
+    if (zero) {
+        if (quandoZero == 'C') {
+            ui::MessageDlg(mensagem, ui::MsgKind::Warning, ui::mbOK, "Atenção");
+            rotulo->SetCaption("");
+            campo->SetFocus();
+            rtl::Abort();
+        }
+        rotulo->SetCaption(textoZero);
+        return;
+    }
+    rtl::Variant r = frame::BuscaValorCampo(tabela, coluna, chave, "", rtl::Variant(Num(v)));
+    if (!r.IsNullOrEmpty()) {
+        rotulo->SetCaption(r.ToString());
+        return;
+    }
+    switch (naoEncontrado) {
+        case 'A':
+            ui::MessageDlg(mensagem, ui::MsgKind::Information, ui::mbOK, Caption());
+            rotulo->SetCaption("");
+            campo->SetFocus();
+            return;
+        case 'B':
+            Aviso(mensagem);
+            campo->SetValue(0);
+            rotulo->SetCaption(textoZero);
+            rtl::Abort();
+        default:
+            Aviso("ATENÇÃO! Moeda não localizada. Por favor verifique.");
+            rotulo->SetCaption("");
+            campo->SetFocus();
+            return;
+    }
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::dbeEmpresaExit(ui::Component*) {
+    lblEmpresa->SetCaption(Trim(dbeEmpresa->Text()).empty() ? "<Todos>" : "");
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::NumEdit3Exit(ui::Component*) {
+    SaidaCodigo(dbeAgente, "dravo_fin.representante", "razao_social", "codigo_representante", lblAgente, 0, 'A', "<Todos>",
+                "O agente informado não foi encontrado!");
+}
+void TF_RDemonstrativoResultadoVendaFaturamento::NumEdit4Exit(ui::Component*) {
+    SaidaCodigo(dbeCliente, "dravo_fin.cliente", "nome_fantazia", "codigo_cliente", lblCliente, 0, 'A', "<Todos>",
+                "O cliente informado não foi encontrado!");
+}
+void TF_RDemonstrativoResultadoVendaFaturamento::dbePedidoExit(ui::Component*) {
+    SaidaCodigo(dbePedido, "dravo_ven.pedido", "sequencial_pedido", "sequencial_pedido", Label13, 0, 'A', "<Todos>",
+                "O pedido informado não foi encontrado!");
+}
+void TF_RDemonstrativoResultadoVendaFaturamento::NumEdit8Exit(ui::Component*) {
+    SaidaCodigo(dbeProduto, "dravo_ven.produto", "descricao", "codigo_produto", lblProduto, 0, 'A', "<Todos>",
+                "O produto informado não foi encontrado!");
+}
+void TF_RDemonstrativoResultadoVendaFaturamento::dbeAlmoxarifadoExit(ui::Component*) {
+    if (dbeAlmoxarifado->Value() == 0)
+        SaidaCodigo(dbeAlmoxarifado, "", "", "", lblAlmoxarifado, 'C', 'A', "", "Informe o Almoxarifado de Custo!");
+    else
+        SaidaCodigo(dbeAlmoxarifado, "dravo_mat.almoxarifado", "nome", "codigo_almoxarifado", lblAlmoxarifado, 'C', 'A', "",
+                    "O almoxarifrado de custo informado não foi encontrado!");
+}
+void TF_RDemonstrativoResultadoVendaFaturamento::edtRegiaoVendasExit(ui::Component*) {
+    SaidaCodigo(edtRegiaoVendas, "DRAVO_FIN.REGIAO_VENDA", "NOME", "SEQUENCIAL_REGIAO_VENDA", lblRegiaoVendas, 0, 'B', "<Todas>",
+                "Região de Venda não Encontrada!");
+}
+void TF_RDemonstrativoResultadoVendaFaturamento::edtCategoriaPedidoExit(ui::Component*) {
+    SaidaCodigo(edtCategoriaPedido, "DRAVO_VEN.CATEGORIA_PEDIDO", "DESCRICAO", "SEQUENCIAL_CATEGORIA_PEDIDO", lblCategoriaPedido, 0,
+                'B', "<Todas>", "Categoria Pedido não Encontrada!");
+}
+void TF_RDemonstrativoResultadoVendaFaturamento::edtTipoClienteExit(ui::Component*) {
+    vSequencialTipoCliente = 0;
+    SaidaCodigo(edtTipoCliente, "DRAVO_FIN.TIPO_CLIENTE", "DESCRICAO", "CODIGO_TIPO_CLIENTE", lblTipoCliente, 0, 'B', "<Todos>",
+                "Tipo de Cliente não Encontrado!");
+    if (edtTipoCliente->Value() != 0)
+        vSequencialTipoCliente = frame::BuscaValorCampo("DRAVO_FIN.TIPO_CLIENTE", "SEQUENCIAL_TIPO_CLIENTE", "CODIGO_TIPO_CLIENTE", "",
+                                                        rtl::Variant(Num(edtTipoCliente->Value())))
+                                     .ToDouble();
+}
+void TF_RDemonstrativoResultadoVendaFaturamento::edtFiltrarMoedaExit(ui::Component*) {
+    SaidaCodigo(edtFiltrarMoeda, "DRAVO_FIN.INDICE", "DESCRICAO", "CODIGO_INDICE", txtFiltrarMoeda, 0, 'D', "", "");
+}
+void TF_RDemonstrativoResultadoVendaFaturamento::edtConverterParaExit(ui::Component*) {
+    SaidaCodigo(edtConverterPara, "DRAVO_FIN.INDICE", "DESCRICAO", "CODIGO_INDICE", txtConverterPara, 0, 'D', "", "");
+    if (edtConverterPara->Value() > 0 && !txtConverterPara->Caption().empty()) {
+        rtl::Variant taxa = frame::BuscaValorCampo("DUAL", "DRAVO_FIN.VALOR_INDICE(" + Num(edtConverterPara->Value()) + ", TRUNC(SYSDATE))",
+                                                   "1", "", rtl::Variant("1"));
+        edtValorCotacao->SetValue(taxa.IsNullOrEmpty() ? 0 : taxa.ToDouble());
+    }
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::dbeMemoLinhaProdutosExit(ui::Component*) {
+    std::string t = Trim(dbeMemoLinhaProdutos->Text());
+    if (!t.empty() && t != "0") {
+        lblLinha->SetCaption("");
+    } else {
+        if (t.empty()) dbeMemoLinhaProdutos->SetLines({"0"});
+        lblLinha->SetCaption("<Todas>");
+    }
+    vLinhaProdutos = ListaLinhasProduto();
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::dbeTabelaPrecoExit(ui::Component*) {
+    std::string t = Trim(dbeTabelaPreco->Text());
+    if (!t.empty() && t != "0") {
+        Lbl_TabelaPreco->SetCaption("");
+    } else {
+        if (t.empty()) dbeTabelaPreco->SetLines({"0"});
+        Lbl_TabelaPreco->SetCaption("<Todas>");
+    }
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::edtMatrizExit(ui::Component*) {
+    std::string t = Trim(edtMatriz->Text());
+    if (t.empty() || edtMatriz->Value() == 0) {
+        txtMatriz->SetCaption("<Todos>");
+        cnpjMatriz.clear();  // a cleared matrix never keeps filtering
+        return;
+    }
+    ui::Owned<ui::QueryComponent> q(NovaQuery(this, "Q_Matriz", sales_standard::Sql("Q_Matriz")));
+    q->Query().ParamByName("CODIGO_CLIENTE").SetAsFloat(edtMatriz->Value());
+    q->Open();
+    if (q->Query().IsEmpty()) {
+        Aviso("Este \"" + nomenclaturaRegistroExterior + "\" não pertence a uma matriz!");
+        edtMatriz->SetText("");
+        cnpjMatriz.clear();
+        txtMatriz->SetCaption("");
+        edtMatriz->SetFocus();
+        rtl::Abort();
+    }
+    cnpjMatriz = q->Query().FieldByName("CNPJ").AsString();
+    txtMatriz->SetCaption(q->Query().FieldByName("Matriz").AsString());
+}

@@ -1,0 +1,431 @@
+// The run of the standard sales-results statement: validation in order, the IN-list keys of the
+// companies, product lines and price tables, the parameter binding, the layout and its fallback.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "frame/data/U_RotinasBanco.h"
+#include "frame/forms/preview.h"
+#include "platform/report/devices.h"
+#include "platform/rtl/exception.h"
+#include "platform/ui/application.h"
+#include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
+#include "reports/sales/standard/sales_standard_data.h"
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+bool Inteiro(const std::string& s) {
+    if (s.empty() || s.size() > 9) return false;
+    for (char ch : s)
+        if (ch < '0' || ch > '9') return false;
+    return true;
+}
+
+void SetFloat(db::Query& q, const char* name, double v) {
+    if (db::Param* p = q.FindParam(name)) p->SetAsFloat(v);
+}
+void SetString(db::Query& q, const char* name, const std::string& v) {
+    if (db::Param* p = q.FindParam(name)) p->SetAsString(v);
+}
+void SetDate(db::Query& q, const char* name, rtl::TDateTime v) {
+    if (db::Param* p = q.FindParam(name)) p->SetAsDateTime(v);
+}
+void SetNull(db::Query& q, const char* name) {
+    if (db::Param* p = q.FindParam(name)) p->Clear();
+}
+
+std::string FormataValor(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return b;
+}
+
+}  // namespace
+
+db::Query& TF_RDemonstrativoResultadoVendaFaturamento::AbrirQueryRelatorio(db::Query& q, rtl::TDateTime DataInicial,
+                                                                          rtl::TDateTime DataFinal) {
+    q.Close();
+    SetFloat(q, "p_codigo_representante", dbeAgente->Value());
+    SetFloat(q, "codigo_cliente", dbeCliente->Value());
+    SetFloat(q, "sequencial_pedido", dbePedido->Value());
+    SetFloat(q, "codigo_produto", dbeProduto->Value());
+    SetDate(q, "p_data_inicial", DataInicial);
+    SetDate(q, "p_data_final", DataFinal);
+    if (cnpjMatriz.empty()) SetNull(q, "cliente_matriz");
+    else SetString(q, "cliente_matriz", cnpjMatriz);
+    SetFloat(q, "utiliza_quebra_motivo", ckbQuebraMotivoDevolucao->Checked() ? 1 : 0);
+    SetFloat(q, "sequencial_linha", vFiltraLinhaProduto);
+    SetFloat(q, "codigo_almoxarifado", dbeAlmoxarifado->Value());
+    SetFloat(q, "sequencial_regiao_venda", edtRegiaoVendas->Value());
+    SetFloat(q, "categoria_saida", edtCategoriaPedido->Value());
+    SetFloat(q, "sequencial_tipo_cliente", vSequencialTipoCliente);
+    const int cat = rdjVendas->ItemIndex();
+    SetString(q, "VENDAS", cat == 1 ? " " : "V");
+    SetString(q, "TRANSFERENCIA", cat == 0 ? " " : "R");
+    SetFloat(q, "Empresa", Empresa);
+    SetFloat(q, "TabelaPreco", TabelaPreco);
+    const bool filtra = rgMoeda->ItemIndex() == 0;
+    SetFloat(q, "FILTRA_MOEDA", filtra ? 1 : 0);
+    SetFloat(q, "CODIGO_MOEDA", filtra ? edtFiltrarMoeda->Value() : edtConverterPara->Value());
+    if (!filtra && rgConverterPara->ItemIndex() == 0) SetDate(q, "DATA_COTACAO", edtDataCotacao->Date());
+    else SetNull(q, "DATA_COTACAO");
+    if (!filtra && rgConverterPara->ItemIndex() == 1) SetFloat(q, "VALOR_COTACAO", edtValorCotacao->Value());
+    else SetNull(q, "VALOR_COTACAO");
+    SetFloat(q, "LISTA_TABELA_PRECO", CkBExibiTabelaPreco->Checked() ? 1 : 0);
+    q.Open();
+    return q;
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component* Sender) {
+    TF_Print_Form5::B_VisualizaClick(Sender);
+    // 2. cost warehouse
+    if (frame::BuscaValorCampo("dravo_mat.almoxarifado", "nome", "codigo_almoxarifado", "",
+                               rtl::Variant(std::to_string(static_cast<long long>(dbeAlmoxarifado->Value()))))
+            .IsNullOrEmpty()) {
+        ui::MessageDlg("Almoxarifado de Custo Inválido!", ui::MsgKind::Warning, ui::mbOK, "Atenção");
+        rtl::Abort();
+    }
+    // 3. period
+    if (Trim(cxDataInicial->Text()).empty() || Trim(cxDataFinal->Text()).empty() || cxDataInicial->Text() == "  /  /    " ||
+        cxDataFinal->Text() == "  /  /    ") {
+        ui::MessageDlg("É necessário informar um período válido!", ui::MsgKind::Information, ui::mbOK);
+        rtl::Abort();
+    }
+    if (!cxDataInicial->HasDate() || !cxDataFinal->HasDate()) {
+        ui::MessageDlg("Período não informado corretamente!", ui::MsgKind::Information, ui::mbOK);
+        rtl::Abort();
+    }
+    if (cxDataFinal->Date() < cxDataInicial->Date()) {
+        ui::MessageDlg("Data Inicial não pode ser maior que Data Final!", ui::MsgKind::Information, ui::mbOK);
+        rtl::Abort();
+    }
+    // 4. currency
+    const double moeda = rgMoeda->ItemIndex() == 0 ? edtFiltrarMoeda->Value() : edtConverterPara->Value();
+    if (moeda == 0) {
+        ui::MessageDlg("ATENÇÃO! Moeda não informado corretamente!", ui::MsgKind::Information, ui::mbOK);
+        rtl::Abort();
+    }
+    // 5. companies, key 2
+    EmpresasCabecalho.clear();
+    frame::LimpaClausulaIn(2);
+    if (Trim(dbeEmpresa->Text()).empty()) {
+        Empresa = 0;
+        EmpresasCabecalho = "<Todas>";
+    } else {
+        Empresa = 1;
+        int n = 0;
+        std::string unica;
+        for (const auto& linha : dbeEmpresa->Lines()) {
+            std::string t = Trim(linha);
+            if (t.empty()) continue;
+            db::Query& q = Q_Empresa->Query();
+            q.Close();
+            bool achou = false;
+            // A line that is not a whole number is an unknown company, never text for the database.
+            if (Inteiro(t)) {
+                q.ParamByName("codigo_empresa").SetAsString(t);
+                Q_Empresa->Open();
+                achou = !q.IsEmpty();
+            }
+            if (!achou) {
+                ui::MessageDlg("Empresa (" + linha + ") não cadastrada!", ui::MsgKind::Error, ui::mbOK);
+                dbeEmpresa->SetFocus();
+                rtl::Abort();
+            }
+            frame::GravaClausulaIn(2, rtl::Variant(static_cast<int32_t>(q.FieldByName("codigo_empresa").AsFloat())));
+            if (!EmpresasCabecalho.empty()) EmpresasCabecalho += " - ";
+            EmpresasCabecalho += q.FieldByName("codigo_empresa").AsString();
+            unica = q.FieldByName("razao_social").AsString();
+            ++n;
+        }
+        if (n == 1) EmpresasCabecalho = unica;
+    }
+    // 6. product lines, key 5
+    vFiltraLinhaProduto = 0;
+    LinhaProdutoCabecalho.clear();
+    frame::LimpaClausulaIn(5);
+    {
+        std::string t = Trim(dbeMemoLinhaProdutos->Text());
+        if (t.empty() || t == "0") {
+            LinhaProdutoCabecalho = "<Todos>";
+        } else {
+            for (const auto& linha : dbeMemoLinhaProdutos->Lines()) {
+                std::string l = Trim(linha);
+                if (l.empty()) continue;
+                vFiltraLinhaProduto = 1;
+                try {
+                    rtl::Variant seq = frame::BuscaValorCampo("dravo_ven.linha", "sequencial_linha", "codigo_linha", "", rtl::Variant(l));
+                    if (seq.IsNullOrEmpty()) throw rtl::EConvertError("'' não é um valor numérico válido");
+                    frame::GravaClausulaIn(5, rtl::Variant(seq.ToDouble()));
+                    if (!LinhaProdutoCabecalho.empty()) LinhaProdutoCabecalho += ", ";
+                    LinhaProdutoCabecalho += l;
+                } catch (const rtl::EAbort&) {
+                    throw;
+                } catch (const std::exception&) {
+                    ui::MessageDlg("Campo Inválido: " + linha, ui::MsgKind::Warning, ui::mbOK);
+                }
+            }
+        }
+    }
+    // 7. price tables, key 4
+    TabelaPrecoCabecalho.clear();
+    frame::LimpaClausulaIn(4);
+    {
+        std::string t = Trim(dbeTabelaPreco->Text());
+        if (t.empty() || t == "0") {
+            TabelaPreco = 0;
+            TabelaPrecoCabecalho = "<Todas>";
+        } else {
+            TabelaPreco = 1;
+            for (const auto& linha : dbeTabelaPreco->Lines()) {
+                std::string l = Trim(linha);
+                if (l.empty()) continue;
+                db::Query& q = Q_TabelaPreco->Query();
+                q.Close();
+                q.ParamByName("Numero_Tabela").SetAsString(l);
+                Q_TabelaPreco->Open();
+                if (q.IsEmpty()) {
+                    ui::MessageDlg("Tabela de Preço ( " + linha + " ) não cadastrada!", ui::MsgKind::Error, ui::mbOK);
+                    dbeTabelaPreco->SetFocus();
+                    rtl::Abort();
+                }
+                frame::GravaClausulaIn(4, rtl::Variant(static_cast<int32_t>(q.FieldByName("SEQUENCIAL_TABELA_PRECO").AsFloat())));
+                if (!TabelaPrecoCabecalho.empty()) TabelaPrecoCabecalho += " - ";
+                TabelaPrecoCabecalho += q.FieldByName("NUMERO_TABELA").AsString();
+            }
+        }
+    }
+    // 8-9. header captions and the currency/price-table column of every layout
+    for (report::Report* r : {PPR_ResultadoVenda.get(), PPR_ResultadoVendaSintetico.get(), ppReportDevAnalitico.get()}) {
+        for (const char* n : {"ppLblEmpresa", "ppLblLinha", "ppLblTabelaPreco"}) {
+            report::Element* e = r->FindComponent(n);
+            if (!e) continue;
+            e->caption = std::string(n) == "ppLblEmpresa" ? EmpresasCabecalho
+                         : std::string(n) == "ppLblLinha" ? LinhaProdutoCabecalho
+                                                          : TabelaPrecoCabecalho;
+        }
+        ColunaMoeda(*r);
+    }
+    // 10. layout and query
+    const rtl::TDateTime di = cxDataInicial->Date(), df = cxDataFinal->Date();
+    report::Report* rel = nullptr;
+    switch (rdgTipoRel->ItemIndex()) {
+        case 0:
+            rel = PPR_ResultadoVenda.get();
+            if (AbrirQueryRelatorio(Q_Relatorio->Query(), di, df).IsEmpty()) {
+                rel = ppReportDevAnalitico.get();
+                if (AbrirQueryRelatorio(Q_Devolucoes->Query(), di, df).IsEmpty()) {
+                    ui::MessageDlg("Não há dados para a Impressão do Relatório!", ui::MsgKind::Information, ui::mbOK);
+                    rtl::Abort();
+                }
+            }
+            break;
+        case 1:
+            rel = PPR_ResultadoVendaSintetico.get();
+            if (AbrirQueryRelatorio(Q_RelatorioSintetico->Query(), di, df).IsEmpty()) {
+                // Returns only: the returns list of the analytic option stands in for the synthetic one.
+                rel = ppReportDevAnalitico.get();
+                if (AbrirQueryRelatorio(Q_Devolucoes->Query(), di, df).IsEmpty()) {
+                    ui::MessageDlg("Não há dados para a Impressão do Relatório!", ui::MsgKind::Information, ui::mbOK);
+                    rtl::Abort();
+                }
+            }
+            break;
+        default:
+            ui::MessageDlg("Este layout do relatório ainda não está disponível.", ui::MsgKind::Information, ui::mbOK);
+            rtl::Abort();
+    }
+    RelatorioEscolhido = rel;
+    // 11. output
+    if (Sender == B_Imprime) {
+        rel->settings.allowPrintToFile = true;
+        rel->settings.device = report::DeviceType::Printer;
+        rel->Print();
+        return;
+    }
+    ui::Owned<TF_Preview> preview(ui::CreateForm<TF_Preview>(this));
+    preview->Execute(*rel);
+    preview.reset();
+    GravaPaginasDemo(*rel);
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::ColunaMoeda(report::Report& r) {
+    const bool tabela = CkBExibiTabelaPreco->Checked();
+    for (char k = '1'; k <= '9'; ++k) {
+        if (report::Element* e = r.FindComponent(std::string("ppLblTabela") + k)) e->visible = tabela;
+        if (report::Element* e = r.FindComponent(std::string("ppLblMoeda") + k)) e->caption = tabela ? "Preço" : "Moeda";
+        if (report::Element* e = r.FindComponent(std::string("ppDBMoeda") + k)) e->dataField = tabela ? "NUMERO_TABELA" : "CIFRA_CONVERSAO";
+    }
+}
+
+// With the host's output folder set (the demo), the previewed pages are also left there.
+void TF_RDemonstrativoResultadoVendaFaturamento::GravaPaginasDemo(report::Report& r) {
+    const char* dir = std::getenv("RELP_OUT_DIR");
+    if (!dir || !*dir || r.PreparedPageCount() == 0) return;
+    namespace fs = std::filesystem;
+    const report::Document& doc = r.PreparedPages();
+    for (int i = 0; i < r.PreparedPageCount(); ++i) {
+        std::string p = (fs::path(dir) / (r.name + "_p" + std::to_string(i + 1) + ".png")).string();
+        report::WritePng(doc, i, p);
+        std::cout << p << "\n";
+    }
+    std::string pdf = (fs::path(dir) / (r.name + ".pdf")).string();
+    report::WritePdf(doc, pdf);
+    std::cout << pdf << std::endl;
+}
+
+// ---------------------------------------------------------------- layout hooks
+
+void TF_RDemonstrativoResultadoVendaFaturamento::Cabecalhos(report::Report& r) {
+    const int cat = rdjVendas->ItemIndex();
+    if (report::Element* e = r.FindComponent("ppChkVendas")) e->checked = cat != 1;
+    if (report::Element* e = r.FindComponent("ppChkTransferencia")) e->checked = cat != 0;
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::ReportBeforePrint(report::Report& r, const char* imagem, const char* lblMatriz,
+                                                                    const char* lblMoeda, const char* txtMoeda,
+                                                                    const char* bandaMotivoCab, const char* bandaMotivoRod,
+                                                                    bool somenteDevolucao) {
+    AbriuResumos = false;
+    report::Element& logo = r.Component(imagem);
+    if (logo.visible && logo.tag == 0) {
+        logo.tag = 1;
+        try {
+            if (auto bmp = frame::LogotipoEmpresa()) logo.SetPictureFromBytes(bmp->Bytes());
+        } catch (const std::exception&) {
+            // A logo that cannot be read leaves the header without it.
+        }
+    }
+    const bool motivo = ckbQuebraMotivoDevolucao->Checked();
+    if (report::Band* b = r.FindBand(bandaMotivoCab)) b->visible = motivo;
+    if (report::Band* b = r.FindBand(bandaMotivoRod)) b->visible = motivo;
+    if (somenteDevolucao) Cabecalhos(r);
+    r.Component(lblMatriz).caption =
+        edtMatriz->Value() != 0 ? std::to_string(static_cast<long long>(edtMatriz->Value())) + " - " + txtMatriz->Caption() : txtMatriz->Caption();
+    const bool filtra = rgMoeda->ItemIndex() == 0;
+    auto cifra = [](double codigo) {
+        return frame::BuscaValorCampo("DRAVO_FIN.INDICE", "CIFRA", "CODIGO_INDICE", "",
+                                      rtl::Variant(std::to_string(static_cast<long long>(codigo))))
+            .ToString();
+    };
+    if (filtra) {
+        r.Component(lblMoeda).caption = "Moeda:";
+        r.Component(txtMoeda).caption = cifra(edtFiltrarMoeda->Value()) + " - " + txtFiltrarMoeda->Caption();
+    } else {
+        r.Component(lblMoeda).caption = "Moeda Convertida:";
+        std::string t = cifra(edtConverterPara->Value()) + " - " + txtConverterPara->Caption();
+        if (rgConverterPara->ItemIndex() == 0)
+            t += "      Data: " + edtDataCotacao->Text() + "      Valor Cotação: " + FormataValor(edtValorCotacao->Value());
+        else
+            t += std::string("      Data:           ") + "      Valor Cotação: " + FormataValor(edtValorCotacao->Value());
+        r.Component(txtMoeda).caption = t;
+    }
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::ppGroupFooterBand2BeforePrint(report::Band&, bool&) {
+    db::Query& rel = Q_Relatorio->Query();
+    const rtl::TDateTime d = rel.FieldByName("DATA_FATURAMENTO").AsFloat();
+    if (d != DataDevolucao) AbrirQueryRelatorio(Q_Devolucoes->Query(), d, d);
+    DataDevolucao = d;
+    db::Query& dev = Q_Devolucoes->Query();
+    auto dv = [&](const char* c) { return dev.IsEmpty() ? 0.0 : dev.FieldByName(c).AsFloat(); };
+    auto rv = [&](const char* c) { return rel.FieldByName(c).AsFloat(); };
+    report::Report& r = *PPR_ResultadoVenda;
+    auto set = [&](const char* v, double x) { r.Variable(v).value = rtl::Variant(x); };
+    set("vQtdeLiquida", rv("QUANTIDADE_GERAL_DATA") - dv("QUANTIDADE_GERAL"));
+    set("vPesoLiquido", rv("PESO_GERAL_DATA") - dv("PESO_GERAL"));
+    set("vPesoMedioLiq", rv("PESO_MEDIO_GERAL_DATA") - dv("PESO_MEDIO_GERAL"));
+    const double bruta = rv("VENDA_BRUTA_GERAL_DATA") - dv("VENDA_BRUTA_GERAL");
+    set("vVendaBrutaLiq", bruta);
+    set("vComissaoLiquida", rv("COMISSAO_GERAL_DATA") - dv("COMISSAO_GERAL"));
+    set("vIcmsLiquido", rv("ICMS_GERAL_DATA") - dv("ICMS_GERAL"));
+    set("vPisCofinsLiq", rv("PIS_COFINS_GERAL_DATA") - dv("PIS_COFINS_GERAL"));
+    set("vSTIPILiq", rv("STIPI_GERAL_DATA") - dv("STIPI_GERAL"));
+    // The day's discount and accessory expenses, like every other figure of this footer.
+    set("vBonificacao", rv("DESCONTO_GERAL_DATA") - dv("DESCONTO_GERAL"));
+    set("vDespesasAcessorias", rv("DESP_ACESSORIAS_GERAL_DATA") - dv("DESPESAS_ACESSORIAS_GERAL"));
+    const double liquida = rv("TOTAL_VENDA_LIQUIDA_DATA") - dv("TOTAL_VENDA_LIQUIDA_GERAL");
+    const double custo = rv("CUSTO_TOTAL_GERAL_DATA") - dv("CUSTO_TOTAL_GERAL");
+    set("vVendaLiquida", liquida);
+    set("vCustoTotalLiq", custo);
+    const double margem = liquida - custo;
+    set("vMargemContrib", margem);
+    const double perc = bruta == 0 ? 0 : margem / bruta * 100;
+    set("vPercMargemContrib", perc);
+    set("vPercMargemContribVisivel", perc);
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::ppSummaryBand1BeforePrint(report::Band&, bool&) {
+    db::Query& rel = Q_Relatorio->Query();
+    if (AbriuResumos || rel.IsEmpty()) return;
+    db::Query& q = Q_Total->Query();
+    q.Close();
+    SetFloat(q, "p_codigo_representante", dbeAgente->Value());
+    SetFloat(q, "codigo_cliente", dbeCliente->Value());
+    SetFloat(q, "sequencial_pedido", dbePedido->Value());
+    SetFloat(q, "codigo_produto", dbeProduto->Value());
+    SetDate(q, "p_data_inicial", cxDataInicial->Date());
+    SetDate(q, "p_data_final", cxDataFinal->Date());
+    SetFloat(q, "sequencial_linha", vFiltraLinhaProduto);
+    SetFloat(q, "codigo_almoxarifado", dbeAlmoxarifado->Value());
+    SetFloat(q, "Empresa", Empresa);
+    SetFloat(q, "TabelaPreco", TabelaPreco);
+    // The run's currency, matrix and reason choices too, so the period totals follow them.
+    if (cnpjMatriz.empty()) SetNull(q, "cliente_matriz");
+    else SetString(q, "cliente_matriz", cnpjMatriz);
+    const bool filtra = rgMoeda->ItemIndex() == 0;
+    SetFloat(q, "FILTRA_MOEDA", filtra ? 1 : 0);
+    SetFloat(q, "CODIGO_MOEDA", filtra ? edtFiltrarMoeda->Value() : edtConverterPara->Value());
+    if (!filtra && rgConverterPara->ItemIndex() == 0) SetDate(q, "DATA_COTACAO", edtDataCotacao->Date());
+    else SetNull(q, "DATA_COTACAO");
+    if (!filtra && rgConverterPara->ItemIndex() == 1) SetFloat(q, "VALOR_COTACAO", edtValorCotacao->Value());
+    else SetNull(q, "VALOR_COTACAO");
+    SetFloat(q, "utiliza_quebra_motivo", ckbQuebraMotivoDevolucao->Checked() ? 1 : 0);
+    SetFloat(q, "LISTA_TABELA_PRECO", CkBExibiTabelaPreco->Checked() ? 1 : 0);
+    const char* totais[] = {"CUSTO_TOTAL_GERAL", "QUANTIDADE_GERAL", "PESO_GERAL", "VENDA_BRUTA_GERAL", "COMISSAO_GERAL",
+                            "ICMS_GERAL", "STIPI_GERAL", "PIS_COFINS_GERAL", "DESCONTO_GERAL", "DESPESAS_ACESSORIAS_GERAL",
+                            "TOTAL_VENDA_LIQUIDA_GERAL"};
+    for (const char* t : totais) SetFloat(q, (std::string(t) + "_V").c_str(), rel.FieldByName(t).AsFloat());
+    q.Open();
+    AbriuResumos = true;
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::ppSummaryBand3BeforePrint(report::Band&, bool&) {
+    if (!AbriuResumos) {
+        AbrirQueryRelatorio(Q_DevolucaoSintetico->Query(), cxDataInicial->Date(), cxDataFinal->Date());
+        AbriuResumos = true;
+    }
+    db::Query& ven = Q_RelatorioSintetico->Query();
+    db::Query& dev = Q_DevolucaoSintetico->Query();
+    auto dv = [&](const char* c) { return dev.IsEmpty() ? 0.0 : dev.FieldByName(c).AsFloat(); };
+    auto vv = [&](const char* c) { return ven.IsEmpty() ? 0.0 : ven.FieldByName(c).AsFloat(); };
+    report::Report& r = *PPR_ResultadoVendaSintetico;
+    auto set = [&](const char* v, double x) { r.Variable(v).value = rtl::Variant(x); };
+    const double qtd = vv("QUANTIDADE_GERAL") - dv("QUANTIDADE_GERAL");
+    const double peso = vv("PESO_GERAL") - dv("PESO_GERAL");
+    const double bruta = vv("VENDA_BRUTA_GERAL") - dv("VENDA_BRUTA_GERAL");
+    const double liquida = vv("TOTAL_VENDA_LIQUIDA_GERAL") - dv("TOTAL_VENDA_LIQUIDA_GERAL");
+    const double custo = vv("CUSTO_TOTAL_GERAL") - dv("CUSTO_TOTAL_GERAL");
+    set("vQtdeSint", qtd);
+    set("vPesoSint", peso);
+    set("vVendaBrutaSint", bruta);
+    set("vComissaoSint", vv("COMISSAO_GERAL") - dv("COMISSAO_GERAL"));
+    set("vIcmsSint", vv("ICMS_GERAL") - dv("ICMS_GERAL"));
+    set("vPisCofinsSint", vv("PIS_COFINS_GERAL") - dv("PIS_COFINS_GERAL"));
+    set("vSTIPISint", vv("STIPI_GERAL") - dv("STIPI_GERAL"));
+    set("vVendaLiqSint", liquida);
+    set("vCustoSint", custo);
+    set("vDespesasAcessoriasSint", vv("DESP_ACESSORIAS_GERAL") - dv("DESPESAS_ACESSORIAS_GERAL"));
+    set("vBonificacaoSint", vv("DESCONTO_GERAL"));
+    set("vPrecoMedioSint", qtd != 0 && peso != 0 ? peso / qtd : 0);
+    const double margem = liquida - custo;
+    set("vMargemContribSint", margem);
+    const double perc = margem != 0 && bruta != 0 ? margem / bruta * 100 : 0;
+    set("vPercMargemContribSint", perc);
+    set("vPercMargemContribSintVisivel", perc);
+}

@@ -1,0 +1,417 @@
+// The standard statement's form, run and analytic layout against a small seeded demo database:
+// the defaults of a fresh form, the currency switch, the validation messages with their focus and
+// IN-list rows, the per-day figures against an independent sum over the base tables, and page 1.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <array>
+#include <functional>
+#include <map>
+
+#include "erpdb/install.h"
+#include "erpdb/seed.h"
+#include "frame/data/U_RotinasBanco.h"
+#include "frame/data/database.h"
+#include "frame/forms/preview.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/report/printer.h"
+#include "platform/rtl/exception.h"
+#include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
+#include "tests/frame_forms/frame_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SalesTest : public FrameTest {
+protected:
+    static fs::path& Dir() {
+        static fs::path d;
+        return d;
+    }
+    static void SetUpTestSuite() {
+        Dir() = fs::temp_directory_path() / ("sales_" + std::to_string(::getpid()));
+        fs::create_directories(Dir());
+        erpdb::DemoOptions o;
+        o.items = 1500;
+        o.days = 40;
+        erpdb::CreateDemoDatabase((Dir() / "erp.db").string(), o);
+    }
+    static void TearDownTestSuite() { fs::remove_all(Dir()); }
+
+    void SetUp() override {
+        conn = db::Connection::Open((Dir() / "erp.db").string());
+        erpdb::Install(*conn);
+        frame::SetDatabaseConnection(conn.get());
+        frame::InstallReportDevices();
+        conn->StartTransaction();
+        f.reset(ui::CreateForm<TF_RDemonstrativoResultadoVendaFaturamento>(nullptr));
+        f->Show();
+    }
+    void TearDown() override {
+        f.reset();
+        conn->Rollback();
+        frame::SetDatabaseConnection(nullptr);
+        conn.reset();
+        FrameTest::TearDown();
+    }
+    double One(const std::string& sql) {
+        db::Query q;
+        q.SetConnection(conn.get());
+        q.SQL().SetText(sql);
+        q.Open();
+        return q.Fields(0).AsFloat();
+    }
+    int ChaveCount(int chave) { return static_cast<int>(One("SELECT COUNT(*) FROM DRAVO.CLAUSULA_IN WHERE CHAVE = " + std::to_string(chave))); }
+    // Fills a valid panel for the first days of the demo calendar.
+    void Painel(int layout = 0) {
+        f->dbeAlmoxarifado->SetValue(1);
+        f->dbeEmpresa->SetText("1");
+        f->cxDataInicial->SetDate(45658);
+        f->cxDataFinal->SetDate(45667);
+        f->rdgTipoRel->SetItemIndex(layout);
+    }
+    // A press of a report button, as the application runs it: a silent abort ends only the handler.
+    void Clica(ui::Control* botao) { ui::App().Dispatch(botao, [botao] { botao->Click(); }); }
+    // Presses "&Imprime" and prints to a PDF file; the form keeps its queries open afterwards.
+    std::string Imprime() {
+        std::string pdf = (Dir() / "vendas.pdf").string();
+        report::SetPrinters({});
+        ui::ScriptedUser user("answer print\nanswer save " + pdf + "\n");
+        user.Attach();
+        Clica(f->B_Imprime);
+        EXPECT_TRUE(user.Finished());
+        return pdf;
+    }
+    std::unique_ptr<db::Connection> conn;
+    ui::Owned<TF_RDemonstrativoResultadoVendaFaturamento> f;
+};
+
+TEST_F(SalesTest, FreshFormShowsTheSessionCompanyTodayAndTheNationalCurrency) {
+    EXPECT_EQ(f->dbeEmpresa->Text(), frame::EmpresaAtual().ToString());
+    const double hoje = std::floor(frame::DataHoraServidor());
+    EXPECT_EQ(f->cxDataInicial->Date(), hoje);
+    EXPECT_EQ(f->cxDataFinal->Date(), hoje);
+    EXPECT_EQ(f->dbeMemoLinhaProdutos->Text(), "0");
+    EXPECT_EQ(f->dbeTabelaPreco->Text(), "0");
+    EXPECT_EQ(f->edtFiltrarMoeda->Value(), frame::BuscaConfiguracao("MOEDA_NACIONAL").ToDouble());
+    EXPECT_EQ(f->txtFiltrarMoeda->Caption(), "REAL");
+    EXPECT_FALSE(f->panel_2B->Visible());
+    EXPECT_EQ(f->rdgTipoRel->ItemIndex(), 1);
+    EXPECT_EQ(f->rdjVendas->ItemIndex(), 0);
+    EXPECT_EQ(f->nomenclaturaRegistroExterior, "CNPJ");
+}
+
+TEST_F(SalesTest, ConvertingAndBackRestoresTheHeightAndTheFilterField) {
+    const int altura = f->Height;
+    f->rgMoeda->Choose(1);
+    EXPECT_TRUE(f->panel_2B->Visible());
+    EXPECT_EQ(f->Height, altura + f->panel_2B->Height);
+    EXPECT_TRUE(f->edtFiltrarMoeda->ReadOnly);
+    EXPECT_FALSE(f->btnFiltrarMoeda->Enabled());
+    EXPECT_EQ(f->edtConverterPara->Value(), 1);
+    f->rgMoeda->Choose(0);
+    EXPECT_EQ(f->Height, altura);
+    EXPECT_FALSE(f->panel_2B->Visible());
+    EXPECT_EQ(f->edtConverterPara->Text(), "");
+    EXPECT_EQ(f->edtFiltrarMoeda->Value(), 1);
+    EXPECT_FALSE(f->btnConverterPara->Enabled());
+}
+
+TEST_F(SalesTest, MatrixFieldTakesTheTaxIdAndClearingItStopsTheFilter) {
+    db::Query q;
+    q.SetConnection(conn.get());
+    q.SQL().SetText("SELECT CODIGO_CLIENTE, CGC FROM DRAVO_FIN.CLIENTE WHERE CGC = CGC_MATRIZ AND ID_ENTIDADE IS NOT NULL ORDER BY 1");
+    q.Open();
+    ASSERT_FALSE(q.IsEmpty());
+    f->edtMatriz->SetValue(q.Fields(0).AsFloat());
+    f->edtMatrizExit(f->edtMatriz);
+    EXPECT_EQ(f->cnpjMatriz, q.Fields(1).AsString());
+    EXPECT_NE(f->txtMatriz->Caption(), "<Todos>");
+    f->edtMatriz->SetText("0");
+    f->edtMatrizExit(f->edtMatriz);
+    EXPECT_EQ(f->cnpjMatriz, "");
+    EXPECT_EQ(f->txtMatriz->Caption(), "<Todos>");
+    // A branch in the matrix field names the configured tax id.
+    double filial = One("SELECT MIN(CODIGO_CLIENTE) FROM DRAVO_FIN.CLIENTE WHERE CGC <> CGC_MATRIZ");
+    if (filial > 0) {
+        ui::ScriptedUser user("expect message \"Este \\\"CNPJ\\\" não pertence a uma matriz!\"\nanswer ok\n");
+        user.Attach();
+        f->edtMatriz->SetValue(filial);
+        EXPECT_THROW(f->edtMatrizExit(f->edtMatriz), rtl::EAbort);
+        EXPECT_TRUE(user.Finished());
+        EXPECT_EQ(f->cnpjMatriz, "");
+    }
+}
+
+// Bad panels: the message, the field that ends focused, and the rows left under keys 2, 4, 5.
+TEST_F(SalesTest, ValidationMessagesInOrderWithFocusAndInListRows) {
+    struct Caso {
+        const char* nome;
+        std::function<void(TF_RDemonstrativoResultadoVendaFaturamento&)> prepara;
+        const char* mensagem;
+        const char* foco;  // "" = not checked
+        int chave2, chave4, chave5;
+    };
+    const std::vector<Caso> casos = {
+        {"armazem", [](auto& g) { g.dbeAlmoxarifado->SetValue(999); }, "Almoxarifado de Custo Inválido!", "", 0, 0, 0},
+        {"periodo_vazio", [](auto& g) { g.cxDataInicial->SetDate(0); }, "É necessário informar um período válido!", "", 0, 0, 0},
+        {"datas_invertidas", [](auto& g) { g.cxDataInicial->SetDate(45667); g.cxDataFinal->SetDate(45658); },
+         "Data Inicial não pode ser maior que Data Final!", "", 0, 0, 0},
+        {"moeda", [](auto& g) { g.edtFiltrarMoeda->SetValue(0); }, "ATENÇÃO! Moeda não informado corretamente!", "", 0, 0, 0},
+        {"empresa_desconhecida", [](auto& g) { g.dbeEmpresa->SetText("1\n77"); }, "Empresa (77) não cadastrada!", "dbeEmpresa", 1, 0, 0},
+        {"empresa_texto", [](auto& g) { g.dbeEmpresa->SetText("2\n1x"); }, "Empresa (1x) não cadastrada!", "dbeEmpresa", 1, 0, 0},
+        {"empresa_nao_permitida", [](auto& g) { g.dbeEmpresa->SetText("4"); }, "Empresa (4) não cadastrada!", "dbeEmpresa", 0, 0, 0},
+        {"tabela_desconhecida", [](auto& g) { g.dbeTabelaPreco->SetText("98765"); }, "Tabela de Preço ( 98765 ) não cadastrada!",
+         "dbeTabelaPreco", 1, 0, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Painel();
+        f->dbeTabelaPreco->SetText("0");
+        f->edtFiltrarMoeda->SetValue(1);
+        c.prepara(*f);
+        ui::ScriptedUser user(std::string("expect message \"") + c.mensagem + "\"\nanswer ok\n");
+        user.Attach();
+        Clica(f->B_Visualiza);
+        EXPECT_TRUE(user.Finished());
+        if (*c.foco) {
+            ASSERT_NE(f->ActiveControl(), nullptr);
+            EXPECT_EQ(f->ActiveControl()->Name, c.foco);
+        }
+        EXPECT_EQ(ChaveCount(2), c.chave2);
+        EXPECT_EQ(ChaveCount(4), c.chave4);
+        EXPECT_EQ(ChaveCount(5), c.chave5);
+        ui::App().SetUser(nullptr);
+    }
+}
+
+TEST_F(SalesTest, UnknownProductLineWarnsAndTheRunGoesOnWithAnEmptyKey) {
+    Painel();
+    f->dbeMemoLinhaProdutos->SetText("424242");
+    ui::ScriptedUser user("expect message \"Campo Inválido: 424242\"\nanswer ok\n"
+                          "expect message \"Não há dados para a Impressão do Relatório!\"\nanswer ok\n");
+    user.Attach();
+    Clica(f->B_Visualiza);
+    EXPECT_TRUE(user.Finished());
+    EXPECT_EQ(f->vFiltraLinhaProduto, 1);
+    EXPECT_EQ(ChaveCount(5), 0);
+}
+
+TEST_F(SalesTest, CompanyHeaderNamesOneCompanyAndJoinsSeveral) {
+    Painel();
+    f->dbeEmpresa->SetText("1");
+    Imprime();
+    EXPECT_EQ(f->EmpresasCabecalho, "(01) Dravo Alimentos Ltda");
+    f->dbeEmpresa->SetText("1\n\n2\n");
+    Imprime();
+    EXPECT_EQ(f->EmpresasCabecalho, "1 - 2");
+    EXPECT_EQ(ChaveCount(2), 2);
+    f->dbeEmpresa->SetText("");
+    Imprime();
+    EXPECT_EQ(f->EmpresasCabecalho, "<Todas>");
+    EXPECT_EQ(f->Empresa, 0);
+}
+
+// Per day: net sales, cost and margin of the analytic query equal an independent sum over the
+// invoices (another text, same meaning), in a country whose money keeps two decimals.
+TEST_F(SalesTest, AnalyticDayTotalsMatchTheBaseTables) {
+    conn->Execute("UPDATE DRAVO.CONFIG_DRAVO SET CODIGO_PAIS_EMPRESA = 1058");
+    Painel(0);
+    Imprime();
+    db::Query& rel = f->Q_Relatorio->Query();
+    ASSERT_FALSE(rel.IsEmpty());
+    std::map<double, std::array<double, 3>> dia;  // net, cost, margin
+    std::map<double, int> grupos;
+    for (rel.First(); !rel.Eof(); rel.Next()) {
+        double d = rel.FieldByName("DATA_FATURAMENTO").AsFloat();
+        dia[d] = {rel.FieldByName("TOTAL_VENDA_LIQUIDA_DATA").AsFloat(), rel.FieldByName("CUSTO_TOTAL_GERAL_DATA").AsFloat(),
+                  rel.FieldByName("APURACAO_GERAL_DATA").AsFloat()};
+        ++grupos[d];
+    }
+    db::Query q;
+    q.SetConnection(conn.get());
+    // Units per item: the weight for kilograms, else the quantity; a complement note's zero counts one.
+    const std::string u =
+        "(CASE WHEN p.CODIGO_UNIDADE_MEDIDA = 'KG' THEN "
+        "   (CASE WHEN c.NOTA_COMPLEMENTO = 1 AND NVL(i.QUANTIDADE_PESO, 0) = 0 THEN 1 ELSE NVL(i.QUANTIDADE_PESO, 0) END) "
+        " ELSE (CASE WHEN c.NOTA_COMPLEMENTO = 1 AND NVL(i.QUANTIDADE_UNITARIA, 0) = 0 THEN 1 ELSE NVL(i.QUANTIDADE_UNITARIA, 0) END) END)";
+    q.SQL().SetText(
+        "SELECT ns.DATA_FATURAMENTO, "
+        " SUM(CASE WHEN " + u + " = 0 THEN 0 "
+        "          ELSE NVL(i.VALOR_PRODUTO_ITEM, 0) - NVL(i.COMISSAO, 0) - NVL(i.VALOR_ICMS, 0) - NVL(i.VALOR_PIS, 0) "
+        "               - NVL(i.VALOR_COFINS, 0) - NVL(i.DESCONTO_ITEM, 0) END) LIQ, "
+        " SUM(ROUND(NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(i.SEQUENCIAL_PRODUTO, ns.DATA_FATURAMENTO, ns.CODIGO_EMPRESA, 1, i.QUANTIDADE_PESO), 0) "
+        "     * " + u + ", 4)) CUSTO "
+        "FROM DRAVO_VEN.NOTA_SAIDA ns "
+        "JOIN DRAVO_VEN.ITEM_NOTA_SAIDA i ON i.SEQUENCIAL_NOTA_SAIDA = ns.SEQUENCIAL_NOTA_SAIDA "
+        "JOIN DRAVO_VEN.PRODUTO p ON p.SEQUENCIAL_PRODUTO = i.SEQUENCIAL_PRODUTO "
+        "JOIN DRAVO_VEN.CATEGORIA_PEDIDO c ON c.SEQUENCIAL_CATEGORIA_PEDIDO = ns.SEQUENCIAL_CATEGORIA_PEDIDO "
+        "WHERE ns.CODIGO_EMPRESA = 1 AND c.OPERACAO_CATEGORIA = 'V' AND ns.SITUACAO_NOTA NOT IN ('C', 'R') "
+        "  AND ns.CODIGO_INDICE = 1 "
+        "  AND ns.DATA_FATURAMENTO BETWEEN 45658 AND 45667.99999 "
+        "GROUP BY ns.DATA_FATURAMENTO");
+    q.Open();
+    int dias = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        double d = std::floor(q.Fields(0).AsFloat());
+        ASSERT_TRUE(dia.count(d)) << d;
+        const double tol = 0.006 * grupos[d] + 0.01;
+        EXPECT_NEAR(dia[d][0], q.Fields(1).AsFloat(), tol) << d;
+        EXPECT_NEAR(dia[d][1], q.Fields(2).AsFloat(), tol) << d;
+        EXPECT_NEAR(dia[d][2], q.Fields(1).AsFloat() - q.Fields(2).AsFloat(), 2 * tol) << d;
+        ++dias;
+    }
+    EXPECT_EQ(dias, static_cast<int>(dia.size()));
+    EXPECT_GT(dias, 3);
+}
+
+TEST_F(SalesTest, AnalyticFirstPageCarriesHeaderColumnsAndFooter) {
+    Painel(0);
+    Imprime();
+    ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVenda.get());
+    const report::Document& d = f->PPR_ResultadoVenda->PreparedPages();
+    ASSERT_GE(d.pages.size(), 1u);
+    const std::string t = d.Texts(0);
+    for (const char* s : {"Demonstrativo de Resultado de Venda", "VEN50", "Empresa:", "(01) Dravo Alimentos Ltda", "Almoxarifado Custo:",
+                          "1 - ALMOXARIFADO CENTRAL", "Período:", "01/01/2025", "10/01/2025", "Moeda:", "Data Faturamento:", "Agente:",
+                          "Produto", "Documento", "Qtde", "Venda", "Bruta", "Líquida", "Margem de", "Contribuição", "Total Agente:",
+                          "Emissão:", "Página:", "DRAVO Sistemas"})
+        EXPECT_NE(t.find(std::string(s) + "\n"), std::string::npos) << s << "\n" << t.substr(0, 2000);
+    // The database user sits in the page footer.
+    EXPECT_NE(t.find("\n" + conn->User() + "\n"), std::string::npos);
+    // The last page ends with the period totals.
+    const std::string last = d.Texts(static_cast<int>(d.pages.size()) - 1);
+    for (const char* s : {"Total Vendas Período:", "Total Dev./Bonificações Período:", "Total Líquido Período:"})
+        EXPECT_NE(last.find(s), std::string::npos) << s;
+}
+
+TEST_F(SalesTest, PrintingTwiceReusesTheReportAndReopensThePeriodTotals) {
+    Painel(0);
+    Imprime();
+    ASSERT_TRUE(f->AbriuResumos);
+    const int paginas = f->PPR_ResultadoVenda->PreparedPageCount();
+    Imprime();
+    EXPECT_TRUE(f->AbriuResumos);
+    EXPECT_EQ(f->PPR_ResultadoVenda->PreparedPageCount(), paginas);
+    // Period totals: the sales side is the query's total, the net side the difference.
+    db::Query& tot = f->Q_Total->Query();
+    db::Query& rel = f->Q_Relatorio->Query();
+    EXPECT_NEAR(tot.FieldByName("VENDA_BRUTA_L").AsFloat(),
+                rel.FieldByName("VENDA_BRUTA_GERAL").AsFloat() - tot.FieldByName("VENDA_BRUTA_D").AsFloat(), 1e-6);
+}
+
+// A hand-made day: an invoice item, a complement note of zero quantity, a zero-unit item, a foreign
+// currency invoice, a bonus sale and a return of 3 of the 10 units; figures worked out by hand.
+TEST_F(SalesTest, HandMadeDayFiguresOfTheAnalyticQueries) {
+    conn->Execute("UPDATE DRAVO.CONFIG_DRAVO SET CODIGO_PAIS_EMPRESA = 1058");
+    conn->Execute("INSERT INTO DRAVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, OPERACAO_CATEGORIA, NOTA_COMPLEMENTO, ATIVA) "
+                  "VALUES (901, 'VENDA TESTE', 'V', 0, 1)");
+    conn->Execute("INSERT INTO DRAVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, OPERACAO_CATEGORIA, NOTA_COMPLEMENTO, ATIVA) "
+                  "VALUES (902, 'COMPLEMENTO TESTE', 'V', 1, 1)");
+    conn->Execute("INSERT INTO DRAVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, OPERACAO_CATEGORIA, NOTA_COMPLEMENTO, ATIVA) "
+                  "VALUES (903, 'BONIFICAÇÃO TESTE', 'B', 0, 1)");
+    const double produto = One("SELECT MIN(SEQUENCIAL_PRODUTO) FROM DRAVO_VEN.PRODUTO WHERE CODIGO_UNIDADE_MEDIDA <> 'KG'");
+    const double dia = 46500;  // a day far from the seeded calendar
+    const double custo = One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(" + std::to_string(produto) + ", 46500, 1, 1, 5), 0) FROM DUAL");
+    struct Nota {
+        int seq, categoria, moeda;
+        double qtd, peso, valor, comissao, frete, icms, st, ipi, pis, cofins, desconto, desp;
+    };
+    const Nota notas[] = {
+        {9001, 901, 1, 10, 5, 1000, 10, 20, 100, 5, 15, 6, 30, 40, 8},
+        {9002, 902, 1, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {9003, 901, 1, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {9004, 901, 2, 4, 2, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {9005, 903, 1, 2, 1, 200, 5, 0, 20, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Nota& n : notas) {
+        conn->Execute("INSERT INTO DRAVO_VEN.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                      "DATA_EMISSAO, DATA_FATURAMENTO, CODIGO_CLIENTE, CODIGO_REPRESENTANTE, SEQUENCIAL_PEDIDO, SEQUENCIAL_CATEGORIA_PEDIDO, "
+                      "CODIGO_INDICE, SITUACAO_NOTA) VALUES (:s, 1, :s, '1', :d, :d, "
+                      "(SELECT MIN(CODIGO_CLIENTE) FROM DRAVO_FIN.CLIENTE), (SELECT MIN(CODIGO_REPRESENTANTE) FROM DRAVO_FIN.REPRESENTANTE), "
+                      ":s, :c, :m, 'N')",
+                      {{"s", rtl::Variant(n.seq)}, {"d", rtl::Variant(dia)}, {"c", rtl::Variant(n.categoria)}, {"m", rtl::Variant(n.moeda)}});
+        conn->Execute("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_UNITARIA, "
+                      "QUANTIDADE_PESO, VALOR_PRODUTO_ITEM, COMISSAO, VALOR_FRETE, VALOR_ICMS, ICMS_ST, VALOR_IPI, VALOR_PIS, VALOR_COFINS, "
+                      "DESCONTO_ITEM, DESPESAS_ACESSORIAS) VALUES (:s, :s, :p, :q, :w, :v, :co, :f, :i, :st, :ipi, :pis, :cof, :de, :da)",
+                      {{"s", rtl::Variant(n.seq)}, {"p", rtl::Variant(produto)}, {"q", rtl::Variant(n.qtd)}, {"w", rtl::Variant(n.peso)},
+                       {"v", rtl::Variant(n.valor)}, {"co", rtl::Variant(n.comissao)}, {"f", rtl::Variant(n.frete)}, {"i", rtl::Variant(n.icms)},
+                       {"st", rtl::Variant(n.st)}, {"ipi", rtl::Variant(n.ipi)}, {"pis", rtl::Variant(n.pis)}, {"cof", rtl::Variant(n.cofins)},
+                       {"de", rtl::Variant(n.desconto)}, {"da", rtl::Variant(n.desp)}});
+    }
+    conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
+                  "VALUES (9901, 9001, 46500, 3, 1.5)");
+    Painel(0);
+    f->cxDataInicial->SetDate(dia);
+    f->cxDataFinal->SetDate(dia);
+    Imprime();
+    db::Query& rel = f->Q_Relatorio->Query();
+    ASSERT_EQ(rel.RecordCount(), 3);  // the foreign-currency invoice is filtered out
+    // 814 = 1000 - 10 - 100 - 6 - 30 - 40 for the item; the complement counts one unit; the zero-unit item nets 0.
+    EXPECT_NEAR(rel.FieldByName("TOTAL_VENDA_LIQUIDA_DATA").AsFloat(), 814 + 50, 1e-6);
+    EXPECT_NEAR(rel.FieldByName("QUANTIDADE_GERAL_DATA").AsFloat(), 11, 1e-9);
+    EXPECT_NEAR(rel.FieldByName("VENDA_BRUTA_GERAL_DATA").AsFloat(), 1048 + 50 + 30, 1e-6);
+    EXPECT_NEAR(rel.FieldByName("CUSTO_TOTAL_GERAL_DATA").AsFloat(), std::round(custo * 11 * 1e4) / 1e4, 1e-3);
+    for (rel.First(); !rel.Eof(); rel.Next())
+        if (rel.FieldByName("UNIDADES").AsFloat() == 0) {
+            EXPECT_EQ(rel.FieldByName("PRECO_VENDA").AsFloat(), 0);
+            EXPECT_EQ(rel.FieldByName("PESO_MEDIO").AsFloat(), 0);
+            EXPECT_EQ(rel.FieldByName("VENDA_LIQUIDA1").AsFloat(), 0);
+        }
+    // The day's returns: 3/10 of the item with the returns deductions, and the bonus sale with net 0.
+    db::Query& dev = f->Q_Devolucoes->Query();
+    ASSERT_EQ(dev.RecordCount(), 2);
+    EXPECT_NEAR(dev.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat(), 262.2, 1e-6);
+    EXPECT_NEAR(dev.FieldByName("QUANTIDADE_GERAL").AsFloat(), 5, 1e-9);
+    EXPECT_NEAR(dev.FieldByName("VENDA_BRUTA_GERAL").AsFloat(), 314.4 + 200, 1e-6);
+    // Period totals: returns net with the sales deductions (and the discount off the gross) plus the bonus at 180.
+    db::Query& tot = f->Q_Total->Query();
+    EXPECT_NEAR(tot.FieldByName("TOTAL_VENDA_LIQUIDA_D").AsFloat(), (314.4 - 6 - (3 + 30 + 10.8 + 6 + 12 + 2.4)) + 180, 1e-6);
+    EXPECT_NEAR(tot.FieldByName("VENDA_BRUTA_D").AsFloat(), (314.4 - 12) + 200, 1e-6);
+    EXPECT_NEAR(tot.FieldByName("TOTAL_VENDA_LIQUIDA_L").AsFloat(), 864 - tot.FieldByName("TOTAL_VENDA_LIQUIDA_D").AsFloat(), 1e-6);
+    // The day footer's net line: the day's sales minus the day's returns.
+    EXPECT_NEAR(f->PPR_ResultadoVenda->Variable("vVendaLiquida").value.ToDouble(), 864 - 262.2, 1e-6);
+    EXPECT_NEAR(f->PPR_ResultadoVenda->Variable("vQtdeLiquida").value.ToDouble(), 11 - 5, 1e-9);
+    // In the foreign currency only that invoice is listed, unconverted.
+    f->edtFiltrarMoeda->SetValue(2);
+    Imprime();
+    ASSERT_EQ(rel.RecordCount(), 1);
+    EXPECT_NEAR(rel.FieldByName("VENDA_BRUTA").AsFloat(), 500, 1e-6);
+    // Returns only (no sales in the chosen currency for the bonus day): the returns-only layout.
+    f->edtFiltrarMoeda->SetValue(1);
+    f->rdjVendas->SetItemIndex(1);  // transfers only: no sales rows
+    Imprime();
+    EXPECT_EQ(f->RelatorioEscolhido, f->ppReportDevAnalitico.get());
+    EXPECT_NE(f->ppReportDevAnalitico->PreparedPages().Texts(0).find("Devoluções / Bonificações"), std::string::npos);
+}
+
+TEST_F(SalesTest, SyntheticNetLineIsTheSalesTotalLessThePeriodReturns) {
+    Painel(1);
+    Imprime();
+    ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSintetico.get());
+    db::Query& ven = f->Q_RelatorioSintetico->Query();
+    db::Query& dev = f->Q_DevolucaoSintetico->Query();
+    ASSERT_FALSE(ven.IsEmpty());
+    ASSERT_TRUE(f->AbriuResumos);
+    const double devLiq = dev.IsEmpty() ? 0 : dev.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat();
+    const double devQtd = dev.IsEmpty() ? 0 : dev.FieldByName("QUANTIDADE_GERAL").AsFloat();
+    report::Report& r = *f->PPR_ResultadoVendaSintetico;
+    EXPECT_NEAR(r.Variable("vVendaLiqSint").value.ToDouble(), ven.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat() - devLiq, 1e-6);
+    EXPECT_NEAR(r.Variable("vQtdeSint").value.ToDouble(), ven.FieldByName("QUANTIDADE_GERAL").AsFloat() - devQtd, 1e-9);
+    EXPECT_NEAR(r.Variable("vBonificacaoSint").value.ToDouble(), ven.FieldByName("DESCONTO_GERAL").AsFloat(), 1e-9);
+    // One line per product: the product codes are unique and ordered.
+    double anterior = -1;
+    for (ven.First(); !ven.Eof(); ven.Next()) {
+        EXPECT_GT(ven.FieldByName("CODIGO_PRODUTO").AsFloat(), anterior);
+        anterior = ven.FieldByName("CODIGO_PRODUTO").AsFloat();
+    }
+    std::string t;
+    for (int p = 0; p < r.PreparedPageCount(); ++p) t += r.PreparedPages().Texts(p);
+    for (const char* s : {"Total Geral:", "Total Líquido:"}) EXPECT_NE(t.find(s), std::string::npos) << s;
+}
+
+}  // namespace
