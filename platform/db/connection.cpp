@@ -287,10 +287,15 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
         rs->kinds.assign(un, StorageKind::Null);
         rs->dateColumns = tr.dateColumns;
         rs->dateColumns.resize(un, false);
-        for (size_t i = 0; i < un && i < tr.dateIfParams.size(); ++i)
-            for (int p : tr.dateIfParams[i])
-                if (static_cast<size_t>(p) < values.size() && values[static_cast<size_t>(p)].Type() == rtl::varDate)
-                    rs->dateColumns[i] = true;
+        for (size_t i = 0; i < un && i < tr.dateIfParams.size(); ++i) {
+            uint32_t mask = 0;
+            for (size_t k = 0; k < tr.dateIfParams[i].size(); ++k) {
+                size_t p = static_cast<size_t>(tr.dateIfParams[i][k]);
+                if (p < values.size() && values[p].Type() == rtl::varDate) mask |= 1u << k;
+            }
+            const auto& masks = tr.dateIfMasks[i];
+            if (mask && std::find(masks.begin(), masks.end(), mask) != masks.end()) rs->dateColumns[i] = true;
+        }
         rs->types.resize(un);
         for (size_t i = 0; i < un; ++i)
             rs->types[i] = rs->dateColumns[i] ? FieldType::Date : FieldTypeFromDecl(rs->declTypes[i]);

@@ -153,7 +153,8 @@ struct Ctx {
     const Catalog& cat;
     std::vector<std::string>& params;
     std::vector<std::pair<std::string, std::string>> aliases;  // alias (upper) -> table
-    mutable bool bindsAreDates = false;  // how IsDate reads a bare parameter
+    // how IsDate reads a bare parameter: a date when its index is in `dateBinds`
+    mutable std::vector<int> dateBinds;
 
     std::string Bind(const std::string& name) {
         auto it = std::find(params.begin(), params.end(), name);
@@ -556,7 +557,8 @@ struct Col {
     std::string name;
     bool date = false;
     bool quoted = false;
-    std::vector<int> dateIfParams;  // a date when one of these parameters is bound to a date
+    std::vector<int> dateIfParams;  // parameters whose binding to a date can make this a date
+    std::vector<uint32_t> dateMasks;  // ... the sets of them (bit k: dateIfParams[k]) that do
 };
 // A row source of one SELECT level: a table, a view, a named or inline subquery.
 struct Source {
@@ -588,7 +590,10 @@ bool ColumnIsDate(const std::vector<std::string>& parts, const Ctx& c, const Sco
 
 bool IsDate(const Toks& t, const Ctx& c, const Scope* scope) {
     if (t.empty()) return false;
-    if (t.size() == 1 && t[0].kind == TokKind::Bind) return c.bindsAreDates;
+    if (t.size() == 1 && t[0].kind == TokKind::Bind) {
+        int idx = t[0].text.size() > 1 && t[0].text[0] == '?' ? std::stoi(t[0].text.substr(1)) - 1 : -1;
+        return std::find(c.dateBinds.begin(), c.dateBinds.end(), idx) != c.dateBinds.end();
+    }
     if (IsOp(t[0], "(") && MatchParen(t, 0) == t.size() - 1) return IsDateRange(t, 1, t.size() - 2, c, scope);
     // Binary + and - at the top level: date ± number is a date, date − date is not.
     std::vector<size_t> cuts;
@@ -600,6 +605,9 @@ bool IsDate(const Toks& t, const Ctx& c, const Scope* scope) {
             cuts.push_back(i);
     }
     if (!cuts.empty()) {
+        // number + date is a date too
+        if (cuts.size() == 1 && IsOp(t[cuts[0]], "+") && !IsDateRange(t, 0, cuts[0] - 1, c, scope))
+            return IsDateRange(t, cuts[0] + 1, t.size() - 1, c, scope);
         if (!IsDateRange(t, 0, cuts[0] - 1, c, scope)) return false;
         for (size_t k = 0; k < cuts.size(); ++k) {
             size_t end = k + 1 < cuts.size() ? cuts[k + 1] - 1 : t.size() - 1;
@@ -647,6 +655,18 @@ bool IsDate(const Toks& t, const Ctx& c, const Scope* scope) {
 }
 
 std::vector<Col> SelectColumns(const Toks& t, const Ctx& c, Ctes ctes, bool& complete);
+
+// TO_CHAR(date) without a mask prints the date by the session's NLS format, not its day number.
+Toks DateToChar(Toks t, const Ctx& c) {
+    for (size_t i = 0; i + 2 < t.size(); ++i) {
+        if (!Is(t[i], "TO_CHAR") || !IsOp(t[i + 1], "(")) continue;
+        size_t e = MatchParen(t, i + 1);
+        if (e >= t.size()) continue;
+        auto args = SplitArgs(t, i + 1, e);
+        if (args.size() == 1 && IsDate(args[0], c, nullptr)) t[i].text = "ora_date_char";
+    }
+    return t;
+}
 
 bool IsClauseEnd(const Token& k) {
     static const std::set<std::string> ends = {"WHERE", "GROUP", "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT",
@@ -702,7 +722,7 @@ Scope Sources(const Toks& t, size_t from, const Ctx& c, const Ctes& ctes) {
                 s.known = true;
             } else if (c.cat.columns) {
                 for (const auto& [name, type] : c.cat.columns(table))
-                    s.cols.push_back(Col{name, AffinityOf(type) == Affinity::Date, false, {}});
+                    s.cols.push_back(Col{name, AffinityOf(type) == Affinity::Date, false, {}, {}});
                 s.known = !s.cols.empty();
             }
             std::string alias = aliasAt(k);
@@ -787,13 +807,24 @@ std::vector<Col> SelectColumns(const Toks& t, const Ctx& c, Ctes ctes, bool& com
         }
         col.date = IsDate(item, c, &scope);
         if (!col.date) {
-            // ":data_final + 0.99999" is a date when the parameter is bound to one.
-            c.bindsAreDates = true;
-            bool withDates = IsDate(item, c, &scope);
-            c.bindsAreDates = false;
-            if (withDates)
-                for (const auto& tok : item)
-                    if (tok.kind == TokKind::Bind) col.dateIfParams.push_back(std::stoi(tok.text.substr(1)) - 1);
+            // ":data_final + 0.99999" is a date when the parameter is bound to one, ":d - :e" is
+            // not: each combination of date-bound parameters is typed once, here.
+            std::vector<int> binds;
+            for (const auto& tok : item)
+                if (tok.kind == TokKind::Bind && tok.text.size() > 1 && tok.text[0] == '?') {
+                    int idx = std::stoi(tok.text.substr(1)) - 1;
+                    if (std::find(binds.begin(), binds.end(), idx) == binds.end()) binds.push_back(idx);
+                }
+            if (!binds.empty() && binds.size() <= 8) {
+                for (uint32_t mask = 1; mask < (1u << binds.size()); ++mask) {
+                    c.dateBinds.clear();
+                    for (size_t k = 0; k < binds.size(); ++k)
+                        if (mask & (1u << k)) c.dateBinds.push_back(binds[k]);
+                    if (IsDate(item, c, &scope)) col.dateMasks.push_back(mask);
+                }
+                c.dateBinds.clear();
+                if (!col.dateMasks.empty()) col.dateIfParams = binds;
+            }
         }
         cols.push_back(std::move(col));
     }
@@ -807,7 +838,8 @@ std::string Serialize(const Toks& t) {
         if (i > 0) {
             bool word = k.kind != TokKind::Op;
             bool prevWord = t[i - 1].kind != TokKind::Op;
-            if (k.space || (word && prevWord)) s += ' ';
+            // a space after a literal colon keeps the engine from reading ":name" as a parameter
+            if (k.space || (word && prevWord) || IsOp(t[i - 1], ":")) s += ' ';
         }
         s += k.text;
     }
@@ -909,6 +941,7 @@ std::vector<Token> Tokenize(const std::string& sql) {
             t.text = sql.substr(i, j - i);
             i = j;
         } else if (ch == ':') {
+            // "::" is an escaped colon: one literal ':' for the engine, never the start of a bind
             if (i + 1 < n && sql[i + 1] == ':') { t.text = ":"; i += 2; }
             else if (i + 1 < n && sql[i + 1] == '=') { t.text = ":="; i += 2; }
             else if (i + 1 < n && IdentChar(static_cast<unsigned char>(sql[i + 1]))) {
@@ -969,7 +1002,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
     }
     if (Is(t[0], "DECLARE")) throw DatabaseError("ORA-06550: PL/SQL block with declarations is not supported", 6550);
 
-    Ctx c{catalog, tr.params, {}};
+    Ctx c{catalog, tr.params, {}, {}};
     if (Is(t[0], "BEGIN")) {
         tr.kind = Translation::Kind::Block;
         size_t end = t.size() - 1;
@@ -982,7 +1015,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
                 step.assignTo = static_cast<int>(std::stoi(c.Bind(st[0].text).substr(1))) - 1;
                 Toks sel{Id("SELECT")};
                 sel.insert(sel.end(), st.begin() + 2, st.end());
-                Ctx sc{catalog, tr.params, {}};
+                Ctx sc{catalog, tr.params, {}, {}};
                 step.sql = Serialize(Rewrite(sel, sc));
                 tr.steps.push_back(std::move(step));
                 continue;
@@ -1004,7 +1037,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
                                                          ? std::stoi(c.Bind(a[0].text).substr(1)) - 1 : -1);
                         Toks sel{Id("SELECT")};
                         Append(sel, a);
-                        Ctx sc{catalog, tr.params, {}};
+                        Ctx sc{catalog, tr.params, {}, {}};
                         step.call.argSql.push_back(Serialize(Rewrite(sel, sc)));
                     }
                 }
@@ -1012,7 +1045,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
                 if (st[0].kind == TokKind::Ident && catalog.routine && catalog.routine(full, engineName) == Catalog::Kind::None &&
                     j > 0 && (j + 1 == st.size() || IsOp(st[j + 1], "(")))
                     throw DatabaseError("ORA-06550: PLS-00201: identifier '" + full + "' must be declared", 6550);
-                Ctx sc{catalog, tr.params, {}};
+                Ctx sc{catalog, tr.params, {}, {}};
                 step.sql = Serialize(Rewrite(st, sc));
             }
             tr.steps.push_back(std::move(step));
@@ -1022,12 +1055,13 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
 
     std::string first = Upper(t[0].text);
     tr.ddl = first == "CREATE" || first == "DROP" || first == "ALTER";
-    Toks out = Rewrite(t, c);
+    Toks out = DateToChar(Rewrite(t, c), c);
     bool complete = true;
     for (const auto& col : SelectColumns(out, c, {}, complete)) {
         tr.dateColumns.push_back(col.date);
         tr.quotedNames.push_back(col.quoted);
         tr.dateIfParams.push_back(col.dateIfParams);
+        tr.dateIfMasks.push_back(col.dateMasks);
     }
     tr.sql = Serialize(out);
     return tr;

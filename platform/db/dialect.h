@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ struct Translation {
     std::vector<std::string> params;  // upper-case names, order of first appearance
     std::vector<bool> dateColumns;    // per result column of a SELECT: the value is a date
     std::vector<bool> quotedNames;    // ... its alias is a quoted name that keeps its case
-    std::vector<std::vector<int>> dateIfParams;  // ... a date when one of these params holds a date
+    std::vector<std::vector<int>> dateIfParams;  // ... params whose date binding can make it a date
+    std::vector<std::vector<uint32_t>> dateIfMasks;  // ... which sets of them (bit k: k-th) do
     bool ddl = false;                 // changes the schema
     // Block: its statements and calls in order; a step with an empty call name is SQL text.
     struct Step {

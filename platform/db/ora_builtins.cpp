@@ -151,6 +151,13 @@ void ToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     ResultText(ctx, nls::FormatDate(DateValue(ctx, argv[0], Nls(ctx).dateFormat), mask));
 }
 
+// TO_CHAR of a date without a mask: the date in the session's NLS date format.
+void DateChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const std::string& fmt = Nls(ctx).dateFormat;
+    ResultText(ctx, nls::FormatDate(DateValue(ctx, argv[0], fmt), fmt));
+}
+
 rtl::TDateTime TruncDate(rtl::TDateTime d, const std::string& fmtIn) {
     std::string f;
     for (char c : fmtIn) f += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -398,6 +405,7 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"to_number", 2, Guard<ToNumber>, true},
         {"to_char", 1, Guard<ToChar>, true},
         {"to_char", 2, Guard<ToChar>, true},
+        {"ora_date_char", 1, Guard<DateChar>, true},
         {"trunc", 1, Guard<Trunc>, true},
         {"trunc", 2, Guard<Trunc>, true},
         {"round", 1, Guard<Round>, true},

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +21,10 @@ namespace {
 
 // ctest runs each test in its own process, in parallel: names carry the process id.
 std::string TempPath(const std::string& name) { return ::testing::TempDir() + std::to_string(getpid()) + "_" + name; }
+
+void RemoveDatabaseFiles(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", ".tmp"}) std::filesystem::remove(path + suffix);
+}
 
 // Every row of every table, in key order, as text: equal digests mean equal contents.
 std::string Digest(const std::string& path) {
@@ -130,6 +135,8 @@ TEST_F(DemoDatabase, LogosAreABitmapANullAndSomethingElse) {
 
 TEST(DemoDatabaseFile, AFailedRunLeavesThePreviousFileAlone) {
     std::string path = TempPath("erpdb_keep.db");
+    // a reused pid must not meet the log files of an earlier run's database under this name
+    RemoveDatabaseFiles(path);
     {
         std::ofstream(path) << "previous";
     }
@@ -143,9 +150,13 @@ TEST(DemoDatabaseFile, AFailedRunLeavesThePreviousFileAlone) {
     erpdb::DemoOptions small;
     small.items = 50;
     erpdb::CreateDemoDatabase(path, small);  // replaces it with a database
-    auto c = db::Connection::Open(path);
-    EXPECT_EQ(erpdb::Num(erpdb::Scalar(*c, "SELECT COUNT(*) FROM DRAVO_VEN.ITEM_NOTA_SAIDA")), 50.0);
-    std::remove(path.c_str());
+    {
+        auto c = db::Connection::Open(path);
+        EXPECT_EQ(erpdb::Num(erpdb::Scalar(*c, "SELECT COUNT(*) FROM DRAVO_VEN.ITEM_NOTA_SAIDA")), 50.0);
+    }
+    // closed first: removing an open WAL database leaves its -wal and -shm behind
+    RemoveDatabaseFiles(path);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
 }
 
 }  // namespace
