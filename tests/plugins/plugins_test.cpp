@@ -204,8 +204,11 @@ TEST_F(Host, BothLibrariesSideBySideLoadExitUnloadReload) {
             Sym<DBSyncFn>(handles[i], "DBSync")(nullptr, conn.get(), nullptr);
             EXPECT_EQ(SessionRows(), 0) << libs[i].path;
             for (const char* e : libs[i].entries) {
-                // The standard statement's form exists; tests/sales runs it on a real database.
-                if (std::string(e) == "Ex_F_RDemonstrativoResultadoVendaFaturamento") continue;
+                // The standard statement's and the income statement's forms exist; tests/sales and
+                // tests/income run them on a real database.
+                if (std::string(e) == "Ex_F_RDemonstrativoResultadoVendaFaturamento" ||
+                    std::string(e) == "Ex_F_RDemonstrativoResultadoExercicio")
+                    continue;
                 const std::string msg = Failure(Sym<EntryFn>(handles[i], e), 1);
                 EXPECT_NE(msg.find("ainda não está disponível"), std::string::npos) << e << ": " << msg;
                 EXPECT_EQ(msg.find("DBSync"), std::string::npos) << e;
@@ -263,7 +266,8 @@ TEST(RealHost, RunsEachLibrary) {
         {RELVENDAS_SO, nullptr, true, ""},
         {RELCONTABIL_SO, nullptr, true, ""},
         {RELVENDAS_SO, "Ex_F_RDemonstrativoResultadoVendaNovo", false, "ainda não está disponível"},
-        {RELCONTABIL_SO, "Ex_F_RDemonstrativoResultadoExercicio", false, "ainda não está disponível"},
+        // With no scripted user the modal form closes at once and the call returns.
+        {RELCONTABIL_SO, "Ex_F_RDemonstrativoResultadoExercicio", true, ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {ERPHOST_EXE, "--db", dbfile, "--lib", c.lib, "--out", dir.string()};
