@@ -16,7 +16,8 @@ SCALARS = {
 META_CHUNKS = 6
 OWNED_SCALARS = {'TXSDateTime': 'DateTime', 'TXSDecimal': 'Decimal'}
 FLAGS = {'opt': 1, 'unb': 2, 'nil': 4, 'unq': 8, 'attr': 16, 'text': 32, 'any': 64, 'ref': 128, 'qual': 256}
-ARRAY_PRIMITIVE_XML = {'string': 'string', 'Variant': 'anyType', 'Integer': 'int'}
+ARRAY_PRIMITIVE_XML = {'string': 'string', 'Variant': 'anyType', 'Integer': 'int', 'Int64': 'long', 'Double': 'double',
+                       'Boolean': 'boolean', 'Byte': 'unsignedByte', 'SmallInt': 'short', 'WideString': 'string'}
 # Names the C library or C++ reserve as macros or keywords; an identifier equal to one gets a '_'.
 RESERVED = {'NULL', 'EOF', 'TRUE', 'FALSE', 'DOMAIN', 'OVERFLOW', 'UNDERFLOW', 'EDOM', 'ERANGE', 'errno',
             'stdin', 'stdout', 'stderr', 'assert', 'delete', 'new', 'default', 'class', 'union', 'register',
@@ -54,11 +55,13 @@ def cstr(s):
 
 
 def parse(path):
-    mod = dict(expect=[], ops=[], types={}, order=[], interface=None)
+    mod = dict(expect=[], ops=[], types={}, order=[], interface=None, interfaces=[], uses={}, path=path,
+               parts=7, order_rules=False, array_rules=True)
     cur = None
     with open(path, encoding='utf-8') as f:
         for lineno, raw in enumerate(f, 1):
-            line = raw.split('#', 1)[0].rstrip() if not raw.lstrip().startswith('values') else raw.rstrip()
+            # A comment starts at a '#' that opens a word; one inside a word (an action's "#") is text.
+            line = re.split(r'(?:^|(?<=\s))#', raw, maxsplit=1)[0].rstrip() if not raw.lstrip().startswith('values') else raw.rstrip()
             if raw.lstrip().startswith('#') or not line.strip():
                 continue
             indented = line.startswith(' ')
@@ -71,35 +74,70 @@ def parse(path):
                 cur = None
             if kw == 'module':
                 mod['name'], mod['cxx'] = bare[0], kv['cxx']
+                mod['parts'] = int(kv.get('parts', 7))
+                mod['order_rules'] = kv.get('order-rules') == 'yes'
+                mod['array_rules'] = kv.get('array-rules', 'yes') == 'yes'
+            elif kw == 'uses':
+                mod['uses'][bare[0]] = os.path.join(os.path.dirname(path), bare[1])
             elif kw == 'expect':
                 mod['expect'].append((where, bare, kv))
             elif kw == 'interface':
-                mod['interface'] = dict(name=bare[0], **kv)
+                iface = dict(name=bare[0], ops=[], where=where, **kv)
+                iface.setdefault('ns', '@service')
+                iface.setdefault('style', 'document')
+                iface.setdefault('envelope', 'RetornoOf')
+                iface.setdefault('result-ns', 'VOZ.WebService')
+                iface.setdefault('result-name', '%operationName%Result')
+                iface.setdefault('param-ns', 'Dominio.ObjetosDeValor.WebService.Carga')
+                iface.setdefault('methods', 'yes')
+                iface.setdefault('method-flags', '5')
+                iface.setdefault('result-param', 'yes')
+                mod['interfaces'].append(iface)
+                if mod['interface'] is None:
+                    mod['interface'] = iface
             elif kw == 'op':
-                cur = dict(name=bare[0], result=kv['result'], params=[], where=where)
+                if not mod['interfaces']:
+                    raise Fail('%s: operation before any interface' % where)
+                cur = dict(name=bare[0], result=kv.get('result'), params=[], where=where,
+                           result_name=kv.get('result-name'), iface=mod['interfaces'][-1]['name'])
+                mod['interfaces'][-1]['ops'].append(cur)
                 mod['ops'].append(cur)
             elif kw == 'param':
                 cur['params'].append(dict(name=bare[0], type=bare[1], nil='nil' in bare[2:],
-                                          noflags='noflags' in bare[2:], ns=kv.get('ns'), items=kv.get('items')))
-            elif kw in ('class', 'enum', 'array'):
+                                          noflags='noflags' in bare[2:], noreg='noreg' in bare[2:],
+                                          reg='reg' in bare[2:], flags=kv.get('flags'),
+                                          ns=kv.get('ns'), items=kv.get('items')))
+            elif kw in ('class', 'enum', 'array', 'text'):
                 seq, name = int(bare[0]), bare[1]
                 if name in mod['types']:
                     raise Fail('%s: type %s declared twice' % (where, name))
-                t = dict(kind=kw, seq=seq, name=name, ns=kv['ns'], xml=kv.get('xml', name), group=kv.get('group'),
+                t = dict(kind=kw, seq=seq, name=name, ns=kv.get('ns'), xml=kv.get('xml'), group=kv.get('group'),
                          where=where)
                 if kw == 'class':
-                    es, en = kv['element'].split(':')
-                    t.update(members=[], element=en, element_seq=int(es))
+                    t.update(members=[], element=None, element_seq=None, shape=kv.get('shape'))
+                    if 'element' in kv:
+                        es, en = kv['element'].split(':')
+                        t.update(element=en, element_seq=int(es))
+                    t['ext_element'] = kv.get('element-xml')
                 elif kw == 'array':
                     t['of'] = kv['of']
-                else:
+                elif kw == 'enum':
                     t['values'] = []
+                if kw != 'class' or not t['shape']:
+                    if t['ns'] is None:
+                        raise Fail('%s: %s %s names no namespace' % (where, kw, name))
+                    if t['xml'] is None:
+                        t['xml'] = name
                 mod['types'][name] = t
                 mod['order'].append((seq, kw, name))
-                if kw == 'class':
+                if kw == 'class' and t['element']:
                     mod['order'].append((t['element_seq'], 'element', name))
                 cur = t
             elif kw == 'member':
+                if cur is None or cur.get('kind') != 'class':
+                    raise Fail('%s: member outside a class' % where)
+                if cur['shape']:
+                    raise Fail('%s: class %s is carried in the shape of %s and lists no members' % (where, cur['name'], cur['shape']))
                 flags = [a for a in bare[2:] if a in FLAGS]
                 cur['members'].append(dict(name=bare[0], type=bare[1], flags=flags, item=kv.get('item'),
                                            secret='secret' in bare[2:], where=where))
@@ -108,6 +146,64 @@ def parse(path):
             else:
                 raise Fail('%s: unknown statement %s' % (where, kw))
     return mod
+
+
+_loaded = {}
+
+
+def load_source(mod, module_name):
+    path = mod['uses'].get(module_name)
+    if not path:
+        raise Fail('shape of %s: module %s not named in a uses line' % (mod['name'], module_name))
+    path = os.path.normpath(path)
+    if path not in _loaded:
+        src = parse(path)
+        expand_shapes(src)
+        _loaded[path] = src
+    return _loaded[path]
+
+
+def expand_shapes(mod):
+    """A class carried in the shape of another takes its members, flags, item names, XML type and
+    namespace, with member types re-bound to this module's same-named types; each re-bound type
+    must have the source's (namespace, XML name)."""
+    for t in list(mod['types'].values()):
+        if t['kind'] != 'class' or not t['shape']:
+            continue
+        src_mod_name, src_name = t['shape'].split(':')
+        src = mod if src_mod_name == mod['name'] else load_source(mod, src_mod_name)
+        s = src['types'].get(src_name)
+        if not s or s['kind'] != 'class':
+            raise Fail('%s: %s has no class %s to carry the shape of' % (t['where'], src_mod_name, src_name))
+        if s['shape'] and src is mod:
+            raise Fail('%s: %s is carried in the shape of a carried class' % (t['where'], t['name']))
+        if t['ns'] is None:
+            t['ns'] = s['ns']
+        if t['xml'] is None:
+            t['xml'] = s['xml']
+        if t['ns'] != s['ns'] and 'ns' not in t.get('explicit', ()):
+            pass
+        t['members'] = [dict(m, where=t['where']) for m in s['members']]
+        if (t['element'] is None) != (s['element'] is None):
+            raise Fail('%s: %s and its source %s differ in having an element class' % (t['where'], t['name'], src_name))
+        t['shape_source'] = (src, s)
+
+
+def check_shapes(mod):
+    for t in mod['types'].values():
+        if t['kind'] != 'class' or 'shape_source' not in t:
+            continue
+        src, s = t['shape_source']
+        for m in t['members']:
+            ty = m['type']
+            if ty in SCALARS or ty in OWNED_SCALARS:
+                continue
+            mine, theirs = mod['types'].get(ty), src['types'].get(ty)
+            if not mine:
+                raise Fail('%s: %s.%s needs the type %s in %s' % (t['where'], t['name'], m['name'], ty, mod['name']))
+            if mine['kind'] != theirs['kind'] or (mine['ns'], mine['xml']) != (theirs['ns'], theirs['xml']):
+                raise Fail('%s: %s.%s: type %s is (%s, %s) here but (%s, %s) in %s' % (
+                    t['where'], t['name'], m['name'], ty, mine['ns'], mine['xml'], theirs['ns'], theirs['xml'], src['name']))
 
 
 def member_kind(mod, m):
@@ -119,7 +215,7 @@ def member_kind(mod, m):
     tt = mod['types'].get(t)
     if not tt:
         raise Fail('%s: member %s has unknown type %s' % (m['where'], m['name'], t))
-    return {'class': 'Object', 'enum': 'Enum', 'array': 'Array'}[tt['kind']]
+    return {'class': 'Object', 'enum': 'Enum', 'array': 'Array', 'text': 'String'}[tt['kind']]
 
 
 def element_kind(mod, a):
@@ -129,7 +225,9 @@ def element_kind(mod, a):
     tt = mod['types'].get(t)
     if not tt:
         raise Fail('%s: array %s of unknown type %s' % (a['where'], a['name'], t))
-    return {'class': 'Object', 'enum': 'Enum'}[tt['kind']]
+    if tt['kind'] not in ('class', 'enum', 'text'):
+        raise Fail('%s: array %s of an array' % (a['where'], a['name']))
+    return {'class': 'Object', 'enum': 'Enum', 'text': 'String'}[tt['kind']]
 
 
 def is_owned(mod, m):
@@ -143,6 +241,31 @@ def item_xml(mod, arr):
     if arr['of'] in ARRAY_PRIMITIVE_XML:
         return ARRAY_PRIMITIVE_XML[arr['of']]
     return mod['types'][arr['of']]['xml']
+
+
+def param_registration(mod, iface, p):
+    """(namespace path or None, array item name or None, flags) of a parameter's registration, or
+    None when nothing is registered for it. Under the explicit rules a parameter registers exactly
+    what its row states; otherwise the cargo rules apply."""
+    t = p['type']
+    tt = mod['types'].get(t)
+    if p['noreg']:
+        return None
+    explicit_flags = int(p['flags']) if p['flags'] is not None else None
+    if iface['param-ns'] == '-':
+        if not (p['nil'] or p['ns'] or p['items'] or p['reg'] or explicit_flags is not None):
+            return None
+        flags = explicit_flags if explicit_flags is not None else (4 if p['nil'] else 0)
+        return (p['ns'], p['items'], flags)
+    if t == 'string':
+        return (None, None, 4)
+    if t in ('Boolean', 'TXSDecimal'):
+        return (None, None, 4) if p['nil'] else None
+    if tt and tt['kind'] == 'enum':
+        return (tt['ns'], None, 0)
+    if tt:
+        return (tt['ns'], item_xml(mod, tt) if tt['kind'] == 'array' else None, 4)
+    return None
 
 
 def check(mod):
@@ -180,14 +303,17 @@ def check(mod):
                     raise Fail('%s: accessor %s of %s collides' % (m['where'], n, c['name']))
                 names.add(n)
     for c in classes:
-        if c['element_seq'] < c['seq']:
+        if c['element'] and c['element_seq'] < c['seq']:
             raise Fail('%s: element class %s registered before its members class' % (c['where'], c['element']))
     # An element class follows its members class directly when nothing but item names come between.
     pos = {(k, n): s for s, k, n in order}
-    following = sum(1 for c in classes if c['element_seq'] == c['seq'] + 1)
+    following = sum(1 for c in classes if c['element'] and c['element_seq'] == c['seq'] + 1)
+    with_element = [c for c in classes if c['element']]
     # Array element types and namespaces.
     for a in arrays:
         ek = element_kind(mod, a)
+        if not mod['array_rules']:
+            continue
         if ek in ('Object', 'Enum') and types[a['of']]['ns'] != a['ns']:
             raise Fail('%s: array %s not in the namespace of its element' % (a['where'], a['name']))
         if ek not in ('Object', 'Enum') and a['ns'] != '@arrays':
@@ -198,15 +324,18 @@ def check(mod):
     allnames = {}
     for c in classes:
         for n in (c['name'], c['element']):
+            if n is None:
+                continue
             if n in allnames:
                 raise Fail('class name %s used twice' % n)
             allnames[n] = c
-    for t in arrays + enums:
+    texts = [t for t in types.values() if t['kind'] == 'text']
+    for t in arrays + enums + texts:
         if t['name'] in allnames:
             raise Fail('type name %s used twice' % t['name'])
         allnames[t['name']] = t
     xmlkeys = {}
-    for t in classes + arrays + enums:
+    for t in classes + arrays + enums + texts:
         key = (t['ns'], t['xml'])
         if key in xmlkeys:
             raise Fail('XML name %s registered twice in %s (%s, %s)' % (t['xml'], t['ns'], xmlkeys[key], t['name']))
@@ -223,11 +352,24 @@ def check(mod):
     # Operations and parameter rules.
     ptypes = {}
     results = {}
+    param_regs = result_regs = method_regs = 0
+    for iface in mod['interfaces']:
+        if iface['style'] not in ('document', 'rpc', 'http', 'default'):
+            raise Fail('%s: style %s of %s' % (iface['where'], iface['style'], iface['name']))
     for op in mod['ops']:
+        iface = next(i for i in mod['interfaces'] if i['name'] == op['iface'])
+        if iface['methods'] == 'no':
+            continue
+        method_regs += 1
         rt = types.get(op['result'])
-        if not rt or rt['kind'] != 'class' or not op['result'].startswith('RetornoOf'):
+        env = iface['envelope']
+        if op['result'] is None or (op['result'] not in SCALARS and op['result'] not in OWNED_SCALARS and not rt):
+            raise Fail('%s: result %s of %s is not a known type' % (op['where'], op['result'], op['name']))
+        if env != '-' and (not rt or rt['kind'] != 'class' or not op['result'].startswith(env)):
             raise Fail('%s: result %s of %s is not an envelope class' % (op['where'], op['result'], op['name']))
         results[op['result']] = results.get(op['result'], 0) + 1
+        if iface['result-param'] == 'yes':
+            result_regs += 1
         for p in op['params']:
             t = p['type']
             tt = types.get(t)
@@ -235,8 +377,18 @@ def check(mod):
             if key == 'class-or-array' and not tt:
                 raise Fail('%s: parameter %s has unknown type %s' % (op['where'], p['name'], t))
             ptypes[key] = ptypes.get(key, 0) + 1
+            if param_registration(mod, iface, p) is not None:
+                param_regs += 1
+            if iface['param-ns'] == '-':
+                if p['ns'] is not None and tt and tt['kind'] in ('class', 'array', 'enum') and p['ns'] != tt['ns']:
+                    raise Fail('%s: parameter %s names %s, its type lies in %s' % (op['where'], p['name'], p['ns'], tt['ns']))
+                if tt and tt['kind'] == 'array' and p['items'] is not None and p['items'] != item_xml(mod, tt):
+                    raise Fail('%s: parameter %s has items %s, expected %s' % (op['where'], p['name'], p['items'], item_xml(mod, tt)))
+                if tt and tt['kind'] == 'enum' and (p['nil'] or p['flags'] not in (None, '0')):
+                    raise Fail('%s: enumeration parameter %s must be registered without flags' % (op['where'], p['name']))
+                continue
             if tt:
-                if p['ns'] is None and tt['ns'] != 'Dominio.ObjetosDeValor.WebService.Carga' and tt['kind'] != 'enum':
+                if p['ns'] is None and tt['ns'] != iface['param-ns'] and tt['kind'] != 'enum':
                     raise Fail('%s: parameter %s of %s lies in %s but its row names no namespace' % (op['where'], p['name'], op['name'], tt['ns']))
                 if p['ns'] is not None and p['ns'] != tt['ns']:
                     raise Fail('%s: parameter %s names %s, its type lies in %s' % (op['where'], p['name'], p['ns'], tt['ns']))
@@ -246,16 +398,42 @@ def check(mod):
                     raise Fail('%s: enumeration parameter %s must be registered without flags' % (op['where'], p['name']))
             elif p['nil'] and t not in ('Boolean', 'TXSDecimal'):
                 raise Fail('%s: (nil) on parameter %s of type %s' % (op['where'], p['name'], t))
-    namespaces = set(t['ns'] for t in classes + arrays + enums)
+    # Registration order: an element class after its members class; with the module's order rules,
+    # every enumeration, array and named text before its first use.
+    if mod['order_rules']:
+        for c in classes:
+            for m in c['members']:
+                u = types.get(m['type'])
+                if u and u['kind'] in ('enum', 'array', 'text') and u['seq'] > c['seq']:
+                    raise Fail('%s: %s %s registered after its first use in %s' % (u['where'], u['kind'], u['name'], c['name']))
+        for a in arrays:
+            u = types.get(a['of'])
+            if u and u['kind'] in ('enum', 'text') and u['seq'] > a['seq']:
+                raise Fail('%s: %s registered after its first use in %s' % (u['where'], u['name'], a['name']))
+    check_shapes(mod)
+    namespaces = set(t['ns'] for t in classes + arrays + enums + texts)
+    ext_props = items + sum(1 for c in classes for m in c['members'] if m.get('ext'))
+    iface_calls = 0
+    for iface in mod['interfaces']:
+        iface_calls += 1 + (1 if 'action' in iface or 'action-abs' in iface else 0) + (1 if iface['style'] == 'document' else 0)
+    all_members = [m for c in classes for m in c['members']]
     figures = {
         'operations': len(mod['ops']), 'results': len(results), 'registrations': len(order),
-        'namespaces': len(namespaces), 'classes': len(classes), 'elements': len(classes),
-        'arrays': len(arrays), 'enums': len(enums), 'items': items,
-        'elements-following': following, 'elements-later': len(classes) - following,
+        'namespaces': len(namespaces), 'classes': len(classes), 'elements': len(with_element),
+        'arrays': len(arrays), 'enums': len(enums), 'texts': len(texts), 'items': items,
+        'interfaces': len(mod['interfaces']),
+        'param-infos': param_regs + result_regs, 'params': param_regs, 'result-parts': result_regs,
+        'method-infos': method_regs,
+        'calls': iface_calls + method_regs + param_regs + result_regs + len(order) + ext_props,
+        'members': len(all_members), 'nil-members': sum(1 for m in all_members if 'nil' in m['flags']),
+        'opt-members': sum(1 for m in all_members if 'opt' in m['flags']),
+        'carried': sum(1 for c in classes if c['shape']),
+        'destructors': sum(1 for c in classes if any(is_owned(mod, m) for m in c['members'])),
+        'elements-following': following, 'elements-later': len(with_element) - following,
         'suffix2': sum(1 for c in classes if c['name'] == c['xml'] + '2'),
         'suffix-other': sum(1 for c in classes if c['name'] != c['xml'] + '2'),
-        'elements-plain': sum(1 for c in classes if c['element'] == c['xml']),
-        'elements-numbered': sum(1 for c in classes if c['element'] != c['xml']),
+        'elements-plain': sum(1 for c in with_element if c['element'] == c['xml']),
+        'elements-numbered': sum(1 for c in with_element if c['element'] != c['xml']),
         'arrays-renamed': sum(1 for a in arrays if a['xml'] != a['name']),
         'arrays-of-classes': sum(1 for a in arrays if element_kind(mod, a) == 'Object'),
     }
@@ -272,13 +450,35 @@ def check(mod):
             got, label = ptypes, 'parameters of type '
         elif bare[0] == 'result-uses':
             got, label = results, 'operations returning '
+        elif bare[0] == 'op':
+            op = next((o for o in mod['ops'] if o['name'] == bare[1]), None)
+            if not op:
+                raise Fail('%s: no operation %s' % (where, bare[1]))
+            got = {'slot': mod['ops'].index(op) + 1 - sum(1 for o in mod['ops'][:mod['ops'].index(op)] if o['iface'] != op['iface']),
+                   'params': len(op['params'])}
+            label = 'operation %s ' % bare[1]
+        elif bare[0] == 'members-order':
+            want = kv.pop('names').split(',') if 'names' in kv else []
+            for c in (classes if bare[1] == '*' else [types.get(bare[1])]):
+                if not c or c['kind'] != 'class':
+                    raise Fail('%s: no class %s' % (where, bare[1]))
+                names = [m['name'] for m in c['members']]
+                if bare[2:3] == ['ordinal'] and names != sorted(names):
+                    raise Fail('%s: members of %s are not in ordinal order' % (where, c['name']))
+            if want and names != want:
+                raise Fail('%s: members of %s are %s, expected %s' % (where, bare[1], ','.join(names), ','.join(want)))
+            got, label = {}, ''
         elif bare[0] == 'enum-size':
             got, label = {e['name']: len(e['values']) for e in enums}, 'values of '
         elif bare[0] == 'class':
             c = types.get(bare[1])
             if not c:
                 raise Fail('%s: no class %s' % (where, bare[1]))
-            got = {'members': len(c['members']), 'owned': sum(1 for m in c['members'] if is_owned(mod, m))}
+            got = {'members': len(c['members']), 'owned': sum(1 for m in c['members'] if is_owned(mod, m)),
+                   'nil': sum(1 for m in c['members'] if 'nil' in m['flags']),
+                   'opt': sum(1 for m in c['members'] if 'opt' in m['flags']),
+                   'released-arrays': sum(1 for m in c['members'] if member_kind(mod, m) == 'Array' and is_owned(mod, m)),
+                   'released-objects': sum(1 for m in c['members'] if member_kind(mod, m) in ('Object', 'DateTime', 'Decimal'))}
             label = bare[1] + ' '
         elif bare[0] == 'group':
             g = bare[1]
@@ -339,7 +539,9 @@ def emit_header(mod, out):
     w('')
     for _, kind, name in sorted(mod['order']):
         if kind == 'class':
-            w('class %s;\nclass %s;' % (name, types[name]['element']))
+            w('class %s;' % name)
+            if types[name]['element']:
+                w('class %s;' % types[name]['element'])
     w('')
     for _, kind, name in sorted(mod['order']):
         if kind != 'class':
@@ -376,14 +578,15 @@ def emit_header(mod, out):
             if 'opt' in m['flags']:
                 w('    bool F%s_Specified = false;' % mi)
         w('};\n')
-        w('class %s : public %s {\npublic:\n    const ::soap::TypeInfo& Type() const override;\n    static const ::soap::TypeInfo& StaticType();\n};\n' % (c['element'], name))
+        if c['element']:
+            w('class %s : public %s {\npublic:\n    const ::soap::TypeInfo& Type() const override;\n    static const ::soap::TypeInfo& StaticType();\n};\n' % (c['element'], name))
     w('// Registers the port type and every type of the module, once however often it is called.')
     w('void Register();')
     w('// Steps the module\'s counter back; registrations stay with the library.')
     w('void Finalize();')
     w('// The port type descriptors and array/enumeration descriptors, for look-ups.')
-    if mod['interface']:
-        w('const ::soap::InterfaceInfo& %sInterface();' % mod['interface']['name'])
+    for i in mod['interfaces']:
+        w('const ::soap::InterfaceInfo& %sInterface();' % i['name'])
     w('const ::soap::TypeInfo* FindType(const char* name);')
     w('\n}  // namespace %s' % cx)
 
@@ -438,7 +641,9 @@ def emit_meta(mod, out):
     hdr.append('inline constexpr const char* kModule = %s;' % cstr(mod['name']))
     for _, kind, name in order:
         if kind == 'class':
-            hdr.append('extern const ::soap::TypeInfo kT_%s;\nextern const ::soap::TypeInfo kT_%s;' % (name, types[name]['element']))
+            hdr.append('extern const ::soap::TypeInfo kT_%s;' % name)
+            if types[name]['element']:
+                hdr.append('extern const ::soap::TypeInfo kT_%s;' % types[name]['element'])
         elif kind != 'element':
             hdr.append('extern const ::soap::TypeInfo kT_%s;' % name)
     hdr.append('\n}  // namespace %s::detail' % cx)
@@ -461,6 +666,8 @@ def emit_meta(mod, out):
             ek = element_kind(mod, t)
             el = '&kT_%s' % t['of'] if ek in ('Object', 'Enum') else 'nullptr'
             w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Array, %s, kModule, nullptr, nullptr, {}, {}, Kind::%s, %s};' % (name, cstr(name), ek, el))
+        elif kind == 'text':
+            w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Text, %s, kModule};' % (name, cstr(name)))
     w('')
     for _, kind, name in order:
         if kind != 'class':
@@ -470,7 +677,8 @@ def emit_meta(mod, out):
         c = types[name]
         el = c['element']
         w('std::unique_ptr<TRemotable> New_%s() { return std::make_unique<%s>(); }' % (name, name))
-        w('std::unique_ptr<TRemotable> New_%s() { return std::make_unique<%s>(); }' % (el, el))
+        if el:
+            w('std::unique_ptr<TRemotable> New_%s() { return std::make_unique<%s>(); }' % (el, el))
         rows = []
         for m in c['members']:
             mi = ident(m['name'])
@@ -519,7 +727,8 @@ def emit_meta(mod, out):
                 count, item, set_items, enum_at))
         w('const ::soap::MemberInfo kM_%s[] = {\n%s\n};' % (name, '\n'.join(rows)))
         w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Class, %s, kModule, nullptr, &New_%s, kM_%s};' % (name, cstr(name), name, name))
-        w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Class, %s, kModule, &kT_%s, &New_%s};\n' % (el, cstr(el), name, el))
+        if el:
+            w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Class, %s, kModule, &kT_%s, &New_%s};\n' % (el, cstr(el), name, el))
     for c in chunks:
         c.append('}  // namespace %s::detail' % cx)
     w = out.append
@@ -529,48 +738,61 @@ def emit_meta(mod, out):
     w('#include "platform/soap/registry.h"\n#include "platform/soap/settings.h"\n')
     w('namespace %s {\n' % cx)
     w('using namespace detail;\nnamespace {\n')
-    # Interface descriptor.
-    if iface:
-        for i, op in enumerate(mod['ops']):
+    # Interface descriptors, one per port type.
+    for iface in mod['interfaces']:
+        N = iface['name']
+        for i, op in enumerate(iface['ops']):
             if op['params']:
-                w('const ::soap::ParamDesc kP_%d[] = {%s};' % (i, ', '.join('{%s, %s}' % (cstr(p['name']), cstr(p['type'])) for p in op['params'])))
-        w('const ::soap::OperationDesc kOps[] = {')
-        for i, op in enumerate(mod['ops']):
-            w('    {%s, %s, %s},' % (cstr(op['name']), ('kP_%d' % i) if op['params'] else '{}', cstr(op['result'])))
-        w('};')
-        w('const ::soap::InterfaceInfo kI_%s{%s, %s, kModule, kOps};\n' % (iface['name'], cstr(iface['name']), cstr(iface['guid'])))
+                w('const ::soap::ParamDesc kP_%s_%d[] = {%s};' % (N, i, ', '.join('{%s, %s}' % (cstr(p['name']), cstr(p['type'])) for p in op['params'])))
+        if iface['ops']:
+            w('const ::soap::OperationDesc kOps_%s[] = {' % N)
+            for i, op in enumerate(iface['ops']):
+                w('    {%s, %s, %s},' % (cstr(op['name']), ('kP_%s_%d' % (N, i)) if op['params'] else '{}', cstr('' if op['result'] in (None, '-') else op['result'])))
+            w('};')
+        w('const ::soap::InterfaceInfo kI_%s{%s, %s, kModule, %s, ::soap::PortStyle::%s};\n' % (
+            N, cstr(N), cstr(iface['guid']), ('kOps_' + N) if iface['ops'] else '{}', iface['style'].capitalize()))
     # Registration.
     w('int32_t g_init_counter = 0;\n')
     w('std::string Ns(const char* path) { return ::soap::DataContractNamespace(path); }\n')
-    if iface:
-        w('void RegisterPortType() {')
+    def opt_string(ns, items):
+        parts = []
+        if ns:
+            parts.append('"Namespace=\\"" + Ns(%s) + "\\""' % cstr(ns))
+        if items:
+            parts.append(cstr('ArrayItemName="%s"' % items))
+        if not parts:
+            return '""'
+        return 'std::string("[") + ' + ' + ", " + '.join(parts) + ' + "]"'
+    for iface in mod['interfaces']:
+        N = iface['name']
+        I = 'kI_' + N
+        w('void RegisterPortType_%s() {' % N)
         w('    auto& inv = ::soap::InvRegistry();')
-        w('    const std::string service = ::soap::Namespaces().service;')
-        w('    const std::string result_option = "[Namespace=\\"" + Ns("VOZ.WebService") + "\\"]";')
-        w('    inv.RegisterInterface(kI_%s, service, %s, "", "");' % (iface['name'], cstr(iface['encoding'])))
-        w('    inv.RegisterDefaultSOAPAction(kI_%s, service + %s);' % (iface['name'], cstr(iface['action'])))
-        if iface.get('style') == 'document':
-            w('    inv.RegisterInvokeOptions(kI_%s, ::soap::ioDocument);' % iface['name'])
-        for op in mod['ops']:
-            I = 'kI_' + iface['name']
-            w('    inv.RegisterMethodInfo(%s, %s, "", %s, 5);' % (I, cstr(op['name']), cstr('[ReturnName="%sResult"]' % op['name'])))
+        w('    const std::string ns = Ns(%s);' % cstr(iface['ns']))
+        w('    inv.RegisterInterface(%s, ns, %s, "", "");' % (I, cstr(iface['encoding'])))
+        if 'action-abs' in iface:
+            w('    inv.RegisterDefaultSOAPAction(%s, %s);' % (I, cstr(iface['action-abs'])))
+        elif 'action' in iface:
+            w('    inv.RegisterDefaultSOAPAction(%s, ns + %s);' % (I, cstr(iface['action'])))
+        if iface['style'] == 'document':
+            w('    inv.RegisterInvokeOptions(%s, ::soap::ioDocument);' % I)
+        if iface['methods'] == 'no':
+            w('}\n')
+            continue
+        rns = None if iface['result-ns'] == '-' else iface['result-ns']
+        ritems = iface.get('result-items')
+        w('    const std::string result_option = %s;' % opt_string(rns, ritems))
+        for op in iface['ops']:
+            rname = (op['result_name'] or iface['result-name']).replace('%operationName%', op['name'])
+            w('    inv.RegisterMethodInfo(%s, %s, "", %s, %s);' % (I, cstr(op['name']), cstr('[ReturnName="%s"]' % rname), iface['method-flags']))
             for p in op['params']:
-                t = p['type']
-                tt = types.get(t)
-                if t == 'string':
-                    w('    inv.RegisterParamInfo(%s, %s, %s, "", "", 4);' % (I, cstr(op['name']), cstr(p['name'])))
-                elif t in ('Boolean', 'TXSDecimal'):
-                    if p['nil']:
-                        w('    inv.RegisterParamInfo(%s, %s, %s, "", "", 4);' % (I, cstr(op['name']), cstr(p['name'])))
-                elif tt and tt['kind'] == 'enum':
-                    w('    inv.RegisterParamInfo(%s, %s, %s, "", "[Namespace=\\"" + Ns(%s) + "\\"]", 0);' % (I, cstr(op['name']), cstr(p['name']), cstr(tt['ns'])))
-                elif tt:
-                    tail = '"\\"]"'
-                    if tt['kind'] == 'array':
-                        tail = '"\\", ArrayItemName=\\"%s\\"]"' % item_xml(mod, tt)
-                    w('    inv.RegisterParamInfo(%s, %s, %s, "", "[Namespace=\\"" + Ns(%s) + %s, 4);' % (
-                        I, cstr(op['name']), cstr(p['name']), cstr(tt['ns']), tail))
-            w('    inv.RegisterParamInfo(%s, %s, %s, "", result_option, 4);' % (I, cstr(op['name']), cstr(op['name'] + 'Result')))
+                reg = param_registration(mod, iface, p)
+                if reg is None:
+                    continue
+                ns, items, flags = reg
+                w('    inv.RegisterParamInfo(%s, %s, %s, "", %s, %d);' % (I, cstr(op['name']), cstr(p['name']), opt_string(ns, items), flags))
+            if iface['result-param'] == 'yes':
+                w('    inv.RegisterParamInfo(%s, %s, %s, "", result_option, %s);' % (I, cstr(op['name']), cstr(rname), iface.get('result-flags', '4')))
         w('}\n')
     # Type registration in seven consecutive routines.
     regs = []
@@ -580,19 +802,21 @@ def emit_meta(mod, out):
             ext = t['xml'] if t['xml'] != name else ''
             regs.append(['    rem.RegisterXSClass(kT_%s, Ns(%s), %s, %s, false, ::soap::ocDefault);' % (name, cstr(t['ns']), cstr(name), cstr(ext))])
             for m in t['members']:
+                if m.get('ext'):
+                    regs[-1].append('    rem.RegisterExternalPropName(kT_%s, %s, %s);' % (name, cstr(m['name']), cstr(m['ext'])))
                 if m['item']:
                     regs[-1].append('    rem.RegisterExternalPropName(kT_%s, %s, %s);' % (name, cstr(m['name']), cstr('[ArrayItemName="%s"]' % m['item'])))
         elif kind == 'element':
             el = t['element']
-            ext = t['xml'] if el != t['xml'] else ''
+            ext = t['ext_element'] or (t['xml'] if el != t['xml'] else '')
             regs.append(['    rem.RegisterXSClass(kT_%s, Ns(%s), %s, %s, false, ::soap::ocDefault);' % (el, cstr(t['ns']), cstr(el), cstr(ext))])
-        else:
+        else:  # enumerations, arrays and named texts
             ext = t['xml'] if t['xml'] != name else ''
             regs.append(['    rem.RegisterXSInfo(kT_%s, Ns(%s), %s, %s);' % (name, cstr(t['ns']), cstr(name), cstr(ext))])
-    parts = 7
+    parts = mod['parts']
     per = (len(regs) + parts - 1) // parts
     for i in range(parts):
-        w('void RegisterContractTypes%d() {\n    auto& rem = ::soap::RemTypeRegistry();' % (i + 1))
+        w('void RegisterContractTypes%d() {\n    [[maybe_unused]] auto& rem = ::soap::RemTypeRegistry();' % (i + 1))
         for r in regs[i * per:(i + 1) * per]:
             out.extend(r)
         w('}\n')
@@ -600,21 +824,25 @@ def emit_meta(mod, out):
     for _, kind, name in order:
         if kind == 'class':
             el = types[name]['element']
-            for n in (name, el):
+            for n in (name, el) if el else (name,):
                 w('const ::soap::TypeInfo& %s::Type() const { return kT_%s; }' % (n, n))
                 w('const ::soap::TypeInfo& %s::StaticType() { return kT_%s; }' % (n, n))
     w('')
-    if iface:
-        w('const ::soap::InterfaceInfo& %sInterface() { return kI_%s; }\n' % (iface['name'], iface['name']))
+    for i in mod['interfaces']:
+        w('const ::soap::InterfaceInfo& %sInterface() { return kI_%s; }\n' % (i['name'], i['name']))
     w('const ::soap::TypeInfo* FindType(const char* name) {')
-    w('    static const ::soap::TypeInfo* const all[] = {')
-    for _, kind, name in order:
-        n = types[name]['element'] if kind == 'element' else name
-        w('        &kT_%s,' % n)
-    w('    };\n    for (const ::soap::TypeInfo* t : all)\n        if (std::strcmp(t->name, name) == 0) return t;\n    return nullptr;\n}\n')
+    if order:
+        w('    static const ::soap::TypeInfo* const all[] = {')
+        for _, kind, name in order:
+            n = types[name]['element'] if kind == 'element' else name
+            w('        &kT_%s,' % n)
+        w('    };\n    for (const ::soap::TypeInfo* t : all)\n        if (std::strcmp(t->name, name) == 0) return t;')
+    else:
+        w('    (void)name;')
+    w('    return nullptr;\n}\n')
     w('void Register() {\n    if (g_init_counter-- != 0) return;  // the body runs once per load')
-    if iface:
-        w('    RegisterPortType();')
+    for i in mod['interfaces']:
+        w('    RegisterPortType_%s();' % i['name'])
     for i in range(parts):
         w('    RegisterContractTypes%d();' % (i + 1))
     w('}\n')
@@ -629,6 +857,7 @@ def main():
     try:
         mod = parse(data)
         mod['base'] = base
+        expand_shapes(mod)
         check(mod)
     except Fail as e:
         sys.exit('contract check failed: %s' % e)

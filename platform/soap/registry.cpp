@@ -155,6 +155,17 @@ size_t TInvokableClassRegistry::InterfaceCount() const {
     return entries_.size();
 }
 
+bool TInvokableClassRegistry::ModuleIsRpcOnly(std::string_view module) const {
+    std::lock_guard lock(mutex_);
+    bool any = false;
+    for (const InterfaceEntry& e : entries_) {
+        if (std::string_view(e.info->module) != module) continue;
+        any = true;
+        if (e.info->style == PortStyle::Document) return false;
+    }
+    return any;
+}
+
 size_t TInvokableClassRegistry::CallCount() const {
     std::lock_guard lock(mutex_);
     return calls_;

@@ -59,6 +59,9 @@ public:
     std::string SOAPAction(const InterfaceInfo& intf, std::string_view method) const;
     std::string ReturnName(const InterfaceInfo& intf, std::string_view method) const;
     size_t InterfaceCount() const;
+    // Whether the module registered port types and none of them is document-style: its types then
+    // travel only in RPC or HTTP messages, which this runtime does not write or read.
+    bool ModuleIsRpcOnly(std::string_view module) const;
     size_t CallCount() const;  // registration calls that recorded something
     std::string Dump() const;
 

@@ -736,13 +736,27 @@ bool EqualObjects(const TRemotable* a, const TRemotable* b) {
 
 }  // namespace
 
+namespace {
+// Types of RPC-style and HTTP port types are registered only; writing them as a document-style
+// message would send something their service does not read.
+void RefuseRpcOnly(const TypeInfo& t, bool writing) {
+    if (!InvRegistry().ModuleIsRpcOnly(t.MembersClass().module)) return;
+    std::string text = std::string("A classe ") + t.name + " do módulo " + t.MembersClass().module +
+                       " pertence a um serviço RPC/HTTP: mensagens em estilo documento não são suportadas";
+    if (writing) throw ESOAPWriteError(text);
+    throw ESOAPReadError(text, "", 0);
+}
+}  // namespace
+
 std::string WriteXml(const TRemotable& obj) {
+    RefuseRpcOnly(obj.Type(), true);
     Writer w;
     w.Root(obj);
     return std::move(w.out);
 }
 
 std::unique_ptr<TRemotable> ReadXml(std::string_view xml, const TypeInfo& expected, const ReadLimits& limits) {
+    RefuseRpcOnly(expected, false);
     if (xml.size() > limits.max_bytes || xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
         throw ESOAPReadError("XML excede o tamanho máximo", "", 0);
     std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());

@@ -26,6 +26,13 @@ void SetNamespaces(NamespaceSettings settings) {
 std::string DataContractNamespace(std::string_view path) {
     const NamespaceSettings ns = Namespaces();
     if (path == "@arrays") return ns.arrays;
+    if (path == "@message") return ns.message;
+    if (path == "@service") return ns.service;
+    if (path == "@traceability") return ns.traceability;
+    if (path == "@trip_monitoring") return ns.trip_monitoring;
+    if (path == "@freight_payment") return ns.freight_payment;
+    // A literal namespace (a URN or a full URL) stands as written.
+    if (path.find(':') != std::string_view::npos) return std::string(path);
     std::string base = ns.data_contract_base;
     while (!base.empty() && base.back() == '/') base.pop_back();
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);

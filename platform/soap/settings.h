@@ -12,13 +12,18 @@ struct NamespaceSettings {
     std::string arrays = "http://schemas.microsoft.com/2003/10/Serialization/Arrays";
     std::string message = "http://schemas.microsoft.com/Message";
     std::string service = "http://tempuri.org/";
+    // Outside services whose namespaces are settings without a value: neutral hosts of our own.
+    std::string traceability = "http://servicos.local/rastreabilidade/";
+    std::string trip_monitoring = "http://servicos.local/sivirafull/Service.asmx";
+    std::string freight_payment = "http://servicos.local/pagamento-frete/";
 };
 
 NamespaceSettings Namespaces();  // a copy: settings may change between calls
 void SetNamespaces(NamespaceSettings settings);
 
 // The one place a data-contract namespace is composed: base (without trailing slash) +
-// "/2004/07/" + path. The path "@arrays" stands for the serialization-arrays namespace.
+// "/2004/07/" + path. The paths "@arrays", "@message", "@service", "@traceability",
+// "@trip_monitoring" and "@freight_payment" stand for those settings; a path holding ':' is literal.
 std::string DataContractNamespace(std::string_view path);
 
 inline constexpr const char* kXsdNamespace = "http://www.w3.org/2001/XMLSchema";

@@ -25,7 +25,10 @@ enum class Kind : uint8_t {
     Enum, Object, Array,
 };
 
-enum class TypeKind : uint8_t { Class, Enum, Array };
+enum class TypeKind : uint8_t { Class, Enum, Array, Text };  // Text: a named string type
+
+// How a port type's messages are carried; only document-style ones are written by the serializer.
+enum class PortStyle : uint8_t { Document, Rpc, Http, Default };
 
 struct TypeInfo;
 
@@ -90,6 +93,7 @@ struct InterfaceInfo {
     const char* guid;  // "{8-4-4-4-12}"
     const char* module;
     std::span<const OperationDesc> operations;
+    PortStyle style = PortStyle::Document;
 };
 
 // Process-wide descriptors of the runtime's own scalar classes.

@@ -38,7 +38,11 @@ TEST(ContractsReload, SecondLoadGivesTheSameRegistries) {
     EXPECT_EQ(second.loads, 1);  // the library really went away in between
     ASSERT_FALSE(first.dump.empty());
     EXPECT_NE(first.dump.find("interface WSCargas.ICargas {84AE44A1-D31A-3469-0250-07F89224BC94}"), std::string::npos);
-    EXPECT_TRUE(first.dump.ends_with("\n765")) << first.dump.substr(first.dump.size() - 40);
+    // The type-registry entries of every module built: the cargo module's 765 and at least the
+    // record types of the postal-code and invoice-query services.
+    EXPECT_NE(first.dump.find("CepStruct"), std::string::npos);
+    const size_t last = first.dump.rfind('\n');
+    EXPECT_GE(std::stoul(first.dump.substr(last + 1)), 765u + 6u) << first.dump.substr(last);
     EXPECT_EQ(first.dump, second.dump);
 }
 
