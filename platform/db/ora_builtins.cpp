@@ -72,7 +72,12 @@ void Guard(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
-void SysDate(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, Conn(ctx).SysDate()); }
+// An Oracle DATE holds whole seconds: SYSDATE drops the milliseconds of the clock, so two reads
+// in one statement (SYSDATE - SYSDATE) agree unless a second's boundary falls between them.
+void SysDate(sqlite3_context* ctx, int, sqlite3_value**) {
+    const double now = Conn(ctx).SysDate();
+    sqlite3_result_double(ctx, std::floor(now * 86400.0 + 1e-6) / 86400.0);
+}
 void UserFn(sqlite3_context* ctx, int, sqlite3_value**) { ResultText(ctx, Conn(ctx).User()); }
 
 void Div(sqlite3_context* ctx, int, sqlite3_value** argv) {
