@@ -3,6 +3,7 @@
 #include "contracts/register_all.h"
 
 #include "cargo/WSCargas_types.h"
+#include "services/WSMDFe/WSMDFe_types.h"
 
 namespace contracts {
 
@@ -14,7 +15,7 @@ const ModuleEntry kModules[] = {
     {"WSCargas", &cargo::Register, &cargo::Finalize},
     {"WSNFe", nullptr, nullptr},
     {"WSCTe", nullptr, nullptr},
-    {"WSMDFe", nullptr, nullptr},
+    {"WSMDFe", &mdfe::Register, &mdfe::Finalize},
     {"InvoiceCareServices1", nullptr, nullptr},
     {"WS_MDE", nullptr, nullptr},
     {"U_RoterizacaoVisilogWS", nullptr, nullptr},

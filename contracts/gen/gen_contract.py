@@ -86,7 +86,7 @@ def parse(path):
                 if name in mod['types']:
                     raise Fail('%s: type %s declared twice' % (where, name))
                 t = dict(kind=kw, seq=seq, name=name, ns=kv['ns'], xml=kv.get('xml', name), group=kv.get('group'),
-                         where=where)
+                         where=where, shape=kv.get('shape'))
                 if kw == 'class':
                     es, en = kv['element'].split(':')
                     t.update(members=[], element=en, element_seq=int(es))
@@ -187,6 +187,8 @@ def check(mod):
     following = sum(1 for c in classes if c['element_seq'] == c['seq'] + 1)
     # Array element types and namespaces.
     for a in arrays:
+        if is_stream(a):
+            continue
         ek = element_kind(mod, a)
         if ek in ('Object', 'Enum') and types[a['of']]['ns'] != a['ns']:
             raise Fail('%s: array %s not in the namespace of its element' % (a['where'], a['name']))
@@ -240,7 +242,7 @@ def check(mod):
                     raise Fail('%s: parameter %s of %s lies in %s but its row names no namespace' % (op['where'], p['name'], op['name'], tt['ns']))
                 if p['ns'] is not None and p['ns'] != tt['ns']:
                     raise Fail('%s: parameter %s names %s, its type lies in %s' % (op['where'], p['name'], p['ns'], tt['ns']))
-                if tt['kind'] == 'array' and p['items'] != item_xml(mod, tt):
+                if tt['kind'] == 'array' and not is_stream(tt) and p['items'] != item_xml(mod, tt):
                     raise Fail('%s: parameter %s has items %s, expected %s' % (op['where'], p['name'], p['items'], item_xml(mod, tt)))
                 if tt['kind'] == 'enum' and not p['noflags']:
                     raise Fail('%s: enumeration parameter %s must be registered without flags' % (op['where'], p['name']))
@@ -280,6 +282,8 @@ def check(mod):
                 raise Fail('%s: no class %s' % (where, bare[1]))
             got = {'members': len(c['members']), 'owned': sum(1 for m in c['members'] if is_owned(mod, m))}
             label = bare[1] + ' '
+        elif bare[0] == 'module':
+            continue  # checked by check_module_figures
         elif bare[0] == 'group':
             g = bare[1]
             gc = [c for c in classes if c['group'] == g]
@@ -541,7 +545,7 @@ def emit_meta(mod, out):
         w('const ::soap::InterfaceInfo kI_%s{%s, %s, kModule, kOps};\n' % (iface['name'], cstr(iface['name']), cstr(iface['guid'])))
     # Registration.
     w('int32_t g_init_counter = 0;\n')
-    w('std::string Ns(const char* path) { return ::soap::DataContractNamespace(path); }\n')
+    w(ns_helper(mod))
     if iface:
         w('void RegisterPortType() {')
         w('    auto& inv = ::soap::InvRegistry();')
@@ -564,6 +568,8 @@ def emit_meta(mod, out):
                         w('    inv.RegisterParamInfo(%s, %s, %s, "", "", 4);' % (I, cstr(op['name']), cstr(p['name'])))
                 elif tt and tt['kind'] == 'enum':
                     w('    inv.RegisterParamInfo(%s, %s, %s, "", "[Namespace=\\"" + Ns(%s) + "\\"]", 0);' % (I, cstr(op['name']), cstr(p['name']), cstr(tt['ns'])))
+                elif tt and is_stream(tt):
+                    w(stream_param_info(I, op, p))
                 elif tt:
                     tail = '"\\"]"'
                     if tt['kind'] == 'array':
@@ -622,6 +628,171 @@ def emit_meta(mod, out):
     w('}  // namespace %s' % cx)
 
 
+# ------------------------------------------------------------------ further module figures
+# Byte streams, shaped classes and enumerations, whole-module counts and registration-order rules
+# that the later service modules need. Kept apart from check() so the cargo rules stay as they are.
+
+def is_stream(t):
+    """A byte-stream type of the message-stream namespace (an upload body), not a serialized array."""
+    return t['kind'] == 'array' and t['ns'] == '@message'
+
+
+def ns_helper(mod):
+    uses_message = any(t['ns'] == '@message' for t in mod['types'].values())
+    if not uses_message:
+        return 'std::string Ns(const char* path) { return ::soap::DataContractNamespace(path); }\n'
+    return ('std::string Ns(const char* path) {\n'
+            '    if (std::strcmp(path, "@message") == 0) return ::soap::Namespaces().message;\n'
+            '    return ::soap::DataContractNamespace(path);\n}\n')
+
+
+def stream_param_info(iface_ref, op, p):
+    return ('    inv.RegisterParamInfo(%s, %s, %s, "", "[Namespace=\\"" + ::soap::Namespaces().message + "\\"]", 0);'
+            % (iface_ref, cstr(op['name']), cstr(p['name'])))
+
+
+def param_info_count(mod):
+    n = 0
+    for op in mod['ops']:
+        for p in op['params']:
+            tt = mod['types'].get(p['type'])
+            if p['type'] == 'string' or tt or (p['type'] in ('Boolean', 'TXSDecimal') and p['nil']):
+                n += 1
+    return n
+
+
+def source_module(mod_path, name):
+    here = os.path.dirname(os.path.abspath(mod_path))
+    root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+    for cand in (os.path.join(root, 'cargo', name + '.contract'),
+                 os.path.join(root, 'services', name, name + '.contract'),
+                 os.path.join(here, name + '.contract')):
+        if os.path.exists(cand):
+            return parse(cand)
+    return None
+
+
+def type_key(mod, t):
+    """What a member type means on the wire: scalars by name, module types by kind, namespace, XML name."""
+    tt = mod['types'].get(t)
+    return (tt['kind'], tt['ns'], tt['xml']) if tt else ('scalar', t)
+
+
+def check_shapes(mod, path):
+    """A class or enumeration with shape=MODULE must match the same-named type of that module."""
+    sources = {}
+    shaped = {'classes': 0, 'enums': 0}
+    for t in mod['types'].values():
+        src_name = t.get('shape')
+        if not src_name:
+            continue
+        shaped['classes' if t['kind'] == 'class' else 'enums'] += 1
+        if src_name not in sources:
+            sources[src_name] = source_module(path, src_name)
+        src = sources[src_name]
+        if src is None:
+            continue  # the source module is not in this tree yet; the figures still hold
+        s = src['types'].get(t['name'])
+        if not s or s['kind'] != t['kind']:
+            raise Fail('%s: %s has no %s %s to take its shape from' % (t['where'], src_name, t['kind'], t['name']))
+        if (s['xml'], s['ns']) != (t['xml'], t['ns']) and t['kind'] == 'enum':
+            raise Fail('%s: enumeration %s differs in namespace or XML name from %s' % (t['where'], t['name'], src_name))
+        if t['kind'] == 'enum':
+            if s['values'] != t['values']:
+                raise Fail('%s: enumeration %s differs in its values from %s' % (t['where'], t['name'], src_name))
+            continue
+        if (s['xml'], s['element']) != (t['xml'], t['element']):
+            raise Fail('%s: class %s differs in XML name or element class from %s' % (t['where'], t['name'], src_name))
+        mine = [(m['name'], m['flags'], type_key(mod, m['type'])) for m in t['members']]
+        theirs = [(m['name'], m['flags'], type_key(src, m['type'])) for m in s['members']]
+        if mine != theirs:
+            diff = next(i for i, (a, b) in enumerate(zip(mine + [None] * len(theirs), theirs + [None] * len(mine))) if a != b)
+            raise Fail('%s: class %s differs from %s at member %d: %s against %s' % (
+                t['where'], t['name'], src_name, diff + 1, (mine + [None])[min(diff, len(mine))], (theirs + [None])[min(diff, len(theirs))]))
+    return shaped
+
+
+def check_order_rules(mod):
+    """Every enumeration and array is registered before the first class with a member of its type."""
+    order = sorted(mod['order'])
+    place = {(k, n): s for s, k, n in order}
+    for s, kind, name in order:
+        if kind != 'class':
+            continue
+        for m in mod['types'][name]['members']:
+            tt = mod['types'].get(m['type'])
+            if tt and tt['kind'] in ('enum', 'array') and place[(tt['kind'], tt['name'])] > s:
+                raise Fail('%s: %s is registered after %s, which uses it' % (m['where'], tt['name'], name))
+
+
+def sequence_names(mod):
+    out = []
+    for _, kind, name in sorted(mod['order']):
+        t = mod['types'][name]
+        out.append(('element' if kind == 'element' else kind, t['element'] if kind == 'element' else name))
+    return out
+
+
+def match_sequence(seq, pattern):
+    """pattern: names, or @enum*N for N enumerations in a row."""
+    i = 0
+    for tok in pattern:
+        if tok.startswith('@enum*'):
+            for _ in range(int(tok[6:])):
+                if i >= len(seq) or seq[i][0] != 'enum':
+                    return False
+                i += 1
+        else:
+            if i >= len(seq) or seq[i][1] != tok:
+                return False
+            i += 1
+    return True
+
+
+def check_module_figures(mod, path):
+    shaped = check_shapes(mod, path)
+    check_order_rules(mod)
+    classes = [t for t in mod['types'].values() if t['kind'] == 'class']
+    members = [m for c in classes for m in c['members']]
+    items = sum(1 for m in members if m['item'])
+    pinfos = param_info_count(mod)
+    port = (3 + len(mod['ops']) + pinfos + len(mod['ops'])) if mod['interface'] else 0
+    figures = {
+        'registrations-all': port + len(mod['order']) + items,
+        'param-infos': pinfos + len(mod['ops']), 'param-infos-params': pinfos, 'param-infos-results': len(mod['ops']),
+        'members': len(members), 'members-nil': sum(1 for m in members if 'nil' in m['flags']),
+        'owning-classes': sum(1 for c in classes if any(is_owned(mod, m) for m in c['members'])),
+        'shaped': shaped['classes'], 'shaped-enums': shaped['enums'],
+    }
+    seq = sequence_names(mod)
+    for where, bare, kv in mod['expect']:
+        if not bare or bare[0] != 'module':
+            continue
+        for k, v in kv.items():
+            if k == 'elements-later':
+                got = sorted(c['element'] for c in classes
+                             if c['element_seq'] != c['seq'] + 1)
+                if got != sorted(v.split(',')):
+                    raise Fail('%s: element classes registered later are %s, expected %s' % (where, ','.join(got), v))
+            elif k == 'starts':
+                if not match_sequence(seq, v.split(',')):
+                    raise Fail('%s: the registration sequence does not begin with %s' % (where, v))
+            elif k == 'ends':
+                pat = v.split(',')
+                if not match_sequence(seq[len(seq) - len(pat):], pat):
+                    raise Fail('%s: the registration sequence does not end with %s' % (where, v))
+            elif k == 'destructor':
+                # CLASS:ARRAYS+OBJECTS, the release steps of a class's own destructor
+                cname, counts = v.split(':')
+                c = mod['types'][cname]
+                arr = sum(1 for m in c['members'] if member_kind(mod, m) == 'Array' and is_owned(mod, m))
+                obj = sum(1 for m in c['members'] if member_kind(mod, m) in ('Object', 'DateTime', 'Decimal'))
+                if '%d+%d' % (arr, obj) != counts:
+                    raise Fail('%s: %s releases %d arrays then %d objects, expected %s' % (where, cname, arr, obj, counts))
+            elif figures.get(k, 0) != int(v):
+                raise Fail('%s: module %s is %s, expected %s' % (where, k, figures.get(k, 0), v))
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit('usage: gen_contract.py DATA OUTDIR BASENAME')
@@ -630,6 +801,7 @@ def main():
         mod = parse(data)
         mod['base'] = base
         check(mod)
+        check_module_figures(mod, data)
     except Fail as e:
         sys.exit('contract check failed: %s' % e)
     os.makedirs(outdir, exist_ok=True)
