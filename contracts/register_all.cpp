@@ -3,6 +3,7 @@
 #include "contracts/register_all.h"
 
 #include "cargo/WSCargas_types.h"
+#include "services/WSCTe/WSCTe_types.h"
 #include "services/WSMDFe/WSMDFe_types.h"
 
 namespace contracts {
@@ -14,7 +15,7 @@ const ModuleEntry kModules[] = {
     {"WS_CEP", nullptr, nullptr},
     {"WSCargas", &cargo::Register, &cargo::Finalize},
     {"WSNFe", nullptr, nullptr},
-    {"WSCTe", nullptr, nullptr},
+    {"WSCTe", &cte::Register, &cte::Finalize},
     {"WSMDFe", &mdfe::Register, &mdfe::Finalize},
     {"InvoiceCareServices1", nullptr, nullptr},
     {"WS_MDE", nullptr, nullptr},

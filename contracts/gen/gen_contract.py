@@ -288,6 +288,7 @@ def check(mod):
             g = bare[1]
             gc = [c for c in classes if c['group'] == g]
             got = {'classes': len(gc), 'members': sum(len(c['members']) for c in gc),
+                   'nil': sum(1 for c in gc for m in c['members'] if 'nil' in m['flags']),
                    'enums': sum(1 for e in enums if e['group'] == g), 'arrays': sum(1 for a in arrays if a['group'] == g)}
             label = 'group %s ' % g
         else:
