@@ -38,7 +38,8 @@ TEST(ContractsReload, SecondLoadGivesTheSameRegistries) {
     EXPECT_EQ(second.loads, 1);  // the library really went away in between
     ASSERT_FALSE(first.dump.empty());
     EXPECT_NE(first.dump.find("interface WSCargas.ICargas {84AE44A1-D31A-3469-0250-07F89224BC94}"), std::string::npos);
-    EXPECT_TRUE(first.dump.ends_with("\n765")) << first.dump.substr(first.dump.size() - 40);
+    // Type registrations: cargo 765, transport-document 402, manifest 164.
+    EXPECT_TRUE(first.dump.ends_with("\n1331")) << first.dump.substr(first.dump.size() - 40);
     EXPECT_EQ(first.dump, second.dump);
 }
 
