@@ -121,7 +121,7 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     }
     if (ok && !o.script.empty()) {
         if (PlayScript(o.script)) log << "erphost: roteiro " << o.script << " entregue à interface\n";
-        else log << "erphost: roteiro " << o.script << " aceito; a interface que o executa ainda não está disponível\n";
+        else log << "erphost: roteiro " << o.script << " entregue à biblioteca (RELP_SCRIPT)\n";
     }
     // 4. The entry points, one at a time, with the modal flag in the second slot.
     for (size_t i = 0; ok && i < entries.size(); ++i) {

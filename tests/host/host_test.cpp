@@ -279,7 +279,7 @@ TEST_F(HostRun, ScriptMustBeReadable) {
     std::ofstream(script) << "click B_Visualiza\n";
     HostResult good = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--script", script.string(), "--out", (dir_ / "out").string()});
     EXPECT_EQ(good.exitCode, 0) << good.log;
-    EXPECT_NE(good.log.find("roteiro " + script.string() + " aceito"), std::string::npos) << good.log;
+    EXPECT_NE(good.log.find("roteiro " + script.string() + " entregue à biblioteca"), std::string::npos) << good.log;
     EXPECT_TRUE(fs::is_directory(dir_ / "out"));
 }
 
