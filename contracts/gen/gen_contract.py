@@ -616,16 +616,16 @@ def emit_classes(mod, names, out):
             mi = ident(m['name'])
             ft = cxx_field_type(mod, m)
             k = member_kind(mod, m)
-            spec = '    F%s_Specified = true;\n' % mi if 'opt' in m['flags'] else ''
+            presence = '    F%s_Specified = true;\n' % mi if 'opt' in m['flags'] else ''
             if k in ('Object', 'DateTime', 'Decimal'):
                 ot = object_type(mod, m)
                 w('std::unique_ptr<%s> %s::Set%s(std::unique_ptr<%s> value) {' % (ot, name, mi, ot))
-                w('    ::soap::TRemotable::Adopted(value.get());\n    auto old = std::move(F%s);\n    F%s = std::move(value);\n%s    return old;\n}\n' % (mi, mi, spec))
+                w('    ::soap::TRemotable::Adopted(value.get());\n    auto old = std::move(F%s);\n    F%s = std::move(value);\n%s    return old;\n}\n' % (mi, mi, presence))
             elif k == 'Array' and element_kind(mod, types[m['type']]) == 'Object':
                 w('%s %s::Set%s(%s value) {' % (ft, name, mi, ft))
-                w('    for (auto& e : value) ::soap::TRemotable::Adopted(e.get());\n    auto old = std::move(F%s);\n    F%s = std::move(value);\n%s    return old;\n}\n' % (mi, mi, spec))
+                w('    for (auto& e : value) ::soap::TRemotable::Adopted(e.get());\n    auto old = std::move(F%s);\n    F%s = std::move(value);\n%s    return old;\n}\n' % (mi, mi, presence))
             else:
-                w('void %s::Set%s(%s value) {\n    F%s = std::move(value);\n%s}\n' % (name, mi, ft, mi, spec))
+                w('void %s::Set%s(%s value) {\n    F%s = std::move(value);\n%s}\n' % (name, mi, ft, mi, presence))
     w('}  // namespace %s' % cx)
 
 
@@ -687,7 +687,7 @@ def emit_meta(mod, out):
             tref = '&kT_%s' % m['type'] if m['type'] in types else 'nullptr'
             C = 'static_cast<const %s&>(o)' % name
             M = 'static_cast<%s&>(o)' % name
-            spec = '+[](const TRemotable& o) { return %s.%s_Specified(); }' % (C, mi) if 'opt' in m['flags'] else 'nullptr'
+            presence = '+[](const TRemotable& o) { return %s.%s_Specified(); }' % (C, mi) if 'opt' in m['flags'] else 'nullptr'
             value = set_value = obj = set_obj = count = item = set_items = enum_at = 'nullptr'
             ft = cxx_field_type(mod, m)
             if k in ('Object', 'DateTime', 'Decimal'):
@@ -723,7 +723,7 @@ def emit_meta(mod, out):
                 value = '+[](const TRemotable& o) -> const void* { return &%s.%s(); }' % (C, mi)
                 set_value = '+[](TRemotable& o, void* v) { %s.Set%s(std::move(*static_cast<%s*>(v))); }' % (M, mi, ft)
             rows.append('    {%s, %d, Kind::%s, %s, %s,\n     %s,\n     %s,\n     %s,\n     %s,\n     %s,\n     %s,\n     %s,\n     %s,\n     %s},' % (
-                cstr(m['name']), flags, k, tref, 'true' if m['secret'] else 'false', spec, value, set_value, obj, set_obj,
+                cstr(m['name']), flags, k, tref, 'true' if m['secret'] else 'false', presence, value, set_value, obj, set_obj,
                 count, item, set_items, enum_at))
         w('const ::soap::MemberInfo kM_%s[] = {\n%s\n};' % (name, '\n'.join(rows)))
         w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Class, %s, kModule, nullptr, &New_%s, kM_%s};' % (name, cstr(name), name, name))
