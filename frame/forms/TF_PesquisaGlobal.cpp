@@ -12,12 +12,7 @@ extern const unsigned char frame_forms_TF_PesquisaGlobal_lang[];
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
 namespace {
-template <class T>
-T* Need(ui::Form& f, const char* name) {
-    T* c = f.Find<T>(name);
-    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
-    return c;
-}
+using ui::Need;
 }  // namespace
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(ui::Component* owner) : TF_Global_Form5(owner) {

@@ -10,12 +10,7 @@ extern const unsigned char frame_forms_TF_PesquisaGlobal2_lang[];
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
 namespace {
-template <class T>
-T* Need(ui::Form& f, const char* name) {
-    T* c = f.Find<T>(name);
-    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
-    return c;
-}
+using ui::Need;
 
 // This dialog's own operator order.
 const char* const kOperadores[] = {"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"};

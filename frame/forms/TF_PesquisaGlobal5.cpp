@@ -11,12 +11,7 @@ extern const unsigned char frame_forms_TF_PesquisaGlobal5_lang[];
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
 namespace {
-template <class T>
-T* Need(ui::Form& f, const char* name) {
-    T* c = f.Find<T>(name);
-    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
-    return c;
-}
+using ui::Need;
 
 // Operators in the order of ComboBox2.
 const char* const kOperadores[] = {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};

@@ -13,12 +13,7 @@ extern const unsigned char frame_forms_TF_PesquisaGlobal5Report_lang[];
 TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
 
 namespace {
-template <class T>
-T* Need(ui::Form& f, const char* name) {
-    T* c = f.Find<T>(name);
-    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
-    return c;
-}
+using ui::Need;
 
 const char* const kOperadores[] = {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
 constexpr int kUltimaColunaDados = 9;  // columns 1..9 take data; 0 is the tick, 10 grdAtivo

@@ -37,12 +37,7 @@ void LoadLayer(ui::Form& form, i18n::Translator& texts, const unsigned char* for
 }  // namespace frame
 
 namespace {
-template <class T>
-T* Need(ui::Form& f, const char* name) {
-    T* c = f.Find<T>(name);
-    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
-    return c;
-}
+using ui::Need;
 }  // namespace
 
 TF_Global_Form5::TF_Global_Form5(ui::Component* owner) : ui::Form(owner) {

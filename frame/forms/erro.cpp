@@ -16,12 +16,7 @@ extern const unsigned char frame_forms_erro_lang[];
 TF_Erro* F_Erro = nullptr;
 
 namespace {
-template <class T>
-T* Need(ui::Form& f, const char* name) {
-    T* c = f.Find<T>(name);
-    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
-    return c;
-}
+using ui::Need;
 
 // Runs one block on "Data_Base" through a query of its own.
 void ExecuteBlock(ui::Component* owner, const std::string& block) {

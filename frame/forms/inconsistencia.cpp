@@ -10,12 +10,7 @@ extern const unsigned char frame_forms_inconsistencia_form[];
 extern const unsigned char frame_forms_inconsistencia_lang[];
 
 namespace {
-template <class T>
-T* Need(ui::Form& f, const char* name) {
-    T* c = f.Find<T>(name);
-    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
-    return c;
-}
+using ui::Need;
 }  // namespace
 
 TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistencia(ui::Component* owner)

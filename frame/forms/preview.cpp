@@ -14,12 +14,7 @@ extern const unsigned char frame_forms_preview_form[];
 extern const unsigned char frame_forms_preview_lang[];
 
 namespace {
-template <class T>
-T* Need(ui::Form& f, const char* name) {
-    T* c = f.Find<T>(name);
-    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
-    return c;
-}
+using ui::Need;
 }  // namespace
 
 TF_Preview::TF_Preview(ui::Component* owner) : ui::Form(owner) {

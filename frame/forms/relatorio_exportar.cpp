@@ -9,12 +9,7 @@ extern const unsigned char frame_forms_relatorio_exportar_form[];
 extern const unsigned char frame_forms_relatorio_exportar_lang[];
 
 namespace {
-template <class T>
-T* Need(ui::Form& f, const char* name) {
-    T* c = f.Find<T>(name);
-    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
-    return c;
-}
+using ui::Need;
 }  // namespace
 
 TF_RelatorioExportar::TF_RelatorioExportar(ui::Component* owner) : TF_Consult_Form5(owner) {

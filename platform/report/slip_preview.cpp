@@ -11,12 +11,7 @@ extern const unsigned char report_slip_preview_form[];
 namespace report {
 
 namespace {
-template <class T>
-T* Need(ui::Form& f, const char* name) {
-    T* c = f.Find<T>(name);
-    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
-    return c;
-}
+using ui::Need;
 }  // namespace
 
 SlipPreview::SlipPreview(ui::Component* owner) : ui::Form(owner) {

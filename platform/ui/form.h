@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/exception.h"
 #include "platform/ui/control.h"
 
 namespace ui {
@@ -127,5 +128,14 @@ public:
     void DoCreate();
     void BeforeDestruction() override;
 };
+
+// The component a form's data must hold, looked up by name and class; a form whose data lacks it
+// cannot work, so its absence is an error rather than a null to check at every use.
+template <class T>
+T* Need(Form& f, const char* name) {
+    T* c = f.Find<T>(name);
+    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
+    return c;
+}
 
 }  // namespace ui

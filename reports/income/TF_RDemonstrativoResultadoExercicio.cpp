@@ -36,12 +36,7 @@ namespace {
 
 constexpr double kMmPorPolegada = 25.4;
 
-template <class T>
-T* Need(ui::Form& f, const char* name) {
-    T* c = f.Find<T>(name);
-    if (!c) throw rtl::Exception(std::string("Componente ausente nos dados do formulário: ") + name);
-    return c;
-}
+using ui::Need;
 
 const char* Texto(const unsigned char* data) { return reinterpret_cast<const char*>(data); }
 
