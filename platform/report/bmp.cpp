@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -101,9 +102,11 @@ std::string BmpToPng(const std::string& bmp) {
     std::vector<uint32_t> paleta;
     if (bits <= 8) {
         const uint32_t maximo = 1u << bits;
-        const uint32_t n = cores == 0 ? maximo : cores;
-        if (n > maximo) Falha("paleta de " + std::to_string(n) + " cores");
         const size_t inicio = 14 + static_cast<size_t>(tamCab);
+        uint32_t n = cores == 0 ? maximo : cores;
+        if (n > maximo) Falha("paleta de " + std::to_string(n) + " cores");
+        // Without a count (always so in the old header) the table is what lies before the pixels.
+        if (cores == 0 && dados > inicio) n = std::min<uint32_t>(n, static_cast<uint32_t>((dados - inicio) / bytesPorCor));
         if (inicio + n * bytesPorCor > bmp.size()) Falha("paleta truncada");
         for (uint32_t i = 0; i < n; ++i) {
             size_t at = inicio + i * bytesPorCor;
