@@ -2,19 +2,21 @@
 #include "reports/sales/customer/sales_customer_data.h"
 
 #include <map>
+#include <mutex>
 
-#include "platform/rtl/exception.h"
-
-extern const unsigned char sales_customer_Q_ExecutaCusto[];
+#include "reports/sales/common/sql_texto.h"
+#include "reports/sales/standard/sales_standard_data.h"
 
 namespace sales_customer {
 
 const std::string& Sql(const std::string& name) {
-    static const std::map<std::string, std::string> textos = {
-        {"Q_ExecutaCusto", reinterpret_cast<const char*>(sales_customer_Q_ExecutaCusto)},
-    };
+    static std::mutex m;
+    static std::map<std::string, std::string> textos;
+    std::lock_guard<std::mutex> lock(m);
     auto it = textos.find(name);
-    if (it == textos.end()) throw rtl::Exception("Consulta desconhecida: " + name);
+    if (it == textos.end())
+        it = textos.emplace(name, sales_common::MontaSql(name + ".sql", {&DadosVendasCliente(), &DadosVendasPadrao(), &DadosVendasComum()}))
+                 .first;
     return it->second;
 }
 
