@@ -153,7 +153,7 @@ void LerLinhas(const std::string& caminho, rtl::TStringList& linhas) {
     std::ifstream in(caminho, std::ios::binary);
     if (!in) throw rtl::EFileError("Não foi possível abrir o arquivo " + caminho);
     linhas.Clear();
-    std::string bloco(1 << 20, '\0');
+    std::string bloco(kBlocoLeitura, '\0');
     auto ler = [&]() -> std::string_view {
         in.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
         if (in.bad()) throw rtl::EFileError("Erro ao ler o arquivo " + caminho);

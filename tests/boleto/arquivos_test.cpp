@@ -563,7 +563,7 @@ TEST_F(ArquivosCnab, LinhasEntrePedacosDoArquivo) {
         std::string nome, quebra;
         std::size_t desvio;  // where the piece boundary falls, relative to the first line's end
     };
-    const std::size_t pedaco = 1u << 20;
+    const std::size_t pedaco = boleto::arquivos::kBlocoLeitura;
     for (const Caso& caso : {Caso{"crlf_no_limite", "\r\n", 1}, Caso{"cr_no_limite", "\r", 1},
                              Caso{"lf_no_limite", "\n", 0}, Caso{"letra_no_limite", "\r\n", 0}}) {
         SCOPED_TRACE(caso.nome);
