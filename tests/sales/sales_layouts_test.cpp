@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/i18n/lang.h"
 #include "platform/rtl/formats.h"
 #include "tests/sales/sales_fixture.h"
 
@@ -210,6 +211,32 @@ TEST_F(SalesLayoutsTest, ReturnsOnlyDaysUseTheReturnsLayoutOfEachOption) {
     Clica(f->B_Visualiza);
     EXPECT_TRUE(user.Finished());
     EXPECT_EQ(f->RelatorioEscolhido, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The form's texts in Spanish and English, and a run in English: options are read by position.
+TEST_F(SalesLayoutsTest, FormTextsFollowTheLanguageAndTheRunStillWorks) {
+    auto& d = i18n::MainDispatcher();
+    d.SetActiveLanguage(i18n::kEnglish);
+    EXPECT_EQ(f->Caption(), "Sales Results Statement");
+    EXPECT_EQ(f->FindControl("Label_dbeAlmoxarifado")->Caption(), "Cost Warehouse");
+    EXPECT_EQ(f->ckbQuebraMotivoDevolucao->Caption(), "Break Returns by Reason");
+    EXPECT_EQ(f->rdgTipoRel->Items, (std::vector<std::string>{"Detailed", "Summary", "Summary by Customer", "Totals Only"}));
+    EXPECT_EQ(f->B_Visualiza->Caption(), "&View");  // the base form's own table
+    d.SetActiveLanguage(i18n::kSpanish);
+    EXPECT_EQ(f->rdjVendas->Items[0], "Solo Ventas");
+    EXPECT_EQ(f->FindControl("Label_Data")->Caption(), "Fecha de Facturación");
+    d.SetActiveLanguage(i18n::kEnglish);
+    DiaFeitoAMao();
+    f->rdgTipoRel->SetItemIndex(3);
+    Imprime();
+    EXPECT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaResumo.get());
+    d.SetActiveLanguage(i18n::kPortuguese);
+    EXPECT_EQ(f->rdgTipoRel->Items[3], "Somente Resumo");
+    EXPECT_EQ(f->Caption(), "Demonstrativo de Resultado de Vendas");
 }
 
 }  // namespace
