@@ -1,31 +1,29 @@
 // The data of the new sales-results form, embedded at build time: the component tree, its own
-// searches, the layouts and the SQL texts, which are put together from shared fragments.
+// searches, the layouts and the SQL texts, put together from this edition's fragments.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "reports/sales/common/dados.h"
+#include "reports/sales/common/pesquisas.h"
+
+// The new edition's data files (sql/*.sql, layouts/*.json, the .form and pesquisas.txt).
+const sales_common::Pacote& DadosVendasNovo();
+
 namespace sales_new {
 
-struct PesquisaBotao {
-    std::string button, field;
-    int result = 1, defaultField = 1, op = 1;
-    std::string sql;
-};
+using sales_common::PesquisaBotao;
 
 const unsigned char* FormData();
-// The full text of a query by its component name, its fragments and markers filled in; throws
+// The text of a query by its component name, its fragments and slots resolved; throws
 // rtl::Exception for an unknown name.
 const std::string& Sql(const std::string& name);
-// The names of the report queries (those with a text of their own).
+// The names of the queries of the form (the files Q_*.sql and qry*.sql).
 std::vector<std::string> Consultas();
 const std::vector<PesquisaBotao>& Pesquisas();
 const PesquisaBotao& Pesquisa(const std::string& button);
+// Registers the six layouts with the report engine as "Novo_" + name (once).
 void RegistraLayouts();
-
-// Puts a query text together: `{{_name}}` is the fragment file _name.sql, `{{NAME}}` a marker
-// given by a "--# NAME = value" line of the text or of a marker set named by "--# @set"
-// (file _set.marcas). `arquivo` reads a data file by name. Throws on an unknown piece.
-std::string Monta(const std::string& texto, std::string (*arquivo)(const std::string&));
 
 }  // namespace sales_new

@@ -1,11 +1,24 @@
---# @devolucao
---# SITUACAO =
---# DATA_PERIODO = DECODE(rvf.OPERACAO_CATEGORIA, 'B', rvf.DATA_FATURAMENTO, rvf.DATA_MOVIMENTO)
---# FRETE_NOTA_DEVOLUCAO = 0
---# APURAR_ICMS_DEVOLUCAO = 0
---# DATA_CUSTO_DEVOLUCAO = rvf.DATA_FATURAMENTO
---# DEDUCOES = m.COMISSAO + m.ICMS + m.PIS_COFINS + m.STIPI + m.DESCONTO + m.DESPESAS_ACESSORIAS
---# DESCONTO_NA_BRUTA = - i.DESCONTO
+--@valor SITUACAO
+--@fim
+--@valor DATA_PERIODO
+DECODE(rvf.OPERACAO_CATEGORIA, 'B', rvf.DATA_FATURAMENTO, rvf.DATA_MOVIMENTO)
+--@fim
+--@valor FRETE_NOTA_DEVOLUCAO
+0
+--@fim
+--@valor APURAR_ICMS_DEVOLUCAO
+0
+--@fim
+--@valor DATA_CUSTO_DEVOLUCAO
+rvf.DATA_FATURAMENTO
+--@fim
+--@valor DEDUCOES
+m.COMISSAO + m.ICMS + m.PIS_COFINS + m.STIPI + m.DESCONTO + m.DESPESAS_ACESSORIAS
+--@fim
+--@valor DESCONTO_NA_BRUTA
+- i.DESCONTO
+--@fim
+--@fragmento novo_devolucao
 SELECT x.*,
        x.TOTAL_VENDA_LIQUIDA_GERAL_D - x.CUSTO_TOTAL_GERAL_D MARGEM_CONTIBUICAO_D,
        x.TOTAL_VENDA_LIQUIDA_GERAL_D - x.CUSTO_TOTAL_GERAL_D RESULTADO_LIQUIDO_D,
@@ -53,4 +66,6 @@ SELECT x.*,
        NVL(SUM(i.FRETE), 0) FRETE_GERAL_D,
        NVL(SUM(ROUND(i.VENDA_LIQUIDA, 3)), 0) TOTAL_VENDA_LIQUIDA_GERAL_D,
        CASE WHEN COUNT(*) > 0 AND SUM(DECODE(i.UNIDADE, 'KG', 0, 1)) = 0 THEN 1 ELSE 0 END TODOS_KG
-                  FROM ({{_medidas}}) i) d) x
+                  FROM (
+                        --@fragmento novo_medidas
+                       ) i) d) x

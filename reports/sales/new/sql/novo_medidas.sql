@@ -1,3 +1,4 @@
+-- The item rows with their gross, commission, cost, units and net sales.
 SELECT m.*,
        CASE WHEN m.BASE = 0 THEN 0
             WHEN m.VENDA_BRUTA = 0 THEN 0 - m.FRETE
@@ -11,4 +12,6 @@ SELECT m.*,
                     ELSE NVL(i.COMISSAO_NOTA, 0) END COMISSAO,
                {{CUSTO}} CUSTO,
                ROUND({{CUSTO}} * DECODE(i.UNIDADE, 'KG', i.PESO, i.QUANTIDADE), 4) CUSTO_TOTAL
-          FROM ({{_itens}}) i) m
+          FROM (
+                --@fragmento novo_itens
+               ) i) m

@@ -1,3 +1,4 @@
+-- The report level: the item rows summed per group key (CHAVE, CHAVE_GRUPO), then the row values.
 SELECT r.*,
        r.VENDA_LIQUIDA TOTAL_VENDA_LIQUIDA,
        CASE WHEN r.VENDA_LIQUIDA = 0 OR r.BASE = 0 THEN 0 ELSE ROUND(r.VENDA_LIQUIDA / r.BASE, 3) END VENDA_LIQUIDA1,
@@ -26,5 +27,4 @@ SELECT r.*,
                CASE WHEN SUM(s.BASE) = 0 OR SUM(ROUND(s.VENDA_BRUTA, 3)) = 0 THEN 0 ELSE ROUND(SUM(ROUND(s.VENDA_BRUTA, 3)) / SUM(s.BASE), {{ESCALA_MEDIA}}) END PRECO,
                ROUND(AVG(s.PRAZO)) PRAZO_MEDIO,
                {{LIQUIDA_GRUPO}} VENDA_LIQUIDA
-          FROM ({{FONTE}}) s
-         GROUP BY {{CHAVE_GRUPO}}) r
+          FROM (

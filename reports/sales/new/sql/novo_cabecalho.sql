@@ -1,3 +1,4 @@
+-- The header columns of the new edition's layouts.
 TRIM(USER) USUARIO,
        CASE WHEN :uf_cliente IS NULL THEN '<Todos>' ELSE (SELECT ue.NOME FROM DRAVO_MAT.ESTADO ue WHERE ue.UF = :uf_cliente) END P_ESTADO,
        CASE WHEN :cfop = 0 THEN '<Todas>' ELSE TO_CHAR(:cfop) END P_CFOP,

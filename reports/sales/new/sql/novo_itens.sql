@@ -1,3 +1,5 @@
+-- One row per invoice item of the view with the item-level values of the new edition: the value
+-- basis, the freight fallback, the ICMS rule and the cost fallback; the slots say which rows.
 SELECT rvf.OPERACAO_CATEGORIA,
        rvf.CODIGO_EMPRESA,
        LPAD(TO_CHAR(rvf.CODIGO_EMPRESA), 2, '0') || ' - ' || rvf.RAZAO_SOCIAL_EMPRESA EMPRESA,
