@@ -13,10 +13,12 @@ SELECT rvf.OPERACAO_CATEGORIA,
        DECODE(rvf.OPERACAO_CATEGORIA, 'D', NVL(rvf.PESO_DEVOLVIDO, 0), NVL(rvf.QUANTIDADE_PESO, 0)) PESO,
        CASE WHEN NVL(rvf.VALOR_FRETE, 0) <> 0 THEN rvf.VALOR_FRETE
             ELSE NVL(DRAVO_VEN.RATEIO_FRETE_ITEM(rvf.SEQUENCIAL_ROMANEIO, rvf.ID_ITEM_NOTA), 0) END FRETE,
-       -- the product value of the chosen basis: the order's price, or the invoice's when the
-       -- item has no order item
+       -- the product value of the chosen basis: the order's price times the row's own amount (the
+       -- returned amount on a return), or the invoice's value when the item has no order item
        CASE WHEN :OPCAO_VALOR = 0 AND ip.VALOR_UNITARIO IS NOT NULL
-            THEN ip.VALOR_UNITARIO * DECODE(rvf.CODIGO_UNIDADE_MEDIDA, 'KG', NVL(rvf.QUANTIDADE_PESO, 0), NVL(rvf.QUANTIDADE_UNITARIA, 0))
+            THEN ip.VALOR_UNITARIO * DECODE(rvf.CODIGO_UNIDADE_MEDIDA, 'KG',
+                                            DECODE(rvf.OPERACAO_CATEGORIA, 'D', NVL(rvf.PESO_DEVOLVIDO, 0), NVL(rvf.QUANTIDADE_PESO, 0)),
+                                            DECODE(rvf.OPERACAO_CATEGORIA, 'D', NVL(rvf.QUANTIDADE_DEVOLVIDA, 0), NVL(rvf.QUANTIDADE_UNITARIA, 0)))
             ELSE NVL(rvf.VALOR_PRODUTO_ITEM, 0) END VALOR_PRODUTO,
        CASE WHEN rvf.OPERACAO_CATEGORIA = 'B' THEN 0
             WHEN rvf.OPERACAO_CATEGORIA = 'D' THEN {{FRETE_NOTA_DEVOLUCAO}}
