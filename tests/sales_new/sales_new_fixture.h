@@ -12,6 +12,7 @@
 #include "erpdb/install.h"
 #include "erpdb/seed.h"
 #include "frame/data/database.h"
+#include "frame/forms/TF_PesquisaGlobal5.h"
 #include "frame/forms/preview.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -41,11 +42,13 @@ protected:
         frame::SetDatabaseConnection(conn.get());
         frame::InstallReportDevices();
         conn->StartTransaction();
+        F_PesquisaGlobal5 = ui::CreateForm<TF_PesquisaGlobal5>(&ui::App());
         f.reset(ui::CreateForm<TF_RDemonstrativoResultadoVendaNovo>(nullptr));
         f->Show();
     }
     void TearDown() override {
         f.reset();
+        F_PesquisaGlobal5 = nullptr;  // the application frees it below
         conn->Rollback();
         frame::SetDatabaseConnection(nullptr);
         conn.reset();
