@@ -328,6 +328,47 @@ TEST_F(SalesNewTest, EveryLayoutPrintsItsHeaderAndFooter) {
     }
 }
 
+// QUEBRA is bound for the analytic layout only; the other parameters every time, by name.
+TEST_F(SalesNewTest, TheBreakIsBoundForTheAnalyticLayoutOnly) {
+    Painel(1);
+    f->rdgFormatoQuebra->SetItemIndex(2);
+    f->edtUF->SetText(" pr ");
+    db::Query& q = f->AbrirQueryRelatorio(f->Q_ResumoProduto->Query(), 45658, 45667);
+    EXPECT_TRUE(q.ParamByName("QUEBRA").IsNull());
+    EXPECT_EQ(q.ParamByName("uf_cliente").Value().ToString(), "PR");
+    f->rdgTipoRel->SetItemIndex(0);
+    f->edtUF->SetText("");
+    f->AbrirQueryRelatorio(q, 45658, 45667);
+    EXPECT_EQ(q.ParamByName("QUEBRA").Value().ToDouble(), 2);
+    EXPECT_TRUE(q.ParamByName("uf_cliente").IsNull());
+    ASSERT_FALSE(q.IsEmpty());
+    EXPECT_EQ(q.FieldByName("P_QUEBRA").AsString(), "2");
+    // "Transferências" alone binds a blank for the sales, which matches no operation.
+    f->rdjVendas->SetItemIndex(1);
+    db::Query& s = f->AbrirQueryRelatorio(f->Q_RelatorioSintetico->Query(), 45658, 45667);
+    EXPECT_EQ(s.ParamByName("VENDAS").Value().ToString(), " ");
+    EXPECT_EQ(s.ParamByName("TRANSFERENCIA").Value().ToString(), "R");
+}
+
+// Printing the analytic layout twice opens the period totals again each time; the returns
+// footers name their type.
+TEST_F(SalesNewTest, PrintingTwiceReopensTheSummaryAndTypeFootersNameTheType) {
+    Painel(0);
+    f->cxDataFinal->SetDate(45697);  // the seeded 40 days, with their returns
+    ASSERT_GT(One("SELECT COUNT(*) FROM DRAVO_VEN.DEVOLUCAO_VENDA WHERE DATA_MOVIMENTO < 45698"), 0);
+    f->cbAgruparDataFaturramento->SetChecked(true);
+    Imprime();
+    ASSERT_TRUE(f->AbriuResumo);
+    const int paginas = f->PPR_ResultadoVenda->PreparedPageCount();
+    f->Q_Total->Query().Close();
+    Imprime();
+    EXPECT_TRUE(f->Q_Total->Query().Active());
+    EXPECT_EQ(f->PPR_ResultadoVenda->PreparedPageCount(), paginas);
+    const std::string t = Textos();
+    EXPECT_NE(t.find("Total DEVOLUÇÃO:"), std::string::npos);
+    EXPECT_NE(t.find("Total Dev./Bonificações Período:"), std::string::npos);
+}
+
 // No sales for the option: its returns-only layout for the same period, even empty.
 TEST_F(SalesNewTest, WithoutSalesTheReturnsOnlyLayoutOfTheOption) {
     for (int layout = 0; layout < 3; ++layout) {
