@@ -1,6 +1,7 @@
 // The new edition's analytic statement from "&Imprime" to its last page written (queries, engine,
-// PDF device) against its sales query text, translated once, stepped in raw SQLite on the same
-// connection. RELP_BENCH_ITEMS sets the invoice items of the seeded year (default 1,000,000).
+// PDF device) against the same query texts, translated once, stepped in raw SQLite on the same
+// connection: the sales query, the returns of each billing day, the period totals and the product
+// summary. RELP_BENCH_ITEMS sets the invoice items of the seeded year (default 1,000,000).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -26,10 +27,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct Texto {
+    std::string sql;
+    std::vector<std::string> params;
+};
+
 struct Data {
     std::unique_ptr<db::Connection> conn;
-    std::string translated;
-    std::vector<std::string> params;
+    std::map<std::string, Texto> textos;
     TF_RDemonstrativoResultadoVendaNovo* form = nullptr;
     double rawSeconds = 0;
 };
@@ -66,9 +71,10 @@ Data& Fixture() {
         };
         cat.columns = [c](const std::string& t) { return c->GetEngine().TableColumns(t); };
         cat.declType = [c](const std::string& t, const std::string& col) { return c->GetEngine().ColumnDeclType(t, col); };
-        auto tr = db::dialect::Translate(sales_new::Sql("Q_Relatorio"), cat);
-        x.translated = tr.sql;
-        x.params = tr.params;
+        for (const char* q : {"Q_Relatorio", "Q_Devolucoes", "Q_Total", "Q_ResumoProduto"}) {
+            auto tr = db::dialect::Translate(sales_new::Sql(q), cat);
+            x.textos[q] = {tr.sql, tr.params};
+        }
         x.form = ui::CreateForm<TF_RDemonstrativoResultadoVendaNovo>(nullptr);
         x.form->Show();
         x.form->dbeEmpresa->SetText("1");
@@ -83,8 +89,8 @@ Data& Fixture() {
 }
 
 // The panel's binds, by the upper-case names of the translated text.
-void Bind(sqlite3_stmt* st, const std::vector<std::string>& params) {
-    const std::map<std::string, double> valores = {{"P_DATA_INICIAL", 45658}, {"P_DATA_FINAL", 46022}, {"CODIGO_ALMOXARIFADO", 1},
+void Bind(sqlite3_stmt* st, const std::vector<std::string>& params, double inicio = 45658, double fim = 46022) {
+    const std::map<std::string, double> valores = {{"P_DATA_INICIAL", inicio}, {"P_DATA_FINAL", fim}, {"CODIGO_ALMOXARIFADO", 1},
                                                    {"EMPRESA", 1}, {"AGRUPAR_FATURAMENTO", 1}};
     for (size_t i = 0; i < params.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
@@ -99,36 +105,52 @@ void Bind(sqlite3_stmt* st, const std::vector<std::string>& params) {
     }
 }
 
-void BM_RawQuery(benchmark::State& state) {
+// Steps a text to its end; the first column's values of the rows when `primeira` is given.
+long Roda(sqlite3* db, const Texto& t, double inicio, double fim, std::vector<double>* primeira = nullptr) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, t.sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return -1;
+    Bind(st, t.params, inicio, fim);
+    long rows = 0;
+    const int cols = sqlite3_column_count(st);
+    double sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < cols; ++c) sum += sqlite3_column_double(st, c);
+        if (primeira) primeira->push_back(sqlite3_column_double(st, 0));
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+void BM_RawQueries(benchmark::State& state) {
     Data& d = Fixture();
     auto* db = static_cast<sqlite3*>(d.conn->GetEngine().NativeHandle());
     sqlite3_exec(db, "DELETE FROM \"DRAVO.CLAUSULA_IN\" WHERE CHAVE = 2; INSERT INTO \"DRAVO.CLAUSULA_IN\" (CHAVE, NUMERO) VALUES (2, 1)",
                  nullptr, nullptr, nullptr);
+    // The billing dates of the sales query, found once: the day footers re-open the returns for each.
+    Texto datas = d.textos["Q_Relatorio"];
+    datas.sql = "SELECT DISTINCT DATA_FATURAMENTO FROM (" + datas.sql + ")";
+    std::vector<double> dias;
+    Roda(db, datas, 45658, 46022, &dias);
     long rows = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, d.translated.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        rows = Roda(db, d.textos["Q_Relatorio"], 45658, 46022);
+        if (rows < 0) {
             state.SkipWithError(sqlite3_errmsg(db));
             return;
         }
-        Bind(st, d.params);
-        rows = 0;
-        const int cols = sqlite3_column_count(st);
-        double sum = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < cols; ++c) sum += sqlite3_column_double(st, c);
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(sum);
+        for (double dia : dias) Roda(db, d.textos["Q_Devolucoes"], dia, dia);
+        Roda(db, d.textos["Q_Total"], 45658, 46022);
+        Roda(db, d.textos["Q_ResumoProduto"], 45658, 46022);
         d.rawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["rows"] = static_cast<double>(rows);
+    state.counters["days"] = static_cast<double>(dias.size());
 }
 
-// The statement runs the sales query, the day's returns per footer, the period totals and the
-// product summary; the raw side runs the sales query alone.
+// The same queries through the form, the report engine and the PDF device.
 void BM_AnalyticStatement(benchmark::State& state) {
     Data& d = Fixture();
     report::SetPrinters({});
@@ -151,6 +173,6 @@ void BM_AnalyticStatement(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
