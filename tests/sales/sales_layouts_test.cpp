@@ -240,3 +240,38 @@ TEST_F(SalesLayoutsTest, FormTextsFollowTheLanguageAndTheRunStillWorks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The currency-or-price-table column in its nine places across the layouts and their sub-reports.
+TEST_F(SalesLayoutsTest, PriceTableColumnSwitchesInAllNinePlaces) {
+    DiaFeitoAMao();
+    f->CkBExibiTabelaPreco->SetChecked(true);
+    f->rdgTipoRel->SetItemIndex(3);
+    Imprime();
+    using T = TF_RDemonstrativoResultadoVendaFaturamento;
+    const std::unique_ptr<report::Report> T::*layouts[] = {&T::PPR_ResultadoVenda, &T::PPR_ResultadoVendaSintetico,
+                                                           &T::PPR_ResultadoVendaSinteticoCliente, &T::PPR_ResultadoVendaResumo,
+                                                           &T::ppReportDevAnalitico, &T::ppReportDevSintetico, &T::ppReportDevSinteticoCliente};
+    for (char k = '1'; k <= '9'; ++k) {
+        int lugares = 0;
+        for (auto l : layouts) {
+            report::Report& r = *(f.get()->*l);
+            report::Element* titulo = r.FindComponent(std::string("ppLblMoeda") + k);
+            if (!titulo) continue;
+            ++lugares;
+            EXPECT_EQ(titulo->caption, "Preço") << k;
+            EXPECT_TRUE(r.Component(std::string("ppLblTabela") + k).visible) << k;
+            EXPECT_EQ(r.Component(std::string("ppDBMoeda") + k).dataField, "NUMERO_TABELA") << k;
+        }
+        EXPECT_EQ(lugares, 1) << k;
+    }
+    // Every layout's header names the run's filters.
+    for (auto l : layouts) {
+        report::Report& r = *(f.get()->*l);
+        EXPECT_EQ(r.Component("ppLblEmpresa").caption, "(01) Dravo Alimentos Ltda") << r.name;
+        EXPECT_EQ(r.Component("ppLblTabelaPreco").caption, "<Todas>") << r.name;
+    }
+}
+
+}  // namespace
