@@ -13,6 +13,12 @@ const char* Pacote::Procura(const std::string& arquivo) const {
     return nullptr;
 }
 
+std::vector<std::string> Pacote::Nomes() const {
+    std::vector<std::string> v;
+    for (const Dado* d = dados_; d->nome; ++d) v.emplace_back(d->nome);
+    return v;
+}
+
 std::string Pacote::Texto(const std::string& arquivo) const {
     if (const char* t = Procura(arquivo)) return t;
     throw rtl::Exception("Arquivo de dados ausente: " + arquivo + " (" + nome_ + ")");

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace sales_common {
 
 struct Dado {
     const char* nome;
-    const unsigned char* bytes;
-    unsigned long tamanho;
+    const unsigned char* bytes;  // NUL-terminated text
 };
 
 class Pacote {
@@ -23,6 +23,8 @@ public:
     // The file's text; throws "Arquivo de dados ausente: …" when absent.
     std::string Texto(const std::string& arquivo) const;
     bool Tem(const std::string& arquivo) const { return Procura(arquivo) != nullptr; }
+    // The names of the files, in index order.
+    std::vector<std::string> Nomes() const;
 
 private:
     const char* nome_;

@@ -1,6 +1,8 @@
 // SQL texts assembled from data files, so the sales queries share their long common parts.
-// Directives are whole lines of a text: `--@fragmento NOME` includes NOME.sql; `--@valor X` ...
-// `--@fim` sets the slot {{X}}; `--@padrao X` ... `--@fim` sets it only where no `--@valor` does.
+// Directives are whole lines: `--@fragmento NOME [X=v ...]` includes NOME.sql at the line's
+// indentation, with {{X}} read as v inside it; `--@valor X` ... `--@fim` sets {{X}} for what
+// follows; `--@padrao X` ... `--@fim` sets it only where no argument or `--@valor` does.
+// The comment lines that open a file are its description and are left out.
 #pragma once
 
 #include <string>
