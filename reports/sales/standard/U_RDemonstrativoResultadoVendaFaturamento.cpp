@@ -248,9 +248,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::LigaRelatorios() {
         PPR_ResultadoVenda->BandByName("ppHeaderBand1").BeforePrint = [this](report::Band&, bool&) { Cabecalhos(*PPR_ResultadoVenda); };
         PPR_ResultadoVenda->BandByName("ppGroupFooterBand2").BeforePrint = [this](report::Band& b, bool& p) { ppGroupFooterBand2BeforePrint(b, p); };
         PPR_ResultadoVenda->BandByName("ppSummaryBand1").BeforePrint = [this](report::Band& b, bool& p) { ppSummaryBand1BeforePrint(b, p); };
-        PPR_ResultadoVenda->BandByName("ppGroupFooterBand3").BeforePrint = [this](report::Band&, bool&) {
-            PPR_ResultadoVenda->Component("ppLblTotalTipoDev").caption = "Total " + Q_Devolucoes->Query().FieldByName("DESCRICAO_TIPO").AsString() + ":";
-        };
+        TotalTipo(*PPR_ResultadoVenda, "ppGroupFooterBand3", "ppLblTotalTipoDev", Q_Devolucoes);
     }
 
     if (PPR_ResultadoVendaSintetico) {
@@ -264,10 +262,30 @@ void TF_RDemonstrativoResultadoVendaFaturamento::LigaRelatorios() {
             Cabecalhos(*PPR_ResultadoVendaSintetico);
         };
         PPR_ResultadoVendaSintetico->BandByName("ppSummaryBand3").BeforePrint = [this](report::Band& b, bool& p) { ppSummaryBand3BeforePrint(b, p); };
-        PPR_ResultadoVendaSintetico->BandByName("ppGroupFooterBand6").BeforePrint = [this](report::Band&, bool&) {
-            PPR_ResultadoVendaSintetico->Component("ppLblTotalTipoDev6").caption =
-                "Total " + Q_DevolucaoSintetico->Query().FieldByName("DESCRICAO_TIPO").AsString() + ":";
+        TotalTipo(*PPR_ResultadoVendaSintetico, "ppGroupFooterBand6", "ppLblTotalTipoDev6", Q_DevolucaoSintetico);
+        if (Q_ResumoFaturamento) PPR_ResultadoVendaSintetico->BindQuery("ppResumoFaturamento", Q_ResumoFaturamento->Query());
+    }
+
+    if (PPR_ResultadoVendaSinteticoCliente) {
+        report::Report& r = *PPR_ResultadoVendaSinteticoCliente;
+        r.BindQuery("ppBDEPipeline5", Q_RelatorioSinteticoCliente->Query());
+        r.BindQuery("ppBDEPipeline6", Q_DevolucaoSinteticoCliente->Query());
+        r.BeforePrint = [this](report::Report& rep) {
+            ReportBeforePrint(rep, "ppImage3", "ppLblMatrizResultadoVendaSinteticoCliente", "ppLblMoedaResultadoVendaSinteticoCliente",
+                              "ppTxtMoedaResultadoVendaSinteticoCliente", "ppGroupHeaderBand14", "ppGroupFooterBand14", false);
         };
+        r.BandByName("ppHeaderBand3").BeforePrint = [this](report::Band&, bool&) { Cabecalhos(*PPR_ResultadoVendaSinteticoCliente); };
+        r.BandByName("ppSummaryBand4").BeforePrint = [this](report::Band& b, bool& p) { ppSummaryBand4BeforePrint(b, p); };
+        TotalTipo(r, "ppGroupFooterBand4", "ppLblTotalTipoDev4", Q_DevolucaoSinteticoCliente);
+    }
+
+    if (PPR_ResultadoVendaResumo) {
+        report::Report& r = *PPR_ResultadoVendaResumo;
+        r.BindQuery("ppRelatorioSomenteResumo", Q_RelatorioSomenteResumo->Query());
+        r.BeforePrint = [this](report::Report& rep) {
+            ReportBeforePrint(rep, "ppImage7", "ppTxtEmpresaMatrizResumo", "ppLblMoedaResumo", "ppTxtMoedaResumo", "", "", false);
+        };
+        r.BandByName("ppHeaderBand7").BeforePrint = [this](report::Band&, bool&) { Cabecalhos(*PPR_ResultadoVendaResumo); };
     }
 
     if (ppReportDevAnalitico) {
@@ -276,10 +294,35 @@ void TF_RDemonstrativoResultadoVendaFaturamento::LigaRelatorios() {
             ReportBeforePrint(r, "ppImage4", "ppLblMatrizDevAnalitico", "ppLblMoedaDevAnalitico", "ppTxtMoedaDevAnalitico",
                               "ppGroupHeaderBand16", "ppGroupFooterBand16", true);
         };
-        ppReportDevAnalitico->BandByName("ppGroupFooterBand8").BeforePrint = [this](report::Band&, bool&) {
-            ppReportDevAnalitico->Component("ppLblTotalTipoDev8").caption = "Total " + Q_Devolucoes->Query().FieldByName("DESCRICAO_TIPO").AsString() + ":";
-        };
+        TotalTipo(*ppReportDevAnalitico, "ppGroupFooterBand8", "ppLblTotalTipoDev8", Q_Devolucoes);
     }
+
+    if (ppReportDevSintetico) {
+        ppReportDevSintetico->BindQuery("ppBDEPipeline4", Q_DevolucaoSintetico->Query());
+        ppReportDevSintetico->BeforePrint = [this](report::Report& r) {
+            ReportBeforePrint(r, "ppImage5", "ppLblMatrizDevSintetico", "ppLblMoedaDevSintetico", "ppTxtMoedaDevSintetico",
+                              "ppGroupHeaderBand15", "ppGroupFooterBand15", true);
+        };
+        TotalTipo(*ppReportDevSintetico, "ppGroupFooterBand9", "ppLblTotalTipoDev9", Q_DevolucaoSintetico);
+    }
+
+    if (ppReportDevSinteticoCliente) {
+        ppReportDevSinteticoCliente->BindQuery("ppBDEPipeline6", Q_DevolucaoSinteticoCliente->Query());
+        ppReportDevSinteticoCliente->BeforePrint = [this](report::Report& r) {
+            ReportBeforePrint(r, "ppImage6", "ppLblMatrizDevSinteticoCliente", "ppLblMoedaDevSinteticoCliente",
+                              "ppTxtMoedaDevSinteticoCliente", "ppGroupHeaderBand17", "ppGroupFooterBand17", true);
+        };
+        TotalTipo(*ppReportDevSinteticoCliente, "ppGroupFooterBand10", "ppLblTotalTipoDev10", Q_DevolucaoSinteticoCliente);
+    }
+}
+
+// The footer of a return-type group names the type: "DEVOLUÇÃO" or the bonus sale's category.
+void TF_RDemonstrativoResultadoVendaFaturamento::TotalTipo(report::Report& r, const char* banda, const char* rotulo,
+                                                           ui::QueryComponent* query) {
+    report::Element* label = &r.Component(rotulo);
+    r.BandByName(banda).BeforePrint = [label, query](report::Band&, bool&) {
+        label->caption = "Total " + query->Query().FieldByName("DESCRICAO_TIPO").AsString() + ":";
+    };
 }
 
 // ---------------------------------------------------------------- show and currency group

@@ -85,6 +85,7 @@ public:
     virtual void ppGroupFooterBand2BeforePrint(report::Band& band, bool& print);
     virtual void ppSummaryBand1BeforePrint(report::Band& band, bool& print);
     virtual void ppSummaryBand3BeforePrint(report::Band& band, bool& print);
+    virtual void ppSummaryBand4BeforePrint(report::Band& band, bool& print);
 
     // Private fields the run and the layouts share.
     std::string EmpresasCabecalho;
@@ -131,12 +132,15 @@ protected:
     std::vector<report::Report*> Relatorios() const;
     void Cabecalhos(report::Report& r);
     void ColunaMoeda(report::Report& r);
+    void ResumoSintetico(report::Report& r, db::Query& vendas, ui::QueryComponent& devolucoes, const std::string& sufixo,
+                         const char* despesasVendas, const char* varPesoMedio, const char* varDespesas);
     void GravaPaginasDemo(report::Report& r);
     EdicaoResultadoVenda edicao_;
 
 private:
     void Constroi();
     void LigaRelatorios();
+    void TotalTipo(report::Report& r, const char* banda, const char* rotulo, ui::QueryComponent* query);
     std::string ListaLinhasProduto() const;
     std::map<std::string, std::string> textos_;  // resolved SQL texts by query name
 };

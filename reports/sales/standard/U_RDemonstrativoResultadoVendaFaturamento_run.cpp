@@ -257,12 +257,20 @@ report::Report* TF_RDemonstrativoResultadoVendaFaturamento::EscolheRelatorio(rtl
         case 1:
             rel = PPR_ResultadoVendaSintetico.get();
             if (AbrirQueryRelatorio(Q_RelatorioSintetico->Query(), di, df).IsEmpty())
-                // Returns only: the returns list of the analytic option stands in for the synthetic one.
-                rel = SomenteDevolucoes(ppReportDevAnalitico.get(), Q_Devolucoes, di, df);
+                rel = SomenteDevolucoes(ppReportDevSintetico.get(), Q_DevolucaoSintetico, di, df);
+            else
+                AbrirQueryRelatorio(Q_ResumoFaturamento->Query(), di, df);
+            break;
+        case 2:
+            rel = PPR_ResultadoVendaSinteticoCliente.get();
+            if (AbrirQueryRelatorio(Q_RelatorioSinteticoCliente->Query(), di, df).IsEmpty())
+                rel = SomenteDevolucoes(ppReportDevSinteticoCliente.get(), Q_DevolucaoSinteticoCliente, di, df);
             break;
         default:
-            ui::MessageDlg("Este layout do relatório ainda não está disponível.", ui::MsgKind::Information, ui::mbOK);
-            rtl::Abort();
+            // The summary by product line has no returns-only fallback.
+            rel = PPR_ResultadoVendaResumo.get();
+            if (AbrirQueryRelatorio(Q_RelatorioSomenteResumo->Query(), di, df).IsEmpty()) rel = nullptr;
+            break;
     }
     if (!rel) {
         ui::MessageDlg("Não há dados para a Impressão do Relatório!", ui::MsgKind::Information, ui::mbOK);
@@ -413,36 +421,48 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ppSummaryBand1BeforePrint(repor
 }
 
 void TF_RDemonstrativoResultadoVendaFaturamento::ppSummaryBand3BeforePrint(report::Band&, bool&) {
+    ResumoSintetico(*PPR_ResultadoVendaSintetico, Q_RelatorioSintetico->Query(), *Q_DevolucaoSintetico, "Sint", "DESP_ACESSORIAS_GERAL",
+                    "vPrecoMedioSint", "vDespesasAcessoriasSint");
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::ppSummaryBand4BeforePrint(report::Band&, bool&) {
+    ResumoSintetico(*PPR_ResultadoVendaSinteticoCliente, Q_RelatorioSinteticoCliente->Query(), *Q_DevolucaoSinteticoCliente,
+                    "SintCli", "DESPESAS_ACESSORIAS_GERAL", "vPesoMedioSintCli", "vDespAcessoriasSintCli");
+}
+
+// The net line of a synthetic summary: the sales query's overall totals less the returns query's,
+// the returns query opened once per run. The variables are named v<Figure><sufixo>.
+void TF_RDemonstrativoResultadoVendaFaturamento::ResumoSintetico(report::Report& r, db::Query& ven, ui::QueryComponent& devolucoes,
+                                                                  const std::string& sufixo, const char* despesasVendas,
+                                                                  const char* varPesoMedio, const char* varDespesas) {
     if (!AbriuResumos) {
-        AbrirQueryRelatorio(Q_DevolucaoSintetico->Query(), cxDataInicial->Date(), cxDataFinal->Date());
+        AbrirQueryRelatorio(devolucoes.Query(), cxDataInicial->Date(), cxDataFinal->Date());
         AbriuResumos = true;
     }
-    db::Query& ven = Q_RelatorioSintetico->Query();
-    db::Query& dev = Q_DevolucaoSintetico->Query();
+    db::Query& dev = devolucoes.Query();
     auto dv = [&](const char* c) { return dev.IsEmpty() ? 0.0 : dev.FieldByName(c).AsFloat(); };
     auto vv = [&](const char* c) { return ven.IsEmpty() ? 0.0 : ven.FieldByName(c).AsFloat(); };
-    report::Report& r = *PPR_ResultadoVendaSintetico;
-    auto set = [&](const char* v, double x) { r.Variable(v).value = rtl::Variant(x); };
+    auto set = [&](const std::string& v, double x) { r.Variable(v).value = rtl::Variant(x); };
     const double qtd = vv("QUANTIDADE_GERAL") - dv("QUANTIDADE_GERAL");
     const double peso = vv("PESO_GERAL") - dv("PESO_GERAL");
     const double bruta = vv("VENDA_BRUTA_GERAL") - dv("VENDA_BRUTA_GERAL");
     const double liquida = vv("TOTAL_VENDA_LIQUIDA_GERAL") - dv("TOTAL_VENDA_LIQUIDA_GERAL");
     const double custo = vv("CUSTO_TOTAL_GERAL") - dv("CUSTO_TOTAL_GERAL");
-    set("vQtdeSint", qtd);
-    set("vPesoSint", peso);
-    set("vVendaBrutaSint", bruta);
-    set("vComissaoSint", vv("COMISSAO_GERAL") - dv("COMISSAO_GERAL"));
-    set("vIcmsSint", vv("ICMS_GERAL") - dv("ICMS_GERAL"));
-    set("vPisCofinsSint", vv("PIS_COFINS_GERAL") - dv("PIS_COFINS_GERAL"));
-    set("vSTIPISint", vv("STIPI_GERAL") - dv("STIPI_GERAL"));
-    set("vVendaLiqSint", liquida);
-    set("vCustoSint", custo);
-    set("vDespesasAcessoriasSint", vv("DESP_ACESSORIAS_GERAL") - dv("DESPESAS_ACESSORIAS_GERAL"));
-    set("vBonificacaoSint", vv("DESCONTO_GERAL"));
-    set("vPrecoMedioSint", qtd != 0 && peso != 0 ? peso / qtd : 0);
+    set("vQtde" + sufixo, qtd);
+    set("vPeso" + sufixo, peso);
+    set("vVendaBruta" + sufixo, bruta);
+    set("vComissao" + sufixo, vv("COMISSAO_GERAL") - dv("COMISSAO_GERAL"));
+    set("vIcms" + sufixo, vv("ICMS_GERAL") - dv("ICMS_GERAL"));
+    set("vPisCofins" + sufixo, vv("PIS_COFINS_GERAL") - dv("PIS_COFINS_GERAL"));
+    set("vSTIPI" + sufixo, vv("STIPI_GERAL") - dv("STIPI_GERAL"));
+    set("vVendaLiq" + sufixo, liquida);
+    set("vCusto" + sufixo, custo);
+    set(varDespesas, vv(despesasVendas) - dv("DESPESAS_ACESSORIAS_GERAL"));
+    set("vBonificacao" + sufixo, vv("DESCONTO_GERAL"));
+    set(varPesoMedio, qtd != 0 && peso != 0 ? peso / qtd : 0);
     const double margem = liquida - custo;
-    set("vMargemContribSint", margem);
+    set("vMargemContrib" + sufixo, margem);
     const double perc = margem != 0 && bruta != 0 ? margem / bruta * 100 : 0;
-    set("vPercMargemContribSint", perc);
-    set("vPercMargemContribSintVisivel", perc);
+    set("vPercMargemContrib" + sufixo, perc);
+    set("vPercMargemContrib" + sufixo + "Visivel", perc);
 }

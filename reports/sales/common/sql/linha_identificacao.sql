@@ -1,6 +1,7 @@
 -- Identity columns of one invoice-item row of the billing view: day, agent, product, currency,
 -- customer, invoice, configuration, listed price table and the money and unit-price scales.
 TRUNC(rvf.DATA_FATURAMENTO) DATA_FATURAMENTO,
+rvf.SEQUENCIAL_LINHA,
 rvf.CODIGO_REPRESENTANTE, rvf.RAZAO_SOCIAL_REPRESENTANTE,
 TO_NUMBER(rvf.CODIGO_PRODUTO) CODIGO_PRODUTO, rvf.DESCRICAO_PRODUTO,
 c.CIFRA_CONVERSAO, rvf.CODIGO_UNIDADE_MEDIDA UNIDADE,
