@@ -48,9 +48,14 @@ TEST_P(VariantesTest, PaginaLeitorDeBarrasEPdf) {
     const auto& doc = form->Relatorio().PreparedPages();
     EXPECT_EQ(doc.pages.size(), 1u);
 
-    // The compensation form's bars, rendered at 300 dpi, read by a bar-code reader.
-    const std::string png = pasta.Caminho() + "/pagina.png";
-    report::WritePng(doc, 0, png, 300);
+    // The page rendered at 300 dpi; the compensation form cut out of it goes to a bar-code reader.
+    int pagina = -1;
+    double topo = 0, altura = 0;
+    ASSERT_TRUE(doc.FindBand(boleto::kBandaCompensacao, pagina, topo, altura));
+    const report::Bitmap imagem = report::RenderPage(doc, pagina, 300);
+    const int y0 = static_cast<int>(topo * 300 / 25.4), y1 = static_cast<int>((topo + altura) * 300 / 25.4);
+    const std::string png = pasta.Caminho() + "/compensacao.png";
+    imagem.CopyStretched(0, y0, imagem.width, y1, imagem.width, y1 - y0).SavePng(png);
     std::string lido = Ler("zbarimg", {"--quiet", "--raw", "-Sdisable", "-Si25.enable", png});
     while (!lido.empty() && (lido.back() == '\n' || lido.back() == '\r')) lido.pop_back();
     EXPECT_EQ(lido, codigo);
