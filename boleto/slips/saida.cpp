@@ -62,8 +62,8 @@ void SelecionarImpressoraPDF(TBoletoBase& form) {
     }
 }
 
-// Writes the prepared pages under `nome` in the private folder.
-void SalvarRelatorioPDF(TBoletoBase& form, const std::string& OrigemGeracao, const std::string& nome) {
+// Writes the prepared pages under `nome` in the private folder; returns the file's path.
+std::string SalvarRelatorioPDF(TBoletoBase& form, const std::string& OrigemGeracao, const std::string& nome) {
     if (OrigemGeracao != "A") SelecionarImpressoraPDF(form);
     form.Relatorio().Prepare();
     std::string pasta;
@@ -88,7 +88,7 @@ void SalvarRelatorioPDF(TBoletoBase& form, const std::string& OrigemGeracao, con
             std::fclose(f);
             throw;
         }
-        bool ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+        bool ok = std::fflush(f) == 0;
         ok = std::fclose(f) == 0 && ok;
         if (!ok) throw rtl::Exception(ErroSistema("Erro ao gravar o arquivo", final));
         // rename replaces whatever the final name is (a link included) without following it.
@@ -98,6 +98,7 @@ void SalvarRelatorioPDF(TBoletoBase& form, const std::string& OrigemGeracao, con
         ::unlinkat(dir.fd, temp.c_str(), 0);
         throw;
     }
+    return final;
 }
 
 void ImprimirFormulario(TBoletoBase& form) {
@@ -166,11 +167,11 @@ std::string GerarPDF(TgbTitulo& titulo, const std::string& Operacao, const std::
     auto form = CriarBoletoPreenchido(titulo);
     MensagemInstrucao.Clear();
     for (const std::string& l : form->C("txtInstrucoes").lines) MensagemInstrucao.Add(l);
-    SalvarRelatorioPDF(*form, OrigemGeracao, nome);
+    const std::string caminho = SalvarRelatorioPDF(*form, OrigemGeracao, nome);
     if (!Operacao.empty() && Operacao[0] == 'I') ImprimirFormulario(*form);
     else if (!Operacao.empty() && Operacao[0] == 'V')
         MostrarFormulario(*form, dynamic_cast<TBoletoSemRegistro*>(form.get()) == nullptr);
-    return PastaTemporariaBoletos() + "/" + nome;
+    return caminho;
 }
 
 std::unique_ptr<report::Bitmap> ImagemBoleto(TgbTitulo& titulo) {
