@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "erpdb/install.h"
 #include "erpdb/seed.h"
@@ -100,32 +101,67 @@ void BM_Statement(benchmark::State& state) {
     (void)d;
 }
 
+// The kind of an ERP routine as the raw handle knows it: registered table functions are
+// eponymous modules, scalars are functions; both under the connection's engine name for them.
+db::dialect::Catalog::Kind KindOnHandle(sqlite3* db, const std::string& name, std::string& engineName) {
+    using K = db::dialect::Catalog::Kind;
+    std::string engine = "ora_";
+    for (char ch : name) engine += ch == '.' ? std::string("__") : std::string(1, ch);
+    auto has = [db, &engine](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        bool found = false;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, engine.c_str(), -1, SQLITE_TRANSIENT);
+            found = sqlite3_step(st) == SQLITE_ROW;
+        }
+        sqlite3_finalize(st);
+        return found;
+    };
+    if (has("SELECT 1 FROM pragma_module_list WHERE lower(name) = lower(?1)")) {
+        engineName = engine;
+        return K::Table;
+    }
+    if (has("SELECT 1 FROM pragma_function_list WHERE lower(name) = lower(?1)")) {
+        engineName = engine;
+        return K::Scalar;
+    }
+    return K::None;
+}
+
 void BM_RawSqlite(benchmark::State& state) {
     Data& d = Fixture();
-    db::dialect::Catalog cat;
-    cat.declType = [&d](const std::string& t, const std::string& c) { return d.conn->GetEngine().ColumnDeclType(t, c); };
-    std::vector<std::string> textos;
-    for (const char* n : {"Qr_Relatorio", "Qr_Recebimentos", "Qr_Pagamento", "Qr_DespesaContabil",
-                          "Qr_LucroBrutoAtualizado", "Qr_LucroLiquido"})
-        textos.push_back(db::dialect::Translate(SqlDemonstrativo(n), cat).sql);
     auto* db = static_cast<sqlite3*>(d.conn->GetEngine().NativeHandle());
+    db::dialect::Catalog cat;
+    cat.routine = [db](const std::string& n, std::string& engineName) { return KindOnHandle(db, n, engineName); };
+    cat.declType = [&d](const std::string& t, const std::string& c) { return d.conn->GetEngine().ColumnDeclType(t, c); };
+    cat.columns = [&d](const std::string& t) { return d.conn->GetEngine().TableColumns(t); };
+    struct Texto {
+        std::string sql;
+        std::vector<std::string> params;  // upper case, by bind index ?1, ?2, ...
+    };
+    std::vector<Texto> textos;
+    for (const char* n : {"Qr_Relatorio", "Qr_Recebimentos", "Qr_Pagamento", "Qr_DespesaContabil",
+                          "Qr_LucroBrutoAtualizado", "Qr_LucroLiquido"}) {
+        db::dialect::Translation tr = db::dialect::Translate(SqlDemonstrativo(n), cat);
+        textos.push_back({tr.sql, tr.params});
+    }
     for (auto _ : state) {
         long rows = 0;
-        for (const std::string& sql : textos) {
+        for (const Texto& t : textos) {
             sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            if (sqlite3_prepare_v2(db, t.sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
                 state.SkipWithError(sqlite3_errmsg(db));
                 return;
             }
-            for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
-                const char* nm = sqlite3_bind_parameter_name(st, i);
-                std::string n = nm ? nm + 1 : "";
+            for (size_t i = 0; i < t.params.size(); ++i) {
+                std::string n = t.params[i];
                 std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
                 auto it = d.binds.find(n);
                 if (it == d.binds.end()) continue;
+                const int at = static_cast<int>(i) + 1;
                 const rtl::Variant& v = it->second;
-                if (v.IsString()) sqlite3_bind_text(st, i, v.ToString().c_str(), -1, SQLITE_TRANSIENT);
-                else sqlite3_bind_double(st, i, v.ToDouble());
+                if (v.IsString()) sqlite3_bind_text(st, at, v.ToString().c_str(), -1, SQLITE_TRANSIENT);
+                else sqlite3_bind_double(st, at, v.ToDouble());
             }
             while (sqlite3_step(st) == SQLITE_ROW) {
                 for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));

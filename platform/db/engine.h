@@ -51,6 +51,13 @@ public:
     // Changes whenever the schema does (also by DDL run past this layer, on the native handle).
     virtual int64_t SchemaVersion() = 0;
     virtual void* NativeHandle() = 0;  // sqlite3* for the embedded engine
+
+    // Change tracking for caches kept over table contents (the ERP's cost timelines): a watch
+    // over some tables (names as the engine knows them, any case) whose version moves whenever
+    // one of them may have changed: a row written on this connection, a rollback, a failed
+    // statement, a schema change or a commit by another connection. Reading it costs no query.
+    virtual int WatchTables(const std::vector<std::string>& tables) = 0;
+    virtual int64_t WatchVersion(int watch) = 0;
 };
 
 }  // namespace db

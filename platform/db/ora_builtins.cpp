@@ -87,6 +87,22 @@ void Div(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_double(ctx, d);
 }
 
+// How many rows a `ROWNUM op bound` filter lets through (-1: all of them). Row numbers are 1, 2, ...
+// handed out only to rows that pass, so "ROWNUM = 2" or "ROWNUM > 1" lets none through.
+void RownumLimit(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_int64(ctx, 0); return; }
+    double v = Number(ctx, argv[0]);
+    std::string op = RawText(argv[1]);
+    double n = 0;
+    if (op == "<=") n = std::floor(v);
+    else if (op == "<") n = std::ceil(v) - 1;
+    else if (op == "=") n = v == 1 ? 1 : 0;
+    else if (op == ">") n = v < 1 ? -1 : 0;
+    else if (op == ">=") n = v <= 1 ? -1 : 0;
+    else if (op == "<>" || op == "!=") n = v == 1 ? 0 : v > 1 && std::floor(v) == v ? v - 1 : -1;
+    sqlite3_result_int64(ctx, n < 0 && n != -1 ? 0 : static_cast<sqlite3_int64>(std::min(n, 9e18)));
+}
+
 void Concat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     std::string s;
     for (int i = 0; i < argc; ++i) s += Text(ctx, argv[i]);
@@ -402,6 +418,7 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"ora_user", 0, Guard<UserFn>, false},
         {"ora_div", 1, Guard<Div>, true},
         {"ora_concat", -1, Guard<Concat>, true},
+        {"ora_rownum_limit", 2, Guard<RownumLimit>, true},
         {"ora_num", 1, Guard<Num>, true},
         {"ora_date", 1, Guard<DateFn>, true},
         {"to_date", 1, Guard<ToDate>, true},

@@ -82,7 +82,7 @@ struct Element {
     double calcSum = 0, calcMin = 0, calcMax = 0;
     long calcCount = 0;
 
-    void SetPictureFromBytes(const std::string& pngBytes);  // empty clears; EConvertError when not a PNG
+    void SetPictureFromBytes(const std::string& pngBytes);  // PNG or uncompressed BMP; empty clears; EConvertError otherwise
     std::string Text() const;  // Memo lines joined with line breaks
 };
 

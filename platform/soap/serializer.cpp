@@ -364,8 +364,10 @@ private:
         return nil;
     }
 
-    // An xsi:type must name the declared class (its XML name resolves to the declared members
-    // class); anything else would let a message pick the object's class.
+    // An xsi:type must name the declared class: the key its members class (and so its element
+    // class) is registered under. Compared with the declared class's own entry, not the first-wins
+    // look-up, so a module whose key an earlier module also holds keeps its own typed members.
+    // Anything else would let a message pick the object's class.
     void CheckXsiType(xmlNode* n, const TypeInfo& declared) {
         xmlChar* v = xmlGetNsProp(n, BAD_CAST "type", BAD_CAST kXsiNamespace);
         if (!v) return;
@@ -375,10 +377,8 @@ private:
         if (auto colon = qname.find(':'); colon != std::string::npos) prefix = qname.substr(0, colon), local = qname.substr(colon + 1);
         xmlNs* ns = xmlSearchNs(n->doc, n, prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
         std::string uri = ns ? std::string(Str(ns->href)) : std::string();
-        const TypeInfo* found = RemTypeRegistry().Find(uri, local);
-        if (!found || found->kind != TypeKind::Class || &found->MembersClass() != &declared.MembersClass() ||
-            std::strcmp(found->module, declared.module) != 0)
-            Fail("Tipo xsi:type não aceito", n);
+        auto own = RemTypeRegistry().Entry(declared.MembersClass());
+        if (!own || own->uri != uri || own->XmlName() != local) Fail("Tipo xsi:type não aceito", n);
     }
 
     std::string Text(xmlNode* n) {

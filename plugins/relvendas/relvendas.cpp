@@ -1,6 +1,6 @@
 // librelvendas.so: the host's exports. The load-time work is in relvendas_load.cpp; the three
-// sales-results entry points: the standard edition's form; the other two fail clearly until
-// their forms exist.
+// sales-results entry points: the standard and the customer edition's forms; the new edition
+// fails clearly until its form exists.
 #include <cstdint>
 #include <string>
 
@@ -8,6 +8,7 @@
 #include "frame/plugin/roteiro.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
+#include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 
 #define RELP_EXPORT extern "C" __attribute__((visibility("default")))
@@ -41,6 +42,9 @@ RELP_EXPORT void Ex_F_RDemonstrativoResultadoVendaNovo(void* /*unused*/, uint8_t
     Indisponivel("Demonstrativo de Resultado de Vendas (nova edição)");
 }
 
-RELP_EXPORT void Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor(void* /*unused*/, uint8_t /*modal*/) {
-    Indisponivel("Demonstrativo de Resultado de Vendas (edição do cliente)");
+RELP_EXPORT void Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor(void* /*unused*/, uint8_t modal) {
+    frame::ExigeSincronizacao();
+    F_RDemonstrativoResultadoVendaFaturamentoDalvor =
+        ui::CreateForm<TF_RDemonstrativoResultadoVendaFaturamentoDalvor>(&ui::App());
+    frame::ExibeFormulario(F_RDemonstrativoResultadoVendaFaturamentoDalvor, modal);
 }

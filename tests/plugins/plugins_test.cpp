@@ -204,9 +204,10 @@ TEST_F(Host, BothLibrariesSideBySideLoadExitUnloadReload) {
             Sym<DBSyncFn>(handles[i], "DBSync")(nullptr, conn.get(), nullptr);
             EXPECT_EQ(SessionRows(), 0) << libs[i].path;
             for (const char* e : libs[i].entries) {
-                // The standard statement's and the income statement's forms exist; tests/sales and
-                // tests/income run them on a real database.
+                // The standard and customer statements' and the income statement's forms exist;
+                // tests/sales, tests/sales_customer and tests/income run them on a real database.
                 if (std::string(e) == "Ex_F_RDemonstrativoResultadoVendaFaturamento" ||
+                    std::string(e) == "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor" ||
                     std::string(e) == "Ex_F_RDemonstrativoResultadoExercicio")
                     continue;
                 const std::string msg = Failure(Sym<EntryFn>(handles[i], e), 1);
