@@ -29,7 +29,11 @@ std::string DataContractNamespace(std::string_view path) {
     if (path == "@message") return ns.message;
     if (path == "@service") return ns.service;
     if (path == "@traceability") return ns.traceability;
-    if (path == "@trip_monitoring") return ns.trip_monitoring;
+    if (path == "@trip_monitoring") {
+        std::string host = ns.trip_monitoring_host;
+        while (!host.empty() && host.back() == '/') host.pop_back();
+        return host + kTripMonitoringPath;
+    }
     if (path == "@freight_payment") return ns.freight_payment;
     // A literal namespace (a URN or a full URL) stands as written.
     if (path.find(':') != std::string_view::npos) return std::string(path);
