@@ -4,7 +4,10 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
+#include <cctype>
 #include <limits>
+#include <set>
+#include <string>
 
 #include "platform/soap/errors.h"
 #include "platform/soap/xmlparse.h"
@@ -59,6 +62,30 @@ void CheckShape(xmlNode* n, int depth, size_t& elements, const ReadLimits& limit
     }
 }
 
+// Prefixes that attribute values of the subtree use as qualified names ("tns:Linha"); the copy of
+// a subtree must declare them although no element or attribute name carries them.
+void ValuePrefixes(xmlNode* n, std::set<std::string>& out) {
+    for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        for (xmlAttr* a = n->properties; a; a = a->next) {
+            if (!a->children || !a->children->content) continue;
+            std::string_view v(reinterpret_cast<const char*>(a->children->content));
+            size_t i = 0;
+            while (i < v.size()) {
+                while (i < v.size() && std::isspace(static_cast<unsigned char>(v[i]))) ++i;
+                size_t j = i;
+                while (j < v.size() && !std::isspace(static_cast<unsigned char>(v[j]))) ++j;
+                std::string_view token = v.substr(i, j - i);
+                if (size_t colon = token.find(':'); colon != std::string_view::npos && colon > 0 &&
+                    token.find('/') == std::string_view::npos)
+                    out.emplace(token.substr(0, colon));
+                i = j;
+            }
+        }
+        ValuePrefixes(n->children, out);
+    }
+}
+
 }  // namespace
 
 DocPtr ParseHardened(std::string_view xml, const ReadLimits& limits) {
@@ -93,10 +120,12 @@ std::shared_ptr<XMLDocument> DocumentFromNode(xmlNode* node, const ReadLimits& l
     xmlNode* root = xmlDocCopyNode(node, copy.get(), 1);
     if (!root) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
     xmlDocSetRootElement(copy.get(), root);
-    if (xmlNs** in_scope = xmlGetNsList(node->doc, node)) {
-        for (xmlNs** ns = in_scope; *ns; ++ns)
-            if (!xmlSearchNs(copy.get(), root, (*ns)->prefix)) xmlNewNs(root, (*ns)->href, (*ns)->prefix);
-        xmlFree(in_scope);
+    std::set<std::string> prefixes;
+    ValuePrefixes(node, prefixes);
+    for (const std::string& prefix : prefixes) {
+        const xmlChar* p = BAD_CAST prefix.c_str();
+        if (xmlSearchNs(copy.get(), root, p)) continue;
+        if (xmlNs* ns = xmlSearchNs(node->doc, node, p)) xmlNewNs(root, ns->href, ns->prefix);
     }
     xmlBuffer* buf = xmlBufferCreate();
     if (!buf) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
