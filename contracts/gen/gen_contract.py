@@ -317,6 +317,8 @@ def check(mod):
             elif k == 'Array':
                 items += 1
                 want = item_xml(mod, types[m['type']])
+                if m['item'] is None:
+                    raise Fail('%s: array member %s.%s names no item name (item=- registers none)' % (m['where'], c['name'], m['name']))
                 if mod['array_rules'] and m['item'] != want:
                     raise Fail('%s: item name of %s.%s is %s, its element is %s' % (m['where'], c['name'], m['name'], m['item'], want))
             elif m['item'] or m['noitem']:
