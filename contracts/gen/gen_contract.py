@@ -15,9 +15,15 @@ SCALARS = {
 }
 META_CHUNKS = 6
 OWNED_SCALARS = {'TXSDateTime': 'DateTime', 'TXSDecimal': 'Decimal'}
+# A counted reference to an XML document (the schema part of a data-set result): released with the
+# object members, never freed as an object.
+DOCUMENT = 'IXMLDocument'
+OBJECT_KINDS = ('Object', 'DateTime', 'Decimal', 'Document')
 FLAGS = {'opt': 1, 'unb': 2, 'nil': 4, 'unq': 8, 'attr': 16, 'text': 32, 'any': 64, 'ref': 128, 'qual': 256}
 ARRAY_PRIMITIVE_XML = {'string': 'string', 'Variant': 'anyType', 'Integer': 'int', 'Int64': 'long', 'Double': 'double',
                        'Boolean': 'boolean', 'Byte': 'unsignedByte', 'SmallInt': 'short', 'WideString': 'string'}
+# The namespace path of raw byte streams (upload bodies); such an array is a parameter type only.
+STREAM_NS = '@message'
 # Names the C library or C++ reserve as macros or keywords; an identifier equal to one gets a '_'.
 RESERVED = {'NULL', 'EOF', 'TRUE', 'FALSE', 'DOMAIN', 'OVERFLOW', 'UNDERFLOW', 'EDOM', 'ERANGE', 'errno',
             'stdin', 'stdout', 'stderr', 'assert', 'delete', 'new', 'default', 'class', 'union', 'register',
@@ -106,15 +112,16 @@ def parse(path):
                 cur['params'].append(dict(name=bare[0], type=bare[1], nil='nil' in bare[2:],
                                           noflags='noflags' in bare[2:], noreg='noreg' in bare[2:],
                                           reg='reg' in bare[2:], flags=kv.get('flags'),
-                                          ns=kv.get('ns'), items=kv.get('items')))
+                                          ns=kv.get('ns'), items=kv.get('items'), secret='secret' in bare[2:]))
             elif kw in ('class', 'enum', 'array', 'text'):
                 seq, name = int(bare[0]), bare[1]
                 if name in mod['types']:
                     raise Fail('%s: type %s declared twice' % (where, name))
                 t = dict(kind=kw, seq=seq, name=name, ns=kv.get('ns'), xml=kv.get('xml'), group=kv.get('group'),
-                         where=where)
+                         where=where, twin=kv.get('twin'))
+                t['shape'] = kv.get('shape') if kw in ('class', 'enum') else None
                 if kw == 'class':
-                    t.update(members=[], element=None, element_seq=None, shape=kv.get('shape'))
+                    t.update(members=[], element=None, element_seq=None)
                     if 'element' in kv:
                         es, en = kv['element'].split(':')
                         t.update(element=en, element_seq=int(es))
@@ -123,7 +130,7 @@ def parse(path):
                     t['of'] = kv['of']
                 elif kw == 'enum':
                     t['values'] = []
-                if kw != 'class' or not t['shape']:
+                if not t['shape']:
                     if t['ns'] is None:
                         raise Fail('%s: %s %s names no namespace' % (where, kw, name))
                     if t['xml'] is None:
@@ -139,9 +146,15 @@ def parse(path):
                 if cur['shape']:
                     raise Fail('%s: class %s is carried in the shape of %s and lists no members' % (where, cur['name'], cur['shape']))
                 flags = [a for a in bare[2:] if a in FLAGS]
-                cur['members'].append(dict(name=bare[0], type=bare[1], flags=flags, item=kv.get('item'),
+                item = kv.get('item')
+                cur['members'].append(dict(name=bare[0], type=bare[1], flags=flags, item=None if item == '-' else item,
+                                           noitem=item == '-',
                                            secret='secret' in bare[2:], where=where))
             elif kw == 'values':
+                if cur is None or cur.get('kind') != 'enum':
+                    raise Fail('%s: values outside an enumeration' % where)
+                if cur['shape']:
+                    raise Fail('%s: enumeration %s is carried as %s and lists no values' % (where, cur['name'], cur['shape']))
                 cur['values'] = line.split()[1:]
             else:
                 raise Fail('%s: unknown statement %s' % (where, kw))
@@ -156,6 +169,8 @@ def load_source(mod, module_name):
     if not path:
         raise Fail('shape of %s: module %s not named in a uses line' % (mod['name'], module_name))
     path = os.path.normpath(path)
+    if not os.path.exists(path):
+        raise Fail('shape of %s: the data file of %s is not at %s' % (mod['name'], module_name, path))
     if path not in _loaded:
         src = parse(path)
         expand_shapes(src)
@@ -166,23 +181,26 @@ def load_source(mod, module_name):
 def expand_shapes(mod):
     """A class carried in the shape of another takes its members, flags, item names, XML type and
     namespace, with member types re-bound to this module's same-named types; each re-bound type
-    must have the source's (namespace, XML name)."""
+    must have the source's (namespace, XML name). A carried enumeration takes the source's values.
+    A namespace or XML name written on the carried line must be the source's."""
     for t in list(mod['types'].values()):
-        if t['kind'] != 'class' or not t['shape']:
+        if not t['shape']:
             continue
         src_mod_name, src_name = t['shape'].split(':')
         src = mod if src_mod_name == mod['name'] else load_source(mod, src_mod_name)
         s = src['types'].get(src_name)
-        if not s or s['kind'] != 'class':
-            raise Fail('%s: %s has no class %s to carry the shape of' % (t['where'], src_mod_name, src_name))
+        if not s or s['kind'] != t['kind']:
+            raise Fail('%s: %s has no %s %s to carry the shape of' % (t['where'], src_mod_name, t['kind'], src_name))
         if s['shape'] and src is mod:
-            raise Fail('%s: %s is carried in the shape of a carried class' % (t['where'], t['name']))
-        if t['ns'] is None:
-            t['ns'] = s['ns']
-        if t['xml'] is None:
-            t['xml'] = s['xml']
-        if t['ns'] != s['ns'] and 'ns' not in t.get('explicit', ()):
-            pass
+            raise Fail('%s: %s is carried in the shape of a carried type' % (t['where'], t['name']))
+        for key in ('ns', 'xml'):
+            if t[key] is None:
+                t[key] = s[key]
+            elif t[key] != s[key]:
+                raise Fail('%s: %s is %s=%s here but %s=%s in %s' % (t['where'], t['name'], key, t[key], key, s[key], src_mod_name))
+        if t['kind'] == 'enum':
+            t['values'] = list(s['values'])
+            continue
         t['members'] = [dict(m, where=t['where']) for m in s['members']]
         if (t['element'] is None) != (s['element'] is None):
             raise Fail('%s: %s and its source %s differ in having an element class' % (t['where'], t['name'], src_name))
@@ -196,7 +214,7 @@ def check_shapes(mod):
         src, s = t['shape_source']
         for m in t['members']:
             ty = m['type']
-            if ty in SCALARS or ty in OWNED_SCALARS:
+            if ty in SCALARS or ty in OWNED_SCALARS or ty == DOCUMENT:
                 continue
             mine, theirs = mod['types'].get(ty), src['types'].get(ty)
             if not mine:
@@ -212,6 +230,8 @@ def member_kind(mod, m):
         return SCALARS[t][0]
     if t in OWNED_SCALARS:
         return OWNED_SCALARS[t]
+    if t == DOCUMENT:
+        return 'Document'
     tt = mod['types'].get(t)
     if not tt:
         raise Fail('%s: member %s has unknown type %s' % (m['where'], m['name'], t))
@@ -232,9 +252,13 @@ def element_kind(mod, a):
 
 def is_owned(mod, m):
     k = member_kind(mod, m)
-    if k in ('Object', 'DateTime', 'Decimal'):
+    if k in OBJECT_KINDS:
         return True
     return k == 'Array' and element_kind(mod, mod['types'][m['type']]) == 'Object'
+
+
+def is_stream(t):
+    return t is not None and t['kind'] == 'array' and t['ns'] == STREAM_NS
 
 
 def item_xml(mod, arr):
@@ -259,8 +283,10 @@ def param_registration(mod, iface, p):
         return (p['ns'], p['items'], flags)
     if t == 'string':
         return (None, None, 4)
-    if t in ('Boolean', 'TXSDecimal'):
+    if t in ('Boolean', 'TXSDecimal', 'TXSDateTime'):
         return (None, None, 4) if p['nil'] else None
+    if is_stream(tt):
+        return (tt['ns'], None, 0)  # a raw byte stream: never nil, no item name
     if tt and tt['kind'] == 'enum':
         return (tt['ns'], None, 0)
     if tt:
@@ -288,12 +314,16 @@ def check(mod):
                 raise Fail('%s: member %s repeated in %s' % (m['where'], m['name'], c['name']))
             seen.add(m['name'])
             k = member_kind(mod, m)
-            if k == 'Array':
+            if k == 'Array' and m['noitem']:
+                pass
+            elif k == 'Array':
                 items += 1
                 want = item_xml(mod, types[m['type']])
-                if m['item'] != want:
+                if m['item'] is None:
+                    raise Fail('%s: array member %s.%s names no item name (item=- registers none)' % (m['where'], c['name'], m['name']))
+                if mod['array_rules'] and m['item'] != want:
                     raise Fail('%s: item name of %s.%s is %s, its element is %s' % (m['where'], c['name'], m['name'], m['item'], want))
-            elif m['item']:
+            elif m['item'] or m['noitem']:
                 raise Fail('%s: item name on a non-array member %s.%s' % (m['where'], c['name'], m['name']))
         # Accessor names must not collide (M, SetM, M_Specified).
         names = set()
@@ -312,7 +342,7 @@ def check(mod):
     # Array element types and namespaces.
     for a in arrays:
         ek = element_kind(mod, a)
-        if not mod['array_rules']:
+        if not mod['array_rules'] or is_stream(a):
             continue
         if ek in ('Object', 'Enum') and types[a['of']]['ns'] != a['ns']:
             raise Fail('%s: array %s not in the namespace of its element' % (a['where'], a['name']))
@@ -336,7 +366,16 @@ def check(mod):
         allnames[t['name']] = t
     xmlkeys = {}
     for t in classes + arrays + enums + texts:
+        if t['twin']:
+            tw = types.get(t['twin'])
+            if not tw or tw['kind'] != t['kind'] or (tw['ns'], tw['xml']) != (t['ns'], t['xml']):
+                raise Fail('%s: %s is no twin of %s (kind, namespace and XML name differ)' % (t['where'], t['name'], t['twin']))
+            if tw['seq'] > t['seq']:
+                raise Fail('%s: %s registered before its twin %s' % (t['where'], t['name'], t['twin']))
+    for t in classes + arrays + enums + texts:
         key = (t['ns'], t['xml'])
+        if key in xmlkeys and (t['twin'] == xmlkeys[key] or types[xmlkeys[key]]['twin'] == t['name']):
+            continue  # twins share the key; the one registered first wins the look-up
         if key in xmlkeys:
             raise Fail('XML name %s registered twice in %s (%s, %s)' % (t['xml'], t['ns'], xmlkeys[key], t['name']))
         xmlkeys[key] = t['name']
@@ -392,11 +431,11 @@ def check(mod):
                     raise Fail('%s: parameter %s of %s lies in %s but its row names no namespace' % (op['where'], p['name'], op['name'], tt['ns']))
                 if p['ns'] is not None and p['ns'] != tt['ns']:
                     raise Fail('%s: parameter %s names %s, its type lies in %s' % (op['where'], p['name'], p['ns'], tt['ns']))
-                if tt['kind'] == 'array' and p['items'] != item_xml(mod, tt):
+                if tt['kind'] == 'array' and not is_stream(tt) and p['items'] != item_xml(mod, tt):
                     raise Fail('%s: parameter %s has items %s, expected %s' % (op['where'], p['name'], p['items'], item_xml(mod, tt)))
                 if tt['kind'] == 'enum' and not p['noflags']:
                     raise Fail('%s: enumeration parameter %s must be registered without flags' % (op['where'], p['name']))
-            elif p['nil'] and t not in ('Boolean', 'TXSDecimal'):
+            elif p['nil'] and t not in ('string', 'Boolean', 'TXSDecimal', 'TXSDateTime'):
                 raise Fail('%s: (nil) on parameter %s of type %s' % (op['where'], p['name'], t))
     # Registration order: an element class after its members class; with the module's order rules,
     # every enumeration, array and named text before its first use.
@@ -428,6 +467,7 @@ def check(mod):
         'members': len(all_members), 'nil-members': sum(1 for m in all_members if 'nil' in m['flags']),
         'opt-members': sum(1 for m in all_members if 'opt' in m['flags']),
         'carried': sum(1 for c in classes if c['shape']),
+        'carried-enums': sum(1 for e in enums if e['shape']),
         'destructors': sum(1 for c in classes if any(is_owned(mod, m) for m in c['members'])),
         'elements-following': following, 'elements-later': len(with_element) - following,
         'suffix2': sum(1 for c in classes if c['name'] == c['xml'] + '2'),
@@ -478,12 +518,17 @@ def check(mod):
                    'nil': sum(1 for m in c['members'] if 'nil' in m['flags']),
                    'opt': sum(1 for m in c['members'] if 'opt' in m['flags']),
                    'released-arrays': sum(1 for m in c['members'] if member_kind(mod, m) == 'Array' and is_owned(mod, m)),
-                   'released-objects': sum(1 for m in c['members'] if member_kind(mod, m) in ('Object', 'DateTime', 'Decimal'))}
+                   'released-objects': sum(1 for m in c['members'] if member_kind(mod, m) in OBJECT_KINDS)}
             label = bare[1] + ' '
+        elif bare[0] == 'sequence':
+            check_sequence(mod, where, kv)
+            got, label, kv = {}, '', {}
         elif bare[0] == 'group':
             g = bare[1]
             gc = [c for c in classes if c['group'] == g]
             got = {'classes': len(gc), 'members': sum(len(c['members']) for c in gc),
+                   'nil': sum(1 for c in gc for m in c['members'] if 'nil' in m['flags']),
+                   'destructors': sum(1 for c in gc if any(is_owned(mod, m) for m in c['members'])),
                    'enums': sum(1 for e in enums if e['group'] == g), 'arrays': sum(1 for a in arrays if a['group'] == g)}
             label = 'group %s ' % g
         else:
@@ -491,6 +536,42 @@ def check(mod):
         for k, v in kv.items():
             if got.get(k, 0) != int(v):
                 raise Fail('%s: %s%s is %s, expected %s' % (where, label, k, got.get(k, 0), v))
+
+
+def check_sequence(mod, where, kv):
+    """Fixed stretches of the registration sequence: `starts=` and `ends=` list its first and last
+    registrations (a type's name, or @enum*N for N enumerations in a row; an element class by its
+    own name), `later=` the element classes that do not follow their members class directly."""
+    types = mod['types']
+    seq = []
+    for _, kind, name in sorted(mod['order']):
+        t = types[name]
+        seq.append(('element', t['element']) if kind == 'element' else (kind, name))
+
+    def matches(part, pattern):
+        i = 0
+        for tok in pattern:
+            n = int(tok[6:]) if tok.startswith('@enum*') else 1
+            for _ in range(n):
+                if i >= len(part) or (part[i][0] != 'enum' if tok.startswith('@enum*') else part[i][1] != tok):
+                    return False
+                i += 1
+        return i == len(part)
+
+    for k, v in kv.items():
+        pattern = v.split(',')
+        width = sum(int(x[6:]) if x.startswith('@enum*') else 1 for x in pattern)
+        if k == 'starts' and not matches(seq[:width], pattern):
+            raise Fail('%s: the registration sequence begins %s, expected %s' % (where, [n for _, n in seq[:width]], v))
+        elif k == 'ends' and not matches(seq[len(seq) - width:], pattern):
+            raise Fail('%s: the registration sequence ends %s, expected %s' % (where, [n for _, n in seq[-width:]], v))
+        elif k == 'later':
+            got = sorted(c['element'] for c in types.values()
+                         if c['kind'] == 'class' and c['element'] and c['element_seq'] != c['seq'] + 1)
+            if got != sorted(pattern):
+                raise Fail('%s: element classes registered later are %s, expected %s' % (where, ','.join(got), v))
+        elif k not in ('starts', 'ends', 'later'):
+            raise Fail('%s: unknown sequence figure %s' % (where, k))
 
 
 # ------------------------------------------------------------------ emit
@@ -502,6 +583,8 @@ def cxx_field_type(mod, m):
         return SCALARS[t][1]
     if t in OWNED_SCALARS:
         return 'std::unique_ptr<::soap::%s>' % t
+    if t == DOCUMENT:
+        return '::soap::IXMLDocument'
     tt = mod['types'][t]
     if tt['kind'] == 'class':
         return 'std::unique_ptr<%s%s>' % (ns, t)
@@ -529,7 +612,7 @@ def emit_header(mod, out):
     w('// Do not edit: change the data file and rebuild.')
     w('#pragma once\n')
     w('#include <cstdint>\n#include <memory>\n#include <string>\n#include <vector>\n')
-    w('#include "platform/rtl/variant.h"\n#include "platform/soap/remotable.h"\n#include "platform/soap/typeinfo.h"\n')
+    w('#include "platform/rtl/variant.h"\n#include "platform/soap/remotable.h"\n#include "platform/soap/typeinfo.h"\n#include "platform/soap/xmldocument.h"\n')
     w('namespace %s {\n' % cx)
     types = mod['types']
     for _, kind, name in sorted(mod['order']):
@@ -601,7 +684,7 @@ def emit_classes(mod, names, out):
     for name in names:
         c = types[name]
         owned_arrays = [m for m in c['members'] if member_kind(mod, m) == 'Array' and is_owned(mod, m)]
-        owned_objects = [m for m in c['members'] if member_kind(mod, m) in ('Object', 'DateTime', 'Decimal')]
+        owned_objects = [m for m in c['members'] if member_kind(mod, m) in OBJECT_KINDS]
         if owned_arrays or owned_objects:
             w('%s::%s() = default;\n' % (name, name))
             w('%s::~%s() {' % (name, name))
@@ -743,7 +826,7 @@ def emit_meta(mod, out):
         N = iface['name']
         for i, op in enumerate(iface['ops']):
             if op['params']:
-                w('const ::soap::ParamDesc kP_%s_%d[] = {%s};' % (N, i, ', '.join('{%s, %s}' % (cstr(p['name']), cstr(p['type'])) for p in op['params'])))
+                w('const ::soap::ParamDesc kP_%s_%d[] = {%s};' % (N, i, ', '.join('{%s, %s, %s}' % (cstr(p['name']), cstr(p['type']), 'true' if p['secret'] else 'false') for p in op['params'])))
         if iface['ops']:
             w('const ::soap::OperationDesc kOps_%s[] = {' % N)
             for i, op in enumerate(iface['ops']):
