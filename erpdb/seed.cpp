@@ -990,6 +990,7 @@ DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options
     }
     DemoStats stats;
     try {
+        Pragma(db, "PRAGMA page_size=16384");  // fewer, larger pages: less allocation and fewer splits while loading
         Pragma(db, "PRAGMA journal_mode=OFF");
         Pragma(db, "PRAGMA synchronous=OFF");
         Pragma(db, "PRAGMA locking_mode=EXCLUSIVE");
