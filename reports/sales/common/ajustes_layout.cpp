@@ -51,6 +51,18 @@ void AjustaLayout(report::Report& r, const std::string& tabela) {
         else if (propriedade == "pipeline") e->pipeline = valor;
         else if (propriedade == "left") e->left = Numero(valor, onde);
         else if (propriedade == "width") e->width = Numero(valor, onde);
+        else if (propriedade == "top") e->top = Numero(valor, onde);
+        else if (propriedade == "place") {
+            const report::Element* outro = r.FindComponent(valor);
+            if (!outro) throw rtl::Exception("Ajuste de layout inválido (" + onde + "): elemento " + valor + " não existe em " + r.name);
+            e->left = outro->left;
+            e->top = outro->top;
+            e->width = outro->width;
+            e->height = outro->height;
+            e->font = outro->font;
+            e->align = outro->align;
+            e->displayFormat = outro->displayFormat;
+        }
         else if (propriedade == "type" && valor == "dbtext") e->kind = report::ElementKind::DBText;
         else if (propriedade == "type" && valor == "label") e->kind = report::ElementKind::Label;
         else throw rtl::Exception("Ajuste de layout inválido (" + onde + "): propriedade " + propriedade);

@@ -10,8 +10,10 @@ namespace sales_common {
 
 // Applies the lines of `tabela` that name the layout `r.name`, in order. One change a line:
 //   LAYOUT ELEMENT PROPERTY VALUE
-// PROPERTY: caption, visible (true/false), field, type (label, dbtext), format, left, width,
-// pipeline; VALUE is the rest of the line ("" for empty; surrounding double quotes are dropped).
+// PROPERTY: caption, visible (true/false), field, type (label, dbtext), format, left, top, width,
+// pipeline, or place (VALUE names another element whose position, size, font, alignment and
+// format this one takes); VALUE is the rest of the line ("" for empty; surrounding double
+// quotes are dropped).
 // Lines starting with '#' and blank lines are skipped. An unknown element or property throws,
 // naming the line.
 void AjustaLayout(report::Report& r, const std::string& tabela);

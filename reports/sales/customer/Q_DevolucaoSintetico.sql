@@ -2,7 +2,6 @@
 --@fim
 --@valor CLIENTE_GRUPO_DEVOLUCAO_POR
 --@fim
---@fragmento cliente_valores_devolucao
 SELECT /*+ RULE*/ w.*,
        0 BONIFICACAO,
 --@fragmento cliente_cabecalho_devolucao

@@ -4,7 +4,6 @@ r.DESCRICAO_CLIENTE,
 --@valor CLIENTE_GRUPO_DEVOLUCAO_POR
 , r.DESCRICAO_CLIENTE
 --@fim
---@fragmento cliente_valores_devolucao
 SELECT /*+ RULE*/ w.*,
        0 BONIFICACAO,
 --@fragmento cliente_cabecalho_devolucao

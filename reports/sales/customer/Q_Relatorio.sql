@@ -1,4 +1,3 @@
---@fragmento cliente_valores_venda
 SELECT /*+ RULE*/ w.*,
        CASE WHEN w.UNIDADES = 0 THEN 0 ELSE ROUND(w.TOTAL_VENDA_LIQUIDA / w.UNIDADES, 3) END VENDA_LIQUIDA1,
        ROUND(ROUND(w.TOTAL_VENDA_LIQUIDA, 2) - w.CUSTO_TOTAL, w.ESCALA) APURACAO,
@@ -15,7 +14,7 @@ SELECT /*+ RULE*/ w.*,
             ELSE ROUND((w.VENDA_BRUTA_GERAL_AGENTE - w.CUSTO_TOTAL_GERAL_AGENTE) / w.CUSTO_TOTAL_GERAL_AGENTE * 100, 2) END PORCENTAGEM_CUSTO_AGENTE,
        CASE WHEN w.CUSTO_TOTAL = 0 OR w.CUSTO_TOTAL_GERAL = 0 THEN 0
             ELSE ROUND((w.VENDA_BRUTA_GERAL - w.CUSTO_TOTAL_GERAL) / w.CUSTO_TOTAL_GERAL * 100, 2) END PORCENTAGEM_CUSTO,
---@fragmento vendas_cabecalho_filtros
+--@fragmento cliente_cabecalho
   FROM (SELECT g.*,
                SUM(g.CUSTO_TOTAL) OVER (PARTITION BY g.DATA_FATURAMENTO, g.CODIGO_REPRESENTANTE) CUSTO_TOTAL_GERAL_AGENTE,
                SUM(g.QUANTIDADE) OVER (PARTITION BY g.DATA_FATURAMENTO, g.CODIGO_REPRESENTANTE) QUANTIDADE_GERAL_AGENTE,
@@ -54,14 +53,12 @@ SELECT /*+ RULE*/ w.*,
                        r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.DESCRICAO_CLIENTE,
                        r.NUMERO_NOTA_FISCAL, r.SERIE_NOTA_FISCAL, r.CODIGO_PAIS_EMPRESA, r.MOEDA_NACIONAL,
                        r.CODIGO_INDICE, r.ESCALA,
---@fragmento cliente_somas_item
+--@fragmento somas_linha
                        SUM(r.VENDA_LIQUIDA) TOTAL_VENDA_LIQUIDA,
                        AVG(r.PRAZO) PRAZO
                   FROM (
---@fragmento cliente_linha_liquida
-                          FROM (
---@fragmento vendas_itens_venda
-                               ) b) r
+                        --@fragmento cliente_itens_venda
+                       ) r
                  GROUP BY r.DESCRICAO_EMPRESA, r.DATA_FATURAMENTO, r.CODIGO_REPRESENTANTE, r.RAZAO_SOCIAL_REPRESENTANTE,
                           r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.DESCRICAO_CLIENTE,
                           r.NUMERO_NOTA_FISCAL, r.SERIE_NOTA_FISCAL, r.CODIGO_PAIS_EMPRESA, r.MOEDA_NACIONAL,

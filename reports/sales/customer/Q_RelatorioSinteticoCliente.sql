@@ -1,4 +1,3 @@
---@fragmento cliente_valores_venda
 SELECT /*+ RULE*/ w.*,
        CASE WHEN w.UNIDADES = 0 THEN 0 ELSE ROUND(w.TOTAL_VENDA_LIQUIDA / w.UNIDADES, 3) END VENDA_LIQUIDA1,
        ROUND(ROUND(w.TOTAL_VENDA_LIQUIDA, 2) - w.CUSTO_TOTAL, w.ESCALA) APURACAO,
@@ -8,7 +7,7 @@ SELECT /*+ RULE*/ w.*,
             ELSE ROUND(w.APURACAO_GERAL / w.VENDA_BRUTA_GERAL * 100, 2) END PERC_MARGEM,
        CASE WHEN w.VENDA_BRUTA = 0 THEN 0
             ELSE ROUND((ROUND(w.TOTAL_VENDA_LIQUIDA, 2) - w.CUSTO_TOTAL) / w.VENDA_BRUTA * 100, 2) END PERCENTUAL,
---@fragmento vendas_cabecalho_filtros
+--@fragmento cliente_cabecalho
   FROM (SELECT g.*,
                SUM(g.CUSTO_TOTAL) OVER (PARTITION BY g.DESCRICAO_CLIENTE) CUSTO_TOTAL_CLIENTE,
                SUM(g.QUANTIDADE) OVER (PARTITION BY g.DESCRICAO_CLIENTE) QUANTIDADE_CLIENTE,
@@ -29,13 +28,11 @@ SELECT /*+ RULE*/ w.*,
                SUM(g.DESPESAS_ACESSORIAS) OVER () DESPESAS_ACESSORIAS_GERAL,
                SUM(ROUND(g.TOTAL_VENDA_LIQUIDA, 2) - g.CUSTO_TOTAL) OVER () APURACAO_GERAL
           FROM (SELECT r.DESCRICAO_CLIENTE, r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.ESCALA,
---@fragmento cliente_somas_item
+--@fragmento somas_linha
                        SUM(r.VENDA_LIQUIDA) TOTAL_VENDA_LIQUIDA,
                        AVG(r.PRAZO) PRAZO
                   FROM (
---@fragmento cliente_linha_liquida
-                          FROM (
---@fragmento vendas_itens_venda
-                               ) b) r
+                        --@fragmento cliente_itens_venda
+                       ) r
                  GROUP BY r.DESCRICAO_CLIENTE, r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.ESCALA) g) w
  ORDER BY w.DESCRICAO_CLIENTE, w.CODIGO_PRODUTO

@@ -1,3 +1,3 @@
---@fragmento vendas_cabecalho_filtros
-       , :VENDAS P_VENDAS,
-       :TRANSFERENCIA P_TRANSFERENCIA
+--@fragmento cliente_cabecalho
+, :VENDAS P_VENDAS,
+:TRANSFERENCIA P_TRANSFERENCIA

@@ -1,17 +1,10 @@
---@valor VENDAS_COLUNA_TABELA
---@fim
---@valor VENDAS_BRUTA_ITEM
+-- What the customer edition puts into the shared row fragments: the gross without ST/IPI, one
+-- product line by its sequence number, no price tables.
+--@valor VENDA_BRUTA_LINHA
 (NVL(rvf.VALOR_PRODUTO_ITEM, 0) + NVL(rvf.VALOR_FRETE, 0) + NVL(rvf.DESPESAS_ACESSORIAS, 0)) * c.INDICE_CONVERSAO
 --@fim
---@valor VENDAS_JUNCAO_ITEM
-LEFT JOIN DRAVO.CLAUSULA_IN k22 ON k22.CHAVE = 22 AND k22.CARACTER = rvf.CODIGO_PRODUTO
+--@valor FILTRO_LINHA
+AND (:sequencial_linha = 0 OR rvf.SEQUENCIAL_LINHA = :sequencial_linha)
 --@fim
---@valor VENDAS_FILTRO_LINHA
-(:sequencial_linha = 0 OR rvf.SEQUENCIAL_LINHA = :sequencial_linha)
---@fim
---@valor VENDAS_FILTRO_TABELA
-1 = 1
---@fim
---@valor VENDAS_CABECALHO_LINHA
-CASE WHEN :sequencial_linha = 0 THEN '<Todas>' ELSE (SELECT TO_CHAR(l.CODIGO_LINHA) || ' - ' || l.DESCRICAO FROM DRAVO_VEN.LINHA l WHERE l.SEQUENCIAL_LINHA = :sequencial_linha) END
+--@valor FILTRO_TABELA
 --@fim
