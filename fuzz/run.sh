@@ -13,7 +13,8 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DRELP_BENCH=OFF -DCM
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 # target:corpus folder
 targets="fuzz_soap_reader:soap_reader fuzz_retorno_bruto:retorno_bruto fuzz_retorno_240_104:retorno_240
-fuzz_retorno_400_341:retorno_400 fuzz_retorno_400_653:retorno_400 fuzz_retorno_400_104:retorno_400"
+fuzz_retorno_400_341:retorno_400 fuzz_retorno_400_653:retorno_400 fuzz_retorno_400_104:retorno_400
+fuzz_bmp:bmp"
 names=$(for t in $targets; do printf '%s ' "${t%%:*}"; done)
 # shellcheck disable=SC2086
 cmake --build "$build" -j3 --target $names
