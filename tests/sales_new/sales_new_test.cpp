@@ -379,6 +379,8 @@ TEST_F(SalesNewTest, WithoutSalesTheReturnsOnlyLayoutOfTheOption) {
         report::Report* esperado[] = {f->ppReportDevAnalitico.get(), f->ppReportDevSintetico.get(), f->ppReportDevSinteticoCliente.get()};
         EXPECT_EQ(f->RelatorioEscolhido, esperado[layout]);
         EXPECT_NE(Textos().find("Devoluções / Bonificações"), std::string::npos);
+        if (const char* d = std::getenv("NEW12_PNG"))
+            report::WritePng(f->RelatorioEscolhido->PreparedPages(), 0, std::string(d) + "/dev" + std::to_string(layout) + ".png");
         // A period with neither: the same layout, empty.
         f->cxDataInicial->SetDate(47000);
         f->cxDataFinal->SetDate(47000);

@@ -1,3 +1,4 @@
+-- Returns and bonus sales of the synthetic layout, per product and type.
 --@valor CHAVE
 s.CODIGO_PRODUTO, s.DESCRICAO_PRODUTO, s.UNIDADE, s.TIPO_DEVOLUCAO, s.DESCRICAO_TIPO
 --@fim

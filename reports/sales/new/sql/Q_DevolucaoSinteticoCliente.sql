@@ -1,3 +1,4 @@
+-- Returns and bonus sales of the synthetic layout by client, per type, client and product.
 --@valor CHAVE
 s.DESCRICAO_CLIENTE, s.CODIGO_PRODUTO, s.DESCRICAO_PRODUTO, s.UNIDADE, s.TIPO_DEVOLUCAO, s.DESCRICAO_TIPO
 --@fim

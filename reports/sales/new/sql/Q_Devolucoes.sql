@@ -1,3 +1,5 @@
+-- Returns and bonus sales per product and type, with the type and whole-result totals; the
+-- analytic layout opens it for one billing day at a time.
 --@valor CHAVE
 s.CODIGO_PRODUTO, s.DESCRICAO_PRODUTO, s.UNIDADE, s.TIPO_DEVOLUCAO, s.DESCRICAO_TIPO
 --@fim

@@ -1,3 +1,5 @@
+-- The analytic query: per company, billing date (or one date without grouping), break key and
+-- product, with the totals of the break, of the date and of the whole result.
 --@valor P_REPRESENTANTE
 (SELECT rp.CODIGO_REPRESENTANTE || ' - ' || rp.RAZAO_SOCIAL FROM DRAVO_FIN.REPRESENTANTE rp WHERE rp.CODIGO_REPRESENTANTE = :p_codigo_representante)
 --@fim

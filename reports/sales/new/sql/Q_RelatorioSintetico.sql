@@ -1,3 +1,4 @@
+-- The synthetic query: one row per product, with the whole-result totals.
 --@valor CLIENTE_VENDA
 rvf.CODIGO_CLIENTE
 --@fim

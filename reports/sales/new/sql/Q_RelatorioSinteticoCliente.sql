@@ -1,3 +1,4 @@
+-- The synthetic query by client: per client and product, with the client and whole-result totals.
 --@valor CLIENTE_VENDA
 rvf.CODIGO_CLIENTE
 --@fim

@@ -1,3 +1,4 @@
+-- The analytic layout's product summary: per company and product, with the whole-result totals.
 --@valor CHAVE
 s.EMPRESA, s.CODIGO_PRODUTO, s.DESCRICAO_PRODUTO, s.UNIDADE
 --@fim

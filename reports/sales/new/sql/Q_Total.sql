@@ -1,3 +1,5 @@
+-- The period totals of returns and bonus sales in one row (nulls as 0), and the net of the
+-- period: the sales totals passed in as the _V parameters less these.
 --@valor SITUACAO
 --@fim
 --@valor DATA_PERIODO
