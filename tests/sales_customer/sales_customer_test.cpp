@@ -415,15 +415,21 @@ TEST_F(ClienteTest, ConversionConvertsTheMoneyButNotThePurchaseCost) {
 
 // Neither sales nor returns: the empty returns-only layout, without a message.
 TEST_F(ClienteTest, EmptyPeriodPrintsTheEmptyReturnsLayout) {
-    for (int layout : {0, 1}) {
+    const std::pair<report::Report*, ui::QueryComponent*> devolucoes[] = {
+        {f->ppReportDevAnalitico.get(), f->Q_Devolucoes},
+        {f->ppReportDevSintetico.get(), f->Q_DevolucaoSintetico},
+        {f->ppReportDevSinteticoCliente.get(), f->Q_DevolucaoSinteticoCliente},
+    };
+    for (int layout : {0, 1, 2}) {
         SCOPED_TRACE(layout);
         Painel(layout);
         f->cxDataInicial->SetDate(47000);
         f->cxDataFinal->SetDate(47001);
         Imprime();
-        ASSERT_EQ(f->RelatorioEscolhido, f->ppReportDevAnalitico.get());
-        EXPECT_TRUE(f->Q_Devolucoes->Query().IsEmpty());
-        EXPECT_NE(Textos(*f->ppReportDevAnalitico).find("Devoluções / Bonificações"), std::string::npos);
+        ASSERT_NE(devolucoes[layout].first, nullptr);
+        ASSERT_EQ(f->RelatorioEscolhido, devolucoes[layout].first);
+        EXPECT_TRUE(devolucoes[layout].second->Query().IsEmpty());
+        EXPECT_NE(Textos(*devolucoes[layout].first).find("Devoluções / Bonificações"), std::string::npos);
     }
 }
 
