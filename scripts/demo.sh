@@ -19,5 +19,7 @@ build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal -
 echo "== Demonstrativo de Resultado de Vendas: impressão em arquivo"
 build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_imprime.txt --out out
 [ -f out/PPR_ResultadoVenda_impresso.pdf ] && echo "out/PPR_ResultadoVenda_impresso.pdf"
+echo "== Demonstrativo de Resultado de Vendas, nova edição: visualização"
+scripts/demo_vendas_novo.sh
 echo "== Demonstrativo do Resultado do Exercício: visualização"
 scripts/demo_income.sh "$@"

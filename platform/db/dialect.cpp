@@ -656,14 +656,60 @@ bool IsDate(const Toks& t, const Ctx& c, const Scope* scope) {
 
 std::vector<Col> SelectColumns(const Toks& t, const Ctx& c, Ctes ctes, bool& complete);
 
+bool IsClauseEnd(const Token& k);
+Scope Sources(const Toks& t, size_t from, const Ctx& c, const Ctes& ctes);
+
+// The row sources of the query block that position i stands in (its FROM), so a column of an
+// inline view is typed by the view's own select list.
+Scope BlockScope(const Toks& t, size_t i, const Ctx& c, const Ctes& ctes) {
+    int depth = 0;
+    size_t select = t.size();
+    for (size_t k = i; k-- > 0;) {
+        if (IsOp(t[k], ")")) ++depth;
+        else if (IsOp(t[k], "(")) { if (depth > 0) --depth; }
+        else if (depth == 0 && Is(t[k], "SELECT")) { select = k; break; }
+    }
+    if (select == t.size()) return {};
+    depth = 0;
+    for (size_t k = select + 1; k < t.size(); ++k) {
+        if (IsOp(t[k], "(")) ++depth;
+        else if (IsOp(t[k], ")")) { if (--depth < 0) break; }
+        else if (depth == 0 && Is(t[k], "FROM")) return Sources(t, k + 1, c, ctes);
+        else if (depth == 0 && IsClauseEnd(t[k])) break;
+    }
+    return {};
+}
+
 // TO_CHAR(date) without a mask prints the date by the session's NLS format, not its day number.
 Toks DateToChar(Toks t, const Ctx& c) {
+    // The statement's named subqueries, typed once.
+    Ctes ctes;
+    if (!t.empty() && Is(t[0], "WITH")) {
+        size_t i = 1;
+        while (i + 2 < t.size() && IsName(t[i])) {
+            std::string name = NamePart(t[i]);
+            size_t k = i + 1;
+            if (IsOp(t[k], "(")) k = MatchParen(t, k) + 1;
+            if (k + 1 >= t.size() || !Is(t[k], "AS") || !IsOp(t[k + 1], "(")) break;
+            size_t close = MatchParen(t, k + 1);
+            bool ok = true;
+            ctes[name] = SelectColumns(Slice(t, k + 2, close - 1), c, ctes, ok);
+            i = close + 1;
+            if (i < t.size() && IsOp(t[i], ",")) ++i;
+        }
+    }
     for (size_t i = 0; i + 2 < t.size(); ++i) {
         if (!Is(t[i], "TO_CHAR") || !IsOp(t[i + 1], "(")) continue;
         size_t e = MatchParen(t, i + 1);
         if (e >= t.size()) continue;
         auto args = SplitArgs(t, i + 1, e);
-        if (args.size() == 1 && IsDate(args[0], c, nullptr)) t[i].text = "ora_date_char";
+        if (args.size() != 1) continue;
+        if (IsDate(args[0], c, nullptr)) {
+            t[i].text = "ora_date_char";
+        } else {
+            Scope scope = BlockScope(t, i, c, ctes);
+            if (!scope.empty() && IsDate(args[0], c, &scope)) t[i].text = "ora_date_char";
+        }
     }
     return t;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     virtual int64_t ColumnInt(int col) const = 0;
     virtual double ColumnFloat(int col) const = 0;
     virtual std::string ColumnText(int col) const = 0;  // text or blob bytes
+    // The same bytes without a copy; valid until the next Step, Reset or column read.
+    virtual std::string_view ColumnView(int col) const = 0;
     virtual bool ReadOnly() const = 0;                  // does not write the database
 };
 

@@ -206,8 +206,12 @@ void Trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     double v = Number(ctx, argv[0]);
     int places = argc > 1 ? static_cast<int>(Number(ctx, argv[1])) : 0;
-    double p = std::pow(10.0, places);
-    double r = std::trunc(nls::RoundHalfAway(v * p, 9)) / p;
+    double p = places == 0 ? 1.0 : std::pow(10.0, places);
+    double x = v * p;
+    // Snapping to 9 decimals first keeps 2.9999999999 at 3; a value clear of the next whole
+    // number truncates the same without it.
+    double a = std::fabs(x), frac = a - std::floor(a);
+    double r = a < 1e6 && frac < 1 - 1e-8 ? std::trunc(x) / p : std::trunc(nls::RoundHalfAway(x, 9)) / p;
     if (argc < 2) ResultNumber(ctx, r);
     else sqlite3_result_double(ctx, r);
 }

@@ -92,6 +92,12 @@ public:
         int n = sqlite3_column_bytes(st_, col);
         return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
     }
+    std::string_view ColumnView(int col) const override {
+        const void* p = sqlite3_column_type(st_, col) == SQLITE_BLOB ? sqlite3_column_blob(st_, col)
+                                                                     : static_cast<const void*>(sqlite3_column_text(st_, col));
+        int n = sqlite3_column_bytes(st_, col);
+        return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+    }
     bool ReadOnly() const override { return sqlite3_stmt_readonly(st_) != 0; }
 
 private:

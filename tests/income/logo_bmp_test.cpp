@@ -31,7 +31,7 @@ void Put(std::string& s, size_t at, uint32_t v, int bytes) {
 }
 
 // A bitmap file whose pixel (x, y), y counted from the top, holds value(x, y): a palette index for
-// paletted depths, 0xRRGGBB for 24 bits, the raw 32-bit word otherwise.
+// paletted depths, 0xRRGGBB for 24 bits, the raw 16- or 32-bit word otherwise.
 std::string WriteBmp(const BmpSpec& b, const std::function<uint32_t(int, int)>& value) {
     const size_t core = b.headerSize == 12;
     const size_t perColour = core ? 3 : 4;
@@ -65,7 +65,7 @@ std::string WriteBmp(const BmpSpec& b, const std::function<uint32_t(int, int)>& 
         const size_t row = offset + stride * static_cast<size_t>(b.topDown ? y : b.height - 1 - y);
         for (int x = 0; x < b.width; ++x) {
             const uint32_t v = value(x, y);
-            if (b.bits >= 24) {
+            if (b.bits >= 16) {
                 Put(s, row + static_cast<size_t>(x * b.bits / 8), v, b.bits / 8);
             } else {
                 const size_t byte = row + static_cast<size_t>(x * b.bits / 8);

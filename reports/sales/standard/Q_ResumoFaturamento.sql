@@ -2,7 +2,7 @@
 SUM(r.VENDA_LIQUIDA3)
 --@fim
 --@fragmento resumo_lados
-SELECT /*+ RULE*/ z.*
+SELECT z.*
   FROM (
         --@fragmento resumo_linha
         ) z
