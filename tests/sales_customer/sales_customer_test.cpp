@@ -415,15 +415,21 @@ TEST_F(ClienteTest, ConversionConvertsTheMoneyButNotThePurchaseCost) {
 
 // Neither sales nor returns: the empty returns-only layout, without a message.
 TEST_F(ClienteTest, EmptyPeriodPrintsTheEmptyReturnsLayout) {
-    for (int layout : {0, 1}) {
+    const std::pair<report::Report*, ui::QueryComponent*> devolucoes[] = {
+        {f->ppReportDevAnalitico.get(), f->Q_Devolucoes},
+        {f->ppReportDevSintetico.get(), f->Q_DevolucaoSintetico},
+        {f->ppReportDevSinteticoCliente.get(), f->Q_DevolucaoSinteticoCliente},
+    };
+    for (int layout : {0, 1, 2}) {
         SCOPED_TRACE(layout);
         Painel(layout);
         f->cxDataInicial->SetDate(47000);
         f->cxDataFinal->SetDate(47001);
         Imprime();
-        ASSERT_EQ(f->RelatorioEscolhido, f->ppReportDevAnalitico.get());
-        EXPECT_TRUE(f->Q_Devolucoes->Query().IsEmpty());
-        EXPECT_NE(Textos(*f->ppReportDevAnalitico).find("Devoluções / Bonificações"), std::string::npos);
+        ASSERT_NE(devolucoes[layout].first, nullptr);
+        ASSERT_EQ(f->RelatorioEscolhido, devolucoes[layout].first);
+        EXPECT_TRUE(devolucoes[layout].second->Query().IsEmpty());
+        EXPECT_NE(Textos(*devolucoes[layout].first).find("Devoluções / Bonificações"), std::string::npos);
     }
 }
 
@@ -459,9 +465,38 @@ TEST_F(ClienteTest, PagesCarryTheContributionColumnsTheLineAndNoPriceTables) {
     const double devLiq = dev.IsEmpty() ? 0 : dev.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat();
     EXPECT_NEAR(f->PPR_ResultadoVendaSintetico->Variable("vVendaLiqSint").value.ToDouble(),
                 ven.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat() - devLiq, 1e-6);
+    // Its product-line summary: no returns gross, no average gross; the lines' net adds up to the
+    // sales side's net (which carries ST/IPI) less the returns side's.
+    db::Query& res = f->Q_ResumoFaturamento->Query();
+    ASSERT_FALSE(res.IsEmpty());
+    double fat = 0, devr = 0, liq = 0;
+    for (res.First(); !res.Eof(); res.Next()) {
+        fat += res.FieldByName("TOTAL_VENDA_FAT").AsFloat();
+        devr += res.FieldByName("TOTAL_VENDA_DEV").AsFloat();
+        liq += res.FieldByName("TOTAL_VENDA_LIQUIDA").AsFloat();
+    }
+    EXPECT_NEAR(liq, fat - devr, 1e-6);
+    EXPECT_NEAR(fat, ven.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat() + ven.FieldByName("STIPI_GERAL").AsFloat(), 0.5 * res.RecordCount() + 0.01);  // money without decimals here
+    for (const char* s : {"Resumo por Linha de Produção", "Venda Bruta", "Total Bruto"}) EXPECT_NE(s2.find(std::string(s) + "\n"), std::string::npos) << s;
+    for (const char* s : {"Valor Bruto", "Médio Bruto"}) EXPECT_EQ(s2.find(std::string(s) + "\n"), std::string::npos) << s;
     if (const char* d = std::getenv("CLIENTE_PNG"))
         for (int p = 0; p < f->PPR_ResultadoVendaSintetico->PreparedPageCount(); ++p)
             report::WritePng(f->PPR_ResultadoVendaSintetico->PreparedPages(), p, std::string(d) + "/sintetico_" + std::to_string(p + 1) + ".png");
+    // Per customer: one group per customer, its totals, and the period's net line.
+    f->rdgTipoRel->SetItemIndex(2);
+    Imprime();
+    ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSinteticoCliente.get());
+    const std::string s3 = Textos(*f->PPR_ResultadoVendaSinteticoCliente);
+    for (const char* s : {"Cliente:", "Total Cliente:", "Total Geral:", "Total Líquido:", "Contribuição"})
+        EXPECT_NE(s3.find(std::string(s) + "\n"), std::string::npos) << s;
+    db::Query& cli = f->Q_RelatorioSinteticoCliente->Query();
+    db::Query& devCli = f->Q_DevolucaoSinteticoCliente->Query();
+    const double devCliLiq = devCli.IsEmpty() ? 0 : devCli.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat();
+    EXPECT_NEAR(f->PPR_ResultadoVendaSinteticoCliente->Variable("vVendaLiqSintCli").value.ToDouble(),
+                cli.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat() - devCliLiq, 1e-6);
+    if (const char* d = std::getenv("CLIENTE_PNG"))
+        for (int p = 0; p < f->PPR_ResultadoVendaSinteticoCliente->PreparedPageCount(); ++p)
+            report::WritePng(f->PPR_ResultadoVendaSinteticoCliente->PreparedPages(), p, std::string(d) + "/cliente_" + std::to_string(p + 1) + ".png");
 }
 
 }  // namespace

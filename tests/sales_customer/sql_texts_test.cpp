@@ -30,7 +30,7 @@ TEST(ClienteSqlTexts, TheCaseFileRunsTheTextsTheFormSends) {
         EXPECT_EQ(t.find("--@"), std::string::npos) << q;
         EXPECT_EQ(t.find("{{"), std::string::npos) << q;
     }
-    EXPECT_EQ(consultas, 8);
+    EXPECT_EQ(consultas, 9);
 }
 
 }  // namespace

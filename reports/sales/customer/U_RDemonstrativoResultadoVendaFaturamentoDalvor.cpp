@@ -148,20 +148,17 @@ report::Report* T::EscolheRelatorio(rtl::TDateTime di, rtl::TDateTime df) {
     };
     switch (rdgTipoRel->ItemIndex()) {
         case 0:
-            if (!AbrirQueryRelatorio(Q_Relatorio->Query(), di, df).IsEmpty()) return PPR_ResultadoVenda.get();
-            return somenteDevolucoes(ppReportDevAnalitico.get(), Q_Devolucoes);
+            if (AbrirQueryRelatorio(Q_Relatorio->Query(), di, df).IsEmpty()) return somenteDevolucoes(ppReportDevAnalitico.get(), Q_Devolucoes);
+            return PPR_ResultadoVenda.get();
         case 1:
-            if (!AbrirQueryRelatorio(Q_RelatorioSintetico->Query(), di, df).IsEmpty()) return PPR_ResultadoVendaSintetico.get();
-            if (ppReportDevSintetico) return somenteDevolucoes(ppReportDevSintetico.get(), Q_DevolucaoSintetico);
-            return somenteDevolucoes(ppReportDevAnalitico.get(), Q_Devolucoes);
+            if (AbrirQueryRelatorio(Q_RelatorioSintetico->Query(), di, df).IsEmpty())
+                return somenteDevolucoes(ppReportDevSintetico.get(), Q_DevolucaoSintetico);
+            AbrirQueryRelatorio(Q_ResumoFaturamento->Query(), di, df);
+            return PPR_ResultadoVendaSintetico.get();
         default:
-            if (PPR_ResultadoVendaSinteticoCliente && ppReportDevSinteticoCliente) {
-                if (!AbrirQueryRelatorio(Q_RelatorioSinteticoCliente->Query(), di, df).IsEmpty())
-                    return PPR_ResultadoVendaSinteticoCliente.get();
+            if (AbrirQueryRelatorio(Q_RelatorioSinteticoCliente->Query(), di, df).IsEmpty())
                 return somenteDevolucoes(ppReportDevSinteticoCliente.get(), Q_DevolucaoSinteticoCliente);
-            }
-            ui::MessageDlg("Este layout do relatório ainda não está disponível.", ui::MsgKind::Information, ui::mbOK);
-            rtl::Abort();
+            return PPR_ResultadoVendaSinteticoCliente.get();
     }
 }
 
