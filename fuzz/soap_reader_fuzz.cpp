@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the contract-message reader: it must either build an object or raise
-// its read error, never crash, hang or leak.
+// its read error, never crash, hang or leak. The first byte picks the root type among messages of
+// the cargo, trip-monitoring (data-set results with their schema), freight-payment (unbounded
+// field lists) and transport-document and manifest modules; the rest is the message.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -8,13 +10,45 @@
 #include "contracts/register_all.h"
 #include "platform/soap/errors.h"
 #include "platform/soap/serializer.h"
+#include "services/WSIntegracaoRavex/WSIntegracaoRavex_types.h"
+#include "services/WS_PamCard/WS_PamCard_types.h"
+#if RELP_HAVE_WSCTe
+#include "services/WSCTe/WSCTe_types.h"
+#endif
+#if RELP_HAVE_WSMDFe
+#include "services/WSMDFe/WSMDFe_types.h"
+#endif
+
+namespace {
+
+namespace ravex = contracts::WSIntegracaoRavex;
+
+const soap::TypeInfo* const kRoots[] = {
+    &contracts::cargo::CargaIntegracao2::StaticType(),
+    &ravex::sgrAdicionarProgramacaoResult::StaticType(),
+    &ravex::sgrRetornaReservasClienteResult2::StaticType(),
+    &ravex::Viagem::StaticType(),
+    &ravex::ViagemPlanejada::StaticType(),
+    &ravex::RetornoDevolucao::StaticType(),
+    &contracts::WS_PamCard::requestTO::StaticType(),
+#if RELP_HAVE_WSCTe
+    &contracts::WSCTe::CTe4::StaticType(),
+#endif
+#if RELP_HAVE_WSMDFe
+    &contracts::WSMDFe::MDFe2::StaticType(),
+#endif
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool registered = (contracts::RegisterAll(), true);
     (void)registered;
-    std::string_view xml(reinterpret_cast<const char*>(data), size);
+    if (size == 0) return 0;
+    const soap::TypeInfo& root = *kRoots[data[0] % (sizeof kRoots / sizeof kRoots[0])];
+    std::string_view xml(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
-        auto obj = soap::ReadXml(xml, contracts::cargo::CargaIntegracao2::StaticType());
+        auto obj = soap::ReadXml(xml, root);
         (void)soap::WriteXml(*obj);
     } catch (const soap::ESOAPError&) {
     }

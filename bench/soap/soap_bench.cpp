@@ -1,5 +1,6 @@
-// Figures of the SOAP runtime: the cargo module's registration time, and writing and reading a
-// large integration record against libxml2 building and parsing the same document directly.
+// Figures of the SOAP runtime: the registration of every contract module at load (time and number
+// of registrations), and writing and reading a large integration record against libxml2 building
+// and parsing the same document directly.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -96,12 +97,16 @@ void BM_Registration(benchmark::State& state) {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
     double cpu_us = static_cast<double>(c1.tv_sec - c0.tv_sec) * 1e6 + static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e3;
     size_t regs = soap::RemTypeRegistry().CallCount() + soap::InvRegistry().CallCount();
-    std::printf("registration of the cargo module at load: %.0f us wall, %.0f us CPU, %zu registrations (target < 5000 us)\n",
-                us, cpu_us, regs);
+    size_t modules = 0;
+    for (const auto& m : contracts::Modules()) modules += m.register_fn != nullptr;
+    std::printf("registration of %zu of %zu contract modules at load: %.0f us wall, %.0f us CPU, %zu registrations "
+                "(target < 10000 us)\n",
+                modules, contracts::Modules().size(), us, cpu_us, regs);
     for (auto _ : state) benchmark::DoNotOptimize(soap::RemTypeRegistry().EntryCount());
     state.counters["load_us"] = us;
     state.counters["load_cpu_us"] = cpu_us;
     state.counters["registrations"] = static_cast<double>(regs);
+    state.counters["modules"] = static_cast<double>(modules);
 }
 BENCHMARK(BM_Registration)->Iterations(1);
 

@@ -23,6 +23,10 @@ SCALARS = {
 }
 META_CHUNKS = 6
 OWNED_SCALARS = {'TXSDateTime': 'DateTime', 'TXSDecimal': 'Decimal'}
+# A counted reference to an XML document (the schema part of a data-set result): released with the
+# object members, never freed as an object.
+DOCUMENT = 'IXMLDocument'
+OBJECT_KINDS = ('Object', 'DateTime', 'Decimal', 'Document')
 FLAGS = {'opt': 1, 'unb': 2, 'nil': 4, 'unq': 8, 'attr': 16, 'text': 32, 'any': 64, 'ref': 128, 'qual': 256}
 ARRAY_PRIMITIVE_XML = {'string': 'string', 'Variant': 'anyType', 'Integer': 'int', 'Int64': 'long', 'Double': 'double',
                        'Boolean': 'boolean', 'Byte': 'unsignedByte', 'SmallInt': 'short', 'WideString': 'string'}
@@ -116,13 +120,13 @@ def parse(path):
                 cur['params'].append(dict(name=bare[0], type=bare[1], nil='nil' in bare[2:],
                                           noflags='noflags' in bare[2:], noreg='noreg' in bare[2:],
                                           reg='reg' in bare[2:], flags=kv.get('flags'),
-                                          ns=kv.get('ns'), items=kv.get('items')))
+                                          ns=kv.get('ns'), items=kv.get('items'), secret='secret' in bare[2:]))
             elif kw in ('class', 'enum', 'array', 'text'):
                 seq, name = int(bare[0]), bare[1]
                 if name in mod['types']:
                     raise Fail('%s: type %s declared twice' % (where, name))
                 t = dict(kind=kw, seq=seq, name=name, ns=kv.get('ns'), xml=kv.get('xml'), group=kv.get('group'),
-                         where=where)
+                         where=where, twin=kv.get('twin'))
                 t['shape'] = kv.get('shape') if kw in ('class', 'enum') else None
                 if kw == 'class':
                     t.update(members=[], element=None, element_seq=None)
@@ -150,7 +154,9 @@ def parse(path):
                 if cur['shape']:
                     raise Fail('%s: class %s is carried in the shape of %s and lists no members' % (where, cur['name'], cur['shape']))
                 flags = [a for a in bare[2:] if a in FLAGS]
-                cur['members'].append(dict(name=bare[0], type=bare[1], flags=flags, item=kv.get('item'),
+                item = kv.get('item')
+                cur['members'].append(dict(name=bare[0], type=bare[1], flags=flags, item=None if item == '-' else item,
+                                           noitem=item == '-',
                                            secret='secret' in bare[2:], where=where))
             elif kw == 'values':
                 if cur is None or cur.get('kind') != 'enum':
@@ -216,7 +222,7 @@ def check_shapes(mod):
         src, s = t['shape_source']
         for m in t['members']:
             ty = m['type']
-            if ty in SCALARS or ty in OWNED_SCALARS:
+            if ty in SCALARS or ty in OWNED_SCALARS or ty == DOCUMENT:
                 continue
             mine, theirs = mod['types'].get(ty), src['types'].get(ty)
             if not mine:
@@ -232,6 +238,8 @@ def member_kind(mod, m):
         return SCALARS[t][0]
     if t in OWNED_SCALARS:
         return OWNED_SCALARS[t]
+    if t == DOCUMENT:
+        return 'Document'
     tt = mod['types'].get(t)
     if not tt:
         raise Fail('%s: member %s has unknown type %s' % (m['where'], m['name'], t))
@@ -252,7 +260,7 @@ def element_kind(mod, a):
 
 def is_owned(mod, m):
     k = member_kind(mod, m)
-    if k in ('Object', 'DateTime', 'Decimal'):
+    if k in OBJECT_KINDS:
         return True
     return k == 'Array' and element_kind(mod, mod['types'][m['type']]) == 'Object'
 
@@ -314,12 +322,16 @@ def check(mod):
                 raise Fail('%s: member %s repeated in %s' % (m['where'], m['name'], c['name']))
             seen.add(m['name'])
             k = member_kind(mod, m)
-            if k == 'Array':
+            if k == 'Array' and m['noitem']:
+                pass
+            elif k == 'Array':
                 items += 1
                 want = item_xml(mod, types[m['type']])
-                if m['item'] != want:
+                if m['item'] is None:
+                    raise Fail('%s: array member %s.%s names no item name (item=- registers none)' % (m['where'], c['name'], m['name']))
+                if mod['array_rules'] and m['item'] != want:
                     raise Fail('%s: item name of %s.%s is %s, its element is %s' % (m['where'], c['name'], m['name'], m['item'], want))
-            elif m['item']:
+            elif m['item'] or m['noitem']:
                 raise Fail('%s: item name on a non-array member %s.%s' % (m['where'], c['name'], m['name']))
         # Accessor names must not collide (M, SetM, M_Specified).
         names = set()
@@ -362,7 +374,16 @@ def check(mod):
         allnames[t['name']] = t
     xmlkeys = {}
     for t in classes + arrays + enums + texts:
+        if t['twin']:
+            tw = types.get(t['twin'])
+            if not tw or tw['kind'] != t['kind'] or (tw['ns'], tw['xml']) != (t['ns'], t['xml']):
+                raise Fail('%s: %s is no twin of %s (kind, namespace and XML name differ)' % (t['where'], t['name'], t['twin']))
+            if tw['seq'] > t['seq']:
+                raise Fail('%s: %s registered before its twin %s' % (t['where'], t['name'], t['twin']))
+    for t in classes + arrays + enums + texts:
         key = (t['ns'], t['xml'])
+        if key in xmlkeys and (t['twin'] == xmlkeys[key] or types[xmlkeys[key]]['twin'] == t['name']):
+            continue  # twins share the key; the one registered first wins the look-up
         if key in xmlkeys:
             raise Fail('XML name %s registered twice in %s (%s, %s)' % (t['xml'], t['ns'], xmlkeys[key], t['name']))
         xmlkeys[key] = t['name']
@@ -505,7 +526,7 @@ def check(mod):
                    'nil': sum(1 for m in c['members'] if 'nil' in m['flags']),
                    'opt': sum(1 for m in c['members'] if 'opt' in m['flags']),
                    'released-arrays': sum(1 for m in c['members'] if member_kind(mod, m) == 'Array' and is_owned(mod, m)),
-                   'released-objects': sum(1 for m in c['members'] if member_kind(mod, m) in ('Object', 'DateTime', 'Decimal'))}
+                   'released-objects': sum(1 for m in c['members'] if member_kind(mod, m) in OBJECT_KINDS)}
             label = bare[1] + ' '
         elif bare[0] == 'shape-of':
             check_same_shape(mod, where, kv)
@@ -593,6 +614,8 @@ def cxx_field_type(mod, m):
         return SCALARS[t][1]
     if t in OWNED_SCALARS:
         return 'std::unique_ptr<::soap::%s>' % t
+    if t == DOCUMENT:
+        return '::soap::IXMLDocument'
     tt = mod['types'][t]
     if tt['kind'] == 'class':
         return 'std::unique_ptr<%s%s>' % (ns, t)
@@ -620,7 +643,7 @@ def emit_header(mod, out):
     w('// Do not edit: change the data file and rebuild.')
     w('#pragma once\n')
     w('#include <cstdint>\n#include <memory>\n#include <string>\n#include <vector>\n')
-    w('#include "platform/rtl/variant.h"\n#include "platform/soap/remotable.h"\n#include "platform/soap/typeinfo.h"\n')
+    w('#include "platform/rtl/variant.h"\n#include "platform/soap/remotable.h"\n#include "platform/soap/typeinfo.h"\n#include "platform/soap/xmldocument.h"\n')
     w('namespace %s {\n' % cx)
     types = mod['types']
     for _, kind, name in sorted(mod['order']):
@@ -692,7 +715,7 @@ def emit_classes(mod, names, out):
     for name in names:
         c = types[name]
         owned_arrays = [m for m in c['members'] if member_kind(mod, m) == 'Array' and is_owned(mod, m)]
-        owned_objects = [m for m in c['members'] if member_kind(mod, m) in ('Object', 'DateTime', 'Decimal')]
+        owned_objects = [m for m in c['members'] if member_kind(mod, m) in OBJECT_KINDS]
         if owned_arrays or owned_objects:
             w('%s::%s() = default;\n' % (name, name))
             w('%s::~%s() {' % (name, name))
@@ -834,7 +857,7 @@ def emit_meta(mod, out):
         N = iface['name']
         for i, op in enumerate(iface['ops']):
             if op['params']:
-                w('const ::soap::ParamDesc kP_%s_%d[] = {%s};' % (N, i, ', '.join('{%s, %s}' % (cstr(p['name']), cstr(p['type'])) for p in op['params'])))
+                w('const ::soap::ParamDesc kP_%s_%d[] = {%s};' % (N, i, ', '.join('{%s, %s, %s}' % (cstr(p['name']), cstr(p['type']), 'true' if p['secret'] else 'false') for p in op['params'])))
         if iface['ops']:
             w('const ::soap::OperationDesc kOps_%s[] = {' % N)
             for i, op in enumerate(iface['ops']):

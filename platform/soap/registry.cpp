@@ -155,6 +155,11 @@ size_t TInvokableClassRegistry::InterfaceCount() const {
     return entries_.size();
 }
 
+std::vector<InterfaceEntry> TInvokableClassRegistry::Interfaces() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
+}
+
 bool TInvokableClassRegistry::ModuleIsRpcOnly(std::string_view module) const {
     std::lock_guard lock(mutex_);
     bool any = false;
@@ -263,6 +268,11 @@ std::string TRemotableTypeRegistry::ArrayItemName(const TypeInfo& cls, std::stri
 size_t TRemotableTypeRegistry::EntryCount() const {
     std::lock_guard lock(mutex_);
     return entries_.size();
+}
+
+std::vector<RemTypeEntry> TRemotableTypeRegistry::Entries() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
 }
 
 size_t TRemotableTypeRegistry::CallCount() const {

@@ -59,6 +59,7 @@ public:
     std::string SOAPAction(const InterfaceInfo& intf, std::string_view method) const;
     std::string ReturnName(const InterfaceInfo& intf, std::string_view method) const;
     size_t InterfaceCount() const;
+    std::vector<InterfaceEntry> Interfaces() const;  // copies, in registration order
     // Whether the module registered port types and none of them is document-style: its types then
     // travel only in RPC or HTTP messages, which this runtime does not write or read.
     bool ModuleIsRpcOnly(std::string_view module) const;
@@ -98,6 +99,7 @@ public:
     // The ArrayItemName option of the member's external name, if any.
     std::string ArrayItemName(const TypeInfo& cls, std::string_view member) const;
     size_t EntryCount() const;
+    std::vector<RemTypeEntry> Entries() const;  // copies, in registration order
     size_t CallCount() const;
     std::string Dump() const;
 

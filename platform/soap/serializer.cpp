@@ -3,9 +3,6 @@
 // through their setters, accepting only what the registry describes.
 #include "platform/soap/serializer.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlerror.h>
 
 #include <charconv>
 #include <cmath>
@@ -17,6 +14,7 @@
 #include "platform/soap/errors.h"
 #include "platform/soap/registry.h"
 #include "platform/soap/settings.h"
+#include "platform/soap/xmlparse.h"
 
 namespace soap {
 
@@ -255,7 +253,26 @@ private:
                     else throw ESOAPWriteError("Membro obrigatório sem valor: " + QualifiedName(cls, m));
                     break;
                 }
-                case Kind::Array: Array(cls, m, obj, p); break;
+                case Kind::Array:
+                    if (m.flags & xoUnb) Items(cls, m, obj, p, names_.ItemName(cls, m));
+                    else Array(cls, m, obj, p);
+                    break;
+                case Kind::Document: {
+                    const auto& doc = *static_cast<const IXMLDocument*>(m.value(obj));
+                    if (!doc) {
+                        if (m.Nillable()) Nil(p, m.name);
+                        else throw ESOAPWriteError("Membro obrigatório sem valor: " + QualifiedName(cls, m));
+                    } else if (m.flags & xoRef) {
+                        out += doc->XML();  // a reference to a global element: the document's root itself
+                    } else {
+                        Open(p, m.name);
+                        FlushDecls();
+                        out += '>';
+                        out += doc->XML();
+                        Close(p, m.name);
+                    }
+                    break;
+                }
             }
         }
     }
@@ -270,6 +287,16 @@ private:
         std::string ip = Declare(an->uri);
         FlushDecls();
         out += '>';
+        Items(cls, m, obj, ip, item);
+        Close(prefix, m.name);
+        scope_.resize(depth);
+    }
+
+    // The items of an array member, each an element `item`: inside the array's wrapper element, or
+    // straight in the holder for an unbounded member (the element repeats).
+    void Items(const TypeInfo& cls, const MemberInfo& m, const TRemotable& obj, const std::string& ip,
+               const std::string& item) {
+        const TypeInfo& at = *m.type;
         switch (at.element_kind) {
             case Kind::Object: {
                 size_t n = m.count(obj);
@@ -296,8 +323,6 @@ private:
             }
             default: throw ESOAPWriteError("Tipo de lista sem suporte: " + QualifiedName(cls, m));
         }
-        Close(prefix, m.name);
-        scope_.resize(depth);
     }
 
     static const std::string kNoPrefix;
@@ -305,29 +330,6 @@ private:
 const std::string Writer::kNoPrefix;
 
 // ---------------------------------------------------------------- reader
-
-struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-struct CtxtFree {
-    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
-};
-
-struct DtdFlag {
-    bool seen = false;
-};
-
-void RejectSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-    auto* c = static_cast<xmlParserCtxt*>(ctx);
-    static_cast<DtdFlag*>(c->_private)->seen = true;
-    xmlStopParser(c);
-}
-xmlEntityPtr RejectEntity(void* ctx, const xmlChar*) {
-    auto* c = static_cast<xmlParserCtxt*>(ctx);
-    static_cast<DtdFlag*>(c->_private)->seen = true;
-    xmlStopParser(c);
-    return nullptr;
-}
 
 std::string_view Str(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
 
@@ -364,10 +366,8 @@ private:
         return nil;
     }
 
-    // An xsi:type must name the declared class: the key its members class (and so its element
-    // class) is registered under. Compared with the declared class's own entry, not the first-wins
-    // look-up, so a module whose key an earlier module also holds keeps its own typed members.
-    // Anything else would let a message pick the object's class.
+    // An xsi:type must name the declared class (its XML name resolves to the declared members
+    // class); anything else would let a message pick the object's class.
     void CheckXsiType(xmlNode* n, const TypeInfo& declared) {
         xmlChar* v = xmlGetNsProp(n, BAD_CAST "type", BAD_CAST kXsiNamespace);
         if (!v) return;
@@ -377,8 +377,10 @@ private:
         if (auto colon = qname.find(':'); colon != std::string::npos) prefix = qname.substr(0, colon), local = qname.substr(colon + 1);
         xmlNs* ns = xmlSearchNs(n->doc, n, prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
         std::string uri = ns ? std::string(Str(ns->href)) : std::string();
-        auto own = RemTypeRegistry().Entry(declared.MembersClass());
-        if (!own || own->uri != uri || own->XmlName() != local) Fail("Tipo xsi:type não aceito", n);
+        // The declared class and its element class share their XML name, and so may a twin class of
+        // the same module: the name must be the declared class's own.
+        const TypeNames* own = names_.Get(declared.MembersClass());
+        if (!own || own->uri != uri || own->xml != local) Fail("Tipo xsi:type não aceito", n);
     }
 
     std::string Text(xmlNode* n) {
@@ -473,6 +475,7 @@ private:
         if (!n || !type.create) Fail("Classe não registrada", node);
         std::unique_ptr<TRemotable> obj = type.create();
         size_t next = 0;
+        bool after_schema = false;  // the data set's rows follow its schema
         for (xmlNode* c = node->children; c; c = c->next) {
             if (c->type == XML_TEXT_NODE) {
                 for (const xmlChar* p = c->content; p && *p; ++p)
@@ -483,13 +486,39 @@ private:
             Count(c, depth + 1);
             std::string_view local = Str(c->name);
             size_t i = next;
-            while (i < cls.members.size() && local != cls.members[i].name) ++i;
-            if (i == cls.members.size()) Fail("Elemento inesperado", c);
+            while (i < cls.members.size() && local != WireName(cls, cls.members[i])) ++i;
+            if (i == cls.members.size()) {
+                if (after_schema) continue;  // a row of the data set: skipped unread
+                Fail("Elemento inesperado", c);
+            }
             const MemberInfo& m = cls.members[i];
             next = i + 1;  // members come in declaration order, each once
-            std::string_view want = (m.flags & xoUnq) ? std::string_view() : std::string_view(n->uri);
-            if (NsOf(c) != want) Fail("Namespace incorreto", c);
+            const bool schema_ref = m.kind == Kind::Document && (m.flags & xoRef);
+            // A reference to a global element (the schema) keeps that element's own namespace.
+            if (!schema_ref) {
+                std::string_view want = (m.flags & xoUnq) ? std::string_view() : std::string_view(n->uri);
+                if (NsOf(c) != want) Fail("Namespace incorreto", c);
+            }
+            if (m.kind == Kind::Array && (m.flags & xoUnb)) {
+                // An unbounded member: this element and the same-named siblings after it are the items.
+                std::vector<xmlNode*> items{c};
+                for (xmlNode* k = c->next; k; k = k->next) {
+                    if (k->type == XML_TEXT_NODE) {
+                        for (const xmlChar* p = k->content; p && *p; ++p)
+                            if (!std::isspace(*p)) Fail("Texto inesperado", node);
+                        continue;
+                    }
+                    if (k->type != XML_ELEMENT_NODE) continue;
+                    if (Str(k->name) != local || NsOf(k) != NsOf(c)) break;
+                    Count(k, depth + 1);
+                    items.push_back(k);
+                    c = k;
+                }
+                Items(obj.get(), m, items, c, depth);
+                continue;
+            }
             Member(obj.get(), cls, m, c, depth + 1);
+            after_schema = after_schema || schema_ref;
         }
         return obj;
     }
@@ -523,7 +552,31 @@ private:
                 }
                 return;
             case Kind::Array: Array(obj, cls, m, c, nil, depth); return;
+            case Kind::Document: {
+                IXMLDocument doc;
+                if (!nil) {
+                    xmlNode* root = c;
+                    if (!(m.flags & xoRef)) {
+                        root = nullptr;
+                        for (xmlNode* k = c->children; k; k = k->next)
+                            if (k->type == XML_ELEMENT_NODE) {
+                                if (root) Fail("Elemento inesperado", k);
+                                root = k;
+                            }
+                        if (!root) Fail("Documento XML ausente", c);
+                    }
+                    doc = detail::DocumentFromNode(root, limits_);
+                }
+                m.set_value(*obj, &doc);
+                return;
+            }
         }
+    }
+
+    // The element name a member travels under: an unbounded array's items carry its item name.
+    std::string_view WireName(const TypeInfo& cls, const MemberInfo& m) {
+        if (m.kind == Kind::Array && (m.flags & xoUnb)) return names_.ItemName(cls, m);
+        return m.name;
     }
 
     void Array(TRemotable* obj, const TypeInfo& cls, const MemberInfo& m, xmlNode* node, bool nil, int depth) {
@@ -546,6 +599,11 @@ private:
                 items.push_back(c);
             }
         }
+        Items(obj, m, items, node, depth);
+    }
+
+    void Items(TRemotable* obj, const MemberInfo& m, const std::vector<xmlNode*>& items, xmlNode* node, int depth) {
+        const TypeInfo& at = *m.type;
         switch (at.element_kind) {
             case Kind::Object: {
                 std::vector<std::unique_ptr<TRemotable>> v;
@@ -649,6 +707,12 @@ void DescribeValue(std::string& out, const MemberInfo& m, const TRemotable& obj,
             out += ']';
             break;
         }
+        case Kind::Document: {
+            const auto& doc = *static_cast<const IXMLDocument*>(m.value(obj));
+            if (!doc) out += "nil";
+            else out += "IXMLDocument{" + doc->RootName() + ", " + std::to_string(doc->XML().size()) + " bytes}";
+            break;
+        }
     }
 }
 
@@ -698,6 +762,11 @@ bool EqualMember(const MemberInfo& m, const TRemotable& a, const TRemotable& b) 
         }
         case Kind::Variant: return *static_cast<const rtl::Variant*>(m.value(a)) == *static_cast<const rtl::Variant*>(m.value(b));
         case Kind::DateTime: case Kind::Decimal: case Kind::Object: return EqualObjects(m.object(a), m.object(b));
+        case Kind::Document: {
+            const auto& x = *static_cast<const IXMLDocument*>(m.value(a));
+            const auto& y = *static_cast<const IXMLDocument*>(m.value(b));
+            return x == y || (x && y && x->XML() == y->XML());
+        }
         case Kind::Array:
             switch (m.type->element_kind) {
                 case Kind::Object: {
@@ -757,32 +826,8 @@ std::string WriteXml(const TRemotable& obj) {
 
 std::unique_ptr<TRemotable> ReadXml(std::string_view xml, const TypeInfo& expected, const ReadLimits& limits) {
     RefuseRpcOnly(expected, false);
-    if (xml.size() > limits.max_bytes || xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
-        throw ESOAPReadError("XML excede o tamanho máximo", "", 0);
-    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
-    if (!ctxt) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
-    DtdFlag dtd;
-    ctxt->_private = &dtd;
-    // A document type declaration stops the parse before any entity is declared or expanded.
-    ctxt->sax->internalSubset = &RejectSubset;
-    ctxt->sax->externalSubset = &RejectSubset;
-    ctxt->sax->getEntity = &RejectEntity;
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(
-        ctxt.get(), xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
-    if (dtd.seen) throw ESOAPReadError("DTD e entidades não são permitidos no XML", "", ctxt->input ? ctxt->input->line : 0);
-    if (!doc || !ctxt->wellFormed) {
-        const xmlError* e = xmlCtxtGetLastError(ctxt.get());
-        int line = e ? e->line : 0;
-        std::string msg = e && e->message ? e->message : "erro desconhecido";
-        while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
-        std::string element = ctxt->name ? std::string(Str(ctxt->name)) : std::string();
-        throw ESOAPReadError("XML malformado na linha " + std::to_string(line) +
-                                 (element.empty() ? "" : " (elemento <" + element + ">)") + ": " + msg,
-                             element, line);
-    }
+    detail::DocPtr doc = detail::ParseHardened(xml, limits);
     xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (!root) throw ESOAPReadError("XML sem elemento raiz", "", 0);
     Reader r(limits);
     return r.Root(root, expected);
 }

@@ -10,22 +10,19 @@
 
 #include "platform/soap/remotable.h"
 #include "platform/soap/typeinfo.h"
+#include "platform/soap/xmldocument.h"
 
 namespace soap {
-
-struct ReadLimits {
-    size_t max_bytes = 64u << 20;      // whole message
-    int max_depth = 64;                // element nesting
-    size_t max_elements = 4u << 20;    // elements in the message
-    size_t max_text = 4u << 20;        // text of one element
-};
 
 // Throws ESOAPWriteError for a member that cannot be written validly (a required, non-nillable
 // object member without value, an enumeration byte out of range, a class not registered).
 std::string WriteXml(const TRemotable& obj);
 
 // Reads a message whose root is an element of `expected` (its XML name and namespace); throws
-// ESOAPReadError naming the element and line. Nothing is leaked on failure.
+// ESOAPReadError naming the element and line. Nothing is leaked on failure. A data-set result
+// holds its schema (an IXMLDocument member with the flag ref) followed by the data set's rows:
+// once the schema is read, elements that match none of the class's later members are skipped
+// unread; the schema itself is kept as a document of its own through the hardened parser.
 std::unique_ptr<TRemotable> ReadXml(std::string_view xml, const TypeInfo& expected, const ReadLimits& limits = {});
 
 template <class T>

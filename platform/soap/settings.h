@@ -14,7 +14,9 @@ struct NamespaceSettings {
     std::string service = "http://tempuri.org/";
     // Outside services whose namespaces are settings without a value: neutral hosts of our own.
     std::string traceability = "http://servicos.local/rastreabilidade/";
-    std::string trip_monitoring = "http://servicos.local/sivirafull/Service.asmx";
+    // The trip-monitoring service's web address; its namespace is this address followed by the
+    // service's fixed path "/sivirafull/Service.asmx".
+    std::string trip_monitoring_host = "http://servicos.local";
     std::string freight_payment = "http://servicos.local/pagamento-frete/";
 };
 
@@ -23,9 +25,11 @@ void SetNamespaces(NamespaceSettings settings);
 
 // The one place a data-contract namespace is composed: base (without trailing slash) +
 // "/2004/07/" + path. The paths "@arrays", "@message", "@service", "@traceability",
-// "@trip_monitoring" and "@freight_payment" stand for those settings; a path holding ':' is literal.
+// "@trip_monitoring" and "@freight_payment" stand for those settings ("@trip_monitoring": the host
+// and the service's fixed path); a path holding ':' is literal.
 std::string DataContractNamespace(std::string_view path);
 
+inline constexpr const char* kTripMonitoringPath = "/sivirafull/Service.asmx";
 inline constexpr const char* kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
 inline constexpr const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
 

@@ -23,6 +23,7 @@ enum class Kind : uint8_t {
     String, Boolean, Byte, SmallInt, Integer, Int64, Double, Variant,
     DateTime, Decimal,  // owned remotable scalars
     Enum, Object, Array,
+    Document,  // IXMLDocument: a counted reference to an XML document
 };
 
 enum class TypeKind : uint8_t { Class, Enum, Array, Text };  // Text: a named string type
@@ -82,6 +83,7 @@ struct TypeInfo {
 struct ParamDesc {
     const char* name;
     const char* type;
+    bool secret = false;  // a password or token: never printed
 };
 struct OperationDesc {
     const char* name;

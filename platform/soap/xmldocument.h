@@ -1,0 +1,39 @@
+// An XML document held by counted reference, as a data-set result holds its schema part, and the
+// limits every XML read of the runtime obeys. A document's text gets in only through the hardened
+// parser: no DTD, no entities, no network, bounded in size, depth and element count.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace soap {
+
+struct ReadLimits {
+    size_t max_bytes = 64u << 20;      // whole message
+    int max_depth = 64;                // element nesting
+    size_t max_elements = 4u << 20;    // elements in the message
+    size_t max_text = 4u << 20;        // text of one element
+};
+
+class XMLDocument {
+public:
+    // Parses `text` (one root element, optionally an XML declaration); throws ESOAPReadError on
+    // malformed or hostile input or when a limit is passed.
+    static std::shared_ptr<XMLDocument> LoadXML(std::string_view text, const ReadLimits& limits = {});
+
+    // The root element as text, with the namespace declarations it needs and no XML declaration.
+    const std::string& XML() const { return xml_; }
+    const std::string& RootName() const { return root_name_; }       // local name
+    const std::string& RootNamespace() const { return root_ns_; }    // "" without one
+
+private:
+    XMLDocument() = default;
+    std::string xml_, root_name_, root_ns_;
+};
+
+// The member type of a schema part: the document lives while any reference to it does.
+using IXMLDocument = std::shared_ptr<XMLDocument>;
+
+}  // namespace soap
