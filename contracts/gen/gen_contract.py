@@ -169,6 +169,8 @@ def load_source(mod, module_name):
     if not path:
         raise Fail('shape of %s: module %s not named in a uses line' % (mod['name'], module_name))
     path = os.path.normpath(path)
+    if not os.path.exists(path):
+        raise Fail('shape of %s: the data file of %s is not at %s' % (mod['name'], module_name, path))
     if path not in _loaded:
         src = parse(path)
         expand_shapes(src)
@@ -433,7 +435,7 @@ def check(mod):
                     raise Fail('%s: parameter %s has items %s, expected %s' % (op['where'], p['name'], p['items'], item_xml(mod, tt)))
                 if tt['kind'] == 'enum' and not p['noflags']:
                     raise Fail('%s: enumeration parameter %s must be registered without flags' % (op['where'], p['name']))
-            elif p['nil'] and t not in ('Boolean', 'TXSDecimal', 'TXSDateTime'):
+            elif p['nil'] and t not in ('string', 'Boolean', 'TXSDecimal', 'TXSDateTime'):
                 raise Fail('%s: (nil) on parameter %s of type %s' % (op['where'], p['name'], t))
     # Registration order: an element class after its members class; with the module's order rules,
     # every enumeration, array and named text before its first use.
@@ -526,6 +528,7 @@ def check(mod):
             gc = [c for c in classes if c['group'] == g]
             got = {'classes': len(gc), 'members': sum(len(c['members']) for c in gc),
                    'nil': sum(1 for c in gc for m in c['members'] if 'nil' in m['flags']),
+                   'destructors': sum(1 for c in gc if any(is_owned(mod, m) for m in c['members'])),
                    'enums': sum(1 for e in enums if e['group'] == g), 'arrays': sum(1 for a in arrays if a['group'] == g)}
             label = 'group %s ' % g
         else:

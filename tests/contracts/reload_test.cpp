@@ -41,6 +41,7 @@ TEST(ContractsReload, SecondLoadGivesTheSameRegistries) {
     // The type-registry entries of every module built: the cargo module's 765 and at least the
     // record types of the postal-code and invoice-query services.
     EXPECT_NE(first.dump.find("CepStruct"), std::string::npos);
+    EXPECT_NE(first.dump.find("interface WSNFe.INFe {962A44B6-80C1-3A54-84D7-09A893F36BCC}"), std::string::npos);
     const size_t last = first.dump.rfind('\n');
     EXPECT_GE(std::stoul(first.dump.substr(last + 1)), 765u + 6u) << first.dump.substr(last);
     EXPECT_EQ(first.dump, second.dump);

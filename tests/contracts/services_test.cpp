@@ -126,8 +126,8 @@ TEST_F(ServiceRegistration, ModulesRegisterInTheLoadOrder) {
     auto mods = contracts::Modules();
     ASSERT_EQ(mods.size(), std::size(order));
     for (size_t i = 0; i < mods.size(); ++i) EXPECT_EQ(mods[i].name, order[i]);
-    for (const char* built : {"WSIntegracaoSafeTrace", "WS_CEP", "WSCargas", "InvoiceCareServices1", "WS_MDE",
-                              "U_RoterizacaoVisilogWS", "U_AverbacaoSeguroATM"}) {
+    for (const char* built : {"WSIntegracaoSafeTrace", "WS_CEP", "WSCargas", "WSNFe", "WSCTe", "WSMDFe",
+                              "InvoiceCareServices1", "WS_MDE", "U_RoterizacaoVisilogWS", "U_AverbacaoSeguroATM"}) {
         auto it = std::find_if(mods.begin(), mods.end(), [&](const auto& m) { return m.name == built; });
         EXPECT_NE(it->register_fn, nullptr) << built;
     }

@@ -10,6 +10,7 @@
 #include "platform/soap/registry.h"
 #include "platform/soap/settings.h"
 #include "services/WSCTe/WSCTe_types.h"
+#include "services/WSNFe/WSNFe_types.h"
 #include "services/WSMDFe/WSMDFe_types.h"
 
 namespace {
@@ -33,6 +34,15 @@ TEST_F(LoadOrder, SharedXmlNamesResolveToTheFirstRegisteredClass) {
         // Keys of these modules alone: the class with members wins over its element class.
         {"Dominio.ObjetosDeValor.WebService.CTe", "CamposCCe", &WSCTe::CamposCCe2::StaticType()},
         {"Dominio.ObjetosDeValor.WebService.MDFe", "MDFeManual", &WSMDFe::MDFeManual2::StaticType()},
+        // Keys the cargo module lacks: the invoice module registers them before the later two.
+        {"@message", "StreamBody", WSNFe::FindType("StreamBody")},
+        {"Dominio.Enumeradores", "TipoCompraValePedagio", WSNFe::FindType("TipoCompraValePedagio")},
+        {"Dominio.ObjetosDeValor.MDFe", "ValePedagio", &WSNFe::ValePedagio2::StaticType()},
+        // Keys the cargo module holds under other class names: its class wins over the invoice one.
+        {"Dominio.ObjetosDeValor.WebService.Carga", "NotaFiscal", cargo::FindType("NotaFiscal4")},
+        {"Dominio.ObjetosDeValor.Embarcador.NFe", "ArrayOfNotaFiscal", cargo::FindType("ArrayOfNotaFiscal2")},
+        {"Dominio.ObjetosDeValor.Embarcador.Financeiro", "CentroResultado", cargo::FindType("CentroResultado3")},
+        {"Dominio.ObjetosDeValor.Embarcador.Pessoas", "Pessoa", cargo::FindType("Pessoa2")},
         // A key of both later modules only: the transport-document module registered it first.
         {"Dominio.ObjetosDeValor.Embarcador.Enumeradores", "TipoDocumentoRetorno", WSCTe::FindType("TipoDocumentoRetorno")},
         // Keys the cargo module registered earlier stay its types, whatever the later modules hold.
@@ -47,7 +57,9 @@ TEST_F(LoadOrder, SharedXmlNamesResolveToTheFirstRegisteredClass) {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.ns) + " " + r.xml);
         ASSERT_NE(r.expected, nullptr);
-        EXPECT_EQ(rem.Find(Dc(r.ns), r.xml), r.expected) << rem.Find(Dc(r.ns), r.xml)->module;
+        const soap::TypeInfo* found = rem.Find(Dc(r.ns), r.xml);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found, r.expected) << found->module << "." << found->name;
     }
     // The manifest module's company records keep their own entries under the shared keys.
     auto e3 = rem.Entry(WSMDFe::Empresa3::StaticType());

@@ -7,7 +7,7 @@ import sys
 import tempfile
 
 gen, cte, mdfe = sys.argv[1:4]
-cargo = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(cte)))), 'cargo', 'WSCargas.contract')
+root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(cte))))
 
 CASES = [
     (mdfe, 'an enumeration registered after the class that uses it',
@@ -17,8 +17,8 @@ CASES = [
      [('class 92 Schedule2 xml=Schedule ns=Dominio.ObjetosDeValor.Embarcador.Carga', 'class 92 Schedule2 xml=Schedule ns=Dominio.ObjetosDeValor.Embarcador.Frota')],
      'Schedule2 is ns=Dominio.ObjetosDeValor.Embarcador.Frota here but'),
     (mdfe, 'a carried class re-bound to a type of another XML name',
-     [('class 91 Navio2 xml=Navio ', 'class 91 Navio2 xml=Barco ')],
-     'type Navio2 is (Dominio.ObjetosDeValor.Embarcador.Carga, Barco) here but (Dominio.ObjetosDeValor.Embarcador.Carga, Navio) in WSCargas'),
+     [('class 99 Porto2 xml=Porto ', 'class 99 Porto2 xml=Cais ')],
+     'type Porto2 is (Dominio.ObjetosDeValor.Embarcador.Carga, Cais) here but (Dominio.ObjetosDeValor.Embarcador.Carga, Porto) in'),
     (mdfe, 'a carried class that lists members of its own',
      [('element=93:Schedule shape=WSCargas:Schedule2', 'element=93:Schedule shape=WSCargas:Schedule2\n  member Extra string opt')],
      'lists no members'),
@@ -59,12 +59,15 @@ with tempfile.TemporaryDirectory() as tmp:
                 break
             broken = broken.replace(old, new, 1)
         else:
-            # The copy keeps the folder layout, so its `uses` line still finds the cargo module.
+            # The copy keeps the folder layout, so its `uses` lines still find the modules it carries from.
             base = os.path.splitext(os.path.basename(data))[0]
-            os.makedirs(os.path.join(tmp, 'case', 'cargo'), exist_ok=True)
-            os.makedirs(os.path.join(tmp, 'case', 'services', base), exist_ok=True)
-            with open(os.path.join(tmp, 'case', 'cargo', 'WSCargas.contract'), 'w', encoding='utf-8') as f:
-                f.write(open(cargo, encoding='utf-8').read())
+            for d, _, names in os.walk(root):
+                for n in names:
+                    if n.endswith('.contract'):
+                        to = os.path.join(tmp, 'case', os.path.relpath(d, root))
+                        os.makedirs(to, exist_ok=True)
+                        with open(os.path.join(to, n), 'w', encoding='utf-8') as f:
+                            f.write(open(os.path.join(d, n), encoding='utf-8').read())
             path = os.path.join(tmp, 'case', 'services', base, base + '.contract')
             with open(path, 'w', encoding='utf-8') as f:
                 f.write(broken)
