@@ -52,10 +52,8 @@ std::string TgbBanco::Nome() const { return DespacharGetNomeBanco(codigo_); }
 
 void TgbBanco::Assign(const TgbBanco& ABanco) { SetCodigo(ABanco.Codigo()); }
 
-TgbContaBancaria::TgbContaBancaria() : banco_(std::make_unique<TgbBanco>()) {}
-
 void TgbContaBancaria::Assign(const TgbContaBancaria& o) {
-    banco_->Assign(o.Banco());
+    Banco().Assign(o.Banco());
     CodigoAgencia = o.CodigoAgencia;
     DigitoAgencia = o.DigitoAgencia;
     PostoAgencia = o.PostoAgencia;
@@ -69,16 +67,14 @@ void TgbContaBancaria::Assign(const TgbContaBancaria& o) {
     DigitoContrato = o.DigitoContrato;
 }
 
-TgbPessoa::TgbPessoa() : endereco_(std::make_unique<TgbEndereco>()), conta_(std::make_unique<TgbContaBancaria>()) {}
-
 void TgbPessoa::Assign(const TgbPessoa& o) {
     TipoInscricao = o.TipoInscricao;
     NumeroCPFCGC = o.NumeroCPFCGC;
     Nome = o.Nome;
     EnderecoCedente = o.EnderecoCedente;
     RazaoSocial = o.RazaoSocial;
-    endereco_->Assign(o.Endereco());
-    conta_->Assign(o.ContaBancaria());
+    endereco_.Copiar(o.endereco_);
+    conta_.Copiar(o.conta_);
 }
 
 void TgbCedente::Assign(const TgbCedente& o) {
@@ -90,9 +86,7 @@ void TgbCedente::Assign(const TgbCedente& o) {
     Cedente7posicoes = o.Cedente7posicoes;
 }
 
-TgbTitulo::TgbTitulo() :
-    cedente_(std::make_unique<TgbCedente>()), sacado_(std::make_unique<TgbPessoa>()),
-    avalista_(std::make_unique<TgbPessoa>()) {}
+TgbTitulo::TgbTitulo() = default;
 
 TgbTitulo::~TgbTitulo() = default;
 
@@ -101,9 +95,9 @@ void TgbTitulo::Assign(const TgbTitulo& o) {
     OcorrenciaOriginal = o.OcorrenciaOriginal;
     TipoOcorrencia = o.TipoOcorrencia;
     MotivoRejeicaoComando = o.MotivoRejeicaoComando;
-    cedente_->Assign(o.Cedente());
-    sacado_->Assign(o.Sacado());
-    avalista_->Assign(o.SacadoAvalista());
+    cedente_.Copiar(o.cedente_);
+    sacado_.Copiar(o.sacado_);
+    avalista_.Copiar(o.avalista_);
     LocalPagamento = o.LocalPagamento;
     SeuNumero = o.SeuNumero;
     NossoNumero = o.NossoNumero;

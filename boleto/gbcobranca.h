@@ -68,6 +68,26 @@ enum TTipoOcorrencia {
     toRetornoDebitoTarifas, toRetornoAcertoDepositaria, toRetornoOutrasOcorrencias
 };
 
+// A part of an object, made on first use and replaceable by a setter: a return file makes hundreds
+// of thousands of slips at once, and each touches only a few of its parts.
+template <class T>
+class Parte {
+public:
+    T& Get() const {
+        if (!p_) p_ = std::make_unique<T>();
+        return *p_;
+    }
+    void Set(std::unique_ptr<T> p) { p_ = std::move(p); }
+    bool Existe() const { return p_ != nullptr; }
+    // Copies the other's values; two parts never made stay unmade (both are new objects' values).
+    void Copiar(const Parte& o) {
+        if (o.Existe() || Existe()) Get().Assign(o.Get());
+    }
+
+private:
+    mutable std::unique_ptr<T> p_;
+};
+
 class TgbEndereco {
 public:
     std::string Rua, Numero, Complemento, Bairro, Cidade, EMail;
@@ -100,9 +120,8 @@ private:
 
 class TgbContaBancaria {
 public:
-    TgbContaBancaria();
-    TgbBanco& Banco() const { return *banco_; }
-    void SetBanco(std::unique_ptr<TgbBanco> b) { banco_ = std::move(b); }
+    TgbBanco& Banco() const { return bancoTrocado_ ? *bancoTrocado_ : banco_; }
+    void SetBanco(std::unique_ptr<TgbBanco> b) { bancoTrocado_ = std::move(b); }
 
     std::string CodigoAgencia, DigitoAgencia, PostoAgencia, NumeroConta, DigitoConta;
     std::string BancoCorrespondente, CodigoAgenciaCorrespondente, DigitoAgenciaCorrespondente;
@@ -115,28 +134,30 @@ public:
     void Assign(const TgbContaBancaria& AContaBancaria);
 
 private:
-    std::unique_ptr<TgbBanco> banco_;
+    // The bank is one short text: held inline, replaced by what the setter hands over.
+    mutable TgbBanco banco_;
+    std::unique_ptr<TgbBanco> bancoTrocado_;
 };
 
 class TgbPessoa {
 public:
-    TgbPessoa();
+    TgbPessoa() = default;
     virtual ~TgbPessoa() = default;
     TgbPessoa(const TgbPessoa&) = delete;
     TgbPessoa& operator=(const TgbPessoa&) = delete;
 
     TTipoInscricao TipoInscricao = tiPessoaFisica;
     std::string NumeroCPFCGC, Nome, EnderecoCedente, RazaoSocial;
-    TgbEndereco& Endereco() const { return *endereco_; }
-    void SetEndereco(std::unique_ptr<TgbEndereco> e) { endereco_ = std::move(e); }
-    TgbContaBancaria& ContaBancaria() const { return *conta_; }
-    void SetContaBancaria(std::unique_ptr<TgbContaBancaria> c) { conta_ = std::move(c); }
+    TgbEndereco& Endereco() const { return endereco_.Get(); }
+    void SetEndereco(std::unique_ptr<TgbEndereco> e) { endereco_.Set(std::move(e)); }
+    TgbContaBancaria& ContaBancaria() const { return conta_.Get(); }
+    void SetContaBancaria(std::unique_ptr<TgbContaBancaria> c) { conta_.Set(std::move(c)); }
 
     void Assign(const TgbPessoa& APessoa);
 
 private:
-    std::unique_ptr<TgbEndereco> endereco_;
-    std::unique_ptr<TgbContaBancaria> conta_;
+    Parte<TgbEndereco> endereco_;
+    Parte<TgbContaBancaria> conta_;
 };
 
 class TgbCedente : public TgbPessoa {
@@ -159,12 +180,12 @@ public:
     std::string OcorrenciaOriginal, MotivoRejeicaoComando;
     std::string LocalPagamento = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";
 
-    TgbCedente& Cedente() const { return *cedente_; }
-    void SetCedente(std::unique_ptr<TgbCedente> c) { cedente_ = std::move(c); }
-    TgbPessoa& Sacado() const { return *sacado_; }
-    void SetSacado(std::unique_ptr<TgbPessoa> p) { sacado_ = std::move(p); }
-    TgbPessoa& SacadoAvalista() const { return *avalista_; }
-    void SetSacadoAvalista(std::unique_ptr<TgbPessoa> p) { avalista_ = std::move(p); }
+    TgbCedente& Cedente() const { return cedente_.Get(); }
+    void SetCedente(std::unique_ptr<TgbCedente> c) { cedente_.Set(std::move(c)); }
+    TgbPessoa& Sacado() const { return sacado_.Get(); }
+    void SetSacado(std::unique_ptr<TgbPessoa> p) { sacado_.Set(std::move(p)); }
+    TgbPessoa& SacadoAvalista() const { return avalista_.Get(); }
+    void SetSacadoAvalista(std::unique_ptr<TgbPessoa> p) { avalista_.Set(std::move(p)); }
 
     std::string SeuNumero, NossoNumero, NumeroDocumento, Carteira;
     TAceiteDocumento AceiteDocumento = adNao;
@@ -199,9 +220,8 @@ public:
     void Assign(const TgbTitulo& ATitulo);
 
 private:
-    std::unique_ptr<TgbCedente> cedente_;
-    std::unique_ptr<TgbPessoa> sacado_;
-    std::unique_ptr<TgbPessoa> avalista_;
+    Parte<TgbCedente> cedente_;
+    Parte<TgbPessoa> sacado_, avalista_;
     rtl::TStringList instrucoes_;
 };
 

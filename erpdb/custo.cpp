@@ -2,16 +2,18 @@
 // moving-average unit cost come from DRAVO_MAT.MOVIMENTO_ESTOQUE: an entry with a value re-averages
 // the cost ((stock x cost + value) / (stock + quantity); at zero or negative stock the entry's own unit
 // cost), an entry without a value (a return) and every exit keep it. Quantities and costs are in the
-// material's own unit (kilograms for 'KG'). Timelines are cached per connection and rebuilt when the
-// movements change (DRAVO_MAT.VERSAO_MOVIMENTO, kept by triggers).
+// material's own unit (kilograms for 'KG'). Timelines, kits and fixed costs are cached per connection
+// and dropped when the engine's change watch over their tables moves.
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 
 #include "erpdb/functions.h"
 #include "erpdb/sql_util.h"
+#include "platform/db/engine.h"
 
 namespace erpdb {
 namespace {
@@ -24,26 +26,60 @@ struct Point {
 using Timeline = std::vector<Point>;
 // (material, company or -1 for all, warehouse or -1 for all)
 using Key = std::tuple<int64_t, int64_t, int64_t>;
+struct KeyHash {
+    size_t operator()(const Key& k) const {
+        auto [a, b, c] = k;
+        uint64_t h = static_cast<uint64_t>(a) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<uint64_t>(b) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+        h ^= static_cast<uint64_t>(c) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
+        return static_cast<size_t>(h);
+    }
+};
+// What a sales product costs from: its kit components (material, quantity), else its material.
+struct Composition {
+    std::vector<std::pair<int64_t, double>> parts;
+    std::optional<int64_t> material;
+};
+// Fixed costs of one (company, material) by start day, ascending.
+using FixedCosts = std::vector<std::pair<double, rtl::Variant>>;
 
+// Everything the cost functions read, cached per connection until one of its tables changes:
+// the engine's change watch tells that without a query, so a repeated call is a hash look-up.
 struct CostCache {
-    rtl::Variant version = rtl::Variant::Null();
-    std::map<Key, Timeline> timelines;
+    int watch = -1;
+    int64_t version = -1;
+    std::unordered_map<Key, Timeline, KeyHash> timelines;
+    std::unordered_map<double, Composition> compositions;  // by the argument as given
+    std::map<std::pair<double, double>, FixedCosts> fixed;
 };
 
 const char* kCache = "DRAVO_MAT.CUSTO.CACHE";
 
-const Timeline& GetTimeline(db::Connection& c, int64_t material, int64_t empresa, int64_t almox) {
+CostCache& Cache(db::Connection& c) {
     std::any& st = c.State(kCache);
-    if (!std::any_cast<std::shared_ptr<CostCache>>(&st)) st = std::make_shared<CostCache>();
-    auto& cache = *std::any_cast<std::shared_ptr<CostCache>>(&st);
-    rtl::Variant version = Scalar(c, "SELECT MAX(VERSAO) FROM DRAVO_MAT.VERSAO_MOVIMENTO");
-    if (!(version == cache->version)) {
-        cache->timelines.clear();
-        cache->version = version;
+    auto* p = std::any_cast<std::shared_ptr<CostCache>>(&st);
+    if (!p) {
+        auto fresh = std::make_shared<CostCache>();
+        fresh->watch = c.GetEngine().WatchTables({"DRAVO_MAT.MOVIMENTO_ESTOQUE", "DRAVO_MAT.COMPOSICAO_PRODUTO",
+                                                  "DRAVO_VEN.PRODUTO", "DRAVO_MAT.CUSTO_CAPOTE"});
+        st = fresh;
+        p = std::any_cast<std::shared_ptr<CostCache>>(&st);
     }
+    CostCache& cache = **p;
+    int64_t version = c.GetEngine().WatchVersion(cache.watch);
+    if (version != cache.version) {
+        cache.timelines.clear();
+        cache.compositions.clear();
+        cache.fixed.clear();
+        cache.version = version;
+    }
+    return cache;
+}
+
+const Timeline& GetTimeline(db::Connection& c, CostCache& cache, int64_t material, int64_t empresa, int64_t almox) {
     Key key{material, empresa, almox};
-    auto it = cache->timelines.find(key);
-    if (it != cache->timelines.end()) return it->second;
+    auto it = cache.timelines.find(key);
+    if (it != cache.timelines.end()) return it->second;
 
     auto rows = Rows(c,
                      "SELECT DATA_MOVIMENTO, TIPO_MOVIMENTO, QUANTIDADE, PESO, VALOR_TOTAL FROM DRAVO_MAT.MOVIMENTO_ESTOQUE "
@@ -65,7 +101,11 @@ const Timeline& GetTimeline(db::Connection& c, int64_t material, int64_t empresa
         if (!t.empty() && t.back().dayEnd == end) t.back() = {end, qty, weight, avg};
         else t.push_back({end, qty, weight, avg});
     }
-    return cache->timelines.emplace(key, std::move(t)).first->second;
+    return cache.timelines.emplace(key, std::move(t)).first->second;
+}
+
+const Timeline& GetTimeline(db::Connection& c, int64_t material, int64_t empresa, int64_t almox) {
+    return GetTimeline(c, Cache(c), material, empresa, almox);
 }
 
 // The position after every movement up to the end of `day`; none before the first movement.
@@ -78,8 +118,9 @@ const Point* At(const Timeline& t, double day) {
 int64_t Int(std::optional<double> v, int64_t dflt = -1) { return v ? static_cast<int64_t>(std::llround(*v)) : dflt; }
 rtl::Variant Arg(db::Args a, size_t i) { return i < a.size() ? a[i] : rtl::Variant::Null(); }
 
-std::optional<double> AverageCost(db::Connection& c, int64_t material, int64_t empresa, int64_t almox, double day) {
-    const Point* p = At(GetTimeline(c, material, empresa, almox), day);
+std::optional<double> AverageCost(db::Connection& c, CostCache& cache, int64_t material, int64_t empresa, int64_t almox,
+                                  double day) {
+    const Point* p = At(GetTimeline(c, cache, material, empresa, almox), day);
     return p ? p->avg : std::nullopt;
 }
 
@@ -89,7 +130,7 @@ rtl::Variant CustoMedio(db::CallContext& ctx, db::Args a) {
     auto material = Num(a[0]);
     auto day = Date(a[1]);
     if (!material || !day) return rtl::Variant::Null();
-    return NumOrNull(AverageCost(ctx.connection, Int(material), Int(Num(Arg(a, 2))), -1, *day));
+    return NumOrNull(AverageCost(ctx.connection, Cache(ctx.connection), Int(material), Int(Num(Arg(a, 2))), -1, *day));
 }
 
 // CUSTO_MEDIO_CAPOTE(material, data, empresa): the unit cost fixed by the cost department
@@ -99,12 +140,24 @@ rtl::Variant CustoMedioCapote(db::CallContext& ctx, db::Args a) {
     auto day = Date(a[1]);
     auto empresa = Num(Arg(a, 2));
     if (!material || !day || !empresa) return rtl::Variant::Null();
-    return Scalar(ctx.connection,
-                  "SELECT CUSTO_UNITARIO FROM DRAVO_MAT.CUSTO_CAPOTE WHERE CODIGO_EMPRESA = :empresa AND "
-                  "CODIGO_MATERIAL = :material AND DATA_INICIO = (SELECT MAX(DATA_INICIO) FROM DRAVO_MAT.CUSTO_CAPOTE "
-                  "WHERE CODIGO_EMPRESA = :empresa AND CODIGO_MATERIAL = :material AND DATA_INICIO < :limite)",
-                  {{"empresa", rtl::Variant(*empresa)}, {"material", rtl::Variant(*material)},
-                   {"limite", rtl::Variant::FromDate(std::floor(*day) + 1)}});
+    db::Connection& c = ctx.connection;
+    CostCache& cache = Cache(c);
+    std::pair<double, double> key{*empresa, *material};
+    auto it = cache.fixed.find(key);
+    if (it == cache.fixed.end()) {
+        FixedCosts costs;
+        for (auto& r : Rows(c,
+                            "SELECT DATA_INICIO, CUSTO_UNITARIO FROM DRAVO_MAT.CUSTO_CAPOTE WHERE CODIGO_EMPRESA = :empresa "
+                            "AND CODIGO_MATERIAL = :material ORDER BY DATA_INICIO",
+                            {{"empresa", rtl::Variant(*empresa)}, {"material", rtl::Variant(*material)}}))
+            if (auto d = Date(r[0])) costs.emplace_back(*d, r[1]);
+        it = cache.fixed.emplace(key, std::move(costs)).first;
+    }
+    // The last cost that started before the end of that day.
+    const FixedCosts& costs = it->second;
+    double limit = std::floor(*day) + 1;
+    auto after = std::lower_bound(costs.begin(), costs.end(), limit, [](const auto& e, double v) { return e.first < v; });
+    return after == costs.begin() ? rtl::Variant::Null() : std::prev(after)->second;
 }
 
 // CUSTO_MEDIO_COMPOSTO(sequencial_produto, data, empresa, almoxarifado, peso): the unit cost of a
@@ -118,23 +171,33 @@ rtl::Variant CustoMedioComposto(db::CallContext& ctx, db::Args a) {
     auto day = Date(a[1]);
     if (!produto || !day) return rtl::Variant::Null();
     int64_t empresa = Int(Num(Arg(a, 2))), almox = Int(Num(Arg(a, 3)));
+    CostCache& cache = Cache(c);
     auto cost = [&](int64_t material) {
-        auto v = almox >= 0 ? AverageCost(c, material, empresa, almox, *day) : std::nullopt;
-        return v ? v : AverageCost(c, material, empresa, -1, *day);
+        auto v = almox >= 0 ? AverageCost(c, cache, material, empresa, almox, *day) : std::nullopt;
+        return v ? v : AverageCost(c, cache, material, empresa, -1, *day);
     };
-    auto parts = Rows(c,
-                      "SELECT CODIGO_MATERIAL_COMPONENTE, QUANTIDADE FROM DRAVO_MAT.COMPOSICAO_PRODUTO "
-                      "WHERE SEQUENCIAL_PRODUTO = :produto ORDER BY CODIGO_MATERIAL_COMPONENTE",
-                      {{"produto", rtl::Variant(*produto)}});
-    if (parts.empty()) {
-        auto material = Num(Scalar(c, "SELECT CODIGO_MATERIAL FROM DRAVO_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = :produto",
-                                   {{"produto", rtl::Variant(*produto)}}));
-        return material ? NumOrNull(cost(Int(material))) : rtl::Variant::Null();
+    double key = *produto;
+    auto it = cache.compositions.find(key);
+    if (it == cache.compositions.end()) {
+        Composition comp;
+        for (auto& p : Rows(c,
+                            "SELECT CODIGO_MATERIAL_COMPONENTE, QUANTIDADE FROM DRAVO_MAT.COMPOSICAO_PRODUTO "
+                            "WHERE SEQUENCIAL_PRODUTO = :produto ORDER BY CODIGO_MATERIAL_COMPONENTE",
+                            {{"produto", rtl::Variant(*produto)}}))
+            comp.parts.emplace_back(Int(Num(p[0])), Num(p[1]).value_or(0));
+        if (comp.parts.empty()) {
+            auto material = Num(Scalar(c, "SELECT CODIGO_MATERIAL FROM DRAVO_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = :produto",
+                                       {{"produto", rtl::Variant(*produto)}}));
+            if (material) comp.material = Int(material);
+        }
+        it = cache.compositions.emplace(key, std::move(comp)).first;
     }
+    const Composition& comp = it->second;
+    if (comp.parts.empty()) return comp.material ? NumOrNull(cost(*comp.material)) : rtl::Variant::Null();
     std::optional<double> total;
-    for (auto& p : parts) {
-        auto v = cost(Int(Num(p[0])));
-        if (v) total = total.value_or(0) + *v * Num(p[1]).value_or(0);
+    for (auto& [material, quantity] : comp.parts) {
+        auto v = cost(material);
+        if (v) total = total.value_or(0) + *v * quantity;
     }
     return NumOrNull(total);
 }

@@ -352,7 +352,8 @@ CREATE TABLE "DRAVO_MAT.MOVIMENTO_ESTOQUE" (
   ORIGEM VARCHAR2(3),
   SEQUENCIAL_DOCUMENTO NUMBER(12)
 );
--- Change counter of the stock movements, kept by triggers, so cost look-ups can cache their timelines.
+-- Former change counter of the stock movements; the cost cache now watches the tables through the
+-- engine, and the table stays for scripts that still bump it.
 CREATE TABLE "DRAVO_MAT.VERSAO_MOVIMENTO" (
   VERSAO NUMBER(18) NOT NULL
 );

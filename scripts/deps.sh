@@ -8,7 +8,7 @@ packages=(
   libcairo2-dev libpango1.0-dev fonts-dejavu-core
   libxlsxwriter-dev zlib1g-dev libxml2-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils
+  poppler-utils zbar-tools
   "$@"
 )
 missing=()

@@ -95,23 +95,84 @@ std::string Utf8ParaCp1252(std::string_view s) {
     return r;
 }
 
+namespace {
+
+// Splits on CR, LF or CR LF as TStringList::SetText does, over a file read in pieces, so a large
+// return file is never held whole beside its lines.
+class Divisor {
+public:
+    Divisor(rtl::TStringList& linhas, bool cp1252) : linhas_(linhas), cp1252_(cp1252) {}
+
+    void Parte(std::string_view v) {
+        std::size_t i = 0;
+        if (crPendente_ && !v.empty() && v[0] == '\n') i = 1;
+        crPendente_ = false;
+        while (i < v.size()) {
+            const std::size_t e = v.find_first_of("\r\n", i);
+            if (e == std::string_view::npos) {
+                resto_.append(v.substr(i));
+                return;
+            }
+            Linha(v.substr(i, e - i));
+            i = e + 1;
+            if (v[e] == '\r') {
+                if (i < v.size()) {
+                    if (v[i] == '\n') ++i;
+                } else {
+                    crPendente_ = true;
+                }
+            }
+        }
+    }
+    void Fim() {
+        if (!resto_.empty()) Linha({});
+    }
+
+private:
+    void Linha(std::string_view v) {
+        std::string linha;
+        if (resto_.empty()) {
+            linha = cp1252_ ? Cp1252ParaUtf8(v) : std::string(v);
+        } else {
+            resto_.append(v);
+            linha = cp1252_ ? Cp1252ParaUtf8(resto_) : resto_;
+            resto_.clear();
+        }
+        linhas_.Add(std::move(linha));
+    }
+
+    rtl::TStringList& linhas_;
+    bool cp1252_;
+    bool crPendente_ = false;
+    std::string resto_;
+};
+
+}  // namespace
+
 void LerLinhas(const std::string& caminho, rtl::TStringList& linhas) {
     std::ifstream in(caminho, std::ios::binary);
     if (!in) throw rtl::EFileError("Não foi possível abrir o arquivo " + caminho);
-    in.seekg(0, std::ios::end);
-    const std::streamoff tamanho = in.tellg();
-    in.seekg(0, std::ios::beg);
-    std::string bruto(tamanho > 0 ? static_cast<std::size_t>(tamanho) : 0, '\0');
-    if (!bruto.empty()) in.read(bruto.data(), static_cast<std::streamsize>(bruto.size()));
-    if (in.bad() || in.gcount() != static_cast<std::streamsize>(bruto.size()))
-        throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
-    const std::string_view v(bruto);
-    std::string texto;
-    if (v.substr(0, 3) == "\xEF\xBB\xBF") texto = std::string(v.substr(3));
-    else if (v.substr(0, 2) == "\xFF\xFE") texto = Utf16ParaUtf8(v.substr(2), false);
-    else if (v.substr(0, 2) == "\xFE\xFF") texto = Utf16ParaUtf8(v.substr(2), true);
-    else texto = Cp1252ParaUtf8(v);
-    linhas.SetText(texto);
+    linhas.Clear();
+    std::string bloco(kBlocoLeitura, '\0');
+    auto ler = [&]() -> std::string_view {
+        in.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
+        if (in.bad()) throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
+        return std::string_view(bloco.data(), static_cast<std::size_t>(in.gcount()));
+    };
+    std::string_view v = ler();
+    if (v.substr(0, 2) == "\xFF\xFE" || v.substr(0, 2) == "\xFE\xFF") {
+        // Two-byte text is converted whole: it is never a bank's own format, only a re-saved file.
+        const bool be = v[0] == '\xFE';
+        std::string bruto(v.substr(2));
+        for (v = ler(); !v.empty(); v = ler()) bruto.append(v);
+        linhas.SetText(Utf16ParaUtf8(bruto, be));
+        return;
+    }
+    const bool utf8 = v.substr(0, 3) == "\xEF\xBB\xBF";
+    if (utf8) v.remove_prefix(3);
+    Divisor d(linhas, !utf8);
+    for (; !v.empty(); v = ler()) d.Parte(v);
+    d.Fim();
 }
 
 void GravarLinhas(const std::string& caminho, const rtl::TStringList& linhas) {

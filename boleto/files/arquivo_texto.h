@@ -8,6 +8,9 @@
 
 namespace boleto::arquivos {
 
+// Files are read in pieces of this size (lines are joined across them).
+inline constexpr std::size_t kBlocoLeitura = 1u << 16;
+
 // The file's lines as UTF-8; CR, LF or CR LF end a line. Raises rtl::EFileError.
 void LerLinhas(const std::string& caminho, rtl::TStringList& linhas);
 // Each line in Windows-1252 followed by CR LF; a failure leaves no file under the final name.

@@ -1,7 +1,15 @@
 #!/usr/bin/env python3
 """Generates the C++ classes, descriptors and registration routine of one contract module from its
 data file, after checking the data against the figures the file's `expect` lines give. Any
-mismatch stops the build with a message naming the figure."""
+mismatch stops the build with a message naming the figure.
+
+Statements beyond those the cargo data file describes:
+  uses MODULE PATH                  the data file of a module this one carries types from
+  class/enum ... shape=MODULE:TYPE  carried: members (values) taken from that type, member types
+                                    re-bound to this module's same-named types and checked
+  expect shape-of CLASS=MODULE:TYPE a listed class has that type's members on the wire
+  expect sequence starts=/ends=/later=   fixed stretches of the registration sequence
+  array ... ns=@message             a raw byte stream (a parameter type, never nil)"""
 import os
 import re
 import sys
@@ -520,6 +528,9 @@ def check(mod):
                    'released-arrays': sum(1 for m in c['members'] if member_kind(mod, m) == 'Array' and is_owned(mod, m)),
                    'released-objects': sum(1 for m in c['members'] if member_kind(mod, m) in OBJECT_KINDS)}
             label = bare[1] + ' '
+        elif bare[0] == 'shape-of':
+            check_same_shape(mod, where, kv)
+            got, label, kv = {}, '', {}
         elif bare[0] == 'sequence':
             check_sequence(mod, where, kv)
             got, label, kv = {}, '', {}
@@ -536,6 +547,26 @@ def check(mod):
         for k, v in kv.items():
             if got.get(k, 0) != int(v):
                 raise Fail('%s: %s%s is %s, expected %s' % (where, label, k, got.get(k, 0), v))
+
+
+def check_same_shape(mod, where, kv):
+    """CLASS=MODULE:SOURCE: a class listed with its own members has, member for member, the names,
+    flags, item names and member types (by kind, namespace and XML name) of another module's class."""
+    def wire(m, t):
+        tt = m['types'].get(t)
+        return (tt['kind'], tt['ns'], tt['xml']) if tt else t
+    for name, ref in kv.items():
+        src_mod_name, src_name = ref.split(':')
+        src = mod if src_mod_name == mod['name'] else load_source(mod, src_mod_name)
+        c, s = mod['types'].get(name), src['types'].get(src_name)
+        if not c or c['kind'] != 'class' or not s or s['kind'] != 'class':
+            raise Fail('%s: no class %s here or %s in %s' % (where, name, src_name, src_mod_name))
+        mine = [(m['name'], m['flags'], m['item'], wire(mod, m['type'])) for m in c['members']]
+        theirs = [(m['name'], m['flags'], m['item'], wire(src, m['type'])) for m in s['members']]
+        if mine != theirs:
+            i = next((i for i, (a, b) in enumerate(zip(mine, theirs)) if a != b), min(len(mine), len(theirs)))
+            raise Fail('%s: %s differs from %s:%s at member %d (%s against %s)' % (
+                where, name, src_mod_name, src_name, i + 1, mine[i] if i < len(mine) else '-', theirs[i] if i < len(theirs) else '-'))
 
 
 def check_sequence(mod, where, kv):

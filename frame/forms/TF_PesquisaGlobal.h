@@ -5,25 +5,19 @@
 
 #include <vector>
 
-#include "frame/forms/base_forms5.h"
+#include "frame/forms/pesquisa_base.h"
 #include "platform/rtl/variant.h"
 
-class TF_PesquisaGlobal : public TF_Global_Form5 {
+class TF_PesquisaGlobal : public TF_PesquisaBase {
 public:
     explicit TF_PesquisaGlobal(ui::Component* owner);
     const char* ClassName() const override { return "TF_PesquisaGlobal"; }
 
-    ui::SpeedButton *B_OK, *B_Cancela, *B_Tabela;
-    ui::Panel* Panel1;
     ui::Label* Label1;
-    ui::Edit* Word_Search;
     ui::RadioButton *RadioButton1, *RadioButton2, *RadioButton3;
     ui::Button* B_Pesquisa;
     ui::DBGrid* DBGrid1;
-    ui::DataSource* DataSource1;
-    ui::QueryComponent* Query;
-    ui::PopupMenu *PopupMenu1, *PopupMenu2;
-    ui::MenuItem *Pesquisar1, *OK1, *Cancela1, *Pesquisar2;
+    ui::MenuItem* Pesquisar2;
 
     int ResultField = 1;      // from 1
     bool WordSearch = false;  // show the search panel
@@ -36,8 +30,6 @@ public:
     void FormShow(ui::Component* sender);
     void B_PesquisaClick(ui::Component* sender);
     void Pesquisar2Click(ui::Component* sender);
-    void B_OKClick(ui::Component*) { SetModalResult(ui::mrOk); }
-    void B_CancelaClick(ui::Component*) { SetModalResult(ui::mrCancel); }
     void DBGrid1DblClick(ui::Component* sender) { B_OKClick(sender); }
     void DBGrid1TitleClick(ui::GridColumn* Column);
 

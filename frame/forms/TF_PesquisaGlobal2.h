@@ -8,39 +8,28 @@
 
 #include "frame/forms/TF_PesquisaGlobal5.h"
 
-class TF_PesquisaGlobal2 : public TF_Global_Form5 {
+class TF_PesquisaGlobal2 : public TF_PesquisaPalavra {
 public:
     explicit TF_PesquisaGlobal2(ui::Component* owner);
     const char* ClassName() const override { return "TF_PesquisaGlobal2"; }
 
-    ui::SpeedButton *B_OK, *B_Cancela, *B_Pesquisa, *B_Tabela;
-    ui::Panel* Panel1;
-    ui::ComboBox *ComboBox1, *ComboBox2;
-    ui::Edit* Word_Search;
-    ui::RadioButton *RadioMaiuscula, *RadioMinuscula, *RadioIdentico;
+    ui::SpeedButton* B_Pesquisa;
     ui::DBGrid* DBGrid1;
-    ui::DataSource* DataSource1;
-    ui::QueryComponent* Query;
-    ui::PopupMenu *PopupMenu1, *PopupMenu2;
-    ui::MenuItem *Pesquisar1, *OK1, *Cancela1, *Localizar1;
 
     // The result field (from 1) of the row chosen with OK, or Null.
     rtl::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);
 
     void FormShow(ui::Component* sender);
     void B_PesquisaClick(ui::Component* sender);
-    void B_OKClick(ui::Component*) { SetModalResult(ui::mrOk); }
-    void B_CancelaClick(ui::Component*) { SetModalResult(ui::mrCancel); }
     void Localizar1Click(ui::Component* sender);
     // Bound by no control: B_Pesquisa stays enabled with an empty box.
     void Word_SearchChange(ui::Component*) { B_Pesquisa->SetEnabled(!Word_Search->Text().empty()); }
     void DBGrid1KeyDown(ui::Component* sender, ui::Key& key, unsigned shift);
     void DBGrid1DblClick(ui::Component* sender) { B_OKClick(sender); }
-    void DBGrid1TitleClick(ui::GridColumn* Column);
+    void DBGrid1TitleClick(ui::GridColumn* Column) { OrdenaPorTitulo(Column); }
 
 private:
     bool wordSearch_ = false;
-    std::vector<std::string> campos_;
 };
 
 extern TF_PesquisaGlobal2* F_PesquisaGlobal2;

@@ -17,23 +17,9 @@ using ui::Need;
 const char* const kOperadores[] = {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
 }  // namespace
 
-namespace frame::pesquisa {
-Caixa CaixaEscolhida(const ui::RadioButton* maiusculas, const ui::RadioButton* minusculas) {
-    if (maiusculas->Checked()) return Caixa::Maiusculas;
-    if (minusculas->Checked()) return Caixa::Minusculas;
-    return Caixa::Identico;
-}
-
-void Preseleciona(ui::ComboBox* combo, int index) {
-    combo->SetItemIndex(index >= 0 && index < static_cast<int>(combo->Items.size()) ? index : -1);
-}
-}  // namespace frame::pesquisa
-
-TF_PesquisaGlobal5::TF_PesquisaGlobal5(ui::Component* owner) : TF_Global_Form5(owner) {
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(ui::Component* owner) : TF_PesquisaPalavra(owner) {
     Bind("FormShow", [this](ui::Component* s) { FormShow(s); });
     Bind("B_LocalizaClick", [this](ui::Component* s) { B_LocalizaClick(s); });
-    Bind("B_OKClick", [this](ui::Component* s) { B_OKClick(s); });
-    Bind("B_CancelaClick", [this](ui::Component* s) { B_CancelaClick(s); });
     Bind("Pesquisar1Click", [this](ui::Component* s) { Pesquisar1Click(s); });
     Bind("OK1Click", [this](ui::Component* s) { OK1Click(s); });
     Bind("Cancela1Click", [this](ui::Component* s) { Cancela1Click(s); });
@@ -42,43 +28,16 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(ui::Component* owner) : TF_Global_Form5(o
     BindKey("Word_SearchKeyDown", [this](ui::Component* s, ui::Key& k, unsigned sh) { Word_SearchKeyDown(s, k, sh); });
     Bind("DBGrid1DblClick", [this](ui::Component* s) { DBGrid1DblClick(s); });
     BindTitleClick("DBGrid1TitleClick", [this](ui::GridColumn* c) { DBGrid1TitleClick(c); });
-    frame::LoadLayer(*this, *siLang, frame_forms_TF_PesquisaGlobal5_form, frame_forms_TF_PesquisaGlobal5_lang);
-    Name = "F_PesquisaGlobal5";
-    B_OK = Need<ui::SpeedButton>(*this, "B_OK");
-    B_Cancela = Need<ui::SpeedButton>(*this, "B_Cancela");
+    CarregaFormulario(frame_forms_TF_PesquisaGlobal5_form, frame_forms_TF_PesquisaGlobal5_lang, "F_PesquisaGlobal5");
     B_Localiza = Need<ui::SpeedButton>(*this, "B_Localiza");
-    B_Tabela = Need<ui::SpeedButton>(*this, "B_Tabela");
-    Panel1 = Need<ui::Panel>(*this, "Panel1");
-    ComboBox1 = Need<ui::ComboBox>(*this, "ComboBox1");
-    ComboBox2 = Need<ui::ComboBox>(*this, "ComboBox2");
-    Word_Search = Need<ui::Edit>(*this, "Word_Search");
-    RadioMaiuscula = Need<ui::RadioButton>(*this, "RadioMaiuscula");
-    RadioMinuscula = Need<ui::RadioButton>(*this, "RadioMinuscula");
-    RadioIdentico = Need<ui::RadioButton>(*this, "RadioIdentico");
     DBGrid1 = Need<ui::DBGrid>(*this, "DBGrid1");
-    DataSource1 = Need<ui::DataSource>(*this, "DataSource1");
-    Query = Need<ui::QueryComponent>(*this, "Query");
-    PopupMenu1 = Need<ui::PopupMenu>(*this, "PopupMenu1");
-    PopupMenu2 = Need<ui::PopupMenu>(*this, "PopupMenu2");
-    Pesquisar1 = Need<ui::MenuItem>(*this, "Pesquisar1");
-    OK1 = Need<ui::MenuItem>(*this, "OK1");
-    Cancela1 = Need<ui::MenuItem>(*this, "Cancela1");
-    Localizar1 = Need<ui::MenuItem>(*this, "Localizar1");
     Query->Query().AfterOpen = [this](db::Query& q) { QueryAfterOpen(q); };
 }
 
 rtl::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                       pgStyle Style, const std::string& OrderField) {
-    // The query is closed again however the look-up ends.
-    struct Fecha {
-        ui::QueryComponent* q;
-        ~Fecha() { q->Close(); }
-    } fecha{Query};
-    rtl::Variant result = rtl::Variant::Null();
-    if (Abre(SQL, DefaultField, DefaultOperator, Style, OrderField) == ui::mrOk && Query->Query().Active() &&
-        !Query->Query().IsEmpty())
-        result = Query->Query().Fields(ResultField - 1).AsVariant();
-    return result;
+    FechaConsulta fecha{Query};
+    return CampoEscolhido(Abre(SQL, DefaultField, DefaultOperator, Style, OrderField), ResultField);
 }
 
 int TF_PesquisaGlobal5::Abre(const std::string& SQL, int DefaultField, int DefaultOperator, pgStyle Style,
@@ -141,44 +100,19 @@ void TF_PesquisaGlobal5::QueryAfterOpen(db::Query& dataSet) {
 
 void TF_PesquisaGlobal5::B_LocalizaClick(ui::Component*) {
     ui::CursorGuard hourglass(ui::crHourGlass);
-    int op = ComboBox2->ItemIndex();
-    if (op < 0 || op >= static_cast<int>(std::size(kOperadores))) throw rtl::Exception("Selecione o operador da pesquisa.");
-    std::string campo = frame::pesquisa::CampoDaLista(campos_, ComboBox1->Text());
-    frame::pesquisa::AplicaFiltro(Query->Query(), campo, frame::pesquisa::CaixaEscolhida(RadioMaiuscula, RadioMinuscula),
-                                  kOperadores[op], Word_Search->Text());
+    AplicaPesquisa(kOperadores, std::size(kOperadores));
     Query->Open();
     int hits = frame::pesquisa::ContaAteDois(Query->Query());
     if (hits >= 2) rtl::Abort();
     if (hits == 1) AcertoUnico();
 }
 
-void TF_PesquisaGlobal5::B_OKClick(ui::Component*) { SetModalResult(ui::mrOk); }
-
-void TF_PesquisaGlobal5::B_CancelaClick(ui::Component*) { SetModalResult(ui::mrCancel); }
-
 void TF_PesquisaGlobal5::Localizar1Click(ui::Component* sender) {
-    // Several hits end the search silently; the user then picks one in the grid.
-    try {
-        B_LocalizaClick(sender);
-    } catch (const rtl::EAbort&) {
-        FocusControl(DBGrid1);
-        throw;
-    }
-    FocusControl(DBGrid1);
+    PesquisaEFocaGrade(DBGrid1, [this, sender] { B_LocalizaClick(sender); });
 }
 
 void TF_PesquisaGlobal5::Word_SearchChange(ui::Component*) { B_Localiza->SetEnabled(!Word_Search->Text().empty()); }
 
 void TF_PesquisaGlobal5::Word_SearchKeyDown(ui::Component* sender, ui::Key& key, unsigned) {
-    // Enter reaches the box only when its menu does not take it first.
-    if (key != ui::vk::Return) return;
-    key = 0;
-    Localizar1Click(sender);
-}
-
-void TF_PesquisaGlobal5::DBGrid1TitleClick(ui::GridColumn* Column) {
-    ui::CursorGuard hourglass(ui::crHourGlass);
-    std::string campo = frame::pesquisa::CampoDaLista(frame::pesquisa::NomesCampos(Query->Query()), Column->FieldName);
-    frame::pesquisa::AplicaOrdem(Query->Query(), campo);
-    Query->Open();
+    EnterPesquisa(key, [this, sender] { Localizar1Click(sender); });
 }

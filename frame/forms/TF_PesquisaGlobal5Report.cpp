@@ -27,12 +27,10 @@ int Posicao(const std::vector<std::string>& itens, const std::string& nome) {
 }
 }  // namespace
 
-TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::Component* owner) : TF_Global_Form5(owner) {
+TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::Component* owner) : TF_PesquisaPalavra(owner) {
     Bind("FormCreate", [this](ui::Component* s) { FormCreate(s); });
     Bind("FormShow", [this](ui::Component* s) { FormShow(s); });
     Bind("B_LocalizaClick", [this](ui::Component* s) { B_LocalizaClick(s); });
-    Bind("B_OKClick", [this](ui::Component* s) { B_OKClick(s); });
-    Bind("B_CancelaClick", [this](ui::Component* s) { B_CancelaClick(s); });
     Bind("Localizar1Click", [this](ui::Component* s) { Localizar1Click(s); });
     Bind("Word_SearchChange", [this](ui::Component* s) { Word_SearchChange(s); });
     BindKey("Word_SearchKeyDown", [this](ui::Component* s, ui::Key& k, unsigned sh) { Word_SearchKeyDown(s, k, sh); });
@@ -42,19 +40,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::Component* owner) : TF_Gl
     Bind("b_DesmarcarTodosClick", [this](ui::Component* s) { b_DesmarcarTodosClick(s); });
     Bind("b_InverterSelecaoClick", [this](ui::Component* s) { b_InverterSelecaoClick(s); });
     Bind("cxGrid1DBTableView1DblClick", [this](ui::Component* s) { cxGrid1DBTableView1DblClick(s); });
-    frame::LoadLayer(*this, *siLang, frame_forms_TF_PesquisaGlobal5Report_form, frame_forms_TF_PesquisaGlobal5Report_lang);
-    Name = "F_PesquisaGlobal5Report";
-    B_OK = Need<ui::SpeedButton>(*this, "B_OK");
-    B_Cancela = Need<ui::SpeedButton>(*this, "B_Cancela");
+    CarregaFormulario(frame_forms_TF_PesquisaGlobal5Report_form, frame_forms_TF_PesquisaGlobal5Report_lang,
+                      "F_PesquisaGlobal5Report");
     B_Localiza = Need<ui::SpeedButton>(*this, "B_Localiza");
-    B_Tabela = Need<ui::SpeedButton>(*this, "B_Tabela");
-    Panel1 = Need<ui::Panel>(*this, "Panel1");
-    ComboBox1 = Need<ui::ComboBox>(*this, "ComboBox1");
-    ComboBox2 = Need<ui::ComboBox>(*this, "ComboBox2");
-    Word_Search = Need<ui::Edit>(*this, "Word_Search");
-    RadioMaiuscula = Need<ui::RadioButton>(*this, "RadioMaiuscula");
-    RadioMinuscula = Need<ui::RadioButton>(*this, "RadioMinuscula");
-    RadioIdentico = Need<ui::RadioButton>(*this, "RadioIdentico");
     pnlAtivo = Need<ui::Panel>(*this, "pnlAtivo");
     chkAtivos = Need<ui::CheckBox>(*this, "chkAtivos");
     chkInativos = Need<ui::CheckBox>(*this, "chkInativos");
@@ -67,14 +55,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::Component* owner) : TF_Gl
     if (colunas.size() != 11) throw rtl::Exception("A grade da pesquisa deve ter onze colunas");
     grdColunSelecionado = colunas.front();
     grdAtivo = colunas.back();
-    DataSource1 = Need<ui::DataSource>(*this, "DataSource1");
-    Query = Need<ui::QueryComponent>(*this, "Query");
-    PopupMenu1 = Need<ui::PopupMenu>(*this, "PopupMenu1");
-    PopupMenu2 = Need<ui::PopupMenu>(*this, "PopupMenu2");
-    Pesquisar1 = Need<ui::MenuItem>(*this, "Pesquisar1");
-    OK1 = Need<ui::MenuItem>(*this, "OK1");
-    Cancela1 = Need<ui::MenuItem>(*this, "Cancela1");
-    Localizar1 = Need<ui::MenuItem>(*this, "Localizar1");
     OnCloseQuery = [this](ui::Component* s, bool& canClose) { FormCloseQuery(s, canClose); };
     cxGrid1->OnDrawCell = [this](ui::DBGrid& g, int r, ui::GridColumn* c, ui::CellStyle& st) {
         cxGrid1DBTableView1CustomDrawCell(g, r, c, st);
@@ -92,10 +72,7 @@ void TF_PesquisaGlobal5Report::MontaConsulta() {
 }
 
 std::unique_ptr<rtl::TStringList> TF_PesquisaGlobal5Report::Open() {
-    struct Fecha {
-        ui::QueryComponent* q;
-        ~Fecha() { q->Close(); }
-    } fecha{Query};
+    FechaConsulta fecha{Query};
     try {
         TParametrosPesquisa& p = parametrosPesquisa;
         bool multi = p.utilizaMultiplasSelecao;
@@ -210,12 +187,8 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(ui::Component*) {
     }
     MontaConsulta();
     ui::CursorGuard hourglass(ui::crHourGlass);
-    int op = ComboBox2->ItemIndex();
-    if (op < 0 || op >= static_cast<int>(std::size(kOperadores))) throw rtl::Exception("Selecione o operador da pesquisa.");
-    std::string campo = frame::pesquisa::CampoDaLista(campos_, ComboBox1->Text());
+    AplicaPesquisa(kOperadores, std::size(kOperadores));
     db::Query& q = Query->Query();
-    frame::pesquisa::AplicaFiltro(q, campo, frame::pesquisa::CaixaEscolhida(RadioMaiuscula, RadioMinuscula), kOperadores[op],
-                                  Word_Search->Text());
     if (pnlAtivo->Visible()) {
         std::string flag = frame::pesquisa::Aspas(frame::pesquisa::CampoDaLista(campos_, parametrosPesquisa.nomeCampoAtivo));
         bool a = chkAtivos->Checked(), i = chkInativos->Checked();
@@ -230,19 +203,11 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(ui::Component*) {
 }
 
 void TF_PesquisaGlobal5Report::Localizar1Click(ui::Component* sender) {
-    try {
-        B_LocalizaClick(sender);
-    } catch (const rtl::EAbort&) {
-        FocusControl(cxGrid1);
-        throw;
-    }
-    FocusControl(cxGrid1);
+    PesquisaEFocaGrade(cxGrid1, [this, sender] { B_LocalizaClick(sender); });
 }
 
 void TF_PesquisaGlobal5Report::Word_SearchKeyDown(ui::Component* sender, ui::Key& key, unsigned) {
-    if (key != ui::vk::Return) return;
-    key = 0;
-    Localizar1Click(sender);
+    EnterPesquisa(key, [this, sender] { Localizar1Click(sender); });
 }
 
 void TF_PesquisaGlobal5Report::chkAtivosClick(ui::Component* sender) {

@@ -21,18 +21,14 @@ struct TParametrosPesquisa {
     bool utilizaMultiplasSelecao = false;
 };
 
-class TF_PesquisaGlobal5Report : public TF_Global_Form5 {
+class TF_PesquisaGlobal5Report : public TF_PesquisaPalavra {
 public:
     explicit TF_PesquisaGlobal5Report(ui::Component* owner);
     const char* ClassName() const override { return "TF_PesquisaGlobal5Report"; }
 
     TParametrosPesquisa parametrosPesquisa;
 
-    ui::SpeedButton *B_OK, *B_Cancela, *B_Localiza, *B_Tabela;
-    ui::Panel* Panel1;
-    ui::ComboBox *ComboBox1, *ComboBox2;
-    ui::Edit* Word_Search;
-    ui::RadioButton *RadioMaiuscula, *RadioMinuscula, *RadioIdentico;
+    ui::SpeedButton* B_Localiza;
     ui::Panel* pnlAtivo;
     ui::CheckBox *chkAtivos, *chkInativos;
     ui::Panel* pnlMultiplasSelecao;
@@ -40,10 +36,6 @@ public:
     ui::DBGrid* cxGrid1;
     std::vector<ui::GridColumn*> colunas;  // the eleven columns: check box, nine data columns, grdAtivo
     ui::GridColumn *grdColunSelecionado, *grdAtivo;
-    ui::DataSource* DataSource1;
-    ui::QueryComponent* Query;
-    ui::PopupMenu *PopupMenu1, *PopupMenu2;
-    ui::MenuItem *Pesquisar1, *OK1, *Cancela1, *Localizar1;
     bool ColunasLarguraAutomatica = true;  // columns share the grid's width
 
     // The result field of the chosen row, or of every ticked row with multi-selection; nullptr
@@ -56,8 +48,6 @@ public:
     void FormShow(ui::Component* sender);
     void FormCloseQuery(ui::Component* sender, bool& canClose);
     void B_LocalizaClick(ui::Component* sender);
-    void B_OKClick(ui::Component*) { SetModalResult(ui::mrOk); }
-    void B_CancelaClick(ui::Component*) { SetModalResult(ui::mrCancel); }
     void Localizar1Click(ui::Component* sender);
     void Word_SearchChange(ui::Component*) { B_Localiza->SetEnabled(!Word_Search->Text().empty()); }
     void Word_SearchKeyDown(ui::Component* sender, ui::Key& key, unsigned shift);
@@ -75,7 +65,6 @@ private:
     enum class Marca { Todos, Nenhum, Inverte };
     void MarcaTodos(Marca m);
     std::unique_ptr<rtl::TStringList> MontaResultado();
-    std::vector<std::string> campos_;
     bool mostrando_ = false;
 };
 

@@ -313,30 +313,30 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
                 if (k == StorageKind::Integer) {
                     int64_t v = st->ColumnInt(i);
                     bool fits = v >= INT32_MIN && v <= INT32_MAX;
-                    if (t == FieldType::Date) rs->rows.Push(rtl::Variant::FromDate(static_cast<double>(v)));
-                    else if (t == FieldType::Float) rs->rows.Push(rtl::Variant(static_cast<double>(v)));
-                    else if (t == FieldType::LargeInt) rs->rows.Push(rtl::Variant(v));
+                    if (t == FieldType::Date) rs->rows.PushDouble(static_cast<double>(v), true);
+                    else if (t == FieldType::Float) rs->rows.PushDouble(static_cast<double>(v), false);
+                    else if (t == FieldType::LargeInt) rs->rows.PushInt64(v);
                     else {
                         rs->sawInteger[ui] = true;
                         if (!fits) rs->overflow32[ui] = true;
-                        rs->rows.Push(fits ? rtl::Variant(static_cast<int32_t>(v)) : rtl::Variant(v));
+                        rs->rows.PushInt(v);
                     }
                 } else if (k == StorageKind::Float) {
                     double d = st->ColumnFloat(i);
-                    if (t == FieldType::Date) rs->rows.Push(rtl::Variant::FromDate(d));
+                    if (t == FieldType::Date) rs->rows.PushDouble(d, true);
                     else if ((t == FieldType::Integer || t == FieldType::LargeInt) && std::floor(d) == d && std::fabs(d) < 9e18) {
                         if (t == FieldType::Integer && (d < INT32_MIN || d > INT32_MAX)) rs->overflow32[ui] = true;
-                        rs->rows.Push(t == FieldType::Integer && d >= INT32_MIN && d <= INT32_MAX
-                                          ? rtl::Variant(static_cast<int32_t>(d)) : rtl::Variant(static_cast<int64_t>(d)));
+                        if (t == FieldType::Integer && d >= INT32_MIN && d <= INT32_MAX) rs->rows.PushInt(static_cast<int64_t>(d));
+                        else rs->rows.PushInt64(static_cast<int64_t>(d));
                         rs->sawInteger[ui] = true;
                     } else {
                         if (t == FieldType::Integer || t == FieldType::LargeInt) rs->fraction[ui] = true;
-                        rs->rows.Push(rtl::Variant(d));
+                        rs->rows.PushDouble(d, false);
                     }
                 } else if (k == StorageKind::Null) {
-                    rs->rows.Push(rtl::Variant::Null());
+                    rs->rows.PushNull();
                 } else {
-                    rs->rows.PushText(st->ColumnText(i), k == StorageKind::Blob);
+                    rs->rows.PushText(st->ColumnView(i), k == StorageKind::Blob);
                 }
             }
         }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     virtual int64_t ColumnInt(int col) const = 0;
     virtual double ColumnFloat(int col) const = 0;
     virtual std::string ColumnText(int col) const = 0;  // text or blob bytes
+    // The same bytes without a copy; valid until the next Step, Reset or column read.
+    virtual std::string_view ColumnView(int col) const = 0;
     virtual bool ReadOnly() const = 0;                  // does not write the database
 };
 
@@ -51,6 +54,13 @@ public:
     // Changes whenever the schema does (also by DDL run past this layer, on the native handle).
     virtual int64_t SchemaVersion() = 0;
     virtual void* NativeHandle() = 0;  // sqlite3* for the embedded engine
+
+    // Change tracking for caches kept over table contents (the ERP's cost timelines): a watch
+    // over some tables (names as the engine knows them, any case) whose version moves whenever
+    // one of them may have changed: a row written on this connection, a rollback, a failed
+    // statement, a schema change or a commit by another connection. Reading it costs no query.
+    virtual int WatchTables(const std::vector<std::string>& tables) = 0;
+    virtual int64_t WatchVersion(int watch) = 0;
 };
 
 }  // namespace db

@@ -191,8 +191,16 @@ std::string FormatDate(rtl::TDateTime v, const std::string& mask) {
 
 double RoundHalfAway(double v, int places) {
     if (!std::isfinite(v)) return v;
-    double p = std::pow(10.0, places);
+    static const double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    double p = places >= 0 && places <= 10 ? kPowers[places] : std::pow(10.0, places);
     double y = v * p;
+    // Reading back at 15 digits moves y by under |y| * 1e-14; away from a half that cannot change
+    // the rounding, so the text round trip below is needed only near one.
+    double a = std::fabs(y);
+    if (a < 1e12) {
+        double frac = a - std::floor(a);
+        if (std::fabs(frac - 0.5) > a * 1e-14 + 1e-300) return std::round(y) / p;
+    }
     // Read the scaled value back at 15 digits, so 2.675 * 100 rounds as 267.5 and not 267.4999...
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.15g", y);

@@ -87,6 +87,22 @@ void Div(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_double(ctx, d);
 }
 
+// How many rows a `ROWNUM op bound` filter lets through (-1: all of them). Row numbers are 1, 2, ...
+// handed out only to rows that pass, so "ROWNUM = 2" or "ROWNUM > 1" lets none through.
+void RownumLimit(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_int64(ctx, 0); return; }
+    double v = Number(ctx, argv[0]);
+    std::string op = RawText(argv[1]);
+    double n = 0;
+    if (op == "<=") n = std::floor(v);
+    else if (op == "<") n = std::ceil(v) - 1;
+    else if (op == "=") n = v == 1 ? 1 : 0;
+    else if (op == ">") n = v < 1 ? -1 : 0;
+    else if (op == ">=") n = v <= 1 ? -1 : 0;
+    else if (op == "<>" || op == "!=") n = v == 1 ? 0 : v > 1 && std::floor(v) == v ? v - 1 : -1;
+    sqlite3_result_int64(ctx, n < 0 && n != -1 ? 0 : static_cast<sqlite3_int64>(std::min(n, 9e18)));
+}
+
 void Concat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     std::string s;
     for (int i = 0; i < argc; ++i) s += Text(ctx, argv[i]);
@@ -190,8 +206,12 @@ void Trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     double v = Number(ctx, argv[0]);
     int places = argc > 1 ? static_cast<int>(Number(ctx, argv[1])) : 0;
-    double p = std::pow(10.0, places);
-    double r = std::trunc(nls::RoundHalfAway(v * p, 9)) / p;
+    double p = places == 0 ? 1.0 : std::pow(10.0, places);
+    double x = v * p;
+    // Snapping to 9 decimals first keeps 2.9999999999 at 3; a value clear of the next whole
+    // number truncates the same without it.
+    double a = std::fabs(x), frac = a - std::floor(a);
+    double r = a < 1e6 && frac < 1 - 1e-8 ? std::trunc(x) / p : std::trunc(nls::RoundHalfAway(x, 9)) / p;
     if (argc < 2) ResultNumber(ctx, r);
     else sqlite3_result_double(ctx, r);
 }
@@ -402,6 +422,7 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"ora_user", 0, Guard<UserFn>, false},
         {"ora_div", 1, Guard<Div>, true},
         {"ora_concat", -1, Guard<Concat>, true},
+        {"ora_rownum_limit", 2, Guard<RownumLimit>, true},
         {"ora_num", 1, Guard<Num>, true},
         {"ora_date", 1, Guard<DateFn>, true},
         {"to_date", 1, Guard<ToDate>, true},

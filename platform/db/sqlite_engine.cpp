@@ -21,9 +21,11 @@ std::string Upper(std::string s) {
     return s;
 }
 
+}  // namespace
+
 class SqliteStatement : public Statement {
 public:
-    SqliteStatement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+    SqliteStatement(SqliteEngine& engine, sqlite3* db, sqlite3_stmt* st) : engine_(engine), db_(db), st_(st) {}
     ~SqliteStatement() override { sqlite3_finalize(st_); }
 
     int ParamCount() const override { return sqlite3_bind_parameter_count(st_); }
@@ -59,6 +61,8 @@ public:
         if (rc == SQLITE_DONE) return false;
         std::string msg = sqlite3_errmsg(db_);
         sqlite3_reset(st_);
+        // the statement's own writes were undone: caches over them must look again
+        ++engine_.anyChange_;
         ThrowEngineError(msg);
     }
     void Reset() override { sqlite3_reset(st_); }
@@ -88,14 +92,19 @@ public:
         int n = sqlite3_column_bytes(st_, col);
         return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
     }
+    std::string_view ColumnView(int col) const override {
+        const void* p = sqlite3_column_type(st_, col) == SQLITE_BLOB ? sqlite3_column_blob(st_, col)
+                                                                     : static_cast<const void*>(sqlite3_column_text(st_, col));
+        int n = sqlite3_column_bytes(st_, col);
+        return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+    }
     bool ReadOnly() const override { return sqlite3_stmt_readonly(st_) != 0; }
 
 private:
+    SqliteEngine& engine_;
     sqlite3* db_;
     sqlite3_stmt* st_;
 };
-
-}  // namespace
 
 [[noreturn]] void ThrowEngineError(const std::string& message) {
     if (StartsWith(message, "ORA-") && message.size() >= 9) {
@@ -133,12 +142,16 @@ SqliteEngine::SqliteEngine(const std::string& path, bool walMode, int busyTimeou
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
-    if (walMode && path != ":memory:" && !path.empty()) Exec("PRAGMA journal_mode=WAL");
+    sqlite3_update_hook(db_, &SqliteEngine::OnUpdate, this);
+    sqlite3_rollback_hook(db_, &SqliteEngine::OnRollback, this);
+    memory_ = path == ":memory:" || path.empty();
+    if (walMode && !memory_) Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA foreign_keys=ON");
 }
 
 SqliteEngine::~SqliteEngine() {
     for (auto* st : versionStmt_) sqlite3_finalize(st);
+    sqlite3_finalize(dataVersionStmt_);
     sqlite3_close_v2(db_);
 }
 
@@ -148,16 +161,63 @@ std::unique_ptr<Statement> SqliteEngine::Prepare(const std::string& sql) {
     int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
     if (rc != SQLITE_OK) ThrowEngineError(sqlite3_errmsg(db_));
     if (!st) throw DatabaseError("ORA-00900: invalid SQL statement", 900);
-    return std::make_unique<SqliteStatement>(db_, st);
+    return std::make_unique<SqliteStatement>(*this, db_, st);
 }
 
 void SqliteEngine::Exec(const std::string& sql) {
+    // ROLLBACK TO a savepoint undoes writes without calling the rollback hook.
+    size_t word = sql.find_first_not_of(" \t\r\n");
+    if (word != std::string::npos && sql.size() - word >= 8 && Upper(sql.substr(word, 8)) == "ROLLBACK") ++anyChange_;
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
         ThrowEngineError(msg);
     }
+}
+
+void SqliteEngine::OnUpdate(void* self, int, const char*, const char* table, long long) {
+    auto* e = static_cast<SqliteEngine*>(self);
+    ++e->hookedChanges_;
+    for (auto& w : e->watches_)
+        for (const auto& t : w.tables)
+            if (sqlite3_stricmp(t.c_str(), table) == 0) {
+                ++w.version;
+                break;
+            }
+}
+
+void SqliteEngine::OnRollback(void* self) { ++static_cast<SqliteEngine*>(self)->anyChange_; }
+
+int SqliteEngine::WatchTables(const std::vector<std::string>& tables) {
+    Watch w;
+    for (const auto& t : tables) w.tables.push_back(Upper(t));
+    watches_.push_back(std::move(w));
+    return static_cast<int>(watches_.size()) - 1;
+}
+
+int64_t SqliteEngine::WatchVersion(int watch) {
+    if (watch < 0 || static_cast<size_t>(watch) >= watches_.size()) throw DatabaseError("Observação de tabelas inválida");
+    // Changes the update hook does not see (a DELETE without WHERE truncates the table) still
+    // count in the connection's total.
+    int64_t unreported = sqlite3_total_changes64(db_) - hookedChanges_;
+    if (unreported != unreported_) {
+        unreported_ = unreported;
+        ++anyChange_;
+    }
+    // Commits by other connections move the file's data version (this connection's own do not).
+    if (!memory_) {
+        if (!dataVersionStmt_ &&
+            sqlite3_prepare_v3(db_, "PRAGMA main.data_version", -1, SQLITE_PREPARE_PERSISTENT, &dataVersionStmt_, nullptr) != SQLITE_OK)
+            ThrowEngineError(sqlite3_errmsg(db_));
+        int64_t dv = sqlite3_step(dataVersionStmt_) == SQLITE_ROW ? sqlite3_column_int64(dataVersionStmt_, 0) : -1;
+        sqlite3_reset(dataVersionStmt_);
+        if (dv != dataVersion_) {
+            dataVersion_ = dv;
+            ++anyChange_;
+        }
+    }
+    return anyChange_ + watches_[static_cast<size_t>(watch)].version;
 }
 
 int64_t SqliteEngine::Changes() const { return sqlite3_changes64(db_); }

@@ -24,15 +24,35 @@ public:
     bool InTransaction() const override;
     std::string ColumnDeclType(const std::string& table, const std::string& column) override;
     const ColumnList& TableColumns(const std::string& table) override;
-    void ForgetSchema() override { columnTypes_.clear(); }
+    void ForgetSchema() override {
+        columnTypes_.clear();
+        ++anyChange_;
+    }
     int64_t SchemaVersion() override;
     void* NativeHandle() override { return db_; }
+    int WatchTables(const std::vector<std::string>& tables) override;
+    int64_t WatchVersion(int watch) override;
 
 private:
     sqlite3* db_ = nullptr;
     std::map<std::string, ColumnList> columnTypes_;  // by table name in upper case
     int64_t typesVersion_ = -1;                      // schema version columnTypes_ was read at
     sqlite3_stmt* versionStmt_[2] = {nullptr, nullptr};
+
+    struct Watch {
+        std::vector<std::string> tables;  // upper case
+        int64_t version = 0;
+    };
+    static void OnUpdate(void* self, int op, const char* db, const char* table, long long rowid);
+    static void OnRollback(void* self);
+    std::vector<Watch> watches_;
+    int64_t anyChange_ = 0;       // moves every watch: rollbacks, failed statements, DDL, other connections
+    int64_t hookedChanges_ = 0;   // row changes the update hook reported
+    int64_t unreported_ = 0;      // total changes the hook never saw (truncating deletes), last seen
+    int64_t dataVersion_ = -1;    // the file's data version as other connections move it, last seen
+    sqlite3_stmt* dataVersionStmt_ = nullptr;
+    bool memory_ = false;         // ":memory:" has no other connections
+    friend class SqliteStatement;
 };
 
 // The error an engine message stands for: known SQLite texts get their ORA-style code and text,

@@ -213,7 +213,12 @@ void DrawPage(cairo_t* cr, const Document& doc, const Page& p) {
                 SetRgb(cr, it.color);
                 cairo_move_to(cr, it.x * kPtPerMm, it.y * kPtPerMm);
                 cairo_line_to(cr, (it.x + it.w) * kPtPerMm, (it.y + it.h) * kPtPerMm);
+                if (it.flags & 1) {
+                    static const double kDash[2] = {3, 2};
+                    cairo_set_dash(cr, kDash, 2, 0);
+                }
                 cairo_stroke(cr);
+                if (it.flags & 1) cairo_set_dash(cr, nullptr, 0, 0);
                 break;
             case ItemKind::Rect:
             case ItemKind::Ellipse:
@@ -350,60 +355,67 @@ void CloseChecked(FILE* f, const std::string& shown) {
 }
 }  // namespace
 
-void WritePdf(const Document& doc, const std::string& path, int fromPage, int toPage) {
-    if (doc.pages.empty()) throw rtl::Exception("Relatório sem páginas");
-    int first = fromPage > 0 ? fromPage : 1;
-    int last = toPage > 0 ? std::min<int>(toPage, static_cast<int>(doc.pages.size())) : static_cast<int>(doc.pages.size());
-    WriteAtomically(path, [&](const std::string& tmp) {
-        FILE* f = OpenForWrite(tmp, path);
-        const Page& p0 = doc.pages[0];
-        cairo_surface_t* s =
-            cairo_pdf_surface_create_for_stream(WriteToFile, f, p0.width * kPtPerMm, p0.height * kPtPerMm);
-        if (!doc.title.empty()) cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, doc.title.c_str());
-        cairo_t* cr = cairo_create(s);
-        for (int i = first; i <= last; ++i) {
-            const Page& p = doc.pages[static_cast<size_t>(i - 1)];
-            cairo_pdf_surface_set_size(s, p.width * kPtPerMm, p.height * kPtPerMm);
-            DrawPage(cr, doc, p);
-            cairo_show_page(cr);
-        }
-        cairo_destroy(cr);
-        cairo_surface_finish(s);
-        cairo_status_t st = cairo_surface_status(s);
-        cairo_surface_destroy(s);
-        if (st != CAIRO_STATUS_SUCCESS) {
-            std::fclose(f);
-            throw rtl::Exception(CairoError(path, st));
-        }
-        CloseChecked(f, path);
-    });
-}
-
-void WritePagesOnA4Pdf(const Document& doc, const std::string& path) {
-    if (doc.pages.empty()) throw rtl::Exception("Relatório sem páginas");
-    WriteAtomically(path, [&](const std::string& tmp) {
-        FILE* f = OpenForWrite(tmp, path);
-        const double aw = 210 * kPtPerMm, ah = 297 * kPtPerMm;
-        cairo_surface_t* s = cairo_pdf_surface_create_for_stream(WriteToFile, f, aw, ah);
-        cairo_t* cr = cairo_create(s);
-        for (const Page& p : doc.pages) {
+namespace {
+// Draws pages first..last (from 1) of a document into a PDF stream. With onA4 every page is a
+// picture fitted onto an A4 portrait page; otherwise each page keeps its own paper and the
+// document's title goes into the file's metadata.
+void WritePdfStream(const Document& doc, FILE* f, const std::string& shown, int first, int last, bool onA4) {
+    const Page& p0 = doc.pages[0];
+    const double aw = 210 * kPtPerMm, ah = 297 * kPtPerMm;
+    cairo_surface_t* s = onA4 ? cairo_pdf_surface_create_for_stream(WriteToFile, f, aw, ah)
+                              : cairo_pdf_surface_create_for_stream(WriteToFile, f, p0.width * kPtPerMm, p0.height * kPtPerMm);
+    if (!onA4 && !doc.title.empty()) cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, doc.title.c_str());
+    cairo_t* cr = cairo_create(s);
+    for (int i = first; i <= last; ++i) {
+        const Page& p = doc.pages[static_cast<size_t>(i - 1)];
+        if (onA4) {
             double k = std::min(210.0 / p.width, 297.0 / p.height);  // fit, keep proportions
             cairo_save(cr);
             cairo_scale(cr, k, k);
             DrawPage(cr, doc, p);
             cairo_restore(cr);
-            cairo_show_page(cr);
+        } else {
+            cairo_pdf_surface_set_size(s, p.width * kPtPerMm, p.height * kPtPerMm);
+            DrawPage(cr, doc, p);
         }
-        cairo_destroy(cr);
-        cairo_surface_finish(s);
-        cairo_status_t st = cairo_surface_status(s);
-        cairo_surface_destroy(s);
-        if (st != CAIRO_STATUS_SUCCESS) {
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    cairo_status_t st = cairo_surface_status(s);
+    cairo_surface_destroy(s);
+    if (st != CAIRO_STATUS_SUCCESS) throw rtl::Exception(CairoError(shown, st));
+}
+
+void WritePdfFile(const Document& doc, const std::string& path, int first, int last, bool onA4) {
+    WriteAtomically(path, [&](const std::string& tmp) {
+        FILE* f = OpenForWrite(tmp, path);
+        try {
+            WritePdfStream(doc, f, path, first, last, onA4);
+        } catch (...) {
             std::fclose(f);
-            throw rtl::Exception(CairoError(path, st));
+            throw;
         }
         CloseChecked(f, path);
     });
+}
+}  // namespace
+
+void WritePdf(const Document& doc, const std::string& path, int fromPage, int toPage) {
+    if (doc.pages.empty()) throw rtl::Exception("Relatório sem páginas");
+    int first = fromPage > 0 ? fromPage : 1;
+    int last = toPage > 0 ? std::min<int>(toPage, static_cast<int>(doc.pages.size())) : static_cast<int>(doc.pages.size());
+    WritePdfFile(doc, path, first, last, false);
+}
+
+void WritePagesOnA4Pdf(const Document& doc, const std::string& path) {
+    if (doc.pages.empty()) throw rtl::Exception("Relatório sem páginas");
+    WritePdfFile(doc, path, 1, static_cast<int>(doc.pages.size()), true);
+}
+
+void WritePagesOnA4Pdf(const Document& doc, std::FILE* f, const std::string& shownName) {
+    if (doc.pages.empty()) throw rtl::Exception("Relatório sem páginas");
+    WritePdfStream(doc, f, shownName, 1, static_cast<int>(doc.pages.size()), true);
 }
 
 void WritePng(const Document& doc, int page, const std::string& path, double dpi, double zoom) {

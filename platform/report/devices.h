@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ void WritePng(const Document& doc, int page, const std::string& path, double dpi
 Bitmap RenderPage(const Document& doc, int page, double dpi = 96, bool monochrome = false);
 // Each page drawn as a picture, fitted onto an A4 portrait PDF page (the slip PDF files).
 void WritePagesOnA4Pdf(const Document& doc, const std::string& path);
+// The same into an open file the caller created and closes (its name is for messages only).
+void WritePagesOnA4Pdf(const Document& doc, std::FILE* f, const std::string& shownName);
 
 // Writes a file through a temporary name in the same folder and renames it into place; the
 // callback writes to the temporary path. Any failure removes the temporary file and raises.

@@ -12,6 +12,25 @@ uint16_t Document::InternFont(const Font& f) {
     return static_cast<uint16_t>(fonts_.size() - 1);
 }
 
+uint16_t Document::InternBandName(const std::string& name) {
+    for (size_t i = 0; i < bandNames_.size(); ++i)
+        if (bandNames_[i] == name) return static_cast<uint16_t>(i);
+    bandNames_.push_back(name);
+    return static_cast<uint16_t>(bandNames_.size() - 1);
+}
+
+bool Document::FindBand(const std::string& name, int& page, double& top, double& height) const {
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const BandSpan& b : pages[p].bands)
+            if (bandNames_[b.name] == name) {
+                page = static_cast<int>(p);
+                top = b.top;
+                height = b.height;
+                return true;
+            }
+    return false;
+}
+
 uint32_t Document::AddPicture(std::shared_ptr<const Picture> p) {
     for (size_t i = 0; i < pictures_.size(); ++i)
         if (pictures_[i] == p) return static_cast<uint32_t>(i);

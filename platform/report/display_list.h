@@ -33,7 +33,7 @@ struct Picture {
 struct Item {
     ItemKind kind = ItemKind::Text;
     Align align = Align::Left;
-    uint8_t flags = 0;  // Text: 1 word wrap; Rect kinds: 1 filled, 2 stroked; Image: 1 stretch
+    uint8_t flags = 0;  // Text: 1 word wrap; Line: 1 dashed; Rect kinds: 1 filled, 2 stroked; Image: 1 stretch
     uint16_t font = 0;  // Text: index in the document's font table
     float x = 0, y = 0, w = 0, h = 0;  // Line: from (x, y) to (x + w, y + h)
     uint32_t a = 0, b = 0;              // Text: offset and length in the page's text; Image: picture index
@@ -42,12 +42,21 @@ struct Item {
     float pen = 0;                      // Line/Rect: pen width in mm
 };
 
+// Where a band's output landed on a page (mm from the paper's top); one entry per placed slice.
+struct BandSpan {
+    uint16_t name = 0;  // index in the document's band-name table
+    float top = 0, height = 0;
+};
+
 struct Page {
     double width = 210, height = 297;  // mm
     std::vector<Item> items;
     std::string text;  // all text runs of the page, back to back
+    std::vector<BandSpan> bands;
     std::string_view Text(const Item& it) const { return std::string_view(text).substr(it.a, it.b); }
-    size_t MemoryBytes() const { return sizeof(Page) + items.capacity() * sizeof(Item) + text.capacity(); }
+    size_t MemoryBytes() const {
+        return sizeof(Page) + items.capacity() * sizeof(Item) + text.capacity() + bands.capacity() * sizeof(BandSpan);
+    }
 };
 
 class Document {
@@ -60,6 +69,10 @@ public:
     size_t FontCount() const { return fonts_.size(); }
     uint32_t AddPicture(std::shared_ptr<const Picture> p);
     const Picture& PictureAt(uint32_t i) const { return *pictures_.at(i); }
+    uint16_t InternBandName(const std::string& name);
+    const std::string& BandNameAt(uint16_t i) const { return bandNames_.at(i); }
+    // The first place the named band printed: page index (from 0), top and height in mm.
+    bool FindBand(const std::string& name, int& page, double& top, double& height) const;
 
     // One line per item: what tests compare.
     //   T x y w h "font" size [B][I][U] L|C|R|J [W] "text"
@@ -72,6 +85,7 @@ public:
 private:
     std::vector<Font> fonts_;
     std::vector<std::shared_ptr<const Picture>> pictures_;
+    std::vector<std::string> bandNames_;
 };
 
 // Reads the width and height from a PNG header; false when the bytes are not a PNG.

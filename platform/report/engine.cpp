@@ -33,6 +33,7 @@ struct Slice {
     std::vector<Deferred> deferred;
     std::vector<char> reprint;  // header visibility of the active groups when buffered
     bool body = true;           // false for page headers, footers and reprinted group headers
+    const Band* band = nullptr;  // the band it came from, for the page's band spans
     void Clear() {
         height = 0;
         items.clear();
@@ -40,6 +41,7 @@ struct Slice {
         deferred.clear();
         reprint.clear();
         body = true;
+        band = nullptr;
     }
 };
 
@@ -79,6 +81,9 @@ private:
     // Scratch of EmitSegment, reused so a detail line allocates nothing.
     std::vector<double> tops_, heights_;
     std::vector<char> done_;
+    // The band being laid out, and each band's index in the document's band-name table.
+    const Band* currentBand_ = nullptr;
+    std::unordered_map<const Band*, uint16_t> bandNames_;
 
     Pipeline* PipelineOf(Report& r) {
         if (r.pipelineName.empty()) return nullptr;
@@ -146,6 +151,7 @@ std::shared_ptr<Document> Engine::Run() {
         buffer_.clear();
         active_.clear();
         pageCountItems_.clear();
+        bandNames_.clear();
         if (Pipeline* p = PipelineOf(root_)) p->Open(pass_ > 1);
         RunReport(root_, 0);
         if (!pageOpen_) StartPage(nullptr);
@@ -310,7 +316,10 @@ void Engine::PrintBand(Report& r, Band* b, double xoff) {
     bool print = true;
     if (b->BeforePrint) b->BeforePrint(*b, print);
     if (!print || !b->visible) return;
+    const Band* outer = currentBand_;
+    currentBand_ = b;
     LayoutBand(r, *b, xoff);
+    currentBand_ = outer;
     if (b->AfterPrint) b->AfterPrint(*b);
 }
 
@@ -391,6 +400,7 @@ void Engine::EmitSegment(Report& r, std::vector<Element*>& els, double base, dou
     if (pool_.size() <= depth_) pool_.emplace_back();
     Slice& s = pool_[depth_];
     s.Clear();
+    s.band = currentBand_;
     struct Depth {
         size_t& d;
         ~Depth() { --d; }
@@ -560,6 +570,7 @@ double Engine::RenderElement(Report& r, Element& e, double x, double y, double h
         case ElementKind::Line: {
             Item it;
             it.kind = ItemKind::Line;
+            it.flags = e.dashed ? 1 : 0;
             it.color = e.penColor;
             it.pen = static_cast<float>(e.penWidth);
             switch (e.linePosition) {
@@ -623,6 +634,25 @@ double Engine::RenderElement(Report& r, Element& e, double x, double y, double h
                 if (c->visible) RenderElement(r, *c, x - e.left + c->left, c->top + dy, ElementHeight(r, *c), s);
             break;
         }
+        case ElementKind::BarCode: {
+            double units = 0;
+            for (char c : e.bars) units += c == '1' ? e.barRatio : 1;
+            if (units <= 0) break;
+            double module = e.width / units, bx = x;
+            for (size_t k = 0; k < e.bars.size(); ++k) {
+                double w = (e.bars[k] == '1' ? e.barRatio : 1) * module;
+                if (k % 2 == 0) {  // bars and spaces alternate, bar first
+                    Item bar;
+                    bar.kind = ItemKind::Rect;
+                    bar.flags = 1;
+                    bar.fill = 0x000000;
+                    bar.x = static_cast<float>(bx), bar.y = fy, bar.w = static_cast<float>(w), bar.h = fh;
+                    s.items.push_back(bar);
+                }
+                bx += w;
+            }
+            break;
+        }
         case ElementKind::SubReport:
             break;
     }
@@ -676,6 +706,11 @@ void Engine::PlaceRaw(Slice& s, double y) {
         it.y += static_cast<float>(y);
         if (it.kind == ItemKind::Text) it.a += textBase;
         p.items.push_back(it);
+    }
+    if (s.band && !s.band->name.empty()) {
+        auto [bn, fresh] = bandNames_.try_emplace(s.band, 0);
+        if (fresh) bn->second = doc_->InternBandName(s.band->name);
+        p.bands.push_back({bn->second, static_cast<float>(y), static_cast<float>(s.height)});
     }
     for (const Deferred& d : s.deferred) {
         Item& it = p.items[base + d.item];

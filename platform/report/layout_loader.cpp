@@ -104,13 +104,13 @@ std::unique_ptr<Element> ReadElement(const Ctx& pc, const json& j, Report& owner
               {"type", "name", "left", "top", "width", "height", "visible", "font", "align", "wordWrap", "stretch",
                "transparent", "backColor", "caption", "lines", "field", "pipeline", "format", "shiftRelativeTo",
                "shape", "position", "penWidth", "penColor", "brushColor", "checked", "image", "stretchImage", "func",
-               "reset", "kind", "elements", "report", "keepTogether", "value"});
+               "reset", "kind", "elements", "report", "keepTogether", "value", "bars", "ratio", "dashed"});
     static const std::map<std::string, ElementKind> kinds = {
         {"label", ElementKind::Label},   {"dbtext", ElementKind::DBText},     {"memo", ElementKind::Memo},
         {"dbmemo", ElementKind::DBMemo}, {"shape", ElementKind::Shape},       {"line", ElementKind::Line},
         {"checkbox", ElementKind::CheckBox}, {"image", ElementKind::Image},   {"dbimage", ElementKind::DBImage},
         {"calc", ElementKind::Calc},     {"variable", ElementKind::Variable}, {"system", ElementKind::SystemVariable},
-        {"subreport", ElementKind::SubReport}, {"region", ElementKind::Region}};
+        {"subreport", ElementKind::SubReport}, {"region", ElementKind::Region}, {"barcode", ElementKind::BarCode}};
     auto k = kinds.find(Str(j, "type"));
     if (k == kinds.end()) Fail(c, "tipo de elemento inválido \"" + Str(j, "type") + "\"");
     e->kind = k->second;
@@ -153,6 +153,10 @@ std::unique_ptr<Element> ReadElement(const Ctx& pc, const json& j, Report& owner
     e->checked = Bool(j, "checked", false);
     if (j.contains("image")) e->SetPictureFromBytes(Base64Decode(c, j["image"].get<std::string>()));
     e->stretchImage = Bool(j, "stretchImage", false);
+    e->dashed = Bool(j, "dashed", false);
+    e->bars = Str(j, "bars");
+    if (j.contains("ratio")) e->barRatio = j["ratio"].get<double>();
+    if (e->barRatio < 1) Fail(c, "razão de barras inválida");
     static const std::map<std::string, CalcFunc> funcs = {{"sum", CalcFunc::Sum},
                                                           {"count", CalcFunc::Count},
                                                           {"average", CalcFunc::Average},

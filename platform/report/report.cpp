@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "platform/report/bmp.h"
 #include "platform/report/devices.h"
 #include "platform/report/printer.h"
 #include "platform/rtl/exception.h"
@@ -28,8 +29,9 @@ void Element::SetPictureFromBytes(const std::string& bytes) {
         return;
     }
     auto p = std::make_shared<Picture>();
-    if (!ReadPngSize(bytes, p->width, p->height)) throw rtl::EConvertError("Imagem inválida: " + name);
-    p->png = bytes;
+    // Logos are often kept as Windows bitmaps; the devices draw the PNG they decode to.
+    p->png = IsBmp(bytes) ? BmpToPng(bytes) : bytes;
+    if (!ReadPngSize(p->png, p->width, p->height)) throw rtl::EConvertError("Imagem inválida: " + name);
     picture = std::move(p);
 }
 

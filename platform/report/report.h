@@ -20,7 +20,7 @@ class Band;
 
 enum class ElementKind {
     Label, DBText, Memo, DBMemo, Shape, Line, CheckBox, Image, DBImage, Calc, Variable, SystemVariable,
-    SubReport, Region
+    SubReport, Region, BarCode
 };
 enum class CalcFunc { Sum, Count, Average, Min, Max };
 enum class SystemKind { PageNumber, PageCount, PageSetDesc, PrintDateTime, PrintDate, PrintTime, DateTime, UserName };
@@ -48,6 +48,7 @@ struct Element {
     ShapeKind shape = ShapeKind::Rectangle;
     LinePosition linePosition = LinePosition::Top;
     double penWidth = 0.26;  // mm
+    bool dashed = false;     // Line: a cut line
     uint32_t penColor = 0x000000;
     bool brushClear = true;
     uint32_t brushColor = 0xFFFFFF;
@@ -57,6 +58,10 @@ struct Element {
     std::shared_ptr<const Picture> picture;  // nullptr: cleared
     bool stretchImage = false;
     int tag = 0;  // free for hooks (the "logo loaded" mark)
+    // BarCode: the narrow ("0") / wide ("1") widths of its elements from the left, bar first, drawn
+    // as filled bars over the element's width; wide elements are barRatio narrow ones.
+    std::string bars;
+    double barRatio = 3;
     // Calc
     CalcFunc func = CalcFunc::Sum;
     std::string resetGroup;  // "" = never (report); "page" = every page; else a group name
@@ -77,7 +82,7 @@ struct Element {
     double calcSum = 0, calcMin = 0, calcMax = 0;
     long calcCount = 0;
 
-    void SetPictureFromBytes(const std::string& pngBytes);  // empty clears; EConvertError when not a PNG
+    void SetPictureFromBytes(const std::string& pngBytes);  // PNG or uncompressed BMP; empty clears; EConvertError otherwise
     std::string Text() const;  // Memo lines joined with line breaks
 };
 

@@ -30,12 +30,12 @@ SlipPreview::SlipPreview(ui::Component* owner) : ui::Form(owner) {
     B_Fechar->OnClick = [this](ui::Component*) { Close(); };
 }
 
-void ShowSlipPreview(Report& r) {
+void ShowSlipPreview(Report& r, bool fitPage) {
     ui::Owned<SlipPreview> w(ui::CreateForm<SlipPreview>(nullptr));
     if (!r.settings.title.empty()) w->SetCaption(r.settings.title);
     w->viewer.SetReport(&r);
     w->viewer.PrintToDevices();
-    w->viewer.SetZoomSetting(ZoomSetting::WholePage);
+    if (fitPage) w->viewer.SetZoomSetting(ZoomSetting::WholePage);
     w->ShowModal();
 }
 

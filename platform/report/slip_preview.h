@@ -24,6 +24,7 @@ public:
 };
 
 // Prepares the report, shows it modally captioned with its title, and returns when it closes.
-void ShowSlipPreview(Report& r);
+// The page is fitted to the window unless fitPage is false (the viewer's default zoom then).
+void ShowSlipPreview(Report& r, bool fitPage = true);
 
 }  // namespace report

@@ -68,7 +68,9 @@ std::string GeneralFormat(double v, const FormatSettings& fs) {
             out += fs.DecimalSeparator;
         } else if (s[i] == 'E') {
             int ev = std::atoi(s.c_str() + i + 1);
-            out += ev > 0 ? "E+" + std::to_string(ev) : "E" + std::to_string(ev);
+            // appended piece by piece: "E" + std::to_string() trips a false -Wrestrict in GCC 12 at -O3
+            out += ev > 0 ? "E+" : "E";
+            out += std::to_string(ev);
             break;
         } else {
             out += s[i];

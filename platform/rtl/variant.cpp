@@ -166,8 +166,9 @@ std::string FloatToStr(double v) {
     std::string exp = e == std::string::npos ? "" : s.substr(e);
     if (!exp.empty()) {
         int ev = std::atoi(exp.c_str() + 1);
-        exp = "E" + std::to_string(ev);
-        if (ev > 0) exp = "E+" + std::to_string(ev);
+        // appended, not "E" + std::to_string(): that trips a false -Wrestrict in GCC 12 at -O3
+        exp = ev > 0 ? "E+" : "E";
+        exp += std::to_string(ev);
     }
     const char sep = DefaultFormatSettings().DecimalSeparator;
     for (char& c : mant)
@@ -250,8 +251,14 @@ std::string DateTimeToStr(TDateTime v) {
     const FormatSettings& fs = DefaultFormatSettings();
     std::string s = DateToStr(v);
     TimeParts t = DecodeTime(v);
-    if (t.hour || t.minute || t.second || t.msec)
-        s += " " + Pad(t.hour, 2) + fs.TimeSeparator + Pad(t.minute, 2) + fs.TimeSeparator + Pad(t.second, 2);
+    if (t.hour || t.minute || t.second || t.msec) {
+        s += ' ';
+        s += Pad(t.hour, 2);
+        s += fs.TimeSeparator;
+        s += Pad(t.minute, 2);
+        s += fs.TimeSeparator;
+        s += Pad(t.second, 2);
+    }
     return s;
 }
 

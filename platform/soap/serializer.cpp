@@ -366,10 +366,8 @@ private:
         return nil;
     }
 
-    // An xsi:type must name the declared class: the key its members class (and so its element
-    // class) is registered under. Compared with the declared class's own entry, not the first-wins
-    // look-up, so a module whose key an earlier module also holds keeps its own typed members.
-    // Anything else would let a message pick the object's class.
+    // An xsi:type must name the declared class (its XML name resolves to the declared members
+    // class); anything else would let a message pick the object's class.
     void CheckXsiType(xmlNode* n, const TypeInfo& declared) {
         xmlChar* v = xmlGetNsProp(n, BAD_CAST "type", BAD_CAST kXsiNamespace);
         if (!v) return;

@@ -1,25 +1,15 @@
 // librelvendas.so: the host's exports. The load-time work is in relvendas_load.cpp; the three
-// sales-results entry points: the standard edition's form; the other two fail clearly until
-// their forms exist.
+// sales-results entry points, each opening its edition's form.
 #include <cstdint>
-#include <string>
 
 #include "frame/plugin/library.h"
 #include "frame/plugin/roteiro.h"
-#include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
+#include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
+#include "reports/sales/new/U_RDemonstrativoResultadoVendaNovo.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 
 #define RELP_EXPORT extern "C" __attribute__((visibility("default")))
-
-namespace {
-
-[[noreturn]] void Indisponivel(const char* titulo) {
-    frame::ExigeSincronizacao();
-    throw rtl::Exception(std::string("O relatório \"") + titulo + "\" ainda não está disponível.");
-}
-
-}  // namespace
 
 RELP_EXPORT void DBSync(void* unused1, void* handle, void* unused3) {
     frame::DBSync(unused1, handle, unused3);
@@ -37,10 +27,15 @@ RELP_EXPORT void Ex_F_RDemonstrativoResultadoVendaFaturamento(void* /*unused*/, 
     frame::ExibeFormulario(F_RDemonstrativoResultadoVendaFaturamento, modal);
 }
 
-RELP_EXPORT void Ex_F_RDemonstrativoResultadoVendaNovo(void* /*unused*/, uint8_t /*modal*/) {
-    Indisponivel("Demonstrativo de Resultado de Vendas (nova edição)");
+RELP_EXPORT void Ex_F_RDemonstrativoResultadoVendaNovo(void* /*unused*/, uint8_t modal) {
+    frame::ExigeSincronizacao();
+    F_RDemonstrativoResultadoVendaNovo = ui::CreateForm<TF_RDemonstrativoResultadoVendaNovo>(&ui::App());
+    frame::ExibeFormulario(F_RDemonstrativoResultadoVendaNovo, modal);
 }
 
-RELP_EXPORT void Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor(void* /*unused*/, uint8_t /*modal*/) {
-    Indisponivel("Demonstrativo de Resultado de Vendas (edição do cliente)");
+RELP_EXPORT void Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor(void* /*unused*/, uint8_t modal) {
+    frame::ExigeSincronizacao();
+    F_RDemonstrativoResultadoVendaFaturamentoDalvor =
+        ui::CreateForm<TF_RDemonstrativoResultadoVendaFaturamentoDalvor>(&ui::App());
+    frame::ExibeFormulario(F_RDemonstrativoResultadoVendaFaturamentoDalvor, modal);
 }

@@ -50,10 +50,7 @@ std::unique_ptr<rtl::TStringList> TF_PesquisaMultiplaSelecao5::Open(const std::s
                                                                    int DefaultField, int DefaultOperator,
                                                                    pgStyleMultiplaSelecao Style,
                                                                    const std::string& OrderField) {
-    struct Fecha {
-        ui::QueryComponent* q;
-        ~Fecha() { q->Close(); }
-    } fecha{QueryConsulta};
+    FechaConsulta fecha{QueryConsulta};
     pgStyle estilo = Style == pgWordSearchMultiplaSelecao ? pgWordSearch : pgSingle;
     if (Abre(SQL, DefaultField, DefaultOperator, estilo, OrderField) != ui::mrOk) return nullptr;
     auto lista = std::make_unique<rtl::TStringList>();

@@ -11,6 +11,7 @@
 
 #include "apoio.h"
 #include "boleto/despacho.h"
+#include "boleto/files/arquivo_texto.h"
 #include "boleto/gbcobranca.h"
 #include "boleto/rotinas.h"
 #include "platform/rtl/exception.h"
@@ -554,3 +555,30 @@ TEST_F(ArquivosCnab, Relatorio) {
 }
 
 }  // namespace
+
+// Large files are read in pieces: a line break split between two pieces (CR at the end of one, LF
+// at the start of the next) ends one line, and a character cut between pieces stays whole.
+TEST_F(ArquivosCnab, LinhasEntrePedacosDoArquivo) {
+    struct Caso {
+        std::string nome, quebra;
+        std::size_t desvio;  // where the piece boundary falls, relative to the first line's end
+    };
+    const std::size_t pedaco = boleto::arquivos::kBlocoLeitura;
+    for (const Caso& caso : {Caso{"crlf_no_limite", "\r\n", 1}, Caso{"cr_no_limite", "\r", 1},
+                             Caso{"lf_no_limite", "\n", 0}, Caso{"letra_no_limite", "\r\n", 0}}) {
+        SCOPED_TRACE(caso.nome);
+        // The first line ends so that its break (or, for the letter case, its last byte) meets the boundary.
+        std::string primeira(pedaco - caso.desvio - (caso.nome == "letra_no_limite" ? 1 : 0), 'A');
+        if (caso.nome == "letra_no_limite") primeira.back() = '\xC9';  // "É" in Windows-1252
+        const std::string texto = primeira + caso.quebra + "SEGUNDA" + caso.quebra + "TERCEIRA";
+        const std::string caminho = Caminho(caso.nome + ".txt");
+        std::ofstream(caminho, std::ios::binary) << texto;
+        rtl::TStringList l;
+        boleto::arquivos::LerLinhas(caminho, l);
+        ASSERT_EQ(l.Count(), 3);
+        EXPECT_EQ(l[1], "SEGUNDA");
+        EXPECT_EQ(l[2], "TERCEIRA");
+        if (caso.nome == "letra_no_limite") EXPECT_EQ(l[0].substr(l[0].size() - 3), "A\xC3\x89");
+        else EXPECT_EQ(l[0].size(), primeira.size());
+    }
+}

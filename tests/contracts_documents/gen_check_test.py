@@ -1,15 +1,34 @@
 #!/usr/bin/env python3
-"""The generator refuses transport-document and manifest data that break their figures: each case
+"""The generator refuses invoice, transport-document and manifest data that break their figures: each case
 edits a copy of a module's data file in a temporary folder and expects a failure naming the fault."""
 import os
 import subprocess
 import sys
 import tempfile
 
-gen, cte, mdfe = sys.argv[1:4]
+gen, nfe, cte, mdfe = sys.argv[1:5]
 root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(cte))))
 
 CASES = [
+    (nfe, 'the one date parameter no longer registered',
+     [('  param dataEntregaNotaCliente TXSDateTime nil', '  param dataEntregaNotaCliente TXSDateTime')],
+     'param-infos is 81, expected 82'),
+    (nfe, 'a carried enumeration that lists values of its own',
+     [('shape=WSCargas:TipoPessoa\n', 'shape=WSCargas:TipoPessoa\n  values Fisica Juridica\n')], 'lists no values'),
+    (nfe, 'an enumeration carried from a type the cargo module lacks',
+     [('shape=WSCargas:TipoPessoa\n', 'shape=WSCargas:TipoPessoaNFe\n')], 'WSCargas has no enum TipoPessoaNFe'),
+    (nfe, 'two members out of ordinal order',
+     [('  member ChaveAcesso string opt nil\n  member DataEntregaNota string opt nil\n',
+       '  member DataEntregaNota string opt nil\n  member ChaveAcesso string opt nil\n')],
+     'members of Canhoto2 are not in ordinal order'),
+    (nfe, 'the product record no longer the wire shape of the cargo product',
+     [('  member Altura TXSDecimal opt\n', '  member Altura TXSDecimal opt nil\n')],
+     'Produto2 differs from WSCargas:Produto3 at member 1'),
+    (mdfe, 'a company record whose member type differs from the invoice module',
+     [('  member Fax string opt nil\n', '  member Fax Integer opt nil\n')], 'Empresa3 differs from WSNFe:Empresa4 at member 18'),
+    (nfe, 'an owned member of the order record turned into text',
+     [('  member CentroCusto CentroCusto2 opt nil', '  member CentroCusto string opt nil')],
+     'Pedido2 released-objects is 31, expected 32'),
     (mdfe, 'an enumeration registered after the class that uses it',
      [('enum 7 TipoModalMDFe', 'enum 39 TipoModalMDFe'), ('class 39 MDFeAquaviario2', 'class 7 MDFeAquaviario2')],
      'registered after its first use in MDFeAquaviario2'),
@@ -44,7 +63,7 @@ CASES = [
 
 failures = 0
 with tempfile.TemporaryDirectory() as tmp:
-    for data, base in ((cte, 'WSCTe'), (mdfe, 'WSMDFe')):
+    for data, base in ((nfe, 'WSNFe'), (cte, 'WSCTe'), (mdfe, 'WSMDFe')):
         ok = subprocess.run([sys.executable, gen, data, os.path.join(tmp, base), base], capture_output=True, text=True)
         if ok.returncode != 0:
             print('FAIL: the committed %s data file is refused: %s' % (base, ok.stderr))

@@ -2,6 +2,7 @@
 // figures per module, the parameter rules, item names and the keys shared inside a module.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "cargo/WSCargas_types.h"
@@ -263,6 +264,34 @@ TEST_F(DocumentRegistration, InvoiceModuleKeepsItsTwinXmlNamesApartByNamespace) 
     EXPECT_EQ(WSNFe::FindType("ArrayOfNotaFiscal2")->element, &WSNFe::NotaFiscal3::StaticType());
     EXPECT_EQ(WSNFe::FindType("ArrayOfNotaFiscal")->element, &WSNFe::NotaFiscal4::StaticType());
     EXPECT_EQ(rem.Entry(*WSNFe::FindType("StreamBody"))->uri, soap::Namespaces().message);
+}
+
+}  // namespace
+
+namespace {
+
+// Access tokens travel as parameters too: exactly these carry the secret mark, in each module.
+TEST_F(DocumentRegistration, TokenParametersCarryTheSecretMark) {
+    struct Row {
+        const soap::InterfaceInfo& intf;
+        std::set<std::string> secrets;
+        size_t marked;
+    };
+    const Row rows[] = {
+        {contracts::WSNFe::INFeInterface(), {"tokenImagem", "TokensXMLNotasFiscais", "tokenXML", "TokenXMLNotaFiscal"}, 7},
+        {contracts::WSCTe::ICTeInterface(), {"token", "TokensXMLCtes"}, 3},
+        {contracts::WSMDFe::IMDFeInterface(), {}, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.intf.name);
+        size_t marked = 0;
+        for (const soap::OperationDesc& op : r.intf.operations)
+            for (const soap::ParamDesc& p : op.params) {
+                EXPECT_EQ(p.secret, r.secrets.count(p.name) == 1) << op.name << "." << p.name;
+                marked += p.secret;
+            }
+        EXPECT_EQ(marked, r.marked);
+    }
 }
 
 }  // namespace

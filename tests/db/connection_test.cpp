@@ -190,3 +190,47 @@ TEST(Connection, SchemaChangedOnTheNativeHandleIsSeen) {
     ASSERT_EQ(q2.RecordCount(), 1);
     EXPECT_EQ(q2.Fields(0).DataType(), db::FieldType::Date);
 }
+
+// The change watch a cache relies on: it must move for every way a watched table's rows can
+// change, and stay still for unrelated writes and plain reads.
+TEST(Connection, TableWatchMovesOnEveryKindOfChange) {
+    TempDir dir;
+    std::string file = (dir.path / "erp.db").string();
+    auto c = db::Connection::Open(file);
+    c->Execute("CREATE TABLE DRAVO.W (A NUMBER(9))");
+    c->Execute("CREATE TABLE DRAVO.OUTRA (A NUMBER(9))");
+    c->Execute("INSERT INTO DRAVO.W VALUES (1)");
+    db::Engine& e = c->GetEngine();
+    int w = e.WatchTables({"dravo.w"});
+    auto moved = [&, last = e.WatchVersion(w)]() mutable {
+        int64_t v = e.WatchVersion(w);
+        bool m = v != last;
+        last = v;
+        return m;
+    };
+    EXPECT_EQ(One(*c, "SELECT COUNT(*) FROM DRAVO.W"), "1");
+    EXPECT_FALSE(moved()) << "a read";
+    c->Execute("INSERT INTO DRAVO.OUTRA VALUES (1)");
+    EXPECT_FALSE(moved()) << "another table";
+    c->Execute("UPDATE DRAVO.W SET A = 2");
+    EXPECT_TRUE(moved()) << "update";
+    c->Execute("DELETE DRAVO.W");
+    EXPECT_TRUE(moved()) << "a delete without WHERE (truncation)";
+    c->StartTransaction();
+    c->Execute("INSERT INTO DRAVO.W VALUES (3)");
+    EXPECT_TRUE(moved()) << "insert in a transaction";
+    c->Rollback();
+    EXPECT_TRUE(moved()) << "rollback";
+    EXPECT_THROW(c->Execute("BEGIN INSERT INTO DRAVO.W VALUES (4); INSERT INTO DRAVO.NADA VALUES (1); END;"), db::DatabaseError);
+    EXPECT_EQ(One(*c, "SELECT COUNT(*) FROM DRAVO.W"), "0");
+    moved();
+    EXPECT_THROW(c->Execute("INSERT INTO DRAVO.W SELECT 1 / 0 FROM DUAL"), db::DatabaseError);
+    EXPECT_TRUE(moved()) << "a failed statement";
+    {
+        auto other = db::Connection::Open(file);
+        other->Execute("INSERT INTO DRAVO.W VALUES (5)");
+    }
+    EXPECT_EQ(One(*c, "SELECT COUNT(*) FROM DRAVO.W"), "1");
+    EXPECT_TRUE(moved()) << "a commit by another connection";
+    EXPECT_THROW(e.WatchVersion(w + 1), db::DatabaseError);
+}

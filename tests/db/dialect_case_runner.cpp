@@ -33,9 +33,19 @@ bool Keyword(const std::string& line, const char* kw, std::string* rest = nullpt
     return false;
 }
 
-bool IsSectionLine(const std::string& l) {
-    for (const char* kw : {"case", "fixture", "end", "use", "clock", "rolepassword", "setup", "bind", "exec", "out",
-                           "query", "columns", "types", "----", "error"})
+// A case name is one word: "case when ..." and "case w.UNIDADE when" read as SQL.
+bool IsCaseStart(const std::string& l) {
+    std::string rest;
+    return Keyword(l, "case", &rest) && !rest.empty() && rest.find_first_of(" \t") == std::string::npos;
+}
+
+// Whether a line ends the SQL body before it. `afterBlank`: a blank line stood before it (comment
+// lines between do not count). `case NAME` ends a body only there, and `end` never does (it
+// only closes a fixture), so SQL lines starting with CASE or END in any letter case stay SQL.
+bool IsSectionLine(const std::string& l, bool afterBlank) {
+    if (IsCaseStart(l)) return afterBlank;
+    for (const char* kw : {"fixture", "use", "clock", "rolepassword", "setup", "bind", "exec", "out", "query", "columns",
+                           "types", "----", "error"})
         if (Keyword(l, kw)) return true;
     return false;
 }
@@ -119,22 +129,33 @@ SqlCaseFile ParseSqlCases(const std::string& text) {
         if (l.empty() || l[0] == '#') continue;
         auto body = [&](bool untilBlank) {
             std::vector<std::string> b;
+            bool afterBlank = false;
             while (i + 1 < lines.size()) {
                 std::string n = Trim(lines[i + 1]);
                 if (untilBlank && n.empty()) break;
                 if (!n.empty() && n[0] == '#') { ++i; continue; }
-                if (IsSectionLine(n)) break;
+                if (IsSectionLine(n, afterBlank)) break;
+                afterBlank = n.empty();
                 b.push_back(lines[++i]);
             }
             return b;
         };
         if (Keyword(l, "fixture", &rest)) {
+            // "end" closes the fixture where a statement has just ended (or none has begun); an
+            // "end" inside an unfinished statement is the statement's own.
             std::vector<std::string> b;
-            while (i + 1 < lines.size() && Trim(lines[i + 1]) != "end") b.push_back(lines[++i]);
+            bool boundary = true;
+            while (i + 1 < lines.size()) {
+                std::string n = Trim(lines[i + 1]);
+                if (n == "end" && boundary) break;
+                if (!n.empty() && n[0] != '#') boundary = n.back() == ';';
+                b.push_back(lines[++i]);
+            }
+            if (i + 1 >= lines.size()) throw std::runtime_error("line " + std::to_string(i + 1) + ": fixture " + rest + " without end");
             ++i;
             file.fixtures[rest] = SplitStatements(b);
             c = nullptr;
-        } else if (Keyword(l, "case", &rest)) {
+        } else if (IsCaseStart(l) && Keyword(l, "case", &rest)) {
             file.cases.emplace_back();
             c = &file.cases.back();
             c->name = rest;

@@ -50,6 +50,12 @@ struct SqlCaseFile {
 //   columns A | B     types Integer String
 //   ----   / expected rows, "a | b", NULL for null
 //   error TEXT                             the statement fails with TEXT in the message
+// Keywords are lower case and stand at the start of a line. Lines starting with CASE or END, in
+// any letter case, belong to the SQL around them, so SQL is written with its natural breaks:
+//   - `case NAME` (NAME one word) starts a case only at the start of the file or after a blank line
+//     (comment lines may stand between): write a blank line before every case;
+//   - `end` alone closes a fixture only where a statement has just ended (its previous line ends in
+//     ';'), and means nothing elsewhere.
 SqlCaseFile ParseSqlCases(const std::string& text);
 SqlCaseFile LoadSqlCases(const std::string& path);
 

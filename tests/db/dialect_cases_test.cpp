@@ -70,3 +70,54 @@ TEST(DialectCaseFile, HasUniqueNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// SQL lines that start with CASE or END, in any letter case, stay SQL; a case starts at a blank
+// line and "end" closes a fixture only between statements.
+TEST(DialectCaseFile, CaseAndEndLinesInSqlAreNotKeywords) {
+    const char* text =
+        "fixture t\n"
+        "CREATE TABLE DRAVO.T (A NUMBER(9), B VARCHAR2(5));\n"
+        "INSERT INTO DRAVO.T SELECT 1, CASE WHEN 1 = 1 THEN 'x'\n"
+        "end FROM DUAL;\n"
+        "end\n"
+        "\n"
+        "case first\n"
+        "use t\n"
+        "setup\n"
+        "INSERT INTO DRAVO.T SELECT 2, case when 1 = 0 then 'y'\n"
+        "else 'z'\n"
+        "END FROM DUAL;\n"
+        "query\n"
+        "SELECT A,\n"
+        "case B\n"
+        "  when 'x' then 'X'\n"
+        "end C,\n"
+        "\n"
+        "case\n"
+        "  when 1 = 1 then 'ok'\n"
+        "END D\n"
+        "FROM DRAVO.T ORDER BY A\n"
+        "----\n"
+        "1 | X | ok\n"
+        "2 | NULL | ok\n"
+        "\n"
+        "# a comment between the blank line and the case\n"
+        "case second\n"
+        "query\n"
+        "SELECT 1 FROM DUAL\n"
+        "----\n"
+        "1\n";
+    dbtest::SqlCaseFile file = dbtest::ParseSqlCases(text);
+    ASSERT_EQ(file.cases.size(), 2u);
+    EXPECT_EQ(file.cases[0].name, "first");
+    EXPECT_EQ(file.cases[1].name, "second");
+    ASSERT_EQ(file.fixtures.at("t").size(), 2u);
+    EXPECT_NE(file.fixtures.at("t")[1].find("end FROM DUAL;"), std::string::npos);
+    EXPECT_NE(file.cases[0].query.find("END D"), std::string::npos);
+    for (const auto& c : file.cases) EXPECT_EQ(dbtest::RunSqlCase(file, c), "") << c.name;
+    EXPECT_THROW(dbtest::ParseSqlCases("fixture f\nSELECT 1 FROM DUAL;\n"), std::runtime_error);
+}
+
+}  // namespace

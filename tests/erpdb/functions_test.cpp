@@ -114,6 +114,39 @@ TEST_F(ErpFunctions, FixedCostMayBeNullAndCompositeCostUsesTheWarehouse) {
     EXPECT_FALSE(N("SELECT DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(1, TO_DATE('01/03/2026','DD/MM/YYYY'), 1, 1, 10) FROM DUAL"));
 }
 
+// The costs are cached per connection; every change to what they are computed from shows at once,
+// also one undone by a rollback.
+TEST_F(ErpFunctions, CachedCostsFollowChangesToTheirTables) {
+    Run("INSERT INTO DRAVO_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, CODIGO_UNIDADE_MEDIDA) "
+        "VALUES (1, '1001', 'Arroz', 1001, 'KG')");
+    Run("INSERT INTO DRAVO_MAT.MOVIMENTO_ESTOQUE VALUES "
+        "(1, 1, 1, 1001, TO_DATE('02/03/2026','DD/MM/YYYY'), 'E', 10, 10, 40, 'NFE', 1),"
+        "(2, 1, 1, 1002, TO_DATE('02/03/2026','DD/MM/YYYY'), 'E', 10, 10, 90, 'NFE', 2)");
+    const std::string composto = "SELECT DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(1, TO_DATE('05/03/2026','DD/MM/YYYY'), 1, 1, 10) FROM DUAL";
+    const std::string capote = "SELECT DRAVO_MAT.CUSTO_MEDIO_CAPOTE(1001, TO_DATE('05/03/2026','DD/MM/YYYY'), 1) FROM DUAL";
+    EXPECT_EQ(N(composto), 4.0);
+    EXPECT_EQ(N(composto), 4.0);  // from the cache
+    EXPECT_FALSE(N(capote));
+
+    Run("UPDATE DRAVO_MAT.MOVIMENTO_ESTOQUE SET VALOR_TOTAL = 50 WHERE SEQUENCIAL_MOVIMENTO = 1");
+    EXPECT_EQ(N(composto), 5.0) << "a movement's value";
+    Run("UPDATE DRAVO_VEN.PRODUTO SET CODIGO_MATERIAL = 1002 WHERE SEQUENCIAL_PRODUTO = 1");
+    EXPECT_EQ(N(composto), 9.0) << "the product's material";
+    Run("INSERT INTO DRAVO_MAT.COMPOSICAO_PRODUTO VALUES (1, 1001, 2)");
+    EXPECT_EQ(N(composto), 10.0) << "the product became a kit";
+    Run("INSERT INTO DRAVO_MAT.CUSTO_CAPOTE VALUES (1, 1001, TO_DATE('01/03/2026','DD/MM/YYYY'), 3.25)");
+    EXPECT_EQ(N(capote), 3.25) << "a fixed cost";
+
+    c->StartTransaction();
+    Run("DELETE DRAVO_MAT.MOVIMENTO_ESTOQUE");
+    Run("DELETE DRAVO_MAT.CUSTO_CAPOTE");
+    EXPECT_FALSE(N(composto)) << "no movement left";
+    EXPECT_FALSE(N(capote));
+    c->Rollback();
+    EXPECT_EQ(N(composto), 10.0) << "after the rollback";
+    EXPECT_EQ(N(capote), 3.25);
+}
+
 TEST_F(ErpFunctions, UnitConversionToWeight) {
     Run("INSERT INTO DRAVO_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO, TIPO_MATERIAL, CODIGO_UNIDADE_MEDIDA, PESO_UNITARIO) "
         "VALUES (1001, 'Arroz', 'P', 'SC', 25), (1002, 'Sem peso', 'P', 'UN', NULL)");

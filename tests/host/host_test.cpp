@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "host/session_rows.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/rtl/datetime.h"
 
 extern char** environ;
 
@@ -143,7 +146,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs erphost with args (no shell) and extra environment entries "NAME=value".
+    // Runs erphost with args (no shell) and extra environment entries "NAME=value", which replace
+    // inherited ones of the same name.
     HostResult Host(std::vector<std::string> args, std::vector<std::string> env = {}) {
         const fs::path report = dir_ / "report.txt";
         const fs::path err = dir_ / "stderr.txt";
@@ -151,9 +155,16 @@ protected:
         args.insert(args.begin(), ERPHOST_PATH);
         env.push_back("FIXTURE_REPORT=" + report.string());
         std::vector<std::string> envAll;
+        auto overridden = [&env](const std::string& s) {
+            for (const std::string& e : env) {
+                const size_t n = e.find('=');
+                if (n != std::string::npos && s.compare(0, n + 1, e, 0, n + 1) == 0) return true;
+            }
+            return false;
+        };
         for (char** e = environ; *e; ++e) {
             std::string s(*e);
-            if (s.rfind("FIXTURE_", 0) != 0 && s.rfind("ERPHOST_", 0) != 0) envAll.push_back(s);
+            if (s.rfind("FIXTURE_", 0) != 0 && s.rfind("ERPHOST_", 0) != 0 && !overridden(s)) envAll.push_back(s);
         }
         envAll.insert(envAll.end(), env.begin(), env.end());
         std::vector<char*> argv, envp;
@@ -302,4 +313,122 @@ TEST_F(HostRun, CreatesTheDemoDatabaseOnFirstUse) {
     HostResult again = Host({"--lib", FIXTURE_PATH, "--out", out.string()});  // now it exists
     EXPECT_EQ(again.exitCode, 0) << again.log;
     EXPECT_EQ(again.log.find("criando o banco"), std::string::npos) << again.log;
+}
+
+namespace {
+
+// Runs a program with arguments (no shell) and returns what it wrote on standard output.
+std::string Output(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fd[2];
+    if (pipe(fd) != 0) return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fd[0]);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fd[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; rc == 0 && (n = read(fd[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    close(fd[0]);
+    if (rc == 0) waitpid(pid, nullptr, 0);
+    return out;
+}
+
+// A money figure as the statement prints it: thousands with '.', two decimals after ','.
+std::string Dinheiro(double v) {
+    long long centavos = std::llround(std::fabs(v) * 100);
+    std::string inteiro = std::to_string(centavos / 100);
+    for (int i = static_cast<int>(inteiro.size()) - 3; i > 0; i -= 3) inteiro.insert(static_cast<size_t>(i), ".");
+    char dec[8];
+    std::snprintf(dec, sizeof dec, ",%02lld", centavos % 100);
+    return (v < 0 ? "-" : "") + inteiro + dec;
+}
+
+// Width and height from a PNG file's header; 0 x 0 when it is no PNG.
+std::pair<int, int> PngSize(const fs::path& p) {
+    std::string b = Slurp(p);
+    if (b.size() < 24 || b.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be = [&b](size_t o) {
+        return static_cast<int>(static_cast<unsigned char>(b[o]) << 24 | static_cast<unsigned char>(b[o + 1]) << 16 |
+                                static_cast<unsigned char>(b[o + 2]) << 8 | static_cast<unsigned char>(b[o + 3]));
+    };
+    return {be(16), be(20)};
+}
+
+}  // namespace
+
+// The income statement as the demo runs it: erphost loads relcontabil, plays the script into the
+// form, and the previewed statement lands as PDF and PNG pages in the output folder.
+TEST_F(HostRun, IncomeStatementPlaysItsScriptAndWritesItsPages) {
+    const fs::path out = dir_ / "saida";
+    const fs::path script = dir_ / "demonstrativo.txt";
+    std::ofstream(script) << "focus Edt_DataInicio\ntype 01/01/2026\nfocus Edt_DataFim\ntype 31/12/2026\n"
+                             "focus Edt_DataBase\ntype 31/12/2026\nclick B_Visualiza\nexpect form F_Preview\nclose\n"
+                             "click B_Sair\n";
+    // The font libraries the plug-in loads keep caches the leak checker can no longer name once the
+    // library is unloaded; the plug-in's own code is leak-checked in process by the income tests.
+    HostResult r = Host({"--lib", RELCONTABIL_PATH, "--entry", "Ex_F_RDemonstrativoResultadoExercicio", "--modal",
+                         "--script", script.string(), "--out", out.string()},
+                        {"ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    const fs::path pdf = out / "relcontabil_demonstrativo.pdf";
+    ASSERT_TRUE(fs::exists(pdf)) << r.log;
+
+    // One PNG per PDF page, letter landscape at 110 dpi.
+    const std::string info = Output({"pdfinfo", pdf.string()});
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    const int pages = std::stoi(info.substr(at + 6));
+    ASSERT_GE(pages, 1);
+    for (int p = 1; p <= pages; ++p) {
+        auto [w, h] = PngSize(out / ("relcontabil_demonstrativo_p" + std::to_string(p) + ".png"));
+        EXPECT_EQ(w, 1210) << p;
+        EXPECT_EQ(h, 935) << p;
+    }
+    EXPECT_FALSE(fs::exists(out / ("relcontabil_demonstrativo_p" + std::to_string(pages + 1) + ".png")));
+
+    // The net sales of the session company (1) in 2026, from the invoice-item view's rows: sales,
+    // transfers and bonus sales not cancelled, less returns, of products.
+    auto c = db::Connection::Open((out / "demo.db").string());
+    db::Query q(c.get());
+    q.SQL().Add("select operacao_categoria, situacao_nota, quantidade_devolvida, peso_devolvido, valor_produto_item,");
+    q.SQL().Add("       valor_frete, icms_st, valor_ipi, despesas_acessorias, codigo_grupo, tipo_material, data_movimento");
+    q.SQL().Add("  from dravo_ven.v_relacao_faturamento where codigo_empresa = 1");
+    q.Open();
+    const double inicio = rtl::EncodeDate(2026, 1, 1), fim = rtl::EncodeDate(2026, 12, 31) + 1;
+    double vendas = 0;
+    int linhas = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const double dia = q.FieldByName("DATA_MOVIMENTO").AsFloat();
+        if (dia < inicio || dia >= fim || q.FieldByName("TIPO_MATERIAL").AsString() != "P" ||
+            q.FieldByName("CODIGO_GRUPO").IsNull())
+            continue;
+        const std::string cat = q.FieldByName("OPERACAO_CATEGORIA").AsString();
+        const std::string sit = q.FieldByName("SITUACAO_NOTA").AsString();
+        bool conta = false;
+        if (cat == "V" || cat == "R" || cat == "B") conta = sit != "C" && sit != "R";
+        if (cat == "D")
+            conta = q.FieldByName("QUANTIDADE_DEVOLVIDA").AsFloat() != 0 || q.FieldByName("PESO_DEVOLVIDO").AsFloat() != 0;
+        if (!conta) continue;
+        double bruto = 0;
+        for (const char* f : {"VALOR_PRODUTO_ITEM", "VALOR_FRETE", "ICMS_ST", "VALOR_IPI", "DESPESAS_ACESSORIAS"})
+            bruto += q.FieldByName(f).AsFloat();
+        vendas += (cat == "D" || cat == "B") ? -bruto : bruto;
+        ++linhas;
+    }
+    ASSERT_GT(linhas, 0);
+
+    const std::string texto = Output({"pdftotext", "-layout", pdf.string(), "-"});
+    for (const std::string& s : {std::string("Demonstrativo do Resultado do Exercício"), std::string("CTB003"),
+                                 std::string("Estoque Inicial"), std::string("Estoque Final"), std::string("TOTAL"),
+                                 std::string("LUCRO BRUTO ATUALIZADO"), std::string("LUCRO LIQUIDO NO PERÍODO"),
+                                 std::string("Saldo Apurado no Período"), std::string("01/01/2026 a 31/12/2026"),
+                                 std::string("DRAVO Sistemas"), Dinheiro(vendas)})
+        EXPECT_NE(texto.find(s), std::string::npos) << s << "\n" << texto;
 }

@@ -1,9 +1,7 @@
-// The income statement's test bed: one seeded demo database per test program, the hand-made
+// The income statement's test bed: the shared seeded database, the hand-made
 // company 77 of fixture.sql on top inside a transaction rolled back after each test, and the form
 // shown with the local clock on 31/03/2026.
 #pragma once
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,17 +9,13 @@
 #include <sstream>
 #include <string>
 
-#include "erpdb/install.h"
-#include "erpdb/seed.h"
 #include "frame/data/U_RotinasBanco.h"
-#include "frame/data/database.h"
-#include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
 #include "reports/income/TF_RDemonstrativoResultadoExercicio.h"
-#include "tests/frame_forms/frame_fixture.h"
+#include "tests/support/seeded_db.h"
 
 // Cancels every modal window (the preview) after noting it, and answers every message with OK.
 class QuietUser : public ui::ScriptedUser {
@@ -35,28 +29,15 @@ public:
     int modals = 0;
 };
 
-class IncomeTest : public FrameTest {
+class IncomeTest : public SeededDbTest {
 protected:
-    static std::filesystem::path& Dir() {
-        static std::filesystem::path d;
-        return d;
-    }
     static void SetUpTestSuite() {
-        Dir() = std::filesystem::temp_directory_path() / ("income_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(Dir());
         RegisterNumEdit();
-        erpdb::DemoOptions o;
-        o.items = 300;
-        o.days = 30;
-        erpdb::CreateDemoDatabase((Dir() / "erp.db").string(), o);
+        CreateSeededDb("income");
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Dir()); }
 
     void SetUp() override {
-        conn = db::Connection::Open((Dir() / "erp.db").string());
-        erpdb::Install(*conn);
-        frame::SetDatabaseConnection(conn.get());
-        conn->StartTransaction();
+        SeededDbTest::SetUp();
         std::ifstream in(std::string(RELP_TEST_DATA) + "/fixture.sql");
         std::stringstream all;
         all << in.rdbuf();
@@ -79,11 +60,9 @@ protected:
         form->Edt_DataInicio->SetDate(rtl::EncodeDate(2026, 3, 1));
     }
     void TearDown() override {
-        FrameTest::TearDown();
+        SeededDbTest::TearDown();
         user.reset();
         rtl::SetLocalClock({});
-        if (conn->InTransaction()) conn->Rollback();
-        frame::SetDatabaseConnection(nullptr);
     }
 
     // Clicks "&Visualiza" as a person does; a silent abort ends the click like the framework's.
@@ -112,7 +91,6 @@ protected:
         return q.FieldByName(campo).AsFloat();
     }
 
-    std::unique_ptr<db::Connection> conn;
     std::unique_ptr<QuietUser> user;
     TF_RDemonstrativoResultadoExercicio* form = nullptr;
 };

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "platform/report/display_list.h"
+#include "platform/report/printer.h"
 #include "tests/income/income_fixture.h"
 
 namespace {
@@ -293,4 +297,136 @@ TEST_F(IncomeTest, CostObjectBreakListsEachObjectWithItsSums) {
     EXPECT_NEAR(form->ppReport->Component("ppDBTextCodigoConta").left, 3.5158 * 25.4, 1e-9);
     // The sum of cost object 7701 (-600 - 200) prints once; single-row objects print none.
     EXPECT_NE(t.find("-800,00"), std::string::npos) << t;
+}
+
+namespace {
+
+// The y (mm) of the first text item of a page dump that reads exactly `texto`; -1 without one.
+double Y(const std::string& dump, const std::string& texto) {
+    std::istringstream linhas(dump);
+    for (std::string l; std::getline(linhas, l);) {
+        const std::string fim = " \"" + texto + "\"";
+        if (l.rfind("T ", 0) != 0 || l.size() < fim.size() || l.compare(l.size() - fim.size(), fim.size(), fim) != 0)
+            continue;
+        double x = 0, y = 0;
+        std::sscanf(l.c_str(), "T %lf %lf", &x, &y);
+        return y;
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(IncomeTest, ChoosingAnotherCompanyRefillsTheWarehousesAndKeyOne) {
+    // The warehouses typed in are lost; the memo and key 1 take the new company's active ones.
+    form->MAlmoxarifado->SetText("7701\n9999");
+    int indice = -1;
+    for (size_t i = 0; i < form->cbxEmpresa->Items.size(); ++i)
+        if (form->cbxEmpresa->Items[i].rfind("(01) ", 0) == 0) indice = static_cast<int>(i);
+    ASSERT_GE(indice, 0);
+    ui::ScriptedUser u("focus cbxEmpresa\nchoose cbxEmpresa #" + std::to_string(indice) + "\nfocus Edt_ContaContabil");
+    u.Attach();
+    u.RunAll();
+    std::vector<int> ativos;
+    db::Query q(conn.get());
+    q.SQL().SetText("SELECT CODIGO_ALMOXARIFADO FROM DRAVO_MAT.ALMOXARIFADO WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1 "
+                    "ORDER BY CODIGO_ALMOXARIFADO");
+    q.Open();
+    std::vector<std::string> linhas;
+    for (; !q.Eof(); q.Next()) {
+        ativos.push_back(q.Fields(0).AsInteger());
+        linhas.push_back(std::to_string(ativos.back()));
+    }
+    ASSERT_FALSE(ativos.empty());
+    EXPECT_EQ(form->MAlmoxarifado->Lines(), linhas);
+    EXPECT_EQ(Chave(1), ativos);
+    user->Attach();
+}
+
+TEST_F(IncomeTest, ImprimePrintsThroughThePrinterAndVisualizaPreviewsOnTheScreen) {
+    form->MDesconsideraContas->SetText("7703");
+    Visualiza();
+    EXPECT_EQ(user->modals, 1);
+    EXPECT_EQ(form->ppReport->settings.device, report::DeviceType::Screen);
+
+    const std::string pdf = (Dir() / "impresso.pdf").string();
+    report::SetPrinters({});
+    ui::ScriptedUser impressao("answer print\nanswer save " + pdf + "\n");
+    impressao.Attach();
+    ui::App().Dispatch(form->B_Imprime, [this] { form->B_Imprime->Click(); });
+    EXPECT_TRUE(impressao.Finished());
+    EXPECT_EQ(user->modals, 1) << "printing shows no preview";
+    EXPECT_EQ(form->ppReport->settings.device, report::DeviceType::Printer);
+    EXPECT_TRUE(form->ppReport->settings.allowPrintToFile);
+    std::ifstream in(pdf, std::ios::binary);
+    std::string cabeca(5, '\0');
+    in.read(cabeca.data(), 5);
+    EXPECT_EQ(cabeca, "%PDF-");
+    std::filesystem::remove(pdf);
+    user->Attach();
+}
+
+TEST_F(IncomeTest, SingleRowCostObjectsCloseWithTheShortFooter) {
+    form->ChkBxQuebrarObjetoCusto->SetChecked(true);
+    Visualiza();
+    ASSERT_EQ(user->modals, 1) << LastMessage();
+    form->ppReport->Prepare();
+    const std::string dump = form->ppReport->PreparedPages().Dump(0);
+    // Rows 7701 (two accounts, then its sums), 7799 (one account), then the one without a cost object.
+    const double linha = 0.18 * 25.4;
+    const double y7799 = Y(dump, "7799"), ySem = Y(dump, "Sem Objeto de Custo");
+    ASSERT_GT(y7799, 0) << dump;
+    ASSERT_GT(ySem, y7799) << dump;
+    EXPECT_NEAR(ySem - y7799, linha + 0.0659667 * 25.4, 0.02);
+    const double yObra = Y(dump, "OBRA CENTRO");  // the first of the two rows of 7701
+    EXPECT_NEAR(y7799 - yObra, 2 * linha + 0.1979 * 25.4, 0.02);
+}
+
+TEST_F(IncomeTest, WithoutExpensesTheTitlesHideAndNetProfitIsTheUpdatedGrossProfit) {
+    // Up to 04/03 nothing was sold and nothing paid: the groups show their stock only.
+    form->Edt_DataFim->SetDate(rtl::EncodeDate(2026, 3, 4));
+    Visualiza();
+    ASSERT_EQ(user->modals, 1) << LastMessage();
+    EXPECT_TRUE(form->Qr_DespesaContabil.IsEmpty());
+    EXPECT_FALSE(form->ppReport->Component("ppRegion1").visible);
+    EXPECT_NEAR(Valor(form->Qr_LucroLiquido, "LUCRO_LIQUIDO"),
+                Valor(form->Qr_LucroBrutoAtualizado, "LUCRO_BRUTO_ATUALIZADO"), 1e-9);
+    EXPECT_EQ(Valor(form->Qr_Relatorio, "VALOR_TOTAL_VENDA"), 0);
+    EXPECT_EQ(Valor(form->Qr_LucroLiquido, "PERC_SOBRE_FATURAMENTO"), 0);
+    form->ppReport->Prepare();
+    const std::string t = form->ppReport->PreparedPages().Texts(0);
+    EXPECT_EQ(t.find("Proporção (%)"), std::string::npos) << t;
+    EXPECT_NE(t.find("LUCRO LIQUIDO NO PERÍODO"), std::string::npos) << t;
+}
+
+TEST_F(IncomeTest, ExpenseListsAcrossPagesDoNotRepeatTheStockTitles) {
+    // Sixty more accounts, each with its share of one payment: the expense list runs onto page 2.
+    conn->Execute("INSERT INTO DRAVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, CODIGO_EMPRESA_LOCAL, "
+                  "NUMERO_TITULO, ORIGEM, SITUACAO_APROVACAO, DATA_CRIACAO, DATA_EMISSAO, DATA_VENCIMENTO, VALOR_TITULO, "
+                  "VALOR_ABATIMENTO, TAXA_BOLETO) VALUES (779000, 77, 77, 'PX', 'M', 'A', TO_DATE('01/03/2026', 'DD/MM/YYYY'), "
+                  "TO_DATE('01/03/2026', 'DD/MM/YYYY'), TO_DATE('25/03/2026', 'DD/MM/YYYY'), 6000, 0, 0)");
+    conn->Execute("INSERT INTO DRAVO_FIN.PAGAMENTO_TITULO (SEQUENCIAL_PAGAMENTO, SEQUENCIAL_TITULO_PAGAR, DATA_PAGAMENTO, "
+                  "VALOR_PAGO, VALOR_ACRESCIMO, VALOR_DESCONTO, TIPO_BAIXA) VALUES (779000, 779000, "
+                  "TO_DATE('25/03/2026', 'DD/MM/YYYY'), 6000, 0, 0, NULL)");
+    for (int i = 0; i < 60; ++i) {
+        conn->Execute("INSERT INTO DRAVO_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO, ATIVO) VALUES (:c, :d, 1)",
+                      {{"c", rtl::Variant(7800 + i)}, {"d", rtl::Variant("CONTA EXTRA " + std::to_string(i))}});
+        conn->Execute("INSERT INTO DRAVO_FIN.RATEIO_TITULO_PAGAR (SEQUENCIAL_RATEIO, SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPENHO, "
+                      "CODIGO_OBJETO_CUSTO, VALOR_RATEIO) VALUES (:s, 779000, :c, NULL, 100)",
+                      {{"s", rtl::Variant(779000 + i)}, {"c", rtl::Variant(7800 + i)}});
+    }
+    Visualiza();
+    ASSERT_EQ(user->modals, 1) << LastMessage();
+    form->ppReport->Prepare();
+    const report::Document& doc = form->ppReport->PreparedPages();
+    ASSERT_GE(doc.pages.size(), 2u);
+    EXPECT_NE(doc.Texts(0).find("Estoque Inicial"), std::string::npos);
+    for (size_t p = 1; p < doc.pages.size(); ++p) {
+        const std::string t = doc.Texts(static_cast<int>(p));
+        EXPECT_EQ(t.find("Estoque Inicial"), std::string::npos) << "page " << p + 1;
+        EXPECT_NE(t.find("Demonstrativo do Resultado do Exercício"), std::string::npos) << "page " << p + 1;
+    }
+    EXPECT_NE(doc.Texts(static_cast<int>(doc.pages.size()) - 1).find("LUCRO LIQUIDO NO PERÍODO"), std::string::npos);
+    // The net-profit region showed the titles again for the next run.
+    EXPECT_TRUE(form->ppReport->BandByName("ppGroupHeaderBand2").visible);
 }

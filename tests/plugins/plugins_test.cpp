@@ -204,9 +204,11 @@ TEST_F(Host, BothLibrariesSideBySideLoadExitUnloadReload) {
             Sym<DBSyncFn>(handles[i], "DBSync")(nullptr, conn.get(), nullptr);
             EXPECT_EQ(SessionRows(), 0) << libs[i].path;
             for (const char* e : libs[i].entries) {
-                // The standard statement's and the income statement's forms exist; tests/sales and
-                // tests/income run them on a real database.
+                // The three sales statements' and the income statement's forms exist; tests/sales,
+                // tests/sales_new, tests/sales_customer and tests/income run them on a real database.
                 if (std::string(e) == "Ex_F_RDemonstrativoResultadoVendaFaturamento" ||
+                    std::string(e) == "Ex_F_RDemonstrativoResultadoVendaNovo" ||
+                    std::string(e) == "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor" ||
                     std::string(e) == "Ex_F_RDemonstrativoResultadoExercicio")
                     continue;
                 const std::string msg = Failure(Sym<EntryFn>(handles[i], e), 1);
@@ -265,7 +267,8 @@ TEST(RealHost, RunsEachLibrary) {
     struct Case { const char* lib; const char* entry; bool ok; const char* words; } cases[] = {
         {RELVENDAS_SO, nullptr, true, ""},
         {RELCONTABIL_SO, nullptr, true, ""},
-        {RELVENDAS_SO, "Ex_F_RDemonstrativoResultadoVendaNovo", false, "ainda não está disponível"},
+        {RELVENDAS_SO, "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor", true, ""},
+        {RELVENDAS_SO, "Ex_F_RDemonstrativoResultadoVendaNovo", true, ""},
         // With no scripted user the modal form closes at once and the call returns.
         {RELCONTABIL_SO, "Ex_F_RDemonstrativoResultadoExercicio", true, ""},
     };

@@ -324,7 +324,7 @@ TEST(LayoutTest, UnitsPaperAndErrorsThatNameTheKey) {
     } cases[] = {
         {R"({"name": "x", "detail": {"name": "d", "heigth": 4}})", "heigth"},
         {R"({"name": "x", "units": "cm"})", "cm"},
-        {R"({"name": "x", "detail": {"name": "d", "elements": [{"type": "barcode", "name": "b"}]}})", "barcode"},
+        {R"({"name": "x", "detail": {"name": "d", "elements": [{"type": "chart", "name": "b"}]}})", "chart"},
         {R"({"name": "x", "settings": {"device": "Fax"}})", "Fax"},
         {R"({"name": "x", )", "Layout inválido"},
     };
@@ -382,3 +382,72 @@ TEST(ImageTest, PicturesFromBytesShownStretchedOrClearedAtRunTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The filled rectangles of a page, left to right.
+std::vector<report::Item> Bars(const report::Document& d, int page) {
+    std::vector<report::Item> out;
+    for (const report::Item& it : d.pages[static_cast<size_t>(page)].items)
+        if (it.kind == report::ItemKind::Rect && (it.flags & 1)) out.push_back(it);
+    return out;
+}
+
+}  // namespace
+
+// A fixed-position form without a dataset: bars drawn from a narrow/wide pattern over the
+// element's width, where each band landed, and switched-off bands leaving no trace.
+TEST(FixedPageTest, BarsFillTheirBoxAndBandsRecordWhereTheyPrinted) {
+    auto r = report::Report::FromJson(R"({
+      "name": "ficha", "page": {"paper": "A4", "margins": {"left": 10, "top": 5, "right": 10, "bottom": 0}},
+      "title": {"name": "entrega", "height": 50, "elements": [{"type": "label", "name": "a", "caption": "A", "width": 10, "height": 5}]},
+      "subDetails": [{"name": "recibo", "height": 100, "elements": [{"type": "line", "name": "corte", "width": 190, "height": 1, "dashed": true}]},
+                     {"name": "registro", "height": 90}],
+      "summary": {"name": "compensacao", "height": 100,
+                  "elements": [{"type": "barcode", "name": "barras", "left": 2, "top": 80, "width": 110, "height": 13}]}
+    })");
+    // Bar, space, bar, space, bar: narrow, wide, wide, narrow, narrow = 1 + 3 + 3 + 1 + 1 units.
+    r->Component("barras").bars = "01100";
+    r->BandByName("entrega").visible = false;
+    r->Prepare();
+    const report::Document& d = r->PreparedPages();
+    ASSERT_EQ(d.pages.size(), 1u);
+    std::vector<report::Item> bars = Bars(d, 0);
+    ASSERT_EQ(bars.size(), 3u);
+    const double unit = 110.0 / 9;
+    EXPECT_NEAR(bars[0].x, 12, 1e-3);
+    EXPECT_NEAR(bars[0].w, unit, 1e-3);
+    EXPECT_NEAR(bars[1].x, 12 + 4 * unit, 1e-3);  // after the wide space
+    EXPECT_NEAR(bars[1].w, 3 * unit, 1e-3);
+    EXPECT_NEAR(bars[2].x + bars[2].w, 122, 1e-3);  // the last bar ends at the box's right edge
+    EXPECT_NEAR(bars[0].y, 5 + 100 + 90 + 80, 1e-3);
+    EXPECT_NEAR(bars[0].h, 13, 1e-3);
+
+    int page = -1;
+    double top = 0, height = 0;
+    ASSERT_TRUE(d.FindBand("compensacao", page, top, height));
+    EXPECT_EQ(page, 0);
+    EXPECT_NEAR(top, 5 + 100 + 90, 1e-3);
+    EXPECT_NEAR(height, 100, 1e-3);
+    EXPECT_FALSE(d.FindBand("entrega", page, top, height));  // switched off: printed nowhere
+
+    // Switched back on, the title pushes the rest and the compensation band to a second page.
+    r->BandByName("entrega").visible = true;
+    r->Prepare();
+    const report::Document& d2 = r->PreparedPages();
+    EXPECT_EQ(r->PreparedPageCount(), 2);
+    ASSERT_TRUE(d2.FindBand("compensacao", page, top, height));
+    EXPECT_EQ(page, 1);
+    EXPECT_NEAR(top, 5, 1e-3);
+    bool dashed = false;
+    for (const report::Item& it : d2.pages[0].items) dashed = dashed || (it.kind == report::ItemKind::Line && (it.flags & 1));
+    EXPECT_TRUE(dashed);
+
+    // A pattern that is empty draws nothing, and a ratio below one is refused on load.
+    r->Component("barras").bars.clear();
+    r->Prepare();
+    EXPECT_TRUE(Bars(r->PreparedPages(), 1).empty());
+    EXPECT_THROW(report::Report::FromJson(
+                     R"({"name": "x", "detail": {"name": "d", "elements": [{"type": "barcode", "name": "b", "ratio": 0.5}]}})"),
+                 rtl::Exception);
+}

@@ -20,75 +20,11 @@
 #include "platform/report/printer.h"
 #include "platform/rtl/exception.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
-#include "tests/frame_forms/frame_fixture.h"
+#include "tests/sales/sales_fixture.h"
 
-namespace fs = std::filesystem;
+
 
 namespace {
-
-class SalesTest : public FrameTest {
-protected:
-    static fs::path& Dir() {
-        static fs::path d;
-        return d;
-    }
-    static void SetUpTestSuite() {
-        Dir() = fs::temp_directory_path() / ("sales_" + std::to_string(::getpid()));
-        fs::create_directories(Dir());
-        erpdb::DemoOptions o;
-        o.items = 1500;
-        o.days = 40;
-        erpdb::CreateDemoDatabase((Dir() / "erp.db").string(), o);
-    }
-    static void TearDownTestSuite() { fs::remove_all(Dir()); }
-
-    void SetUp() override {
-        conn = db::Connection::Open((Dir() / "erp.db").string());
-        erpdb::Install(*conn);
-        frame::SetDatabaseConnection(conn.get());
-        frame::InstallReportDevices();
-        conn->StartTransaction();
-        f.reset(ui::CreateForm<TF_RDemonstrativoResultadoVendaFaturamento>(nullptr));
-        f->Show();
-    }
-    void TearDown() override {
-        f.reset();
-        conn->Rollback();
-        frame::SetDatabaseConnection(nullptr);
-        conn.reset();
-        FrameTest::TearDown();
-    }
-    double One(const std::string& sql) {
-        db::Query q;
-        q.SetConnection(conn.get());
-        q.SQL().SetText(sql);
-        q.Open();
-        return q.Fields(0).AsFloat();
-    }
-    int ChaveCount(int chave) { return static_cast<int>(One("SELECT COUNT(*) FROM DRAVO.CLAUSULA_IN WHERE CHAVE = " + std::to_string(chave))); }
-    // Fills a valid panel for the first days of the demo calendar.
-    void Painel(int layout = 0) {
-        f->dbeAlmoxarifado->SetValue(1);
-        f->dbeEmpresa->SetText("1");
-        f->cxDataInicial->SetDate(45658);
-        f->cxDataFinal->SetDate(45667);
-        f->rdgTipoRel->SetItemIndex(layout);
-    }
-    // A press of a report button, as the application runs it: a silent abort ends only the handler.
-    void Clica(ui::Control* botao) { ui::App().Dispatch(botao, [botao] { botao->Click(); }); }
-    // Presses "&Imprime" and prints to a PDF file; the form keeps its queries open afterwards.
-    std::string Imprime() {
-        std::string pdf = (Dir() / "vendas.pdf").string();
-        report::SetPrinters({});
-        ui::ScriptedUser user("answer print\nanswer save " + pdf + "\n");
-        user.Attach();
-        Clica(f->B_Imprime);
-        EXPECT_TRUE(user.Finished());
-        return pdf;
-    }
-    std::unique_ptr<db::Connection> conn;
-    ui::Owned<TF_RDemonstrativoResultadoVendaFaturamento> f;
-};
 
 TEST_F(SalesTest, FreshFormShowsTheSessionCompanyTodayAndTheNationalCurrency) {
     EXPECT_EQ(f->dbeEmpresa->Text(), frame::EmpresaAtual().ToString());
@@ -317,32 +253,14 @@ TEST_F(SalesTest, HandMadeDayFiguresOfTheAnalyticQueries) {
     const double produto = One("SELECT MIN(SEQUENCIAL_PRODUTO) FROM DRAVO_VEN.PRODUTO WHERE CODIGO_UNIDADE_MEDIDA <> 'KG'");
     const double dia = 46500;  // a day far from the seeded calendar
     const double custo = One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(" + std::to_string(produto) + ", 46500, 1, 1, 5), 0) FROM DUAL");
-    struct Nota {
-        int seq, categoria, moeda;
-        double qtd, peso, valor, comissao, frete, icms, st, ipi, pis, cofins, desconto, desp;
-    };
-    const Nota notas[] = {
+    const NotaTeste notas[] = {
         {9001, 901, 1, 10, 5, 1000, 10, 20, 100, 5, 15, 6, 30, 40, 8},
         {9002, 902, 1, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {9003, 901, 1, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {9004, 901, 2, 4, 2, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {9005, 903, 1, 2, 1, 200, 5, 0, 20, 0, 0, 0, 0, 0, 0},
     };
-    for (const Nota& n : notas) {
-        conn->Execute("INSERT INTO DRAVO_VEN.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
-                      "DATA_EMISSAO, DATA_FATURAMENTO, CODIGO_CLIENTE, CODIGO_REPRESENTANTE, SEQUENCIAL_PEDIDO, SEQUENCIAL_CATEGORIA_PEDIDO, "
-                      "CODIGO_INDICE, SITUACAO_NOTA) VALUES (:s, 1, :s, '1', :d, :d, "
-                      "(SELECT MIN(CODIGO_CLIENTE) FROM DRAVO_FIN.CLIENTE), (SELECT MIN(CODIGO_REPRESENTANTE) FROM DRAVO_FIN.REPRESENTANTE), "
-                      ":s, :c, :m, 'N')",
-                      {{"s", rtl::Variant(n.seq)}, {"d", rtl::Variant(dia)}, {"c", rtl::Variant(n.categoria)}, {"m", rtl::Variant(n.moeda)}});
-        conn->Execute("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_UNITARIA, "
-                      "QUANTIDADE_PESO, VALOR_PRODUTO_ITEM, COMISSAO, VALOR_FRETE, VALOR_ICMS, ICMS_ST, VALOR_IPI, VALOR_PIS, VALOR_COFINS, "
-                      "DESCONTO_ITEM, DESPESAS_ACESSORIAS) VALUES (:s, :s, :p, :q, :w, :v, :co, :f, :i, :st, :ipi, :pis, :cof, :de, :da)",
-                      {{"s", rtl::Variant(n.seq)}, {"p", rtl::Variant(produto)}, {"q", rtl::Variant(n.qtd)}, {"w", rtl::Variant(n.peso)},
-                       {"v", rtl::Variant(n.valor)}, {"co", rtl::Variant(n.comissao)}, {"f", rtl::Variant(n.frete)}, {"i", rtl::Variant(n.icms)},
-                       {"st", rtl::Variant(n.st)}, {"ipi", rtl::Variant(n.ipi)}, {"pis", rtl::Variant(n.pis)}, {"cof", rtl::Variant(n.cofins)},
-                       {"de", rtl::Variant(n.desconto)}, {"da", rtl::Variant(n.desp)}});
-    }
+    for (const NotaTeste& n : notas) InsereNota(n, dia, produto);
     conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
                   "VALUES (9901, 9001, 46500, 3, 1.5)");
     Painel(0);

@@ -1,25 +1,17 @@
-// The look-up dialogs' test bed: one small demo database per test program, a connection with the
-// ERP objects installed, a few customers of our own whose names hold quotes, wildcards and
+// The look-up dialogs' test bed: the shared seeded database, a few customers of our own whose names hold quotes, wildcards and
 // accents, and a user that plays a script inside the modal dialog and then notes what the grid shows.
 #pragma once
 
 #include <sqlite3.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "erpdb/install.h"
-#include "erpdb/seed.h"
-#include "frame/data/database.h"
-#include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/query.h"
 #include "platform/ui/grid.h"
-#include "tests/frame_forms/frame_fixture.h"
+#include "tests/support/seeded_db.h"
 
 // Plays its script inside the modal dialog, lets `look` read the form, and cancels the dialog
 // when the script did not close it.
@@ -36,27 +28,12 @@ public:
     int modals = 0;
 };
 
-class SearchTest : public FrameTest {
+class SearchTest : public SeededDbTest {
 protected:
-    static std::filesystem::path& Dir() {
-        static std::filesystem::path d;
-        return d;
-    }
-    static void SetUpTestSuite() {
-        Dir() = std::filesystem::temp_directory_path() / ("search_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(Dir());
-        erpdb::DemoOptions o;
-        o.items = 300;
-        o.days = 30;
-        erpdb::CreateDemoDatabase((Dir() / "erp.db").string(), o);
-    }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Dir()); }
+    static void SetUpTestSuite() { CreateSeededDb("search"); }
 
     void SetUp() override {
-        conn = db::Connection::Open((Dir() / "erp.db").string());
-        erpdb::Install(*conn);
-        frame::SetDatabaseConnection(conn.get());
-        conn->StartTransaction();  // each test's own rows go away with the rollback
+        SeededDbTest::SetUp();
         struct Cliente {
             int codigo;
             const char* razao;
@@ -77,11 +54,6 @@ protected:
                 {{"c", rtl::Variant(c.codigo)}, {"r", rtl::Variant(c.razao)}, {"cid", rtl::Variant(c.cidade)},
                  {"a", rtl::Variant(c.ativo)}});
     }
-    void TearDown() override {
-        FrameTest::TearDown();
-        if (conn->InTransaction()) conn->Rollback();
-        frame::SetDatabaseConnection(nullptr);
-    }
 
     // Rows changed on this connection so far (inserts, updates and deletes of every table).
     int64_t Changes() { return sqlite3_total_changes(static_cast<sqlite3*>(conn->GetEngine().NativeHandle())); }
@@ -95,8 +67,6 @@ protected:
         if (saved > 0) q.MoveTo(saved);
         return out;
     }
-
-    std::unique_ptr<db::Connection> conn;
 };
 
 // The select of our own customers, as a caller hands it to a dialog.

@@ -42,102 +42,35 @@ SELECT d.*,
                                   WHEN b.VENDA_BRUTA = 0 THEN 0 - b.FRETE
                                   ELSE b.VENDA_BRUTA - b.FRETE - (b.COMISSAO + b.ICMS + b.PIS_COFINS + b.STIPI + b.DESCONTO + b.DESPESAS_ACESSORIAS) END, b.ESCALA_PRECO) VENDA_LIQUIDA
                   FROM (SELECT LPAD(TO_CHAR(rvf.CODIGO_EMPRESA), 2, '0') || ' - ' || rvf.RAZAO_SOCIAL_EMPRESA DESCRICAO_EMPRESA,
-                                       TRUNC(rvf.DATA_FATURAMENTO) DATA_FATURAMENTO,
-                                       rvf.CODIGO_REPRESENTANTE, rvf.RAZAO_SOCIAL_REPRESENTANTE,
-                                       TO_NUMBER(rvf.CODIGO_PRODUTO) CODIGO_PRODUTO, rvf.DESCRICAO_PRODUTO,
-                                       c.CIFRA_CONVERSAO, rvf.CODIGO_UNIDADE_MEDIDA UNIDADE,
-                                       rvf.CODIGO_CLIENTE || ' - ' || rvf.NOME_FANTASIA_CLIENTE DESCRICAO_CLIENTE,
-                                       rvf.NUMERO_NOTA_FISCAL, rvf.SERIE_NOTA_FISCAL,
-                                       cfg.CODIGO_PAIS_EMPRESA, cfg.MOEDA_NACIONAL, rvf.CODIGO_INDICE,
-                                       CASE WHEN :LISTA_TABELA_PRECO = 1 THEN rvf.NUMERO_TABELA END NUMERO_TABELA,
-                                       DECODE(cfg.CODIGO_PAIS_EMPRESA, 5860, DECODE(cfg.MOEDA_NACIONAL, rvf.CODIGO_INDICE, 0, 2), 2) ESCALA,
-                                       DECODE(cfg.CODIGO_PAIS_EMPRESA, 5860, DECODE(cfg.MOEDA_NACIONAL, rvf.CODIGO_INDICE, 0, DECODE(rvf.CODIGO_INDICE, 2, 3, 2)), 2) ESCALA_PRECO,
+                                       --@fragmento linha_identificacao
                                        NVL(rvf.QUANTIDADE_DEVOLVIDA, 0) QUANTIDADE,
                                        NVL(rvf.PESO_DEVOLVIDO, 0) PESO,
                                        'D' TIPO_DEVOLUCAO, 'DEVOLUÇÃO' DESCRICAO_TIPO,
                                        CASE WHEN :utiliza_quebra_motivo = 1 THEN NVL(md.DESCRICAO, 'DEVOLUÇÃO') END MOTIVO_DEVOLUCAO_BO,
-                                       NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(rvf.SEQUENCIAL_PRODUTO, rvf.DATA_FATURAMENTO, rvf.CODIGO_EMPRESA, a.CODIGO_ALMOXARIFADO, rvf.QUANTIDADE_PESO), 0) * c.INDICE_CONVERSAO CUSTO,
-                                       (NVL(rvf.VALOR_PRODUTO_ITEM, 0) + NVL(rvf.VALOR_FRETE, 0) + NVL(rvf.ICMS_ST, 0) + NVL(rvf.VALOR_IPI, 0) + NVL(rvf.DESPESAS_ACESSORIAS, 0)) * c.INDICE_CONVERSAO VENDA_BRUTA,
-                                       NVL(rvf.VALOR_FRETE, 0) * c.INDICE_CONVERSAO FRETE,
+                                       --@fragmento linha_custo_bruto
                                        NVL(rvf.COMISSAO, 0) * c.INDICE_CONVERSAO COMISSAO,
-                                       NVL(rvf.VALOR_ICMS, 0) * c.INDICE_CONVERSAO ICMS,
-                                       (NVL(rvf.ICMS_ST, 0) + NVL(rvf.VALOR_IPI, 0)) * c.INDICE_CONVERSAO STIPI,
-                                       (NVL(rvf.VALOR_PIS, 0) + NVL(rvf.VALOR_COFINS, 0)) * c.INDICE_CONVERSAO PIS_COFINS,
-                                       ROUND(NVL(rvf.DESCONTO_ITEM, 0) * c.INDICE_CONVERSAO, DECODE(cfg.CODIGO_PAIS_EMPRESA, 5860, DECODE(cfg.MOEDA_NACIONAL, rvf.CODIGO_INDICE, 0, 2), 2)) DESCONTO,
-                                       NVL(rvf.DESPESAS_ACESSORIAS, 0) * c.INDICE_CONVERSAO DESPESAS_ACESSORIAS,
-                                       (SELECT AVG(ROUND(t.DATA_VENCIMENTO_ORIGINAL - t.DATA_EMISSAO))
-                                          FROM DRAVO_FIN.RELACIONAMENTO_TITULO_RECEBER rt
-                                          JOIN DRAVO_FIN.TITULO_RECEBER t ON t.SEQUENCIAL_TITULO_RECEBER = rt.SEQUENCIAL_TITULO_RECEBER
-                                         WHERE rt.SEQUENCIAL_NOTA_SAIDA = rvf.SEQUENCIAL_NOTA_SAIDA) PRAZO
-                                  FROM DRAVO_VEN.V_RELACAO_FATURAMENTO rvf
-                                  JOIN (SELECT i.CODIGO_INDICE,
-                                               (SELECT m.CIFRA FROM DRAVO_FIN.INDICE m WHERE m.CODIGO_INDICE = :CODIGO_MOEDA) CIFRA_CONVERSAO,
-                                               CASE WHEN :FILTRA_MOEDA = 1 THEN 1
-                                                    ELSE NVL(DRAVO_FIN.CONVERSAO_MOEDAS2(i.CODIGO_INDICE, :CODIGO_MOEDA, :DATA_COTACAO, :VALOR_COTACAO), 0) END INDICE_CONVERSAO
-                                          FROM DRAVO_FIN.INDICE i
-                                         WHERE :FILTRA_MOEDA = 0 OR i.CODIGO_INDICE = :CODIGO_MOEDA) c ON c.CODIGO_INDICE = rvf.CODIGO_INDICE
-                                  JOIN DRAVO_MAT.ALMOXARIFADO a ON a.CODIGO_ALMOXARIFADO = :codigo_almoxarifado
-                                  CROSS JOIN DRAVO.CONFIG_DRAVO cfg
-                                  LEFT JOIN DRAVO_VEN.CATEGORIA_PEDIDO cp ON cp.SEQUENCIAL_CATEGORIA_PEDIDO = rvf.CATEGORIA_SAIDA
+                                       --@fragmento linha_impostos_prazo
+                                  --@fragmento fontes_moeda
                                   LEFT JOIN DRAVO_VEN.MOTIVO_DEVOLUCAO_VENDA md ON md.CODIGO_MOTIVO_DEVOLUCAO_VENDA = rvf.CODIGO_MOTIVO_DEVOLUCAO_VENDA
                                  WHERE rvf.OPERACAO_CATEGORIA = 'D'
                                    AND (NVL(rvf.QUANTIDADE_DEVOLVIDA, 0) <> 0 OR NVL(rvf.PESO_DEVOLVIDO, 0) <> 0)
-                                   AND rvf.DATA_FATURAMENTO BETWEEN TRUNC(:p_data_inicial) AND TRUNC(TO_DATE(:p_data_final)) + 0.99999
-                                   AND rvf.CODIGO_EMPRESA IN (SELECT ep.CODIGO_EMPRESA FROM DRAVO.EMPRESAS_PERMITIDAS ep)
-                                   AND (:Empresa = 0 OR rvf.CODIGO_EMPRESA IN (SELECT k2.NUMERO FROM DRAVO.CLAUSULA_IN k2 WHERE k2.CHAVE = 2))
-                                   AND (:sequencial_linha = 0 OR rvf.SEQUENCIAL_LINHA IN (SELECT k5.NUMERO FROM DRAVO.CLAUSULA_IN k5 WHERE k5.CHAVE = 5))
-                                   AND (:TabelaPreco = 0 OR rvf.SEQUENCIAL_TABELA_PRECO IN (SELECT k4.NUMERO FROM DRAVO.CLAUSULA_IN k4 WHERE k4.CHAVE = 4))
-                                   AND (:p_codigo_representante = 0 OR NVL(rvf.CODIGO_REPRESENTANTE, 0) = :p_codigo_representante)
-                                   AND (:sequencial_pedido = 0 OR NVL(rvf.SEQUENCIAL_PEDIDO, 0) = :sequencial_pedido)
-                                   AND (:codigo_cliente = 0 OR NVL(rvf.CODIGO_CLIENTE, 0) = :codigo_cliente)
+                                   --@fragmento filtros_periodo
+                                   --@fragmento filtros_pedido_cliente
                                    AND (:codigo_produto = 0 OR rvf.CODIGO_PRODUTO = TO_CHAR(:codigo_produto))
                                    AND (:cliente_matriz IS NULL OR NVL(rvf.CGC_MATRIZ_CLIENTE, 'x') = :cliente_matriz)
                                 UNION ALL
                                 SELECT LPAD(TO_CHAR(rvf.CODIGO_EMPRESA), 2, '0') || ' - ' || rvf.RAZAO_SOCIAL_EMPRESA DESCRICAO_EMPRESA,
-                                       TRUNC(rvf.DATA_FATURAMENTO) DATA_FATURAMENTO,
-                                       rvf.CODIGO_REPRESENTANTE, rvf.RAZAO_SOCIAL_REPRESENTANTE,
-                                       TO_NUMBER(rvf.CODIGO_PRODUTO) CODIGO_PRODUTO, rvf.DESCRICAO_PRODUTO,
-                                       c.CIFRA_CONVERSAO, rvf.CODIGO_UNIDADE_MEDIDA UNIDADE,
-                                       rvf.CODIGO_CLIENTE || ' - ' || rvf.NOME_FANTASIA_CLIENTE DESCRICAO_CLIENTE,
-                                       rvf.NUMERO_NOTA_FISCAL, rvf.SERIE_NOTA_FISCAL,
-                                       cfg.CODIGO_PAIS_EMPRESA, cfg.MOEDA_NACIONAL, rvf.CODIGO_INDICE,
-                                       CASE WHEN :LISTA_TABELA_PRECO = 1 THEN rvf.NUMERO_TABELA END NUMERO_TABELA,
-                                       DECODE(cfg.CODIGO_PAIS_EMPRESA, 5860, DECODE(cfg.MOEDA_NACIONAL, rvf.CODIGO_INDICE, 0, 2), 2) ESCALA,
-                                       DECODE(cfg.CODIGO_PAIS_EMPRESA, 5860, DECODE(cfg.MOEDA_NACIONAL, rvf.CODIGO_INDICE, 0, DECODE(rvf.CODIGO_INDICE, 2, 3, 2)), 2) ESCALA_PRECO,
+                                       --@fragmento linha_identificacao
                                        CASE WHEN NVL(cp.NOTA_COMPLEMENTO, 0) = 1 AND NVL(rvf.QUANTIDADE_UNITARIA, 0) = 0 THEN 1 ELSE NVL(rvf.QUANTIDADE_UNITARIA, 0) END QUANTIDADE,
                                        CASE WHEN NVL(cp.NOTA_COMPLEMENTO, 0) = 1 AND NVL(rvf.QUANTIDADE_PESO, 0) = 0 THEN 1 ELSE NVL(rvf.QUANTIDADE_PESO, 0) END PESO,
                                        '99' TIPO_DEVOLUCAO, rvf.DESCRICAO_CATEGORIA DESCRICAO_TIPO,
                                        CASE WHEN :utiliza_quebra_motivo = 1 THEN 'BONIFICACAO' END MOTIVO_DEVOLUCAO_BO,
-                                       NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(rvf.SEQUENCIAL_PRODUTO, rvf.DATA_FATURAMENTO, rvf.CODIGO_EMPRESA, a.CODIGO_ALMOXARIFADO, rvf.QUANTIDADE_PESO), 0) * c.INDICE_CONVERSAO CUSTO,
-                                       (NVL(rvf.VALOR_PRODUTO_ITEM, 0) + NVL(rvf.VALOR_FRETE, 0) + NVL(rvf.ICMS_ST, 0) + NVL(rvf.VALOR_IPI, 0) + NVL(rvf.DESPESAS_ACESSORIAS, 0)) * c.INDICE_CONVERSAO VENDA_BRUTA,
-                                       NVL(rvf.VALOR_FRETE, 0) * c.INDICE_CONVERSAO FRETE,
+                                       --@fragmento linha_custo_bruto
                                        0 COMISSAO,
-                                       NVL(rvf.VALOR_ICMS, 0) * c.INDICE_CONVERSAO ICMS,
-                                       (NVL(rvf.ICMS_ST, 0) + NVL(rvf.VALOR_IPI, 0)) * c.INDICE_CONVERSAO STIPI,
-                                       (NVL(rvf.VALOR_PIS, 0) + NVL(rvf.VALOR_COFINS, 0)) * c.INDICE_CONVERSAO PIS_COFINS,
-                                       ROUND(NVL(rvf.DESCONTO_ITEM, 0) * c.INDICE_CONVERSAO, DECODE(cfg.CODIGO_PAIS_EMPRESA, 5860, DECODE(cfg.MOEDA_NACIONAL, rvf.CODIGO_INDICE, 0, 2), 2)) DESCONTO,
-                                       NVL(rvf.DESPESAS_ACESSORIAS, 0) * c.INDICE_CONVERSAO DESPESAS_ACESSORIAS,
-                                       (SELECT AVG(ROUND(t.DATA_VENCIMENTO_ORIGINAL - t.DATA_EMISSAO))
-                                          FROM DRAVO_FIN.RELACIONAMENTO_TITULO_RECEBER rt
-                                          JOIN DRAVO_FIN.TITULO_RECEBER t ON t.SEQUENCIAL_TITULO_RECEBER = rt.SEQUENCIAL_TITULO_RECEBER
-                                         WHERE rt.SEQUENCIAL_NOTA_SAIDA = rvf.SEQUENCIAL_NOTA_SAIDA) PRAZO
-                                  FROM DRAVO_VEN.V_RELACAO_FATURAMENTO rvf
-                                  JOIN (SELECT i.CODIGO_INDICE,
-                                               (SELECT m.CIFRA FROM DRAVO_FIN.INDICE m WHERE m.CODIGO_INDICE = :CODIGO_MOEDA) CIFRA_CONVERSAO,
-                                               CASE WHEN :FILTRA_MOEDA = 1 THEN 1
-                                                    ELSE NVL(DRAVO_FIN.CONVERSAO_MOEDAS2(i.CODIGO_INDICE, :CODIGO_MOEDA, :DATA_COTACAO, :VALOR_COTACAO), 0) END INDICE_CONVERSAO
-                                          FROM DRAVO_FIN.INDICE i
-                                         WHERE :FILTRA_MOEDA = 0 OR i.CODIGO_INDICE = :CODIGO_MOEDA) c ON c.CODIGO_INDICE = rvf.CODIGO_INDICE
-                                  JOIN DRAVO_MAT.ALMOXARIFADO a ON a.CODIGO_ALMOXARIFADO = :codigo_almoxarifado
-                                  CROSS JOIN DRAVO.CONFIG_DRAVO cfg
-                                  LEFT JOIN DRAVO_VEN.CATEGORIA_PEDIDO cp ON cp.SEQUENCIAL_CATEGORIA_PEDIDO = rvf.CATEGORIA_SAIDA
+                                       --@fragmento linha_impostos_prazo
+                                  --@fragmento fontes_moeda
                                  WHERE rvf.OPERACAO_CATEGORIA = 'B'
-                                   AND rvf.DATA_FATURAMENTO BETWEEN TRUNC(:p_data_inicial) AND TRUNC(TO_DATE(:p_data_final)) + 0.99999
-                                   AND rvf.CODIGO_EMPRESA IN (SELECT ep.CODIGO_EMPRESA FROM DRAVO.EMPRESAS_PERMITIDAS ep)
-                                   AND (:Empresa = 0 OR rvf.CODIGO_EMPRESA IN (SELECT k2.NUMERO FROM DRAVO.CLAUSULA_IN k2 WHERE k2.CHAVE = 2))
-                                   AND (:sequencial_linha = 0 OR rvf.SEQUENCIAL_LINHA IN (SELECT k5.NUMERO FROM DRAVO.CLAUSULA_IN k5 WHERE k5.CHAVE = 5))
-                                   AND (:TabelaPreco = 0 OR rvf.SEQUENCIAL_TABELA_PRECO IN (SELECT k4.NUMERO FROM DRAVO.CLAUSULA_IN k4 WHERE k4.CHAVE = 4))
-                                   AND (:p_codigo_representante = 0 OR NVL(rvf.CODIGO_REPRESENTANTE, 0) = :p_codigo_representante)
+                                   --@fragmento filtros_periodo
                                    AND rvf.SEQUENCIAL_PEDIDO = DECODE(:sequencial_pedido, 0, rvf.SEQUENCIAL_PEDIDO, :sequencial_pedido)
                                    AND rvf.CODIGO_CLIENTE = DECODE(:codigo_cliente, 0, rvf.CODIGO_CLIENTE, :codigo_cliente)
                                    AND (:codigo_produto = 0 OR rvf.CODIGO_PRODUTO = TO_CHAR(:codigo_produto))

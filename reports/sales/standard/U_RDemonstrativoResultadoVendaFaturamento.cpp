@@ -14,6 +14,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/ui/application.h"
+#include "reports/sales/common/sql_texto.h"
 #include "reports/sales/standard/sales_standard_data.h"
 
 TF_RDemonstrativoResultadoVendaFaturamento* F_RDemonstrativoResultadoVendaFaturamento = nullptr;
@@ -55,9 +56,53 @@ void Aviso(const std::string& t) { ui::MessageDlg(t, ui::MsgKind::Warning, ui::m
 
 }  // namespace
 
+EdicaoResultadoVenda TF_RDemonstrativoResultadoVendaFaturamento::EdicaoPadrao() {
+    EdicaoResultadoVenda e;
+    e.formulario = sales_standard::FormData();
+    e.textos = sales_standard::TextTable();
+    e.pacotes = {&DadosVendasPadrao(), &DadosVendasComum()};
+    e.pesquisas = &sales_standard::Pesquisas();
+    return e;
+}
+
 TF_RDemonstrativoResultadoVendaFaturamento::TF_RDemonstrativoResultadoVendaFaturamento(ui::Component* owner)
-    : TF_Print_Form5(owner) {
-    Name = "F_RDemonstrativoResultadoVendaFaturamento";
+    : TF_RDemonstrativoResultadoVendaFaturamento(owner, EdicaoPadrao()) {}
+
+TF_RDemonstrativoResultadoVendaFaturamento::TF_RDemonstrativoResultadoVendaFaturamento(ui::Component* owner,
+                                                                                       const EdicaoResultadoVenda& edicao)
+    : TF_Print_Form5(owner), edicao_(edicao) {
+    Constroi();
+}
+
+const std::string* TF_RDemonstrativoResultadoVendaFaturamento::TextoSql(const std::string& nome) {
+    auto it = textos_.find(nome);
+    if (it != textos_.end()) return &it->second;
+    bool tem = false;
+    for (const auto* p : edicao_.pacotes) tem = tem || p->Tem(nome + ".sql");
+    if (!tem) return nullptr;
+    return &(textos_[nome] = sales_common::MontaSql(nome + ".sql", edicao_.pacotes));
+}
+
+std::unique_ptr<report::Report> TF_RDemonstrativoResultadoVendaFaturamento::CarregaLayout(const std::string& nome) {
+    for (const auto* p : edicao_.pacotes)
+        if (const char* json = p->Procura(nome + ".json")) {
+            auto r = report::Report::FromJson(json);
+            r->name = nome;
+            return r;
+        }
+    return nullptr;
+}
+
+std::vector<report::Report*> TF_RDemonstrativoResultadoVendaFaturamento::Relatorios() const {
+    std::vector<report::Report*> v;
+    for (const auto* r : {&PPR_ResultadoVenda, &PPR_ResultadoVendaSintetico, &PPR_ResultadoVendaSinteticoCliente,
+                          &PPR_ResultadoVendaResumo, &ppReportDevAnalitico, &ppReportDevSintetico, &ppReportDevSinteticoCliente})
+        if (*r) v.push_back(r->get());
+    return v;
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::Constroi() {
+    Name = edicao_.nome;
     auto bindN = [this](const char* n, void (TF_RDemonstrativoResultadoVendaFaturamento::*m)(ui::Component*)) {
         Bind(n, [this, m](ui::Component* s) { (this->*m)(s); });
     };
@@ -80,11 +125,12 @@ TF_RDemonstrativoResultadoVendaFaturamento::TF_RDemonstrativoResultadoVendaFatur
     bindN("edtFiltrarMoedaExit", &T::edtFiltrarMoedaExit);
     bindN("edtConverterParaExit", &T::edtConverterParaExit);
 
-    // Search SQL by button: the texts and Open's arguments are data of the form (searches.txt).
-    for (const auto& s : sales_standard::Pesquisas()) {
+    // Search SQL by button: the texts and Open's arguments are data of the edition (pesquisas.txt).
+    const auto& pesquisas = *edicao_.pesquisas;
+    for (const auto& s : pesquisas) {
         std::string button = s.button;
         Bind(button + "Click", [this, button](ui::Component*) {
-            const auto& p = sales_standard::Pesquisa(button);
+            const auto& p = sales_common::Pesquisa(*edicao_.pesquisas, button);
             if (button == "btnMatriz") {
                 dbeCliente->SetText("");
                 dbeCliente->SetValue(0);
@@ -94,54 +140,30 @@ TF_RDemonstrativoResultadoVendaFaturamento::TF_RDemonstrativoResultadoVendaFatur
             if (button == "btnConverterPara" && !btnConverterPara->Enabled()) return;
             ui::Control* campo = FindControl(p.field);
             std::string sql = p.sql;
-            if (button == "B_Linha") LimpaMemoExcluidos(dbeMemoLinhaProdutos, 5);
-            if (button == "Btn_TabelaPreco") LimpaMemoExcluidos(dbeTabelaPreco, 3);
-            if (button == "B_Cliente" && Trim(edtMatriz->Text()) != "" && edtMatriz->Value() != 0)
-            {
-                sql = sales_standard::Pesquisa("B_ClienteMatriz").sql;
-                // The matrix is the edit's own number, written by us: nothing typed reaches the text.
-                sql.replace(sql.find(":MATRIZ"), 7, Num(edtMatriz->Value()));
-            }
-            if (button == "B_Pedido") {
-                std::string w;
-                if (dbeAgente->Value() != 0) w += " AND p.codigo_representante = " + Num(dbeAgente->Value());
-                if (dbeCliente->Value() != 0) w += " AND p.codigo_cliente = " + Num(dbeCliente->Value());
-                sql += w;  // numbers of our own edits, never typed text
-            }
-            if (button == "B_Produto") {
-                if (dbePedido->Value() != 0) sql += " AND ip.sequencial_pedido = " + Num(dbePedido->Value());
-                if (!vLinhaProdutos.empty() && vLinhaProdutos != "0") {
-                    // Each listed line is its own bound parameter.
-                    // Only whole numbers reach the text: the codes are numbers.
-                    std::string in;
-                    for (const auto& l : dbeMemoLinhaProdutos->Lines())
-                        if (InteiroValido(Trim(l))) in += (in.empty() ? "" : ", ") + Trim(l);
-                    sql += " AND l.codigo_linha IN (" + (in.empty() ? std::string("NULL") : in) + ")";
-                }
-                sql += " ORDER BY TO_NUMBER(p.codigo_produto)";
-            }
+            AjustaPesquisa(button, sql);
             if (!p.order.empty()) sql += " ORDER BY " + p.order;
             Pesquisa(campo, sql, p.result, p.defaultField, p.op);
         });
     }
-    for (const auto& k : sales_standard::TeclasF3()) {
+    for (const auto& k : sales_standard::TeclasF3(pesquisas)) {
         std::string field = k.first, button = k.second;
         BindKey(field + "KeyDown", [this, button](ui::Component*, ui::Key& key, unsigned) {
             if (key == ui::vk::F3) FindControl(button)->Click();
         });
     }
+    if (edicao_.ligaEventos) edicao_.ligaEventos(*this);
 
     RegisterNumEdit();
     frame::InstallReportDevices();  // the preview window and the print dialog of the layouts
-    LoadDescendant(sales_standard::FormData(), nullptr);
+    LoadDescendant(edicao_.formulario, edicao_.textos);
     Panel_1 = Need<ui::Panel>(*this, "Panel_1");
     panel_2 = Need<ui::Panel>(*this, "panel_2");
     panel_2B = Need<ui::Panel>(*this, "panel_2B");
     Panel_3 = Need<ui::Panel>(*this, "Panel_3");
     Panel_4 = Need<ui::Panel>(*this, "Panel_4");
     dbeEmpresa = Need<ui::Memo>(*this, "dbeEmpresa");
-    dbeMemoLinhaProdutos = Need<ui::Memo>(*this, "dbeMemoLinhaProdutos");
-    dbeTabelaPreco = Need<ui::Memo>(*this, "dbeTabelaPreco");
+    dbeMemoLinhaProdutos = Find<ui::Memo>("dbeMemoLinhaProdutos");
+    dbeTabelaPreco = Find<ui::Memo>("dbeTabelaPreco");
     dbeAgente = Need<TNumEdit>(*this, "dbeAgente");
     edtMatriz = Need<TNumEdit>(*this, "edtMatriz");
     dbeCliente = Need<TNumEdit>(*this, "dbeCliente");
@@ -165,7 +187,7 @@ TF_RDemonstrativoResultadoVendaFaturamento::TF_RDemonstrativoResultadoVendaFatur
     B_RegiaoVendas = Need<ui::SpeedButton>(*this, "B_RegiaoVendas");
     b_CategoriaPedido = Need<ui::SpeedButton>(*this, "b_CategoriaPedido");
     b_TipoPedido = Need<ui::SpeedButton>(*this, "b_TipoPedido");
-    Btn_TabelaPreco = Need<ui::SpeedButton>(*this, "Btn_TabelaPreco");
+    Btn_TabelaPreco = Find<ui::SpeedButton>("Btn_TabelaPreco");
     btnFiltrarMoeda = Need<ui::SpeedButton>(*this, "btnFiltrarMoeda");
     btnConverterPara = Need<ui::SpeedButton>(*this, "btnConverterPara");
     lblEmpresa = Need<ui::Label>(*this, "lblEmpresa");
@@ -179,68 +201,127 @@ TF_RDemonstrativoResultadoVendaFaturamento::TF_RDemonstrativoResultadoVendaFatur
     lblRegiaoVendas = Need<ui::Label>(*this, "lblRegiaoVendas");
     lblCategoriaPedido = Need<ui::Label>(*this, "lblCategoriaPedido");
     lblTipoCliente = Need<ui::Label>(*this, "lblTipoCliente");
-    Lbl_TabelaPreco = Need<ui::Label>(*this, "Lbl_TabelaPreco");
+    Lbl_TabelaPreco = Find<ui::Label>("Lbl_TabelaPreco");
     txtFiltrarMoeda = Need<ui::Label>(*this, "txtFiltrarMoeda");
     txtConverterPara = Need<ui::Label>(*this, "txtConverterPara");
     cxDataInicial = Need<ui::DateEdit>(*this, "cxDataInicial");
     cxDataFinal = Need<ui::DateEdit>(*this, "cxDataFinal");
     edtDataCotacao = Need<ui::DateEdit>(*this, "edtDataCotacao");
     ckbQuebraMotivoDevolucao = Need<ui::CheckBox>(*this, "ckbQuebraMotivoDevolucao");
-    CkBExibiTabelaPreco = Need<ui::CheckBox>(*this, "CkBExibiTabelaPreco");
+    CkBExibiTabelaPreco = Find<ui::CheckBox>("CkBExibiTabelaPreco");
     rgMoeda = Need<ui::RadioGroup>(*this, "rgMoeda");
     rgConverterPara = Need<ui::RadioGroup>(*this, "rgConverterPara");
     rdjVendas = Need<ui::RadioGroup>(*this, "rdjVendas");
     rdgTipoRel = Need<ui::RadioGroup>(*this, "rdgTipoRel");
 
-    Q_Relatorio = NovaQuery(this, "Q_Relatorio", sales_standard::Sql("Q_Relatorio"));
-    Q_Devolucoes = NovaQuery(this, "Q_Devolucoes", sales_standard::Sql("Q_Devolucoes"));
-    Q_Total = NovaQuery(this, "Q_Total", sales_standard::Sql("Q_Total"));
-    Q_Empresa = NovaQuery(this, "Q_Empresa", sales_standard::Sql("Q_Empresa"));
-    Q_TabelaPreco = NovaQuery(this, "Q_TabelaPreco", sales_standard::Sql("Q_TabelaPreco"));
-    Q_RelatorioSintetico = NovaQuery(this, "Q_RelatorioSintetico", sales_standard::Sql("Q_RelatorioSintetico"));
-    Q_DevolucaoSintetico = NovaQuery(this, "Q_DevolucaoSintetico", sales_standard::Sql("Q_DevolucaoSintetico"));
+    // The queries the edition has texts for.
+    for (auto [q, nome] : std::initializer_list<std::pair<ui::QueryComponent**, const char*>>{
+             {&Q_Relatorio, "Q_Relatorio"}, {&Q_Devolucoes, "Q_Devolucoes"}, {&Q_Total, "Q_Total"},
+             {&Q_Empresa, "Q_Empresa"}, {&Q_TabelaPreco, "Q_TabelaPreco"}, {&Q_RelatorioSintetico, "Q_RelatorioSintetico"},
+             {&Q_DevolucaoSintetico, "Q_DevolucaoSintetico"}, {&Q_ResumoFaturamento, "Q_ResumoFaturamento"},
+             {&Q_RelatorioSinteticoCliente, "Q_RelatorioSinteticoCliente"},
+             {&Q_DevolucaoSinteticoCliente, "Q_DevolucaoSinteticoCliente"},
+             {&Q_RelatorioSomenteResumo, "Q_RelatorioSomenteResumo"}})
+        if (const std::string* t = TextoSql(nome)) *q = NovaQuery(this, nome, *t);
 
-    sales_standard::RegistraLayouts();
-    PPR_ResultadoVenda = report::Report::Load("PPR_ResultadoVenda");
-    PPR_ResultadoVenda->BindQuery("ppBDEPipeline1", Q_Relatorio->Query());
-    PPR_ResultadoVenda->BindQuery("ppBDEPipeline3", Q_Devolucoes->Query());
-    PPR_ResultadoVenda->BindQuery("ppBDETotal", Q_Total->Query());
-    PPR_ResultadoVenda->BeforePrint = [this](report::Report& r) {
-        ReportBeforePrint(r, "ppImage1", "ppLblMatrizResultadoVenda", "ppLblMoedaResultadoVenda", "ppTxtMoedaResultadoVenda",
-                          "ppGroupHeaderBand12", "ppGroupFooterBand12", false);
-        DataDevolucao = 0;
-    };
-    PPR_ResultadoVenda->BandByName("ppHeaderBand1").BeforePrint = [this](report::Band&, bool&) { Cabecalhos(*PPR_ResultadoVenda); };
-    PPR_ResultadoVenda->BandByName("ppGroupFooterBand2").BeforePrint = [this](report::Band& b, bool& p) { ppGroupFooterBand2BeforePrint(b, p); };
-    PPR_ResultadoVenda->BandByName("ppSummaryBand1").BeforePrint = [this](report::Band& b, bool& p) { ppSummaryBand1BeforePrint(b, p); };
-    PPR_ResultadoVenda->BandByName("ppGroupFooterBand3").BeforePrint = [this](report::Band&, bool&) {
-        PPR_ResultadoVenda->Component("ppLblTotalTipoDev").caption = "Total " + Q_Devolucoes->Query().FieldByName("DESCRICAO_TIPO").AsString() + ":";
-    };
+    PPR_ResultadoVenda = CarregaLayout("PPR_ResultadoVenda");
+    PPR_ResultadoVendaSintetico = CarregaLayout("PPR_ResultadoVendaSintetico");
+    PPR_ResultadoVendaSinteticoCliente = CarregaLayout("PPR_ResultadoVendaSinteticoCliente");
+    PPR_ResultadoVendaResumo = CarregaLayout("PPR_ResultadoVendaResumo");
+    ppReportDevAnalitico = CarregaLayout("ppReportDevAnalitico");
+    ppReportDevSintetico = CarregaLayout("ppReportDevSintetico");
+    ppReportDevSinteticoCliente = CarregaLayout("ppReportDevSinteticoCliente");
+    LigaRelatorios();
+}
 
-    PPR_ResultadoVendaSintetico = report::Report::Load("PPR_ResultadoVendaSintetico");
-    PPR_ResultadoVendaSintetico->BindQuery("ppBDEPipeline2", Q_RelatorioSintetico->Query());
-    PPR_ResultadoVendaSintetico->BindQuery("ppBDEPipeline4", Q_DevolucaoSintetico->Query());
-    PPR_ResultadoVendaSintetico->BeforePrint = [this](report::Report& r) {
-        ReportBeforePrint(r, "ppImage2", "ppLblMatrizResultadoVendaSintetico", "ppLblMoedaResultadoVendaSintetico",
-                          "ppTxtMoedaResultadoVendaSintetico", "ppGroupHeaderBand13", "ppGroupFooterBand13", false);
-    };
-    PPR_ResultadoVendaSintetico->BandByName("ppHeaderBand2").BeforePrint = [this](report::Band&, bool&) {
-        Cabecalhos(*PPR_ResultadoVendaSintetico);
-    };
-    PPR_ResultadoVendaSintetico->BandByName("ppSummaryBand3").BeforePrint = [this](report::Band& b, bool& p) { ppSummaryBand3BeforePrint(b, p); };
-    PPR_ResultadoVendaSintetico->BandByName("ppGroupFooterBand6").BeforePrint = [this](report::Band&, bool&) {
-        PPR_ResultadoVendaSintetico->Component("ppLblTotalTipoDev6").caption =
-            "Total " + Q_DevolucaoSintetico->Query().FieldByName("DESCRICAO_TIPO").AsString() + ":";
-    };
+// The pipelines and print-time hooks of each layout the edition has.
+void TF_RDemonstrativoResultadoVendaFaturamento::LigaRelatorios() {
+    if (PPR_ResultadoVenda) {
+        PPR_ResultadoVenda->BindQuery("ppBDEPipeline1", Q_Relatorio->Query());
+        PPR_ResultadoVenda->BindQuery("ppBDEPipeline3", Q_Devolucoes->Query());
+        PPR_ResultadoVenda->BindQuery("ppBDETotal", Q_Total->Query());
+        PPR_ResultadoVenda->BeforePrint = [this](report::Report& r) {
+            ReportBeforePrint(r, "ppImage1", "ppLblMatrizResultadoVenda", "ppLblMoedaResultadoVenda", "ppTxtMoedaResultadoVenda",
+                              "ppGroupHeaderBand12", "ppGroupFooterBand12", false);
+            DataDevolucao = 0;
+        };
+        PPR_ResultadoVenda->BandByName("ppHeaderBand1").BeforePrint = [this](report::Band&, bool&) { Cabecalhos(*PPR_ResultadoVenda); };
+        PPR_ResultadoVenda->BandByName("ppGroupFooterBand2").BeforePrint = [this](report::Band& b, bool& p) { ppGroupFooterBand2BeforePrint(b, p); };
+        PPR_ResultadoVenda->BandByName("ppSummaryBand1").BeforePrint = [this](report::Band& b, bool& p) { ppSummaryBand1BeforePrint(b, p); };
+        TotalTipo(*PPR_ResultadoVenda, "ppGroupFooterBand3", "ppLblTotalTipoDev", Q_Devolucoes);
+    }
 
-    ppReportDevAnalitico = report::Report::Load("ppReportDevAnalitico");
-    ppReportDevAnalitico->BindQuery("ppBDEPipeline3", Q_Devolucoes->Query());
-    ppReportDevAnalitico->BeforePrint = [this](report::Report& r) {
-        ReportBeforePrint(r, "ppImage4", "ppLblMatrizDevAnalitico", "ppLblMoedaDevAnalitico", "ppTxtMoedaDevAnalitico",
-                          "ppGroupHeaderBand16", "ppGroupFooterBand16", true);
-    };
-    ppReportDevAnalitico->BandByName("ppGroupFooterBand8").BeforePrint = [this](report::Band&, bool&) {
-        ppReportDevAnalitico->Component("ppLblTotalTipoDev8").caption = "Total " + Q_Devolucoes->Query().FieldByName("DESCRICAO_TIPO").AsString() + ":";
+    if (PPR_ResultadoVendaSintetico) {
+        PPR_ResultadoVendaSintetico->BindQuery("ppBDEPipeline2", Q_RelatorioSintetico->Query());
+        PPR_ResultadoVendaSintetico->BindQuery("ppBDEPipeline4", Q_DevolucaoSintetico->Query());
+        PPR_ResultadoVendaSintetico->BeforePrint = [this](report::Report& r) {
+            ReportBeforePrint(r, "ppImage2", "ppLblMatrizResultadoVendaSintetico", "ppLblMoedaResultadoVendaSintetico",
+                              "ppTxtMoedaResultadoVendaSintetico", "ppGroupHeaderBand13", "ppGroupFooterBand13", false);
+        };
+        PPR_ResultadoVendaSintetico->BandByName("ppHeaderBand2").BeforePrint = [this](report::Band&, bool&) {
+            Cabecalhos(*PPR_ResultadoVendaSintetico);
+        };
+        PPR_ResultadoVendaSintetico->BandByName("ppSummaryBand3").BeforePrint = [this](report::Band& b, bool& p) { ppSummaryBand3BeforePrint(b, p); };
+        TotalTipo(*PPR_ResultadoVendaSintetico, "ppGroupFooterBand6", "ppLblTotalTipoDev6", Q_DevolucaoSintetico);
+        if (Q_ResumoFaturamento) PPR_ResultadoVendaSintetico->BindQuery("ppResumoFaturamento", Q_ResumoFaturamento->Query());
+    }
+
+    if (PPR_ResultadoVendaSinteticoCliente) {
+        report::Report& r = *PPR_ResultadoVendaSinteticoCliente;
+        r.BindQuery("ppBDEPipeline5", Q_RelatorioSinteticoCliente->Query());
+        r.BindQuery("ppBDEPipeline6", Q_DevolucaoSinteticoCliente->Query());
+        r.BeforePrint = [this](report::Report& rep) {
+            ReportBeforePrint(rep, "ppImage3", "ppLblMatrizResultadoVendaSinteticoCliente", "ppLblMoedaResultadoVendaSinteticoCliente",
+                              "ppTxtMoedaResultadoVendaSinteticoCliente", "ppGroupHeaderBand14", "ppGroupFooterBand14", false);
+        };
+        r.BandByName("ppHeaderBand3").BeforePrint = [this](report::Band&, bool&) { Cabecalhos(*PPR_ResultadoVendaSinteticoCliente); };
+        r.BandByName("ppSummaryBand4").BeforePrint = [this](report::Band& b, bool& p) { ppSummaryBand4BeforePrint(b, p); };
+        TotalTipo(r, "ppGroupFooterBand4", "ppLblTotalTipoDev4", Q_DevolucaoSinteticoCliente);
+    }
+
+    if (PPR_ResultadoVendaResumo) {
+        report::Report& r = *PPR_ResultadoVendaResumo;
+        r.BindQuery("ppRelatorioSomenteResumo", Q_RelatorioSomenteResumo->Query());
+        r.BeforePrint = [this](report::Report& rep) {
+            ReportBeforePrint(rep, "ppImage7", "ppTxtEmpresaMatrizResumo", "ppLblMoedaResumo", "ppTxtMoedaResumo", "", "", false);
+        };
+        r.BandByName("ppHeaderBand7").BeforePrint = [this](report::Band&, bool&) { Cabecalhos(*PPR_ResultadoVendaResumo); };
+    }
+
+    if (ppReportDevAnalitico) {
+        ppReportDevAnalitico->BindQuery("ppBDEPipeline3", Q_Devolucoes->Query());
+        ppReportDevAnalitico->BeforePrint = [this](report::Report& r) {
+            ReportBeforePrint(r, "ppImage4", "ppLblMatrizDevAnalitico", "ppLblMoedaDevAnalitico", "ppTxtMoedaDevAnalitico",
+                              "ppGroupHeaderBand16", "ppGroupFooterBand16", true);
+        };
+        TotalTipo(*ppReportDevAnalitico, "ppGroupFooterBand8", "ppLblTotalTipoDev8", Q_Devolucoes);
+    }
+
+    if (ppReportDevSintetico) {
+        ppReportDevSintetico->BindQuery("ppBDEPipeline4", Q_DevolucaoSintetico->Query());
+        ppReportDevSintetico->BeforePrint = [this](report::Report& r) {
+            ReportBeforePrint(r, "ppImage5", "ppLblMatrizDevSintetico", "ppLblMoedaDevSintetico", "ppTxtMoedaDevSintetico",
+                              "ppGroupHeaderBand15", "ppGroupFooterBand15", true);
+        };
+        TotalTipo(*ppReportDevSintetico, "ppGroupFooterBand9", "ppLblTotalTipoDev9", Q_DevolucaoSintetico);
+    }
+
+    if (ppReportDevSinteticoCliente) {
+        ppReportDevSinteticoCliente->BindQuery("ppBDEPipeline6", Q_DevolucaoSinteticoCliente->Query());
+        ppReportDevSinteticoCliente->BeforePrint = [this](report::Report& r) {
+            ReportBeforePrint(r, "ppImage6", "ppLblMatrizDevSinteticoCliente", "ppLblMoedaDevSinteticoCliente",
+                              "ppTxtMoedaDevSinteticoCliente", "ppGroupHeaderBand17", "ppGroupFooterBand17", true);
+        };
+        TotalTipo(*ppReportDevSinteticoCliente, "ppGroupFooterBand10", "ppLblTotalTipoDev10", Q_DevolucaoSinteticoCliente);
+    }
+}
+
+// The footer of a return-type group names the type: "DEVOLUÇÃO" or the bonus sale's category.
+void TF_RDemonstrativoResultadoVendaFaturamento::TotalTipo(report::Report& r, const char* banda, const char* rotulo,
+                                                           ui::QueryComponent* query) {
+    report::Element* label = &r.Component(rotulo);
+    r.BandByName(banda).BeforePrint = [label, query](report::Band&, bool&) {
+        label->caption = "Total " + query->Query().FieldByName("DESCRICAO_TIPO").AsString() + ":";
     };
 }
 
@@ -255,8 +336,8 @@ void TF_RDemonstrativoResultadoVendaFaturamento::FormShow(ui::Component* sender)
     rgMoedaPropertiesChange(rgMoeda);
     nomenclaturaRegistroExterior = frame::BuscaConfiguracao("NOMENCLATURA_REGISTRO_EXTERIOR").ToString();
     if (nomenclaturaRegistroExterior.empty()) nomenclaturaRegistroExterior = "CNPJ";
-    dbeMemoLinhaProdutos->AddLine("0");
-    dbeTabelaPreco->AddLine("0");
+    if (dbeMemoLinhaProdutos) dbeMemoLinhaProdutos->AddLine("0");
+    if (dbeTabelaPreco) dbeTabelaPreco->AddLine("0");
 }
 
 void TF_RDemonstrativoResultadoVendaFaturamento::rgMoedaPropertiesChange(ui::Component*) {
@@ -313,6 +394,32 @@ void TF_RDemonstrativoResultadoVendaFaturamento::Pesquisa(ui::Control* campo, co
     if (campo->OnExit) campo->OnExit(campo);
 }
 
+// The restrictions a search takes from the other fields: only numbers of our own edits ever
+// reach the select, never typed text.
+void TF_RDemonstrativoResultadoVendaFaturamento::AjustaPesquisa(const std::string& button, std::string& sql) {
+    if (button == "B_Linha" && dbeMemoLinhaProdutos) LimpaMemoExcluidos(dbeMemoLinhaProdutos, 5);
+    if (button == "Btn_TabelaPreco" && dbeTabelaPreco) LimpaMemoExcluidos(dbeTabelaPreco, 3);
+    if (button == "B_Cliente" && Trim(edtMatriz->Text()) != "" && edtMatriz->Value() != 0) {
+        sql = sales_common::Pesquisa(*edicao_.pesquisas, "B_ClienteMatriz").sql;
+        sql.replace(sql.find(":MATRIZ"), 7, Num(edtMatriz->Value()));
+    }
+    if (button == "B_Pedido") {
+        if (dbeAgente->Value() != 0) sql += " AND p.codigo_representante = " + Num(dbeAgente->Value());
+        if (dbeCliente->Value() != 0) sql += " AND p.codigo_cliente = " + Num(dbeCliente->Value());
+    }
+    if (button == "B_Produto") {
+        if (dbePedido->Value() != 0) sql += " AND ip.sequencial_pedido = " + Num(dbePedido->Value());
+        if (dbeMemoLinhaProdutos && !vLinhaProdutos.empty() && vLinhaProdutos != "0") {
+            // Only whole-number lines reach the text: the codes are numbers.
+            std::string in;
+            for (const auto& l : dbeMemoLinhaProdutos->Lines())
+                if (InteiroValido(Trim(l))) in += (in.empty() ? "" : ", ") + Trim(l);
+            sql += " AND l.codigo_linha IN (" + (in.empty() ? std::string("NULL") : in) + ")";
+        }
+        sql += " ORDER BY TO_NUMBER(p.codigo_produto)";
+    }
+}
+
 void TF_RDemonstrativoResultadoVendaFaturamento::LimpaMemoExcluidos(ui::Memo* memo, int chave) {
     frame::LimpaClausulaIn(chave);
     if (Trim(memo->Text()) == "0") memo->Clear();
@@ -322,6 +429,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::LimpaMemoExcluidos(ui::Memo* me
 
 std::string TF_RDemonstrativoResultadoVendaFaturamento::ListaLinhasProduto() const {
     std::string r;
+    if (!dbeMemoLinhaProdutos) return r;
     for (const auto& l : dbeMemoLinhaProdutos->Lines()) {
         std::string t = Trim(l);
         if (t.empty()) continue;

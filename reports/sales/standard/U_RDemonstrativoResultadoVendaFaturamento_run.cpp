@@ -50,6 +50,13 @@ std::string FormataValor(double v) {
 db::Query& TF_RDemonstrativoResultadoVendaFaturamento::AbrirQueryRelatorio(db::Query& q, rtl::TDateTime DataInicial,
                                                                           rtl::TDateTime DataFinal) {
     q.Close();
+    ParametrosRelatorio(q, DataInicial, DataFinal);
+    q.Open();
+    return q;
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::ParametrosRelatorio(db::Query& q, rtl::TDateTime DataInicial,
+                                                                      rtl::TDateTime DataFinal) {
     SetFloat(q, "p_codigo_representante", dbeAgente->Value());
     SetFloat(q, "codigo_cliente", dbeCliente->Value());
     SetFloat(q, "sequencial_pedido", dbePedido->Value());
@@ -76,9 +83,7 @@ db::Query& TF_RDemonstrativoResultadoVendaFaturamento::AbrirQueryRelatorio(db::Q
     else SetNull(q, "DATA_COTACAO");
     if (!filtra && rgConverterPara->ItemIndex() == 1) SetFloat(q, "VALOR_COTACAO", edtValorCotacao->Value());
     else SetNull(q, "VALOR_COTACAO");
-    SetFloat(q, "LISTA_TABELA_PRECO", CkBExibiTabelaPreco->Checked() ? 1 : 0);
-    q.Open();
-    return q;
+    SetFloat(q, "LISTA_TABELA_PRECO", CkBExibiTabelaPreco && CkBExibiTabelaPreco->Checked() ? 1 : 0);
 }
 
 void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component* Sender) {
@@ -111,6 +116,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
         rtl::Abort();
     }
     // 5. companies, key 2
+    AntesDasEmpresas();
     EmpresasCabecalho.clear();
     frame::LimpaClausulaIn(2);
     if (Trim(dbeEmpresa->Text()).empty()) {
@@ -145,11 +151,30 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
         }
         if (n == 1) EmpresasCabecalho = unica;
     }
+    ListasDaExecucao();
+    LegendasDosRelatorios();
+    // 10. layout and query
+    report::Report* rel = EscolheRelatorio(cxDataInicial->Date(), cxDataFinal->Date());
+    RelatorioEscolhido = rel;
+    // 11. output
+    if (Sender == B_Imprime) {
+        rel->settings.allowPrintToFile = true;
+        rel->settings.device = report::DeviceType::Printer;
+        rel->Print();
+        return;
+    }
+    ui::Owned<TF_Preview> preview(ui::CreateForm<TF_Preview>(this));
+    preview->Execute(*rel);
+    preview.reset();
+    GravaPaginasDemo(*rel);
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::ListasDaExecucao() {
     // 6. product lines, key 5
     vFiltraLinhaProduto = 0;
     LinhaProdutoCabecalho.clear();
     frame::LimpaClausulaIn(5);
-    {
+    if (dbeMemoLinhaProdutos) {
         std::string t = Trim(dbeMemoLinhaProdutos->Text());
         if (t.empty() || t == "0") {
             LinhaProdutoCabecalho = "<Todos>";
@@ -175,7 +200,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
     // 7. price tables, key 4
     TabelaPrecoCabecalho.clear();
     frame::LimpaClausulaIn(4);
-    {
+    if (dbeTabelaPreco) {
         std::string t = Trim(dbeTabelaPreco->Text());
         if (t.empty() || t == "0") {
             TabelaPreco = 0;
@@ -200,8 +225,11 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
             }
         }
     }
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::LegendasDosRelatorios() {
     // 8-9. header captions and the currency/price-table column of every layout
-    for (report::Report* r : {PPR_ResultadoVenda.get(), PPR_ResultadoVendaSintetico.get(), ppReportDevAnalitico.get()}) {
+    for (report::Report* r : Relatorios()) {
         for (const char* n : {"ppLblEmpresa", "ppLblLinha", "ppLblTabelaPreco"}) {
             report::Element* e = r->FindComponent(n);
             if (!e) continue;
@@ -211,51 +239,48 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
         }
         ColunaMoeda(*r);
     }
-    // 10. layout and query
-    const rtl::TDateTime di = cxDataInicial->Date(), df = cxDataFinal->Date();
+}
+
+report::Report* TF_RDemonstrativoResultadoVendaFaturamento::SomenteDevolucoes(report::Report* layout, ui::QueryComponent* query,
+                                                                              rtl::TDateTime di, rtl::TDateTime df) {
+    return AbrirQueryRelatorio(query->Query(), di, df).IsEmpty() ? nullptr : layout;
+}
+
+report::Report* TF_RDemonstrativoResultadoVendaFaturamento::EscolheRelatorio(rtl::TDateTime di, rtl::TDateTime df) {
     report::Report* rel = nullptr;
     switch (rdgTipoRel->ItemIndex()) {
         case 0:
             rel = PPR_ResultadoVenda.get();
-            if (AbrirQueryRelatorio(Q_Relatorio->Query(), di, df).IsEmpty()) {
-                rel = ppReportDevAnalitico.get();
-                if (AbrirQueryRelatorio(Q_Devolucoes->Query(), di, df).IsEmpty()) {
-                    ui::MessageDlg("Não há dados para a Impressão do Relatório!", ui::MsgKind::Information, ui::mbOK);
-                    rtl::Abort();
-                }
-            }
+            if (AbrirQueryRelatorio(Q_Relatorio->Query(), di, df).IsEmpty())
+                rel = SomenteDevolucoes(ppReportDevAnalitico.get(), Q_Devolucoes, di, df);
             break;
         case 1:
             rel = PPR_ResultadoVendaSintetico.get();
-            if (AbrirQueryRelatorio(Q_RelatorioSintetico->Query(), di, df).IsEmpty()) {
-                // Returns only: the returns list of the analytic option stands in for the synthetic one.
-                rel = ppReportDevAnalitico.get();
-                if (AbrirQueryRelatorio(Q_Devolucoes->Query(), di, df).IsEmpty()) {
-                    ui::MessageDlg("Não há dados para a Impressão do Relatório!", ui::MsgKind::Information, ui::mbOK);
-                    rtl::Abort();
-                }
-            }
+            if (AbrirQueryRelatorio(Q_RelatorioSintetico->Query(), di, df).IsEmpty())
+                rel = SomenteDevolucoes(ppReportDevSintetico.get(), Q_DevolucaoSintetico, di, df);
+            else
+                AbrirQueryRelatorio(Q_ResumoFaturamento->Query(), di, df);
+            break;
+        case 2:
+            rel = PPR_ResultadoVendaSinteticoCliente.get();
+            if (AbrirQueryRelatorio(Q_RelatorioSinteticoCliente->Query(), di, df).IsEmpty())
+                rel = SomenteDevolucoes(ppReportDevSinteticoCliente.get(), Q_DevolucaoSinteticoCliente, di, df);
             break;
         default:
-            ui::MessageDlg("Este layout do relatório ainda não está disponível.", ui::MsgKind::Information, ui::mbOK);
-            rtl::Abort();
+            // The summary by product line has no returns-only fallback.
+            rel = PPR_ResultadoVendaResumo.get();
+            if (AbrirQueryRelatorio(Q_RelatorioSomenteResumo->Query(), di, df).IsEmpty()) rel = nullptr;
+            break;
     }
-    RelatorioEscolhido = rel;
-    // 11. output
-    if (Sender == B_Imprime) {
-        rel->settings.allowPrintToFile = true;
-        rel->settings.device = report::DeviceType::Printer;
-        rel->Print();
-        return;
+    if (!rel) {
+        ui::MessageDlg("Não há dados para a Impressão do Relatório!", ui::MsgKind::Information, ui::mbOK);
+        rtl::Abort();
     }
-    ui::Owned<TF_Preview> preview(ui::CreateForm<TF_Preview>(this));
-    preview->Execute(*rel);
-    preview.reset();
-    GravaPaginasDemo(*rel);
+    return rel;
 }
 
 void TF_RDemonstrativoResultadoVendaFaturamento::ColunaMoeda(report::Report& r) {
-    const bool tabela = CkBExibiTabelaPreco->Checked();
+    const bool tabela = CkBExibiTabelaPreco && CkBExibiTabelaPreco->Checked();
     for (char k = '1'; k <= '9'; ++k) {
         if (report::Element* e = r.FindComponent(std::string("ppLblTabela") + k)) e->visible = tabela;
         if (report::Element* e = r.FindComponent(std::string("ppLblMoeda") + k)) e->caption = tabela ? "Preço" : "Moeda";
@@ -386,7 +411,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ppSummaryBand1BeforePrint(repor
     if (!filtra && rgConverterPara->ItemIndex() == 1) SetFloat(q, "VALOR_COTACAO", edtValorCotacao->Value());
     else SetNull(q, "VALOR_COTACAO");
     SetFloat(q, "utiliza_quebra_motivo", ckbQuebraMotivoDevolucao->Checked() ? 1 : 0);
-    SetFloat(q, "LISTA_TABELA_PRECO", CkBExibiTabelaPreco->Checked() ? 1 : 0);
+    SetFloat(q, "LISTA_TABELA_PRECO", CkBExibiTabelaPreco && CkBExibiTabelaPreco->Checked() ? 1 : 0);
     const char* totais[] = {"CUSTO_TOTAL_GERAL", "QUANTIDADE_GERAL", "PESO_GERAL", "VENDA_BRUTA_GERAL", "COMISSAO_GERAL",
                             "ICMS_GERAL", "STIPI_GERAL", "PIS_COFINS_GERAL", "DESCONTO_GERAL", "DESPESAS_ACESSORIAS_GERAL",
                             "TOTAL_VENDA_LIQUIDA_GERAL"};
@@ -396,36 +421,48 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ppSummaryBand1BeforePrint(repor
 }
 
 void TF_RDemonstrativoResultadoVendaFaturamento::ppSummaryBand3BeforePrint(report::Band&, bool&) {
+    ResumoSintetico(*PPR_ResultadoVendaSintetico, Q_RelatorioSintetico->Query(), *Q_DevolucaoSintetico, "Sint", "DESP_ACESSORIAS_GERAL",
+                    "vPrecoMedioSint", "vDespesasAcessoriasSint");
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::ppSummaryBand4BeforePrint(report::Band&, bool&) {
+    ResumoSintetico(*PPR_ResultadoVendaSinteticoCliente, Q_RelatorioSinteticoCliente->Query(), *Q_DevolucaoSinteticoCliente,
+                    "SintCli", "DESPESAS_ACESSORIAS_GERAL", "vPesoMedioSintCli", "vDespAcessoriasSintCli");
+}
+
+// The net line of a synthetic summary: the sales query's overall totals less the returns query's,
+// the returns query opened once per run. The variables are named v<Figure><sufixo>.
+void TF_RDemonstrativoResultadoVendaFaturamento::ResumoSintetico(report::Report& r, db::Query& ven, ui::QueryComponent& devolucoes,
+                                                                  const std::string& sufixo, const char* despesasVendas,
+                                                                  const char* varPesoMedio, const char* varDespesas) {
     if (!AbriuResumos) {
-        AbrirQueryRelatorio(Q_DevolucaoSintetico->Query(), cxDataInicial->Date(), cxDataFinal->Date());
+        AbrirQueryRelatorio(devolucoes.Query(), cxDataInicial->Date(), cxDataFinal->Date());
         AbriuResumos = true;
     }
-    db::Query& ven = Q_RelatorioSintetico->Query();
-    db::Query& dev = Q_DevolucaoSintetico->Query();
+    db::Query& dev = devolucoes.Query();
     auto dv = [&](const char* c) { return dev.IsEmpty() ? 0.0 : dev.FieldByName(c).AsFloat(); };
     auto vv = [&](const char* c) { return ven.IsEmpty() ? 0.0 : ven.FieldByName(c).AsFloat(); };
-    report::Report& r = *PPR_ResultadoVendaSintetico;
-    auto set = [&](const char* v, double x) { r.Variable(v).value = rtl::Variant(x); };
+    auto set = [&](const std::string& v, double x) { r.Variable(v).value = rtl::Variant(x); };
     const double qtd = vv("QUANTIDADE_GERAL") - dv("QUANTIDADE_GERAL");
     const double peso = vv("PESO_GERAL") - dv("PESO_GERAL");
     const double bruta = vv("VENDA_BRUTA_GERAL") - dv("VENDA_BRUTA_GERAL");
     const double liquida = vv("TOTAL_VENDA_LIQUIDA_GERAL") - dv("TOTAL_VENDA_LIQUIDA_GERAL");
     const double custo = vv("CUSTO_TOTAL_GERAL") - dv("CUSTO_TOTAL_GERAL");
-    set("vQtdeSint", qtd);
-    set("vPesoSint", peso);
-    set("vVendaBrutaSint", bruta);
-    set("vComissaoSint", vv("COMISSAO_GERAL") - dv("COMISSAO_GERAL"));
-    set("vIcmsSint", vv("ICMS_GERAL") - dv("ICMS_GERAL"));
-    set("vPisCofinsSint", vv("PIS_COFINS_GERAL") - dv("PIS_COFINS_GERAL"));
-    set("vSTIPISint", vv("STIPI_GERAL") - dv("STIPI_GERAL"));
-    set("vVendaLiqSint", liquida);
-    set("vCustoSint", custo);
-    set("vDespesasAcessoriasSint", vv("DESP_ACESSORIAS_GERAL") - dv("DESPESAS_ACESSORIAS_GERAL"));
-    set("vBonificacaoSint", vv("DESCONTO_GERAL"));
-    set("vPrecoMedioSint", qtd != 0 && peso != 0 ? peso / qtd : 0);
+    set("vQtde" + sufixo, qtd);
+    set("vPeso" + sufixo, peso);
+    set("vVendaBruta" + sufixo, bruta);
+    set("vComissao" + sufixo, vv("COMISSAO_GERAL") - dv("COMISSAO_GERAL"));
+    set("vIcms" + sufixo, vv("ICMS_GERAL") - dv("ICMS_GERAL"));
+    set("vPisCofins" + sufixo, vv("PIS_COFINS_GERAL") - dv("PIS_COFINS_GERAL"));
+    set("vSTIPI" + sufixo, vv("STIPI_GERAL") - dv("STIPI_GERAL"));
+    set("vVendaLiq" + sufixo, liquida);
+    set("vCusto" + sufixo, custo);
+    set(varDespesas, vv(despesasVendas) - dv("DESPESAS_ACESSORIAS_GERAL"));
+    set("vBonificacao" + sufixo, vv("DESCONTO_GERAL"));
+    set(varPesoMedio, qtd != 0 && peso != 0 ? peso / qtd : 0);
     const double margem = liquida - custo;
-    set("vMargemContribSint", margem);
+    set("vMargemContrib" + sufixo, margem);
     const double perc = margem != 0 && bruta != 0 ? margem / bruta * 100 : 0;
-    set("vPercMargemContribSint", perc);
-    set("vPercMargemContribSintVisivel", perc);
+    set("vPercMargemContrib" + sufixo, perc);
+    set("vPercMargemContrib" + sufixo + "Visivel", perc);
 }

@@ -1,0 +1,225 @@
+// Getting a filled slip out: the form choice by bank, preview, print, the PDF file in the user's
+// private temporary folder (exclusive temporary name, then renamed over the final name, never
+// through a link), and the page and compensation-form images.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "boleto/slips/boleto_impresso.h"
+#include "platform/report/printer.h"
+#include "platform/report/slip_preview.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/formats.h"
+
+namespace boleto {
+
+namespace {
+
+std::string ErroSistema(const std::string& o_que, const std::string& caminho) {
+    return o_que + " \"" + caminho + "\": " + std::strerror(errno);
+}
+
+// Closes a descriptor on every road out.
+struct Descritor {
+    int fd = -1;
+    ~Descritor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The private folder, opened without following a link; the descriptor anchors every later step.
+int AbrirPastaPrivada(std::string& caminho) {
+    caminho = PastaTemporariaBoletos();
+    int fd = ::open(caminho.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw rtl::Exception(ErroSistema("Não foi possível abrir a pasta temporária dos boletos", caminho));
+    // What was opened is what gets written into: check it again through the descriptor.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        throw rtl::Exception("A pasta temporária dos boletos \"" + caminho + "\" não é uma pasta privada do usuário.");
+    }
+    return fd;
+}
+
+void SelecionarImpressoraPDF(TBoletoBase& form) {
+    const std::vector<std::string> impressoras = report::Printers();
+    for (std::size_t i = 0; i < impressoras.size(); ++i) {
+        std::string nome = impressoras[i];
+        for (char& c : nome) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (nome.find("PDF") != std::string::npos) {
+            if (form.Relatorio().settings.printerIndex != static_cast<int>(i))
+                form.Relatorio().settings.printerIndex = static_cast<int>(i);
+            return;
+        }
+    }
+}
+
+// Writes the prepared pages under `nome` in the private folder; returns the file's path.
+std::string SalvarRelatorioPDF(TBoletoBase& form, const std::string& OrigemGeracao, const std::string& nome) {
+    if (OrigemGeracao != "A") SelecionarImpressoraPDF(form);
+    form.Relatorio().Prepare();
+    std::string pasta;
+    Descritor dir{AbrirPastaPrivada(pasta)};
+    std::random_device rd;
+    std::string temp;
+    Descritor arquivo;
+    for (int tentativa = 0; tentativa < 16 && arquivo.fd < 0; ++tentativa) {
+        temp = "." + nome + "." + std::to_string(rd()) + ".tmp";
+        arquivo.fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (arquivo.fd < 0 && errno != EEXIST) break;
+    }
+    if (arquivo.fd < 0) throw rtl::Exception(ErroSistema("Erro ao gravar o arquivo", pasta + "/" + nome));
+    const std::string final = pasta + "/" + nome;
+    try {
+        std::FILE* f = ::fdopen(arquivo.fd, "wb");
+        if (!f) throw rtl::Exception(ErroSistema("Erro ao gravar o arquivo", final));
+        arquivo.fd = -1;  // the stream owns it now
+        try {
+            report::WritePagesOnA4Pdf(form.Relatorio().PreparedPages(), f, final);
+        } catch (...) {
+            std::fclose(f);
+            throw;
+        }
+        bool ok = std::fflush(f) == 0;
+        ok = std::fclose(f) == 0 && ok;
+        if (!ok) throw rtl::Exception(ErroSistema("Erro ao gravar o arquivo", final));
+        // rename replaces whatever the final name is (a link included) without following it.
+        if (::renameat(dir.fd, temp.c_str(), dir.fd, nome.c_str()) != 0)
+            throw rtl::Exception(ErroSistema("Erro ao gravar o arquivo", final));
+    } catch (...) {
+        ::unlinkat(dir.fd, temp.c_str(), 0);
+        throw;
+    }
+    return final;
+}
+
+void ImprimirFormulario(TBoletoBase& form) {
+    report::Report& r = form.Relatorio();
+    r.settings.device = report::DeviceType::Printer;
+    r.settings.showPrintDialog = false;
+    r.Print();
+}
+
+void MostrarFormulario(TBoletoBase& form, bool ajustarPagina) { report::ShowSlipPreview(form.Relatorio(), ajustarPagina); }
+
+// The page of the generic form holding the compensation band, as a 96-dpi monochrome picture.
+struct PaginaImagem {
+    report::Bitmap imagem;
+    int topoCompensacao = 0;  // pixels
+};
+
+PaginaImagem ImagemDaPagina(TgbTitulo& titulo, bool paginaDaCompensacao) {
+    TBoleto form;
+    PrepararBoleto(titulo, form);
+    form.Relatorio().Prepare();
+    const report::Document& doc = form.Relatorio().PreparedPages();
+    int pagina = 0;
+    double topo = 0, altura = 0;
+    PaginaImagem r;
+    if (paginaDaCompensacao && doc.FindBand(kBandaCompensacao, pagina, topo, altura))
+        r.topoCompensacao = static_cast<int>(std::lround(topo * 96.0 / 25.4));
+    r.imagem = report::RenderPage(doc, paginaDaCompensacao ? pagina : 0, 96, true);
+    return r;
+}
+
+}  // namespace
+
+std::unique_ptr<TBoletoBase> CriarBoletoPreenchido(TgbTitulo& titulo) {
+    const std::string banco = titulo.Cedente().ContaBancaria().Banco().Codigo();
+    std::unique_ptr<TBoletoBase> form;
+    if (banco == "399" && titulo.CobrancaRegistrada == 0) {
+        form = std::make_unique<TBoletoSemRegistro>();
+        PrepararBoletoSemRegistro(titulo, *form);
+    } else if (banco == "104") {
+        form = std::make_unique<TBoleto104>();
+        PrepararBoleto104(titulo, *form);
+    } else if (banco == "021") {
+        form = std::make_unique<TBoleto021>();
+        PrepararBoleto021(titulo, *form);
+    } else {
+        form = std::make_unique<TBoleto>();
+        PrepararBoleto(titulo, *form);
+    }
+    return form;
+}
+
+void Visualizar(TgbTitulo& titulo) {
+    auto form = CriarBoletoPreenchido(titulo);
+    MostrarFormulario(*form, dynamic_cast<TBoletoSemRegistro*>(form.get()) == nullptr);
+}
+
+void Imprimir(TgbTitulo& titulo) {
+    auto form = CriarBoletoPreenchido(titulo);
+    ImprimirFormulario(*form);
+}
+
+std::string GerarPDF(TgbTitulo& titulo, const std::string& Operacao, const std::string& OrigemGeracao,
+                     rtl::TStringList& MensagemInstrucao) {
+    const std::string nome = NomeArquivoPDF(titulo, rtl::Now());
+    auto form = CriarBoletoPreenchido(titulo);
+    MensagemInstrucao.Clear();
+    for (const std::string& l : form->C("txtInstrucoes").lines) MensagemInstrucao.Add(l);
+    const std::string caminho = SalvarRelatorioPDF(*form, OrigemGeracao, nome);
+    if (!Operacao.empty() && Operacao[0] == 'I') ImprimirFormulario(*form);
+    else if (!Operacao.empty() && Operacao[0] == 'V')
+        MostrarFormulario(*form, dynamic_cast<TBoletoSemRegistro*>(form.get()) == nullptr);
+    return caminho;
+}
+
+std::unique_ptr<report::Bitmap> ImagemBoleto(TgbTitulo& titulo) {
+    return std::make_unique<report::Bitmap>(ImagemDaPagina(titulo, false).imagem);
+}
+
+std::unique_ptr<report::Bitmap> ImagemFichaCompensacao(TgbTitulo& titulo) {
+    PaginaImagem p = ImagemDaPagina(titulo, true);
+    const int w = p.imagem.width, h = p.imagem.height, topo = p.topoCompensacao;
+    return std::make_unique<report::Bitmap>(p.imagem.CopyStretched(35, topo, 762, h, w, h - topo + 1));
+}
+
+std::string PastaTemporariaBoletos() {
+    std::string base = "/tmp";
+    if (const char* t = std::getenv("TMPDIR"); t && t[0] == '/') base = t;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::string pasta = base + "/relp-boletos-" + std::to_string(::geteuid());
+    if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST)
+        throw rtl::Exception(ErroSistema("Não foi possível criar a pasta temporária dos boletos", pasta));
+    struct stat st {};
+    if (::lstat(pasta.c_str(), &st) != 0)
+        throw rtl::Exception(ErroSistema("Não foi possível abrir a pasta temporária dos boletos", pasta));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        throw rtl::Exception("A pasta temporária dos boletos \"" + pasta + "\" não é uma pasta privada do usuário.");
+    if ((st.st_mode & 077) != 0 && ::chmod(pasta.c_str(), 0700) != 0)
+        throw rtl::Exception(ErroSistema("Não foi possível proteger a pasta temporária dos boletos", pasta));
+    return pasta;
+}
+
+std::string NomeArquivoPDF(const TgbTitulo& titulo, rtl::TDateTime agora) {
+    auto limpo = [](const std::string& s) {
+        std::string r;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+                r.push_back(static_cast<char>(c));
+                continue;
+            }
+            r.push_back('_');
+            // One "_" per character: skip the continuation bytes of a UTF-8 sequence.
+            while (c >= 0xC0 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) ++i;
+        }
+        return r;
+    };
+    std::string digitos;
+    for (char c : rtl::FormatDateTime("c", agora))
+        if (c >= '0' && c <= '9') digitos.push_back(c);
+    return "Tit" + limpo(titulo.NossoNumero) + limpo(titulo.NumeroDocumento) + digitos + ".pdf";
+}
+
+}  // namespace boleto

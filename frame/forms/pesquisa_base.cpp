@@ -1,0 +1,92 @@
+// The shared parts of the look-up dialogs: finding their common components after the form's data
+// is loaded, the chosen row's field, and the search, sort and key handling of the search panel.
+#include "frame/forms/pesquisa_base.h"
+
+#include "platform/rtl/exception.h"
+#include "platform/ui/application.h"
+#include "platform/ui/keys.h"
+
+namespace frame::pesquisa {
+Caixa CaixaEscolhida(const ui::RadioButton* maiusculas, const ui::RadioButton* minusculas) {
+    if (maiusculas->Checked()) return Caixa::Maiusculas;
+    if (minusculas->Checked()) return Caixa::Minusculas;
+    return Caixa::Identico;
+}
+
+void Preseleciona(ui::ComboBox* combo, int index) {
+    combo->SetItemIndex(index >= 0 && index < static_cast<int>(combo->Items.size()) ? index : -1);
+}
+}  // namespace frame::pesquisa
+
+TF_PesquisaBase::TF_PesquisaBase(ui::Component* owner) : TF_Global_Form5(owner) {
+    Bind("B_OKClick", [this](ui::Component* s) { B_OKClick(s); });
+    Bind("B_CancelaClick", [this](ui::Component* s) { B_CancelaClick(s); });
+}
+
+void TF_PesquisaBase::CarregaFormulario(const unsigned char* form, const unsigned char* lang, const char* nome) {
+    using ui::Need;
+    frame::LoadLayer(*this, *siLang, form, lang);
+    Name = nome;
+    B_OK = Need<ui::SpeedButton>(*this, "B_OK");
+    B_Cancela = Need<ui::SpeedButton>(*this, "B_Cancela");
+    B_Tabela = Need<ui::SpeedButton>(*this, "B_Tabela");
+    Panel1 = Need<ui::Panel>(*this, "Panel1");
+    Word_Search = Need<ui::Edit>(*this, "Word_Search");
+    DataSource1 = Need<ui::DataSource>(*this, "DataSource1");
+    Query = Need<ui::QueryComponent>(*this, "Query");
+    PopupMenu1 = Need<ui::PopupMenu>(*this, "PopupMenu1");
+    PopupMenu2 = Need<ui::PopupMenu>(*this, "PopupMenu2");
+    Pesquisar1 = Need<ui::MenuItem>(*this, "Pesquisar1");
+    OK1 = Need<ui::MenuItem>(*this, "OK1");
+    Cancela1 = Need<ui::MenuItem>(*this, "Cancela1");
+}
+
+rtl::Variant TF_PesquisaBase::CampoEscolhido(int modalResult, int ResultField) {
+    db::Query& q = Query->Query();
+    if (modalResult != ui::mrOk || !q.Active() || q.IsEmpty()) return rtl::Variant::Null();
+    return q.Fields(ResultField - 1).AsVariant();
+}
+
+void TF_PesquisaPalavra::CarregaFormulario(const unsigned char* form, const unsigned char* lang, const char* nome) {
+    using ui::Need;
+    TF_PesquisaBase::CarregaFormulario(form, lang, nome);
+    ComboBox1 = Need<ui::ComboBox>(*this, "ComboBox1");
+    ComboBox2 = Need<ui::ComboBox>(*this, "ComboBox2");
+    RadioMaiuscula = Need<ui::RadioButton>(*this, "RadioMaiuscula");
+    RadioMinuscula = Need<ui::RadioButton>(*this, "RadioMinuscula");
+    RadioIdentico = Need<ui::RadioButton>(*this, "RadioIdentico");
+    Localizar1 = Need<ui::MenuItem>(*this, "Localizar1");
+}
+
+void TF_PesquisaPalavra::AplicaPesquisa(const char* const* operadores, size_t quantos) {
+    int op = ComboBox2->ItemIndex();
+    if (op < 0 || static_cast<size_t>(op) >= quantos) throw rtl::Exception("Selecione o operador da pesquisa.");
+    std::string campo = frame::pesquisa::CampoDaLista(campos_, ComboBox1->Text());
+    frame::pesquisa::AplicaFiltro(Query->Query(), campo, frame::pesquisa::CaixaEscolhida(RadioMaiuscula, RadioMinuscula),
+                                  operadores[op], Word_Search->Text());
+}
+
+void TF_PesquisaPalavra::PesquisaEFocaGrade(ui::Control* grade, const std::function<void()>& pesquisa) {
+    // Several hits end the search silently; the user then picks one in the grid.
+    try {
+        pesquisa();
+    } catch (const rtl::EAbort&) {
+        FocusControl(grade);
+        throw;
+    }
+    FocusControl(grade);
+}
+
+void TF_PesquisaPalavra::OrdenaPorTitulo(ui::GridColumn* Column) {
+    ui::CursorGuard hourglass(ui::crHourGlass);
+    std::string campo = frame::pesquisa::CampoDaLista(frame::pesquisa::NomesCampos(Query->Query()), Column->FieldName);
+    frame::pesquisa::AplicaOrdem(Query->Query(), campo);
+    Query->Open();
+}
+
+void TF_PesquisaPalavra::EnterPesquisa(ui::Key& key, const std::function<void()>& localizar) {
+    // Enter reaches the box only when its menu does not take it first.
+    if (key != ui::vk::Return) return;
+    key = 0;
+    localizar();
+}

@@ -1,0 +1,58 @@
+// Feeds arbitrary bytes to the return-file readers as the detail lines of a file whose header is
+// valid for the reader chosen at build time (RETORNO_CABECALHO), or as the whole file when none is
+// chosen; a file read is then turned into its text report. Either works or raises the library's
+// own error, never a crash, hang or sanitizer report.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "boleto/gbcobranca.h"
+#include "boleto/registro.h"
+#include "platform/rtl/exception.h"
+
+namespace {
+
+#if defined(RETORNO_240_104) || defined(RETORNO_400)
+std::string Linha(std::size_t largura, std::size_t ini, std::string_view texto, std::string base = {}) {
+    if (base.empty()) base.assign(largura, '0');
+    base.replace(ini - 1, texto.size(), texto);
+    return base;
+}
+#endif
+
+std::string Cabecalho() {
+#if defined(RETORNO_240_104)
+    std::string h = Linha(240, 1, "104");
+    h = Linha(240, 8, "0", h);
+    h = Linha(240, 143, "2", h);
+    return h + "\r\n" + Linha(240, 9, "T01", Linha(240, 8, "1")) + "\r\n";
+#elif defined(RETORNO_400)
+    return Linha(400, 77, RETORNO_400, Linha(400, 1, "02RETORNO01COBRANCA")) + "\r\n";
+#else
+    return {};
+#endif
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool registered = (boleto::RegisterAll(), true);
+    static const std::string caminho = "/tmp/fuzz_retorno_" + std::to_string(::getpid()) + ".ret";
+    static const std::string cabecalho = Cabecalho();
+    (void)registered;
+    {
+        std::ofstream out(caminho, std::ios::binary | std::ios::trunc);
+        out << cabecalho;
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    boleto::TgbCobranca c;
+    c.NomeArquivo = caminho;
+    try {
+        if (c.LerRetorno()) (void)c.Relatorio();
+    } catch (const rtl::Exception&) {
+    }
+    return 0;
+}

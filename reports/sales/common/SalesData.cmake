@@ -1,0 +1,27 @@
+# sales_dados(TARGET FUNCTION FILE...): embeds each data file into TARGET and writes an index, the
+# function `const sales_common::Pacote& FUNCTION()`, which finds the files by their base name.
+# The index holds addresses only, so it is constant data and adds no start-up code to a plug-in.
+function(sales_dados target funcao)
+  set(decls "")
+  set(rows "")
+  set(seen "")
+  foreach(f ${ARGN})
+    get_filename_component(base ${f} NAME)
+    if(base IN_LIST seen)
+      message(FATAL_ERROR "sales_dados(${funcao}): two data files named ${base}")
+    endif()
+    list(APPEND seen ${base})
+    string(MAKE_C_IDENTIFIER "${funcao}_${base}" var)
+    relp_embed(${target} ${var} ${f})
+    string(APPEND decls "extern const unsigned char ${var}[];\n")
+    string(APPEND rows "    {\"${base}\", ${var}},\n")
+  endforeach()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${funcao}_index.cpp)
+  set(text "// generated: the data files of ${target} by name\n#include \"reports/sales/common/dados.h\"\n${decls}\n")
+  string(APPEND text "namespace {\nconst sales_common::Dado dados[] = {\n${rows}    {nullptr, nullptr}};\n}  // namespace\n\n")
+  string(APPEND text "const sales_common::Pacote& ${funcao}() {\n    static const sales_common::Pacote p(\"${target}\", dados);\n    return p;\n}\n")
+  # Written only when it changes, so a re-configure does not rebuild the library.
+  file(WRITE ${out}.in "${text}")
+  configure_file(${out}.in ${out} COPYONLY)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

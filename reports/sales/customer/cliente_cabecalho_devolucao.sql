@@ -1,0 +1,3 @@
+--@fragmento cliente_cabecalho
+, :VENDAS P_VENDAS,
+:TRANSFERENCIA P_TRANSFERENCIA

@@ -1,0 +1,293 @@
+// The new sales-results form: construction from its data, the defaults of FormShow, the field
+// exits, the searches and the switch that shows the break option for the analytic layout only.
+#include "reports/sales/new/U_RDemonstrativoResultadoVendaNovo.h"
+
+#include "frame/data/U_RotinasBanco.h"
+#include "frame/forms/TF_PesquisaGlobal5.h"
+#include "frame/forms/TF_PesquisaGlobal5Report.h"
+#include "frame/forms/preview.h"
+#include "platform/rtl/exception.h"
+#include "platform/ui/application.h"
+#include "reports/sales/new/sales_new_data.h"
+#include "reports/sales/new/vendas_novo_util.h"
+#include "reports/sales/standard/sales_standard_data.h"
+
+TF_RDemonstrativoResultadoVendaNovo* F_RDemonstrativoResultadoVendaNovo = nullptr;
+
+using namespace vendas_novo;
+
+namespace {
+
+using ui::Need;
+
+ui::QueryComponent* NovaQuery(ui::Component* owner, const char* name, const std::string& sql) {
+    auto* q = new ui::QueryComponent(owner);
+    q->Name = name;
+    q->Query().Name = name;
+    q->Query().DatabaseName = "Data_Base";
+    q->Query().SQL().SetText(sql);
+    q->Connect();
+    return q;
+}
+
+// The searches this form shares with the standard edition (same SQL and dialogs).
+bool PesquisaDoPadrao(const std::string& botao) {
+    return botao == "B_Empresa" || botao == "B_Agente" || botao == "B_Pedido" || botao == "B_Almoxarifado";
+}
+
+}  // namespace
+
+TF_RDemonstrativoResultadoVendaNovo::TF_RDemonstrativoResultadoVendaNovo(ui::Component* owner) : TF_Print_Form5(owner) {
+    Name = "F_RDemonstrativoResultadoVendaNovo";
+    using T = TF_RDemonstrativoResultadoVendaNovo;
+    auto bindN = [this](const char* n, void (T::*m)(ui::Component*)) { Bind(n, [this, m](ui::Component* s) { (this->*m)(s); }); };
+    bindN("FormShow", &T::FormShow);
+    bindN("B_VisualizaClick", &T::B_VisualizaClick);
+    bindN("rdgTipoRelPropertiesChange", &T::rdgTipoRelPropertiesChange);
+    bindN("dbeEmpresaExit", &T::dbeEmpresaExit);
+    bindN("NumEdit3Exit", &T::NumEdit3Exit);
+    bindN("NumEdit4Exit", &T::NumEdit4Exit);
+    bindN("NumEdit8Exit", &T::NumEdit8Exit);
+    bindN("dbePedidoExit", &T::dbePedidoExit);
+    bindN("dbeAlmoxarifadoExit", &T::dbeAlmoxarifadoExit);
+    bindN("edtCFOPExit", &T::edtCFOPExit);
+    bindN("edtUFExit", &T::edtUFExit);
+    bindN("mmCatSaidaExit", &T::mmCatSaidaExit);
+    bindN("mmCatEntradaExit", &T::mmCatEntradaExit);
+    bindN("mmLinhaExit", &T::mmLinhaExit);
+    bindN("btnUFClick", &T::btnUFClick);
+
+    // Search buttons: the standard edition's four, then this form's own (pesquisas.txt).
+    std::vector<std::pair<std::string, std::string>> f3;
+    for (const char* b : {"B_Empresa", "B_Agente", "B_Pedido", "B_Almoxarifado"})
+        f3.emplace_back(sales_standard::Pesquisa(b).field, b);
+    for (const auto& p : sales_new::Pesquisas())
+        if (p.button != "btnUF") f3.emplace_back(p.field, p.button);
+    for (const auto& [campoNome, botao] : f3) {
+        std::string button = botao, field = campoNome;
+        if (button == "btnUF") continue;
+        Bind(button + "Click", [this, button](ui::Component*) {
+            std::string sql, campoNome;
+            int result, field, op;
+            if (PesquisaDoPadrao(button)) {
+                const auto& p = sales_standard::Pesquisa(button);
+                sql = p.sql, campoNome = p.field, result = p.result, field = p.defaultField, op = p.op;
+                if (button == "B_Pedido") {
+                    // numbers of our own edits, never typed text
+                    if (dbeAgente->Value() != 0) sql += " AND p.codigo_representante = " + Inteiro(dbeAgente->Value());
+                    if (dbeCliente->Value() != 0) sql += " AND p.codigo_cliente = " + Inteiro(dbeCliente->Value());
+                }
+                if (!p.order.empty()) sql += " ORDER BY " + p.order;
+            } else {
+                const auto& p = sales_new::Pesquisa(button);
+                sql = p.sql, campoNome = p.field, result = p.result, field = p.defaultField, op = p.op;
+                if (button == "B_Produto") {
+                    if (dbePedido->Value() != 0) sql += " AND ip.SEQUENCIAL_PEDIDO = " + Inteiro(dbePedido->Value());
+                    sql += ")";
+                    // Only whole numbers reach the text: the line codes are numbers.
+                    std::string in;
+                    bool algum = false;
+                    for (const auto& l : mmLinha->Lines()) {
+                        std::string t = Trim(l);
+                        if (t.empty()) continue;
+                        algum = true;
+                        if (InteiroValido(t)) in += (in.empty() ? "" : ", ") + t;
+                    }
+                    if (algum) sql += " AND l.CODIGO_LINHA IN (" + (in.empty() ? std::string("NULL") : in) + ")";
+                    sql += " ORDER BY TO_NUMBER(p.CODIGO_PRODUTO)";
+                }
+            }
+            Pesquisa(FindControl(campoNome), sql, result, field, op);
+        });
+        BindKey(field + "KeyDown", [this, button](ui::Component*, ui::Key& key, unsigned) {
+            if (key == ui::vk::F3) FindControl(button)->Click();
+        });
+    }
+    BindKey("edtUFKeyDown", [this](ui::Component*, ui::Key& key, unsigned) {
+        if (key == ui::vk::F3) btnUFClick(btnUF);
+    });
+    // The state is typed in upper case.
+    BindKeyPress("edtUFKeyPress", [](ui::Component*, char32_t& key) {
+        if (key >= U'a' && key <= U'z') key = key - U'a' + U'A';
+    });
+
+    RegisterNumEdit();
+    frame::InstallReportDevices();
+    LoadDescendant(sales_new::FormData(), nullptr);
+    Panel_1 = Need<ui::Panel>(*this, "Panel_1");
+    Panel_5 = Need<ui::Panel>(*this, "Panel_5");
+    dbeEmpresa = Need<ui::Memo>(*this, "dbeEmpresa");
+    mmLinha = Need<ui::Memo>(*this, "mmLinha");
+    mmCatSaida = Need<ui::Memo>(*this, "mmCatSaida");
+    mmCatEntrada = Need<ui::Memo>(*this, "mmCatEntrada");
+    dbeAgente = Need<TNumEdit>(*this, "dbeAgente");
+    dbeCliente = Need<TNumEdit>(*this, "dbeCliente");
+    dbePedido = Need<TNumEdit>(*this, "dbePedido");
+    dbeProduto = Need<TNumEdit>(*this, "dbeProduto");
+    dbeAlmoxarifado = Need<TNumEdit>(*this, "dbeAlmoxarifado");
+    edtCFOP = Need<TNumEdit>(*this, "edtCFOP");
+    edtUF = Need<ui::Edit>(*this, "edtUF");
+    B_Empresa = Need<ui::SpeedButton>(*this, "B_Empresa");
+    B_Agente = Need<ui::SpeedButton>(*this, "B_Agente");
+    B_Cliente = Need<ui::SpeedButton>(*this, "B_Cliente");
+    B_Pedido = Need<ui::SpeedButton>(*this, "B_Pedido");
+    B_Linha = Need<ui::SpeedButton>(*this, "B_Linha");
+    B_Produto = Need<ui::SpeedButton>(*this, "B_Produto");
+    B_Almoxarifado = Need<ui::SpeedButton>(*this, "B_Almoxarifado");
+    btnCfop = Need<ui::SpeedButton>(*this, "btnCfop");
+    btnUF = Need<ui::SpeedButton>(*this, "btnUF");
+    btnCatSaida = Need<ui::SpeedButton>(*this, "btnCatSaida");
+    btnCatEntrada = Need<ui::SpeedButton>(*this, "btnCatEntrada");
+    lblEmpresa = Need<ui::Label>(*this, "lblEmpresa");
+    lblAgente = Need<ui::Label>(*this, "lblAgente");
+    lblCliente = Need<ui::Label>(*this, "lblCliente");
+    Label13 = Need<ui::Label>(*this, "Label13");
+    lblLinha = Need<ui::Label>(*this, "lblLinha");
+    lblProduto = Need<ui::Label>(*this, "lblProduto");
+    lblAlmoxarifado = Need<ui::Label>(*this, "lblAlmoxarifado");
+    lblDescCfop = Need<ui::Label>(*this, "lblDescCfop");
+    txtUF = Need<ui::Label>(*this, "txtUF");
+    lblCatSaida = Need<ui::Label>(*this, "lblCatSaida");
+    lblCatEntrada = Need<ui::Label>(*this, "lblCatEntrada");
+    cxDataInicial = Need<ui::DateEdit>(*this, "cxDataInicial");
+    cxDataFinal = Need<ui::DateEdit>(*this, "cxDataFinal");
+    cbAgruparDataFaturramento = Need<ui::CheckBox>(*this, "cbAgruparDataFaturramento");
+    CHK_RecuperaICMS = Need<ui::CheckBox>(*this, "CHK_RecuperaICMS");
+    rdgOpcaoValor = Need<ui::RadioGroup>(*this, "rdgOpcaoValor");
+    rdjVendas = Need<ui::RadioGroup>(*this, "rdjVendas");
+    rdgTipoRel = Need<ui::RadioGroup>(*this, "rdgTipoRel");
+    rdgFormatoQuebra = Need<ui::RadioGroup>(*this, "rdgFormatoQuebra");
+
+    auto q = [this](const char* nome) { return NovaQuery(this, nome, sales_new::Sql(nome)); };
+    Q_Relatorio = q("Q_Relatorio");
+    Q_Devolucoes = q("Q_Devolucoes");
+    Q_ResumoProduto = q("Q_ResumoProduto");
+    Q_Total = q("Q_Total");
+    Q_RelatorioSintetico = q("Q_RelatorioSintetico");
+    Q_DevolucaoSintetico = q("Q_DevolucaoSintetico");
+    Q_RelatorioSinteticoCliente = q("Q_RelatorioSinteticoCliente");
+    Q_DevolucaoSinteticoCliente = q("Q_DevolucaoSinteticoCliente");
+    Q_Empresa = NovaQuery(this, "Q_Empresa", sales_standard::Sql("Q_Empresa"));
+    qryCatSaida = q("qryCatSaida");
+    qryCatEntrada = q("qryCatEntrada");
+    qryLinha = q("qryLinha");
+
+    CriaLayouts();
+}
+
+// ---------------------------------------------------------------- show and layout option
+
+void TF_RDemonstrativoResultadoVendaNovo::FormShow(ui::Component* sender) {
+    TF_Print_Form5::FormShow(sender);
+    dbeEmpresa->SetText(Inteiro(frame::EmpresaAtual().ToDouble()));
+    dbeEmpresaExit(dbeEmpresa);
+    cxDataInicial->SetDate(static_cast<double>(static_cast<long>(frame::DataHoraServidor())));
+    cxDataFinal->SetDate(static_cast<double>(static_cast<long>(frame::DataHoraServidor())));
+}
+
+void TF_RDemonstrativoResultadoVendaNovo::rdgTipoRelPropertiesChange(ui::Component*) {
+    const bool analitico = rdgTipoRel->ItemIndex() == 0;
+    Panel_5->SetVisible(analitico);
+    rdgFormatoQuebra->SetVisible(analitico);
+    Height = analitico ? 740 : 690;
+}
+
+// ---------------------------------------------------------------- searches
+
+void TF_RDemonstrativoResultadoVendaNovo::Pesquisa(ui::Control* campo, const std::string& sql, int result, int field, int op,
+                                                    bool sempreSaida) {
+    campo->SetFocus();
+    rtl::Variant v;
+    if (campo == dbeAlmoxarifado) {
+        auto* dlg = ui::CreateForm<TF_PesquisaGlobal5Report>(this);
+        ui::Owned<TF_PesquisaGlobal5Report> own(dlg);
+        dlg->parametrosPesquisa.Sql = sql;
+        auto lista = dlg->Open();
+        if (lista && lista->Count() > 0) v = rtl::Variant(lista->Strings(0));
+    } else {
+        v = F_PesquisaGlobal5->Open(sql, result, field, op, pgWordSearch, "");
+    }
+    if (v.IsNullOrEmpty()) {
+        if (sempreSaida && campo->OnExit) campo->OnExit(campo);
+        return;
+    }
+    if (auto* memo = dynamic_cast<ui::Memo*>(campo)) memo->AddLine(v.ToString());
+    else if (auto* num = dynamic_cast<TNumEdit*>(campo)) num->SetValue(v.ToDouble());
+    else campo->SetText(v.ToString());
+    campo->SetFocus();
+    if (campo->OnExit) campo->OnExit(campo);
+}
+
+// The state search sets the field only on a choice, and runs the exit in any case.
+void TF_RDemonstrativoResultadoVendaNovo::btnUFClick(ui::Component*) {
+    const auto& p = sales_new::Pesquisa("btnUF");
+    Pesquisa(edtUF, p.sql, p.result, p.defaultField, p.op, true);
+}
+
+// ---------------------------------------------------------------- field exits
+
+// A code's description into its label: "<Todos>" for 0, empty when the code is unknown.
+void TF_RDemonstrativoResultadoVendaNovo::SaidaCodigo(TNumEdit* campo, const char* tabela, const char* coluna, const char* chave,
+                                                       ui::Label* rotulo) {
+    if (campo->Value() == 0) {
+        rotulo->SetCaption("<Todos>");
+        return;
+    }
+    rtl::Variant r = frame::BuscaValorCampo(tabela, coluna, chave, "", rtl::Variant(Inteiro(campo->Value())));
+    rotulo->SetCaption(r.IsNullOrEmpty() ? "" : r.ToString());
+}
+
+void TF_RDemonstrativoResultadoVendaNovo::dbeEmpresaExit(ui::Component*) {
+    lblEmpresa->SetCaption(Trim(dbeEmpresa->Text()).empty() ? "<Todos>" : "");
+}
+void TF_RDemonstrativoResultadoVendaNovo::NumEdit3Exit(ui::Component*) {
+    SaidaCodigo(dbeAgente, "dravo_fin.representante", "razao_social", "codigo_representante", lblAgente);
+}
+void TF_RDemonstrativoResultadoVendaNovo::NumEdit4Exit(ui::Component*) {
+    SaidaCodigo(dbeCliente, "dravo_fin.cliente", "nome_fantazia", "codigo_cliente", lblCliente);
+}
+void TF_RDemonstrativoResultadoVendaNovo::NumEdit8Exit(ui::Component*) {
+    SaidaCodigo(dbeProduto, "dravo_ven.produto", "descricao", "codigo_produto", lblProduto);
+}
+void TF_RDemonstrativoResultadoVendaNovo::dbePedidoExit(ui::Component*) {
+    Label13->SetCaption(dbePedido->Value() == 0 ? "<Todos>" : "");
+}
+void TF_RDemonstrativoResultadoVendaNovo::dbeAlmoxarifadoExit(ui::Component*) {
+    if (dbeAlmoxarifado->Value() == 0) {
+        ui::MessageDlg("Informe o Almoxarifado de Custo!", ui::MsgKind::Warning, ui::mbOK, "Atenção");
+        dbeAlmoxarifado->SetFocus();
+        rtl::Abort();
+    }
+    rtl::Variant r = frame::BuscaValorCampo("dravo_mat.almoxarifado", "nome", "codigo_almoxarifado", "",
+                                            rtl::Variant(Inteiro(dbeAlmoxarifado->Value())));
+    if (!r.IsNullOrEmpty()) lblAlmoxarifado->SetCaption(r.ToString());  // unknown: the caption stays
+}
+void TF_RDemonstrativoResultadoVendaNovo::edtCFOPExit(ui::Component*) {
+    if (edtCFOP->Value() == 0) {
+        lblDescCfop->SetCaption("<Todos>");
+        return;
+    }
+    // An unknown code leaves an empty label.
+    rtl::Variant r = frame::BuscaValorCampo("DRAVO_MAT.NATUREZA_OPERACAO", "NOME", "CODIGO_NATUREZA_OPERACAO", "",
+                                            rtl::Variant(Inteiro(edtCFOP->Value())));
+    lblDescCfop->SetCaption(r.IsNullOrEmpty() ? "" : r.ToString());
+}
+void TF_RDemonstrativoResultadoVendaNovo::edtUFExit(ui::Component*) {
+    const std::string uf = Maiusculas(Trim(edtUF->Text()));
+    if (uf != edtUF->Text()) edtUF->SetText(uf);
+    if (uf.empty()) {
+        txtUF->SetCaption("<Todas>");
+        return;
+    }
+    rtl::Variant r = frame::BuscaValorCampo("DRAVO_MAT.ESTADO", "NOME", "UF", "", rtl::Variant(uf));
+    txtUF->SetCaption(r.IsNullOrEmpty() ? "" : r.ToString());
+}
+void TF_RDemonstrativoResultadoVendaNovo::mmCatSaidaExit(ui::Component*) {
+    lblCatSaida->SetCaption(mmCatSaida->Text().empty() ? "<Todas>" : "");
+}
+void TF_RDemonstrativoResultadoVendaNovo::mmCatEntradaExit(ui::Component*) {
+    lblCatEntrada->SetCaption(mmCatEntrada->Text().empty() ? "<Todas>" : "");
+}
+void TF_RDemonstrativoResultadoVendaNovo::mmLinhaExit(ui::Component*) {
+    lblLinha->SetCaption(Trim(mmLinha->Text()).empty() ? "<Todas>" : "");
+}

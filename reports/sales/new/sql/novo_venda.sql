@@ -1,0 +1,51 @@
+-- The slots of the sales queries: sales and transfer rows of valid invoices in the billing period.
+--@valor OPERACOES
+:VENDAS, :TRANSFERENCIA
+--@fim
+--@valor SITUACAO
+AND rvf.SITUACAO_NOTA NOT IN ('C', 'R')
+--@fim
+--@valor DATA_PERIODO
+rvf.DATA_FATURAMENTO
+--@fim
+--@valor FRETE_NOTA_DEVOLUCAO
+0
+--@fim
+--@valor APURAR_ICMS_DEVOLUCAO
+:APURAR_ICMS
+--@fim
+--@valor DATA_CUSTO_DEVOLUCAO
+rvf.DATA_MOVIMENTO
+--@fim
+--@valor PRAZO
+(SELECT AVG(ROUND(t.DATA_VENCIMENTO_ORIGINAL - t.DATA_EMISSAO)) FROM DRAVO_FIN.RELACIONAMENTO_TITULO_RECEBER rt JOIN DRAVO_FIN.TITULO_RECEBER t ON t.SEQUENCIAL_TITULO_RECEBER = rt.SEQUENCIAL_TITULO_RECEBER WHERE rt.SEQUENCIAL_NOTA_SAIDA = rvf.SEQUENCIAL_NOTA_SAIDA)
+--@fim
+--@valor CLIENTE_VENDA
+NVL(rvf.CODIGO_CLIENTE, 0)
+--@fim
+--@valor DEDUCOES
+m.COMISSAO + m.ICMS + m.PIS_COFINS + m.STIPI + m.DESCONTO + m.DESPESAS_ACESSORIAS
+--@fim
+--@valor DESCONTO_NA_BRUTA
+--@fim
+--@valor CUSTO
+ROUND(i.CUSTO_UNITARIO, 3)
+--@fim
+--@valor P_CLIENTE
+cl.CODIGO_CLIENTE || ' - ' || cl.NOME_FANTAZIA
+--@fim
+--@valor P_REPRESENTANTE
+TO_CHAR(:p_codigo_representante)
+--@fim
+--@valor CUSTO_TOTAL_GRUPO
+ROUND(SUM(s.CUSTO_TOTAL), 3)
+--@fim
+--@valor ESCALA_MEDIA
+3
+--@fim
+--@valor LIQUIDA_GRUPO
+ROUND(SUM(s.VENDA_LIQUIDA), 3)
+--@fim
+--@valor PERCENTUAL_LUCRO_LINHA
+ROUND(r.VENDA_LIQUIDA - ROUND(r.CUSTO_TOTAL, 3), 3)
+--@fim

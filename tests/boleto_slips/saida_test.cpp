@@ -1,0 +1,217 @@
+// Getting slips out: PDF files in the user's private temporary folder (name, replacement in the
+// same second, links, folder rights, failures that leave nothing), preview and printing through
+// the printer list, and the 96-dpi monochrome page and compensation-form images.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/report/printer.h"
+#include "platform/rtl/exception.h"
+#include "platform/ui/script.h"
+#include "tests/boleto_slips/apoio.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The local clock fixed at a moment for the test's lifetime.
+struct RelogioFixo {
+    explicit RelogioFixo(rtl::TDateTime t) {
+        rtl::SetLocalClock([t] { return t; });
+    }
+    ~RelogioFixo() { rtl::SetLocalClock({}); }
+};
+
+const rtl::TDateTime kAgora = rtl::EncodeDate(2024, 5, 10) + rtl::EncodeTime(14, 30, 5, 0);
+
+std::string TextoPdf(const std::string& pdf) {
+    std::string out;
+    EXPECT_EQ(report::RunProgram({"pdftotext", "-layout", pdf, "-"}, &out), 0);
+    return out;
+}
+
+std::vector<std::string> Arquivos(const std::string& pasta) {
+    std::vector<std::string> r;
+    for (const auto& e : fs::directory_iterator(pasta)) r.push_back(e.path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+TEST(ArquivoPdfTest, NomePastaPrivadaESubstituicaoNoMesmoSegundo) {
+    teste::PastaTemporaria tmp;
+    RelogioFixo relogio(kAgora);
+    auto t = teste::Titulo("341");
+    t->Instrucoes().Add("Não receber após 30 dias");
+    rtl::TStringList mensagens;
+    mensagens.Add("linha antiga");
+    const std::string pdf = boleto::GerarPDF(*t, "", "A", mensagens);
+    EXPECT_EQ(pdf, tmp.Privada() + "/Tit12345678NF4471_110052024143005.pdf");
+    struct stat st {};
+    ASSERT_EQ(::lstat(tmp.Privada().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(mensagens.Count(), 1);
+    EXPECT_EQ(mensagens[0], "Não receber após 30 dias");
+
+    std::string info;
+    ASSERT_EQ(report::RunProgram({"pdfinfo", pdf}, &info), 0);
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    EXPECT_NE(info.find("595.276 x 841.89 pts (A4)"), std::string::npos) << info;
+
+    // Same slip, same second: the same name, and the second file replaces the first.
+    t->ValorDocumento.scaled = 20000000;
+    EXPECT_EQ(boleto::GerarPDF(*t, "", "A", mensagens), pdf);
+    EXPECT_NE(TextoPdf(pdf).find("2.000,00"), std::string::npos);
+    EXPECT_EQ(Arquivos(tmp.Privada()), std::vector<std::string>{"Tit12345678NF4471_110052024143005.pdf"});
+
+    // Every character that is not an ASCII letter or digit becomes one "_".
+    t->NumeroDocumento = "Nº 7/ç.a";
+    EXPECT_EQ(boleto::NomeArquivoPDF(*t, kAgora), "Tit12345678N__7___a10052024143005.pdf");
+}
+
+TEST(ArquivoPdfTest, LigacoesEPastasQueNaoSaoPrivadas) {
+    teste::PastaTemporaria tmp;
+    RelogioFixo relogio(kAgora);
+    auto t = teste::Titulo("341");
+    rtl::TStringList m;
+    const std::string nome = boleto::NomeArquivoPDF(*t, kAgora);
+
+    // A link planted under the final name is replaced; what it pointed at is untouched.
+    fs::create_directories(tmp.Privada());
+    ::chmod(tmp.Privada().c_str(), 0755);
+    const std::string alvo = tmp.Caminho() + "/alvo.txt";
+    std::ofstream(alvo) << "intocado";
+    fs::create_symlink(alvo, tmp.Privada() + "/" + nome);
+    const std::string pdf = boleto::GerarPDF(*t, "", "A", m);
+    EXPECT_FALSE(fs::is_symlink(pdf));
+    EXPECT_TRUE(fs::is_regular_file(pdf));
+    std::ifstream in(alvo);
+    std::string conteudo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(conteudo, "intocado");
+    struct stat st {};
+    ASSERT_EQ(::lstat(tmp.Privada().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);  // the folder's rights were narrowed
+
+    // The private folder itself replaced by a link: refused, nothing written where it points.
+    fs::remove_all(tmp.Privada());
+    const std::string outra = tmp.Caminho() + "/outra";
+    fs::create_directories(outra);
+    fs::create_directory_symlink(outra, tmp.Privada());
+    try {
+        boleto::GerarPDF(*t, "", "A", m);
+        ADD_FAILURE() << "a linked folder was used";
+    } catch (const rtl::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("não é uma pasta privada do usuário"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(Arquivos(outra).empty());
+}
+
+TEST(ArquivoPdfTest, FalhaDoPreenchimentoNaoDeixaArquivo) {
+    teste::PastaTemporaria tmp;
+    auto t = teste::Titulo("341");
+    t->NossoNumero = "0";
+    rtl::TStringList m;
+    EXPECT_THROW(boleto::GerarPDF(*t, "V", "A", m), rtl::Exception);
+    if (fs::exists(tmp.Privada())) {
+        EXPECT_TRUE(Arquivos(tmp.Privada()).empty());
+    }
+}
+
+// A spooler stand-in on PATH that records the printer each job went to.
+class ImpressorasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string bin = tmp_.Caminho() + "/bin";
+        fs::create_directories(bin);
+        log_ = tmp_.Caminho() + "/lp.log";
+        std::ofstream(bin + "/lp") << "#!/bin/sh\necho \"$2\" >> '" << log_ << "'\n";
+        fs::permissions(bin + "/lp", fs::perms::owner_all);
+        path_ = getenv("PATH");
+        setenv("PATH", (bin + ":" + path_).c_str(), 1);
+        report::SetPrinters({"Laser_Escritorio", "Cups-PDF", "Outra_PDF"});
+    }
+    void TearDown() override {
+        report::SetPrinters({});
+        setenv("PATH", path_.c_str(), 1);
+    }
+    std::vector<std::string> Trabalhos() {
+        std::vector<std::string> r;
+        std::ifstream in(log_);
+        for (std::string l; std::getline(in, l);) r.push_back(l);
+        return r;
+    }
+    teste::PastaTemporaria tmp_;
+    std::string log_, path_;
+};
+
+TEST_F(ImpressorasTest, OrigemDefineAImpressoraEOperacaoImprime) {
+    auto t = teste::Titulo("341");
+    rtl::TStringList m;
+    boleto::GerarPDF(*t, "I", "a", m);  // "a" is not "A": the first PDF printer
+    boleto::GerarPDF(*t, "Imprimir", "A", m);
+    boleto::GerarPDF(*t, "", "x", m);  // no print at all
+    boleto::Imprimir(*t);
+    EXPECT_EQ(Trabalhos(), (std::vector<std::string>{"Cups-PDF", "Laser_Escritorio", "Laser_Escritorio"}));
+}
+
+TEST_F(ImpressorasTest, VisualizarDepoisDeGravar) {
+    auto t = teste::Titulo("104");
+    rtl::TStringList m;
+    ui::ScriptedUser user("expect form SlipPreview\nexpect text L_Status \"Página 1 de 1\"\nclick B_Fechar\n");
+    user.Attach();
+    const std::string pdf = boleto::GerarPDF(*t, "V", "A", m);
+    EXPECT_TRUE(user.Finished());
+    EXPECT_TRUE(fs::is_regular_file(pdf));
+    EXPECT_TRUE(Trabalhos().empty());
+    ui::ScriptedUser outro("expect form SlipPreview\nclick B_Fechar\n");
+    outro.Attach();
+    boleto::Visualizar(*t);
+    EXPECT_TRUE(outro.Finished());
+}
+
+// Rows of a bitmap that are dark over most of its width (the grid's full-width lines).
+std::vector<int> LinhasEscuras(const report::Bitmap& b) {
+    std::vector<int> r;
+    for (int y = 0; y < b.height; ++y) {
+        int pretos = 0;
+        for (int x = 0; x < b.width; ++x) pretos += b.At(x, y) == 0xFF000000u;
+        if (pretos > b.width * 3 / 4) r.push_back(y);
+    }
+    return r;
+}
+
+TEST(ImagensTest, PaginaMonocromaticaEFichaRecortadaOndeComeca) {
+    auto t = teste::Titulo("104");  // the images use the generic form whatever the bank
+    auto pagina = boleto::ImagemBoleto(*t);
+    ASSERT_EQ(pagina->width, 794);
+    ASSERT_EQ(pagina->height, 1123);
+    for (uint32_t p : pagina->pixels) ASSERT_TRUE(p == 0xFF000000u || p == 0xFFFFFFFFu);
+
+    struct Caso {
+        boleto::TImprimeFichaRegistro registro;
+        int topo;  // where the compensation band starts on the 96-dpi page
+    } casos[] = {{boleto::tNao, 386}, {boleto::tSim, 725}};
+    for (const Caso& c : casos) {
+        t->ImprimeFichaRegistro = c.registro;
+        auto ficha = boleto::ImagemFichaCompensacao(*t);
+        EXPECT_EQ(ficha->width, 794);
+        EXPECT_EQ(ficha->height, 1123 - c.topo + 1);
+        // The band's first rows are blank and its first full line is the bank box's bottom edge.
+        const std::vector<int> linhas = LinhasEscuras(*ficha);
+        ASSERT_FALSE(linhas.empty());
+        EXPECT_GE(linhas.front(), 28);
+        EXPECT_LE(linhas.front(), 34);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < ficha->width; ++x) ASSERT_EQ(ficha->At(x, y), 0xFFFFFFFFu) << y;
+    }
+    // With both optional parts on, the page image is the first page only, and the cut-out comes
+    // from the page where the compensation form is.
+    t->ImprimeComprovanteEntrega = boleto::aSim;
+    auto ficha = boleto::ImagemFichaCompensacao(*t);
+    EXPECT_EQ(ficha->height, 1123 - 19 + 1);
+    EXPECT_EQ(boleto::ImagemBoleto(*t)->height, 1123);
+}
+
+}  // namespace

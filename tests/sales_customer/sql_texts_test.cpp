@@ -1,0 +1,36 @@
+// The customer form's resolved SQL texts are the very texts the SQL case file
+// (tests/sqltexts/sales_customer.txt) runs on the seeded database, with no directive left.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "reports/sales/customer/sales_customer_data.h"
+
+namespace {
+
+TEST(ClienteSqlTexts, TheCaseFileRunsTheTextsTheFormSends) {
+    std::ifstream f(std::filesystem::path(RELP_TEST_DATA) / ".." / "sqltexts" / "sales_customer.txt");
+    ASSERT_TRUE(f) << "tests/sqltexts/sales_customer.txt";
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string casos = ss.str();
+    const char* dump = std::getenv("CLIENTE_SQL_DUMP");  // writes the texts out, to refresh the case file
+    int consultas = 0;
+    for (const std::string& arquivo : DadosVendasCliente().Nomes()) {
+        if (arquivo.rfind("Q_", 0) != 0) continue;
+        const std::string q = arquivo.substr(0, arquivo.size() - 4);
+        ++consultas;
+        std::string t = sales_customer::Sql(q);
+        while (!t.empty() && t.back() == '\n') t.pop_back();
+        if (dump) std::ofstream(std::filesystem::path(dump) / (q + ".sql")) << t << "\n";
+        EXPECT_NE(casos.find("\n" + t + "\n"), std::string::npos) << q << " is not in the case file as the form sends it";
+        EXPECT_EQ(t.find("--@"), std::string::npos) << q;
+        EXPECT_EQ(t.find("{{"), std::string::npos) << q;
+    }
+    EXPECT_EQ(consultas, 8);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The new edition's SQL texts as the form sends them: each is run by the SQL case file
+// (tests/sqltexts/sales_new.txt), holds no directive or slot left, and takes only parameters the
+// form binds.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/db/query.h"
+#include "reports/sales/new/sales_new_data.h"
+
+namespace {
+
+std::string Texto(const std::string& q) {
+    std::string t = sales_new::Sql(q);
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    return t;
+}
+
+TEST(SalesNewSqlTexts, TheCaseFileRunsTheTextsTheFormSends) {
+    if (const char* d = std::getenv("NEW12_DUMP"))
+        for (const std::string& q : sales_new::Consultas()) std::ofstream(std::string(d) + "/" + q + ".sql") << Texto(q) << "\n";
+    std::ifstream f(std::filesystem::path(RELP_TEST_DATA) / ".." / "sqltexts" / "sales_new.txt");
+    ASSERT_TRUE(f) << "tests/sqltexts/sales_new.txt";
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string casos = ss.str();
+    int consultas = 0;
+    for (const std::string& q : sales_new::Consultas()) {
+        ++consultas;
+        const std::string t = Texto(q);
+        EXPECT_NE(casos.find("\n" + t + "\n"), std::string::npos) << q << " is not in the case file as the form sends it";
+        EXPECT_EQ(t.find("--@"), std::string::npos) << q;
+        EXPECT_EQ(t.find("{{"), std::string::npos) << q;
+    }
+    EXPECT_EQ(consultas, 11);
+}
+
+// Each report query names only parameters of the form's binding (AbrirQueryRelatorio, and the
+// period totals for Q_Total); QUEBRA only where the break is, AGRUPAR_FATURAMENTO everywhere but
+// Q_Total, APURAR_ICMS in all eight.
+TEST(SalesNewSqlTexts, EachQueryNamesOnlyTheParametersOfTheForm) {
+    const std::set<std::string> comuns = {"P_CODIGO_REPRESENTANTE", "CODIGO_CLIENTE", "SEQUENCIAL_PEDIDO", "CODIGO_PRODUTO",
+                                          "P_DATA_INICIAL", "P_DATA_FINAL", "CFOP", "UF_CLIENTE", "AGRUPAR_FATURAMENTO",
+                                          "CODIGO_ALMOXARIFADO", "VENDAS", "TRANSFERENCIA", "EMPRESA", "CATEGORIA_SAIDA",
+                                          "CATEGORIA_ENTRADA", "LINHA", "OPCAO_VALOR", "QUEBRA", "APURAR_ICMS",
+                                          "SEQUENCIAL_LINHA"};
+    for (const std::string& q : sales_new::Consultas()) {
+        if (q.rfind("Q_", 0) != 0) continue;
+        db::Query query;
+        query.SQL().SetText(sales_new::Sql(q));
+        std::set<std::string> nomes;
+        for (int i = 0; i < query.ParamCount(); ++i) {
+            std::string n = query.Params(i).Name();
+            for (auto& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            nomes.insert(n);
+        }
+        for (const std::string& n : nomes) {
+            const bool total = q == "Q_Total" && n.size() > 2 && n.compare(n.size() - 2, 2, "_V") == 0;
+            EXPECT_TRUE(comuns.count(n) || total) << q << " names " << n;
+        }
+        EXPECT_EQ(nomes.count("APURAR_ICMS"), 1u) << q;
+        EXPECT_EQ(nomes.count("AGRUPAR_FATURAMENTO"), q == "Q_Total" ? 0u : 1u) << q;
+        const bool quebra = q == "Q_Relatorio" || q == "Q_Devolucoes" || q == "Q_ResumoProduto";
+        EXPECT_EQ(nomes.count("QUEBRA"), quebra ? 1u : 0u) << q;
+        if (q == "Q_Total") {
+            for (const char* n : {"VENDAS", "TRANSFERENCIA", "QUEBRA"}) EXPECT_EQ(nomes.count(n), 0u) << n;
+        }
+        // The line header column names SEQUENCIAL_LINHA, which nothing binds: only the returns queries carry it.
+        EXPECT_EQ(nomes.count("SEQUENCIAL_LINHA"), q.find("Devolu") != std::string::npos ? 1u : 0u) << q;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// The seeded test bed the form tests share: one small demo database per test program, and for
+// each test a connection to it with the ERP objects installed, handed to the frame, inside a
+// transaction that the tear-down rolls back, so each test's own rows go away with it.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "erpdb/install.h"
+#include "erpdb/seed.h"
+#include "frame/data/database.h"
+#include "platform/db/connection.h"
+#include "tests/frame_forms/frame_fixture.h"
+
+class SeededDbTest : public FrameTest {
+protected:
+    static std::filesystem::path& Dir() {
+        static std::filesystem::path d;
+        return d;
+    }
+    // `prefix` names the program's folder in the temporary directory.
+    static void CreateSeededDb(const std::string& prefix) {
+        Dir() = std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(Dir());
+        erpdb::DemoOptions o;
+        o.items = 300;
+        o.days = 30;
+        erpdb::CreateDemoDatabase((Dir() / "erp.db").string(), o);
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(Dir()); }
+
+    void SetUp() override {
+        conn = db::Connection::Open((Dir() / "erp.db").string());
+        erpdb::Install(*conn);
+        frame::SetDatabaseConnection(conn.get());
+        conn->StartTransaction();
+    }
+    void TearDown() override {
+        FrameTest::TearDown();
+        if (conn->InTransaction()) conn->Rollback();
+        frame::SetDatabaseConnection(nullptr);
+    }
+
+    std::unique_ptr<db::Connection> conn;
+};
