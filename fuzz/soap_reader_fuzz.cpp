@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the contract-message reader: it must either build an object or raise
 // its read error, never crash, hang or leak. The first byte picks the root type among messages of
 // the cargo, trip-monitoring (data-set results with their schema), freight-payment (unbounded
-// field lists) and transport-document and manifest modules; the rest is the message.
+// field lists), transport-document, manifest and invoice modules; the rest is the message.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -17,6 +17,9 @@
 #endif
 #if RELP_HAVE_WSMDFe
 #include "services/WSMDFe/WSMDFe_types.h"
+#endif
+#if RELP_HAVE_WSNFe
+#include "services/WSNFe/WSNFe_types.h"
 #endif
 
 namespace {
@@ -36,6 +39,10 @@ const soap::TypeInfo* const kRoots[] = {
 #endif
 #if RELP_HAVE_WSMDFe
     &contracts::WSMDFe::MDFe2::StaticType(),
+#endif
+#if RELP_HAVE_WSNFe
+    &contracts::WSNFe::PaginacaoOfNotaFiscal6G1AQy_Sx2::StaticType(),
+    &contracts::WSNFe::Pedido2::StaticType(),
 #endif
 };
 
