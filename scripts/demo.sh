@@ -21,5 +21,7 @@ build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal -
 [ -f out/PPR_ResultadoVenda_impresso.pdf ] && echo "out/PPR_ResultadoVenda_impresso.pdf"
 echo "== Demonstrativo de Resultado de Vendas, nova edição: visualização"
 scripts/demo_vendas_novo.sh
+echo "== Demonstrativo de Resultado de Vendas, edição do cliente: visualização (páginas em out/cliente/)"
+scripts/demo_vendas_cliente.sh
 echo "== Demonstrativo do Resultado do Exercício: visualização"
 scripts/demo_income.sh "$@"
