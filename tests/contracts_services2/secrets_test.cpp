@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cargo/WSCargas_types.h"
 #include "contracts/register_all.h"
@@ -82,7 +83,7 @@ TEST_F(Secrets, NestedSecretsStayHiddenInTheHoldersDescription) {
 
 TEST_F(Secrets, SecretParametersCarryTheFlagInEveryModuleThatHasThem) {
     // Per module: the parameters that hold a password or an access key; every other parameter is not secret.
-    const std::pair<const char*, std::set<std::string>> modules[] = {
+    const std::vector<std::pair<const char*, std::set<std::string>>> modules = {
         {"WSIntegracaoRavex", {"Login", "Senha"}},
         {"WSIntegracaoSafeTrace", {"senha"}},
         {"WS_CEP", {"pHashAut"}},
@@ -91,6 +92,16 @@ TEST_F(Secrets, SecretParametersCarryTheFlagInEveryModuleThatHasThem) {
         {"U_AverbacaoSeguroATM", {"senha"}},
         {"WS_MDE", {}},
         {"WS_PamCard", {}},
+        {"WSCargas", {}},
+#if RELP_HAVE_WSNFe
+        {"WSNFe", {"tokenImagem", "TokensXMLNotasFiscais", "tokenXML", "TokenXMLNotaFiscal"}},
+#endif
+#if RELP_HAVE_WSCTe
+        {"WSCTe", {"token", "TokensXMLCtes"}},
+#endif
+#if RELP_HAVE_WSMDFe
+        {"WSMDFe", {}},
+#endif
     };
     const auto interfaces = soap::InvRegistry().Interfaces();
     for (const auto& [module, secrets] : modules) {
