@@ -16,7 +16,7 @@
 
 namespace {
 
-struct BmpSpec {
+struct BmpForma {
     int bits = 24;
     int width = 5, height = 3;
     bool topDown = false;
@@ -32,7 +32,7 @@ void Put(std::string& s, size_t at, uint32_t v, int bytes) {
 
 // A bitmap file whose pixel (x, y), y counted from the top, holds value(x, y): a palette index for
 // paletted depths, 0xRRGGBB for 24 bits, the raw 16- or 32-bit word otherwise.
-std::string WriteBmp(const BmpSpec& b, const std::function<uint32_t(int, int)>& value) {
+std::string WriteBmp(const BmpForma& b, const std::function<uint32_t(int, int)>& value) {
     const size_t core = b.headerSize == 12;
     const size_t perColour = core ? 3 : 4;
     const size_t masks = b.headerSize == 40 ? b.masks.size() * 4 : 0;
@@ -67,7 +67,8 @@ std::string WriteBmp(const BmpSpec& b, const std::function<uint32_t(int, int)>& 
             const uint32_t v = value(x, y);
             if (b.bits >= 16) {
                 Put(s, row + static_cast<size_t>(x * b.bits / 8), v, b.bits / 8);
-            } else {
+            } else if (b.bits <= 8) {
+                // Depths between 8 and 16 are only written to be refused: their pixels stay zero.
                 const size_t byte = row + static_cast<size_t>(x * b.bits / 8);
                 const int shift = 8 - b.bits - (x * b.bits) % 8;
                 s[byte] = static_cast<char>(static_cast<unsigned char>(s[byte]) | (v << shift));
@@ -111,7 +112,7 @@ TEST(LogoBmp, EveryUncompressedDepthAndRowOrderDecodesToItsPixels) {
     // Each case: the file, and the opaque 0xRRGGBB the pixel (x, y) must show.
     struct Caso {
         const char* nome;
-        BmpSpec spec;
+        BmpForma forma;
         std::function<uint32_t(int, int)> valor;
         std::function<uint32_t(int, int)> esperado;
     };
@@ -143,11 +144,11 @@ TEST(LogoBmp, EveryUncompressedDepthAndRowOrderDecodesToItsPixels) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        std::string png = report::BmpToPng(WriteBmp(c.spec, c.valor));
+        std::string png = report::BmpToPng(WriteBmp(c.forma, c.valor));
         int w = 0, h = 0;
         std::vector<uint32_t> px = Pixels(png, w, h);
-        ASSERT_EQ(w, c.spec.width);
-        ASSERT_EQ(h, c.spec.height);
+        ASSERT_EQ(w, c.forma.width);
+        ASSERT_EQ(h, c.forma.height);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 EXPECT_EQ(px[static_cast<size_t>(y * w + x)], 0xFF000000u | c.esperado(x, y)) << "pixel " << x << "," << y;
@@ -155,7 +156,7 @@ TEST(LogoBmp, EveryUncompressedDepthAndRowOrderDecodesToItsPixels) {
 }
 
 TEST(LogoBmp, AlphaMaskGivesTranslucentPixels) {
-    BmpSpec s{32, 2, 1, true, 3, 56, {}, {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}};
+    BmpForma s{32, 2, 1, true, 3, 56, {}, {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}};
     // An opaque red, then a half-transparent white (premultiplied to grey by cairo).
     std::string png = report::BmpToPng(WriteBmp(s, [](int x, int) { return x == 0 ? 0xFFFF0000u : 0x80FFFFFFu; }));
     int w = 0, h = 0;
