@@ -37,13 +37,13 @@ double TNumEdit::Value() const {
 
 std::string TNumEdit::FixedText(double v) const {
     std::string mask = "0";
-    if (decimals_ > 0) mask += "." + std::string(decimals_, '0');
+    if (decimals_ > 0) mask.append(1, '.').append(static_cast<std::size_t>(decimals_), '0');
     return rtl::FormatFloat(mask, v);
 }
 
 std::string TNumEdit::FormattedText() const {
     std::string mask = showSeparator_ ? "#,##0" : "0";
-    if (decimals_ > 0) mask += "." + std::string(decimals_, '0');
+    if (decimals_ > 0) mask.append(1, '.').append(static_cast<std::size_t>(decimals_), '0');
     return rtl::FormatFloat(mask, Value());
 }
 

@@ -329,8 +329,14 @@ void WriteAtomically(const std::string& path, const std::function<void(const std
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw rtl::Exception("Pasta não encontrada: \"" + dir.string() + "\"");
     std::random_device rd;
-    fs::path tmp = dir / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
-                          std::to_string(rd() % 1000000) + ".tmp");
+    std::string nome = ".";
+    nome += target.filename().string();
+    nome += '.';
+    nome += std::to_string(getpid());
+    nome += '.';
+    nome += std::to_string(rd() % 1000000);
+    nome += ".tmp";
+    fs::path tmp = dir / nome;
     try {
         write(tmp.string());
         fs::rename(tmp, target, ec);
