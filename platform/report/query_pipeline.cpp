@@ -6,13 +6,10 @@
 
 namespace report {
 
-void QueryPipeline::Open(bool reopen) {
-    if (!query_.Active()) {
-        query_.Open();
-    } else if (reopen) {
-        query_.Close();
-        query_.Open();
-    }
+void QueryPipeline::Open(bool /*reopen*/) {
+    // A later pass of the same run reads the rows the first pass read: the query holds them, and
+    // running it again would cost a second execution and could page differently from the first.
+    if (!query_.Active()) query_.Open();
     if (query_.Active() && query_.RecordCount() > 0) query_.First();
 }
 
