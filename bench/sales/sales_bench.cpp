@@ -14,24 +14,18 @@ namespace {
 using namespace sales_bench;
 
 struct Data {
-    std::unique_ptr<db::Connection> conn;
+    Bancada<TF_RDemonstrativoResultadoVendaFaturamento> b;
     Texto texto;
-    TF_RDemonstrativoResultadoVendaFaturamento* form = nullptr;
     double rawSeconds = 0, formSeconds = 0;
 };
 
 Data& Fixture() {
     static Data d = [] {
-        Data x;
-        x.conn = AbreAno();
         using K = db::dialect::Catalog::Kind;
-        const Tradutor traduz(x.conn.get(), {{"DRAVO.EMPRESAS_PERMITIDAS", K::Table},
-                                             {"DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", K::Scalar},
-                                             {"DRAVO_FIN.CONVERSAO_MOEDAS2", K::Scalar}});
-        x.texto = traduz(sales_standard::Sql("Q_Relatorio"));
-        x.form = ui::CreateForm<TF_RDemonstrativoResultadoVendaFaturamento>(nullptr);
-        x.form->Show();
-        PainelAno(x.form);
+        Data x;
+        x.b = MontaBancada<TF_RDemonstrativoResultadoVendaFaturamento>(
+            {{"DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", K::Scalar}, {"DRAVO_FIN.CONVERSAO_MOEDAS2", K::Scalar}});
+        x.texto = (*x.b.traduz)(sales_standard::Sql("Q_Relatorio"));
         return x;
     }();
     return d;
@@ -44,7 +38,7 @@ const Binds kPainel = {{{"P_DATA_INICIAL", 45658}, {"P_DATA_FINAL", 46022}, {"CO
 
 void BM_RawQuery(benchmark::State& state) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.conn->GetEngine().NativeHandle());
+    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
     FiltroEmpresa(db);
     long rows = 0;
     for (auto _ : state) {
@@ -68,7 +62,7 @@ void BM_AnalyticStatement(benchmark::State& state) {
     int pages = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        pages = Imprime(d.form, pdf);
+        pages = Imprime(d.b.form, pdf);
         d.formSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["pages"] = pages;

@@ -23,6 +23,7 @@
 #include "platform/db/dialect.h"
 #include "platform/db/engine.h"
 #include "platform/ui/application.h"
+#include "platform/ui/form.h"
 #include "platform/ui/script.h"
 
 namespace sales_bench {
@@ -143,6 +144,27 @@ int Imprime(Form* form, const std::string& pdf) {
     const int pages = form->PPR_ResultadoVenda->PreparedPageCount();
     ui::App().SetUser(nullptr);
     return pages;
+}
+
+// The seeded year, its translator (the company filter's table function and `rotinas`) and the
+// edition's form shown over the year's panel.
+template <class Form>
+struct Bancada {
+    std::unique_ptr<db::Connection> conn;
+    std::unique_ptr<Tradutor> traduz;
+    Form* form = nullptr;
+};
+
+template <class Form>
+Bancada<Form> MontaBancada(std::map<std::string, db::dialect::Catalog::Kind> rotinas) {
+    Bancada<Form> b;
+    b.conn = AbreAno();
+    rotinas.emplace("DRAVO.EMPRESAS_PERMITIDAS", db::dialect::Catalog::Kind::Table);
+    b.traduz = std::make_unique<Tradutor>(b.conn.get(), std::move(rotinas));
+    b.form = ui::CreateForm<Form>(nullptr);
+    b.form->Show();
+    PainelAno(b.form);
+    return b;
 }
 
 inline double PeakMb() {

@@ -15,26 +15,20 @@ namespace {
 using namespace sales_bench;
 
 struct Data {
-    std::unique_ptr<db::Connection> conn;
+    Bancada<TF_RDemonstrativoResultadoVendaNovo> b;
     std::map<std::string, Texto> textos;
-    TF_RDemonstrativoResultadoVendaNovo* form = nullptr;
     double rawSeconds = 0;
 };
 
 Data& Fixture() {
     static Data d = [] {
-        Data x;
-        x.conn = AbreAno();
         using K = db::dialect::Catalog::Kind;
-        const Tradutor traduz(x.conn.get(), {{"DRAVO.EMPRESAS_PERMITIDAS", K::Table},
-                                             {"DRAVO_MAT.CUSTO_MEDIO_CAPOTE", K::Scalar},
-                                             {"DRAVO_MAT.CUSTO_MEDIO", K::Scalar},
-                                             {"DRAVO_VEN.RATEIO_FRETE_ITEM", K::Scalar}});
-        for (const char* q : {"Q_Relatorio", "Q_Devolucoes", "Q_Total", "Q_ResumoProduto"}) x.textos[q] = traduz(sales_new::Sql(q));
-        x.form = ui::CreateForm<TF_RDemonstrativoResultadoVendaNovo>(nullptr);
-        x.form->Show();
-        PainelAno(x.form);
-        x.form->cbAgruparDataFaturramento->SetChecked(true);
+        Data x;
+        x.b = MontaBancada<TF_RDemonstrativoResultadoVendaNovo>({{"DRAVO_MAT.CUSTO_MEDIO_CAPOTE", K::Scalar},
+                                                                   {"DRAVO_MAT.CUSTO_MEDIO", K::Scalar},
+                                                                   {"DRAVO_VEN.RATEIO_FRETE_ITEM", K::Scalar}});
+        for (const char* q : {"Q_Relatorio", "Q_Devolucoes", "Q_Total", "Q_ResumoProduto"}) x.textos[q] = (*x.b.traduz)(sales_new::Sql(q));
+        x.b.form->cbAgruparDataFaturramento->SetChecked(true);
         return x;
     }();
     return d;
@@ -53,7 +47,7 @@ long Roda(sqlite3* db, const Texto& t, double inicio, double fim, std::vector<do
 
 void BM_RawQueries(benchmark::State& state) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.conn->GetEngine().NativeHandle());
+    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
     FiltroEmpresa(db);
     // The billing dates of the sales query, found once: the day footers re-open the returns for each.
     Texto datas = d.textos["Q_Relatorio"];
@@ -87,7 +81,7 @@ void BM_AnalyticStatement(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        pages = Imprime(d.form, pdf);
+        pages = Imprime(d.b.form, pdf);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["pages"] = pages;
