@@ -110,18 +110,10 @@ TEST_F(SalesTest, ValidationMessagesInOrderWithFocusAndInListRows) {
         f->dbeTabelaPreco->SetText("0");
         f->edtFiltrarMoeda->SetValue(1);
         c.prepara(*f);
-        ui::ScriptedUser user(std::string("expect message \"") + c.mensagem + "\"\nanswer ok\n");
-        user.Attach();
-        Clica(f->B_Visualiza);
-        EXPECT_TRUE(user.Finished());
-        if (*c.foco) {
-            ASSERT_NE(f->ActiveControl(), nullptr);
-            EXPECT_EQ(f->ActiveControl()->Name, c.foco);
-        }
+        ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, c.mensagem, c.foco));
         EXPECT_EQ(ChaveCount(2), c.chave2);
         EXPECT_EQ(ChaveCount(4), c.chave4);
         EXPECT_EQ(ChaveCount(5), c.chave5);
-        ui::App().SetUser(nullptr);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "reports/sales/common/sql_texto.h"
 #include "reports/sales/standard/sales_standard_data.h"
+#include "tests/support/sql_cases.h"
 
 namespace {
 
@@ -70,11 +71,8 @@ TEST(SqlFragments, FaultsInTheDataAreErrorsNamingTheFile) {
 
 // Every query the standard form sends is run, letter for letter, by the SQL case file.
 TEST(SalesSqlTexts, TheCaseFileRunsTheTextsTheFormSends) {
-    std::ifstream f(std::filesystem::path(RELP_TEST_DATA) / ".." / "sqltexts" / "sales_standard.txt");
-    ASSERT_TRUE(f) << "tests/sqltexts/sales_standard.txt";
-    std::stringstream ss;
-    ss << f.rdbuf();
-    const std::string casos = ss.str();
+    std::string casos;
+    ASSERT_TRUE(LeCasosSql("sales_standard.txt", casos)) << "tests/sqltexts/sales_standard.txt";
     int consultas = 0;
     for (const std::string& arquivo : DadosVendasPadrao().Nomes()) {
         if (arquivo.rfind("Q_", 0) != 0) continue;

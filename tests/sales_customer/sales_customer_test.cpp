@@ -3,15 +3,12 @@
 // IN-list rows, the purchase cost of the run, the figures of each layout against sums over the
 // base tables, and the pages.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
 
-#include "erpdb/install.h"
-#include "erpdb/seed.h"
 #include "frame/data/U_RotinasBanco.h"
 #include "frame/data/database.h"
 #include "frame/forms/preview.h"
@@ -21,78 +18,25 @@
 #include "platform/report/printer.h"
 #include "platform/rtl/exception.h"
 #include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
-#include "tests/frame_forms/frame_fixture.h"
+#include "tests/support/sales_form_test.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
-class ClienteTest : public FrameTest {
+class ClienteTest : public SalesFormTest<TF_RDemonstrativoResultadoVendaFaturamentoDalvor> {
 protected:
-    static fs::path& Dir() {
-        static fs::path d;
-        return d;
-    }
-    static void SetUpTestSuite() {
-        Dir() = fs::temp_directory_path() / ("sales_cliente_" + std::to_string(::getpid()));
-        fs::create_directories(Dir());
-        erpdb::DemoOptions o;
-        o.items = 1500;
-        o.days = 120;
-        erpdb::CreateDemoDatabase((Dir() / "erp.db").string(), o);
-    }
-    static void TearDownTestSuite() { fs::remove_all(Dir()); }
+    ClienteTest() : SalesFormTest("cliente.pdf") {}
+    // Four months, so that purchases exist before the panel's period.
+    static void SetUpTestSuite() { CreateSalesDb("sales_cliente", 120); }
 
-    void SetUp() override {
-        conn = db::Connection::Open((Dir() / "erp.db").string());
-        erpdb::Install(*conn);
-        frame::SetDatabaseConnection(conn.get());
-        frame::InstallReportDevices();
-        conn->StartTransaction();
-        f.reset(ui::CreateForm<TF_RDemonstrativoResultadoVendaFaturamentoDalvor>(nullptr));
-        f->Show();
-    }
-    void TearDown() override {
-        f.reset();
-        conn->Rollback();
-        frame::SetDatabaseConnection(nullptr);
-        conn.reset();
-        FrameTest::TearDown();
-    }
-    std::unique_ptr<db::Query> Sql(const std::string& sql) {
-        auto q = std::make_unique<db::Query>();
-        q->SetConnection(conn.get());
-        q->SQL().SetText(sql);
-        q->Open();
-        return q;
-    }
-    double One(const std::string& sql) { return Sql(sql)->Fields(0).AsFloat(); }
-    int ChaveCount(int chave) { return static_cast<int>(One("SELECT COUNT(*) FROM DRAVO.CLAUSULA_IN WHERE CHAVE = " + std::to_string(chave))); }
-    // A valid panel over days 61 to 75 of the demo calendar (purchases exist before them).
+    // A valid panel over days 61 to 75 of the demo calendar (purchases exist before them); the
+    // warehouse stays the form's own default.
     void Painel(int layout = 0) {
         f->dbeEmpresa->SetText("1");
         f->cxDataInicial->SetDate(45658 + 60);
         f->cxDataFinal->SetDate(45658 + 74);
         f->rdgTipoRel->SetItemIndex(layout);
     }
-    void Clica(ui::Control* botao) { ui::App().Dispatch(botao, [botao] { botao->Click(); }); }
-    std::string Imprime() {
-        std::string pdf = (Dir() / "cliente.pdf").string();
-        report::SetPrinters({});
-        ui::ScriptedUser user("answer print\nanswer save " + pdf + "\n");
-        user.Attach();
-        Clica(f->B_Imprime);
-        EXPECT_TRUE(user.Finished());
-        ui::App().SetUser(nullptr);
-        return pdf;
-    }
-    std::string Textos(report::Report& r) {
-        std::string t;
-        for (int p = 0; p < r.PreparedPageCount(); ++p) t += r.PreparedPages().Texts(p);
-        return t;
-    }
-    std::unique_ptr<db::Connection> conn;
-    ui::Owned<TF_RDemonstrativoResultadoVendaFaturamentoDalvor> f;
 };
 
 TEST_F(ClienteTest, FreshFormHasOneProductLineNoPriceTablesWarehouseOneAndFixedHeights) {
@@ -174,17 +118,9 @@ TEST_F(ClienteTest, ValidationMessagesInOrderWithFocusAndInListRows) {
         conn->Execute("INSERT INTO DRAVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (2, 3)");
         conn->Execute("INSERT INTO DRAVO.CLAUSULA_IN (CHAVE, NUMERO, CARACTER) VALUES (22, 1.5, '1001')");
         c.prepara(*f);
-        ui::ScriptedUser user(std::string("expect message \"") + c.mensagem + "\"\nanswer ok\n");
-        user.Attach();
-        Clica(f->B_Visualiza);
-        EXPECT_TRUE(user.Finished());
-        if (*c.foco) {
-            ASSERT_NE(f->ActiveControl(), nullptr);
-            EXPECT_EQ(f->ActiveControl()->Name, c.foco);
-        }
+        ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, c.mensagem, c.foco));
         EXPECT_EQ(ChaveCount(2), c.chave2);
         EXPECT_EQ(ChaveCount(22), c.chave22);
-        ui::App().SetUser(nullptr);
     }
 }
 

@@ -8,15 +8,13 @@
 #include <sstream>
 
 #include "reports/sales/customer/sales_customer_data.h"
+#include "tests/support/sql_cases.h"
 
 namespace {
 
 TEST(ClienteSqlTexts, TheCaseFileRunsTheTextsTheFormSends) {
-    std::ifstream f(std::filesystem::path(RELP_TEST_DATA) / ".." / "sqltexts" / "sales_customer.txt");
-    ASSERT_TRUE(f) << "tests/sqltexts/sales_customer.txt";
-    std::stringstream ss;
-    ss << f.rdbuf();
-    const std::string casos = ss.str();
+    std::string casos;
+    ASSERT_TRUE(LeCasosSql("sales_customer.txt", casos)) << "tests/sqltexts/sales_customer.txt";
     const char* dump = std::getenv("CLIENTE_SQL_DUMP");  // writes the texts out, to refresh the case file
     int consultas = 0;
     for (const std::string& arquivo : DadosVendasCliente().Nomes()) {

@@ -11,6 +11,7 @@
 
 #include "platform/db/query.h"
 #include "reports/sales/new/sales_new_data.h"
+#include "tests/support/sql_cases.h"
 
 namespace {
 
@@ -23,11 +24,8 @@ std::string Texto(const std::string& q) {
 TEST(SalesNewSqlTexts, TheCaseFileRunsTheTextsTheFormSends) {
     if (const char* d = std::getenv("NEW12_DUMP"))
         for (const std::string& q : sales_new::Consultas()) std::ofstream(std::string(d) + "/" + q + ".sql") << Texto(q) << "\n";
-    std::ifstream f(std::filesystem::path(RELP_TEST_DATA) / ".." / "sqltexts" / "sales_new.txt");
-    ASSERT_TRUE(f) << "tests/sqltexts/sales_new.txt";
-    std::stringstream ss;
-    ss << f.rdbuf();
-    const std::string casos = ss.str();
+    std::string casos;
+    ASSERT_TRUE(LeCasosSql("sales_new.txt", casos)) << "tests/sqltexts/sales_new.txt";
     int consultas = 0;
     for (const std::string& q : sales_new::Consultas()) {
         ++consultas;

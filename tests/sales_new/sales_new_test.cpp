@@ -135,15 +135,7 @@ TEST_F(SalesNewTest, ValidationMessagesInOrderWithFocusAndInListRows) {
         f->mmCatEntrada->SetText("");
         f->mmLinha->SetText("");
         c.prepara(*f);
-        ui::ScriptedUser user(std::string("expect message \"") + c.mensagem + "\"\nanswer ok\n");
-        user.Attach();
-        Clica(f->B_Visualiza);
-        EXPECT_TRUE(user.Finished());
-        ui::App().SetUser(nullptr);
-        if (*c.foco) {
-            ASSERT_NE(f->ActiveControl(), nullptr);
-            EXPECT_EQ(f->ActiveControl()->Name, c.foco);
-        }
+        ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, c.mensagem, c.foco));
         EXPECT_EQ(ChaveCount(2), c.chave2);
         EXPECT_EQ(ChaveCount(3), c.chave3);
         EXPECT_EQ(ChaveCount(4), c.chave4);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,13 +22,14 @@ protected:
         static std::filesystem::path d;
         return d;
     }
-    // `prefix` names the program's folder in the temporary directory.
-    static void CreateSeededDb(const std::string& prefix) {
+    // `prefix` names the program's folder in the temporary directory; `items` and `days` size the
+    // seeded calendar (the statements need more rows than the small default).
+    static void CreateSeededDb(const std::string& prefix, int64_t items = 300, int days = 30) {
         Dir() = std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()));
         std::filesystem::create_directories(Dir());
         erpdb::DemoOptions o;
-        o.items = 300;
-        o.days = 30;
+        o.items = items;
+        o.days = days;
         erpdb::CreateDemoDatabase((Dir() / "erp.db").string(), o);
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(Dir()); }

@@ -1,0 +1,176 @@
+// What the sales-results benches share: the seeded year both statements run over (reused across
+// runs of the same size), the catalog that translates a query text for raw SQLite, the panel's
+// binds and the raw stepping of a text, and the press of "&Imprime" that prints to a PDF file.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "erpdb/install.h"
+#include "erpdb/seed.h"
+#include "frame/data/database.h"
+#include "platform/db/connection.h"
+#include "platform/db/dialect.h"
+#include "platform/db/engine.h"
+#include "platform/ui/application.h"
+#include "platform/ui/form.h"
+#include "platform/ui/script.h"
+
+namespace sales_bench {
+
+namespace fs = std::filesystem;
+
+// A query text translated for the engine, with its bind names in order.
+struct Texto {
+    std::string sql;
+    std::vector<std::string> params;
+};
+
+// The connection to a year of seeded invoices (RELP_BENCH_ITEMS items, default 1,000,000), with
+// the ERP objects installed and handed to the frame. The file is kept for the next run.
+inline std::unique_ptr<db::Connection> AbreAno() {
+    int64_t items = 1000000;
+    if (const char* e = std::getenv("RELP_BENCH_ITEMS")) items = std::atol(e);
+    fs::path path = fs::temp_directory_path() / ("relp_sales_bench_" + std::to_string(items) + ".db");
+    if (!fs::exists(path)) {
+        erpdb::DemoOptions o;
+        o.items = items;
+        o.days = 365;
+        erpdb::CreateDemoDatabase(path.string(), o);
+    }
+    auto conn = db::Connection::Open(path.string());
+    erpdb::Install(*conn);
+    frame::SetDatabaseConnection(conn.get());
+    return conn;
+}
+
+// Translates texts for `c`: the ERP routines in `rotinas` resolve to the engine names the
+// connection registered them by.
+class Tradutor {
+public:
+    Tradutor(db::Connection* c, std::map<std::string, db::dialect::Catalog::Kind> rotinas) {
+        cat_.routine = [rotinas = std::move(rotinas)](const std::string& name, std::string& engineName) {
+            auto it = rotinas.find(name);
+            if (it == rotinas.end()) return db::dialect::Catalog::Kind::None;
+            engineName = "ora_";
+            for (char ch : name) engineName += ch == '.' ? std::string("__") : std::string(1, ch);
+            return it->second;
+        };
+        cat_.columns = [c](const std::string& t) { return c->GetEngine().TableColumns(t); };
+        cat_.declType = [c](const std::string& t, const std::string& col) { return c->GetEngine().ColumnDeclType(t, col); };
+    }
+    Texto operator()(const std::string& sql) const {
+        auto tr = db::dialect::Translate(sql, cat_);
+        return {tr.sql, tr.params};
+    }
+
+private:
+    db::dialect::Catalog cat_;
+};
+
+// The panel's binds, by the upper-case names of the translated text: the numbers in `valores`,
+// NULL for `nulos`, the sales and transfer flags, 0 for the rest.
+struct Binds {
+    std::map<std::string, double> valores;
+    std::set<std::string> nulos;
+};
+
+inline void Bind(sqlite3_stmt* st, const std::vector<std::string>& params, const Binds& b) {
+    for (size_t i = 0; i < params.size(); ++i) {
+        const int n = static_cast<int>(i) + 1;
+        const std::string& p = params[i];
+        if (p == "VENDAS") sqlite3_bind_text(st, n, "V", -1, SQLITE_STATIC);
+        else if (p == "TRANSFERENCIA") sqlite3_bind_text(st, n, " ", -1, SQLITE_STATIC);
+        else if (b.nulos.count(p)) sqlite3_bind_null(st, n);
+        else {
+            auto it = b.valores.find(p);
+            sqlite3_bind_double(st, n, it == b.valores.end() ? 0.0 : it->second);
+        }
+    }
+}
+
+// The company filter's IN-list row, as the run writes it.
+inline void FiltroEmpresa(sqlite3* db) {
+    sqlite3_exec(db, "DELETE FROM \"DRAVO.CLAUSULA_IN\" WHERE CHAVE = 2; INSERT INTO \"DRAVO.CLAUSULA_IN\" (CHAVE, NUMERO) VALUES (2, 1)",
+                 nullptr, nullptr, nullptr);
+}
+
+// Steps a text to its end, reading every column; the first column's values of the rows when
+// `primeira` is given. The rows, or -1 when the text does not prepare.
+inline long Roda(sqlite3* db, const Texto& t, const Binds& b, std::vector<double>* primeira = nullptr) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, t.sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return -1;
+    Bind(st, t.params, b);
+    long rows = 0;
+    const int cols = sqlite3_column_count(st);
+    double sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < cols; ++c) sum += sqlite3_column_double(st, c);
+        if (primeira) primeira->push_back(sqlite3_column_double(st, 0));
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+// The edition's panel over the seeded year, company 1 and warehouse 1, first layout.
+template <class Form>
+void PainelAno(Form* form) {
+    form->dbeEmpresa->SetText("1");
+    form->dbeAlmoxarifado->SetValue(1);
+    form->cxDataInicial->SetDate(45658);  // the year 2025
+    form->cxDataFinal->SetDate(46022);
+    form->rdgTipoRel->SetItemIndex(0);
+}
+
+// Presses "&Imprime" as the application runs it, answering print and save to `pdf`; the pages
+// the statement prepared.
+template <class Form>
+int Imprime(Form* form, const std::string& pdf) {
+    ui::ScriptedUser user("answer print\nanswer save " + pdf + "\n");
+    user.Attach();
+    ui::App().Dispatch(form->B_Imprime, [&] { form->B_Imprime->Click(); });
+    const int pages = form->PPR_ResultadoVenda->PreparedPageCount();
+    ui::App().SetUser(nullptr);
+    return pages;
+}
+
+// The seeded year, its translator (the company filter's table function and `rotinas`) and the
+// edition's form shown over the year's panel.
+template <class Form>
+struct Bancada {
+    std::unique_ptr<db::Connection> conn;
+    std::unique_ptr<Tradutor> traduz;
+    Form* form = nullptr;
+};
+
+template <class Form>
+Bancada<Form> MontaBancada(std::map<std::string, db::dialect::Catalog::Kind> rotinas) {
+    Bancada<Form> b;
+    b.conn = AbreAno();
+    rotinas.emplace("DRAVO.EMPRESAS_PERMITIDAS", db::dialect::Catalog::Kind::Table);
+    b.traduz = std::make_unique<Tradutor>(b.conn.get(), std::move(rotinas));
+    b.form = ui::CreateForm<Form>(nullptr);
+    b.form->Show();
+    PainelAno(b.form);
+    return b;
+}
+
+inline double PeakMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+}  // namespace sales_bench

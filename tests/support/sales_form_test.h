@@ -1,0 +1,98 @@
+// The test bed of the three sales-results editions: the seeded database of SeededDbTest, sized
+// for the statements, with a fresh edition form shown over it per test, the presses of its report
+// buttons as the application runs them, and the small queries the figures are checked against.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "frame/forms/preview.h"
+#include "platform/db/query.h"
+#include "platform/report/printer.h"
+#include "platform/ui/script.h"
+#include "tests/support/seeded_db.h"
+
+template <class Form>
+class SalesFormTest : public SeededDbTest {
+protected:
+    // `pdf` is the file "&Imprime" writes in the program's folder.
+    explicit SalesFormTest(std::string pdf) : pdf_(std::move(pdf)) {}
+
+    // Every edition's suite seeds 1,500 items; the customer edition needs a longer calendar.
+    static void CreateSalesDb(const std::string& prefix, int days) { CreateSeededDb(prefix, 1500, days); }
+
+    void SetUp() override {
+        SeededDbTest::SetUp();
+        frame::InstallReportDevices();
+        BeforeForm();
+        f.reset(ui::CreateForm<Form>(nullptr));
+        f->Show();
+    }
+    void TearDown() override {
+        // The form goes before the frame's components and the rollback.
+        f.reset();
+        AfterForm();
+        SeededDbTest::TearDown();
+    }
+    // What an edition's form needs in the application before it is made, and frees after.
+    virtual void BeforeForm() {}
+    virtual void AfterForm() {}
+
+    std::unique_ptr<db::Query> Sql(const std::string& sql) {
+        auto q = std::make_unique<db::Query>();
+        q->SetConnection(conn.get());
+        q->SQL().SetText(sql);
+        q->Open();
+        return q;
+    }
+    double One(const std::string& sql) { return Sql(sql)->Fields(0).AsFloat(); }
+    int ChaveCount(int chave) { return static_cast<int>(One("SELECT COUNT(*) FROM DRAVO.CLAUSULA_IN WHERE CHAVE = " + std::to_string(chave))); }
+
+    // A valid panel of warehouse 1 and company 1 over the first days of the demo calendar.
+    void Painel(int layout = 0) {
+        f->dbeAlmoxarifado->SetValue(1);
+        f->dbeEmpresa->SetText("1");
+        f->cxDataInicial->SetDate(45658);
+        f->cxDataFinal->SetDate(45667);
+        f->rdgTipoRel->SetItemIndex(layout);
+    }
+    // A press of a report button, as the application runs it: a silent abort ends only the handler.
+    void Clica(ui::Control* botao) { ui::App().Dispatch(botao, [botao] { botao->Click(); }); }
+    // Presses "&Imprime" and prints to a PDF file; the form keeps its queries open afterwards.
+    std::string Imprime() {
+        std::string pdf = (Dir() / pdf_).string();
+        report::SetPrinters({});
+        ui::ScriptedUser user("answer print\nanswer save " + pdf + "\n");
+        user.Attach();
+        Clica(f->B_Imprime);
+        EXPECT_TRUE(user.Finished());
+        ui::App().SetUser(nullptr);
+        return pdf;
+    }
+    // Presses `botao` on a panel the form refuses: the message shown, then the focus it leaves
+    // (none checked when `foco` is empty).
+    void Recusa(ui::Control* botao, const std::string& mensagem, const char* foco) {
+        ui::ScriptedUser user("expect message \"" + mensagem + "\"\nanswer ok\n");
+        user.Attach();
+        Clica(botao);
+        EXPECT_TRUE(user.Finished());
+        ui::App().SetUser(nullptr);
+        if (*foco) {
+            ASSERT_NE(f->ActiveControl(), nullptr);
+            EXPECT_EQ(f->ActiveControl()->Name, foco);
+        }
+    }
+    // Every page's texts of a prepared report.
+    static std::string Textos(report::Report& r) {
+        std::string t;
+        for (int p = 0; p < r.PreparedPageCount(); ++p) t += r.PreparedPages().Texts(p);
+        return t;
+    }
+
+    ui::Owned<Form> f;
+
+private:
+    std::string pdf_;
+};
