@@ -1,0 +1,86 @@
+// The customer edition's analytic statement from "&Imprime" to its last page written (the
+// purchase-cost block, the queries, the engine and the PDF device) against the same sales text,
+// translated once, stepped in raw SQLite on the same connection over the purchase costs the block
+// wrote. RELP_BENCH_ITEMS sets the invoice items of the seeded year (default 1,000,000).
+#include <chrono>
+
+#include "bench/sales/sales_bench_common.h"
+#include "frame/forms/preview.h"
+#include "platform/db/query.h"
+#include "platform/report/printer.h"
+#include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
+#include "reports/sales/customer/sales_customer_data.h"
+
+namespace {
+
+using namespace sales_bench;
+using Form = TF_RDemonstrativoResultadoVendaFaturamentoDalvor;
+
+struct Data {
+    Bancada<Form> b;
+    Texto texto;
+    double rawSeconds = 0, formSeconds = 0;
+};
+
+Data& Fixture() {
+    static Data d = [] {
+        using K = db::dialect::Catalog::Kind;
+        Data x;
+        x.b = MontaBancada<Form>({{"DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", K::Scalar}, {"DRAVO_FIN.CONVERSAO_MOEDAS2", K::Scalar}});
+        x.texto = (*x.b.traduz)(sales_customer::Sql("Q_Relatorio"));
+        return x;
+    }();
+    return d;
+}
+
+const Binds kPainel = {{{"P_DATA_INICIAL", 45658}, {"P_DATA_FINAL", 46022}, {"CODIGO_ALMOXARIFADO", 1}, {"EMPRESA", 1}, {"FILTRA_MOEDA", 1},
+                        {"CODIGO_MOEDA", 1}, {"UTILIZA_QUEBRA_MOTIVO", 1}},
+                       {"CLIENTE_MATRIZ", "DATA_COTACAO", "VALOR_COTACAO"}};
+
+void BM_RawQuery(benchmark::State& state) {
+    Data& d = Fixture();
+    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+    FiltroEmpresa(db);
+    // The purchase costs the sales text reads (key 22), written once before timing.
+    db::Query custo;
+    custo.SetConnection(d.b.conn.get());
+    custo.SQL().SetText(sales_customer::Sql("Q_ExecutaCusto"));
+    custo.ParamByName("p_data_inicial").SetAsDateTime(45658);
+    custo.ParamByName("p_data_final").SetAsDateTime(46022);
+    d.b.conn->Execute("DELETE FROM DRAVO.CLAUSULA_IN WHERE CHAVE = 22");
+    custo.ExecSQL();
+    long rows = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        rows = Roda(db, d.texto, kPainel);
+        if (rows < 0) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            return;
+        }
+        d.rawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["peak_MB"] = PeakMb();
+}
+
+void BM_AnalyticStatement(benchmark::State& state) {
+    Data& d = Fixture();
+    report::SetPrinters({});
+    frame::InstallReportDevices();
+    const std::string pdf = (fs::temp_directory_path() / "relp_sales_cliente_bench.pdf").string();
+    int pages = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        pages = Imprime(d.b.form, pdf);
+        d.formSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["pages"] = pages;
+    state.counters["peak_MB"] = PeakMb();
+    if (d.rawSeconds > 0) state.counters["ratio_to_raw"] = d.formSeconds / d.rawSeconds;
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();
