@@ -1,5 +1,8 @@
 -- Returns and bonus sales per product and type, with the type and whole-result totals; the
 -- analytic layout opens it for one billing day at a time.
+--@valor JANELA_TIPO
+PARTITION BY g.DESCRICAO_TIPO
+--@fim
 --@valor CHAVE
 s.CODIGO_PRODUTO, s.DESCRICAO_PRODUTO, s.UNIDADE, s.TIPO_DEVOLUCAO, s.DESCRICAO_TIPO
 --@fim
@@ -29,36 +32,8 @@ SELECT w.*,
        TO_CHAR(:QUEBRA) P_QUEBRA,
        --@fragmento novo_cabecalho
   FROM (SELECT g.*,
-               SUM(g.QUANTIDADE) OVER (PARTITION BY g.DESCRICAO_TIPO) QUANTIDADE_TIPO,
-               SUM(g.PESO) OVER (PARTITION BY g.DESCRICAO_TIPO) PESO_TIPO,
-               SUM(g.VENDA_BRUTA) OVER (PARTITION BY g.DESCRICAO_TIPO) VENDA_BRUTA_TIPO,
-               SUM(g.FRETE) OVER (PARTITION BY g.DESCRICAO_TIPO) FRETE_TIPO,
-               SUM(g.COMISSAO) OVER (PARTITION BY g.DESCRICAO_TIPO) COMISSAO_TIPO,
-               SUM(g.ICMS) OVER (PARTITION BY g.DESCRICAO_TIPO) ICMS_TIPO,
-               SUM(g.STIPI) OVER (PARTITION BY g.DESCRICAO_TIPO) STIPI_TIPO,
-               SUM(g.PIS_COFINS) OVER (PARTITION BY g.DESCRICAO_TIPO) PIS_COFINS_TIPO,
-               SUM(g.DESCONTO) OVER (PARTITION BY g.DESCRICAO_TIPO) DESCONTO_TIPO,
-               SUM(g.CUSTO_TOTAL) OVER (PARTITION BY g.DESCRICAO_TIPO) CUSTO_TOTAL_TIPO,
-               SUM(g.APURACAO) OVER (PARTITION BY g.DESCRICAO_TIPO) APURACAO_TIPO,
-               SUM(g.LUCRO_TOTAL) OVER (PARTITION BY g.DESCRICAO_TIPO) LUCRO_TOTAL_TIPO,
-               SUM(g.DESPESA_FIXA) OVER (PARTITION BY g.DESCRICAO_TIPO) DESPESA_FIXA_TIPO,
-               SUM(g.DESPESAS_ACESSORIAS) OVER (PARTITION BY g.DESCRICAO_TIPO) DESPESAS_ACESSORIAS_TIPO,
-               ROUND(SUM(g.TOTAL_VENDA_LIQUIDA) OVER (PARTITION BY g.DESCRICAO_TIPO), 3) TOTAL_VENDA_LIQUIDA_TIPO,
-               SUM(g.QUANTIDADE) OVER () QUANTIDADE_GERAL,
-               SUM(g.PESO) OVER () PESO_GERAL,
-               SUM(g.VENDA_BRUTA) OVER () VENDA_BRUTA_GERAL,
-               SUM(g.FRETE) OVER () FRETE_GERAL,
-               SUM(g.COMISSAO) OVER () COMISSAO_GERAL,
-               SUM(g.ICMS) OVER () ICMS_GERAL,
-               SUM(g.STIPI) OVER () STIPI_GERAL,
-               SUM(g.PIS_COFINS) OVER () PIS_COFINS_GERAL,
-               SUM(g.DESCONTO) OVER () DESCONTO_GERAL,
-               SUM(g.CUSTO_TOTAL) OVER () CUSTO_TOTAL_GERAL,
-               SUM(g.APURACAO) OVER () APURACAO_GERAL,
-               SUM(g.LUCRO_TOTAL) OVER () LUCRO_TOTAL_GERAL,
-               SUM(g.DESPESA_FIXA) OVER () DESPESA_FIXA_GERAL,
-               SUM(g.DESPESAS_ACESSORIAS) OVER () DESPESAS_ACESSORIAS_GERAL,
-               ROUND(SUM(g.TOTAL_VENDA_LIQUIDA) OVER (), 3) TOTAL_VENDA_LIQUIDA_GERAL
+               --@fragmento novo_somas_janela NIVEL=TIPO JANELA={{JANELA_TIPO}} FIM=,
+               --@fragmento novo_somas_janela NIVEL=GERAL JANELA=
           FROM (
                 --@fragmento novo_grupos_inicio
                 --@fragmento novo_medidas

@@ -23,21 +23,7 @@ SELECT w.*,
        TO_CHAR(:AGRUPAR_FATURAMENTO) P_AGRUPAR_FATURAMENTO,
        --@fragmento novo_cabecalho
   FROM (SELECT g.*,
-               SUM(g.QUANTIDADE) OVER () QUANTIDADE_GERAL,
-               SUM(g.PESO) OVER () PESO_GERAL,
-               SUM(g.VENDA_BRUTA) OVER () VENDA_BRUTA_GERAL,
-               SUM(g.FRETE) OVER () FRETE_GERAL,
-               SUM(g.COMISSAO) OVER () COMISSAO_GERAL,
-               SUM(g.ICMS) OVER () ICMS_GERAL,
-               SUM(g.STIPI) OVER () STIPI_GERAL,
-               SUM(g.PIS_COFINS) OVER () PIS_COFINS_GERAL,
-               SUM(g.DESCONTO) OVER () DESCONTO_GERAL,
-               SUM(g.CUSTO_TOTAL) OVER () CUSTO_TOTAL_GERAL,
-               SUM(g.APURACAO) OVER () APURACAO_GERAL,
-               SUM(g.LUCRO_TOTAL) OVER () LUCRO_TOTAL_GERAL,
-               SUM(g.DESPESA_FIXA) OVER () DESPESA_FIXA_GERAL,
-               SUM(g.DESPESAS_ACESSORIAS) OVER () DESP_ACESSORIAS_GERAL,
-               ROUND(SUM(g.TOTAL_VENDA_LIQUIDA) OVER (), 3) TOTAL_VENDA_LIQUIDA_GERAL
+               --@fragmento novo_somas_janela NIVEL=GERAL JANELA= ACESSORIAS=DESP_ACESSORIAS_GERAL
           FROM (
                 --@fragmento novo_grupos_inicio
                 --@fragmento novo_medidas
