@@ -1,33 +1,7 @@
 -- Returns and bonus sales of the synthetic layout, per product and type.
---@valor JANELA_TIPO
-PARTITION BY g.DESCRICAO_TIPO
---@fim
---@valor CHAVE
-s.CODIGO_PRODUTO, s.DESCRICAO_PRODUTO, s.UNIDADE, s.TIPO_DEVOLUCAO, s.DESCRICAO_TIPO
---@fim
---@valor CHAVE_GRUPO
-s.CODIGO_PRODUTO, s.DESCRICAO_PRODUTO, s.UNIDADE, s.TIPO_DEVOLUCAO, s.DESCRICAO_TIPO
---@fim
---@fragmento novo_devolucao
-SELECT w.*,
-       --@fragmento novo_unitarios NIVEL=TIPO ROTULO=DESC_TIPO
-       --@fragmento novo_unitarios NIVEL=GERAL
-       CASE WHEN w.VENDA_BRUTA_GERAL = 0 THEN 0 ELSE (w.TOTAL_VENDA_LIQUIDA_GERAL - w.CUSTO_TOTAL_GERAL) / w.VENDA_BRUTA_GERAL * 100 END PERCENTUAL_LUCRO_TOTAL_GERAL,
-       CASE WHEN w.VENDA_BRUTA_GERAL = 0 THEN 0 ELSE ROUND(w.APURACAO_GERAL / w.VENDA_BRUTA_GERAL * 100, 2) END PERC_MARGEM,
-       TO_CHAR(:VENDAS) P_VENDAS,
-       TO_CHAR(:TRANSFERENCIA) P_TRANSFERENCIA,
-       TO_CHAR(:AGRUPAR_FATURAMENTO) P_AGRUPAR_FATURAMENTO,
-       CASE WHEN :SEQUENCIAL_LINHA = 0 THEN '<Todas>' ELSE '' END P_LINHA,
+--@valor COLUNAS_DEVOLUCAO
        CASE WHEN w.TOTAL_VENDA_LIQUIDA_TIPO > 0 AND w.CUSTO_TOTAL_TIPO > 0 AND w.VENDA_BRUTA_TIPO > 0 THEN ROUND((w.TOTAL_VENDA_LIQUIDA_TIPO - w.CUSTO_TOTAL_TIPO) / w.VENDA_BRUTA_TIPO * 100, 2) ELSE 0 END PERCENTUAL_LUCRO_TIPO,
        CASE WHEN w.VENDA_BRUTA = 0 THEN 0 ELSE ROUND((w.TOTAL_VENDA_LIQUIDA - w.CUSTO_TOTAL) / w.VENDA_BRUTA * 100, 2) END PERCENTUAL_LUCRO,
        0 BONIFICACAO,
-       --@fragmento novo_cabecalho
-  FROM (SELECT g.*,
-               --@fragmento novo_somas_janela NIVEL=TIPO JANELA={{JANELA_TIPO}} FIM=,
-               --@fragmento novo_somas_janela NIVEL=GERAL JANELA=
-          FROM (
-                --@fragmento novo_grupos_inicio
-                --@fragmento novo_medidas
-                --@fragmento novo_grupos_fim
-               ) g) w
- ORDER BY w.DESCRICAO_TIPO, w.CODIGO_PRODUTO
+--@fim
+--@fragmento novo_devolucao_tipo
