@@ -8,18 +8,7 @@ SELECT w.*,
             ELSE ROUND(w.APURACAO_GERAL_AGENTE / w.VENDA_BRUTA_GERAL_AGENTE * 100, 2) END PERC_GERAL_AGENTE,
        CASE WHEN w.VENDA_BRUTA_GERAL_DATA = 0 THEN 0
             ELSE ROUND(w.APURACAO_GERAL_DATA / w.VENDA_BRUTA_GERAL_DATA * 100, 2) END PERC_GERAL_DATA,
-       CASE WHEN w.VENDA_BRUTA_GERAL = 0 THEN 0
-            ELSE ROUND(w.APURACAO_GERAL / w.VENDA_BRUTA_GERAL * 100, 2) END PERC_MARGEM,
-       CASE WHEN w.VENDA_BRUTA_GERAL_AGENTE = 0 THEN 0
-            ELSE ROUND(w.TOTAL_VENDA_LIQUIDA_AGENTE / w.VENDA_BRUTA_GERAL_AGENTE * 100, 2) END PERC_TOTAL_VENDA_LIQ_AGENTE,
-       CASE WHEN w.VENDA_BRUTA_GERAL = 0 THEN 0
-            ELSE ROUND(w.TOTAL_VENDA_LIQUIDA_GERAL / w.VENDA_BRUTA_GERAL * 100, 2) END PERC_LIQUIDA,
-       CASE WHEN w.CUSTO_TOTAL = 0 OR w.UNIDADES = 0 OR w.VENDA_BRUTA_GERAL_AGENTE = 0 THEN 0
-            ELSE ROUND(w.APURACAO_GERAL_AGENTE / w.VENDA_BRUTA_GERAL_AGENTE * 100, 2) END PERCENTUAL,
-       CASE WHEN w.CUSTO_TOTAL = 0 OR w.CUSTO_TOTAL_GERAL_AGENTE = 0 THEN 0
-            ELSE ROUND((w.VENDA_BRUTA_GERAL_AGENTE - w.CUSTO_TOTAL_GERAL_AGENTE) / w.CUSTO_TOTAL_GERAL_AGENTE * 100, 2) END PORCENTAGEM_CUSTO_AGENTE,
-       CASE WHEN w.CUSTO_TOTAL = 0 OR w.CUSTO_TOTAL_GERAL = 0 THEN 0
-            ELSE ROUND((w.VENDA_BRUTA_GERAL - w.CUSTO_TOTAL_GERAL) / w.CUSTO_TOTAL_GERAL * 100, 2) END PORCENTAGEM_CUSTO,
+       --@fragmento percentuais_agente
        --@fragmento cabecalho_filtros
        TO_CHAR(:p_data_final, 'DD/MM/YYYY') P_DATA_FINAL
   FROM (SELECT g.*,
@@ -32,12 +21,7 @@ SELECT w.*,
                        --@fragmento somas_linha
                        ROUND(ROUND(SUM(r.VENDA_LIQUIDA), 3), r.ESCALA) TOTAL_VENDA_LIQUIDA,
                        AVG(r.PRAZO) PRAZO
-                  FROM (SELECT b.*,
-                               --@fragmento unidades_custo_total
-                                    ELSE b.VENDA_BRUTA - b.FRETE - (b.COMISSAO + b.ICMS + b.PIS_COFINS + b.STIPI + b.DESCONTO + b.DESPESAS_ACESSORIAS) END VENDA_LIQUIDA
-                          FROM (
-                                --@fragmento vendas_linhas
-                                ) b) r
+                  --@fragmento linhas_venda_liquida
                  GROUP BY r.DESCRICAO_EMPRESA, r.DATA_FATURAMENTO, r.CODIGO_REPRESENTANTE, r.RAZAO_SOCIAL_REPRESENTANTE,
                           r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.DESCRICAO_CLIENTE,
                           r.NUMERO_NOTA_FISCAL, r.SERIE_NOTA_FISCAL, r.CODIGO_PAIS_EMPRESA, r.MOEDA_NACIONAL,
