@@ -3,11 +3,7 @@ PARTITION BY g.DESCRICAO_CLIENTE
 --@fim
 SELECT /*+ RULE*/ w.*,
        0 BONIFICACAO,
-       CASE WHEN w.VENDA_BRUTA = 0 THEN 0 ELSE ROUND((ROUND(w.TOTAL_VENDA_LIQUIDA, 2) - w.CUSTO_TOTAL) / w.VENDA_BRUTA * 100, 2) END PERC_LIQUIDO_ITEM,
-       --@fragmento cabecalho_filtros
-       TO_CHAR(:p_data_final, 'DD/MM/YYYY') P_DATA_FINAL,
-       :VENDAS P_VENDAS,
-       :TRANSFERENCIA P_TRANSFERENCIA
+       --@fragmento cabecalho_devolucao
   FROM (SELECT g.*,
                --@fragmento totais_janela JANELA={{POR_CLIENTE}} SUFIXO=_CLIENTE LIQUIDA=TOTAL_VENDA_LIQUIDA FIM=,
                --@fragmento totais_janela JANELA= SUFIXO=_GERAL LIQUIDA=TOTAL_VENDA_LIQUIDA3 FIM=
