@@ -8,29 +8,12 @@ SELECT /*+ RULE*/ w.*,
        --@fragmento cabecalho_filtros
        TO_CHAR(:p_data_final, 'DD/MM/YYYY') P_DATA_FINAL
   FROM (SELECT g.*,
-               SUM(g.CUSTO_TOTAL) OVER () CUSTO_TOTAL_GERAL,
-               SUM(g.QUANTIDADE) OVER () QUANTIDADE_GERAL,
-               SUM(g.PESO) OVER () PESO_GERAL,
-               SUM(g.VENDA_BRUTA) OVER () VENDA_BRUTA_GERAL,
-               SUM(g.FRETE) OVER () FRETE_GERAL,
-               SUM(g.COMISSAO) OVER () COMISSAO_GERAL,
-               SUM(g.ICMS) OVER () ICMS_GERAL,
-               SUM(g.STIPI) OVER () STIPI_GERAL,
-               SUM(g.PIS_COFINS) OVER () PIS_COFINS_GERAL,
-               SUM(g.DESCONTO) OVER () DESCONTO_GERAL,
-               SUM(g.DESPESAS_ACESSORIAS) OVER () DESP_ACESSORIAS_GERAL,
-               CASE WHEN SUM(g.QUANTIDADE) OVER () = 0 THEN 0 ELSE ROUND(SUM(g.PESO) OVER () / SUM(g.QUANTIDADE) OVER (), 2) END PESO_MEDIO_GERAL,
-               SUM(g.TOTAL_VENDA_LIQUIDA) OVER () TOTAL_VENDA_LIQUIDA_GERAL,
+               --@fragmento totais_gerais_resumo DESPESAS=DESP_ACESSORIAS_GERAL LIQUIDA=TOTAL_VENDA_LIQUIDA FIM=,
                SUM(ROUND(g.TOTAL_VENDA_LIQUIDA, 2) - g.CUSTO_TOTAL) OVER () APURACAO_GERAL
           FROM (SELECT r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.NUMERO_TABELA, r.ESCALA,
                        --@fragmento somas_linha
                        ROUND(ROUND(SUM(r.VENDA_LIQUIDA), 3), r.ESCALA) TOTAL_VENDA_LIQUIDA,
                        AVG(r.PRAZO) PRAZO
-                  FROM (SELECT b.*,
-                               --@fragmento unidades_custo_total
-                                    ELSE b.VENDA_BRUTA - b.FRETE - (b.COMISSAO + b.ICMS + b.PIS_COFINS + b.STIPI + b.DESCONTO + b.DESPESAS_ACESSORIAS) END VENDA_LIQUIDA
-                          FROM (
-                                --@fragmento vendas_linhas
-                                ) b) r
+                  --@fragmento linhas_venda_liquida
                  GROUP BY r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.NUMERO_TABELA, r.ESCALA) g) w
  ORDER BY w.CODIGO_PRODUTO, w.NUMERO_TABELA

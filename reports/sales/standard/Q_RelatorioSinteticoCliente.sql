@@ -23,11 +23,6 @@ SELECT /*+ RULE*/ w.*,
                        --@fragmento somas_linha
                        ROUND(ROUND(SUM(r.VENDA_LIQUIDA), 3), r.ESCALA) TOTAL_VENDA_LIQUIDA,
                        AVG(r.PRAZO) PRAZO
-                  FROM (SELECT b.*,
-                               --@fragmento unidades_custo_total
-                                    ELSE b.VENDA_BRUTA - b.FRETE - (b.COMISSAO + b.ICMS + b.PIS_COFINS + b.STIPI + b.DESCONTO + b.DESPESAS_ACESSORIAS) END VENDA_LIQUIDA
-                          FROM (
-                                --@fragmento vendas_linhas
-                                ) b) r
+                  --@fragmento linhas_venda_liquida
                  GROUP BY r.DESCRICAO_CLIENTE, r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.NUMERO_TABELA, r.ESCALA) g) w
  ORDER BY w.DESCRICAO_CLIENTE, w.CODIGO_PRODUTO, w.NUMERO_TABELA

@@ -49,34 +49,10 @@ SELECT d.*,
                   FROM (SELECT LPAD(TO_CHAR(rvf.CODIGO_EMPRESA), 2, '0') || ' - ' || rvf.RAZAO_SOCIAL_EMPRESA DESCRICAO_EMPRESA,
                                        --@fragmento linha_identificacao
                                        NVL(rvf.QUANTIDADE_DEVOLVIDA, 0) QUANTIDADE,
-                                       NVL(rvf.PESO_DEVOLVIDO, 0) PESO,
-                                       'D' TIPO_DEVOLUCAO, 'DEVOLUÇÃO' DESCRICAO_TIPO,
-                                       CASE WHEN :utiliza_quebra_motivo = 1 THEN NVL(md.DESCRICAO, 'DEVOLUÇÃO') END MOTIVO_DEVOLUCAO_BO,
-                                       --@fragmento linha_custo_bruto
-                                       NVL(rvf.COMISSAO, 0) * c.INDICE_CONVERSAO COMISSAO,
-                                       --@fragmento linha_impostos_prazo
-                                  --@fragmento fontes_moeda
-                                  LEFT JOIN DRAVO_VEN.MOTIVO_DEVOLUCAO_VENDA md ON md.CODIGO_MOTIVO_DEVOLUCAO_VENDA = rvf.CODIGO_MOTIVO_DEVOLUCAO_VENDA
-                                 WHERE rvf.OPERACAO_CATEGORIA = 'D'
-                                   AND (NVL(rvf.QUANTIDADE_DEVOLVIDA, 0) <> 0 OR NVL(rvf.PESO_DEVOLVIDO, 0) <> 0)
-                                   --@fragmento filtros_periodo
-                                   --@fragmento filtros_pedido_cliente
+                                 --@fragmento devolvidas_linhas
                                    AND (:codigo_produto = 0 OR rvf.CODIGO_PRODUTO = TO_CHAR(:codigo_produto))
                                    AND (:cliente_matriz IS NULL OR NVL(rvf.CGC_MATRIZ_CLIENTE, 'x') = :cliente_matriz)
                                 UNION ALL
-                                SELECT LPAD(TO_CHAR(rvf.CODIGO_EMPRESA), 2, '0') || ' - ' || rvf.RAZAO_SOCIAL_EMPRESA DESCRICAO_EMPRESA,
-                                       --@fragmento linha_identificacao
-                                       CASE WHEN NVL(cp.NOTA_COMPLEMENTO, 0) = 1 AND NVL(rvf.QUANTIDADE_UNITARIA, 0) = 0 THEN 1 ELSE NVL(rvf.QUANTIDADE_UNITARIA, 0) END QUANTIDADE,
-                                       CASE WHEN NVL(cp.NOTA_COMPLEMENTO, 0) = 1 AND NVL(rvf.QUANTIDADE_PESO, 0) = 0 THEN 1 ELSE NVL(rvf.QUANTIDADE_PESO, 0) END PESO,
-                                       '99' TIPO_DEVOLUCAO, rvf.DESCRICAO_CATEGORIA DESCRICAO_TIPO,
-                                       CASE WHEN :utiliza_quebra_motivo = 1 THEN 'BONIFICACAO' END MOTIVO_DEVOLUCAO_BO,
-                                       --@fragmento linha_custo_bruto
-                                       0 COMISSAO,
-                                       --@fragmento linha_impostos_prazo
-                                  --@fragmento fontes_moeda
-                                 WHERE rvf.OPERACAO_CATEGORIA = 'B'
-                                   --@fragmento filtros_periodo
-                                   AND rvf.SEQUENCIAL_PEDIDO = DECODE(:sequencial_pedido, 0, rvf.SEQUENCIAL_PEDIDO, :sequencial_pedido)
-                                   AND rvf.CODIGO_CLIENTE = DECODE(:codigo_cliente, 0, rvf.CODIGO_CLIENTE, :codigo_cliente)
+                                --@fragmento bonificacao_linhas
                                    AND (:codigo_produto = 0 OR rvf.CODIGO_PRODUTO = TO_CHAR(:codigo_produto))
                                    AND (:cliente_matriz IS NULL OR NVL(rvf.CGC_MATRIZ_CLIENTE, 'x') = :cliente_matriz)) b) r) d
