@@ -1,11 +1,8 @@
 // The analytic statement from "&Imprime" to its last page written (query, engine, PDF device)
 // against the same query text, translated once, stepped in raw SQLite on the same connection.
 // RELP_BENCH_ITEMS sets the invoice items of the seeded year (default 1,000,000).
-#include <chrono>
 
 #include "bench/sales/sales_bench_common.h"
-#include "frame/forms/preview.h"
-#include "platform/report/printer.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 #include "reports/sales/standard/sales_standard_data.h"
 
@@ -16,7 +13,7 @@ using namespace sales_bench;
 struct Data {
     Bancada<TF_RDemonstrativoResultadoVendaFaturamento> b;
     Texto texto;
-    double rawSeconds = 0, formSeconds = 0;
+    double rawSeconds = 0;
 };
 
 Data& Fixture() {
@@ -40,34 +37,12 @@ void BM_RawQuery(benchmark::State& state) {
     Data& d = Fixture();
     auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
     FiltroEmpresa(db);
-    long rows = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        rows = Roda(db, d.texto, kPainel);
-        if (rows < 0) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            return;
-        }
-        d.rawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    state.counters["rows"] = static_cast<double>(rows);
-    state.counters["peak_MB"] = PeakMb();
+    MedeTexto(state, db, d.texto, kPainel, d.rawSeconds);
 }
 
 void BM_AnalyticStatement(benchmark::State& state) {
     Data& d = Fixture();
-    report::SetPrinters({});
-    frame::InstallReportDevices();
-    const std::string pdf = (fs::temp_directory_path() / "relp_sales_bench.pdf").string();
-    int pages = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        pages = Imprime(d.b.form, pdf);
-        d.formSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    state.counters["pages"] = pages;
-    state.counters["peak_MB"] = PeakMb();
-    if (d.rawSeconds > 0) state.counters["ratio_to_raw"] = d.formSeconds / d.rawSeconds;
+    MedeImpressao(state, d.b.form, "relp_sales_bench.pdf", d.rawSeconds);
 }
 
 }  // namespace

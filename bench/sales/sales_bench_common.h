@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,9 +20,11 @@
 #include "erpdb/install.h"
 #include "erpdb/seed.h"
 #include "frame/data/database.h"
+#include "frame/forms/preview.h"
 #include "platform/db/connection.h"
 #include "platform/db/dialect.h"
 #include "platform/db/engine.h"
+#include "platform/report/printer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 #include "platform/ui/script.h"
@@ -171,6 +174,43 @@ inline double PeakMb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Steps `t` under `b` on each run: its rows and the memory peak as counters, the last run's
+// seconds in `segundos`. False (the run skipped with SQLite's message) when it does not prepare.
+inline bool MedeTexto(benchmark::State& state, sqlite3* db, const Texto& t, const Binds& b, double& segundos) {
+    long rows = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        rows = Roda(db, t, b);
+        if (rows < 0) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            return false;
+        }
+        segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["peak_MB"] = PeakMb();
+    return true;
+}
+
+// Presses "&Imprime" on each run, printing to `pdf` in the temporary folder: the pages, the memory
+// peak and the ratio of the last run to `rawSeconds` as counters.
+template <class Form>
+void MedeImpressao(benchmark::State& state, Form* form, const std::string& pdf, double rawSeconds) {
+    report::SetPrinters({});
+    frame::InstallReportDevices();
+    const std::string caminho = (fs::temp_directory_path() / pdf).string();
+    int pages = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        pages = Imprime(form, caminho);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["pages"] = pages;
+    state.counters["peak_MB"] = PeakMb();
+    if (rawSeconds > 0) state.counters["ratio_to_raw"] = seconds / rawSeconds;
 }
 
 }  // namespace sales_bench

@@ -2,12 +2,9 @@
 // purchase-cost block, the queries, the engine and the PDF device) against the same sales text,
 // translated once, stepped in raw SQLite on the same connection over the purchase costs the block
 // wrote. RELP_BENCH_ITEMS sets the invoice items of the seeded year (default 1,000,000).
-#include <chrono>
 
 #include "bench/sales/sales_bench_common.h"
-#include "frame/forms/preview.h"
 #include "platform/db/query.h"
-#include "platform/report/printer.h"
 #include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
 #include "reports/sales/customer/sales_customer_data.h"
 
@@ -19,7 +16,7 @@ using Form = TF_RDemonstrativoResultadoVendaFaturamentoDalvor;
 struct Data {
     Bancada<Form> b;
     Texto texto;
-    double rawSeconds = 0, formSeconds = 0;
+    double rawSeconds = 0;
 };
 
 Data& Fixture() {
@@ -49,34 +46,12 @@ void BM_RawQuery(benchmark::State& state) {
     custo.ParamByName("p_data_final").SetAsDateTime(46022);
     d.b.conn->Execute("DELETE FROM DRAVO.CLAUSULA_IN WHERE CHAVE = 22");
     custo.ExecSQL();
-    long rows = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        rows = Roda(db, d.texto, kPainel);
-        if (rows < 0) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            return;
-        }
-        d.rawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    state.counters["rows"] = static_cast<double>(rows);
-    state.counters["peak_MB"] = PeakMb();
+    MedeTexto(state, db, d.texto, kPainel, d.rawSeconds);
 }
 
 void BM_AnalyticStatement(benchmark::State& state) {
     Data& d = Fixture();
-    report::SetPrinters({});
-    frame::InstallReportDevices();
-    const std::string pdf = (fs::temp_directory_path() / "relp_sales_cliente_bench.pdf").string();
-    int pages = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        pages = Imprime(d.b.form, pdf);
-        d.formSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    state.counters["pages"] = pages;
-    state.counters["peak_MB"] = PeakMb();
-    if (d.rawSeconds > 0) state.counters["ratio_to_raw"] = d.formSeconds / d.rawSeconds;
+    MedeImpressao(state, d.b.form, "relp_sales_cliente_bench.pdf", d.rawSeconds);
 }
 
 }  // namespace

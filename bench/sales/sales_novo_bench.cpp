@@ -5,8 +5,6 @@
 #include <chrono>
 
 #include "bench/sales/sales_bench_common.h"
-#include "frame/forms/preview.h"
-#include "platform/report/printer.h"
 #include "reports/sales/new/U_RDemonstrativoResultadoVendaNovo.h"
 #include "reports/sales/new/sales_new_data.h"
 
@@ -74,18 +72,7 @@ void BM_RawQueries(benchmark::State& state) {
 // The same queries through the form, the report engine and the PDF device.
 void BM_AnalyticStatement(benchmark::State& state) {
     Data& d = Fixture();
-    report::SetPrinters({});
-    frame::InstallReportDevices();
-    const std::string pdf = (fs::temp_directory_path() / "relp_sales_novo_bench.pdf").string();
-    int pages = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        pages = Imprime(d.b.form, pdf);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    state.counters["pages"] = pages;
-    if (d.rawSeconds > 0) state.counters["ratio_to_raw"] = seconds / d.rawSeconds;
+    MedeImpressao(state, d.b.form, "relp_sales_novo_bench.pdf", d.rawSeconds);
 }
 
 }  // namespace
