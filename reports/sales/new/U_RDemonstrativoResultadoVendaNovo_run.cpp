@@ -8,6 +8,7 @@
 #include "platform/report/devices.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
+#include "reports/sales/common/saida.h"
 #include "reports/sales/new/U_RDemonstrativoResultadoVendaNovo.h"
 #include "reports/sales/new/sales_new_data.h"
 #include "reports/sales/new/vendas_novo_util.h"
@@ -232,16 +233,7 @@ void TF_RDemonstrativoResultadoVendaNovo::B_VisualizaClick(ui::Component* Sender
     }
     RelatorioEscolhido = rel;
     // 9. output
-    if (Sender == B_Imprime) {
-        rel->settings.allowPrintToFile = true;
-        rel->settings.device = report::DeviceType::Printer;
-        rel->Print();
-        return;
-    }
-    ui::Owned<TF_Preview> preview(ui::CreateForm<TF_Preview>(this));
-    preview->Execute(*rel);
-    preview.reset();
-    GravaPaginasDemo(*rel);
+    sales_common::SaidaRelatorio(this, *rel, Sender == B_Imprime, "Novo_");
 }
 
 // ---------------------------------------------------------------- print-time hooks

@@ -47,19 +47,4 @@ void SetNull(db::Query& q, const char* name) {
     if (db::Param* p = q.FindParam(name)) p->Clear();
 }
 
-void GravaPaginasDemo(report::Report& r) {
-    const char* dir = std::getenv("RELP_OUT_DIR");
-    if (!dir || !*dir || r.PreparedPageCount() == 0) return;
-    namespace fs = std::filesystem;
-    const report::Document& doc = r.PreparedPages();
-    for (int i = 0; i < r.PreparedPageCount(); ++i) {
-        std::string p = (fs::path(dir) / ("Novo_" + r.name + "_p" + std::to_string(i + 1) + ".png")).string();
-        report::WritePng(doc, i, p);
-        std::cout << p << "\n";
-    }
-    std::string pdf = (fs::path(dir) / ("Novo_" + r.name + ".pdf")).string();
-    report::WritePdf(doc, pdf);
-    std::cout << pdf << std::endl;
-}
-
 }  // namespace vendas_novo

@@ -1,5 +1,5 @@
 // Small helpers of the new sales-results form: text of memo lines and codes, parameter binding
-// by name (a query takes only the parameters its text names) and the demo's page files.
+// by name (a query takes only the parameters its text names).
 #pragma once
 
 #include <string>
@@ -19,8 +19,5 @@ void SetFloat(db::Query& q, const char* name, double v);
 void SetString(db::Query& q, const char* name, const std::string& v);
 void SetDate(db::Query& q, const char* name, rtl::TDateTime v);
 void SetNull(db::Query& q, const char* name);
-
-// With RELP_OUT_DIR set (the demo), the prepared pages also go there as PNG files and one PDF.
-void GravaPaginasDemo(report::Report& r);
 
 }  // namespace vendas_novo

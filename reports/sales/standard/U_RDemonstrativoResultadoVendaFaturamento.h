@@ -134,7 +134,6 @@ protected:
     void ColunaMoeda(report::Report& r);
     void ResumoSintetico(report::Report& r, db::Query& vendas, ui::QueryComponent& devolucoes, const std::string& sufixo,
                          const char* despesasVendas, const char* varPesoMedio, const char* varDespesas);
-    void GravaPaginasDemo(report::Report& r);
     EdicaoResultadoVenda edicao_;
 
 private:

@@ -9,6 +9,7 @@
 #include "platform/report/devices.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
+#include "reports/sales/common/saida.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 #include "reports/sales/standard/sales_standard_data.h"
 
@@ -157,16 +158,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
     report::Report* rel = EscolheRelatorio(cxDataInicial->Date(), cxDataFinal->Date());
     RelatorioEscolhido = rel;
     // 11. output
-    if (Sender == B_Imprime) {
-        rel->settings.allowPrintToFile = true;
-        rel->settings.device = report::DeviceType::Printer;
-        rel->Print();
-        return;
-    }
-    ui::Owned<TF_Preview> preview(ui::CreateForm<TF_Preview>(this));
-    preview->Execute(*rel);
-    preview.reset();
-    GravaPaginasDemo(*rel);
+    sales_common::SaidaRelatorio(this, *rel, Sender == B_Imprime);
 }
 
 void TF_RDemonstrativoResultadoVendaFaturamento::ListasDaExecucao() {
@@ -286,22 +278,6 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ColunaMoeda(report::Report& r) 
         if (report::Element* e = r.FindComponent(std::string("ppLblMoeda") + k)) e->caption = tabela ? "Preço" : "Moeda";
         if (report::Element* e = r.FindComponent(std::string("ppDBMoeda") + k)) e->dataField = tabela ? "NUMERO_TABELA" : "CIFRA_CONVERSAO";
     }
-}
-
-// With the host's output folder set (the demo), the previewed pages are also left there.
-void TF_RDemonstrativoResultadoVendaFaturamento::GravaPaginasDemo(report::Report& r) {
-    const char* dir = std::getenv("RELP_OUT_DIR");
-    if (!dir || !*dir || r.PreparedPageCount() == 0) return;
-    namespace fs = std::filesystem;
-    const report::Document& doc = r.PreparedPages();
-    for (int i = 0; i < r.PreparedPageCount(); ++i) {
-        std::string p = (fs::path(dir) / (r.name + "_p" + std::to_string(i + 1) + ".png")).string();
-        report::WritePng(doc, i, p);
-        std::cout << p << "\n";
-    }
-    std::string pdf = (fs::path(dir) / (r.name + ".pdf")).string();
-    report::WritePdf(doc, pdf);
-    std::cout << pdf << std::endl;
 }
 
 // ---------------------------------------------------------------- layout hooks
