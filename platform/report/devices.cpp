@@ -424,8 +424,10 @@ void WritePagesOnA4Pdf(const Document& doc, std::FILE* f, const std::string& sho
     WritePdfStream(doc, f, shownName, 1, static_cast<int>(doc.pages.size()), true);
 }
 
-void WritePng(const Document& doc, int page, const std::string& path, double dpi, double zoom) {
-    cairo_surface_t* s = RenderSurface(doc, page, dpi, zoom);
+namespace {
+
+// Writes the surface as a PNG file (through a temporary name) and destroys it, also on failure.
+void WriteSurfacePng(cairo_surface_t* s, const std::string& path) {
     try {
         WriteAtomically(path, [&](const std::string& tmp) {
             FILE* f = OpenForWrite(tmp, path);
@@ -441,6 +443,13 @@ void WritePng(const Document& doc, int page, const std::string& path, double dpi
         throw;
     }
     cairo_surface_destroy(s);
+}
+
+}  // namespace
+
+void WritePng(const Document& doc, int page, const std::string& path, double dpi, double zoom) {
+    cairo_surface_t* s = RenderSurface(doc, page, dpi, zoom);
+    WriteSurfacePng(s, path);
 }
 
 Bitmap RenderPage(const Document& doc, int page, double dpi, bool monochrome) {
@@ -494,21 +503,7 @@ void Bitmap::SavePng(const std::string& path) const {
         std::memcpy(data + static_cast<ptrdiff_t>(y) * stride, &pixels[static_cast<size_t>(y) * static_cast<size_t>(width)],
                     static_cast<size_t>(width) * 4);
     cairo_surface_mark_dirty(s);
-    try {
-        WriteAtomically(path, [&](const std::string& tmp) {
-            FILE* f = OpenForWrite(tmp, path);
-            cairo_status_t st = cairo_surface_write_to_png_stream(s, WriteToFile, f);
-            if (st != CAIRO_STATUS_SUCCESS) {
-                std::fclose(f);
-                throw rtl::Exception(CairoError(path, st));
-            }
-            CloseChecked(f, path);
-        });
-    } catch (...) {
-        cairo_surface_destroy(s);
-        throw;
-    }
-    cairo_surface_destroy(s);
+    WriteSurfacePng(s, path);
 }
 
 }  // namespace report
