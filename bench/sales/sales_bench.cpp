@@ -28,16 +28,11 @@ Data& Fixture() {
     return d;
 }
 
-// The panel's binds over the seeded year.
-const Binds kPainel = {{{"P_DATA_INICIAL", 45658}, {"P_DATA_FINAL", 46022}, {"CODIGO_ALMOXARIFADO", 1}, {"EMPRESA", 1}, {"FILTRA_MOEDA", 1},
-                        {"CODIGO_MOEDA", 1}, {"UTILIZA_QUEBRA_MOTIVO", 1}},
-                       {"CLIENTE_MATRIZ", "DATA_COTACAO", "VALOR_COTACAO"}};
-
 void BM_RawQuery(benchmark::State& state) {
     Data& d = Fixture();
     auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
     FiltroEmpresa(db);
-    MedeTexto(state, db, d.texto, kPainel, d.rawSeconds);
+    MedeTexto(state, db, d.texto, kPainelVendas, d.rawSeconds);
 }
 
 void BM_AnalyticStatement(benchmark::State& state) {

@@ -127,13 +127,21 @@ inline long Roda(sqlite3* db, const Texto& t, const Binds& b, std::vector<double
     return rows;
 }
 
+// The seeded year, 2025, as day numbers.
+inline constexpr double kInicioAno = 45658, kFimAno = 46022;
+
+// What the standard and customer editions' sales text is bound to over the year's panel.
+inline const Binds kPainelVendas = {{{"P_DATA_INICIAL", kInicioAno}, {"P_DATA_FINAL", kFimAno}, {"CODIGO_ALMOXARIFADO", 1},
+                                     {"EMPRESA", 1}, {"FILTRA_MOEDA", 1}, {"CODIGO_MOEDA", 1}, {"UTILIZA_QUEBRA_MOTIVO", 1}},
+                                    {"CLIENTE_MATRIZ", "DATA_COTACAO", "VALOR_COTACAO"}};
+
 // The edition's panel over the seeded year, company 1 and warehouse 1, first layout.
 template <class Form>
 void PainelAno(Form* form) {
     form->dbeEmpresa->SetText("1");
     form->dbeAlmoxarifado->SetValue(1);
-    form->cxDataInicial->SetDate(45658);  // the year 2025
-    form->cxDataFinal->SetDate(46022);
+    form->cxDataInicial->SetDate(kInicioAno);
+    form->cxDataFinal->SetDate(kFimAno);
     form->rdgTipoRel->SetItemIndex(0);
 }
 

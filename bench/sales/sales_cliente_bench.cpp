@@ -30,10 +30,6 @@ Data& Fixture() {
     return d;
 }
 
-const Binds kPainel = {{{"P_DATA_INICIAL", 45658}, {"P_DATA_FINAL", 46022}, {"CODIGO_ALMOXARIFADO", 1}, {"EMPRESA", 1}, {"FILTRA_MOEDA", 1},
-                        {"CODIGO_MOEDA", 1}, {"UTILIZA_QUEBRA_MOTIVO", 1}},
-                       {"CLIENTE_MATRIZ", "DATA_COTACAO", "VALOR_COTACAO"}};
-
 void BM_RawQuery(benchmark::State& state) {
     Data& d = Fixture();
     auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
@@ -42,11 +38,11 @@ void BM_RawQuery(benchmark::State& state) {
     db::Query custo;
     custo.SetConnection(d.b.conn.get());
     custo.SQL().SetText(sales_customer::Sql("Q_ExecutaCusto"));
-    custo.ParamByName("p_data_inicial").SetAsDateTime(45658);
-    custo.ParamByName("p_data_final").SetAsDateTime(46022);
+    custo.ParamByName("p_data_inicial").SetAsDateTime(kInicioAno);
+    custo.ParamByName("p_data_final").SetAsDateTime(kFimAno);
     d.b.conn->Execute("DELETE FROM DRAVO.CLAUSULA_IN WHERE CHAVE = 22");
     custo.ExecSQL();
-    MedeTexto(state, db, d.texto, kPainel, d.rawSeconds);
+    MedeTexto(state, db, d.texto, kPainelVendas, d.rawSeconds);
 }
 
 void BM_AnalyticStatement(benchmark::State& state) {

@@ -51,18 +51,18 @@ void BM_RawQueries(benchmark::State& state) {
     Texto datas = d.textos["Q_Relatorio"];
     datas.sql = "SELECT DISTINCT DATA_FATURAMENTO FROM (" + datas.sql + ")";
     std::vector<double> dias;
-    Roda(db, datas, 45658, 46022, &dias);
+    Roda(db, datas, kInicioAno, kFimAno, &dias);
     long rows = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        rows = Roda(db, d.textos["Q_Relatorio"], 45658, 46022);
+        rows = Roda(db, d.textos["Q_Relatorio"], kInicioAno, kFimAno);
         if (rows < 0) {
             state.SkipWithError(sqlite3_errmsg(db));
             return;
         }
         for (double dia : dias) Roda(db, d.textos["Q_Devolucoes"], dia, dia);
-        Roda(db, d.textos["Q_Total"], 45658, 46022);
-        Roda(db, d.textos["Q_ResumoProduto"], 45658, 46022);
+        Roda(db, d.textos["Q_Total"], kInicioAno, kFimAno);
+        Roda(db, d.textos["Q_ResumoProduto"], kInicioAno, kFimAno);
         d.rawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["rows"] = static_cast<double>(rows);
