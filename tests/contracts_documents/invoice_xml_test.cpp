@@ -12,6 +12,7 @@
 #include "platform/soap/serializer.h"
 #include "platform/soap/settings.h"
 #include "services/WSNFe/WSNFe_types.h"
+#include "segredos.h"
 
 namespace {
 
@@ -201,22 +202,10 @@ TEST_F(InvoiceXml, DumpsHideTheInvoiceModulesSecrets) {
     WSNFe::Empresa4 empresa;
     empresa.SetSenhaCertificado("senha-do-certificado");
     empresa.SetRazaoSocial("Indústria Ltda");
-    struct Row {
-        const soap::TRemotable* obj;
-        const char* secret;
-        const char* shown;
-    };
-    const Row rows[] = {
+    teste::EsperaSegredosOcultos({
         {&token, "tk-nf-77a1", "Token=***"},
-        {&empresa, "senha-do-certificado", "SenhaCertificado=***"},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.shown);
-        std::string d = soap::Describe(*r.obj);
-        EXPECT_EQ(d.find(r.secret), std::string::npos) << d;
-        EXPECT_NE(d.find(r.shown), std::string::npos) << d;
-        EXPECT_NE(soap::WriteXml(*r.obj).find(r.secret), std::string::npos);  // the message still carries it
-    }
+        {&empresa, "senha-do-certificado", "SenhaCertificado=***"}
+    });
     EXPECT_NE(soap::Describe(token).find("RemessaPallet"), std::string::npos);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/soap/settings.h"
 #include "services/WSCTe/WSCTe_types.h"
 #include "services/WSMDFe/WSMDFe_types.h"
+#include "segredos.h"
 
 namespace {
 
@@ -188,22 +189,10 @@ TEST_F(CteMdfeXml, DumpsHideTheModulesSecrets) {
     WSMDFe::Empresa3 empresa;
     empresa.SetSenhaCertificado("senha-do-certificado");
     empresa.SetRazaoSocial("Transportes Ltda");
-    struct Row {
-        const soap::TRemotable* obj;
-        const char* secret;
-        const char* shown;
-    };
-    const Row rows[] = {
+    teste::EsperaSegredosOcultos({
         {&token, "tk-3f9a0c", "Token=***"},
-        {&empresa, "senha-do-certificado", "SenhaCertificado=***"},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.shown);
-        std::string d = soap::Describe(*r.obj);
-        EXPECT_EQ(d.find(r.secret), std::string::npos) << d;
-        EXPECT_NE(d.find(r.shown), std::string::npos) << d;
-        EXPECT_NE(soap::WriteXml(*r.obj).find(r.secret), std::string::npos);  // the message still carries it
-    }
+        {&empresa, "senha-do-certificado", "SenhaCertificado=***"}
+    });
     EXPECT_NE(soap::Describe(empresa).find("RazaoSocial=\"Transportes Ltda\""), std::string::npos);
 }
 
