@@ -1,23 +1,20 @@
-// Small helpers of the new sales-results form: text of memo lines and codes, parameter binding
-// by name (a query takes only the parameters its text names).
+// Small helpers of the new sales-results form: the editions' shared panel and binding helpers
+// under the names this form uses, and upper case for the state field.
 #pragma once
 
 #include <string>
 
-#include "platform/db/query.h"
-#include "platform/report/report.h"
-#include "platform/rtl/datetime.h"
+#include "reports/sales/common/parametros.h"
 
 namespace vendas_novo {
 
-std::string Trim(const std::string& s);
-bool InteiroValido(const std::string& s);  // digits only, at most 9
-std::string Inteiro(double v);             // a code as its whole number
-std::string Maiusculas(std::string s);     // ASCII letters
-
-void SetFloat(db::Query& q, const char* name, double v);
-void SetString(db::Query& q, const char* name, const std::string& v);
-void SetDate(db::Query& q, const char* name, rtl::TDateTime v);
-void SetNull(db::Query& q, const char* name);
+using sales_common::SetDate;
+using sales_common::SetFloat;
+using sales_common::SetNull;
+using sales_common::SetString;
+using sales_common::Trim;
+inline bool InteiroValido(const std::string& s) { return sales_common::CodigoValido(s); }
+inline std::string Inteiro(double v) { return sales_common::TextoInteiro(v); }
+std::string Maiusculas(std::string s);  // ASCII letters
 
 }  // namespace vendas_novo

@@ -1,5 +1,6 @@
 // The standard sales-results form: field exits, searches, the currency switch and the run that
 // writes the IN-list keys, binds the queries and previews or prints the chosen layout.
+#include "reports/sales/common/parametros.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 
 #include <cstdlib>
@@ -23,10 +24,7 @@ namespace {
 
 using ui::Need;
 
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
+using sales_common::Trim;
 
 bool InteiroValido(const std::string& s) {
     if (s.empty()) return false;
@@ -35,11 +33,7 @@ bool InteiroValido(const std::string& s) {
     return true;
 }
 
-std::string Num(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.0f", v);
-    return b;
-}
+std::string Num(double v) { return sales_common::TextoInteiro(v); }
 
 // A query of the form on "Data_Base", one statement each.
 ui::QueryComponent* NovaQuery(ui::Component* owner, const char* name, const std::string& sql) {

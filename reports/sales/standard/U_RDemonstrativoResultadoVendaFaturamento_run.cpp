@@ -9,36 +9,19 @@
 #include "platform/report/devices.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
+#include "reports/sales/common/parametros.h"
 #include "reports/sales/common/saida.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 #include "reports/sales/standard/sales_standard_data.h"
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-bool Inteiro(const std::string& s) {
-    if (s.empty() || s.size() > 9) return false;
-    for (char ch : s)
-        if (ch < '0' || ch > '9') return false;
-    return true;
-}
-
-void SetFloat(db::Query& q, const char* name, double v) {
-    if (db::Param* p = q.FindParam(name)) p->SetAsFloat(v);
-}
-void SetString(db::Query& q, const char* name, const std::string& v) {
-    if (db::Param* p = q.FindParam(name)) p->SetAsString(v);
-}
-void SetDate(db::Query& q, const char* name, rtl::TDateTime v) {
-    if (db::Param* p = q.FindParam(name)) p->SetAsDateTime(v);
-}
-void SetNull(db::Query& q, const char* name) {
-    if (db::Param* p = q.FindParam(name)) p->Clear();
-}
+using sales_common::CodigoValido;
+using sales_common::SetDate;
+using sales_common::SetFloat;
+using sales_common::SetNull;
+using sales_common::SetString;
+using sales_common::Trim;
 
 std::string FormataValor(double v) {
     char b[32];
@@ -134,7 +117,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
             q.Close();
             bool achou = false;
             // A line that is not a whole number is an unknown company, never text for the database.
-            if (Inteiro(t)) {
+            if (CodigoValido(t)) {
                 q.ParamByName("codigo_empresa").SetAsString(t);
                 Q_Empresa->Open();
                 achou = !q.IsEmpty();

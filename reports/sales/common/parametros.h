@@ -1,0 +1,22 @@
+// What the sales editions' runs share to read their panels and bind their queries: trimmed texts,
+// whole-number codes, and binding by name only where a query's text names the parameter (one set
+// of panel values is bound to texts that each take only some of them).
+#pragma once
+
+#include <string>
+
+#include "platform/db/query.h"
+#include "platform/rtl/datetime.h"
+
+namespace sales_common {
+
+std::string Trim(const std::string& s);     // blanks, tabs and line ends at both ends removed
+bool CodigoValido(const std::string& s);    // digits only, 1 to 9 of them
+std::string TextoInteiro(double v);         // a code as its whole number, no separators
+
+void SetFloat(db::Query& q, const char* name, double v);
+void SetString(db::Query& q, const char* name, const std::string& v);
+void SetDate(db::Query& q, const char* name, rtl::TDateTime v);
+void SetNull(db::Query& q, const char* name);
+
+}  // namespace sales_common
