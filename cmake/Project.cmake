@@ -12,8 +12,11 @@ function(relp_test name)
   relp_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE RELP_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
-  include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  # One ctest entry per program: a process per case would repeat each program's start-up and its
+  # shared fixtures (seeded databases) hundreds of times, which under the sanitizers dominated the
+  # run. A case alone: the program with --gtest_filter.
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
 
 # relp_embed(TARGET VAR FILE): embeds a data file into TARGET as `extern const unsigned char VAR[]`

@@ -2,42 +2,47 @@
 // as they are built; until then their slots are empty and skipped.
 #include "contracts/register_all.h"
 
-#include "cargo/WSCargas_types.h"
+// Only each module's two entry points are needed here: declaring them keeps this file from
+// parsing every module's class header (tens of thousands of generated lines).
+#define RELP_MODULE_DECL(NS)        \
+    namespace contracts::NS {       \
+    void Register();                \
+    void Finalize();                \
+    }
 
-// A module folder under services/ generates "services/<M>/<M>_types.h" in namespace contracts::<M>;
-// the build defines RELP_HAVE_<M> for each module it generates.
+RELP_MODULE_DECL(cargo)
 #if RELP_HAVE_WSIntegracaoRavex
-#include "services/WSIntegracaoRavex/WSIntegracaoRavex_types.h"
+RELP_MODULE_DECL(WSIntegracaoRavex)
 #endif
 #if RELP_HAVE_WSIntegracaoSafeTrace
-#include "services/WSIntegracaoSafeTrace/WSIntegracaoSafeTrace_types.h"
+RELP_MODULE_DECL(WSIntegracaoSafeTrace)
 #endif
 #if RELP_HAVE_WS_CEP
-#include "services/WS_CEP/WS_CEP_types.h"
+RELP_MODULE_DECL(WS_CEP)
 #endif
 #if RELP_HAVE_WSNFe
-#include "services/WSNFe/WSNFe_types.h"
+RELP_MODULE_DECL(WSNFe)
 #endif
 #if RELP_HAVE_WSCTe
-#include "services/WSCTe/WSCTe_types.h"
+RELP_MODULE_DECL(WSCTe)
 #endif
 #if RELP_HAVE_WSMDFe
-#include "services/WSMDFe/WSMDFe_types.h"
+RELP_MODULE_DECL(WSMDFe)
 #endif
 #if RELP_HAVE_InvoiceCareServices1
-#include "services/InvoiceCareServices1/InvoiceCareServices1_types.h"
+RELP_MODULE_DECL(InvoiceCareServices1)
 #endif
 #if RELP_HAVE_WS_MDE
-#include "services/WS_MDE/WS_MDE_types.h"
+RELP_MODULE_DECL(WS_MDE)
 #endif
 #if RELP_HAVE_U_RoterizacaoVisilogWS
-#include "services/U_RoterizacaoVisilogWS/U_RoterizacaoVisilogWS_types.h"
+RELP_MODULE_DECL(U_RoterizacaoVisilogWS)
 #endif
 #if RELP_HAVE_WS_PamCard
-#include "services/WS_PamCard/WS_PamCard_types.h"
+RELP_MODULE_DECL(WS_PamCard)
 #endif
 #if RELP_HAVE_U_AverbacaoSeguroATM
-#include "services/U_AverbacaoSeguroATM/U_AverbacaoSeguroATM_types.h"
+RELP_MODULE_DECL(U_AverbacaoSeguroATM)
 #endif
 
 #define RELP_MODULE_ENTRY(M) {#M, &::contracts::M::Register, &::contracts::M::Finalize}

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Short fuzz runs of the parsers of outside input: builds with clang into its own folder and runs
-# each target for about 30 seconds (FUZZ_SECONDS overrides) over its seed corpus.
+# each target for about 30 seconds (FUZZ_SECONDS overrides) over its seed corpus, as many at a
+# time as there are cores.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -9,7 +10,7 @@ seconds=${FUZZ_SECONDS:-30}
 # Every library a target uses carries the fuzzer's coverage instrumentation and ASan.
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DRELP_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 # target:corpus folder
 targets="fuzz_soap_reader:soap_reader fuzz_retorno_bruto:retorno_bruto fuzz_retorno_240_104:retorno_240
@@ -17,16 +18,38 @@ fuzz_retorno_400_341:retorno_400 fuzz_retorno_400_653:retorno_400 fuzz_retorno_4
 fuzz_bmp:bmp"
 names=$(for t in $targets; do printf '%s ' "${t%%:*}"; done)
 # shellcheck disable=SC2086
-cmake --build "$build" -j3 --target $names
+cmake --build "$build" --target $names
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for t in $targets; do
-  name=${t%%:*}
-  corpus=${t#*:}
+# One target: its log and, on a finding, its tail; the exit status tells.
+run_one() {
+  name=$1
+  corpus=$2
   mkdir -p "$work/$name"
   cp "$here/corpus/$corpus"/* "$work/$name"/
-  echo "fuzz: $name for ${seconds}s" >&2
-  "$build/fuzz/$name" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$work/$name" 2>"$work/$name.log" ||
-    { tail -50 "$work/$name.log" >&2; exit 1; }
-  tail -1 "$work/$name.log" >&2
+  if "$build/fuzz/$name" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+      "$work/$name" 2>"$work/$name.log"; then
+    echo "fuzz: $name: $(tail -1 "$work/$name.log")" >&2
+  else
+    echo "fuzz: $name found a fault:" >&2
+    tail -50 "$work/$name.log" >&2
+    return 1
+  fi
+}
+slots=$(nproc)
+running=0
+pids=
+failed=0
+echo "fuzz: $(echo $names | wc -w) targets for ${seconds}s each, $slots at a time" >&2
+for t in $targets; do
+  run_one "${t%%:*}" "${t#*:}" &
+  pids="$pids $!"
+  running=$((running + 1))
+  if [ "$running" -ge "$slots" ]; then
+    for p in $pids; do wait "$p" || failed=1; done
+    pids=
+    running=0
+  fi
 done
+for p in $pids; do wait "$p" || failed=1; done
+exit "$failed"

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -110,13 +111,20 @@ TEST(Exports, InitialiserRunsLast) {
             }
         }
         ASSERT_EQ(sections.size(), 2u) << lib;
+        // Only the last slot of each array matters; the library has hundreds of thousands of
+        // relocations, so the others are skipped on their offset alone.
         std::map<uint64_t, uint64_t> slots;  // slot address -> function address
+        for (const char* section : {".init_array", ".fini_array"})
+            slots[sections[section].first + sections[section].second - 8] = 0;
         std::istringstream rel(Spawn({"readelf", "-rW", lib}, dir).out);
         for (std::string line; std::getline(rel, line);) {
+            uint64_t at = 0;
+            auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), at, 16);
+            if (ec != std::errc() || end == line.data() || !slots.count(at)) continue;
             std::istringstream w(line);
             std::string off, info, type, addend;
             if (!(w >> off >> info >> type >> addend) || type != "R_X86_64_RELATIVE") continue;
-            slots[std::stoull(off, nullptr, 16)] = std::stoull(addend, nullptr, 16);
+            slots[at] = std::stoull(addend, nullptr, 16);
         }
         std::map<std::string, uint64_t> fns;
         std::istringstream syms(Spawn({"nm", "-C", lib}, dir).out);
