@@ -292,11 +292,15 @@ private:
         auto& ins = Ins("DRAVO_FIN.REPRESENTANTE", "CODIGO_REPRESENTANTE,RAZAO_SOCIAL,UF,PERCENTUAL_COMISSAO");
         auto& rh = Ins("DRAVO_RH.FUNCIONARIO", "CODIGO_FUNCIONARIO,NOME,CODIGO_EMPRESA,CODIGO_REPRESENTANTE");
         for (int a = 1; a <= kAgents; ++a) {
-            std::string nome = std::string(rng_.Pick(kNomes)) + " " + rng_.Pick(kSobrenomes) + " Representações Ltda";
+            // The draws are named one per statement: in one expression their order would be the
+            // compiler's choice, and the same seed would give other data under another compiler.
+            std::string sobrenome = rng_.Pick(kSobrenomes);
+            std::string nome = std::string(rng_.Pick(kNomes)) + " " + sobrenome + " Representações Ltda";
             double pct = rng_.Int(2, 6) * 0.5;
             ins(a, nome, rng_.Pick(kUfs), pct);
             agentPct_[a] = pct;
-            rh(a, std::string(rng_.Pick(kNomes)) + " " + rng_.Pick(kSobrenomes), 1 + a % 3, a);
+            std::string sobrenomeRh = rng_.Pick(kSobrenomes);
+            rh(a, std::string(rng_.Pick(kNomes)) + " " + sobrenomeRh, 1 + a % 3, a);
         }
     }
 
@@ -333,7 +337,8 @@ private:
             std::string uf = rng_.Pick(kUfs);
             std::string sob = rng_.Pick(kSobrenomes);
             if (rng_.Chance(0.25)) {  // a person, with a CPF and no matrix
-                std::string nome = std::string(rng_.Pick(kNomes)) + " " + sob + " " + rng_.Pick(kSobrenomes);
+                std::string sob2 = rng_.Pick(kSobrenomes);
+                std::string nome = std::string(rng_.Pick(kNomes)) + " " + sob + " " + sob2;
                 std::string cpf = FormatCpf(WithCheckDigits(Digits(rng_, 9), false));
                 ent(++entidade, nome, cpf);
                 add(nome, nome, cpf, Opt<std::string>(), "F", entidade, uf);
@@ -434,9 +439,13 @@ private:
 
     void Suppliers() {
         auto& ins = Ins("DRAVO_FIN.FORNECEDOR", "CODIGO_FORNECEDOR,RAZAO_SOCIAL,CGC,UF");
-        for (int f = 1; f <= kSuppliers; ++f)
-            ins(f, std::string("Indústria ") + rng_.Pick(kSobrenomes) + " " + rng_.Pick(kSobrenomes) + " S.A.",
-                FormatCnpj(WithCheckDigits(Digits(rng_, 8) + "0001", true)), rng_.Pick(kUfs));
+        for (int f = 1; f <= kSuppliers; ++f) {
+            std::string uf = rng_.Pick(kUfs);
+            std::string cnpj = FormatCnpj(WithCheckDigits(Digits(rng_, 8) + "0001", true));
+            std::string segundo = rng_.Pick(kSobrenomes);
+            std::string primeiro = rng_.Pick(kSobrenomes);
+            ins(f, "Indústria " + primeiro + " " + segundo + " S.A.", cnpj, uf);
+        }
     }
 
     static int MainWarehouse(int company) { return company; }
@@ -852,8 +861,11 @@ private:
             for (int conta : contas) {
                 if (company == 4 && conta != 3101) continue;
                 double base = conta == 3101 ? 18000 : conta == 3102 ? 6000 : 900;
-                Payable(company, day + rng_.Int(0, 20), rng_.Int(1, kSuppliers), R2(base * rng_.Real(0.8, 1.2) / company), 'D',
-                        OptI(), std::make_pair(conta, rng_.Int(1, 5)));
+                int objeto = rng_.Int(1, 5);
+                double valor = R2(base * rng_.Real(0.8, 1.2) / company);
+                int fornecedor = rng_.Int(1, kSuppliers);
+                int vencimento = day + rng_.Int(0, 20);
+                Payable(company, vencimento, fornecedor, valor, 'D', OptI(), std::make_pair(conta, objeto));
             }
             int d = day + rng_.Int(0, 25);
             if (d > lastDay_) continue;

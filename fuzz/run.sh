@@ -1,17 +1,17 @@
 #!/bin/sh
-# Short fuzz runs of the parsers of outside input: builds with clang into its own folder and runs
-# each target for about 30 seconds (FUZZ_SECONDS overrides) over its seed corpus, as many at a
-# time as there are cores.
+# Short fuzz runs of the parsers of outside input: builds with clang (into build-fuzz, or the
+# folder FUZZ_BUILD names) and runs each target for about 30 seconds (FUZZ_SECONDS overrides)
+# over its seed corpus, as many at a time as there are cores.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${FUZZ_BUILD:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-30}
-# Every library a target uses carries the fuzzer's coverage instrumentation and ASan.
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DRELP_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+# Every library a target uses carries the fuzzer's coverage hooks and the sanitizers. A folder
+# already configured so (the CI's sanitizer build) is used as it is; its tests share the objects.
+if ! grep -q '^RELP_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja $(sh "$here/flags.sh") >/dev/null
+fi
 # target:corpus folder
 targets="fuzz_soap_reader:soap_reader fuzz_retorno_bruto:retorno_bruto fuzz_retorno_240_104:retorno_240
 fuzz_retorno_400_341:retorno_400 fuzz_retorno_400_653:retorno_400 fuzz_retorno_400_104:retorno_400

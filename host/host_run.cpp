@@ -75,7 +75,7 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     } catch (const std::exception& e) {
         log << "erphost: " << e.what() << "\n";
         // The library's start-up ran at load: let it release what it made before it goes.
-        if (libexit) Call(rtl::kLibExitExport, log, [&] { libexit(); });
+        if (libexit) Call(rtl::kLibExitExport, log, [&] { (void)libexit(); });
         return 1;
     }
 
@@ -93,7 +93,7 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
         log << "erphost: banco de dados " << dbPath << " aberto\n";  // the login is not printed either
     } catch (const std::exception& e) {
         log << "erphost: não foi possível abrir o banco de dados " << dbPath << ": " << e.what() << "\n";
-        Call(rtl::kLibExitExport, log, [&] { libexit(); });
+        Call(rtl::kLibExitExport, log, [&] { (void)libexit(); });
         return 1;
     }
 
@@ -131,7 +131,7 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     }
     // 5. LibExit, then unload.
     log << "erphost: chamando " << rtl::kLibExitExport << "\n";
-    if (!Call(rtl::kLibExitExport, log, [&] { libexit(); })) ok = false;
+    if (!Call(rtl::kLibExitExport, log, [&] { (void)libexit(); })) ok = false;
     lib.reset();
     log << "erphost: biblioteca descarregada\n";
     return ok ? 0 : 1;

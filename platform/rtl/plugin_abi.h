@@ -1,6 +1,7 @@
 // How the host calls a report library's exports, bound by name with dlsym: DBSync takes three
 // pointer-sized slots and reads the second (the host's db::Connection*), each entry point takes
-// two and reads the second (one byte, nonzero = modal), LibExit takes none.
+// two and reads the second (one byte, nonzero = modal), LibExit takes none and returns a result
+// that means nothing (the host drops it; the pointer type must still match the export's).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 extern "C" {
 typedef void (*TDBSyncProc)(void* reserved1, void* databaseHandle, void* reserved3);
 typedef void (*TEntryPointProc)(void* reserved, uint8_t modal);
-typedef void (*TLibExitProc)(void);
+typedef int (*TLibExitProc)(void);
 }
 
 namespace rtl {

@@ -52,5 +52,8 @@ FIXTURE_EXPORT void Ex_Fixture(void* slot1, uint8_t modal) {
 }
 
 #ifndef FIXTURE_WITHOUT_LIBEXIT
-FIXTURE_EXPORT void LibExit() { Report("LibExit"); }
+FIXTURE_EXPORT int LibExit() {
+    Report("LibExit");
+    return 0;
+}
 #endif
