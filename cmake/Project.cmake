@@ -1,7 +1,8 @@
 # Shared helpers: our warnings as errors on our own targets, and the test-executable helper.
 
 function(relp_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # relp_test(NAME SOURCES... LIBS ...): one GoogleTest executable per area, run by ctest.

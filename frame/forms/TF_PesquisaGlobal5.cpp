@@ -13,8 +13,6 @@ TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 namespace {
 using ui::Need;
 
-// Operators in the order of ComboBox2.
-const char* const kOperadores[] = {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
 }  // namespace
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(ui::Component* owner) : TF_PesquisaPalavra(owner) {
@@ -100,7 +98,7 @@ void TF_PesquisaGlobal5::QueryAfterOpen(db::Query& dataSet) {
 
 void TF_PesquisaGlobal5::B_LocalizaClick(ui::Component*) {
     ui::CursorGuard hourglass(ui::crHourGlass);
-    AplicaPesquisa(kOperadores, std::size(kOperadores));
+    AplicaPesquisa(frame::pesquisa::kOperadores, std::size(frame::pesquisa::kOperadores));
     Query->Open();
     int hits = frame::pesquisa::ContaAteDois(Query->Query());
     if (hits >= 2) rtl::Abort();

@@ -15,7 +15,6 @@ TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
 namespace {
 using ui::Need;
 
-const char* const kOperadores[] = {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
 constexpr int kUltimaColunaDados = 9;  // columns 1..9 take data; 0 is the tick, 10 grdAtivo
 constexpr uint32_t kAzulSelecao = 0x0A246A, kVermelho = 0xFF0000;
 
@@ -187,7 +186,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(ui::Component*) {
     }
     MontaConsulta();
     ui::CursorGuard hourglass(ui::crHourGlass);
-    AplicaPesquisa(kOperadores, std::size(kOperadores));
+    AplicaPesquisa(frame::pesquisa::kOperadores, std::size(frame::pesquisa::kOperadores));
     db::Query& q = Query->Query();
     if (pnlAtivo->Visible()) {
         std::string flag = frame::pesquisa::Aspas(frame::pesquisa::CampoDaLista(campos_, parametrosPesquisa.nomeCampoAtivo));

@@ -63,6 +63,8 @@ protected:
 };
 
 namespace frame::pesquisa {
+// The operators of the two fifth-generation dialogs, in the order of their drop-down.
+inline constexpr const char* kOperadores[] = {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
 // The case option of the three radio buttons of a search panel.
 Caixa CaixaEscolhida(const ui::RadioButton* maiusculas, const ui::RadioButton* minusculas);
 // Selects entry `index` (from 0) of a drop-down list; none when the list has no such entry.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/db/ascii.h"
 #include "platform/db/connection_impl.h"
 #include "platform/db/errors.h"
 
@@ -17,10 +18,7 @@ namespace db {
 
 namespace {
 
-std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using detail::Upper;
 
 struct InitializerList {
     std::mutex mutex;

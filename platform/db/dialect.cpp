@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "platform/db/ascii.h"
 #include "platform/db/errors.h"
 
 namespace db::dialect {
@@ -16,10 +17,7 @@ namespace {
 
 using Toks = std::vector<Token>;
 
-std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using detail::Upper;
 
 bool IdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
 bool IdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }

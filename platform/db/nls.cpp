@@ -1,5 +1,6 @@
 // Conversions between text and numbers or dates as the session's NLS settings and Oracle's masks
 // read them.
+#include "platform/db/ascii.h"
 #include "platform/db/nls.h"
 
 #include <cctype>
@@ -12,10 +13,7 @@ namespace db::nls {
 
 namespace {
 
-std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using detail::Upper;
 
 // Elements of an Oracle date mask, longest first.
 const char* const kDateElements[] = {"YYYY", "HH24", "HH12", "MONTH", "MON", "YY", "RR", "MM", "DD",

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <climits>
 
+#include "platform/db/ascii.h"
 #include "platform/db/connection.h"
 #include "platform/db/connection_impl.h"
 #include "platform/db/errors.h"
@@ -16,10 +17,7 @@ namespace db {
 
 namespace {
 
-std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using detail::Upper;
 
 }  // namespace
 

@@ -5,15 +5,12 @@
 #include <string>
 
 #include "platform/rtl/formats.h"
+#include "platform/rtl/pad.h"
 
 namespace rtl {
 namespace {
 
-std::string Pad(int v, int width) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%0*d", width, v);
-    return buf;
-}
+using detail::Pad;
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 

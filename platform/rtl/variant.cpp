@@ -8,6 +8,7 @@
 
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format_settings.h"
+#include "platform/rtl/pad.h"
 
 namespace rtl {
 
@@ -233,11 +234,7 @@ int32_t StrToIntDef(const std::string& s, int32_t def) {
 }
 
 namespace {
-std::string Pad(int v, int width) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*d", width, v);
-    return buf;
-}
+using detail::Pad;
 }  // namespace
 
 std::string DateToStr(TDateTime v) {
