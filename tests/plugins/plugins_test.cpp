@@ -113,14 +113,17 @@ TEST(Exports, InitialiserRunsLast) {
         ASSERT_EQ(sections.size(), 2u) << lib;
         // Only the last slot of each array matters; the library has hundreds of thousands of
         // relocations, so the others are skipped on their offset alone.
+        auto lastSlot = [&](const char* section) {
+            auto [addr, size] = sections[section];
+            return addr + size - 8;
+        };
         std::map<uint64_t, uint64_t> slots;  // slot address -> function address
-        for (const char* section : {".init_array", ".fini_array"})
-            slots[sections[section].first + sections[section].second - 8] = 0;
+        for (const char* section : {".init_array", ".fini_array"}) slots[lastSlot(section)] = 0;
         std::istringstream rel(Spawn({"readelf", "-rW", lib}, dir).out);
         for (std::string line; std::getline(rel, line);) {
             uint64_t at = 0;
-            auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), at, 16);
-            if (ec != std::errc() || end == line.data() || !slots.count(at)) continue;
+            if (std::from_chars(line.data(), line.data() + line.size(), at, 16).ec != std::errc() || !slots.count(at))
+                continue;
             std::istringstream w(line);
             std::string off, info, type, addend;
             if (!(w >> off >> info >> type >> addend) || type != "R_X86_64_RELATIVE") continue;
@@ -133,12 +136,8 @@ TEST(Exports, InitialiserRunsLast) {
                 if (line.size() > 19 && line.substr(19) == name) fns[name] = std::stoull(line.substr(0, 16), nullptr, 16);
         }
         ASSERT_EQ(fns.size(), 2u) << lib;
-        auto last = [&](const char* section) {
-            auto [addr, size] = sections[section];
-            return slots[addr + size - 8];
-        };
-        EXPECT_EQ(last(".init_array"), fns["(anonymous namespace)::Carrega()"]) << lib;
-        EXPECT_EQ(last(".fini_array"), fns["(anonymous namespace)::Descarrega()"]) << lib;
+        EXPECT_EQ(slots[lastSlot(".init_array")], fns["(anonymous namespace)::Carrega()"]) << lib;
+        EXPECT_EQ(slots[lastSlot(".fini_array")], fns["(anonymous namespace)::Descarrega()"]) << lib;
     }
     fs::remove_all(dir);
 }

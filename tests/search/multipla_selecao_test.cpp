@@ -7,12 +7,6 @@
 
 namespace {
 
-std::vector<std::string> Itens(const std::unique_ptr<rtl::TStringList>& l) {
-    std::vector<std::string> out;
-    for (int i = 0; l && i < l->Count(); ++i) out.push_back((*l)[i]);
-    return out;
-}
-
 const char* kOrdenado = "CODIGO_CLIENTE";
 
 class MultiplaSelecaoTest : public SearchTest {};

@@ -16,12 +16,6 @@ const char* kMultipla =
     "SELECT '0' SEL, CODIGO_CLIENTE, RAZAO_SOCIAL, ATIVO FROM DRAVO_FIN.CLIENTE WHERE CODIGO_CLIENTE >= 900000 "
     "ORDER BY CODIGO_CLIENTE";
 
-std::vector<std::string> Itens(const std::unique_ptr<rtl::TStringList>& l) {
-    std::vector<std::string> out;
-    for (int i = 0; l && i < l->Count(); ++i) out.push_back((*l)[i]);
-    return out;
-}
-
 class PesquisaReportTest : public SearchTest {
 protected:
     void SetUp() override {

@@ -10,8 +10,16 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/query.h"
+#include "platform/rtl/string_list.h"
 #include "platform/ui/grid.h"
 #include "tests/support/seeded_db.h"
+
+// The items of a dialog's result list, in order; none for no list.
+inline std::vector<std::string> Itens(const std::unique_ptr<rtl::TStringList>& l) {
+    std::vector<std::string> out;
+    for (int i = 0; l && i < l->Count(); ++i) out.push_back((*l)[i]);
+    return out;
+}
 
 // Plays its script inside the modal dialog, lets `look` read the form, and cancels the dialog
 // when the script did not close it.
