@@ -13,9 +13,9 @@ mkdir -p out
 vendas=build/plugins/relvendas/librelvendas.so
 entrada=Ex_F_RDemonstrativoResultadoVendaFaturamento
 echo "== Demonstrativo de Resultado de Vendas: visualização"
-build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_visualiza.txt --out out
+build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_visualiza.txt --out out --png 3
 echo "== Demonstrativo de Resultado de Vendas: visualização do sintético com o resumo por linha"
-build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_sintetico.txt --out out
+build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_sintetico.txt --out out --png 3
 echo "== Demonstrativo de Resultado de Vendas: impressão em arquivo"
 build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_imprime.txt --out out
 [ -f out/PPR_ResultadoVenda_impresso.pdf ] && echo "out/PPR_ResultadoVenda_impresso.pdf"

@@ -12,5 +12,5 @@ fi
 mkdir -p out
 [ -f out/demo.db ] || build/erpdb/erpdb-seed --out out/demo.db
 build/host/erphost --db out/demo.db --lib build/plugins/relvendas/librelvendas.so \
-  --entry Ex_F_RDemonstrativoResultadoVendaNovo --modal --script scripts/demo_vendas_novo.txt --out out "$@"
+  --entry Ex_F_RDemonstrativoResultadoVendaNovo --modal --script scripts/demo_vendas_novo.txt --out out --png 3 "$@"
 ls out/Novo_PPR_ResultadoVenda*
