@@ -1,5 +1,6 @@
-// The returns of a whole period in one open (Q_DevolucoesPeriodo) against the per-day open the day
-// footers make (Q_Devolucoes bound to one day), over every day of a seeded year.
+// The returns of a whole period in one open (Q_DevolucoesPeriodo, which the analytic layout's day
+// footers read day by day) against the per-day text (Q_Devolucoes bound to one day), over every
+// day of a seeded year; and the printed day footers against the per-day figures.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,10 +49,26 @@ TEST_F(ReturnsPeriodTest, OneOpenForTheYearGivesEveryDaysRowsAndTotals) {
     constexpr double kFirst = 45658, kLast = 46022;  // 2025
     Painel(0);
     f->cxDataFinal->SetDate(kLast);
+    // What each day footer printed: the day's net sales and quantity less its returns.
+    std::map<double, std::pair<double, double>> rodapes;
+    report::Report& analitico = *f->PPR_ResultadoVenda;
+    auto original = analitico.BandByName("ppGroupFooterBand2").BeforePrint;
+    analitico.BandByName("ppGroupFooterBand2").BeforePrint = [&](report::Band& b, bool& imprime) {
+        original(b, imprime);
+        rodapes[f->Q_Relatorio->Query().FieldByName("DATA_FATURAMENTO").AsFloat()] = {
+            analitico.Variable("vVendaLiquida").value.ToDouble(), analitico.Variable("vQtdeLiquida").value.ToDouble()};
+    };
     Imprime();  // binds the returns query as the statement does
-    db::Query& dia = f->Q_Devolucoes->Query();
-
-    db::Query periodo;
+    std::map<double, std::pair<double, double>> vendas;  // the day's sales side
+    db::Query& rel = f->Q_Relatorio->Query();
+    for (rel.First(); !rel.Eof(); rel.Next())
+        vendas[rel.FieldByName("DATA_FATURAMENTO").AsFloat()] = {rel.FieldByName("TOTAL_VENDA_LIQUIDA_DATA").AsFloat(),
+                                                                 rel.FieldByName("QUANTIDADE_GERAL_DATA").AsFloat()};
+    ASSERT_EQ(rodapes.size(), vendas.size());
+    db::Query& binds = f->Q_Devolucoes->Query();
+    db::Query dia, periodo;
+    dia.SetConnection(conn.get());
+    dia.SQL().SetText(sales_standard::Sql("Q_Devolucoes"));
     periodo.SetConnection(conn.get());
     periodo.SQL().SetText(sales_standard::Sql("Q_DevolucoesPeriodo"));
     // The columns that echo the bound dates differ by design; every other column is compared.
@@ -59,11 +76,13 @@ TEST_F(ReturnsPeriodTest, OneOpenForTheYearGivesEveryDaysRowsAndTotals) {
 
     for (int motivo : {0, 1}) {
         SCOPED_TRACE(motivo ? "returns broken down by reason" : "returns by product");
-        for (int i = 0; i < dia.ParamCount(); ++i) {
-            const db::Param& p = dia.Params(i);
-            db::Param& to = periodo.ParamByName(p.Name());
-            if (p.IsNull()) to.Clear();
-            else to.SetAsVariant(p.Value());
+        for (int i = 0; i < binds.ParamCount(); ++i) {
+            const db::Param& p = binds.Params(i);
+            for (db::Query* q : {&dia, &periodo}) {
+                db::Param& to = q->ParamByName(p.Name());
+                if (p.IsNull()) to.Clear();
+                else to.SetAsVariant(p.Value());
+            }
         }
         periodo.Close();
         periodo.ParamByName("utiliza_quebra_motivo").SetAsFloat(motivo);
@@ -89,6 +108,12 @@ TEST_F(ReturnsPeriodTest, OneOpenForTheYearGivesEveryDaysRowsAndTotals) {
             dia.ParamByName("p_data_inicial").SetAsDateTime(d);
             dia.ParamByName("p_data_final").SetAsDateTime(d);
             dia.Open();
+            if (motivo == 0 && vendas.count(d)) {
+                const double liquida = dia.IsEmpty() ? 0 : dia.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat();
+                const double qtde = dia.IsEmpty() ? 0 : dia.FieldByName("QUANTIDADE_GERAL").AsFloat();
+                EXPECT_NEAR(rodapes[d].first, vendas[d].first - liquida, 1e-6) << "net of day " << d;
+                EXPECT_NEAR(rodapes[d].second, vendas[d].second - qtde, 1e-9) << "quantity of day " << d;
+            }
             std::vector<LinhaDevolucao> perDay;
             std::set<std::string> motivos;
             for (dia.First(); !dia.Eof(); dia.Next()) {
