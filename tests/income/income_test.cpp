@@ -138,11 +138,15 @@ struct Ajuste {
     int linhasDespesa;
 };
 
+namespace {
+
 // Chooses the combo item whose text starts with `inicio`.
 void Escolhe(ui::ComboBox& combo, const std::string& inicio) {
     for (size_t i = 0; i < combo.Items.size(); ++i)
         if (combo.Items[i].rfind(inicio, 0) == 0) combo.SetItemIndex(static_cast<int>(i));
 }
+
+}  // namespace
 
 TEST_F(IncomeTest, FiltersAndExclusionsGiveTheSectionTotals) {
     const double lb = 958 - Saldo(kGrupoA) - Saldo(kGrupoB) - Saldo(kGrupoC);
@@ -345,29 +349,28 @@ TEST_F(IncomeTest, CostObjectBreakListsEachObjectWithItsSums) {
 
 namespace {
 
-// The y (mm) of the first text item of a page dump that reads exactly `texto`; -1 without one.
-double Y(const std::string& dump, const std::string& texto) {
+// The y (mm) of each text item of a page dump that reads exactly `texto`, top to bottom.
+std::vector<double> Textos(const std::string& dump, const std::string& texto) {
     std::istringstream linhas(dump);
+    std::vector<double> ys;
+    const std::string fim = " \"" + texto + "\"";
     for (std::string l; std::getline(linhas, l);) {
-        const std::string fim = " \"" + texto + "\"";
         if (l.rfind("T ", 0) != 0 || l.size() < fim.size() || l.compare(l.size() - fim.size(), fim.size(), fim) != 0)
             continue;
         double x = 0, y = 0;
         std::sscanf(l.c_str(), "T %lf %lf", &x, &y);
-        return y;
+        ys.push_back(y);
     }
-    return -1;
+    return ys;
 }
 
-// How many text items of a page dump read exactly `texto`.
-int Conta(const std::string& dump, const std::string& texto) {
-    std::istringstream linhas(dump);
-    int n = 0;
-    const std::string fim = " \"" + texto + "\"";
-    for (std::string l; std::getline(linhas, l);)
-        if (l.rfind("T ", 0) == 0 && l.size() >= fim.size() && l.compare(l.size() - fim.size(), fim.size(), fim) == 0) ++n;
-    return n;
+// The y (mm) of the first text item that reads exactly `texto`; -1 without one.
+double Y(const std::string& dump, const std::string& texto) {
+    const std::vector<double> ys = Textos(dump, texto);
+    return ys.empty() ? -1 : ys.front();
 }
+
+int Conta(const std::string& dump, const std::string& texto) { return static_cast<int>(Textos(dump, texto).size()); }
 
 // The lines of a page dump that start at `x` mm and run `largura` mm to the right.
 int Linhas(const std::string& dump, double x, double largura) {
