@@ -407,6 +407,41 @@ TEST_F(IncomeTest, TheCreditColumnAndItsLineFollowTheCreditBox) {
     }
 }
 
+TEST_F(IncomeTest, TheSeededCompanyReadsAsAccounts) {
+    // Company 1 over the seeded January 2025, as the demo runs it: purchases are paid against the
+    // stock account, which is left out because they already stand in the cost of goods.
+    for (bool semEstoque : {false, true}) {
+        SCOPED_TRACE(semEstoque ? "conta de estoque desconsiderada" : "todas as contas");
+        TearDown();
+        SetUp();
+        Escolhe(*form->cbxEmpresa, "(01) ");
+        form->cbxEmpresaExit(nullptr);
+        form->Edt_DataInicio->SetDate(rtl::EncodeDate(2025, 1, 1));
+        form->Edt_DataFim->SetDate(rtl::EncodeDate(2025, 1, 31));
+        form->Edt_DataBase->SetDate(rtl::EncodeDate(2025, 1, 31));
+        form->ChkBxQuebrarObjetoCusto->SetChecked(true);
+        form->ChkBxMovimentacaoBancaria->SetChecked(true);
+        if (semEstoque) form->MDesconsideraContas->SetText("1104");
+        Visualiza();
+        ASSERT_EQ(user->modals, 1) << LastMessage();
+        const double vendas = Valor(form->Qr_Relatorio, "VALOR_TOTAL_VENDA");
+        const double lucro = Valor(form->Qr_Relatorio, "LUCRO_BRUTO");
+        EXPECT_GT(vendas, 0);
+        EXPECT_GT(lucro, 0);
+        EXPECT_LT(lucro, vendas);
+        db::Query& d = form->Qr_DespesaContabil;
+        ASSERT_FALSE(d.IsEmpty());
+        int estoque = 0;
+        for (d.First(); !d.Eof(); d.Next()) {
+            EXPECT_FALSE(d.FieldByName("CODIGO_EMPENHO").IsNull());
+            EXPECT_FALSE(d.FieldByName("CONTA_CONTABIL").IsNull());
+            EXPECT_FALSE(d.FieldByName("CODIGO_OBJETO_CUSTO").IsNull()) << d.FieldByName("CONTA_CONTABIL").AsString();
+            if (d.FieldByName("CODIGO_EMPENHO").AsInteger() == 1104) ++estoque;
+        }
+        EXPECT_EQ(estoque, semEstoque ? 0 : 1);
+    }
+}
+
 TEST_F(IncomeTest, ChoosingAnotherCompanyRefillsTheWarehousesAndKeyOne) {
     // The warehouses typed in are lost; the memo and key 1 take the new company's active ones.
     form->MAlmoxarifado->SetText("7701\n9999");
