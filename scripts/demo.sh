@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the host and the plug-ins, seeds the demo database, then runs the sales-results statement
-# through the host: previewed in the analytic and the synthetic layouts (pages as PNG and the
-# statement as PDF) and printed to a file.
+# through the host: previewed in the analytic and the synthetic layouts (the first three pages as
+# PNG and the statement as PDF) and printed to a file.
 # The income-statement plug-in runs after them (extra arguments go to that run). Output in out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
