@@ -9,56 +9,19 @@
 #include <set>
 
 #include "platform/db/ascii.h"
+#include "platform/db/dialect_tokens.h"
+#include "platform/db/dialect_tree.h"
 #include "platform/db/errors.h"
 
 namespace db::dialect {
 
 namespace {
 
-using Toks = std::vector<Token>;
-
-using detail::Upper;
+using namespace detail;
 
 bool IdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
 bool IdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
 
-bool Is(const Token& t, const char* word) {
-    if (t.kind != TokKind::Ident) return false;
-    const std::string& s = t.text;
-    size_t n = std::char_traits<char>::length(word);
-    if (s.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::toupper(static_cast<unsigned char>(s[i])) != word[i]) return false;
-    return true;
-}
-bool IsOp(const Token& t, const char* op) { return t.kind == TokKind::Op && t.text == op; }
-bool IsName(const Token& t) { return t.kind == TokKind::Ident || t.kind == TokKind::QIdent; }
-
-Token Tk(TokKind k, std::string text, bool space = true) { return Token{k, std::move(text), space}; }
-Token Id(std::string text) { return Tk(TokKind::Ident, std::move(text)); }
-Token Op(std::string text) { return Tk(TokKind::Op, std::move(text)); }
-
-// Words that end a table reference or an expression and are never an alias.
-const std::set<std::string>& Reserved() {
-    static const std::set<std::string> s = {
-        "FROM", "WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "NATURAL", "ON",
-        "USING", "GROUP", "ORDER", "HAVING", "UNION", "MINUS", "INTERSECT", "EXCEPT", "CONNECT",
-        "START", "WINDOW", "LIMIT", "SET", "VALUES", "SELECT", "AND", "OR", "NOT", "WHEN", "THEN",
-        "ELSE", "END", "FOR", "RETURNING", "AS", "IS", "IN", "LIKE", "BETWEEN", "CASE", "BY", "ALL",
-        "DISTINCT", "INTO", "EXISTS", "NULL", "OVER", "PARTITION", "ASC", "DESC", "NULLS", "ESCAPE",
-        "COLLATE", "WITH", "OFFSET", "FETCH", "ROWS", "RANGE"};
-    return s;
-}
-bool IsReserved(const Token& t) { return t.kind == TokKind::Ident && Reserved().count(Upper(t.text)) > 0; }
-
-size_t MatchParen(const Toks& t, size_t open) {
-    int depth = 0;
-    for (size_t i = open; i < t.size(); ++i) {
-        if (IsOp(t[i], "(")) ++depth;
-        else if (IsOp(t[i], ")") && --depth == 0) return i;
-    }
-    throw DatabaseError("ORA-00907: missing right parenthesis", 907);
-}
 size_t MatchParenBack(const Toks& t, size_t close) {
     int depth = 0;
     for (size_t i = close + 1; i-- > 0;) {
@@ -84,24 +47,6 @@ size_t MatchCaseBack(const Toks& t, size_t end) {
     throw DatabaseError("ORA-00905: missing keyword", 905);
 }
 
-// Ranges of the arguments between '(' at open and its ')' at close, split on top-level commas.
-std::vector<Toks> SplitArgs(const Toks& t, size_t open, size_t close) {
-    std::vector<Toks> args;
-    Toks cur;
-    int depth = 0;
-    for (size_t i = open + 1; i < close; ++i) {
-        if (IsOp(t[i], "(")) ++depth;
-        if (IsOp(t[i], ")")) --depth;
-        if (depth == 0 && IsOp(t[i], ",")) {
-            args.push_back(std::move(cur));
-            cur.clear();
-            continue;
-        }
-        cur.push_back(t[i]);
-    }
-    if (!cur.empty() || !args.empty()) args.push_back(std::move(cur));
-    return args;
-}
 
 // Last index of the operand (a primary with its unary sign) that starts at s.
 size_t PrimaryEnd(const Toks& t, size_t s) {
@@ -183,10 +128,6 @@ const std::set<std::string>& Schemas() {
     return s;
 }
 
-std::string NamePart(const Token& t) {
-    if (t.kind == TokKind::QIdent) return t.text.substr(1, t.text.size() - 2);
-    return Upper(t.text);
-}
 
 // Pass 1: qualified names, routines, binds, '' as NULL, DELETE x, and renamed functions.
 Toks Names(const Toks& in, Ctx& c) {
@@ -239,7 +180,7 @@ Toks Names(const Toks& in, Ctx& c) {
         // The whole dotted chain.
         std::vector<std::string> parts{NamePart(t)};
         size_t j = i;
-        while (j + 2 < in.size() && IsOp(in[j + 1], ".") && IsName(in[j + 2]) && !in[j + 1].space) {
+        while (j + 2 < in.size() && IsOp(in[j + 1], ".") && IsName(in[j + 2])) {
             parts.push_back(NamePart(in[j + 2]));
             j += 2;
         }
@@ -267,7 +208,7 @@ Toks Names(const Toks& in, Ctx& c) {
             if (k + 1 < in.size() && IsName(in[k + 1]) && !IsReserved(in[k + 1])) return NamePart(in[k + 1]);
             return "";
         };
-        if (parts.size() >= 2 && t.kind == TokKind::Ident && Schemas().count(parts[0])) {
+        if (parts.size() >= 2 && Schemas().count(parts[0])) {
             std::string table = parts[0] + "." + parts[1];
             if (parts.size() == 2) {
                 out.push_back(Tk(TokKind::QIdent, "\"" + table + "\"", t.space));
@@ -320,12 +261,6 @@ Toks Names(const Toks& in, Ctx& c) {
     return out;
 }
 
-void Append(Toks& out, const Toks& more) { out.insert(out.end(), more.begin(), more.end()); }
-Toks Slice(const Toks& t, size_t a, size_t b) {
-    if (a > b || a >= t.size()) return {};
-    b = std::min(b, t.size() - 1);
-    return Toks(t.begin() + static_cast<long>(a), t.begin() + static_cast<long>(b) + 1);
-}
 
 // Pass 2: DECODE as a lazy, null-safe CASE.
 Toks Decode(const Toks& in) {
@@ -402,23 +337,10 @@ Toks Division(const Toks& in) {
     return out;
 }
 
-enum class Affinity { Unknown, Number, Date, Text };
-Affinity AffinityOf(const std::string& declType) {
-    if (declType.empty()) return Affinity::Unknown;
-    std::string u = Upper(declType);
-    if (u.find("DATE") != std::string::npos || u.find("TIMESTAMP") != std::string::npos) return Affinity::Date;
-    for (const char* n : {"NUMBER", "INT", "FLOAT", "REAL", "DOUB", "NUMERIC", "DECIMAL"})
-        if (u.find(n) != std::string::npos) return Affinity::Number;
-    return Affinity::Text;
-}
 
 bool IsArith(const Token& t) {
     return t.kind == TokKind::Op && (t.text == "+" || t.text == "-" || t.text == "*" || t.text == "/" ||
                                      t.text == "||" || t.text == "%" || t.text == "." || t.text == "(");
-}
-bool IsCompare(const Token& t) {
-    return t.kind == TokKind::Op && (t.text == "=" || t.text == "<>" || t.text == "!=" || t.text == "<" ||
-                                     t.text == ">" || t.text == "<=" || t.text == ">=");
 }
 
 // Affinity of the operand that ends (backward) or starts (forward) next to a comparison.
@@ -875,20 +797,6 @@ std::vector<Col> SelectColumns(const Toks& t, const Ctx& c, Ctes ctes, bool& com
     return cols;
 }
 
-std::string Serialize(const Toks& t) {
-    std::string s;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const Token& k = t[i];
-        if (i > 0) {
-            bool word = k.kind != TokKind::Op;
-            bool prevWord = t[i - 1].kind != TokKind::Op;
-            // a space after a literal colon keeps the engine from reading ":name" as a parameter
-            if (k.space || (word && prevWord) || IsOp(t[i - 1], ":")) s += ' ';
-        }
-        s += k.text;
-    }
-    return s;
-}
 
 // ---- ROWNUM ----
 // Oracle numbers the rows of a query block as they pass its WHERE, before GROUP BY and ORDER BY.
@@ -1218,13 +1126,27 @@ Toks RownumQuery(const Toks& in) {
     return out;
 }
 
-Toks Rewrite(const Toks& in, Ctx& c) {
+// A statement with its names mapped, through the typed tree; shapes the tree does not read (DDL,
+// hierarchical queries) keep the token passes. `cols` receives a query's result columns.
+Toks Rewrite(const Toks& in, Ctx& c, std::vector<Col>* cols = nullptr) {
     Toks t = Names(in, c);
+    tree::Output o;
+    if (tree::Rewrite(t, c.cat, o)) {
+        if (cols)
+            for (auto& rc : o.cols) cols->push_back(Col{rc.name, rc.date, rc.quoted, rc.dateIfParams, rc.dateMasks});
+        return NullOrder(o.toks);
+    }
     t = Decode(t);
     t = Concat(t);
     t = Division(t);
     t = Conversions(t, c);
-    return NullOrder(t);
+    t = NullOrder(t);
+    if (cols) {
+        t = DateToChar(t, c);
+        bool complete = true;
+        *cols = SelectColumns(t, c, {}, complete);
+    }
+    return t;
 }
 
 std::vector<Toks> SplitStatements(const Toks& t, size_t a, size_t b) {
@@ -1362,8 +1284,13 @@ bool CarriesSecret(const std::string& sql) {
 Translation Translate(const std::string& sql, const Catalog& catalog) {
     Translation tr;
     Toks t = Tokenize(sql);
-    while (!t.empty() && (IsOp(t.back(), ";") || IsOp(t.back(), "/"))) t.pop_back();
+    if (!t.empty() && IsOp(t.back(), "/")) t.pop_back();
+    if (!t.empty() && IsOp(t.back(), ";")) t.pop_back();
     if (t.empty()) throw DatabaseError("ORA-00900: invalid SQL statement", 900);
+    // One statement per text: whatever follows a ';' would otherwise be dropped unseen.
+    if (!Is(t[0], "BEGIN") && !Is(t[0], "DECLARE"))
+        for (const auto& k : t)
+            if (IsOp(k, ";")) throw DatabaseError("ORA-00911: invalid character", 911);
 
     if (Is(t[0], "SET") && t.size() >= 3 && Is(t[1], "ROLE")) {
         tr.kind = Translation::Kind::SetRole;
@@ -1427,9 +1354,9 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
 
     std::string first = Upper(t[0].text);
     tr.ddl = first == "CREATE" || first == "DROP" || first == "ALTER";
-    Toks out = DateToChar(Rewrite(t, c), c);
-    bool complete = true;
-    for (const auto& col : SelectColumns(out, c, {}, complete)) {
+    std::vector<Col> cols;
+    Toks out = Rewrite(t, c, &cols);
+    for (const auto& col : cols) {
         tr.dateColumns.push_back(col.date);
         tr.quotedNames.push_back(col.quoted);
         tr.dateIfParams.push_back(col.dateIfParams);
