@@ -1032,7 +1032,8 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                         const std::vector<std::pair<std::string, std::string>>* fit) {
     if (t.empty() || !Is(t[0], "SELECT")) throw Unsupported{};
     // Clause starts at the block's own level.
-    size_t fromAt = t.size(), whereAt = t.size(), groupAt = t.size(), havingAt = t.size(), orderAt = t.size();
+    size_t fromAt = t.size(), whereAt = t.size(), groupAt = t.size(), havingAt = t.size(), orderAt = t.size(),
+           limitAt = t.size(), offsetAt = t.size();
     int depth = 0;
     for (size_t i = 1; i < t.size(); ++i) {
         if (IsOp(t[i], "(")) ++depth;
@@ -1043,9 +1044,11 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         else if (Is(t[i], "GROUP") && i + 1 < t.size() && Is(t[i + 1], "BY")) groupAt = i;
         else if (Is(t[i], "HAVING")) havingAt = i;
         else if (Is(t[i], "ORDER") && i + 1 < t.size() && Is(t[i + 1], "BY")) orderAt = i;
+        else if (Is(t[i], "LIMIT") && limitAt == t.size()) limitAt = i;
+        else if (Is(t[i], "OFFSET") && limitAt < i && offsetAt == t.size()) offsetAt = i;
         else if (IsClauseWord(t[i]) && !Is(t[i], "FROM") && !Is(t[i], "WHERE")) throw Unsupported{};
     }
-    std::vector<size_t> starts = {fromAt, whereAt, groupAt, havingAt, orderAt};
+    std::vector<size_t> starts = {fromAt, whereAt, groupAt, havingAt, orderAt, limitAt, offsetAt};
     auto endOf = [&](size_t at) {
         size_t e = t.size();
         for (size_t s : starts)
@@ -1065,7 +1068,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     Toks head{t[0]};
     if (s < t.size() && (Is(t[s], "DISTINCT") || Is(t[s], "ALL"))) head.push_back(t[s++]);
     else if (s < t.size() && Is(t[s], "UNIQUE")) { head.push_back(Tk(TokKind::Ident, "DISTINCT", t[s].space)); ++s; }
-    size_t listEnd = std::min({fromAt, whereAt, groupAt, havingAt, orderAt});
+    size_t listEnd = std::min({fromAt, whereAt, groupAt, havingAt, orderAt, limitAt, offsetAt});
     auto items = Commas(t, s, listEnd);
     if (items.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
     size_t index = 0;
@@ -1155,6 +1158,8 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     listClause(groupAt, false);
     exprClause(havingAt, 1);
     listClause(orderAt, true);
+    exprClause(limitAt, 1);
+    exprClause(offsetAt, 1);
     return q;
 }
 
