@@ -1,6 +1,6 @@
-// Tokenizer and rewriter of the Oracle dialect. The rewriter works on the significant tokens in
-// passes (names and binds, DECODE, concatenation, division, implicit conversions, NULL ordering)
-// and then reads the select list for the result columns' names and date-ness.
+// Tokenizer and rewriter of the Oracle dialect. Names and binds are mapped on the tokens; the
+// statement then goes through the typed tree (dialect_tree.cpp), and NULL ordering and ROWNUM are
+// written on its text. Shapes the tree does not read (DDL) keep the older token passes.
 #include "platform/db/dialect.h"
 
 #include <algorithm>
@@ -473,13 +473,7 @@ Toks NullOrder(const Toks& in) {
 
 // A result column as the select list gives it: its name, whether it is a date, whether its name
 // was quoted (and keeps its case).
-struct Col {
-    std::string name;
-    bool date = false;
-    bool quoted = false;
-    std::vector<int> dateIfParams;  // parameters whose binding to a date can make this a date
-    std::vector<uint32_t> dateMasks;  // ... the sets of them (bit k: dateIfParams[k]) that do
-};
+using Col = tree::ResultColumn;
 // A row source of one SELECT level: a table, a view, a named or inline subquery.
 struct Source {
     std::string alias;  // upper case
@@ -1132,8 +1126,7 @@ Toks Rewrite(const Toks& in, Ctx& c, std::vector<Col>* cols = nullptr) {
     Toks t = Names(in, c);
     tree::Output o;
     if (tree::Rewrite(t, c.cat, o)) {
-        if (cols)
-            for (auto& rc : o.cols) cols->push_back(Col{rc.name, rc.date, rc.quoted, rc.dateIfParams, rc.dateMasks});
+        if (cols) *cols = std::move(o.cols);
         return NullOrder(o.toks);
     }
     t = Decode(t);

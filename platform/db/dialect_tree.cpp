@@ -511,6 +511,16 @@ public:
 
     NodeP Parse() { return Or(); }
 
+    // Expressions separated by commas up to the end of the range, as the node's children.
+    void ListInto(Node& n) {
+        while (true) {
+            n.kids.push_back(Parse());
+            if (AtEnd()) return;
+            if (!PeekOp(",")) throw Unsupported{};
+            ++pos;
+        }
+    }
+
     // Parses the whole range as one expression.
     NodeP Whole() {
         NodeP n = Parse();
@@ -545,6 +555,13 @@ private:
         return in;
     }
 
+    // The non-empty list in the parenthesis that opens at pos.
+    void ParenList(Node& n) {
+        Toks in = Inside();
+        if (in.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+        Expr list(r_, in, scope_, ctes_);
+        list.ListInto(n);
+    }
     NodeP Or() {
         NodeP a = And();
         while (PeekIs("OR")) { ++pos; a = Binary(K::Logic, "OR", std::move(a), And()); }
@@ -563,6 +580,15 @@ private:
             return Typed(std::move(n));
         }
         return Compare();
+    }
+    // `a [NOT] LIKE b`, `a [NOT] BETWEEN b ...`: the keyword at pos, its left side and the next operand.
+    NodeP Predicate(K kind, bool neg, NodeP a) {
+        ++pos;
+        NodeP n = Make(kind);
+        n->neg = neg;
+        n->kids.push_back(std::move(a));
+        n->kids.push_back(Add());
+        return n;
     }
     NodeP Compare() {
         NodeP a = Add();
@@ -590,20 +616,12 @@ private:
         bool neg = false;
         if (Is(*k, "NOT") && (PeekIs("LIKE", 1) || PeekIs("IN", 1) || PeekIs("BETWEEN", 1))) { neg = true; ++pos; }
         if (PeekIs("LIKE")) {
-            ++pos;
-            NodeP n = Make(K::Like);
-            n->neg = neg;
-            n->kids.push_back(std::move(a));
-            n->kids.push_back(Add());
+            NodeP n = Predicate(K::Like, neg, std::move(a));
             if (PeekIs("ESCAPE")) { ++pos; n->kids.push_back(Add()); }
             return Typed(std::move(n));
         }
         if (PeekIs("BETWEEN")) {
-            ++pos;
-            NodeP n = Make(K::Between);
-            n->neg = neg;
-            n->kids.push_back(std::move(a));
-            n->kids.push_back(Add());
+            NodeP n = Predicate(K::Between, neg, std::move(a));
             if (!PeekIs("AND")) throw DatabaseError("ORA-00905: missing keyword", 905);
             ++pos;
             n->kids.push_back(Add());
@@ -618,15 +636,7 @@ private:
             if (PeekIs("SELECT", 1) || PeekIs("WITH", 1)) {
                 n->kids.push_back(SubqueryAt());
             } else {
-                Toks in = Inside();
-                if (in.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
-                Expr list(r_, in, scope_, ctes_);
-                while (true) {
-                    n->kids.push_back(list.Parse());
-                    if (list.AtEnd()) break;
-                    if (!list.PeekOp(",")) throw Unsupported{};
-                    ++list.pos;
-                }
+                ParenList(*n);
             }
             return Typed(std::move(n));
         }
@@ -691,50 +701,30 @@ private:
         }
         return Ty::Unknown;
     }
+    // A node of the one token at pos.
+    NodeP Single(K kind, Ty ty) {
+        NodeP n = Make(kind);
+        n->toks = {t_[pos++]};
+        n->ty = ty;
+        return n;
+    }
     NodeP Primary() {
         const Token* k = Peek();
         if (!k) throw DatabaseError("ORA-00936: missing expression", 936);
-        if (k->kind == TokKind::Number) {
-            NodeP n = Make(K::Leaf);
-            n->toks = {*k};
-            n->ty = Ty::Number;
-            ++pos;
-            return n;
-        }
-        if (k->kind == TokKind::String) {
-            NodeP n = Make(K::Leaf);
-            n->toks = {*k};
-            n->ty = Ty::Text;
-            ++pos;
-            return n;
-        }
+        if (k->kind == TokKind::Number) return Single(K::Leaf, Ty::Number);
+        if (k->kind == TokKind::String) return Single(K::Leaf, Ty::Text);
         if (k->kind == TokKind::Bind) {
-            NodeP n = Make(K::Bind);
-            n->toks = {*k};
+            NodeP n = Single(K::Bind, Ty::Unknown);
             n->bind = k->text.size() > 1 && k->text[0] == '?' ? std::stoi(k->text.substr(1)) - 1 : -1;
-            ++pos;
             return n;
         }
         if (IsOp(*k, "(")) {
             if (PeekIs("SELECT", 1) || PeekIs("WITH", 1)) return SubqueryAt();
-            Toks in = Inside();
-            if (in.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
-            Expr inner(r_, in, scope_, ctes_);
             NodeP n = Make(K::Paren);
-            while (true) {
-                n->kids.push_back(inner.Parse());
-                if (inner.AtEnd()) break;
-                if (!inner.PeekOp(",")) throw Unsupported{};
-                ++inner.pos;
-            }
+            ParenList(*n);
             return Typed(std::move(n));
         }
-        if (k->kind == TokKind::Ident && Is(*k, "NULL")) {
-            NodeP n = Make(K::Null);
-            n->toks = {*k};
-            ++pos;
-            return n;
-        }
+        if (k->kind == TokKind::Ident && Is(*k, "NULL")) return Single(K::Null, Ty::Unknown);
         if (Is(*k, "CASE")) return Case();
         if (Is(*k, "EXISTS") && PeekOp("(", 1)) {
             ++pos;
@@ -745,12 +735,8 @@ private:
             return n;
         }
         if (!IsName(*k) || IsReserved(*k) || Is(*k, "PRIOR") || Is(*k, "LEVEL")) throw Unsupported{};
-        if (k->kind == TokKind::Ident && k->text.size() > 1 && k->text[1] == '\'') {  // X'0A1B'
-            NodeP n = Make(K::Leaf);
-            n->toks = {*k};
-            ++pos;
-            return n;
-        }
+        if (k->kind == TokKind::Ident && k->text.size() > 1 && k->text[1] == '\'') return Single(K::Leaf, Ty::Unknown);  // X'0A1B'
+
         // A dotted name: a column, or a function when '(' follows.
         size_t s = pos;
         std::vector<std::string> parts{NamePart(*k)};
@@ -820,12 +806,7 @@ private:
         } else if (!in.empty()) {
             if (args.PeekIs("DISTINCT") || args.PeekIs("UNIQUE")) { n->distinct = true; ++args.pos; }
             else if (args.PeekIs("ALL")) ++args.pos;
-            while (true) {
-                n->kids.push_back(args.Parse());
-                if (args.AtEnd()) break;
-                if (!args.PeekOp(",")) throw Unsupported{};
-                ++args.pos;
-            }
+            args.ListInto(*n);
         }
         if (n->k == K::Decode && n->kids.size() < 3) throw DatabaseError("ORA-00938: not enough arguments for function", 938);
         if (PeekIs("KEEP") || PeekIs("WITHIN")) throw Unsupported{};
