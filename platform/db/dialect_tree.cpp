@@ -264,7 +264,11 @@ Toks Emit(const Node& n) {
             const Node& a = *n.kids[0];
             const Node& b = *n.kids[1];
             // Date arithmetic keeps the day count and the time of day apart before 1899-12-30.
-            if (n.op == "+" && (a.ty == Ty::Date) != (b.ty == Ty::Date)) {
+            // ... where the other side is surely a number: an untyped value may be a date itself.
+            auto number = [](const Node& x, bool bindToo) {
+                return x.ty == Ty::Number || x.ty == Ty::Text || (bindToo && BindLike(x));
+            };
+            if (n.op == "+" && ((a.ty == Ty::Date && number(b, true)) || (b.ty == Ty::Date && number(a, true)))) {
                 const Node& d = a.ty == Ty::Date ? a : b;
                 const Node& x = a.ty == Ty::Date ? b : a;
                 t = Wrap("ora_date_add", Emit(d));
@@ -273,7 +277,7 @@ Toks Emit(const Node& n) {
                 t.insert(t.end() - 1, xs.begin(), xs.end());
                 return t;
             }
-            if (n.op == "-" && a.ty == Ty::Date) {
+            if (n.op == "-" && a.ty == Ty::Date && (b.ty == Ty::Date || number(b, false))) {
                 t = Wrap(b.ty == Ty::Date ? "ora_date_diff" : "ora_date_add", Emit(a));
                 t.insert(t.end() - 1, Op(","));
                 Toks xs = b.ty == Ty::Date ? Emit(b) : Toks{Op("-"), Op("(")};
