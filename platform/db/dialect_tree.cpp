@@ -363,17 +363,18 @@ Toks Emit(const Node& n) {
         case K::Case: {
             t.push_back(Id("CASE"));
             size_t i = 0;
-            if (n.hasOperand) Append(t, Emit(*n.kids[i++]));
             size_t end = n.kids.size() - (n.hasElse ? 1 : 0);
+            // CASE x WHEN v ...: x and the values meet as in a comparison
+            Ty meet = Ty::Unknown;
+            if (n.hasOperand) {
+                std::vector<const Node*> values{n.kids[0].get()};
+                for (size_t w = 1; w + 1 < end; w += 2) values.push_back(n.kids[w].get());
+                meet = MeetingType(values);
+                Append(t, ToType(*n.kids[i++], meet));
+            }
             for (; i + 1 < end; i += 2) {
                 t.push_back(Id("WHEN"));
-                if (n.hasOperand) {
-                    Toks ea, eb;
-                    Meet(*n.kids[0], *n.kids[i], ea, eb);
-                    Append(t, eb);
-                } else {
-                    Append(t, Emit(*n.kids[i]));
-                }
+                Append(t, n.hasOperand ? ToType(*n.kids[i], meet) : Emit(*n.kids[i]));
                 t.push_back(Id("THEN"));
                 Append(t, Emit(*n.kids[i + 1]));
             }
