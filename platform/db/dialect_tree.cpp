@@ -822,7 +822,7 @@ private:
     Toks Over() {
         Toks out{t_[pos]};
         ++pos;
-        if (!PeekOp("(")) throw Unsupported{};
+        if (!PeekOp("(")) throw DatabaseError("ORA-00907: missing left parenthesis", 907);
         out.push_back(Tk(TokKind::Op, "(", t_[pos].space));
         Toks in = Inside();
         size_t i = 0;
@@ -1058,6 +1058,9 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     auto items = Commas(t, s, listEnd);
     if (items.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
     size_t index = 0;
+    // A star's columns cannot be fitted one by one: the engine's own affinity stores them.
+    for (auto [a, b] : items)
+        if (b > a && IsOp(t[b - 1], "*")) fit = nullptr;
     for (auto [a, b] : items) {
         if (a > s) head.push_back(t[a - 1]);
         if (a >= b) throw DatabaseError("ORA-00936: missing expression", 936);
@@ -1065,7 +1068,6 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         if (IsOp(item.back(), "*")) {
             bool all = item.size() == 1;
             if (!all && !(item.size() >= 3 && IsOp(item[item.size() - 2], "."))) throw Unsupported{};
-            if (fit) throw Unsupported{};
             std::string qual = all ? "" : NamePart(item[item.size() - 3]);
             for (const auto& src : scope.sources) {
                 if (!all && src.alias != Upper(qual)) continue;
@@ -1158,13 +1160,28 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
         q.toks.push_back(t[0]);
         i = 1;
         while (true) {
-            if (i + 2 >= t.size() || !IsName(t[i]) || !Is(t[i + 1], "AS") || !IsOp(t[i + 2], "(")) throw Unsupported{};
+            if (i + 2 >= t.size() || !IsName(t[i])) throw Unsupported{};
             std::string name = NamePart(t[i]);
-            size_t close = MatchParen(t, i + 2);
-            QueryText sub = Query(Slice(t, i + 3, close - 1), outer, ctes);
-            Append(q.toks, Slice(t, i, i + 2));
+            Append(q.toks, {t[i]});
+            ++i;
+            // name (a, b) AS (...): the list names the query's columns
+            std::vector<std::string> names;
+            if (IsOp(t[i], "(")) {
+                size_t close = MatchParen(t, i);
+                for (auto& a : SplitArgs(t, i, close)) {
+                    if (a.size() != 1 || !IsName(a[0])) throw DatabaseError("ORA-00904: invalid identifier", 904);
+                    names.push_back(NamePart(a[0]));
+                }
+                Append(q.toks, Slice(t, i, close));
+                i = close + 1;
+            }
+            if (i + 1 >= t.size() || !Is(t[i], "AS") || !IsOp(t[i + 1], "(")) throw Unsupported{};
+            size_t close = MatchParen(t, i + 1);
+            QueryText sub = Query(Slice(t, i + 2, close - 1), outer, ctes);
+            Append(q.toks, Slice(t, i, i + 1));
             Append(q.toks, sub.toks);
             q.toks.push_back(t[close]);
+            for (size_t k = 0; k < names.size() && k < sub.cols.size(); ++k) sub.cols[k].name = names[k];
             ctes[name] = std::move(sub.cols);
             i = close + 1;
             if (i < t.size() && IsOp(t[i], ",")) { q.toks.push_back(t[i++]); continue; }
@@ -1331,6 +1348,17 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out) {
             return true;
         }
         if (Is(in[0], "INSERT")) { out.toks = r.Insert(in); return true; }
+        if (Is(in[0], "CREATE")) {
+            // CREATE [OR REPLACE] VIEW v AS query, CREATE TABLE t AS query: the query is read as any other
+            for (size_t k = 1; k + 1 < in.size(); ++k) {
+                if (IsOp(in[k], "(")) break;  // a column list: a plain table
+                if (Is(in[k], "AS") && (Is(in[k + 1], "SELECT") || Is(in[k + 1], "WITH"))) {
+                    out.toks = Slice(in, 0, k);
+                    Append(out.toks, r.Query(Slice(in, k + 1, in.size() - 1), nullptr, {}).toks);
+                    return true;
+                }
+            }
+        }
         if (Is(in[0], "UPDATE") || Is(in[0], "DELETE")) { out.toks = r.UpdateOrDelete(in); return true; }
     } catch (const Unsupported&) {
         out = Output{};
