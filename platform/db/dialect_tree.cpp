@@ -68,7 +68,6 @@ struct Node {
     bool star = false;     // COUNT(*)
     bool hasOperand = false, hasElse = false;  // CASE x WHEN ..., ELSE
     Toks over;             // a window's OVER (...) as written back
-    Toks prefix;           // ANY/ALL before a subquery of a comparison
 };
 
 Token Str(const std::string& s) {
@@ -305,13 +304,6 @@ Toks Emit(const Node& n) {
         }
         case K::Compare: {
             Toks ea, eb;
-            if (!n.prefix.empty()) {  // x op ANY (subquery)
-                Append(t, Emit(*n.kids[0]));
-                t.push_back(Op(n.op));
-                Append(t, n.prefix);
-                Append(t, Emit(*n.kids[1]));
-                return t;
-            }
             Meet(*n.kids[0], *n.kids[1], ea, eb);
             Append(t, ea);
             t.push_back(Op(n.op));
@@ -444,6 +436,7 @@ Toks Emit(const Node& n) {
                     if (i) args.push_back(Op(","));
                     const Node& a = *n.kids[i];
                     if (i == 0 && TextArgFns().count(f)) Append(args, DateText(a));
+                    else if ((f == "SUM" || f == "AVG") && a.ty == Ty::Text) Append(args, AsNumber(a));
                     else if (i > 0 && same && (first == Ty::Number || first == Ty::Date)) Append(args, ToType(a, first));
                     else if (f == "NVL2" && i == 2 && (n.kids[1]->ty == Ty::Number || n.kids[1]->ty == Ty::Date))
                         Append(args, ToType(a, n.kids[1]->ty));
@@ -479,7 +472,6 @@ public:
     Toks UpdateOrDelete(const Toks& t);
 
 private:
-    friend class Expr;
     const Catalog& cat_;
     QueryText Block(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
     Toks From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope);
