@@ -478,12 +478,15 @@ private:
     std::vector<Col> TableCols(const std::string& table, const Ctes& ctes, bool& known) const;
 };
 
-// Fits a written value to its column's declared size, scale and type.
-Toks Fit(Toks value, const std::string& decl, const std::string& column) {
+// A written value fitted to its column's declared size, scale and type; a date written into a
+// text column is its NLS text.
+Toks Fit(const Node& n, const std::string& decl, const std::string& column) {
+    Toks value = Emit(n);
     std::string u = Upper(decl);
     if (u.empty() || u.find("BLOB") != std::string::npos || u.find("RAW") != std::string::npos ||
         u.find("CLOB") != std::string::npos)
         return value;
+    if (n.ty == Ty::Date && TyOf(u) == Ty::Text) value = Wrap("ora_date_char", value);
     Toks t = Wrap("ora_fit", value);
     Toks more{Op(","), Str(u), Op(","), Str(column)};
     t.insert(t.end() - 1, more.begin(), more.end());
@@ -1090,13 +1093,15 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
             name = NamePart(n->toks.back());
             quoted = n->toks.back().kind == TokKind::QIdent;
         }
-        Toks value = Emit(*n);
-        if (!value.empty()) value[0].space = item[0].space;
+        Toks value;
         if (fit) {
             if (index >= fit->size()) throw DatabaseError("ORA-00913: too many values", 913);
             const auto& [column, decl] = (*fit)[index];
-            value = Fit(value, decl, column);
+            value = Fit(*n, decl, column);
+        } else {
+            value = Emit(*n);
         }
+        if (!value.empty()) value[0].space = item[0].space;
         Append(head, value);
         Append(head, alias);
         if (q.complete) q.cols.push_back(ColumnOf(*n, name, quoted));
@@ -1242,9 +1247,8 @@ Toks Reader::Insert(const Toks& t) {
                 if (one.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
                 Expr e(*this, one, &none, noCtes);
                 NodeP n = e.Whole();
-                Toks v = Emit(*n);
-                if (index < cols.size()) v = Fit(v, cols[index].second, table + "." + cols[index].first);
-                else if (!cols.empty()) throw DatabaseError("ORA-00913: too many values", 913);
+                if (index >= cols.size() && !cols.empty()) throw DatabaseError("ORA-00913: too many values", 913);
+                Toks v = index < cols.size() ? Fit(*n, cols[index].second, table + "." + cols[index].first) : Emit(*n);
                 Append(out, v);
                 ++index;
             }
@@ -1309,8 +1313,7 @@ Toks Reader::UpdateOrDelete(const Toks& t) {
             out.push_back(t[a + 1]);
             Toks value = Slice(t, a + 2, b - 1);
             Expr e(*this, value, &scope, none);
-            Toks v = Emit(*e.Whole());
-            Append(out, Fit(v, cat_.declType ? cat_.declType(table, column) : "", table + "." + column));
+            Append(out, Fit(*e.Whole(), cat_.declType ? cat_.declType(table, column) : "", table + "." + column));
         }
         k = whereAt;
     }
