@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "erpdb/install.h"
+#include "erpdb/schema.h"
 #include "erpdb/seed.h"
 #include "frame/data/database.h"
 #include "frame/forms/preview.h"
@@ -52,6 +53,8 @@ inline std::unique_ptr<db::Connection> AbreAno() {
         erpdb::CreateDemoDatabase(path.string(), o);
     }
     auto conn = db::Connection::Open(path.string());
+    // A file kept from an earlier run gets the indexes added since it was seeded.
+    conn->GetEngine().Exec(std::string(erpdb::IndexSql()));
     erpdb::Install(*conn);
     frame::SetDatabaseConnection(conn.get());
     return conn;
