@@ -790,9 +790,9 @@ def emit_meta(mod, out):
         nclass += 1
         c = types[name]
         el = c['element']
-        w('std::unique_ptr<TRemotable> New_%s() { return std::make_unique<%s>(); }' % (name, name))
+        w('std::unique_ptr<TRemotable> New_%s() { return ::soap::Handed(std::make_unique<%s>()); }' % (name, name))
         if el:
-            w('std::unique_ptr<TRemotable> New_%s() { return std::make_unique<%s>(); }' % (el, el))
+            w('std::unique_ptr<TRemotable> New_%s() { return ::soap::Handed(std::make_unique<%s>()); }' % (el, el))
         rows = []
         for m in c['members']:
             mi = ident(m['name'])
