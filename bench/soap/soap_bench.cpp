@@ -5,7 +5,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <malloc.h>
 #include <time.h>
 
 #include <chrono>
@@ -175,10 +174,6 @@ void PrintRatios() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Keep freed heap memory in the process: otherwise each read of the 2,000-object message
-    // returns its pages to the system and the figure measures page faults, not the reader.
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     PrintRatios();

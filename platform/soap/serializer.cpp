@@ -472,7 +472,8 @@ private:
     detail::ErrorTrap* trap_ = nullptr;
     std::unique_ptr<xmlTextReader, ReaderFree> r_;
 
-    int Type() { return xmlTextReaderNodeType(r_.get()); }
+    int type_ = 0;  // of the node the reader stands on
+    int Type() const { return type_; }
     xmlNode* Node() { return xmlTextReaderCurrentNode(r_.get()); }
     bool Empty() { return xmlTextReaderIsEmptyElement(r_.get()) == 1; }
 
@@ -484,9 +485,11 @@ private:
         if (ret < 0) Malformed();
         if (ret == 0) {
             if (trap_->HasError()) Malformed();
+            type_ = 0;
             return false;
         }
-        switch (Type()) {
+        type_ = xmlTextReaderNodeType(r_.get());
+        switch (type_) {
             case XML_READER_TYPE_DOCUMENT_TYPE: case XML_READER_TYPE_ENTITY_REFERENCE: case XML_READER_TYPE_ENTITY:
                 throw ESOAPReadError("DTD e entidades não são permitidos no XML", "", Line(Node()));
             default: return true;
@@ -513,6 +516,7 @@ private:
 
     // Attributes of the element the reader stands on.
     XmlString XsiAttribute(const char* name) {
+        if (xmlNode* n = Node(); n && n->type == XML_ELEMENT_NODE && !n->properties) return nullptr;
         return XmlString(xmlTextReaderGetAttributeNs(r_.get(), BAD_CAST name, BAD_CAST kXsiNamespace));
     }
     bool IsNil() {
@@ -712,7 +716,7 @@ private:
             Count(c, depth + 1);
             std::string_view local = Str(c->name);
             size_t i = next;
-            while (i < cls.members.size() && local != WireName(cls, cls.members[i])) ++i;
+            while (i < cls.members.size() && !IsWireName(cls, cls.members[i], local)) ++i;
             if (i == cls.members.size()) {
                 if (after_schema) {  // a row of the data set: skipped unread
                     Skip(depth + 1);
@@ -824,10 +828,11 @@ private:
         }
     }
 
-    // The element name a member travels under: an unbounded array's items carry its item name.
-    std::string_view WireName(const TypeInfo& cls, const MemberInfo& m) {
-        if (m.kind == Kind::Array && (m.flags & xoUnb)) return names_.ItemName(cls, m);
-        return m.name;
+    // Whether a member travels under the element name `local`: an unbounded array's items carry
+    // its item name.
+    bool IsWireName(const TypeInfo& cls, const MemberInfo& m, std::string_view local) {
+        if (m.kind == Kind::Array && (m.flags & xoUnb)) return local == names_.ItemName(cls, m);
+        return std::strncmp(m.name, local.data(), local.size()) == 0 && m.name[local.size()] == '\0';
     }
 
     void Array(TRemotable* obj, const TypeInfo& cls, const MemberInfo& m, xmlNode* node, bool nil, int depth) {
