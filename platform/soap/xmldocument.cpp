@@ -98,21 +98,33 @@ void ValuePrefixes(xmlNode* n, std::set<std::string>& out) {
 
 }  // namespace
 
-ErrorTrap::ErrorTrap() : previous_(xmlStructuredError), previous_context_(xmlStructuredErrorContext) {
+ErrorTrap::ErrorTrap()
+    : previous_(xmlStructuredError),
+      previous_context_(xmlStructuredErrorContext),
+      previous_generic_(xmlGenericError),
+      previous_generic_context_(xmlGenericErrorContext) {
     xmlSetStructuredErrorFunc(this, &ErrorTrap::Handler);
+    xmlSetGenericErrorFunc(this, &ErrorTrap::Generic);
 }
 
-ErrorTrap::~ErrorTrap() { xmlSetStructuredErrorFunc(previous_context_, previous_); }
+ErrorTrap::~ErrorTrap() {
+    xmlSetStructuredErrorFunc(previous_context_, previous_);
+    xmlSetGenericErrorFunc(previous_generic_context_, previous_generic_);
+}
+
+// Unstructured notes (the text reader's "encoder error") add nothing the structured error lacks.
+void ErrorTrap::Generic(void*, const char*, ...) {}
 
 void ErrorTrap::Handler(void* self, xmlError* e) {
     auto* trap = static_cast<ErrorTrap*>(self);
     if (!e || e->level < XML_ERR_ERROR) return;
     trap->has_error_ = true;
     trap->line_ = e->line;
-    // libxml2 quotes the offending bytes of an encoding error ("Bytes: 0xE9 0x20 ..."); those bytes
+    // libxml2 quotes the offending bytes of an encoding error ("Bytes: 0xE9 0x20 ...", "bytes 0xE9"); those bytes
     // may belong to a password, so the quote is cut off.
     std::string msg = e->message ? e->message : "erro desconhecido";
-    if (auto cut = msg.find("Bytes:"); cut != std::string::npos) msg.erase(cut);
+    for (const char* quote : {"Bytes:", "bytes 0x"})
+        if (auto cut = msg.find(quote); cut != std::string::npos) msg.erase(cut);
     while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ' || msg.back() == ',')) msg.pop_back();
     trap->message_ = std::move(msg);
 }

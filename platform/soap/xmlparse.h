@@ -39,8 +39,11 @@ public:
 
 private:
     static void Handler(void* self, xmlError* error);
+    static void Generic(void* self, const char* format, ...);
     xmlStructuredErrorFunc previous_;
     void* previous_context_;
+    xmlGenericErrorFunc previous_generic_;
+    void* previous_generic_context_;
     bool has_error_ = false;
     int line_ = 0;
     std::string message_;
