@@ -815,6 +815,7 @@ private:
                 m.set_value(*obj, &doc);
                 const int ret = xmlTextReaderNext(r_.get());
                 if (ret < 0 || (ret == 0 && trap_->HasError())) Malformed();
+                type_ = ret == 1 ? xmlTextReaderNodeType(r_.get()) : 0;
                 return ret == 1;
             }
         }

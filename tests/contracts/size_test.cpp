@@ -17,6 +17,7 @@
 #include "platform/soap/errors.h"
 #include "platform/soap/serializer.h"
 #include "platform/soap/settings.h"
+#include "tests/contracts/sized_messages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define RELP_ASAN 1
@@ -29,39 +30,7 @@
 namespace {
 
 using namespace contracts::cargo;
-
-// Generated messages of about `size` bytes whose root is a cargo record; `items`: the seals of a
-// valid one.
-std::string Sized(size_t size, int kind, size_t& items) {
-    const std::string head = "<?xml version=\"1.0\"?>\n<c:CargaIntegracao xmlns:c=\"" +
-                             soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.Carga") + "\"";
-    std::string xml;
-    xml.reserve(size + 256);
-    xml += head;
-    char buf[64];
-    int i = 0;
-    switch (kind) {
-        case 0:  // valid: a long list of seals
-            xml += "><c:Lacres xmlns:a=\"" + soap::Namespaces().arrays + "\">";
-            while (xml.size() < size) xml.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "<a:string>LACRE-%012d</a:string>\n", i++)));
-            xml += "</c:Lacres></c:CargaIntegracao>";
-            items = static_cast<size_t>(i);
-            break;
-        case 1:  // unknown elements
-            xml += ">";
-            while (xml.size() < size) xml += "<c:Desconhecido/>\n";
-            xml += "</c:CargaIntegracao>";
-            break;
-        case 2:  // attributes on the root
-            while (xml.size() < size) xml.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, " a%d=\"v\"", i++)));
-            xml += "/>";
-            break;
-        default:  // namespace declarations on the root
-            while (xml.size() < size) xml.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, " xmlns:n%d=\"urn:n%d\"", i, i))), ++i;
-            xml += "/>";
-    }
-    return xml;
-}
+using relp_test::SizedCargo;
 
 long ResidentKb() {
     std::ifstream statm("/proc/self/statm");
@@ -123,7 +92,7 @@ TEST(ContractMessageSize, LargeMessagesAreReadOrRefusedWithinFourTimesTheirSize)
         for (int kind = 0; kind < 4; ++kind) {
             SCOPED_TRACE(std::to_string(size >> 20) + " MB, kind " + std::to_string(kind));
             size_t items = 0;
-            const std::string xml = Sized(size, kind, items);
+            const std::string xml = SizedCargo(size, kind, items);
             Outcome out = ReadInChild(xml);
             EXPECT_EQ(out.text.find(expected[kind]), 0u) << out.text;
             if (kind == 0) {
