@@ -191,9 +191,10 @@ private:
         if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
         return len;
     }
-    [[noreturn]] void BadText() {
+    [[noreturn]] void BadText() { BadValue("Texto com caractere inválido para XML ou UTF-8 inválido"); }
+    [[noreturn]] void BadValue(const char* what) {
         std::string where = member_ ? " no membro " + QualifiedName(*cls_, *member_) : std::string();
-        throw ESOAPWriteError("Texto com caractere inválido para XML ou UTF-8 inválido" + where);
+        throw ESOAPWriteError(what + where);
     }
     const TypeInfo* cls_ = nullptr;       // the member being written, for the error text
     const MemberInfo* member_ = nullptr;
@@ -228,10 +229,15 @@ private:
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         TextElement(prefix, name, std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
     }
+    // xs:double's text: the shortest form that reads back exactly, or a special value's name.
+    static std::string_view DoubleText(double v, char (&buf)[64]) {
+        if (std::isnan(v)) return "NaN";
+        if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+        return std::string_view(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+    }
     void DoubleValue(const std::string& prefix, std::string_view name, double v) {
-        if (std::isnan(v)) return TextElement(prefix, name, "NaN");
-        if (std::isinf(v)) return TextElement(prefix, name, v < 0 ? "-INF" : "INF");
-        Number(prefix, name, v);
+        char buf[64];
+        TextElement(prefix, name, DoubleText(v, buf));
     }
 
     void VariantValue(const std::string& prefix, std::string_view name, const rtl::Variant& v) {
@@ -245,9 +251,7 @@ private:
             case rtl::varWord: xs = "xs:int", text = std::to_string(v.RawInt()); break;
             case rtl::varLongWord: case rtl::varInt64: xs = "xs:long", text = std::to_string(v.RawInt()); break;
             case rtl::varSingle: case rtl::varDouble: case rtl::varCurrency: {
-                double d = v.ToDouble();
-                auto r = std::to_chars(buf, buf + sizeof buf, d);
-                xs = "xs:double", text.assign(buf, r.ptr);
+                xs = "xs:double", text = DoubleText(v.ToDouble(), buf);
                 break;
             }
             case rtl::varDate: xs = "xs:dateTime", text = TXSDateTime::FromDateTime(v.ToDate())->NativeToXS(); break;
@@ -270,8 +274,14 @@ private:
 
     void ObjectElement(const std::string& prefix, std::string_view name, const TRemotable& obj) {
         const TypeInfo& t = obj.Type();
-        if (&t == &XSDateTimeType())
-            return TextElement(prefix, name, static_cast<const TXSDateTime&>(obj).NativeToXS());
+        if (&t == &XSDateTimeType()) {
+            // Fields out of range (a 13th month, 1,000 ms) would give a text no reader takes back.
+            const auto& dt = static_cast<const TXSDateTime&>(obj);
+            std::string text = dt.NativeToXS();
+            TXSDateTime check;
+            if (!TXSDateTime::TryParse(text, check) || !(check == dt)) BadValue("Data/hora inválida");
+            return TextElement(prefix, name, text);
+        }
         if (&t == &XSDecimalType())
             return TextElement(prefix, name, static_cast<const TXSDecimal&>(obj).DecimalString());
         const TypeNames* n = names_.Get(t);
