@@ -120,7 +120,10 @@ def parse(path):
                 cur['params'].append(dict(name=bare[0], type=bare[1], nil='nil' in bare[2:],
                                           noflags='noflags' in bare[2:], noreg='noreg' in bare[2:],
                                           reg='reg' in bare[2:], flags=kv.get('flags'),
-                                          ns=kv.get('ns'), items=kv.get('items'), secret='secret' in bare[2:]))
+                                          ns=kv.get('ns'), items=kv.get('items'), secret='secret' in bare[2:],
+                                          direction='InOut' if 'var' in bare[2:] else 'Out' if 'out' in bare[2:] else 'In'))
+                if 'var' in bare[2:] and 'out' in bare[2:]:
+                    raise Fail('%s: parameter %s is both var and out' % (where, bare[0]))
             elif kw in ('class', 'enum', 'array', 'text'):
                 seq, name = int(bare[0]), bare[1]
                 if name in mod['types']:
@@ -857,7 +860,7 @@ def emit_meta(mod, out):
         N = iface['name']
         for i, op in enumerate(iface['ops']):
             if op['params']:
-                w('const ::soap::ParamDesc kP_%s_%d[] = {%s};' % (N, i, ', '.join('{%s, %s, %s}' % (cstr(p['name']), cstr(p['type']), 'true' if p['secret'] else 'false') for p in op['params'])))
+                w('const ::soap::ParamDesc kP_%s_%d[] = {%s};' % (N, i, ', '.join('{%s, %s, %s, ::soap::ParamDirection::%s}' % (cstr(p['name']), cstr(p['type']), 'true' if p['secret'] else 'false', p['direction']) for p in op['params'])))
         if iface['ops']:
             w('const ::soap::OperationDesc kOps_%s[] = {' % N)
             for i, op in enumerate(iface['ops']):
