@@ -559,6 +559,11 @@ private:
         if (!own || own->uri != uri || own->xml != local) Fail("Tipo xsi:type não aceito", n);
     }
 
+    // Text between the members of an object or the items of a list may only be layout.
+    void BlankOnly(xmlNode* parent) {
+        if (!AllSpace(Str(xmlTextReaderConstValue(r_.get())))) Fail("Texto inesperado", parent);
+    }
+
     void Count(xmlNode* n, int depth) {
         if (++elements_ > limits_.max_elements) Fail("Quantidade máxima de elementos excedida", n);
         if (depth > limits_.max_depth) Fail("Profundidade máxima excedida", n);
@@ -718,7 +723,7 @@ private:
             const int t = Type();
             if (t == XML_READER_TYPE_END_ELEMENT) break;
             if (t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA) {
-                if (!AllSpace(Str(xmlTextReaderConstValue(r_.get())))) Fail("Texto inesperado", node);
+                BlankOnly(node);
                 continue;
             }
             if (t != XML_READER_TYPE_ELEMENT) continue;
@@ -750,7 +755,7 @@ private:
                 while (Advance()) {
                     const int k = Type();
                     if (k == XML_READER_TYPE_TEXT || k == XML_READER_TYPE_CDATA) {
-                        if (!AllSpace(Str(xmlTextReaderConstValue(r_.get())))) Fail("Texto inesperado", node);
+                        BlankOnly(node);
                         continue;
                     }
                     if (k != XML_READER_TYPE_ELEMENT && k != XML_READER_TYPE_END_ELEMENT) continue;
@@ -858,7 +863,7 @@ private:
                 const int t = Type();
                 if (t == XML_READER_TYPE_END_ELEMENT) break;
                 if (t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA) {
-                    if (!AllSpace(Str(xmlTextReaderConstValue(r_.get())))) Fail("Texto inesperado", node);
+                    BlankOnly(node);
                     continue;
                 }
                 if (t != XML_READER_TYPE_ELEMENT) continue;
