@@ -528,11 +528,13 @@ Toks RownumQuery(const Toks& in) {
 }
 
 // A statement with its names mapped, through the typed tree. `cols` receives a query's result columns.
-Toks Rewrite(const Toks& in, Ctx& c, std::vector<Col>* cols = nullptr) {
+// `textBinds` (a statement's, not a block's) receives the binds read as text.
+Toks Rewrite(const Toks& in, Ctx& c, std::vector<Col>* cols = nullptr, std::vector<int>* textBinds = nullptr) {
     Toks t = Names(in, c);
     tree::Output o;
-    if (tree::Rewrite(t, c.cat, o)) {
+    if (tree::Rewrite(t, c.cat, o, textBinds ? static_cast<int>(c.params.size()) : -1)) {
         if (cols) *cols = std::move(o.cols);
+        if (textBinds) *textBinds = std::move(o.textBinds);
         return NullOrder(o.toks);
     }
     // DDL and shapes the engine cannot run in any case (CONNECT BY, FOR UPDATE) go on as written.
@@ -745,7 +747,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
     std::string first = Upper(t[0].text);
     tr.ddl = first == "CREATE" || first == "DROP" || first == "ALTER";
     std::vector<Col> cols;
-    Toks out = Rewrite(t, c, &cols);
+    Toks out = Rewrite(t, c, &cols, &tr.textBinds);
     for (const auto& col : cols) {
         tr.dateColumns.push_back(col.date);
         tr.quotedNames.push_back(col.quoted);

@@ -171,7 +171,25 @@ void Binds(const Node& n, std::vector<int>& out) {
 
 // ---- writing the engine's text ----
 
+// Binds that the text being written reads as text (see Output::textBinds); null: none are split.
+struct TextBinds {
+    int paramCount = 0;
+    std::vector<int>* list = nullptr;
+};
+thread_local TextBinds g_textBinds;
+
 Toks Emit(const Node& n);
+
+// A bind in a place that reads text: a position of its own, bound to a date's NLS text.
+bool TextBind(const Node& n, Toks& out) {
+    const Node* b = &n;
+    while (b->k == K::Paren && b->kids.size() == 1) b = b->kids[0].get();
+    if (b->k != K::Bind || b->bind < 0 || !g_textBinds.list) return false;
+    auto& list = *g_textBinds.list;
+    list.push_back(b->bind);
+    out = {Tk(TokKind::Bind, "?" + std::to_string(g_textBinds.paramCount + static_cast<int>(list.size())), b->toks[0].space)};
+    return true;
+}
 
 // A value Oracle reads as a number here: text and binds of unknown type convert by the NLS settings.
 Toks AsNumber(const Node& n) {
@@ -184,12 +202,14 @@ Toks AsDate(const Node& n) {
 }
 // A value Oracle reads as text where the engine would not: dates and numbers by their NLS text.
 Toks AsText(const Node& n) {
+    if (Toks t; TextBind(n, t)) return t;
     if (n.ty == Ty::Date) return Wrap("ora_date_char", Emit(n));
     if (n.ty == Ty::Number) return Wrap("ora_text", Emit(n));
     return Emit(n);
 }
 // For the text built-ins, which write numbers by the NLS settings themselves.
 Toks DateText(const Node& n) {
+    if (Toks t; TextBind(n, t)) return t;
     if (n.ty == Ty::Date) return Wrap("ora_date_char", Emit(n));
     return Emit(n);
 }
@@ -435,7 +455,7 @@ Toks Emit(const Node& n) {
                 for (size_t i = 0; i < n.kids.size(); ++i) {
                     if (i) args.push_back(Op(","));
                     const Node& a = *n.kids[i];
-                    if (i == 0 && TextArgFns().count(f)) Append(args, DateText(a));
+                    if (i == 0 && (TextArgFns().count(f) || (f == "TO_CHAR" && n.kids.size() == 1))) Append(args, DateText(a));
                     else if ((f == "SUM" || f == "AVG") && a.ty == Ty::Text) Append(args, AsNumber(a));
                     else if (i > 0 && same && (first == Ty::Number || first == Ty::Date)) Append(args, ToType(a, first));
                     else if (f == "NVL2" && i == 2 && (n.kids[1]->ty == Ty::Number || n.kids[1]->ty == Ty::Date))
@@ -486,7 +506,7 @@ Toks Fit(const Node& n, const std::string& decl, const std::string& column) {
     if (u.empty() || u.find("BLOB") != std::string::npos || u.find("RAW") != std::string::npos ||
         u.find("CLOB") != std::string::npos)
         return value;
-    if (n.ty == Ty::Date && TyOf(u) == Ty::Text) value = Wrap("ora_date_char", value);
+    if (TyOf(u) == Ty::Text) value = DateText(n);
     Toks t = Wrap("ora_fit", value);
     Toks more{Op(","), Str(u), Op(","), Str(column)};
     t.insert(t.end() - 1, more.begin(), more.end());
@@ -1330,9 +1350,13 @@ Toks Reader::UpdateOrDelete(const Toks& t) {
 
 }  // namespace
 
-bool Rewrite(const Toks& in, const Catalog& cat, Output& out) {
+bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
     if (in.empty()) return false;
     Reader r(cat);
+    struct Scoped {
+        explicit Scoped(TextBinds b) { g_textBinds = b; }
+        ~Scoped() { g_textBinds = {}; }
+    } scoped{paramCount >= 0 ? TextBinds{paramCount, &out.textBinds} : TextBinds{}};
     try {
         if (Is(in[0], "SELECT") || Is(in[0], "WITH")) {
             QueryText q = r.Query(in, nullptr, {});

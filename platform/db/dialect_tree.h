@@ -24,11 +24,15 @@ struct Output {
     detail::Toks toks;
     std::vector<ResultColumn> cols;  // a query's result columns (complete == false: only the first ones)
     bool complete = true;
+    // Binds read as text (concatenated, searched with LIKE, written into a text column): position
+    // paramCount + k + 1 carries parameter textBinds[k], a date as its NLS text.
+    std::vector<int> textBinds;
 };
 
 // Rewrites a statement whose names and binds are already mapped. False when the statement has a
 // shape the tree does not read (DDL, hierarchical queries...): the caller keeps its token passes.
 // Errors of the statement itself (a missing expression) are thrown as DatabaseError.
-bool Rewrite(const detail::Toks& in, const Catalog& cat, Output& out);
+// With paramCount < 0 every bind keeps its one position (statements of a block).
+bool Rewrite(const detail::Toks& in, const Catalog& cat, Output& out, int paramCount = -1);
 
 }  // namespace db::dialect::tree
