@@ -18,6 +18,7 @@
 #include "platform/report/printer.h"
 #include "platform/rtl/exception.h"
 #include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
+#include "tests/support/linhas_total.h"
 #include "tests/support/sales_form_test.h"
 
 
@@ -433,6 +434,27 @@ TEST_F(ClienteTest, PagesCarryTheContributionColumnsTheLineAndNoPriceTables) {
     if (const char* d = std::getenv("CLIENTE_PNG"))
         for (int p = 0; p < f->PPR_ResultadoVendaSinteticoCliente->PreparedPageCount(); ++p)
             report::WritePng(f->PPR_ResultadoVendaSinteticoCliente->PreparedPages(), p, std::string(d) + "/cliente_" + std::to_string(p + 1) + ".png");
+}
+
+}  // namespace
+
+namespace {
+
+// Each sales total line prints its own margin over its gross; the returns totals print none.
+TEST_F(ClienteTest, TotalLinesPrintTheirOwnMarginPercentageAndReturnsNone) {
+    struct Caso {
+        int layout;
+        std::vector<const char*> vendas, devolucoes;
+    };
+    for (const Caso& c : {Caso{0, {"Total Agente:", "Total Vendas Período:"}, {"Total DEVOLUÇÃO:", "Total Devoluções/Bonificações:"}},
+                          Caso{1, {"Total Geral:"}, {"Total DEVOLUÇÃO:"}}, Caso{2, {"Total Cliente:", "Total Geral:"}, {"Total DEVOLUÇÃO:"}}}) {
+        SCOPED_TRACE(c.layout);
+        Painel(c.layout);
+        Imprime();
+        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
+        for (const char* rotulo : c.vendas) linhas_total::PercentualDaPropriaLinha(d, rotulo, "Contribuição");
+        for (const char* rotulo : c.devolucoes) linhas_total::SemPercentual(d, rotulo);
+    }
 }
 
 }  // namespace

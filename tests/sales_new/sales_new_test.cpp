@@ -9,6 +9,7 @@
 #include "platform/report/devices.h"
 #include "platform/rtl/exception.h"
 #include "tests/sales_new/sales_new_fixture.h"
+#include "tests/support/linhas_total.h"
 
 namespace {
 
@@ -383,3 +384,21 @@ TEST_F(SalesNewTest, WithoutSalesTheReturnsOnlyLayoutOfTheOption) {
 }
 
 }  // namespace
+
+// The profit percentage of each total line is that line's profit over its gross, read back from
+// the printed analytic and synthetic pages.
+TEST_F(SalesNewTest, TotalLinesPrintTheirOwnProfitPercentage) {
+    struct Caso {
+        int layout;
+        const char* lucro;
+        std::vector<const char*> linhas;
+    };
+    for (const Caso& c : {Caso{0, "Total", {"Total:", "Total Vendas Período:"}}, Caso{1, "Contribuição", {"Total Geral:"}}}) {
+        SCOPED_TRACE(c.layout);
+        Painel(c.layout);
+        Imprime();
+        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
+        // the profit is rounded to 3 before the ratio
+        for (const char* rotulo : c.linhas) linhas_total::PercentualDaPropriaLinha(d, rotulo, c.lucro, "Bruta", "%", 0.02);
+    }
+}

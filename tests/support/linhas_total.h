@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/report/display_list.h"
 
 namespace linhas_total {
@@ -56,6 +58,36 @@ inline long BordaDoTitulo(const report::Document& doc, const std::string& titulo
         for (const report::Item& it : pg.items)
             if (it.kind == report::ItemKind::Text && pg.Text(it) == titulo) return Borda(it);
     return -1;
+}
+
+// Every line of `rotulo` prints, under the title `perc`, the figure under `dividendo` over the one
+// under `bruta` × 100 (rounded to 2; 0 for a zero gross): the line's own ratio.
+inline void PercentualDaPropriaLinha(const report::Document& d, const std::string& rotulo, const char* dividendo,
+                                     const char* bruta = "Bruta", const char* perc = "%", double tolerancia = 0.011) {
+    const long b = BordaDoTitulo(d, bruta), m = BordaDoTitulo(d, dividendo), p = BordaDoTitulo(d, perc);
+    ASSERT_GT(b, 0);
+    ASSERT_GT(m, 0);
+    ASSERT_GT(p, 0);
+    const auto linhas = Linhas(d, rotulo);
+    ASSERT_FALSE(linhas.empty()) << rotulo;
+    int comBruta = 0;
+    for (const auto& l : linhas) {
+        ASSERT_TRUE(l.valores.count(b) && l.valores.count(m)) << rotulo << " page " << l.pagina;
+        ASSERT_TRUE(l.valores.count(p)) << rotulo << " prints no percentage, page " << l.pagina;
+        const double g = l.valores.at(b), v = l.valores.at(m);
+        const double esperado = g == 0 ? 0 : std::round(v / g * 10000) / 100;
+        EXPECT_NEAR(l.valores.at(p), esperado, tolerancia) << rotulo << " page " << l.pagina << ": " << v << " / " << g;
+        comBruta += g != 0;
+    }
+    EXPECT_GT(comBruta, 0) << rotulo;
+}
+
+// No line of `rotulo` prints a figure under the title `perc`.
+inline void SemPercentual(const report::Document& d, const std::string& rotulo, const char* perc = "%") {
+    const long p = BordaDoTitulo(d, perc);
+    const auto linhas = Linhas(d, rotulo);
+    ASSERT_FALSE(linhas.empty()) << rotulo;
+    for (const auto& l : linhas) EXPECT_EQ(l.valores.count(p), 0u) << rotulo << " page " << l.pagina;
 }
 
 }  // namespace linhas_total
