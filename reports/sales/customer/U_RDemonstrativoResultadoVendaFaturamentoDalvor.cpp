@@ -8,6 +8,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "reports/sales/common/ajustes_layout.h"
+#include "reports/sales/common/parametros.h"
 #include "reports/sales/common/pesquisas.h"
 #include "reports/sales/customer/sales_customer_data.h"
 #include "reports/sales/standard/sales_standard_data.h"
@@ -104,10 +105,10 @@ void T::NumEdit6Exit(ui::Component*) {
     dbeLinhaProduto->SetFocus();
 }
 
-void T::AjustaPesquisa(const std::string& button, std::string& sql) {
-    // One line: products of that line only (the code is the edit's own number).
-    if (button == "B_Produto" && dbeLinhaProduto->Value() != 0) sql += " AND l.codigo_linha = " + Num(dbeLinhaProduto->Value());
-    TF_RDemonstrativoResultadoVendaFaturamento::AjustaPesquisa(button, sql);
+// One line: products of that line only.
+std::vector<std::string> T::LinhasDaPesquisaProduto() {
+    if (dbeLinhaProduto->Value() == 0) return {};
+    return {sales_common::TextoInteiro(dbeLinhaProduto->Value())};
 }
 
 // ---------------------------------------------------------------- run
