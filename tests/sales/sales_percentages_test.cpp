@@ -3,6 +3,7 @@
 // and the returns totals, whose column set has no percentage, print none.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "tests/sales/sales_fixture.h"
@@ -35,6 +36,29 @@ TEST_F(SalesTest, SyntheticTotalsPrintTheirOwnMarginPercentageAndReturnsNone) {
         const report::Document& d = f->RelatorioEscolhido->PreparedPages();
         for (const char* rotulo : c.vendas) PercentualDaPropriaLinha(d, rotulo, "Contribuição");
         for (const char* rotulo : {"Total Motivo Devolução:", "Total DEVOLUÇÃO:"}) SemPercentual(d, rotulo);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The synthetic and per-customer layouts sum the same rows' nets for the period, so they print the
+// same "Total Geral:" net for the same panel, on the seeded period and on the whole calendar.
+TEST_F(SalesTest, SyntheticAndPerCustomerLayoutsPrintTheSamePeriodNet) {
+    for (double fim : {45667.0, 45697.0}) {
+        SCOPED_TRACE(fim);
+        double liquido[2];
+        for (int layout : {1, 2}) {
+            Painel(layout);
+            f->cxDataFinal->SetDate(fim);
+            Imprime();
+            liquido[layout - 1] = linhas_total::Valor(f->RelatorioEscolhido->PreparedPages(), "Total Geral:", "Líquida");
+        }
+        ASSERT_FALSE(std::isnan(liquido[0]));
+        EXPECT_DOUBLE_EQ(liquido[0], liquido[1]);
+        EXPECT_NEAR(f->Q_RelatorioSintetico->Query().FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat(),
+                    f->Q_RelatorioSinteticoCliente->Query().FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat(), 1e-6);
     }
 }
 

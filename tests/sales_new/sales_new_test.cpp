@@ -402,3 +402,15 @@ TEST_F(SalesNewTest, TotalLinesPrintTheirOwnProfitPercentage) {
         for (const char* rotulo : c.linhas) linhas_total::PercentualDaPropriaLinha(d, rotulo, c.lucro, "Bruta", "%", 0.02);
     }
 }
+
+// The synthetic and per-customer layouts print the same period net for the same panel.
+TEST_F(SalesNewTest, SyntheticAndPerCustomerLayoutsPrintTheSamePeriodNet) {
+    double liquido[2];
+    for (int layout : {1, 2}) {
+        Painel(layout);
+        Imprime();
+        liquido[layout - 1] = linhas_total::Valor(f->RelatorioEscolhido->PreparedPages(), "Total Geral:", "Líquida");
+    }
+    ASSERT_FALSE(std::isnan(liquido[0]));
+    EXPECT_DOUBLE_EQ(liquido[0], liquido[1]);
+}

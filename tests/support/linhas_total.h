@@ -60,6 +60,14 @@ inline long BordaDoTitulo(const report::Document& doc, const std::string& titulo
     return -1;
 }
 
+// The figure the last line of `rotulo` prints under the title `titulo`; NaN when there is none.
+inline double Valor(const report::Document& d, const std::string& rotulo, const char* titulo) {
+    const auto linhas = Linhas(d, rotulo);
+    const long b = BordaDoTitulo(d, titulo);
+    if (linhas.empty() || !linhas.back().valores.count(b)) return std::nan("");
+    return linhas.back().valores.at(b);
+}
+
 // Every line of `rotulo` prints, under the title `perc`, the figure under `dividendo` over the one
 // under `bruta` × 100 (rounded to 2; 0 for a zero gross): the line's own ratio.
 inline void PercentualDaPropriaLinha(const report::Document& d, const std::string& rotulo, const char* dividendo,
