@@ -3,6 +3,7 @@
 // and the returns totals, whose column set has no percentage, print none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -60,6 +61,40 @@ TEST_F(SalesTest, SyntheticAndPerCustomerLayoutsPrintTheSamePeriodNet) {
         EXPECT_NEAR(f->Q_RelatorioSintetico->Query().FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat(),
                     f->Q_RelatorioSinteticoCliente->Query().FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat(), 1e-6);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every total line of the analytic statement prints its unit price and payment term; the
+// period's price is its gross over the units of all its rows (at the price scale), the term the
+// rows' average term.
+TEST_F(SalesTest, AnalyticTotalLinesPrintTheirUnitPriceAndPaymentTerm) {
+    Painel(0);
+    Imprime();
+    const report::Document& d = f->PPR_ResultadoVenda->PreparedPages();
+    const long preco = linhas_total::BordaDoTitulo(d, "Preço"), prazo = linhas_total::BordaDoTitulo(d, "Prazo");
+    ASSERT_GT(preco, 0);
+    ASSERT_GT(prazo, 0);
+    for (const char* rotulo : {"Total Agente:", "Total Data:", "Total Vendas Período:"})
+        for (const auto& l : linhas_total::Linhas(d, rotulo)) {
+            EXPECT_TRUE(l.valores.count(preco)) << rotulo << " page " << l.pagina;
+            EXPECT_TRUE(l.valores.count(prazo)) << rotulo << " page " << l.pagina;
+        }
+    db::Query& q = f->Q_Relatorio->Query();
+    double bruta = 0, unidades = 0, somaPrazo = 0, prazos = 0, escala = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        bruta += q.FieldByName("VENDA_BRUTA").AsFloat();
+        unidades += q.FieldByName("UNIDADES").AsFloat();
+        somaPrazo += q.FieldByName("PRAZO_SOMA").AsFloat();
+        prazos += q.FieldByName("PRAZO_CONTA").AsFloat();
+        escala = std::max(escala, q.FieldByName("ESCALA_PRECO").AsFloat());
+    }
+    ASSERT_GT(unidades, 0);
+    ASSERT_GT(prazos, 0);
+    EXPECT_NEAR(linhas_total::Valor(d, "Total Vendas Período:", "Preço"), std::round(bruta / unidades * std::pow(10, escala)) / std::pow(10, escala), 1e-9);
+    EXPECT_NEAR(linhas_total::Valor(d, "Total Vendas Período:", "Prazo"), std::round(somaPrazo / prazos), 0.5);
 }
 
 }  // namespace
