@@ -356,3 +356,16 @@ TEST_F(SalesTest, TaxIdColumnOfTheCustomerSearchesCarriesTheConfiguredName) {
     }
     F_PesquisaGlobal5 = nullptr;
 }
+
+// The conversion line of the header shows a typed rate with the decimal comma.
+TEST_F(SalesTest, ConversionLineShowsTheTypedRateWithTheDecimalComma) {
+    Painel(1);
+    f->rgMoeda->Choose(1);
+    f->rgConverterPara->Choose(1);
+    f->edtValorCotacao->SetValue(5.25);
+    Imprime();
+    ASSERT_NE(f->RelatorioEscolhido, nullptr);
+    const std::string t = f->RelatorioEscolhido->PreparedPages().Texts(0);
+    EXPECT_NE(t.find("Valor Cotação: 5,25"), std::string::npos) << t.substr(0, 1500);
+    EXPECT_EQ(t.find("5.25"), std::string::npos);
+}
