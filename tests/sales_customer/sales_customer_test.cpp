@@ -14,6 +14,7 @@
 #include "frame/forms/preview.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/i18n/lang.h"
 #include "platform/report/devices.h"
 #include "platform/report/printer.h"
 #include "platform/rtl/exception.h"
@@ -471,6 +472,26 @@ TEST_F(ClienteTest, SyntheticAndPerCustomerLayoutsPrintTheSamePeriodNet) {
     }
     ASSERT_FALSE(std::isnan(liquido[0]));
     EXPECT_DOUBLE_EQ(liquido[0], liquido[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// The form follows the language dispatcher: its own texts and its options in Spanish and English.
+TEST_F(ClienteTest, FormTextsFollowTheLanguage) {
+    auto& d = i18n::MainDispatcher();
+    d.SetActiveLanguage(i18n::kEnglish);
+    EXPECT_EQ(f->Caption(), "Sales Results Statement");
+    EXPECT_EQ(f->FindControl("Label_dbeLinhaProduto")->Caption(), "Product Line");
+    EXPECT_EQ(f->rdgTipoRel->Items, (std::vector<std::string>{"Detailed", "Summary", "Summary by Customer"}));
+    EXPECT_EQ(f->ckbQuebraMotivoDevolucao->Caption(), "Break Returns by Reason");
+    d.SetActiveLanguage(i18n::kSpanish);
+    EXPECT_EQ(f->FindControl("Label_DataInicial")->Caption(), "Fecha Inicial");
+    EXPECT_EQ(f->rdjVendas->Items[0], "Solo Ventas");
+    d.SetActiveLanguage(i18n::kPortuguese);
+    EXPECT_EQ(f->FindControl("Label_dbeLinhaProduto")->Caption(), "Linha Produto");
+    EXPECT_EQ(f->rdgTipoRel->Items[2], "Sintético por Cliente");
 }
 
 }  // namespace

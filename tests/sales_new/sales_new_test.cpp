@@ -6,6 +6,7 @@
 #include <map>
 
 #include "frame/data/U_RotinasBanco.h"
+#include "platform/i18n/lang.h"
 #include "platform/report/devices.h"
 #include "platform/rtl/exception.h"
 #include "tests/sales_new/sales_new_fixture.h"
@@ -438,4 +439,21 @@ TEST_F(SalesNewTest, SyntheticAndPerCustomerLayoutsPrintTheSamePeriodNet) {
     }
     ASSERT_FALSE(std::isnan(liquido[0]));
     EXPECT_DOUBLE_EQ(liquido[0], liquido[1]);
+}
+
+// The form follows the language dispatcher: its own texts and its options in Spanish and English.
+TEST_F(SalesNewTest, FormTextsFollowTheLanguage) {
+    auto& d = i18n::MainDispatcher();
+    d.SetActiveLanguage(i18n::kEnglish);
+    EXPECT_EQ(f->Caption(), "Sales Results Statement");
+    EXPECT_EQ(f->FindControl("Label_mmCatSaida")->Caption(), "Outbound Category");
+    EXPECT_EQ(f->rdgFormatoQuebra->Items, (std::vector<std::string>{"Customers", "State", "CFOP", "Sales Agent"}));
+    EXPECT_EQ(f->B_Visualiza->Caption(), "&View");
+    d.SetActiveLanguage(i18n::kSpanish);
+    EXPECT_EQ(f->FindControl("Label_Data")->Caption(), "Fecha Inicial");
+    EXPECT_EQ(f->rdgTipoRel->Items[0], "Analítico");
+    EXPECT_EQ(f->rdjVendas->Items[0], "Solo Ventas");
+    d.SetActiveLanguage(i18n::kPortuguese);
+    EXPECT_EQ(f->FindControl("Label_mmCatSaida")->Caption(), "Categoria de Saída");
+    EXPECT_EQ(f->rdgFormatoQuebra->Items[3], "Agente Venda");
 }

@@ -52,6 +52,7 @@ EdicaoResultadoVenda T::EdicaoCliente() {
     EdicaoResultadoVenda e;
     e.nome = "F_RDemonstrativoResultadoVendaFaturamentoDalvor";
     e.formulario = reinterpret_cast<const unsigned char*>(DadosVendasCliente().Procura("F_RDemonstrativoResultadoVendaFaturamentoDalvor.form"));
+    e.textos = reinterpret_cast<const unsigned char*>(DadosVendasCliente().Procura("F_RDemonstrativoResultadoVendaFaturamentoDalvor.lang"));
     e.pacotes = {&DadosVendasCliente(), &DadosVendasPadrao(), &DadosVendasComum()};
     e.pesquisas = &PesquisasCliente();
     // The form is still being built here: the handler casts when it runs, not now.

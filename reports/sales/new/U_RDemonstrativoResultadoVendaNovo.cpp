@@ -105,7 +105,7 @@ TF_RDemonstrativoResultadoVendaNovo::TF_RDemonstrativoResultadoVendaNovo(ui::Com
 
     RegisterNumEdit();
     frame::InstallReportDevices();
-    LoadDescendant(sales_new::FormData(), nullptr);
+    LoadDescendant(sales_new::FormData(), sales_new::TextTable());
     Panel_1 = Need<ui::Panel>(*this, "Panel_1");
     Panel_5 = Need<ui::Panel>(*this, "Panel_5");
     dbeEmpresa = Need<ui::Memo>(*this, "dbeEmpresa");
