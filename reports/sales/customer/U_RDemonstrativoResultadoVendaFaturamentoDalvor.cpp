@@ -51,8 +51,14 @@ rtl::Variant SequencialLinha(double codigo) {
 EdicaoResultadoVenda T::EdicaoCliente() {
     EdicaoResultadoVenda e;
     e.nome = "F_RDemonstrativoResultadoVendaFaturamentoDalvor";
-    e.formulario = reinterpret_cast<const unsigned char*>(DadosVendasCliente().Procura("F_RDemonstrativoResultadoVendaFaturamentoDalvor.form"));
-    e.textos = reinterpret_cast<const unsigned char*>(DadosVendasCliente().Procura("F_RDemonstrativoResultadoVendaFaturamentoDalvor.lang"));
+    // The standard form, less what this edition has not, with this edition's tree over it.
+    e.formulario = sales_standard::FormData();
+    e.textos = sales_standard::TextTable();
+    e.componentesRemovidos = {"Label_dbeMemoLinhaProdutos", "dbeMemoLinhaProdutos", "Label_Data",      "Label_DataA",
+                              "Label_TabelaPreco",          "dbeTabelaPreco",       "Btn_TabelaPreco", "Lbl_TabelaPreco",
+                              "CkBExibiTabelaPreco"};
+    e.camada = reinterpret_cast<const unsigned char*>(DadosVendasCliente().Procura("F_RDemonstrativoResultadoVendaFaturamentoDalvor.form"));
+    e.textosCamada = reinterpret_cast<const unsigned char*>(DadosVendasCliente().Procura("F_RDemonstrativoResultadoVendaFaturamentoDalvor.lang"));
     e.pacotes = {&DadosVendasCliente(), &DadosVendasPadrao(), &DadosVendasComum()};
     e.pesquisas = &PesquisasCliente();
     // The form is still being built here: the handler casts when it runs, not now.

@@ -3,6 +3,7 @@
 #include "reports/sales/common/parametros.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -113,7 +114,12 @@ void TF_RDemonstrativoResultadoVendaFaturamento::Constroi() {
     bindN("edtConverterParaExit", &T::edtConverterParaExit);
 
     // Search SQL by button: the texts and Open's arguments are data of the edition (pesquisas.txt).
-    const auto& pesquisas = *edicao_.pesquisas;
+    // An edition over the standard tree also names, until its layer removes them, the standard
+    // search buttons and fields it does not have (their F3 keys below too).
+    std::vector<sales_common::PesquisaBotao> pesquisas = *edicao_.pesquisas;
+    if (edicao_.camada)
+        for (const auto& p : sales_standard::Pesquisas())
+            if (std::none_of(pesquisas.begin(), pesquisas.end(), [&p](const auto& q) { return q.button == p.button; })) pesquisas.push_back(p);
     for (const auto& s : pesquisas) {
         std::string button = s.button;
         Bind(button + "Click", [this, button](ui::Component*) {
@@ -133,7 +139,11 @@ void TF_RDemonstrativoResultadoVendaFaturamento::Constroi() {
             Pesquisa(campo, sql, p.result, p.defaultField, p.op, binds);
         });
     }
-    for (const auto& k : sales_standard::TeclasF3(pesquisas)) {
+    auto teclas = sales_standard::TeclasF3(*edicao_.pesquisas);
+    if (edicao_.camada)
+        for (const auto& k : sales_standard::TeclasF3(sales_standard::Pesquisas()))
+            if (std::none_of(teclas.begin(), teclas.end(), [&k](const auto& t) { return t.first == k.first; })) teclas.push_back(k);
+    for (const auto& k : teclas) {
         std::string field = k.first, button = k.second;
         BindKey(field + "KeyDown", [this, button](ui::Component*, ui::Key& key, unsigned) {
             if (key == ui::vk::F3) FindControl(button)->Click();
@@ -144,6 +154,11 @@ void TF_RDemonstrativoResultadoVendaFaturamento::Constroi() {
     RegisterNumEdit();
     frame::InstallReportDevices();  // the preview window and the print dialog of the layouts
     LoadDescendant(edicao_.formulario, edicao_.textos);
+    if (edicao_.camada) {
+        for (const auto& nome : edicao_.componentesRemovidos)
+            if (ui::Component* c = FindComponent(nome)) ui::Free(c);
+        LoadDescendant(edicao_.camada, edicao_.textosCamada);
+    }
     Panel_1 = Need<ui::Panel>(*this, "Panel_1");
     panel_2 = Need<ui::Panel>(*this, "panel_2");
     panel_2B = Need<ui::Panel>(*this, "panel_2B");

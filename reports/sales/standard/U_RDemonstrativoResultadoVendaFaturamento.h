@@ -25,6 +25,11 @@ struct EdicaoResultadoVenda {
     std::string nome = "F_RDemonstrativoResultadoVendaFaturamento";  // the form's name
     const unsigned char* formulario = nullptr;
     const unsigned char* textos = nullptr;  // nullptr: no translations
+    // An edition built on another's form: the components it does not have, then its own tree over
+    // what is left and its texts (nullptr: none).
+    std::vector<std::string> componentesRemovidos;
+    const unsigned char* camada = nullptr;
+    const unsigned char* textosCamada = nullptr;
     std::vector<const sales_common::Pacote*> pacotes;
     const std::vector<sales_common::PesquisaBotao>* pesquisas = nullptr;
     // Runs before the tree loads, so the tree's event names find their handlers.
