@@ -464,14 +464,11 @@ namespace {
 
 // The synthetic and per-customer layouts print the same period net for the same panel.
 TEST_F(ClienteTest, SyntheticAndPerCustomerLayoutsPrintTheSamePeriodNet) {
-    double liquido[2];
-    for (int layout : {1, 2}) {
+    linhas_total::MesmoLiquidoGeral([this](int layout) -> const report::Document& {
         Painel(layout);
         Imprime();
-        liquido[layout - 1] = linhas_total::Valor(f->RelatorioEscolhido->PreparedPages(), "Total Geral:", "Líquida");
-    }
-    ASSERT_FALSE(std::isnan(liquido[0]));
-    EXPECT_DOUBLE_EQ(liquido[0], liquido[1]);
+        return f->RelatorioEscolhido->PreparedPages();
+    });
 }
 
 }  // namespace

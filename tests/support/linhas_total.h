@@ -68,6 +68,16 @@ inline double Valor(const report::Document& d, const std::string& rotulo, const 
     return linhas.back().valores.at(b);
 }
 
+// The synthetic (1) and per-customer (2) layouts print the same "Total Geral:" net: `imprime`
+// prints a layout and hands back its pages.
+template <class Imprime>
+void MesmoLiquidoGeral(Imprime imprime) {
+    double liquido[2];
+    for (int layout : {1, 2}) liquido[layout - 1] = Valor(imprime(layout), "Total Geral:", "Líquida");
+    ASSERT_FALSE(std::isnan(liquido[0]));
+    EXPECT_DOUBLE_EQ(liquido[0], liquido[1]);
+}
+
 // Every line of `rotulo` prints, under the title `perc`, the figure under `dividendo` over the one
 // under `bruta` × 100 (rounded to 2; 0 for a zero gross): the line's own ratio.
 inline void PercentualDaPropriaLinha(const report::Document& d, const std::string& rotulo, const char* dividendo,
