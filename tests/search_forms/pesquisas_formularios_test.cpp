@@ -47,6 +47,7 @@ struct Caso {
     const char* filtros;                      // what the fill step sets, for the failure text
     std::function<void(ui::Form&)> preenche;  // fills the fields that change the select; null: none
     bool soPreenchido = false;                // the button is enabled only with them filled
+    bool podeVazia = false;                   // the seeded database may give it no row
 };
 
 class SearchFormsTest : public SeededDbTest {
@@ -71,7 +72,7 @@ protected:
     }
 
     // Presses `botao` of `form` as the user does and expects one dialog over an open query.
-    void Pressiona(ui::Form& form, const char* botao, const std::string& como) {
+    void Pressiona(ui::Form& form, const char* botao, const std::string& como, bool comLinhas) {
         SCOPED_TRACE(form.ClassName() + std::string(" ") + botao + " " + como);
         auto* b = form.Find<ui::Control>(botao);
         ASSERT_NE(b, nullptr);
@@ -85,6 +86,9 @@ protected:
         ui::App().SetUser(nullptr);
         ASSERT_EQ(user.abertas.size(), 1u) << "no search dialog";
         EXPECT_TRUE(user.abertas[0]);
+        if (comLinhas) {
+            EXPECT_GT(user.linhas[0], 0) << "the seeded database gives this search no row";
+        }
         for (const auto& m : user.mensagens) ADD_FAILURE() << "message: " << m;
     }
     template <class Form>
@@ -95,7 +99,7 @@ protected:
                 ui::Owned<Form> f(ui::CreateForm<Form>(nullptr));
                 f->Show();
                 if (cheio) c.preenche(*f);
-                Pressiona(*f, c.botao, cheio ? c.filtros : "unfiltered");
+                Pressiona(*f, c.botao, cheio ? c.filtros : "unfiltered", !c.podeVazia);
             }
         }
     }
@@ -111,7 +115,9 @@ TEST_F(SearchFormsTest, EverySearchOfEveryFormOpensWithAndWithoutItsFilters) {
     const double cliente = One("SELECT MIN(CODIGO_CLIENTE) FROM DRAVO_VEN.PEDIDO WHERE CODIGO_REPRESENTANTE = " + std::to_string(agente));
     const double pedido = One("SELECT MIN(SEQUENCIAL_PEDIDO) FROM DRAVO_VEN.ITEM_PEDIDO");
     const double matriz = One("SELECT MIN(CODIGO_CLIENTE) FROM DRAVO_FIN.CLIENTE WHERE CGC = CGC_MATRIZ");
-    const double linha = One("SELECT MIN(CODIGO_LINHA) FROM DRAVO_VEN.LINHA");
+    // a line of one of the order's products, so the filtered product search still lists rows
+    const double linha = One("SELECT MIN(l.CODIGO_LINHA) FROM DRAVO_VEN.ITEM_PEDIDO ip JOIN DRAVO_VEN.PRODUTO p ON p.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO "
+                             "JOIN DRAVO_VEN.LINHA l ON l.SEQUENCIAL_LINHA = p.SEQUENCIAL_LINHA WHERE ip.SEQUENCIAL_PEDIDO = " + std::to_string(pedido));
     const std::string l1 = std::to_string(static_cast<long long>(linha)), l2 = std::to_string(static_cast<long long>(linha) + 1);
 
     using Std = TF_RDemonstrativoResultadoVendaFaturamento;
@@ -197,7 +203,7 @@ TEST_F(SearchFormsTest, EverySearchOfEveryFormOpensWithAndWithoutItsFilters) {
         {"Btn_PesquisaEmpenho", "", nullptr},
         {"Btn_PesquisaFamilia", "", nullptr},
         {"Btn_PesquisaGrupo", "family", comFamilia, true},
-        {"Btn_PesquisaAlmoxarifado", "warehouses listed", Com<Dre>([](Dre& f) { f.MAlmoxarifado->SetText("1"); })},
+        {"Btn_PesquisaAlmoxarifado", "warehouses listed", Com<Dre>([](Dre& f) { f.MAlmoxarifado->SetText("1"); }), false, true},
         {"Btn_PesquisaDesconsiderarConta", "accounts listed", Com<Dre>([](Dre& f) { f.MDesconsideraContas->SetText("1"); })},
         {"Btn_PesquisaDesconsiderarGrupo", "family", comFamilia, true},
         {"Btn_CategoriaCompra", "categories listed", Com<Dre>([](Dre& f) { f.MCategoriaCompra->SetText("1"); })},
