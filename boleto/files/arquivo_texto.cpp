@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 namespace boleto::arquivos {
 namespace {
@@ -97,82 +98,110 @@ std::string Utf8ParaCp1252(std::string_view s) {
 
 namespace {
 
-// Splits on CR, LF or CR LF as TStringList::SetText does, over a file read in pieces, so a large
-// return file is never held whole beside its lines.
-class Divisor {
-public:
-    Divisor(rtl::TStringList& linhas, bool cp1252) : linhas_(linhas), cp1252_(cp1252) {}
-
-    void Parte(std::string_view v) {
-        std::size_t i = 0;
-        if (crPendente_ && !v.empty() && v[0] == '\n') i = 1;
-        crPendente_ = false;
-        while (i < v.size()) {
-            const std::size_t e = v.find_first_of("\r\n", i);
-            if (e == std::string_view::npos) {
-                resto_.append(v.substr(i));
-                return;
-            }
-            Linha(v.substr(i, e - i));
-            i = e + 1;
-            if (v[e] == '\r') {
-                if (i < v.size()) {
-                    if (v[i] == '\n') ++i;
-                } else {
-                    crPendente_ = true;
-                }
-            }
-        }
+// True when no byte of the text has its high bit set; eight bytes at a time.
+bool SoAscii(std::string_view v) {
+    const char* p = v.data();
+    std::size_t n = v.size();
+    uint64_t acc = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        acc |= w;
     }
-    void Fim() {
-        if (!resto_.empty()) Linha({});
-    }
-
-private:
-    void Linha(std::string_view v) {
-        std::string linha;
-        if (resto_.empty()) {
-            linha = cp1252_ ? Cp1252ParaUtf8(v) : std::string(v);
-        } else {
-            resto_.append(v);
-            linha = cp1252_ ? Cp1252ParaUtf8(resto_) : resto_;
-            resto_.clear();
-        }
-        linhas_.Add(std::move(linha));
-    }
-
-    rtl::TStringList& linhas_;
-    bool cp1252_;
-    bool crPendente_ = false;
-    std::string resto_;
-};
+    for (; n > 0; ++p, --n) acc |= static_cast<unsigned char>(*p);
+    return (acc & 0x8080808080808080ull) == 0;
+}
 
 }  // namespace
 
-void LerLinhas(const std::string& caminho, rtl::TStringList& linhas) {
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in) throw rtl::EFileError("Não foi possível abrir o arquivo " + caminho);
-    linhas.Clear();
-    std::string bloco(kBlocoLeitura, '\0');
-    auto ler = [&]() -> std::string_view {
-        in.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
-        if (in.bad()) throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
-        return std::string_view(bloco.data(), static_cast<std::size_t>(in.gcount()));
-    };
-    std::string_view v = ler();
+void LinhasArquivo::Adicionar(std::string_view linha, bool cp1252) {
+    const bool ascii = SoAscii(linha);
+    if (ascii || !cp1252) {
+        linhas_.push_back(Linha{linha, ascii});
+        return;
+    }
+    convertidas_.push_back(Cp1252ParaUtf8(linha));
+    linhas_.push_back(Linha{convertidas_.back(), false});
+}
+
+// Lines end at LF (found with memchr), at CR LF, or at a CR alone, as the bank files come from
+// every kind of system; a last line without its break still counts.
+void LinhasArquivo::Dividir(std::string_view texto, bool cp1252) {
+    const char* p = texto.data();
+    const char* const fim = p + texto.size();
+    linhas_.reserve(texto.size() / 242 + 1);
+    while (p < fim) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fim - p)));
+        const char* e = lf ? lf : fim;
+        const char* corpo = e;
+        if (corpo > p && corpo[-1] == '\r') --corpo;
+        // A CR alone inside the piece also ends a line.
+        for (const char* cr; (cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(corpo - p))));) {
+            Adicionar(std::string_view(p, static_cast<std::size_t>(cr - p)), cp1252);
+            p = cr + 1;
+        }
+        Adicionar(std::string_view(p, static_cast<std::size_t>(corpo - p)), cp1252);
+        p = lf ? lf + 1 : fim;
+    }
+}
+
+LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw rtl::EFileError("Não foi possível abrir o arquivo " + caminho);
+    LinhasArquivo r;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) r.buffer_.reserve(static_cast<std::size_t>(st.st_size));
+    std::size_t usado = 0;
+    while (true) {
+        if (r.buffer_.size() < usado + kBlocoLeitura) r.buffer_.resize(usado + kBlocoLeitura);
+        const ssize_t n = ::read(fd, r.buffer_.data() + usado, kBlocoLeitura);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
+        }
+        if (n == 0) break;
+        usado += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    r.buffer_.resize(usado);
+    r.buffer_.shrink_to_fit();
+    std::string_view v(r.buffer_.data(), r.buffer_.size());
     if (v.substr(0, 2) == "\xFF\xFE" || v.substr(0, 2) == "\xFE\xFF") {
         // Two-byte text is converted whole: it is never a bank's own format, only a re-saved file.
-        const bool be = v[0] == '\xFE';
-        std::string bruto(v.substr(2));
-        for (v = ler(); !v.empty(); v = ler()) bruto.append(v);
-        linhas.SetText(Utf16ParaUtf8(bruto, be));
-        return;
+        std::string utf8 = Utf16ParaUtf8(v.substr(2), v[0] == '\xFE');
+        r.buffer_.assign(utf8.begin(), utf8.end());
+        r.Dividir(std::string_view(r.buffer_.data(), r.buffer_.size()), false);
+        return r;
     }
     const bool utf8 = v.substr(0, 3) == "\xEF\xBB\xBF";
     if (utf8) v.remove_prefix(3);
-    Divisor d(linhas, !utf8);
-    for (; !v.empty(); v = ler()) d.Parte(v);
-    d.Fim();
+    r.Dividir(v, !utf8);
+    return r;
+}
+
+LinhasArquivo LinhasArquivo::De(const rtl::TStringList& linhas) {
+    LinhasArquivo r;
+    std::size_t total = 0;
+    for (int i = 0; i < linhas.Count(); ++i) total += linhas[i].size() + 1;
+    r.buffer_.reserve(total);
+    for (int i = 0; i < linhas.Count(); ++i) {
+        r.buffer_.insert(r.buffer_.end(), linhas[i].begin(), linhas[i].end());
+        r.buffer_.push_back('\n');
+    }
+    std::size_t p = 0;
+    for (int i = 0; i < linhas.Count(); ++i) {
+        const std::string_view l(r.buffer_.data() + p, linhas[i].size());
+        r.linhas_.push_back(Linha{l, SoAscii(l)});
+        p += linhas[i].size() + 1;
+    }
+    return r;
+}
+
+void LerLinhas(const std::string& caminho, rtl::TStringList& linhas) {
+    const LinhasArquivo l = LinhasArquivo::Ler(caminho);
+    linhas.Clear();
+    for (int i = 0; i < l.Count(); ++i) linhas.Add(std::string(l[i]));
 }
 
 void GravarLinhas(const std::string& caminho, const rtl::TStringList& linhas) {
@@ -196,7 +225,8 @@ void GravarLinhas(const std::string& caminho, const rtl::TStringList& linhas) {
         }
         feito += static_cast<std::size_t>(n);
     }
-    ::fchmod(fd, 0644);
+    // The file holds payers' documents and addresses: owner only, whatever the umask.
+    ::fchmod(fd, 0600);
     if (::close(fd) != 0) ok = false;
     if (!ok || std::rename(modelo.c_str(), caminho.c_str()) != 0) {
         ::unlink(modelo.c_str());

@@ -410,7 +410,7 @@ TEST_F(ArquivosCnab, RetornoRecusado) {
     linhas.Add(h341);
     linhas.Add(d);
     linhas.Add(t);
-    EXPECT_EQ(Erro([&] { DespacharLerRetorno("653", c, linhas); }),
+    EXPECT_EQ(Erro([&] { DespacharLerRetorno("653", c, boleto::arquivos::LinhasArquivo::De(linhas)); }),
               "Este não é um retorno de cobrança do banco 653 - Banco Indusval S. A. - Voiter");
 
     // A non-numeric amount names the line and positions; the slips before it stay.
