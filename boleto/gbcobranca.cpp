@@ -130,6 +130,8 @@ void TgbCedente::Assign(const TgbCedente& o) {
     Cedente7posicoes = o.Cedente7posicoes;
 }
 
+const std::string TgbTitulo::kLocalPagamentoPadrao = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";
+
 TgbTitulo::TgbTitulo() = default;
 
 TgbTitulo::~TgbTitulo() = default;

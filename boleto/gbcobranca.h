@@ -100,6 +100,36 @@ private:
     mutable std::shared_ptr<T> p_;
 };
 
+// A text that most objects leave at one value known in advance: it points at that value and
+// holds a copy of its own only once set, so a hundred thousand slips read from a file do not each
+// carry the same long text.
+class TextoPadrao {
+public:
+    explicit TextoPadrao(const std::string& padrao) : p_(&padrao) {}
+    TextoPadrao(const TextoPadrao& o) : proprio_(o.proprio_), p_(o.Proprio() ? &proprio_ : o.p_) {}
+    TextoPadrao& operator=(const TextoPadrao& o) {
+        if (this != &o) {
+            proprio_ = o.proprio_;
+            p_ = o.Proprio() ? &proprio_ : o.p_;
+        }
+        return *this;
+    }
+    TextoPadrao& operator=(std::string v) {
+        proprio_ = std::move(v);
+        p_ = &proprio_;
+        return *this;
+    }
+    const std::string& Texto() const { return *p_; }
+    operator const std::string&() const { return *p_; }
+    operator std::string_view() const { return *p_; }
+    friend bool operator==(const TextoPadrao& a, std::string_view b) { return a.Texto() == b; }
+
+private:
+    bool Proprio() const { return p_ == &proprio_; }
+    std::string proprio_;
+    const std::string* p_;
+};
+
 class TgbEndereco {
 public:
     std::string Rua, Numero, Complemento, Bairro, Cidade, EMail;
@@ -206,7 +236,8 @@ public:
 
     TTipoOcorrencia TipoOcorrencia = toRemessaRegistrar;
     std::string OcorrenciaOriginal, MotivoRejeicaoComando;
-    std::string LocalPagamento = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";
+    static const std::string kLocalPagamentoPadrao;  // "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO"
+    TextoPadrao LocalPagamento{kLocalPagamentoPadrao};
 
     const TgbCedente& Cedente() const { return cedente_.Ler(); }
     TgbCedente& Cedente() { return cedente_.Escrever(); }

@@ -2,13 +2,16 @@
 #include "boleto/files/arquivo_texto.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace boleto::arquivos {
 namespace {
@@ -145,33 +148,87 @@ void LinhasArquivo::Dividir(std::string_view texto, bool cp1252) {
     }
 }
 
+namespace {
+
+std::size_t TamanhoPagina() {
+    static const std::size_t p = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return p;
+}
+
+// Anonymous pages for n bytes (at least one page).
+char* NovasPaginas(std::size_t n) {
+    void* m = ::mmap(nullptr, std::max<std::size_t>(n, 1), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<char*>(m);
+}
+
+}  // namespace
+
+LinhasArquivo::Paginas::~Paginas() {
+    if (p) ::munmap(p, std::max<std::size_t>(tamanho, 1));
+}
+
+void LinhasArquivo::Descartar(int i) const {
+    if (!buffer_ || i <= 0 || i > Count()) return;
+    const char* inicio = linhas_[static_cast<std::size_t>(i - 1)].texto.data();
+    if (inicio < buffer_->p || inicio >= buffer_->p + buffer_->tamanho) return;  // a re-encoded line
+    const std::size_t ate = static_cast<std::size_t>(inicio - buffer_->p) / TamanhoPagina() * TamanhoPagina();
+    if (ate <= descartado_) return;
+    ::madvise(buffer_->p + descartado_, ate - descartado_, MADV_DONTNEED);
+    descartado_ = ate;
+}
+
 LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw rtl::EFileError("Não foi possível abrir o arquivo " + caminho);
     LinhasArquivo r;
+    r.buffer_ = std::make_unique<Paginas>();
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) r.buffer_.reserve(static_cast<std::size_t>(st.st_size));
     std::size_t usado = 0;
-    while (true) {
-        if (r.buffer_.size() < usado + kBlocoLeitura) r.buffer_.resize(usado + kBlocoLeitura);
-        const ssize_t n = ::read(fd, r.buffer_.data() + usado, kBlocoLeitura);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // A regular file is mapped as it stands: its lines are views into the system's own copy.
+        void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (m != MAP_FAILED) {
+            ::madvise(m, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
+            r.buffer_->p = static_cast<char*>(m);
+            r.buffer_->tamanho = usado = static_cast<std::size_t>(st.st_size);
         }
-        if (n == 0) break;
-        usado += static_cast<std::size_t>(n);
+    }
+    if (!r.buffer_->p) {
+        // Anything else (a pipe, a file the system will not map) is read into pages of our own.
+        std::size_t capacidade = kBlocoLeitura;
+        r.buffer_->p = NovasPaginas(capacidade);
+        r.buffer_->tamanho = capacidade;
+        while (true) {
+            if (usado == capacidade) {
+                auto maior = std::make_unique<Paginas>();
+                maior->p = NovasPaginas(capacidade * 2);
+                maior->tamanho = capacidade * 2;
+                std::memcpy(maior->p, r.buffer_->p, usado);
+                r.buffer_ = std::move(maior);
+                capacidade *= 2;
+            }
+            const ssize_t n = ::read(fd, r.buffer_->p + usado, capacidade - usado);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                ::close(fd);
+                throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
+            }
+            if (n == 0) break;
+            usado += static_cast<std::size_t>(n);
+        }
     }
     ::close(fd);
-    r.buffer_.resize(usado);
-    r.buffer_.shrink_to_fit();
-    std::string_view v(r.buffer_.data(), r.buffer_.size());
+    std::string_view v(r.buffer_->p, usado);
     if (v.substr(0, 2) == "\xFF\xFE" || v.substr(0, 2) == "\xFE\xFF") {
         // Two-byte text is converted whole: it is never a bank's own format, only a re-saved file.
-        std::string utf8 = Utf16ParaUtf8(v.substr(2), v[0] == '\xFE');
-        r.buffer_.assign(utf8.begin(), utf8.end());
-        r.Dividir(std::string_view(r.buffer_.data(), r.buffer_.size()), false);
+        const std::string utf8 = Utf16ParaUtf8(v.substr(2), v[0] == '\xFE');
+        auto convertido = std::make_unique<Paginas>();
+        convertido->p = NovasPaginas(utf8.size());
+        convertido->tamanho = utf8.size();
+        std::memcpy(convertido->p, utf8.data(), utf8.size());
+        r.buffer_ = std::move(convertido);
+        r.Dividir(std::string_view(r.buffer_->p, utf8.size()), false);
         return r;
     }
     const bool utf8 = v.substr(0, 3) == "\xEF\xBB\xBF";
@@ -184,16 +241,16 @@ LinhasArquivo LinhasArquivo::De(const rtl::TStringList& linhas) {
     LinhasArquivo r;
     std::size_t total = 0;
     for (int i = 0; i < linhas.Count(); ++i) total += linhas[i].size() + 1;
-    r.buffer_.reserve(total);
-    for (int i = 0; i < linhas.Count(); ++i) {
-        r.buffer_.insert(r.buffer_.end(), linhas[i].begin(), linhas[i].end());
-        r.buffer_.push_back('\n');
-    }
+    r.buffer_ = std::make_unique<Paginas>();
+    r.buffer_->p = NovasPaginas(total);
+    r.buffer_->tamanho = total;
     std::size_t p = 0;
     for (int i = 0; i < linhas.Count(); ++i) {
-        const std::string_view l(r.buffer_.data() + p, linhas[i].size());
+        std::memcpy(r.buffer_->p + p, linhas[i].data(), linhas[i].size());
+        const std::string_view l(r.buffer_->p + p, linhas[i].size());
         r.linhas_.push_back(Linha{l, SoAscii(l)});
-        p += linhas[i].size() + 1;
+        p += linhas[i].size();
+        r.buffer_->p[p++] = '\n';
     }
     return r;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,18 @@ public:
     int Count() const { return static_cast<int>(linhas_.size()); }
     std::string_view operator[](int i) const { return linhas_[static_cast<std::size_t>(i)].texto; }
     bool Ascii(int i) const { return linhas_[static_cast<std::size_t>(i)].ascii; }
+    // The caller is done with the lines before `i`: the whole pages of the file that hold only
+    // them go back to the system, so a reader walking a large file never holds it twice (as
+    // bytes and as slips). Those lines must not be read again.
+    void Descartar(int i) const;
 
 private:
+    // The file's bytes in pages of their own, so the read part can be handed back.
+    struct Paginas {
+        char* p = nullptr;
+        std::size_t tamanho = 0;
+        ~Paginas();
+    };
     struct Linha {
         std::string_view texto;
         bool ascii;
@@ -40,7 +51,8 @@ private:
     void Dividir(std::string_view texto, bool cp1252);
     void Adicionar(std::string_view linha, bool cp1252);
 
-    std::vector<char> buffer_;              // the file's bytes (moving the vector keeps them in place)
+    std::unique_ptr<Paginas> buffer_;       // a move keeps the bytes in place
+    mutable std::size_t descartado_ = 0;    // bytes from the start already handed back
     std::deque<std::string> convertidas_;   // lines that had to be re-encoded (deque: never relocated)
     std::vector<Linha> linhas_;
 };
