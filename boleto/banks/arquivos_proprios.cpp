@@ -85,6 +85,13 @@ int LinhasComRegistros(const arquivos::LinhasArquivo& retorno) {
     throw rtl::Exception(Mensagem("Arquivo %s incompleto: falta o registro trailer", cob.NomeArquivo));
 }
 
+// Where the detail records end: before the trailers of a whole file; in a cut file, before a last
+// line cut short (the cut itself is what gets reported, not its blank fields).
+int FimDosDetalhes(const arquivos::LinhasArquivo& retorno, int n, bool completo, std::size_t largura) {
+    if (completo) return n - (largura == 240 ? 2 : 1);
+    return n > 0 && ContarCaracteres(retorno[n - 1]) < largura ? n - 1 : n;
+}
+
 // A new slip of the file: the previous slip's payee shared, and the values the header gives.
 std::unique_ptr<TgbTitulo> NovoTitulo(const TgbTitulo& anterior) {
     auto t = std::make_unique<TgbTitulo>();
@@ -115,7 +122,7 @@ bool LerRetorno400(const Banco& b, std::string_view layout, int iniNumero, TgbCo
     cabecalho.Cedente().ContaBancaria().Banco().SetCodigo(b.codigo);
     cabecalho.Cedente().Nome = empresa;
     const TgbTitulo* anterior = &cabecalho;
-    for (int i = 1; i < (completo ? n - 1 : n); ++i) {
+    for (int i = 1; i < FimDosDetalhes(retorno, n, completo, 400); ++i) {
         const std::string_view linha = retorno[i];
         if (linha.empty() || linha[0] != '1') continue;
         auto t = NovoTitulo(*anterior);
@@ -208,7 +215,7 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno)
     // The batch trailer ('5') and then the file trailer ('9') close the file.
     const bool completo =
         n >= 4 && arquivos::Campo(retorno[n - 2], 8, 8) == "5" && arquivos::Campo(retorno[n - 1], 8, 8) == "9";
-    const int fim = completo ? n - 2 : n;
+    const int fim = completo ? n - 2 : FimDosDetalhes(retorno, n, false, 240);
     auto segmento = [&](int i) { return arquivos::Campo(retorno[i], 14, 14, retorno.Ascii(i)); };
     int i = 2;
     while (i < fim) {
