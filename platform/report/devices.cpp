@@ -321,6 +321,20 @@ double MeasureTextHeight(const std::string& text, const Font& font, double width
     return static_cast<double>(h) / PANGO_SCALE / kPtPerMm;
 }
 
+double MeasureTextWidth(const std::string& text, const Font& font) {
+    thread_local LayoutCache cache;
+    PangoFontDescription* d = Describe(font);
+    pango_layout_set_font_description(cache.layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(cache.layout, text.c_str(), -1);
+    pango_layout_set_width(cache.layout, -1);
+    int w = 0, h = 0;
+    pango_layout_get_size(cache.layout, &w, &h);
+    return static_cast<double>(w) / PANGO_SCALE / kPtPerMm;
+}
+
+std::string ResolvedFamily(const std::string& name) { return Family(name); }
+
 void WriteAtomically(const std::string& path, const std::function<void(const std::string&)>& write) {
     namespace fs = std::filesystem;
     fs::path target(path);

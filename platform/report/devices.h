@@ -27,6 +27,10 @@ struct Bitmap {
 
 // Text height in mm of a text in a box of widthMm (wrapped when wrap is true).
 double MeasureTextHeight(const std::string& text, const Font& font, double widthMm, bool wrap);
+// Width in mm of a one-line text in the face the devices draw it with.
+double MeasureTextWidth(const std::string& text, const Font& font);
+// The family list the devices resolve a layout's font name to ("Arial" is Liberation Sans).
+std::string ResolvedFamily(const std::string& name);
 
 void WritePdf(const Document& doc, const std::string& path, int fromPage = 0, int toPage = 0);
 void WritePng(const Document& doc, int page, const std::string& path, double dpi = 96, double zoom = 1.0);
