@@ -42,11 +42,25 @@ PangoFontDescription* Describe(const Font& f) {
     return d;
 }
 
+// Wrapped and multi-line texts are laid out with the font's own line height, not one rounded to
+// whole device units: a memo then holds the lines its box was drawn for at any resolution.
+void UnroundedMetrics(PangoLayout* layout) {
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout), fo);
+    cairo_font_options_destroy(fo);
+    pango_layout_context_changed(layout);
+}
+
 struct LayoutCache {
     // One pango context for measuring, on a tiny image surface in points.
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoLayout* layout = [this] {
+        PangoLayout* l = pango_cairo_create_layout(cr);
+        UnroundedMetrics(l);
+        return l;
+    }();
     ~LayoutCache() {
         g_object_unref(layout);
         cairo_destroy(cr);
@@ -158,7 +172,9 @@ bool DrawGlyphs(cairo_t* cr, FontCache& fc, GlyphBatch& batch, const Document& d
 
 // Draws a page in millimetres onto a context whose user units are points.
 void DrawPage(cairo_t* cr, const Document& doc, const Page& p) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoLayout* single = pango_cairo_create_layout(cr);
+    PangoLayout* lines = pango_cairo_create_layout(cr);  // texts of several lines: memos
+    UnroundedMetrics(lines);
     FontCache fc(cr);
     GlyphBatch batch;
     for (const Item& it : p.items) {
@@ -172,6 +188,7 @@ void DrawPage(cairo_t* cr, const Document& doc, const Page& p) {
                     DrawGlyphs(cr, fc, batch, doc, it, text))
                     break;
                 batch.Flush(cr, fc, doc);
+                PangoLayout* layout = text.find('\n') != std::string_view::npos ? lines : single;
                 PangoFontDescription* d = Describe(f);
                 pango_layout_set_font_description(layout, d);
                 pango_font_description_free(d);
@@ -279,7 +296,8 @@ void DrawPage(cairo_t* cr, const Document& doc, const Page& p) {
     }
     batch.Flush(cr, fc, doc);
     fc.Release();
-    g_object_unref(layout);
+    g_object_unref(single);
+    g_object_unref(lines);
 }
 
 cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {

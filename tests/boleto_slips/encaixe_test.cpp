@@ -74,3 +74,52 @@ INSTANTIATE_TEST_SUITE_P(Formularios, EncaixeTest,
                          [](const auto& i) { return std::string("banco_") + i.param.banco; });
 
 }  // namespace
+
+namespace {
+
+// Rows of ink in a box of a page picture: runs of pixel rows with any dark pixel.
+int FaixasDeTinta(const report::Bitmap& b, int x0, int y0, int x1, int y1) {
+    int faixas = 0;
+    bool antes = false;
+    for (int y = std::max(0, y0); y < std::min(b.height, y1); ++y) {
+        bool tinta = false;
+        for (int x = std::max(0, x0); x < std::min(b.width, x1) && !tinta; ++x) {
+            const uint32_t p = b.At(x, y);
+            tinta = ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 3 * 128;
+        }
+        if (tinta && !antes) ++faixas;
+        antes = tinta;
+    }
+    return faixas;
+}
+
+// Nine instruction lines print whole in every instructions memo of the generic form (7 pt) and of
+// the Caixa form (6 pt): nine rows of ink inside each memo's box.
+TEST(MemoDeInstrucoesTest, NoveLinhas) {
+    for (const char* banco : {"341", "104"}) {
+        SCOPED_TRACE(banco);
+        auto t = teste::Titulo(banco);
+        t->ImprimeFichaRegistro = boleto::tSim;
+        for (int i = 1; i <= 9; ++i) t->Instrucoes().Add("INSTRUCAO NUMERO " + std::to_string(i) + " JPQ");
+        auto form = boleto::CriarBoletoPreenchido(*t);
+        form->Relatorio().Prepare();
+        const report::Document& doc = form->Relatorio().PreparedPages();
+        constexpr double dpi = 200, k = dpi / 25.4;
+        int memos = 0;
+        for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+            const report::Page& pg = doc.pages[p];
+            const report::Bitmap img = report::RenderPage(doc, static_cast<int>(p), dpi);
+            for (const report::Item& it : pg.items) {
+                if (it.kind != report::ItemKind::Text || pg.Text(it).find("NUMERO 9") == std::string_view::npos) continue;
+                ++memos;
+                EXPECT_EQ(FaixasDeTinta(img, static_cast<int>(it.x * k), static_cast<int>(it.y * k),
+                                        static_cast<int>((it.x + it.w) * k), static_cast<int>((it.y + it.h) * k)),
+                          9)
+                    << "memo at " << it.y << " mm, h " << it.h << " mm, " << doc.FontAt(it.font).size << " pt";
+            }
+        }
+        EXPECT_EQ(memos, 3);  // receipt, registration form and compensation form
+    }
+}
+
+}  // namespace
