@@ -42,13 +42,30 @@ PangoFontDescription* Describe(const Font& f) {
     return d;
 }
 
-// Wrapped and multi-line texts are laid out with the font's own line height, not one rounded to
-// whole device units: a memo then holds the lines its box was drawn for at any resolution.
-void UnroundedMetrics(PangoLayout* layout) {
+// How a page is drawn: vector output (0 pixels per mm) or a picture, optionally one that ends
+// black and white.
+struct Target {
+    double pxPerMm = 0;
+    bool monochrome = false;
+};
+
+// Font options of a pango context. Texts of several lines (memos) use the font's own line height,
+// not one rounded to whole device units, so a memo holds the lines its box was drawn for at any
+// resolution. A picture that ends black and white gets its text without anti-aliasing, so thin
+// strokes are whole pixels and not greys that the threshold drops.
+void SetOptions(PangoContext* context, bool unroundedMetrics, bool monochrome) {
     cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    pango_cairo_context_set_font_options(pango_layout_get_context(layout), fo);
+    if (unroundedMetrics) cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    if (monochrome) {
+        cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_NONE);
+        cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_FULL);
+    }
+    pango_cairo_context_set_font_options(context, fo);
     cairo_font_options_destroy(fo);
+}
+
+void UnroundedMetrics(PangoLayout* layout) {
+    SetOptions(pango_layout_get_context(layout), true, false);
     pango_layout_context_changed(layout);
 }
 
@@ -91,7 +108,9 @@ cairo_status_t ReadPngBytes(void* closure, unsigned char* out, unsigned int leng
 struct FontCache {
     PangoContext* context;
     std::vector<cairo_scaled_font_t*> fonts;  // by font index, nullptr until loaded
-    explicit FontCache(cairo_t* cr) : context(pango_cairo_create_context(cr)) {}
+    FontCache(cairo_t* cr, bool monochrome) : context(pango_cairo_create_context(cr)) {
+        if (monochrome) SetOptions(context, false, true);
+    }
     ~FontCache() { g_object_unref(context); }
     cairo_scaled_font_t* Get(const Document& doc, uint16_t index) {
         if (fonts.size() <= index) fonts.resize(index + 1u, nullptr);
@@ -171,14 +190,54 @@ bool DrawGlyphs(cairo_t* cr, FontCache& fc, GlyphBatch& batch, const Document& d
 }
 
 // Draws a page in millimetres onto a context whose user units are points.
-void DrawPage(cairo_t* cr, const Document& doc, const Page& p) {
+// The bars of one bar code (consecutive bar items from index i) on a picture: on whole device
+// pixels, the narrow element max(1, whole pixels of the module) and every bar and space exactly
+// its multiple of it, so a reader sees the code's ratios. Returns the index after the bars.
+size_t DrawBarsOnPixels(cairo_t* cr, const Page& p, size_t i, double pxPerMm) {
+    size_t j = i;
+    double module = 1e30;
+    for (; j < p.items.size() && p.items[j].kind == ItemKind::Rect && (p.items[j].flags & 4); ++j)
+        if (p.items[j].w > 0) module = std::min(module, static_cast<double>(p.items[j].w));
+    if (module >= 1e30) return j;
+    const double narrow = std::max(1.0, std::floor(module * pxPerMm + 1e-6));
+    const Item& first = p.items[i];
+    double x = std::round(first.x * pxPerMm);
+    const double y0 = std::round(first.y * pxPerMm), y1 = std::round((first.y + first.h) * pxPerMm);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    SetRgb(cr, first.fill);
+    for (size_t k = i; k < j; ++k) {
+        const Item& b = p.items[k];
+        if (k > i) {
+            const Item& a = p.items[k - 1];
+            x += std::round((b.x - (a.x + a.w)) / module) * narrow;
+        }
+        const double w = std::round(b.w / module) * narrow;
+        cairo_rectangle(cr, x, y0, w, y1 - y0);
+        x += w;
+    }
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return j;
+}
+
+void DrawPage(cairo_t* cr, const Document& doc, const Page& p, const Target& target = {}) {
     PangoLayout* single = pango_cairo_create_layout(cr);
     PangoLayout* lines = pango_cairo_create_layout(cr);  // texts of several lines: memos
-    UnroundedMetrics(lines);
-    FontCache fc(cr);
+    SetOptions(pango_layout_get_context(single), false, target.monochrome);
+    SetOptions(pango_layout_get_context(lines), true, target.monochrome);
+    pango_layout_context_changed(single);
+    pango_layout_context_changed(lines);
+    FontCache fc(cr, target.monochrome);
     GlyphBatch batch;
-    for (const Item& it : p.items) {
+    for (size_t index = 0; index < p.items.size(); ++index) {
+        const Item& it = p.items[index];
         if (it.kind != ItemKind::Text) batch.Flush(cr, fc, doc);
+        if (target.pxPerMm > 0 && it.kind == ItemKind::Rect && (it.flags & 4)) {
+            index = DrawBarsOnPixels(cr, p, index, target.pxPerMm) - 1;
+            continue;
+        }
         switch (it.kind) {
             case ItemKind::Text: {
                 const Font& f = doc.FontAt(it.font);
@@ -309,7 +368,7 @@ std::string CairoError(const std::string& path, cairo_status_t st) {
     return "Erro ao gravar o arquivo \"" + path + "\": " + cairo_status_to_string(st);
 }
 
-cairo_surface_t* RenderSurface(const Document& doc, int page, double dpi, double zoom) {
+cairo_surface_t* RenderSurface(const Document& doc, int page, double dpi, double zoom, bool monochrome = false) {
     const Page& p = doc.pages.at(static_cast<size_t>(page));
     double scale = dpi / 25.4 * zoom;
     int w = static_cast<int>(std::lround(p.width * scale)), h = static_cast<int>(std::lround(p.height * scale));
@@ -318,7 +377,7 @@ cairo_surface_t* RenderSurface(const Document& doc, int page, double dpi, double
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_scale(cr, scale / kPtPerMm, scale / kPtPerMm);
-    DrawPage(cr, doc, p);
+    DrawPage(cr, doc, p, Target{scale, monochrome});
     cairo_destroy(cr);
     cairo_surface_flush(s);
     return s;
@@ -485,7 +544,7 @@ void WritePng(const Document& doc, int page, const std::string& path, double dpi
 }
 
 Bitmap RenderPage(const Document& doc, int page, double dpi, bool monochrome) {
-    cairo_surface_t* s = RenderSurface(doc, page, dpi, 1.0);
+    cairo_surface_t* s = RenderSurface(doc, page, dpi, 1.0, monochrome);
     Bitmap b;
     b.width = cairo_image_surface_get_width(s);
     b.height = cairo_image_surface_get_height(s);
@@ -506,6 +565,23 @@ void Bitmap::MakeMonochrome() {
         uint32_t lum = (r * 299 + g * 587 + bl * 114) / 1000;
         p = lum < 128 ? 0xFF000000u : 0xFFFFFFFFu;
     }
+}
+
+Bitmap Bitmap::Crop(int left, int top, int w, int h) const {
+    Bitmap out;
+    out.width = std::max(0, w);
+    out.height = std::max(0, h);
+    out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0xFFFFFFFFu);
+    for (int y = 0; y < out.height; ++y) {
+        const int sy = top + y;
+        if (sy < 0 || sy >= height) continue;
+        for (int x = 0; x < out.width; ++x) {
+            const int sx = left + x;
+            if (sx >= 0 && sx < width)
+                out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] = At(sx, sy);
+        }
+    }
+    return out;
 }
 
 Bitmap Bitmap::CopyStretched(int left, int top, int right, int bottom, int dstW, int dstH) const {
