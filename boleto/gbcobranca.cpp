@@ -82,12 +82,16 @@ std::shared_ptr<TgbContaBancaria> TgbContaBancaria::Clonar() const {
     return c;
 }
 
-void TgbPessoa::CopiarTudo(const TgbPessoa& o) {
+void TgbPessoa::CopiarValores(const TgbPessoa& o) {
     TipoInscricao = o.TipoInscricao;
     NumeroCPFCGC = o.NumeroCPFCGC;
     Nome = o.Nome;
     EnderecoCedente = o.EnderecoCedente;
     RazaoSocial = o.RazaoSocial;
+}
+
+void TgbPessoa::CopiarTudo(const TgbPessoa& o) {
+    CopiarValores(o);
     endereco_.Compartilhar(o.endereco_);
     conta_.Compartilhar(o.conta_);
 }
@@ -101,33 +105,29 @@ std::shared_ptr<TgbPessoa> TgbPessoa::Clonar() const {
 std::shared_ptr<TgbCedente> TgbCedente::Clonar() const {
     auto c = std::make_shared<TgbCedente>();
     c->CopiarTudo(*this);
-    c->CodigoConvenio = CodigoConvenio;
+    c->CopiarValoresCedente(*this);
     c->IdentificacaoEmpresa = IdentificacaoEmpresa;
     c->CodigoEmpresaBanco = CodigoEmpresaBanco;
-    c->CodigoCedente = CodigoCedente;
-    c->DigitoCodigoCedente = DigitoCodigoCedente;
-    c->LinhaDigitavelRecibPagador = LinhaDigitavelRecibPagador;
-    c->Cedente7posicoes = Cedente7posicoes;
     return c;
 }
 
 void TgbPessoa::Assign(const TgbPessoa& o) {
-    TipoInscricao = o.TipoInscricao;
-    NumeroCPFCGC = o.NumeroCPFCGC;
-    Nome = o.Nome;
-    EnderecoCedente = o.EnderecoCedente;
-    RazaoSocial = o.RazaoSocial;
+    CopiarValores(o);
     endereco_.Copiar(o.endereco_);
     conta_.Copiar(o.conta_);
 }
 
-void TgbCedente::Assign(const TgbCedente& o) {
-    TgbPessoa::Assign(o);
+void TgbCedente::CopiarValoresCedente(const TgbCedente& o) {
     CodigoConvenio = o.CodigoConvenio;
     CodigoCedente = o.CodigoCedente;
     DigitoCodigoCedente = o.DigitoCodigoCedente;
     LinhaDigitavelRecibPagador = o.LinhaDigitavelRecibPagador;
     Cedente7posicoes = o.Cedente7posicoes;
+}
+
+void TgbCedente::Assign(const TgbCedente& o) {
+    TgbPessoa::Assign(o);
+    CopiarValoresCedente(o);
 }
 
 const std::string TgbTitulo::kLocalPagamentoPadrao = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";

@@ -210,6 +210,7 @@ public:
     std::shared_ptr<TgbPessoa> Clonar() const;
 
 protected:
+    void CopiarValores(const TgbPessoa& o);  // the values Assign copies, without address and account
     void CopiarTudo(const TgbPessoa& o);
 
 private:
@@ -225,6 +226,9 @@ public:
 
     void Assign(const TgbCedente& ACedente);
     std::shared_ptr<TgbCedente> Clonar() const;
+
+private:
+    void CopiarValoresCedente(const TgbCedente& o);  // the payee values Assign copies
 };
 
 class TgbTitulo {
