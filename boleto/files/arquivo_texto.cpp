@@ -101,24 +101,31 @@ std::string Utf8ParaCp1252(std::string_view s) {
 
 namespace {
 
-// True when no byte of the text has its high bit set; eight bytes at a time.
-bool SoAscii(std::string_view v) {
+// True when no byte of the text has its high bit set; eight bytes at a time. Also tells, in the
+// same pass, whether a CR is among them.
+bool SoAscii(std::string_view v, bool* temCr = nullptr) {
+    constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull, kCrs = 0x0D0D0D0D0D0D0D0Dull;
     const char* p = v.data();
     std::size_t n = v.size();
-    uint64_t acc = 0;
+    uint64_t acc = 0, cr = 0;
     for (; n >= 8; p += 8, n -= 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
         acc |= w;
+        const uint64_t x = w ^ kCrs;  // a zero byte where w holds a CR
+        cr |= (x - kUns) & ~x & kAltos;
     }
-    for (; n > 0; ++p, --n) acc |= static_cast<unsigned char>(*p);
-    return (acc & 0x8080808080808080ull) == 0;
+    for (; n > 0; ++p, --n) {
+        acc |= static_cast<unsigned char>(*p);
+        cr |= *p == '\r';
+    }
+    if (temCr) *temCr = cr != 0;
+    return (acc & kAltos) == 0;
 }
 
 }  // namespace
 
-void LinhasArquivo::Adicionar(std::string_view linha, bool cp1252) {
-    const bool ascii = SoAscii(linha);
+void LinhasArquivo::Adicionar(std::string_view linha, bool cp1252, bool ascii) {
     if (ascii || !cp1252) {
         linhas_.push_back(Linha{linha, ascii});
         return;
@@ -138,12 +145,21 @@ void LinhasArquivo::Dividir(std::string_view texto, bool cp1252) {
         const char* e = lf ? lf : fim;
         const char* corpo = e;
         if (corpo > p && corpo[-1] == '\r') --corpo;
-        // A CR alone inside the piece also ends a line.
-        for (const char* cr; (cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(corpo - p))));) {
-            Adicionar(std::string_view(p, static_cast<std::size_t>(cr - p)), cp1252);
-            p = cr + 1;
+        bool temCr = false;
+        const std::string_view linha(p, static_cast<std::size_t>(corpo - p));
+        const bool ascii = SoAscii(linha, &temCr);
+        if (!temCr) {
+            Adicionar(linha, cp1252, ascii);
+        } else {
+            // A CR alone inside the piece also ends a line.
+            for (const char* cr; (cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(corpo - p))));) {
+                const std::string_view parte(p, static_cast<std::size_t>(cr - p));
+                Adicionar(parte, cp1252, SoAscii(parte));
+                p = cr + 1;
+            }
+            const std::string_view resto(p, static_cast<std::size_t>(corpo - p));
+            Adicionar(resto, cp1252, SoAscii(resto));
         }
-        Adicionar(std::string_view(p, static_cast<std::size_t>(corpo - p)), cp1252);
         p = lf ? lf + 1 : fim;
     }
 }

@@ -49,7 +49,7 @@ private:
         bool ascii;
     };
     void Dividir(std::string_view texto, bool cp1252);
-    void Adicionar(std::string_view linha, bool cp1252);
+    void Adicionar(std::string_view linha, bool cp1252, bool ascii);
 
     std::unique_ptr<Paginas> buffer_;       // a move keeps the bytes in place
     mutable std::size_t descartado_ = 0;    // bytes from the start already handed back

@@ -356,10 +356,25 @@ int ValorRetorno(std::string_view tabela, int codigo) {
 }
 
 void LerRegistro(std::string_view registro, std::string_view linha, Leitura& l) {
-    const auto& t = Carregar().ler;
-    const auto it = t.find(Chave(l.layout, registro));
-    if (it == t.end()) throw rtl::Exception("Registro " + std::string(registro) + " não existe no layout " + std::string(l.layout));
-    for (const CampoLido& c : it->second) c.destino(l, linha, c.ini, c.fim);
+    // A file reads the same one or two records over and over: the last tables found are kept.
+    struct Achado {
+        std::string layout, registro;
+        const std::vector<CampoLido>* campos = nullptr;
+    };
+    thread_local Achado ultimos[2];
+    const std::vector<CampoLido>* campos = nullptr;
+    for (const Achado& a : ultimos)
+        if (a.campos && a.layout == l.layout && a.registro == registro) campos = a.campos;
+    if (!campos) {
+        const auto& t = Carregar().ler;
+        const auto it = t.find(Chave(l.layout, registro));
+        if (it == t.end())
+            throw rtl::Exception("Registro " + std::string(registro) + " não existe no layout " + std::string(l.layout));
+        campos = &it->second;
+        ultimos[1] = std::move(ultimos[0]);
+        ultimos[0] = Achado{std::string(l.layout), std::string(registro), campos};
+    }
+    for (const CampoLido& c : *campos) c.destino(l, linha, c.ini, c.fim);
 }
 
 std::string_view Campo(std::string_view linha, int ini, int fim, bool ascii) {
