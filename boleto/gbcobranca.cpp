@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "boleto/codbar.h"
 #include "boleto/despacho.h"
@@ -232,7 +233,7 @@ std::unique_ptr<TgbCobCodBar> TgbTitulo::CodigoBarra() {
     };
     cinco(junto + 8, static_cast<unsigned>(centavos / 100000));
     cinco(junto + 13, static_cast<unsigned>(centavos % 100000));
-    if (Cedente().ContaBancaria().Banco().Codigo() == "021")
+    if (std::as_const(*this).Cedente().ContaBancaria().Banco().Codigo() == "021")
         ChaveASBACE.assign(campo);
     else
         ChaveASBACE.clear();
