@@ -28,7 +28,7 @@ using namespace host;
 
 TEST(HostOptions, ParsesTheCommandLine) {
     HostOptions o = ParseHostOptions({"--db", "x.db", "--lib", "lib.so", "--entry", "Ex_A", "--modeless", "--entry",
-                                      "Ex_B", "--lang", "3", "--user", "ANA", "--script", "s.txt", "--out", "out"});
+                                      "Ex_B", "--lang", "3", "--user", "ANA", "--script", "s.txt", "--out", "out", "--png", "3"});
     EXPECT_EQ(o.db, "x.db");
     EXPECT_EQ(o.lib, "lib.so");
     ASSERT_EQ(o.entries.size(), 2u);
@@ -39,7 +39,9 @@ TEST(HostOptions, ParsesTheCommandLine) {
     EXPECT_EQ(o.user, "ANA");
     EXPECT_EQ(o.script, "s.txt");
     EXPECT_EQ(o.out, "out");
+    EXPECT_EQ(o.pngPages, 3);
     EXPECT_EQ(ParseHostOptions({"--lib", "l.so"}).language, 0);
+    EXPECT_EQ(ParseHostOptions({"--lib", "l.so", "--out", "o"}).pngPages, 0) << "no pictures unless asked for";
 }
 
 TEST(HostOptions, RejectsBadCommandLines) {
@@ -53,6 +55,9 @@ TEST(HostOptions, RejectsBadCommandLines) {
         {{"--lib", "l.so", "--modal"}, "depois de --entry"},
         {{"--lib", "l.so", "--entry", "--modal"}, "--entry exige um valor"},
         {{"--lib", "l.so", "--verbose"}, "opção desconhecida: --verbose"},
+        {{"--lib", "l.so", "--out", "o", "--png", "3x"}, "páginas PNG inválido: 3x"},
+        {{"--lib", "l.so", "--out", "o", "--png", "-1"}, "páginas PNG inválido: -1"},
+        {{"--lib", "l.so", "--png", "2"}, "--png exige a pasta de saída"},
     };
     for (const Row& r : rows) {
         try {
