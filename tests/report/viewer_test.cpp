@@ -44,6 +44,12 @@ TEST(ViewerTest, PageMovesClampAndNotify) {
     EXPECT_EQ(v.AbsolutePageNo(), 3);
     EXPECT_EQ(changes, 4);  // 1 (render), 3, 1, 3
     EXPECT_EQ(statuses.back(), "Página 3 de 3");
+    // A typed page number beyond the integer range is the last page, not a wrapped one.
+    for (auto [typed, page] : std::vector<std::pair<double, int>>{
+             {2147483648.0, 3}, {1e19, 3}, {2.0, 2}, {-2147483649.0, 1}, {0.0, 1}, {3.0, 3}}) {
+        v.GotoPage(typed);
+        EXPECT_EQ(v.AbsolutePageNo(), page) << typed;
+    }
 }
 
 TEST(ViewerTest, ZoomAndScrollGeometry) {
