@@ -243,3 +243,32 @@ TEST(LayoutCheckTest, AnElementOutsideItsFixedBandIsRefusedAtLoad) {
 }
 
 }  // namespace
+
+#include "tests/support/page_text_check.h"
+
+namespace {
+
+TEST(PageTextCheckTest, FindsTextsThatMeetAndFiguresTooWideForTheirBox) {
+    auto r = report::Report::FromJson(std::string(R"({"name": "rTexto", )") + kPage + R"(
+      "title": {"name": "tit", "height": 20, "elements": [
+        {"type": "label", "name": "a", "caption": "Custo Total", "left": 0, "top": 0, "width": 16, "height": 4},
+        {"type": "label", "name": "b", "caption": "Contribuição", "left": 30, "top": 0, "width": 20, "height": 4},
+        {"type": "label", "name": "c", "caption": "1.052,26", "align": "right", "left": 60, "top": 0, "width": 20, "height": 4},
+        {"type": "label", "name": "d", "caption": "abaixo", "left": 0, "top": 10, "width": 20, "height": 4}]}
+    })");
+    r->Prepare();
+    EXPECT_TRUE(pagecheck::Faults(r->PreparedPages()).empty()) << pagecheck::Report(pagecheck::Faults(r->PreparedPages()));
+    // Two captions that run into each other, and a figure wider than its column.
+    r->Component("b").left = 10;
+    r->Component("c").width = 6;
+    r->Component("d").top = 1.5;
+    r->Prepare();
+    std::string faults = pagecheck::Report(pagecheck::Faults(r->PreparedPages()));
+    EXPECT_NE(faults.find("\"Custo Total\" (5.0, "), std::string::npos) << faults;
+    EXPECT_NE(faults.find("sobre \"Contribuição\""), std::string::npos) << faults;
+    EXPECT_NE(faults.find("\"1.052,26\""), std::string::npos) << faults;
+    EXPECT_NE(faults.find("começa à esquerda"), std::string::npos) << faults;
+    EXPECT_NE(faults.find("\"abaixo\""), std::string::npos) << faults;
+}
+
+}  // namespace

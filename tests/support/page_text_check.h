@@ -1,0 +1,58 @@
+// The page-text check: on every page of a document, the inked box of each text run (measured with
+// the font the devices draw it with) must not meet another's, and a right-aligned text must not
+// start left of its box (a figure too wide for its column). Each fault is one line naming the page,
+// both texts and where they lie, so a failing suite shows what to widen.
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/report/devices.h"
+#include "platform/report/display_list.h"
+
+namespace pagecheck {
+
+inline std::vector<std::string> Faults(const report::Document& doc, size_t limit = 50) {
+    constexpr double kSlack = 0.05;  // mm: antialiasing, not a collision
+    std::vector<std::string> out;
+    auto add = [&](const std::string& s) {
+        if (out.size() < limit) out.push_back(s);
+    };
+    for (size_t pg = 0; pg < doc.pages.size(); ++pg) {
+        const report::Page& p = doc.pages[pg];
+        std::vector<report::TextInk> ink = report::InkBoxes(doc, static_cast<int>(pg));
+        auto text = [&](const report::TextInk& t) { return "\"" + std::string(p.Text(p.items[t.item])) + "\""; };
+        auto where = [](const report::TextInk& t) {
+            char b[64];
+            std::snprintf(b, sizeof b, "(%.1f, %.1f)", t.x, t.y);
+            return std::string(b);
+        };
+        std::sort(ink.begin(), ink.end(), [](const report::TextInk& a, const report::TextInk& b) { return a.y < b.y; });
+        for (size_t i = 0; i < ink.size(); ++i) {
+            const report::TextInk& a = ink[i];
+            const report::Item& ia = p.items[a.item];
+            if (ia.align == report::Align::Right && a.start < ia.x - kSlack)
+                add("página " + std::to_string(pg + 1) + ": " + text(a) + " " + where(a) + " começa à esquerda da sua caixa");
+            for (size_t j = i + 1; j < ink.size() && ink[j].y < a.y + a.h - kSlack; ++j) {
+                const report::TextInk& b = ink[j];
+                bool meet = a.x < b.x + b.w - kSlack && b.x < a.x + a.w - kSlack && a.y < b.y + b.h - kSlack &&
+                            b.y < a.y + a.h - kSlack;
+                if (meet)
+                    add("página " + std::to_string(pg + 1) + ": " + text(a) + " " + where(a) + " sobre " + text(b) + " " +
+                        where(b));
+            }
+        }
+    }
+    return out;
+}
+
+// All faults as one message for a test's failure.
+inline std::string Report(const std::vector<std::string>& faults) {
+    std::string s;
+    for (const std::string& f : faults) s += f + "\n";
+    return s;
+}
+
+}  // namespace pagecheck
