@@ -1,0 +1,35 @@
+// The customer edition's pages pass the page-text check: each of its layouts over the seeded
+// calendar, with its layout adjustments applied, has no text running into another.
+#include <gtest/gtest.h>
+
+
+#include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
+#include "tests/support/page_text_check.h"
+#include "tests/support/sales_form_test.h"
+
+namespace {
+
+class ClientePaginasTest : public SalesFormTest<TF_RDemonstrativoResultadoVendaFaturamentoDalvor> {
+protected:
+    ClientePaginasTest() : SalesFormTest("cliente_paginas.pdf") {}
+    static void SetUpTestSuite() { CreateSalesDb("sales_cliente_paginas", 120); }
+};
+
+TEST_F(ClientePaginasTest, EveryLayoutOverTheSeededCalendarHasNoTextsThatMeet) {
+    for (int layout = 0; layout < 3; ++layout) {
+        SCOPED_TRACE("layout " + std::to_string(layout));
+        f->dbeEmpresa->SetText("1");
+        f->cxDataInicial->SetDate(45658);
+        f->cxDataFinal->SetDate(45658 + 119);
+        f->rdgTipoRel->SetItemIndex(layout);
+        Imprime();
+        ASSERT_NE(f->RelatorioEscolhido, nullptr);
+        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
+        ASSERT_GT(d.pages.size(), 0u);
+        std::vector<std::string> faults = pagecheck::Faults(d, 40);
+        EXPECT_TRUE(faults.empty()) << f->RelatorioEscolhido->name << ", " << d.pages.size() << " páginas:\n"
+                                    << pagecheck::Report(faults);
+    }
+}
+
+}  // namespace

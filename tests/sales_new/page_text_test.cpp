@@ -1,0 +1,32 @@
+// The new edition's pages pass the page-text check: the analytic layout under each of its breaks
+// and the synthetic layouts, over the seeded calendar, with no text running into another.
+#include <gtest/gtest.h>
+
+#include "tests/sales_new/sales_new_fixture.h"
+#include "tests/support/page_text_check.h"
+
+namespace {
+
+using SalesNewPaginasTest = SalesNewTest;
+
+TEST_F(SalesNewPaginasTest, EveryLayoutAndBreakOverTheSeededCalendarHasNoTextsThatMeet) {
+    struct Case {
+        int layout, quebra;
+    } cases[] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("layout " + std::to_string(c.layout) + ", quebra " + std::to_string(c.quebra));
+        Painel(c.layout);
+        f->rdgTipoRel->Choose(c.layout);
+        f->cxDataFinal->SetDate(45658 + 39);
+        if (c.layout == 0) f->rdgFormatoQuebra->Choose(c.quebra);
+        Imprime();
+        ASSERT_NE(f->RelatorioEscolhido, nullptr);
+        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
+        ASSERT_GT(d.pages.size(), 0u);
+        std::vector<std::string> faults = pagecheck::Faults(d, 40);
+        EXPECT_TRUE(faults.empty()) << f->RelatorioEscolhido->name << ", " << d.pages.size() << " páginas:\n"
+                                    << pagecheck::Report(faults);
+    }
+}
+
+}  // namespace
