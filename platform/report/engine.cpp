@@ -285,11 +285,9 @@ void ForEachElement(std::vector<std::unique_ptr<Element>>& els, F&& f) {
         ForEachElement(e->children, f);
     }
 }
+// Every band of a report, in the order the layout lists them.
 template <typename F>
-void ForEachBandElement(Report& r, F&& f) {
-    auto band = [&](std::unique_ptr<Band>& b) {
-        if (b) ForEachElement(b->elements, f);
-    };
+void ForEachBand(Report& r, F&& band) {
     band(r.title);
     band(r.pageHeader);
     band(r.detail);
@@ -300,6 +298,12 @@ void ForEachBandElement(Report& r, F&& f) {
         band(g.header);
         band(g.footer);
     }
+}
+template <typename F>
+void ForEachBandElement(Report& r, F&& f) {
+    ForEachBand(r, [&](std::unique_ptr<Band>& b) {
+        if (b) ForEachElement(b->elements, f);
+    });
 }
 }  // namespace
 
@@ -389,19 +393,9 @@ void Engine::CheckFields(Report& r, Pipeline* p) {
                 walk(b, e->children);
             }
         };
-    auto band = [&](const std::unique_ptr<Band>& b) {
+    ForEachBand(r, [&](const std::unique_ptr<Band>& b) {
         if (b) walk(b.get(), b->elements);
-    };
-    band(r.title);
-    band(r.pageHeader);
-    band(r.detail);
-    band(r.pageFooter);
-    band(r.summary);
-    for (auto& b : r.subDetails) band(b);
-    for (auto& g : r.groups) {
-        band(g.header);
-        band(g.footer);
-    }
+    });
 }
 
 // ---------------------------------------------------------------- bands

@@ -16,6 +16,7 @@
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
+#include "fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -52,16 +53,6 @@ std::unique_ptr<report::Report> Sample(const std::string& paper, const std::stri
       ]},
       "detail": {"name": "d", "height": 5, "elements": [
         {"type": "label", "name": "e", "caption": "Página de amostra", "left": 0, "top": 0, "width": 80, "height": 5}]}
-    })");
-}
-
-// Three pages of one line each.
-std::unique_ptr<report::Report> ThreePageSample() {
-    return report::Report::FromJson(R"({
-      "name": "tresPaginas", "page": {"paper": "A4"},
-      "title": {"name": "t", "height": 280, "elements": [{"type": "label", "name": "a", "caption": "um", "left": 0, "top": 0, "width": 20, "height": 5}]},
-      "subDetails": [{"name": "s", "height": 280, "elements": [{"type": "label", "name": "b", "caption": "dois", "left": 0, "top": 0, "width": 20, "height": 5}]}],
-      "summary": {"name": "z", "height": 280, "elements": [{"type": "label", "name": "c", "caption": "três", "left": 0, "top": 0, "width": 20, "height": 5}]}
     })");
 }
 
@@ -236,7 +227,7 @@ TEST(PrinterTest, FilePrinterAlwaysListedAndDialogDecides) {
 
 TEST(PrinterTest, APageRangeOutsideTheDocumentIsRefusedAndWritesNothing) {
     TempDir dir;
-    auto r = ThreePageSample();
+    auto r = fixture::ThreePages();
     r->settings.device = report::DeviceType::Printer;
     r->settings.printToFile = true;
     r->settings.printFileName = (dir.path / "faixa.pdf").string();

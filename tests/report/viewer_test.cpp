@@ -8,20 +8,12 @@
 
 #include "platform/report/report.h"
 #include "platform/report/viewer.h"
+#include "fixture.h"
 
 namespace {
 
-std::unique_ptr<report::Report> ThreePages() {
-    return report::Report::FromJson(R"({
-      "name": "tres", "page": {"paper": "A4"},
-      "title": {"name": "t", "height": 280, "elements": [{"type": "label", "name": "a", "caption": "um", "left": 0, "top": 0, "width": 20, "height": 5}]},
-      "subDetails": [{"name": "s", "height": 280, "elements": [{"type": "label", "name": "b", "caption": "dois", "left": 0, "top": 0, "width": 20, "height": 5}]}],
-      "summary": {"name": "z", "height": 280, "elements": [{"type": "label", "name": "c", "caption": "três", "left": 0, "top": 0, "width": 20, "height": 5}]}
-    })");
-}
-
 TEST(ViewerTest, PageMovesClampAndNotify) {
-    auto r = ThreePages();
+    auto r = fixture::ThreePages();
     report::Viewer v;
     v.SetReport(r.get());
     int changes = 0;
@@ -53,7 +45,7 @@ TEST(ViewerTest, PageMovesClampAndNotify) {
 }
 
 TEST(ViewerTest, ZoomAndScrollGeometry) {
-    auto r = ThreePages();
+    auto r = fixture::ThreePages();
     report::Viewer v;
     v.SetReport(r.get());
     v.clientWidth = 1000;

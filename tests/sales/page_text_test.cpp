@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/sales/sales_fixture.h"
-#include "tests/support/page_text_check.h"
 
 namespace {
 
@@ -14,13 +13,7 @@ TEST_F(SalesPaginasTest, EveryLayoutOverTheSeededCalendarHasNoTextsThatMeet) {
         SCOPED_TRACE("layout " + std::to_string(layout));
         Painel(layout);
         f->cxDataFinal->SetDate(45658 + 39);
-        Imprime();
-        ASSERT_NE(f->RelatorioEscolhido, nullptr);
-        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
-        ASSERT_GT(d.pages.size(), 0u);
-        std::vector<std::string> faults = pagecheck::Faults(d, 40);
-        EXPECT_TRUE(faults.empty()) << f->RelatorioEscolhido->name << ", " << d.pages.size() << " páginas:\n"
-                                    << pagecheck::Report(faults);
+        ImprimeSemTextosQueSeEncontram();
     }
 }
 

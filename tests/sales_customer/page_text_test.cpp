@@ -4,7 +4,6 @@
 
 
 #include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
-#include "tests/support/page_text_check.h"
 #include "tests/support/sales_form_test.h"
 
 namespace {
@@ -22,13 +21,7 @@ TEST_F(ClientePaginasTest, EveryLayoutOverTheSeededCalendarHasNoTextsThatMeet) {
         f->cxDataInicial->SetDate(45658);
         f->cxDataFinal->SetDate(45658 + 119);
         f->rdgTipoRel->SetItemIndex(layout);
-        Imprime();
-        ASSERT_NE(f->RelatorioEscolhido, nullptr);
-        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
-        ASSERT_GT(d.pages.size(), 0u);
-        std::vector<std::string> faults = pagecheck::Faults(d, 40);
-        EXPECT_TRUE(faults.empty()) << f->RelatorioEscolhido->name << ", " << d.pages.size() << " páginas:\n"
-                                    << pagecheck::Report(faults);
+        ImprimeSemTextosQueSeEncontram();
     }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/sales_new/sales_new_fixture.h"
-#include "tests/support/page_text_check.h"
 
 namespace {
 
@@ -19,13 +18,7 @@ TEST_F(SalesNewPaginasTest, EveryLayoutAndBreakOverTheSeededCalendarHasNoTextsTh
         f->rdgTipoRel->Choose(c.layout);
         f->cxDataFinal->SetDate(45658 + 39);
         if (c.layout == 0) f->rdgFormatoQuebra->Choose(c.quebra);
-        Imprime();
-        ASSERT_NE(f->RelatorioEscolhido, nullptr);
-        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
-        ASSERT_GT(d.pages.size(), 0u);
-        std::vector<std::string> faults = pagecheck::Faults(d, 40);
-        EXPECT_TRUE(faults.empty()) << f->RelatorioEscolhido->name << ", " << d.pages.size() << " páginas:\n"
-                                    << pagecheck::Report(faults);
+        ImprimeSemTextosQueSeEncontram();
     }
 }
 

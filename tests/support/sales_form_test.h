@@ -12,6 +12,7 @@
 #include "platform/db/query.h"
 #include "platform/report/printer.h"
 #include "platform/ui/script.h"
+#include "tests/support/page_text_check.h"
 #include "tests/support/seeded_db.h"
 
 template <class Form>
@@ -89,6 +90,17 @@ protected:
         std::string t;
         for (int p = 0; p < r.PreparedPageCount(); ++p) t += r.PreparedPages().Texts(p);
         return t;
+    }
+
+    // Presses "&Imprime" and runs the page-text check over the layout the run chose.
+    void ImprimeSemTextosQueSeEncontram() {
+        Imprime();
+        ASSERT_NE(f->RelatorioEscolhido, nullptr);
+        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
+        ASSERT_GT(d.pages.size(), 0u);
+        std::vector<std::string> faults = pagecheck::Faults(d, 40);
+        EXPECT_TRUE(faults.empty()) << f->RelatorioEscolhido->name << ", " << d.pages.size() << " páginas:\n"
+                                    << pagecheck::Report(faults);
     }
 
     ui::Owned<Form> f;
