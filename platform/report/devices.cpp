@@ -42,11 +42,25 @@ PangoFontDescription* Describe(const Font& f) {
     return d;
 }
 
+// Measures are taken in points: hinted metrics or rounded glyph positions would put every advance
+// on a whole point and make a figure look narrower or wider than the PDF draws it.
+PangoLayout* MeasuringLayout(cairo_t* cr) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout), o);
+    pango_context_set_round_glyph_positions(pango_layout_get_context(layout), FALSE);
+    cairo_font_options_destroy(o);
+    pango_layout_context_changed(layout);
+    return layout;
+}
+
 struct LayoutCache {
     // One pango context for measuring, on a tiny image surface in points.
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoLayout* layout = MeasuringLayout(cr);
     ~LayoutCache() {
         g_object_unref(layout);
         cairo_destroy(cr);

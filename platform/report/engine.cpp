@@ -816,9 +816,20 @@ void Engine::Place(Slice& s) {
 bool Engine::SplitSlice(Slice& s, double cut, Slice& rest) {
     // Only wrapped texts that cross the cut can continue; the rest of the slice is moved below it.
     if (cut <= 0 || !s.deferred.empty()) return false;
+    // The page ends after the last whole line of the first text that crosses the cut.
+    auto crosses = [&](const Item& it) {
+        return it.kind == ItemKind::Text && (it.flags & 1) && it.y < cut && it.y + it.h > cut + 1e-6;
+    };
+    double lineCut = cut;
     bool crossing = false;
     for (const Item& it : s.items)
-        if (it.kind == ItemKind::Text && (it.flags & 1) && it.y < cut && it.y + it.h > cut + 1e-6) crossing = true;
+        if (crosses(it)) {
+            double used = 0;
+            FitTextLines(std::string(std::string_view(s.text).substr(it.a, it.b)), doc_->FontAt(it.font), it.w, cut - it.y,
+                         used);
+            lineCut = std::min(lineCut, it.y + used);
+            crossing = true;
+        }
     if (!crossing) return false;
     Slice head;
     head.band = rest.band = s.band;
@@ -836,14 +847,14 @@ bool Engine::SplitSlice(Slice& s, double cut, Slice& rest) {
             }
             into.items.push_back(item);
         };
-        if (it.y + it.h <= cut + 1e-6) {
-            add(head, it, t);
-        } else if (it.y >= cut) {
+        if (it.y + it.h <= lineCut + 1e-6 || (it.kind != ItemKind::Text && it.y < lineCut)) {
+            add(head, it, t);  // a box or line that spans the cut stays where it starts
+        } else if (!crosses(it)) {
             Item moved = it;
-            moved.y -= static_cast<float>(cut);
+            moved.y = std::max(0.0f, moved.y - static_cast<float>(lineCut));
             restHeight = std::max(restHeight, static_cast<double>(moved.y + moved.h));
             add(rest, moved, t);
-        } else if (it.kind == ItemKind::Text && (it.flags & 1)) {
+        } else {
             double used = 0;
             size_t n = FitTextLines(std::string(t), doc_->FontAt(it.font), it.w, cut - it.y, used);
             Item first = it, second = it;
@@ -855,14 +866,10 @@ bool Engine::SplitSlice(Slice& s, double cut, Slice& rest) {
             second.h = std::max(0.0f, it.h - static_cast<float>(used));
             restHeight = std::max(restHeight, static_cast<double>(second.h));
             add(rest, second, tail);
-        } else {
-            Item first = it;
-            first.h = static_cast<float>(cut - it.y);
-            add(head, first, t);
         }
     }
     head.height = cut;
-    rest.height = std::max(restHeight, s.height - cut);
+    rest.height = std::max(restHeight, s.height - lineCut);
     s = std::move(head);
     return true;
 }

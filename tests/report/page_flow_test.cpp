@@ -144,7 +144,7 @@ TEST_F(PageFlowTest, AMemoTallerThanThePageContinuesOnTheNextPagesAboveTheFooter
         EXPECT_EQ(p.Text(*TextItems(p).back()), std::to_string(pg + 1));  // each page keeps its footer
     }
     EXPECT_EQ(joined, longText);  // every line once, in order
-    EXPECT_EQ(d.Texts(static_cast<int>(d.pages.size()) - 1).find("Depois") != std::string::npos, true);
+    EXPECT_NE(d.Texts(static_cast<int>(d.pages.size()) - 1).find("Depois"), std::string::npos) << d.DumpAll();
 }
 
 TEST_F(PageFlowTest, ASubReportTitleStaysWithItsFirstRow) {
@@ -264,7 +264,7 @@ TEST(PageTextCheckTest, FindsTextsThatMeetAndFiguresTooWideForTheirBox) {
     r->Component("d").top = 1.5;
     r->Prepare();
     std::string faults = pagecheck::Report(pagecheck::Faults(r->PreparedPages()));
-    EXPECT_NE(faults.find("\"Custo Total\" (5.0, "), std::string::npos) << faults;
+    EXPECT_NE(faults.find("\"Custo Total\" (tinta "), std::string::npos) << faults;
     EXPECT_NE(faults.find("sobre \"Contribuição\""), std::string::npos) << faults;
     EXPECT_NE(faults.find("\"1.052,26\""), std::string::npos) << faults;
     EXPECT_NE(faults.find("começa à esquerda"), std::string::npos) << faults;

@@ -1,18 +1,20 @@
 // The standard edition's pages pass the page-text check: each of its four layouts over the
-// suite's seeded calendar, with no text running into another.
+// seeded year, with no text running into another.
 #include <gtest/gtest.h>
 
 #include "tests/sales/sales_fixture.h"
 
 namespace {
 
-using SalesPaginasTest = SalesTest;
+class SalesPaginasTest : public SalesTest {
+protected:
+    static void SetUpTestSuite() { CreateDemoDb("sales_paginas"); }
+};
 
-TEST_F(SalesPaginasTest, EveryLayoutOverTheSeededCalendarHasNoTextsThatMeet) {
+TEST_F(SalesPaginasTest, EveryLayoutOverTheSeededYearHasNoTextsThatMeet) {
     for (int layout = 0; layout < 4; ++layout) {
         SCOPED_TRACE("layout " + std::to_string(layout));
-        Painel(layout);
-        f->cxDataFinal->SetDate(45658 + 39);
+        Ano2025(layout);
         ImprimeSemTextosQueSeEncontram();
     }
 }

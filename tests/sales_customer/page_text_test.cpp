@@ -1,7 +1,6 @@
 // The customer edition's pages pass the page-text check: each of its layouts over the seeded
-// calendar, with its layout adjustments applied, has no text running into another.
+// year, with its layout adjustments applied, has no text running into another.
 #include <gtest/gtest.h>
-
 
 #include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
 #include "tests/support/sales_form_test.h"
@@ -11,16 +10,13 @@ namespace {
 class ClientePaginasTest : public SalesFormTest<TF_RDemonstrativoResultadoVendaFaturamentoDalvor> {
 protected:
     ClientePaginasTest() : SalesFormTest("cliente_paginas.pdf") {}
-    static void SetUpTestSuite() { CreateSalesDb("sales_cliente_paginas", 120); }
+    static void SetUpTestSuite() { CreateDemoDb("sales_cliente_paginas"); }
 };
 
-TEST_F(ClientePaginasTest, EveryLayoutOverTheSeededCalendarHasNoTextsThatMeet) {
+TEST_F(ClientePaginasTest, EveryLayoutOverTheSeededYearHasNoTextsThatMeet) {
     for (int layout = 0; layout < 3; ++layout) {
         SCOPED_TRACE("layout " + std::to_string(layout));
-        f->dbeEmpresa->SetText("1");
-        f->cxDataInicial->SetDate(45658);
-        f->cxDataFinal->SetDate(45658 + 119);
-        f->rdgTipoRel->SetItemIndex(layout);
+        Ano2025(layout);
         ImprimeSemTextosQueSeEncontram();
     }
 }

@@ -24,9 +24,15 @@ inline std::vector<std::string> Faults(const report::Document& doc, size_t limit
         const report::Page& p = doc.pages[pg];
         std::vector<report::TextInk> ink = report::InkBoxes(doc, static_cast<int>(pg));
         auto text = [&](const report::TextInk& t) { return "\"" + std::string(p.Text(p.items[t.item])) + "\""; };
-        auto where = [](const report::TextInk& t) {
-            char b[64];
-            std::snprintf(b, sizeof b, "(%.1f, %.1f)", t.x, t.y);
+        // Where a text lies: its inked box, the box it was given and the band it printed in.
+        auto where = [&](const report::TextInk& t) {
+            const report::Item& it = p.items[t.item];
+            std::string band;
+            for (const report::BandSpan& s : p.bands)
+                if (it.y >= s.top - 0.01f && it.y < s.top + s.height) band = doc.BandNameAt(s.name);
+            char b[160];
+            std::snprintf(b, sizeof b, "(tinta %.1f a %.1f, caixa %.1f a %.1f, y %.1f, %s)", t.x, t.x + t.w, it.x, it.x + it.w,
+                          t.y, band.c_str());
             return std::string(b);
         };
         std::sort(ink.begin(), ink.end(), [](const report::TextInk& a, const report::TextInk& b) { return a.y < b.y; });

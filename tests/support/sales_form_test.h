@@ -24,6 +24,12 @@ protected:
     // Every edition's suite seeds 1,500 items; the customer edition needs a longer calendar.
     static void CreateSalesDb(const std::string& prefix, int days) { CreateSeededDb(prefix, 1500, days); }
 
+    // The database the demo command seeds (two years of invoices from 2025), for a year's print.
+    static void CreateDemoDb(const std::string& prefix) {
+        erpdb::DemoOptions o;
+        CreateSeededDb(prefix, o.items, o.days);
+    }
+
     void SetUp() override {
         SeededDbTest::SetUp();
         frame::InstallReportDevices();
@@ -92,6 +98,12 @@ protected:
         return t;
     }
 
+    // A year's print: 2025, company 1, cost warehouse 1, every other filter left empty.
+    void Ano2025(int layout) {
+        Painel(layout);
+        f->cxDataInicial->SetDate(45658);
+        f->cxDataFinal->SetDate(46022);
+    }
     // Presses "&Imprime" and runs the page-text check over the layout the run chose.
     void ImprimeSemTextosQueSeEncontram() {
         Imprime();
