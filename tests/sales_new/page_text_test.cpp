@@ -1,5 +1,5 @@
-// The new edition's pages pass the page-text check: the analytic layout under each of its breaks
-// and the synthetic layouts, over the seeded year, with no text running into another.
+// The new edition's pages pass the page-text check over the seeded year: the analytic layout under
+// each of its breaks, the synthetic layouts and each option's returns-only layout.
 #include <gtest/gtest.h>
 
 #include "tests/sales_new/sales_new_fixture.h"
@@ -21,6 +21,15 @@ TEST_F(SalesNewPaginasTest, EveryLayoutAndBreakOverTheSeededYearHasNoTextsThatMe
         f->rdgTipoRel->Choose(c.layout);
         if (c.layout == 0) f->rdgFormatoQuebra->Choose(c.quebra);
         ImprimeSemTextosQueSeEncontram();
+    }
+    // The bonus category alone: returns and bonus sales, no sale, so each option's returns-only layout.
+    for (int layout = 0; layout < 3; ++layout) {
+        SCOPED_TRACE("somente devoluções, layout " + std::to_string(layout));
+        Ano2025(layout);
+        f->rdgTipoRel->Choose(layout);
+        f->mmCatSaida->SetText("3");
+        ImprimeSemTextosQueSeEncontram();
+        EXPECT_NE(f->RelatorioEscolhido->name.find("Dev"), std::string::npos) << f->RelatorioEscolhido->name;
     }
 }
 
