@@ -27,7 +27,7 @@ std::string Grouped(double headerHeight) {
       "pageHeader": {"name": "cab", "height": 6, "elements": [
         {"type": "label", "name": "lTit", "caption": "Titulo", "left": 0, "top": 0, "width": 40, "height": 5}]},
       "groups": [{"name": "gCli", "breakField": "CLIENTE",
-        "header": {"name": "ghCli", "height": )" + h + R"(, "elements": [
+        "header": {"name": "GroupHeaderCli", "height": )" + h + R"(, "elements": [
           {"type": "label", "name": "lCli", "caption": "Cliente:", "left": 0, "top": 0, "width": 15, "height": 4},
           {"type": "dbtext", "name": "tCli", "field": "CLIENTE", "left": 16, "top": 0, "width": 40, "height": 4}]}}],
       "detail": {"name": "det", "height": 4, "elements": [
@@ -269,6 +269,34 @@ TEST(PageTextCheckTest, FindsTextsThatMeetAndFiguresTooWideForTheirBox) {
     EXPECT_NE(faults.find("\"1.052,26\""), std::string::npos) << faults;
     EXPECT_NE(faults.find("começa à esquerda"), std::string::npos) << faults;
     EXPECT_NE(faults.find("\"abaixo\""), std::string::npos) << faults;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageFlowTest, ThePageTextCheckFindsAGroupHeaderPrintedTwiceOnAPage) {
+    Rows("A", 3);
+    fixture::QueryFixture pp(db, "SELECT * FROM v ORDER BY cliente, seq");
+    auto r = report::Report::FromJson(Grouped(4));
+    r->BindPipeline("pp", pp);
+    r->Prepare();
+    EXPECT_TRUE(pagecheck::Faults(r->PreparedPages()).empty());
+    // The header band printed again on its own page, as a reprint over the break would.
+    report::Document d = r->PreparedPages();
+    report::Page& p = d.pages[0];
+    for (const report::BandSpan s : std::vector<report::BandSpan>(p.bands))
+        if (d.BandNameAt(s.name) == "GroupHeaderCli") {
+            for (const report::Item it : std::vector<report::Item>(p.items))
+                if (it.kind == report::ItemKind::Text && it.y >= s.top && it.y < s.top + s.height) {
+                    report::Item again = it;
+                    again.x += 60;  // beside, so no ink meets: only the repetition is at fault
+                    p.items.push_back(again);
+                }
+            p.bands.push_back(s);
+        }
+    std::string faults = pagecheck::Report(pagecheck::Faults(d));
+    EXPECT_NE(faults.find("cabeçalho GroupHeaderCli impresso duas vezes"), std::string::npos) << faults;
 }
 
 }  // namespace
