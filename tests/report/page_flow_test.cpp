@@ -285,16 +285,18 @@ TEST_F(PageFlowTest, ThePageTextCheckFindsAGroupHeaderPrintedTwiceOnAPage) {
     // The header band printed again on its own page, as a reprint over the break would.
     report::Document d = r->PreparedPages();
     report::Page& p = d.pages[0];
-    for (const report::BandSpan s : std::vector<report::BandSpan>(p.bands))
-        if (d.BandNameAt(s.name) == "GroupHeaderCli") {
-            for (const report::Item it : std::vector<report::Item>(p.items))
-                if (it.kind == report::ItemKind::Text && it.y >= s.top && it.y < s.top + s.height) {
-                    report::Item again = it;
-                    again.x += 60;  // beside, so no ink meets: only the repetition is at fault
-                    p.items.push_back(again);
-                }
-            p.bands.push_back(s);
-        }
+    for (size_t i = 0; i < p.bands.size(); ++i) {
+        const report::BandSpan s = p.bands[i];
+        if (d.BandNameAt(s.name) != "GroupHeaderCli") continue;
+        for (const report::Item it : std::vector<report::Item>(p.items))
+            if (it.kind == report::ItemKind::Text && it.y >= s.top && it.y < s.top + s.height) {
+                report::Item again = it;
+                again.x += 60;  // beside, so no ink meets: only the repetition is at fault
+                p.items.push_back(again);
+            }
+        p.bands.insert(p.bands.begin() + static_cast<ptrdiff_t>(i) + 1, s);
+        break;
+    }
     std::string faults = pagecheck::Report(pagecheck::Faults(d));
     EXPECT_NE(faults.find("cabeçalho GroupHeaderCli impresso duas vezes"), std::string::npos) << faults;
 }

@@ -1,13 +1,12 @@
 // The page-text check: on every page of a document, the inked box of each text run (measured with
 // the font the devices draw it with) must not meet another's, and a right-aligned text must not
 // start left of its box (a figure too wide for its column), and no group header (a band named
-// "...GroupHeader...", as every layout names them) prints twice on one page. Each fault is one line
+// "...GroupHeader...", as every layout names them) prints twice in a row. Each fault is one line
 // naming the page, the texts and where they lie, so a failing suite shows what to widen.
 #pragma once
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -37,17 +36,19 @@ inline std::vector<std::string> Faults(const report::Document& doc, size_t limit
                           t.y, band.c_str());
             return std::string(b);
         };
-        // A group header repeated on a page with the same texts: a header printed twice.
-        std::set<std::string> headers;
+        // A group header right after the same header with the same texts: printed twice. (The same
+        // header again further down is a new group under a new outer group.)
+        std::string previous;
         for (const report::BandSpan& span : p.bands) {
             const std::string& name = doc.BandNameAt(span.name);
-            if (name.find("GroupHeader") == std::string::npos) continue;
             std::string texts;
             for (const report::Item& it : p.items)
                 if (it.kind == report::ItemKind::Text && it.y >= span.top - 0.01f && it.y < span.top + span.height)
                     texts += std::string(p.Text(it)) + "|";
-            if (!headers.insert(name + ":" + texts).second)
+            std::string key = name + ":" + texts;
+            if (name.find("GroupHeader") != std::string::npos && key == previous)
                 add("página " + std::to_string(pg + 1) + ": cabeçalho " + name + " impresso duas vezes (" + texts + ")");
+            previous = key;
         }
         std::sort(ink.begin(), ink.end(), [](const report::TextInk& a, const report::TextInk& b) { return a.y < b.y; });
         for (size_t i = 0; i < ink.size(); ++i) {
