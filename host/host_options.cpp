@@ -1,11 +1,13 @@
 // Parsing of the host's command line, with the user's errors in Portuguese.
 #include "host/host_options.h"
 
+#include <exception>
+
 namespace host {
 
 const char* HostUsage() {
     return "uso: erphost [--db ARQUIVO] --lib BIBLIOTECA [--entry NOME [--modal|--modeless]]... "
-           "[--lang 1|2|3] [--user NOME] [--script ARQUIVO] [--out PASTA]";
+           "[--lang 1|2|3] [--user NOME] [--script ARQUIVO] [--out PASTA [--png N]]";
 }
 
 HostOptions ParseHostOptions(const std::vector<std::string>& args) {
@@ -39,11 +41,22 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
             o.script = value();
         } else if (a == "--out") {
             o.out = value();
+        } else if (a == "--png") {
+            const std::string& v = value();
+            size_t used = 0;
+            int n = -1;
+            try {
+                n = std::stoi(v, &used);
+            } catch (const std::exception&) {
+            }
+            if (used != v.size() || n < 0 || n > 9999) throw UsageError("número de páginas PNG inválido: " + v);
+            o.pngPages = n;
         } else {
             throw UsageError("opção desconhecida: " + a);
         }
     }
     if (o.lib.empty()) throw UsageError("falta a biblioteca (--lib)");
+    if (o.pngPages > 0 && o.out.empty()) throw UsageError("a opção --png exige a pasta de saída (--out)");
     if (sawDb && o.db.empty()) throw UsageError("a opção --db exige um valor");
     return o;
 }

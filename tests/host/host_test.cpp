@@ -28,7 +28,7 @@ using namespace host;
 
 TEST(HostOptions, ParsesTheCommandLine) {
     HostOptions o = ParseHostOptions({"--db", "x.db", "--lib", "lib.so", "--entry", "Ex_A", "--modeless", "--entry",
-                                      "Ex_B", "--lang", "3", "--user", "ANA", "--script", "s.txt", "--out", "out"});
+                                      "Ex_B", "--lang", "3", "--user", "ANA", "--script", "s.txt", "--out", "out", "--png", "3"});
     EXPECT_EQ(o.db, "x.db");
     EXPECT_EQ(o.lib, "lib.so");
     ASSERT_EQ(o.entries.size(), 2u);
@@ -39,7 +39,9 @@ TEST(HostOptions, ParsesTheCommandLine) {
     EXPECT_EQ(o.user, "ANA");
     EXPECT_EQ(o.script, "s.txt");
     EXPECT_EQ(o.out, "out");
+    EXPECT_EQ(o.pngPages, 3);
     EXPECT_EQ(ParseHostOptions({"--lib", "l.so"}).language, 0);
+    EXPECT_EQ(ParseHostOptions({"--lib", "l.so", "--out", "o"}).pngPages, 0) << "no pictures unless asked for";
 }
 
 TEST(HostOptions, RejectsBadCommandLines) {
@@ -53,6 +55,9 @@ TEST(HostOptions, RejectsBadCommandLines) {
         {{"--lib", "l.so", "--modal"}, "depois de --entry"},
         {{"--lib", "l.so", "--entry", "--modal"}, "--entry exige um valor"},
         {{"--lib", "l.so", "--verbose"}, "opção desconhecida: --verbose"},
+        {{"--lib", "l.so", "--out", "o", "--png", "3x"}, "páginas PNG inválido: 3x"},
+        {{"--lib", "l.so", "--out", "o", "--png", "-1"}, "páginas PNG inválido: -1"},
+        {{"--lib", "l.so", "--png", "2"}, "--png exige a pasta de saída"},
     };
     for (const Row& r : rows) {
         try {
@@ -398,7 +403,7 @@ TEST_F(HostRun, IncomeStatementPlaysItsScriptAndWritesItsPages) {
     EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
 
     // The net sales of the session company (1) in 2026, from the invoice-item view's rows: sales,
-    // transfers and bonus sales not cancelled, less returns, of products.
+    // transfers not cancelled, less bonus sales (whatever their invoice's state) and returns, of products.
     auto c = db::Connection::Open((out / "demo.db").string());
     db::Query q(c.get());
     q.SQL().Add("select operacao_categoria, situacao_nota, quantidade_devolvida, peso_devolvido, valor_produto_item,");
@@ -416,7 +421,8 @@ TEST_F(HostRun, IncomeStatementPlaysItsScriptAndWritesItsPages) {
         const std::string cat = q.FieldByName("OPERACAO_CATEGORIA").AsString();
         const std::string sit = q.FieldByName("SITUACAO_NOTA").AsString();
         bool conta = false;
-        if (cat == "V" || cat == "R" || cat == "B") conta = sit != "C" && sit != "R";
+        if (cat == "V" || cat == "R") conta = sit != "C" && sit != "R";
+        if (cat == "B") conta = true;
         if (cat == "D")
             conta = q.FieldByName("QUANTIDADE_DEVOLVIDA").AsFloat() != 0 || q.FieldByName("PESO_DEVOLVIDO").AsFloat() != 0;
         if (!conta) continue;
