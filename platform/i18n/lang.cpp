@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/ui/form.h"
+
 namespace i18n {
 
 namespace {
@@ -94,6 +96,8 @@ Translator::~Translator() {
 void Translator::AddTable(std::string_view data) {
     auto table = ParseTextTable(data);
     entries_.insert(entries_.end(), table.begin(), table.end());
+    // A table is added while its form is being built: its handlers' components may not exist yet.
+    ui::Form::LoadingScope loading(Owner() ? Owner()->OwnerForm() : nullptr);
     Apply(language_);
 }
 

@@ -310,6 +310,7 @@ CheckBox::CheckBox(Component* owner) : Control(owner) { TabStop = true; Width = 
 void CheckBox::SetChecked(bool v) {
     if (v == checked_) return;
     checked_ = v;
+    if (Loading()) return;
     Control::Click();
     Changed();
 }
