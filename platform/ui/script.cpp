@@ -151,6 +151,13 @@ void ScriptedUser::Fail(const Step& s, const std::string& why) const {
     throw ScriptError("roteiro, linha " + std::to_string(s.line) + " (" + s.source + "): " + why);
 }
 
+std::vector<std::string> ScriptedUser::RemainingSteps() const {
+    std::vector<std::string> out;
+    for (size_t i = next_; i < steps_.size(); ++i)
+        out.push_back("linha " + std::to_string(steps_[i].line) + ": " + steps_[i].source);
+    return out;
+}
+
 void ScriptedUser::RunAll() {
     while (const Step* s = Peek()) {
         ++next_;

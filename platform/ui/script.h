@@ -64,6 +64,8 @@ public:
     void RunAll();
     bool Finished() const { return next_ >= steps_.size(); }
     size_t Remaining() const { return steps_.size() - next_; }
+    // The steps not played yet, "linha N: step" each.
+    std::vector<std::string> RemainingSteps() const;
     // Transcript of the steps done, one line each.
     const std::vector<std::string>& Transcript() const { return transcript_; }
 
