@@ -53,7 +53,7 @@ struct Syntax {
 
 const Syntax kSyntax[] = {
     {"focus", 1, 0, false, false},  {"type", 0, 0, true, true},      {"key", 1, 0, false, false},
-    {"click", 1, 0, false, false},  {"dblclick", 1, 0, false, false}, {"tick", 2, 1, false, false},
+    {"click", 2, 1, false, false},  {"dblclick", 2, 1, false, false}, {"tick", 2, 1, false, false},
     {"choose", 1, 0, true, true},   {"title", 2, 0, false, false},    {"mark", 2, 0, false, false},    {"popup", 1, 1, false, false},
     {"close", 0, 0, false, false},  {"answer", 1, 0, true, false},
 };
@@ -149,6 +149,14 @@ void ScriptedUser::Detach() {
 
 void ScriptedUser::Fail(const Step& s, const std::string& why) const {
     throw ScriptError("roteiro, linha " + std::to_string(s.line) + " (" + s.source + "): " + why);
+}
+
+int ScriptedUser::GridRow(const Step& s, DBGrid& grid, const std::string& row) const {
+    db::Query* q = grid.Query();
+    int r = 0;
+    try { r = std::stoi(row); } catch (...) {}
+    if (!q || r < 1 || r > q->RecordCount()) Fail(s, "a grade não tem a linha " + row);
+    return r;
 }
 
 std::vector<std::string> ScriptedUser::RemainingSteps() const {
@@ -288,12 +296,21 @@ void ScriptedUser::RunStep(const Step& s) {
         } else if (v == "click" || v == "dblclick") {
             Form& f = activeForm();
             Component* any = f.FindComponent(s.args[0].substr(s.args[0].find('.') + 1));
-            if (auto* m = dynamic_cast<MenuItem*>(any); m && s.args[0].find('.') == std::string::npos) {
+            if (auto* m = dynamic_cast<MenuItem*>(any); m && s.args[0].find('.') == std::string::npos && s.args.size() == 1) {
                 if (!m->Visible || !m->Enabled) Fail(s, "item de menu indisponível: " + s.args[0]);
                 m->Click();
                 return;
             }
             Control& c = Target(s, s.args[0], true);
+            if (s.args.size() == 2) {  // a row of a grid
+                auto* g = dynamic_cast<DBGrid*>(&c);
+                if (!g) Fail(s, "não é uma grade: " + s.args[0]);
+                const int r = GridRow(s, *g, s.args[1]);
+                if (!focusFirst(c)) return;
+                if (v == "click") g->ClickRow(r);
+                else g->DblClickRow(r);
+                return;
+            }
             if (!focusFirst(c)) return;
             if (v == "click") c.Click();
             else c.DblClick();
@@ -372,13 +389,9 @@ void ScriptedUser::RunStep(const Step& s) {
             auto* g = dynamic_cast<DBGrid*>(&c);
             if (!g) Fail(s, "não é uma grade: " + s.args[0]);
             if (!g->MultiSelect) Fail(s, "a grade não permite marcar várias linhas");
-            db::Query* q = g->Query();
-            int r = 0;
-            try { r = std::stoi(s.args[1]); } catch (...) {}
-            if (!q || r < 1 || r > q->RecordCount()) Fail(s, "a grade não tem a linha " + s.args[1]);
+            const int r = GridRow(s, *g, s.args[1]);
             if (!focusFirst(c)) return;
-            g->SetRow(r);
-            g->ToggleMark(r);
+            g->ClickRow(r, ssCtrl);  // Ctrl+click: toggles the row's mark, keeps the others
         } else if (v == "popup") {
             Control& c = s.args.empty() ? static_cast<Control&>(activeForm()) : Target(s, s.args[0], true);
             if (!c.Popup) Fail(s, "o controle não tem menu: " + c.Name);
