@@ -207,9 +207,6 @@ public:
     void DoEnter() override;
     bool DoExit() override;
     bool SetProperty(const std::string& name, const std::string& value) override;
-
-private:
-    std::string lastGood_;
 };
 
 class Panel : public Control {

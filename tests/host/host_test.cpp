@@ -518,3 +518,31 @@ TEST_F(HostRun, UnplayedScriptStepsFailTheRunByName) {
     EXPECT_NE(r.log.find("linha 2: click B_Visualiza"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("linha 3: expect form F_Preview"), std::string::npos) << r.log;
 }
+
+// A mistyped date stays as typed, so the run's own check speaks instead of another period being
+// printed: through the host, on the standard sales form and on the income form.
+TEST_F(HostRun, MistypedDatesReachTheRunsOwnChecks) {
+    ASSERT_EQ(Output({ERPDB_SEED_PATH, "--items", "200", "--out", Db()}), "");
+    struct Row {
+        const char* lib;
+        const char* entry;
+        const char* steps;
+    } rows[] = {
+        {RELVENDAS_PATH, "Ex_F_RDemonstrativoResultadoVendaFaturamento",
+         "focus dbeAlmoxarifado\ntype 1\nfocus cxDataInicial\ntype 31/02/2025\nfocus cxDataFinal\ntype 31/03/2025\n"
+         "expect text cxDataInicial 31/02/2025\nclick B_Visualiza\nexpect message Período não informado corretamente!\n"
+         "answer ok\nexpect text cxDataInicial 31/02/2025\nclose\n"},
+        {RELCONTABIL_PATH, "Ex_F_RDemonstrativoResultadoExercicio",
+         "focus Edt_DataInicio\ntype 31/02/2025\nfocus Edt_DataFim\ntype 31/12/2025\nfocus Edt_DataBase\ntype 31/12/2025\n"
+         "click B_Visualiza\nexpect message ATENÇÃO: É necessário informar a data inicial.\nanswer ok\n"
+         "expect focus Edt_DataInicio\nexpect text Edt_DataInicio 31/02/2025\nclose\n"},
+    };
+    for (const Row& row : rows) {
+        const fs::path script = dir_ / "data_errada.txt";
+        std::ofstream(script) << row.steps;
+        HostResult r = Host({"--db", Db(), "--lib", row.lib, "--entry", row.entry, "--script", script.string(), "--out",
+                             (dir_ / "out").string()},
+                            {"ASAN_OPTIONS=detect_leaks=0"});
+        EXPECT_EQ(r.exitCode, 0) << row.entry << "\n" << r.log;
+    }
+}
