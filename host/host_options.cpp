@@ -24,7 +24,9 @@ std::string HostHelp() {
            "  --script ARQUIVO  roteiro de passos do usuário; passos não executados fazem a execução falhar\n"
            "  --out PASTA       pasta das páginas, PDFs e imagens gerados\n"
            "  --help            mostra esta ajuda\n"
-           "Ambiente: ERPHOST_USER, ERPHOST_PASSWORD, ERPHOST_ROLE_PASSWORD (nunca mostrados).";
+           "Ambiente (nunca mostrados): ERPHOST_USER, ERPHOST_PASSWORD, ERPHOST_ROLE_PASSWORD (senha do papel\n"
+           "DRAVO_USER que o banco confere); RELP_DB_SERVER, RELP_DB_USER, RELP_DB_PASSWORD, RELP_ROLE_PASSWORD\n"
+           "(a conexão própria das bibliotecas).";
 }
 
 HostOptions ParseHostOptions(const std::vector<std::string>& args) {
