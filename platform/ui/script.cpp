@@ -8,6 +8,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/render.h"
 #include "platform/ui/utf8.h"
 
 namespace ui {
@@ -55,7 +56,7 @@ const Syntax kSyntax[] = {
     {"focus", 1, 0, false, false},  {"type", 0, 0, true, true},      {"key", 1, 0, false, false},
     {"click", 2, 1, false, false},  {"dblclick", 2, 1, false, false}, {"tick", 2, 1, false, false},
     {"choose", 1, 0, true, true},   {"title", 2, 0, false, false},    {"mark", 2, 0, false, false},    {"popup", 1, 1, false, false},
-    {"close", 0, 0, false, false},  {"answer", 1, 0, true, false},
+    {"close", 0, 0, false, false},  {"snapshot", 0, 0, true, true},  {"answer", 1, 0, true, false},
 };
 
 int AnswerCode(const std::string& b) {
@@ -398,6 +399,12 @@ void ScriptedUser::RunStep(const Step& s) {
             c.Popup->Popup();
         } else if (v == "close") {
             activeForm().Close();
+        } else if (v == "snapshot") {
+            try {
+                RenderFormToPng(activeForm(), s.args[0]);
+            } catch (const std::exception& e) {
+                Fail(s, e.what());
+            }
         } else if (v == "answer") {
             Fail(s, "não há caixa de mensagem nem diálogo aberto");
         } else if (v == "expect") {

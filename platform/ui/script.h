@@ -23,6 +23,7 @@
 //                           the other marks (row number from 1)
 //   popup NAME              open the popup menu of a control (the form when NAME is omitted)
 //   close                   close the active form as its window's close button does
+//   snapshot FILE           draw the active form to FILE as PNG, for a person to look at
 //   answer BUTTON [TEXT]    answer the open message box (ok, cancel, yes, no, abort, retry,
 //                           ignore) or dialog: "answer save PATH", "answer print", "answer cancel"
 //   expect message TEXT     the open message box (or the last one shown) reads TEXT
