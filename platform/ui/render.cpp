@@ -48,9 +48,9 @@ void LayoutChildren(const Control& parent, const Rect& area, std::map<const Cont
         }
         if (bar && c->Align == Align::None) {
             // A caption longer than the bar's button width widens its button rather than being cut.
-            int w = dynamic_cast<const ToolButton*>(c) ? c->Width : bar->ButtonWidth;
-            if (!dynamic_cast<const ToolButton*>(c) && !c->Caption().empty())
-                w = std::max(w, TextWidth(StripAmp(c->Caption()), c->Font) + 12);
+            const bool button = dynamic_cast<const SpeedButton*>(c) || dynamic_cast<const Button*>(c);
+            int w = button ? bar->ButtonWidth : c->Width;
+            if (button && !c->Caption().empty()) w = std::max(w, TextWidth(StripAmp(c->Caption()), c->Font) + 12);
             r = {flowX, 0, w, bar->ButtonHeight};
             flowX += r.w;
         }
