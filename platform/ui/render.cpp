@@ -10,6 +10,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/services.h"
 
 namespace ui {
 
@@ -246,6 +247,9 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
             }
             x += w;
         }
+        if (rows == 0)
+            p.Text(PackText("GridNoDataText", "<Não há dados para exibir>"), {r.x, r.y + 20, r.w, 18}, color::GrayText,
+                   Alignment::Center);
         if (!g->FooterField.empty()) p.Text(g->FooterText(), {r.x, r.y + r.h - 18, r.w, 18}, 0x000000, Alignment::Left);
     } else if (auto* pc = dynamic_cast<const PageControl*>(&c)) {
         p.Box({r.x, r.y + 20, r.w, r.h - 20}, c.Color, 0xA0A0A0);

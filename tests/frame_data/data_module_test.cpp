@@ -19,6 +19,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/services.h"
 
 namespace {
 
@@ -222,13 +223,19 @@ TEST_F(DataModule, TranslationFileNextToTheHost) {
         EXPECT_FALSE(m->cxLocalizer.Active());
         ui::Free(m);
     }
-    std::ofstream(dir / "traducaodevexpress.ini") << "[Portuguese]\nsButtonOk=Ok\n[Spanish]\nsButtonOk=Aceptar\n";
+    EXPECT_EQ(ui::PackText("GridNoDataText", "<sem dados>"), "<sem dados>");
+    std::ofstream(dir / "traducaodevexpress.ini")
+        << "[Portuguese]\nsButtonOk=Ok\n[Spanish]\nsButtonOk=Aceptar\nGridNoDataText=<No hay datos>\n";
     {
         auto* m = ui::CreateForm<frame::TDataModule_Library>(nullptr);
         EXPECT_TRUE(m->cxLocalizer.Active());
         EXPECT_EQ(m->cxLocalizer.LanguageIndex(), 1);
+        // The pack's controls read the file's language; a key it lacks keeps the built-in text.
+        EXPECT_EQ(ui::PackText("GridNoDataText", "<sem dados>"), "<No hay datos>");
+        EXPECT_EQ(ui::PackText("OutraChave", "texto"), "texto");
         ui::Free(m);
     }
+    EXPECT_EQ(ui::PackText("GridNoDataText", "<sem dados>"), "<sem dados>");
     ui::App().ExeName.clear();
 }
 
