@@ -81,7 +81,8 @@ INSERT INTO "DRAVO_GER.OBJETO_CUSTO" VALUES
  (1, 'ADMINISTRAÇÃO', 1), (2, 'COMERCIAL', 1), (3, 'PRODUÇÃO', 1), (4, 'LOGÍSTICA', 1), (5, 'FROTA', 1),
  (6, 'PROJETOS ENCERRADOS', 0);
 
--- Chart of accounts of company 1 (shared by its branches 2 and 3) and of company 4.
+-- Chart of accounts of company 1 (shared by its branches 2 and 3) and of company 4. Purchases are
+-- paid against the stock account 1104: they reach the income statement as cost of goods, not as expenses.
 INSERT INTO "DRAVO_FIS.CONTA_CONTABIL"
  (SEQUENCIAL_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, CLASSIFICACAO, DESCRICAO, ATIVA, SEQUENCIAL_CONTA_PAI, NATUREZA) VALUES
  (1, 1, 3, '3', 'DESPESAS', 1, NULL, 'D'),
@@ -100,6 +101,9 @@ INSERT INTO "DRAVO_FIS.CONTA_CONTABIL"
  (14, 1, 3202, '3.2.02', 'JUROS PAGOS', 1, 3, 'D'),
  (15, 1, 3203, '3.2.03', 'IOF', 1, 3, 'D'),
  (16, 1, 3204, '3.2.04', 'RENDIMENTOS DE APLICAÇÕES', 1, 3, 'C'),
+ (17, 1, 1, '1', 'ATIVO', 1, NULL, 'D'),
+ (18, 1, 11, '1.1', 'ATIVO CIRCULANTE', 1, 17, 'D'),
+ (19, 1, 1104, '1.1.04', 'ESTOQUE DE MERCADORIAS', 1, 18, 'D'),
  (20, 4, 3, '3', 'DESPESAS', 1, NULL, 'D'),
  (21, 4, 3101, '3.1.01', 'DESPESAS ADMINISTRATIVAS', 1, 20, 'D');
 INSERT INTO "DRAVO_GER.EMPENHO" (CODIGO_EMPENHO, DESCRICAO, SEQUENCIAL_CONTA_CONTABIL, ATIVO)

@@ -227,6 +227,7 @@ public:
         Capote();
         Suppliers();
         Simulate();
+        PurchaseApportionment();
         Stock();
     }
 
@@ -546,6 +547,7 @@ private:
         tit(seq, company, company, supplier, "P" + std::to_string(seq), std::string(1, origem), std::string(1, aprov),
             static_cast<double>(day), static_cast<double>(day), static_cast<double>(due), value, abat ? OptD(R2(value * 0.03)) : OptD(),
             abat ? OptD(3.5) : OptD(), notaEntrada);
+        if (notaEntrada) compras_.push_back({seq, value});
         if (conta) {
             if (rng_.Chance(0.7)) {
                 rat(++seqRateio_, seq, conta->first, conta->second, value);
@@ -924,6 +926,14 @@ private:
         }
     }
 
+    // The payables of entry invoices, apportioned whole to the stock account and the logistics cost
+    // object. Written after the simulation and with no draw, so every other row stays as it was.
+    void PurchaseApportionment() {
+        auto& rat = Ins("DRAVO_FIN.RATEIO_TITULO_PAGAR",
+                        "SEQUENCIAL_RATEIO,SEQUENCIAL_TITULO_PAGAR,CODIGO_EMPENHO,CODIGO_OBJETO_CUSTO,VALOR_RATEIO");
+        for (const auto& [titulo, valor] : compras_) rat(++seqRateio_, titulo, kContaEstoque, kObjetoLogistica, valor);
+    }
+
     // The stock positions left by the movements, plus stock records with no movement at all.
     void Stock() {
         auto& est = Ins("DRAVO_MAT.ESTOQUE", "CODIGO_EMPRESA,CODIGO_ALMOXARIFADO,CODIGO_MATERIAL,QUANTIDADE,PESO");
@@ -938,6 +948,8 @@ private:
 
     static constexpr int kAgents = 12;
     static constexpr int kSuppliers = 20;
+    static constexpr int kContaEstoque = 1104;
+    static constexpr int kObjetoLogistica = 4;
 
     sqlite3* db_;
     const DemoOptions& o_;
@@ -955,6 +967,7 @@ private:
     std::map<int, std::pair<int64_t, int>> romaneioAtual_;
     std::map<int, int64_t> numeroNota_;
     std::multimap<int, PendingReturn> returns_;
+    std::vector<std::pair<int64_t, double>> compras_;  // payables of entry invoices: title, value
     int64_t seqMov_ = 0, seqNotaEntrada_ = 0, seqItemEntrada_ = 0, seqTituloPagar_ = 0, seqRateio_ = 0,
             seqPagamento_ = 0, seqBaixaFaturaPagar_ = 0, seqNota_ = 0, seqItemNota_ = 0, seqPedido_ = 0,
             seqItemPedido_ = 0, seqRomaneio_ = 0, seqDevolucao_ = 0, seqTituloReceber_ = 0, seqRecebimento_ = 0,

@@ -654,6 +654,8 @@ void TF_RDemonstrativoResultadoExercicio::Qr_RelatorioAfterOpen(db::Query& dataS
 
 void TF_RDemonstrativoResultadoExercicio::Qr_DespesaContabilAfterOpen(db::Query& dataSet) {
     ppReport->Component("ppRegion1").visible = !dataSet.IsEmpty();
+    // Without expense rows the list would still close with a total of zeros under no titles.
+    ppReport->Component("ppSubReport1").visible = !dataSet.IsEmpty();
 }
 
 void TF_RDemonstrativoResultadoExercicio::AjustaLayout() {
@@ -670,7 +672,7 @@ void TF_RDemonstrativoResultadoExercicio::AjustaLayout() {
     r.Component("ppLblDescricaoConta").left = descricao;
     r.Component("ppDBTextCodigoConta").left = r.Component("ppLblCodigoConta").left;
     r.Component("ppDBTextDescricaoConta").left = r.Component("ppLblDescricaoConta").left;
-    for (const char* nome : {"ppLabelCredito", "ppDBTextCredito", "ppDBCalcCreditoObjeto", "ppDBCalcCreditoTotal"})
+    for (const char* nome : {"ppLabelCredito", "ppDBTextCredito", "ppDBCalcCreditoObjeto", "ppDBCalcCreditoTotal", "ppLineCredito"})
         r.Component(nome).visible = credito;
     r.Component("myCheckBoxImprimeMovimentacaoBancaria").checked = ChkBxMovimentacaoBancaria->Checked();
     r.Component("myCheckBoxQuebrarObjetoCusto").checked = quebra;
@@ -721,6 +723,7 @@ void TF_RDemonstrativoResultadoExercicio::ppGroupFooterBand1BeforePrint(report::
     for (const char* nome : {"ppLineObjetoCusto", "ppDBCalcDebitoObjeto", "ppDBCalcSaldoObjeto", "ppDBCalcPercentualObjeto"})
         ppReport->Component(nome).visible = varias;
     ppReport->Component("ppDBCalcCreditoObjeto").visible = varias && credito;
+    ppReport->Component("ppLineCredito").visible = varias && credito;
     // A single-row cost object prints no sums: only a thin gap closes it.
     band.height = (linha == 1 ? 0.0659667 : 0.1979) * kMmPorPolegada;
 }

@@ -36,9 +36,10 @@ select 0 "Código", '<Todas>' "Descrição" from dual
 union all
 select f.codigo_familia "Código", f.nome "Descrição"
   from dravo_mat.familia f
- where exists (select 1 from dravo_mat.v_material m
+ where :tipo = 'T'
+    or exists (select 1 from dravo_mat.v_material m
                 where m.codigo_familia = f.codigo_familia
-                  and (:tipo = 'T' or (:tipo = 'P' and m.tipo_material = 'P') or (:tipo = 'M' and m.tipo_material <> 'P')))
+                  and ((:tipo = 'P' and m.tipo_material = 'P') or (:tipo = 'M' and m.tipo_material <> 'P')))
  order by 1
 -- name: PesquisaGrupo
 select 0 "Código", '<Todos>' "Descrição", 0 familia from dual

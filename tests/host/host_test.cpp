@@ -427,7 +427,7 @@ TEST_F(HostRun, IncomeStatementPlaysItsScriptAndWritesItsPages) {
     EXPECT_FALSE(fs::exists(out / ("relcontabil_demonstrativo_p" + std::to_string(pages + 1) + ".png")));
 
     // The net sales of the session company (1) in 2026, from the invoice-item view's rows: sales,
-    // transfers and bonus sales not cancelled, less returns, of products.
+    // transfers not cancelled, less bonus sales (whatever their invoice's state) and returns, of products.
     auto c = db::Connection::Open((out / "demo.db").string());
     db::Query q(c.get());
     q.SQL().Add("select operacao_categoria, situacao_nota, quantidade_devolvida, peso_devolvido, valor_produto_item,");
@@ -445,7 +445,8 @@ TEST_F(HostRun, IncomeStatementPlaysItsScriptAndWritesItsPages) {
         const std::string cat = q.FieldByName("OPERACAO_CATEGORIA").AsString();
         const std::string sit = q.FieldByName("SITUACAO_NOTA").AsString();
         bool conta = false;
-        if (cat == "V" || cat == "R" || cat == "B") conta = sit != "C" && sit != "R";
+        if (cat == "V" || cat == "R") conta = sit != "C" && sit != "R";
+        if (cat == "B") conta = true;
         if (cat == "D")
             conta = q.FieldByName("QUANTIDADE_DEVOLVIDA").AsFloat() != 0 || q.FieldByName("PESO_DEVOLVIDO").AsFloat() != 0;
         if (!conta) continue;

@@ -41,9 +41,41 @@ TEST_F(IncomeTest, FormShowDefaultsToTheSessionCompanyTodayAndItsActiveWarehouse
     EXPECT_FALSE(form->Edt_Grupo->Enabled());
     EXPECT_FALSE(form->MDesconsideraGrupo->Enabled());
     EXPECT_FALSE(form->ChkBxMovimentacaoBancariaCredito->Enabled());
-    // Only permitted companies are offered.
-    for (const std::string& item : form->cbxEmpresa->Items) EXPECT_NE(item.find(") "), std::string::npos);
+    // Only the companies the user may see are offered: 1 to 3 and 77, never the holding (4).
+    const std::vector<std::string> esperadas = {"(01) ", "(02) ", "(03) ", "(77) "};
+    std::vector<std::string> empresas, locais;
+    for (const std::string& item : form->cbxEmpresa->Items) empresas.push_back(item.substr(0, 5));
+    for (const std::string& item : form->cbxEmpresaLocal->Items) locais.push_back(item.substr(0, 5));
+    EXPECT_EQ(empresas, esperadas);
+    EXPECT_EQ(locais, (std::vector<std::string>{" <Tod", "(01) ", "(02) ", "(03) ", "(77) "}));
+    for (ui::SpeedButton* b : {form->Btn_PesquisaEmpenho, form->Btn_PesquisaAlmoxarifado, form->Btn_CategoriaCompra,
+                               form->Btn_PesquisaFamilia, form->Btn_PesquisaGrupo, form->Btn_PesquisaDesconsiderarConta,
+                               form->Btn_PesquisaDesconsiderarGrupo})
+        EXPECT_EQ(b->Hint, "Consulta ...") << b->Name;
 }
+
+namespace {
+
+// The fixture's figures for March 2026, worked out by hand. The moving average of A is
+// (1000 + 600) / 150 after the purchase of 10/03; B cost 20.00 a unit, C 20.00 a unit.
+constexpr double kMediaA = 1600.0 / 150;
+// Group A (kg): 100 kg at 10.00 before the period; 50 kg bought for 600 + 30 IPI + 20 freight - 5 item
+// discount - the invoice discount of 10; sold: 30 kg for 900 + 10 freight, a complement note of 40 with
+// no quantity (counts 1 kg and 1 unit), 6 kg returned on 25/03 (a fifth of the sale: 180 + 2), and a
+// cancelled sale that does not count. Closing: 100 + 50 - 30 + 6 = 126 kg at the average.
+const std::vector<double> kGrupoA = {100, 100, 1000, 50, 50, 635, 30 + 1 - 6, 30 + 1 - 6, 910 + 40 - 182,
+                                     126, 126, 126 * kMediaA};
+// Group B (units of 2 kg): 10 units before the period; a freight-only entry of 50 (no quantity, no
+// goods); sold 4 units for 300 and a zero-quantity item of 25 that is no complement note (counts no
+// unit); two bonus invoices of 1 unit each, 75 and 60, the second cancelled, both taken off. Closing:
+// 10 - 4 - 1 = 5 units valued by the unit, not by the weight.
+const std::vector<double> kGrupoB = {10, 20, 200, 0, 0, 50, 4 - 1 - 1, 8 - 2 - 2, 300 + 25 - 75 - 60, 5, 10, 5 * 20.0};
+// Group C (units of 5 kg): 8 units bought on 12/03 for 160 and never sold: it closes at that cost.
+const std::vector<double> kGrupoC = {0, 0, 0, 8, 40, 160, 0, 0, 0, 8, 40, 160};
+
+double Saldo(const std::vector<double>& g) { return g[2] + g[5] - g[11]; }
+
+}  // namespace
 
 TEST_F(IncomeTest, FiguresMatchTheHandComputation) {
     form->MDesconsideraContas->SetText("7703");
@@ -51,47 +83,44 @@ TEST_F(IncomeTest, FiguresMatchTheHandComputation) {
     ASSERT_EQ(user->modals, 1) << LastMessage();
 
     auto g = Grupos(form->Qr_Relatorio);
-    ASSERT_EQ(g.size(), 2u);
-    // Group A: 100 kg at 10.00 before the period; 50 kg bought on 10/03 for 600 + 30 IPI + 20 freight
-    // - 5 item discount - the whole invoice discount of 10; 30 kg sold for 900 + 10 freight.
-    // Closing: 120 kg at the moving average (1000 + 600) / 150.
-    const double mediaA = (1000.0 + 600.0) / 150.0;
-    std::vector<double> a = {100, 100, 1000, 50, 50, 600 + 30 + 20 - 5 - 10, 30, 30, 910, 120, 120,
-                             std::round(mediaA * 120 * 1e6) / 1e6};
-    // Group B: 10 units (20 kg) at 20.00 a unit; 4 units (8 kg) sold for 300; its value follows the weight.
-    std::vector<double> b = {10, 20, 20.0 * 20, 0, 0, 0, 4, 8, 300, 6, 12, 20.0 * 12};
+    ASSERT_EQ(g.size(), 3u);
     for (size_t i = 0; i < 12; ++i) {
-        EXPECT_NEAR(g[7711][i], a[i], 1e-6) << "grupo A, coluna " << i;
-        EXPECT_NEAR(g[7712][i], b[i], 1e-6) << "grupo B, coluna " << i;
+        EXPECT_NEAR(g[7711][i], kGrupoA[i], 1e-6) << "grupo A, coluna " << i;
+        EXPECT_NEAR(g[7712][i], kGrupoB[i], 1e-6) << "grupo B, coluna " << i;
+        EXPECT_NEAR(g[7714][i], kGrupoC[i], 1e-6) << "grupo C, coluna " << i;
     }
-    const double vendas = 910 + 300;
-    const double custo = (a[2] + a[5] - a[11]) + (b[2] + b[5] - b[11]);
-    const double lucroBruto = vendas - custo;
-    EXPECT_NEAR(Valor(form->Qr_Relatorio, "VALOR_TOTAL_VENDA"), vendas, 1e-6);
+    const double vendas = kGrupoA[8] + kGrupoB[8];
+    const double lucroBruto = vendas - Saldo(kGrupoA) - Saldo(kGrupoB) - Saldo(kGrupoC);
+    EXPECT_NEAR(Valor(form->Qr_Relatorio, "VALOR_TOTAL_VENDA"), 958, 1e-6);
     EXPECT_NEAR(Valor(form->Qr_Relatorio, "LUCRO_BRUTO"), lucroBruto, 1e-6);
+    EXPECT_LT(lucroBruto, vendas);
 
-    // Interest 5 + fine 1 and discounts 2 + 0.5 on the receipt; supplier surcharge and discount truncated.
+    // Receipts: interest 5 + fine 1, discounts 2 + 0.5 and 20 on their receipts, the partial abatement
+    // of 30 once for its title although two receipts carry it; the full abatement of 20 is the
+    // receipt's own discount and does not count again.
     EXPECT_NEAR(Valor(form->Qr_Recebimentos, "ACRESCIMO"), 6, 1e-9);
-    EXPECT_NEAR(Valor(form->Qr_Recebimentos, "DESCONTO"), 2.5, 1e-9);
-    EXPECT_NEAR(Valor(form->Qr_Pagamento, "PAGAMENTO_ACRESCIMO"), 12.34, 1e-9);
+    EXPECT_NEAR(Valor(form->Qr_Recebimentos, "DESCONTO"), 2 + 0.5 + 20 + 30, 1e-9);
+    // Payments: surcharge 12.345 and discount 3.999 truncated, plus the collection fee of 3.50.
+    EXPECT_NEAR(Valor(form->Qr_Pagamento, "PAGAMENTO_ACRESCIMO"), 12.34 + 3.5, 1e-9);
     EXPECT_NEAR(Valor(form->Qr_Pagamento, "PAGAMENTO_DESCONTO"), 3.99, 1e-9);
-    const double atualizado = lucroBruto - 2.5 + 6 + 3.99 - 12.34;
+    const double atualizado = lucroBruto - 52.5 + 6 + 3.99 - 15.84;
     EXPECT_NEAR(Valor(form->Qr_LucroBrutoAtualizado, "LUCRO_BRUTO_ATUALIZADO"), atualizado, 1e-9);
 
-    // Payments apportioned: 600 + 300 to account 7701, 400 to 7702; 7703 is excluded; the title of
-    // value 0 apportions nothing.
+    // Payments due in March, apportioned: account 7701 takes 600 + 300 + 200 (the local company 78's)
+    // + 60 % of the dollar title's 520 paid; 7702 takes 400 + 40 % of 520; 7703 is excluded; the title
+    // of value 0 apportions nothing.
     db::Query& d = form->Qr_DespesaContabil;
     ASSERT_EQ(d.RecordCount(), 2);
     d.First();
     EXPECT_EQ(d.FieldByName("CODIGO_EMPENHO").AsInteger(), 7701);
-    EXPECT_NEAR(d.FieldByName("SALDO").AsFloat(), -900, 1e-9);
-    EXPECT_NEAR(d.FieldByName("PERCENTUAL").AsFloat(), std::round(900.0 / 1300 * 100 * 1e5) / 1e5, 1e-9);
+    EXPECT_NEAR(d.FieldByName("SALDO").AsFloat(), -(600 + 300 + 200 + 312), 1e-9);
+    EXPECT_NEAR(d.FieldByName("PERCENTUAL").AsFloat(), std::round(1412.0 / 2020 * 100 * 1e5) / 1e5, 1e-9);
     d.Next();
     EXPECT_EQ(d.FieldByName("CODIGO_EMPENHO").AsInteger(), 7702);
-    EXPECT_NEAR(d.FieldByName("DEBITO").AsFloat(), -400, 1e-9);
-    EXPECT_NEAR(Valor(d, "VALOR_TOTAL"), -1300, 1e-9);
+    EXPECT_NEAR(d.FieldByName("DEBITO").AsFloat(), -(400 + 208), 1e-9);
+    EXPECT_NEAR(Valor(d, "VALOR_TOTAL"), -2020, 1e-9);
 
-    const double liquido = atualizado - 1300;
+    const double liquido = atualizado - 2020;
     EXPECT_NEAR(Valor(form->Qr_LucroLiquido, "LUCRO_LIQUIDO"), liquido, 1e-9);
     EXPECT_NEAR(Valor(form->Qr_LucroLiquido, "TRANSF_LUCROS_PREJUIZOS"), liquido, 1e-9);
     EXPECT_NEAR(Valor(form->Qr_LucroLiquido, "SALDO_APURADO_PERIODO"), 0, 1e-12);
@@ -109,39 +138,58 @@ struct Ajuste {
     int linhasDespesa;
 };
 
+namespace {
+
+// Chooses the combo item whose text starts with `inicio`.
+void Escolhe(ui::ComboBox& combo, const std::string& inicio) {
+    for (size_t i = 0; i < combo.Items.size(); ++i)
+        if (combo.Items[i].rfind(inicio, 0) == 0) combo.SetItemIndex(static_cast<int>(i));
+}
+
+}  // namespace
+
 TEST_F(IncomeTest, FiltersAndExclusionsGiveTheSectionTotals) {
-    const double lb = 1210 - (1000 + 635 - 1280) - (400 - 240);
+    const double lb = 958 - Saldo(kGrupoA) - Saldo(kGrupoB) - Saldo(kGrupoC);
     const std::vector<Ajuste> casos = {
-        {"padrao", [](auto&) {}, -1500, lb, 3},
-        {"conta excluida", [](auto& f) { f.MDesconsideraContas->SetText("7703"); }, -1300, lb, 2},
+        {"padrao", [](auto&) {}, -2220, lb, 3},
+        {"conta excluida", [](auto& f) { f.MDesconsideraContas->SetText("7703"); }, -2020, lb, 2},
+        // The bank debit of 100 counts; the one of a transfer history does not.
         {"movimento bancario debito", [](auto& f) {
              f.MDesconsideraContas->SetText("7703");
              f.ChkBxMovimentacaoBancaria->SetChecked(true);
-         }, -1400, lb, 2},
-        // Credits (bank 250, receipt 1150) cancel the debits: the total is 0 and so is every ratio.
+         }, -2120, lb, 2},
+        // Credits (bank 970, the receipt of 1150 due in March) cancel the debits: the total is 0 and
+        // so is every ratio. The titles due in February stay out by their due date.
         {"creditos anulam debitos", [](auto& f) {
              f.MDesconsideraContas->SetText("7703");
              f.ChkBxMovimentacaoBancaria->SetChecked(true);
              f.ChkBxMovimentacaoBancariaCredito->SetChecked(true);
          }, 0, lb, 3},
-        {"uma conta", [](auto& f) { f.Edt_ContaContabil->SetValue(7702); }, -400, lb, 1},
+        {"uma conta", [](auto& f) { f.Edt_ContaContabil->SetValue(7702); }, -608, lb, 1},
         {"familia e grupo", [](auto& f) {
              f.Edt_Familia->SetValue(7701);
              f.Edt_FamiliaExit(nullptr);
              f.Edt_Grupo->SetValue(7712);
-         }, -1500, 300 - 160, 3},
+         }, -2220, kGrupoB[8] - Saldo(kGrupoB), 3},
         {"grupo excluido", [](auto& f) {
              f.Edt_Familia->SetValue(7701);
              f.Edt_FamiliaExit(nullptr);
-             f.MDesconsideraGrupo->SetText("7711");
-         }, -1500, 300 - 160, 3},
-        // Only another purchase category: group A bought nothing in the period.
-        {"categoria de compra", [](auto& f) { f.MCategoriaCompra->SetText("7702"); }, -1500,
-         1210 - (1000 - 1280) - (400 - 240), 3},
-        {"relativo a emissao", [](auto& f) { f.cxRadioGroup1->SetItemIndex(1); }, -1500, lb, 3},
-        {"vencimento fora do periodo", [](auto& f) { f.Edt_DataFim->SetDate(rtl::EncodeDate(2026, 3, 16)); }, -1000,
-         // Up to 16/03 nothing of group A was sold yet and its stock holds 150 kg.
-         300 - (400 - 240) + 0 - (1000 + 635 - std::round((1600.0 / 150) * 150 * 1e6) / 1e6), 2},
+             f.MDesconsideraGrupo->SetText("7712");
+         }, -2220, kGrupoA[8] - Saldo(kGrupoA) - Saldo(kGrupoC), 3},
+        // Only another purchase category: nothing was bought in the period, C closes on no purchase.
+        {"categoria de compra", [](auto& f) { f.MCategoriaCompra->SetText("7702"); }, -2220,
+         958 - (1000 - kGrupoA[11]) - (200 - kGrupoB[11]) - (0 - 160.0), 3},
+        {"relativo a emissao", [](auto& f) { f.cxRadioGroup1->SetItemIndex(1); }, -2220, lb, 3},
+        // By payment date P6 (paid 02/03, due in February) counts; by creation day P7 (created 05/03).
+        {"relativo a baixa", [](auto& f) { f.cxRadioGroup1->SetItemIndex(0); }, -2220 - 150, lb, 3},
+        {"relativo a criacao", [](auto& f) { f.cxRadioGroup1->SetItemIndex(3); }, -2220 - 60, lb, 3},
+        // The local company 77 leaves out the payment of the local company 78.
+        {"empresa local", [](auto& f) { Escolhe(*f.cbxEmpresaLocal, "(77) "); }, -2220 + 200, lb, 3},
+        {"vencimento fora do periodo", [](auto& f) { f.Edt_DataFim->SetDate(rtl::EncodeDate(2026, 3, 16)); },
+         -(600 + 200 + 312) - (400 + 208),
+         // Up to 16/03 nothing of A was sold and its stock holds 150 kg at the average; B sold 4 units
+         // and gave 2 away (5 units left); C was bought and kept.
+         (300 - 75 - 60) - (1000 + 635 - 150 * kMediaA) - (200 - 100.0) - 0, 2},
     };
     for (const Ajuste& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -267,7 +315,7 @@ TEST_F(IncomeTest, FirstPageShowsCaptionsSectionsAndFooter) {
                           "Compras", "Vendas", "Estoque Final", "GRUPO A", "GRUPO B", "TOTAL", "LUCRO BRUTO",
                           "LUCRO BRUTO ATUALIZADO", "Conta Contábil", "DESPESAS ADMINISTRATIVAS", "FRETES",
                           "LUCRO LIQUIDO NO PERÍODO", "% sobre Faturamento", "DRAVO Sistemas", "Emissão:", "Página:",
-                          "1.210,00", "-1.300,00"})
+                          "958,00", "-2.020,00"})
         EXPECT_NE(t.find(s), std::string::npos) << s << "\n" << t;
     // Without the cost-object break the account columns stand at the left margin, no cost-object title.
     EXPECT_EQ(t.find("Sem Objeto de Custo"), std::string::npos);
@@ -295,27 +343,104 @@ TEST_F(IncomeTest, CostObjectBreakListsEachObjectWithItsSums) {
     EXPECT_TRUE(form->ppReport->Component("pplblDescricaoObjetoCusto").visible);
     EXPECT_NE(t.find("Sem Objeto de Custo"), std::string::npos);
     EXPECT_NEAR(form->ppReport->Component("ppDBTextCodigoConta").left, 3.5158 * 25.4, 1e-9);
-    // The sum of cost object 7701 (-600 - 200) prints once; single-row objects print none.
-    EXPECT_NE(t.find("-800,00"), std::string::npos) << t;
+    // The sum of cost object 7701 (-1112 - 200) prints once; single-row objects print none.
+    EXPECT_NE(t.find("-1.312,00"), std::string::npos) << t;
 }
 
 namespace {
 
-// The y (mm) of the first text item of a page dump that reads exactly `texto`; -1 without one.
-double Y(const std::string& dump, const std::string& texto) {
+// The y (mm) of each text item of a page dump that reads exactly `texto`, top to bottom.
+std::vector<double> Textos(const std::string& dump, const std::string& texto) {
     std::istringstream linhas(dump);
+    std::vector<double> ys;
+    const std::string fim = " \"" + texto + "\"";
     for (std::string l; std::getline(linhas, l);) {
-        const std::string fim = " \"" + texto + "\"";
         if (l.rfind("T ", 0) != 0 || l.size() < fim.size() || l.compare(l.size() - fim.size(), fim.size(), fim) != 0)
             continue;
         double x = 0, y = 0;
         std::sscanf(l.c_str(), "T %lf %lf", &x, &y);
-        return y;
+        ys.push_back(y);
     }
-    return -1;
+    return ys;
+}
+
+// The y (mm) of the first text item that reads exactly `texto`; -1 without one.
+double Y(const std::string& dump, const std::string& texto) {
+    const std::vector<double> ys = Textos(dump, texto);
+    return ys.empty() ? -1 : ys.front();
+}
+
+int Conta(const std::string& dump, const std::string& texto) { return static_cast<int>(Textos(dump, texto).size()); }
+
+// The lines of a page dump that start at `x` mm and run `largura` mm to the right.
+int Linhas(const std::string& dump, double x, double largura) {
+    std::istringstream linhas(dump);
+    int n = 0;
+    for (std::string l; std::getline(linhas, l);) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (std::sscanf(l.c_str(), "L %lf %lf %lf %lf", &x1, &y1, &x2, &y2) == 4 && std::fabs(x1 - x) < 0.05 &&
+            std::fabs(x2 - x1 - largura) < 0.05)
+            ++n;
+    }
+    return n;
 }
 
 }  // namespace
+
+TEST_F(IncomeTest, TheCreditColumnAndItsLineFollowTheCreditBox) {
+    // Cost object 7701 holds two accounts, so its footer draws the rules over its sums.
+    const double margem = 6.35, pol = 25.4;
+    for (bool credito : {false, true}) {
+        SCOPED_TRACE(credito ? "com credito" : "sem credito");
+        TearDown();
+        SetUp();
+        form->ChkBxQuebrarObjetoCusto->SetChecked(true);
+        form->ChkBxMovimentacaoBancaria->SetChecked(true);
+        form->ChkBxMovimentacaoBancariaCredito->SetChecked(credito);
+        Visualiza();
+        ASSERT_EQ(user->modals, 1) << LastMessage();
+        form->ppReport->Prepare();
+        const std::string dump = form->ppReport->PreparedPages().Dump(0);
+        EXPECT_EQ(Conta(dump, "Créditos"), credito ? 1 : 0);
+        EXPECT_EQ(Linhas(dump, margem + 6.9 * pol, 0.9 * pol) > 0, credito) << dump;
+        EXPECT_GT(Linhas(dump, margem + 7.85 * pol, 2.65 * pol), 0) << dump;
+    }
+}
+
+TEST_F(IncomeTest, TheSeededCompanyReadsAsAccounts) {
+    // Company 1 over the seeded January 2025, as the demo runs it: purchases are paid against the
+    // stock account, which is left out because they already stand in the cost of goods.
+    for (bool semEstoque : {false, true}) {
+        SCOPED_TRACE(semEstoque ? "conta de estoque desconsiderada" : "todas as contas");
+        TearDown();
+        SetUp();
+        Escolhe(*form->cbxEmpresa, "(01) ");
+        form->cbxEmpresaExit(nullptr);
+        form->Edt_DataInicio->SetDate(rtl::EncodeDate(2025, 1, 1));
+        form->Edt_DataFim->SetDate(rtl::EncodeDate(2025, 1, 31));
+        form->Edt_DataBase->SetDate(rtl::EncodeDate(2025, 1, 31));
+        form->ChkBxQuebrarObjetoCusto->SetChecked(true);
+        form->ChkBxMovimentacaoBancaria->SetChecked(true);
+        if (semEstoque) form->MDesconsideraContas->SetText("1104");
+        Visualiza();
+        ASSERT_EQ(user->modals, 1) << LastMessage();
+        const double vendas = Valor(form->Qr_Relatorio, "VALOR_TOTAL_VENDA");
+        const double lucro = Valor(form->Qr_Relatorio, "LUCRO_BRUTO");
+        EXPECT_GT(vendas, 0);
+        EXPECT_GT(lucro, 0);
+        EXPECT_LT(lucro, vendas);
+        db::Query& d = form->Qr_DespesaContabil;
+        ASSERT_FALSE(d.IsEmpty());
+        int estoque = 0;
+        for (d.First(); !d.Eof(); d.Next()) {
+            EXPECT_FALSE(d.FieldByName("CODIGO_EMPENHO").IsNull());
+            EXPECT_FALSE(d.FieldByName("CONTA_CONTABIL").IsNull());
+            EXPECT_FALSE(d.FieldByName("CODIGO_OBJETO_CUSTO").IsNull()) << d.FieldByName("CONTA_CONTABIL").AsString();
+            if (d.FieldByName("CODIGO_EMPENHO").AsInteger() == 1104) ++estoque;
+        }
+        EXPECT_EQ(estoque, semEstoque ? 0 : 1);
+    }
+}
 
 TEST_F(IncomeTest, ChoosingAnotherCompanyRefillsTheWarehousesAndKeyOne) {
     // The warehouses typed in are lost; the memo and key 1 take the new company's active ones.
@@ -397,6 +522,9 @@ TEST_F(IncomeTest, WithoutExpensesTheTitlesHideAndNetProfitIsTheUpdatedGrossProf
     const std::string t = form->ppReport->PreparedPages().Texts(0);
     EXPECT_EQ(t.find("Proporção (%)"), std::string::npos) << t;
     EXPECT_NE(t.find("LUCRO LIQUIDO NO PERÍODO"), std::string::npos) << t;
+    // Nor does the expense list close with a total of zeros: the only "TOTAL" is the stock block's.
+    const std::string dump = form->ppReport->PreparedPages().Dump(0);
+    EXPECT_EQ(Conta(dump, "TOTAL"), 1) << dump;
 }
 
 TEST_F(IncomeTest, ExpenseListsAcrossPagesDoNotRepeatTheStockTitles) {

@@ -62,9 +62,24 @@ TEST_F(PesquisaFormTest, SingleValueSearchesFillTheFieldAndRunItsExit) {
     EXPECT_EQ(u->offered[0].front(), "0");
     EXPECT_EQ(u->offered[0].back(), "7701");  // 7702 has no product
     EXPECT_EQ(std::count(u->offered[0].begin(), u->offered[0].end(), "7702"), 0);
-    EXPECT_EQ(u->offered[1], (Codes{"0", "7711", "7712"}));
+    EXPECT_EQ(u->offered[1], (Codes{"0", "7711", "7712", "7714"}));
     EXPECT_TRUE(form->Edt_Grupo->Enabled());
     EXPECT_EQ(form->Edt_Grupo->Value(), 7712);
+
+    // "Todos" offers every family, 7702 too, which has no material at all; "Materiais e Serviços"
+    // offers only families with some material that is no product: none of the fixture's.
+    form->RdG_GrupoTipo->SetItemIndex(2);
+    u = Joga("click Btn_PesquisaFamilia\nclick B_Cancela");
+    ASSERT_EQ(u->offered.size(), 1u);
+    EXPECT_EQ(std::count(u->offered[0].begin(), u->offered[0].end(), "7701"), 1);
+    EXPECT_EQ(std::count(u->offered[0].begin(), u->offered[0].end(), "7702"), 1);
+    form->RdG_GrupoTipo->SetItemIndex(1);
+    u = Joga("click Btn_PesquisaFamilia\nclick B_Cancela");
+    ASSERT_EQ(u->offered.size(), 1u);
+    EXPECT_EQ(std::count(u->offered[0].begin(), u->offered[0].end(), "7701"), 0);
+    EXPECT_EQ(std::count(u->offered[0].begin(), u->offered[0].end(), "7702"), 0);
+    EXPECT_EQ(u->offered[0].front(), "0");
+    form->RdG_GrupoTipo->SetItemIndex(0);
 
     // A cancelled search changes nothing.
     u = Joga("click Btn_PesquisaEmpenho\nchoose DBGrid1 1\nclick B_Cancela");
@@ -100,7 +115,7 @@ TEST_F(PesquisaFormTest, MultiValueSearchesRewriteTheirKeyAndAppendTheChosenCode
         {"contas", form->MDesconsideraContas, 2, "7702", "click Btn_PesquisaDesconsiderarConta\nclick B_SelecionarTudo\nclick B_OK",
          {"7710"}, "7702\n7710", {7702}},
         {"grupos", form->MDesconsideraGrupo, 3, "", "click Btn_PesquisaDesconsiderarGrupo\nclick B_SelecionarTudo\nclick B_OK",
-         {"7711", "7712"}, "7711\n7712", {}},
+         {"7711", "7712", "7714"}, "7711\n7712\n7714", {}},
         // A single hit of the search confirms itself with that code.
         {"categorias", form->MCategoriaCompra, 4, "7701",
          "click Btn_CategoriaCompra\nchoose ComboBox1 Descrição\nfocus Word_Search\ntype OUTRA\nclick B_Localiza", {}, "7701\n7702",
