@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <map>
+#include <tuple>
 
 #include "platform/rtl/exception.h"
 #include "platform/ui/controls.h"
@@ -291,18 +292,28 @@ void PaintTree(Painter& p, const Control& parent, const Form& f, const std::map<
 
 int TextWidth(const std::string& text, const Font& font) {
     if (text.empty()) return 0;
-    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-    cairo_t* cr = cairo_create(scratch);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
+    // One measuring layout for the process (freed with the library), and the widths already asked.
+    struct Medidor {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+        cairo_t* cr = cairo_create(surface);
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        std::map<std::tuple<std::string, int, bool>, int> widths;
+        ~Medidor() {
+            g_object_unref(layout);
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+        }
+    };
+    static Medidor m;
+    auto key = std::make_tuple(text, font.Size, font.Bold);
+    if (auto it = m.widths.find(key); it != m.widths.end()) return it->second;
     PangoFontDescription* fd = FontOf(font.Size, font.Bold);
-    pango_layout_set_font_description(layout, fd);
+    pango_layout_set_font_description(m.layout, fd);
     pango_font_description_free(fd);
-    pango_layout_set_text(layout, text.c_str(), -1);
+    pango_layout_set_text(m.layout, text.c_str(), -1);
     int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-    cairo_surface_destroy(scratch);
+    pango_layout_get_pixel_size(m.layout, &w, &h);
+    m.widths.emplace(std::move(key), w);
     return w;
 }
 

@@ -143,6 +143,35 @@ void Collect(const ui::Component& root, std::vector<const ui::Component*>& out) 
     }
 }
 
+// Each Caption, Hint and Title the form shows has a table entry with its own Spanish and English.
+void CheckTranslations(ui::Form& f, const std::string& where) {
+    std::vector<const ui::Component*> all;
+    Collect(f, all);
+    std::vector<const i18n::Translator*> tables;
+    for (const ui::Component* c : all)
+        if (auto* t = dynamic_cast<const i18n::Translator*>(c); t && !t->Entries().empty()) tables.push_back(t);
+    if (tables.empty()) return;
+    auto entry = [&](const std::string& component, const std::string& property) -> const i18n::TextEntry* {
+        for (const i18n::Translator* t : tables)
+            for (auto it = t->Entries().rbegin(); it != t->Entries().rend(); ++it)
+                if (ui::SameName(it->component, component) && ui::SameName(it->property, property)) return &*it;
+        return nullptr;
+    };
+    all.push_back(&f);
+    for (const ui::Component* c : all) {
+        for (const auto& [property, text] : Texts(*c)) {
+            if (!HasLetter(text)) continue;
+            const i18n::TextEntry* e = entry(c->Name, property);
+            if (!e) {
+                ADD_FAILURE() << where << ": " << c->Name << "." << property << " \"" << text << "\" has no entry";
+                continue;
+            }
+            EXPECT_TRUE(e->given[1] && e->given[2]) << where << ": " << c->Name << "." << property << " \"" << text
+                                                    << "\" lacks " << (e->given[1] ? "English" : "Spanish");
+        }
+    }
+}
+
 class FormChecks : public FrameTest {
 protected:
     static void SetUpTestSuite() {
@@ -175,52 +204,19 @@ fs::path* FormChecks::dir_ = nullptr;
 
 }  // namespace
 
-// Built in each language (the language is set before the form exists, as DBSync sets it).
-TEST_F(FormChecks, ControlsLieInsideTheirParentsAndCaptionsFit) {
-    for (int lang : {i18n::kPortuguese, i18n::kSpanish, i18n::kEnglish}) {
-        i18n::MainDispatcher().SetActiveLanguage(lang);
-        for (const FormKind& k : Forms()) {
-            ui::Form* f = k.make();
-            ASSERT_NE(f, nullptr) << k.name;
-            EXPECT_EQ(f->Name, k.name);
-            CheckGeometry(*f, k.name, lang);
-            ui::Free(f);
-        }
-    }
-}
-
-TEST_F(FormChecks, EveryTextOfATranslatedFormHasSpanishAndEnglish) {
+// Each form is built once and then follows the dispatcher through the three languages (building it
+// in each language, as DBSync has it set first, is run through the host in tests/host).
+TEST_F(FormChecks, EveryFormInEachLanguage) {
     for (const FormKind& k : Forms()) {
         ui::Form* f = k.make();
-        std::vector<const ui::Component*> all;
-        Collect(*f, all);
-        std::vector<const i18n::Translator*> tables;
-        for (const ui::Component* c : all)
-            if (auto* t = dynamic_cast<const i18n::Translator*>(c); t && !t->Entries().empty()) tables.push_back(t);
-        if (tables.empty()) {
-            ui::Free(f);
-            continue;
+        ASSERT_NE(f, nullptr) << k.name;
+        EXPECT_EQ(f->Name, k.name);
+        CheckTranslations(*f, k.name);
+        for (int lang : {i18n::kPortuguese, i18n::kSpanish, i18n::kEnglish}) {
+            i18n::MainDispatcher().SetActiveLanguage(lang);
+            CheckGeometry(*f, k.name, lang);
         }
-        auto entry = [&](const std::string& component, const std::string& property) -> const i18n::TextEntry* {
-            for (const i18n::Translator* t : tables)
-                for (auto it = t->Entries().rbegin(); it != t->Entries().rend(); ++it)
-                    if (ui::SameName(it->component, component) && ui::SameName(it->property, property)) return &*it;
-            return nullptr;
-        };
-        all.push_back(f);
-        for (const ui::Component* c : all) {
-            for (const auto& [property, text] : Texts(*c)) {
-                if (!HasLetter(text)) continue;
-                const i18n::TextEntry* e = entry(c->Name, property);
-                if (!e) {
-                    ADD_FAILURE() << k.name << ": " << c->Name << "." << property << " \"" << text << "\" has no entry";
-                    continue;
-                }
-                EXPECT_TRUE(e->given[1] && e->given[2])
-                    << k.name << ": " << c->Name << "." << property << " \"" << text << "\" lacks "
-                    << (e->given[1] ? "English" : "Spanish");
-            }
-        }
+        i18n::MainDispatcher().SetActiveLanguage(i18n::kPortuguese);
         ui::Free(f);
     }
 }
