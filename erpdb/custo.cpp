@@ -43,37 +43,17 @@ struct Composition {
 // Fixed costs of one (company, material) by start day, ascending.
 using FixedCosts = std::vector<std::pair<double, rtl::Variant>>;
 
-// Everything the cost functions read, cached per connection until one of its tables changes:
-// the engine's change watch tells that without a query, so a repeated call is a hash look-up.
+// Everything the cost functions read, cached per connection until one of its tables changes.
 struct CostCache {
-    int watch = -1;
-    int64_t version = -1;
     std::unordered_map<Key, Timeline, KeyHash> timelines;
     std::unordered_map<double, Composition> compositions;  // by the argument as given
     std::map<std::pair<double, double>, FixedCosts> fixed;
 };
 
-const char* kCache = "DRAVO_MAT.CUSTO.CACHE";
-
 CostCache& Cache(db::Connection& c) {
-    std::any& st = c.State(kCache);
-    auto* p = std::any_cast<std::shared_ptr<CostCache>>(&st);
-    if (!p) {
-        auto fresh = std::make_shared<CostCache>();
-        fresh->watch = c.GetEngine().WatchTables({"DRAVO_MAT.MOVIMENTO_ESTOQUE", "DRAVO_MAT.COMPOSICAO_PRODUTO",
-                                                  "DRAVO_VEN.PRODUTO", "DRAVO_MAT.CUSTO_CAPOTE"});
-        st = fresh;
-        p = std::any_cast<std::shared_ptr<CostCache>>(&st);
-    }
-    CostCache& cache = **p;
-    int64_t version = c.GetEngine().WatchVersion(cache.watch);
-    if (version != cache.version) {
-        cache.timelines.clear();
-        cache.compositions.clear();
-        cache.fixed.clear();
-        cache.version = version;
-    }
-    return cache;
+    return WatchedState<CostCache>(c, "DRAVO_MAT.CUSTO.CACHE",
+                                   {"DRAVO_MAT.MOVIMENTO_ESTOQUE", "DRAVO_MAT.COMPOSICAO_PRODUTO", "DRAVO_VEN.PRODUTO",
+                                    "DRAVO_MAT.CUSTO_CAPOTE"});
 }
 
 const Timeline& GetTimeline(db::Connection& c, CostCache& cache, int64_t material, int64_t empresa, int64_t almox) {
@@ -246,33 +226,50 @@ rtl::Variant QuantidadeConvertida(db::CallContext& ctx, db::Args a) {
     return rtl::Variant(fator && *fator > 0 ? *qtd * *fator : *qtd);
 }
 
-// RATEIO_FRETE_ITEM(sequencial_romaneio, id_item_nota): the load's freight apportioned to the item
-// by its share of the weight of the load's valid invoices (by value when they weigh nothing, in
-// equal parts when both are zero), 2 decimals; 0 for an item outside the load or without a load.
-rtl::Variant RateioFreteItem(db::CallContext& ctx, db::Args a) {
-    auto romaneio = Num(a[0]), item = Num(a[1]);
-    if (!romaneio || !item) return rtl::Variant(0.0);
-    db::Connection& c = ctx.connection;
+// The freight share of every item of one load, by item id; empty for a load without freight.
+using LoadShares = std::unordered_map<double, double>;
+
+// The load's shares in one pass over its valid invoices' items, as RATEIO_FRETE_ITEM gives them.
+LoadShares ComputeLoadShares(db::Connection& c, double romaneio) {
+    LoadShares shares;
     double frete = Num(Scalar(c, "SELECT VALOR_FRETE FROM DRAVO_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :romaneio",
-                              {{"romaneio", rtl::Variant(*romaneio)}})).value_or(0);
-    if (frete == 0) return rtl::Variant(0.0);
+                              {{"romaneio", rtl::Variant(romaneio)}})).value_or(0);
+    if (frete == 0) return shares;
     auto rows = Rows(c,
                      "SELECT i.ID_ITEM_NOTA, i.QUANTIDADE_PESO, i.VALOR_PRODUTO_ITEM FROM DRAVO_VEN.ITEM_NOTA_SAIDA i "
                      "JOIN DRAVO_VEN.NOTA_SAIDA n ON n.SEQUENCIAL_NOTA_SAIDA = i.SEQUENCIAL_NOTA_SAIDA "
                      "WHERE n.SEQUENCIAL_ROMANEIO = :romaneio AND n.SITUACAO_NOTA NOT IN ('C', 'R')",
-                     {{"romaneio", rtl::Variant(*romaneio)}});
+                     {{"romaneio", rtl::Variant(romaneio)}});
     double pesoTotal = 0, valorTotal = 0;
-    const Row* mine = nullptr;
     for (auto& r : rows) {
         pesoTotal += Num(r[1]).value_or(0);
         valorTotal += Num(r[2]).value_or(0);
-        if (Num(r[0]) == item) mine = &r;
     }
-    if (!mine) return rtl::Variant(0.0);
-    double share = pesoTotal != 0 ? Num((*mine)[1]).value_or(0) / pesoTotal
-                   : valorTotal != 0 ? Num((*mine)[2]).value_or(0) / valorTotal
-                                     : 1.0 / static_cast<double>(rows.size());
-    return rtl::Variant(std::round(frete * share * 100) / 100);
+    for (auto& r : rows) {
+        auto id = Num(r[0]);
+        if (!id) continue;
+        double share = pesoTotal != 0 ? Num(r[1]).value_or(0) / pesoTotal
+                       : valorTotal != 0 ? Num(r[2]).value_or(0) / valorTotal
+                                         : 1.0 / static_cast<double>(rows.size());
+        shares[*id] = std::round(frete * share * 100) / 100;  // a repeated id keeps its last row
+    }
+    return shares;
+}
+
+// RATEIO_FRETE_ITEM(sequencial_romaneio, id_item_nota): the load's freight apportioned to the item
+// by its share of the weight of the load's valid invoices (by value when they weigh nothing, in
+// equal parts when both are zero), 2 decimals; 0 for an item outside the load or without a load.
+// Each load is apportioned once and kept until its loads, invoices or items change.
+rtl::Variant RateioFreteItem(db::CallContext& ctx, db::Args a) {
+    auto romaneio = Num(a[0]), item = Num(a[1]);
+    if (!romaneio || !item) return rtl::Variant(0.0);
+    auto& loads = WatchedState<std::unordered_map<double, LoadShares>>(
+        ctx.connection, "DRAVO_VEN.RATEIO_FRETE.CACHE",
+        {"DRAVO_VEN.ROMANEIO", "DRAVO_VEN.NOTA_SAIDA", "DRAVO_VEN.ITEM_NOTA_SAIDA"});
+    auto it = loads.find(*romaneio);
+    if (it == loads.end()) it = loads.emplace(*romaneio, ComputeLoadShares(ctx.connection, *romaneio)).first;
+    auto share = it->second.find(*item);
+    return rtl::Variant(share == it->second.end() ? 0.0 : share->second);
 }
 
 }  // namespace

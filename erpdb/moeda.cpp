@@ -1,7 +1,10 @@
 // Currency functions of dravo_fin. A currency's rate is its value in national currency
 // (DRAVO.CONFIG_DRAVO.MOEDA_NACIONAL, whose rate is always 1) on a day: the last quote of
 // DRAVO_FIN.COTACAO_INDICE on or before that day, so a weekend reads Friday's quote.
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "erpdb/functions.h"
 #include "erpdb/sql_util.h"
@@ -9,13 +12,37 @@
 namespace erpdb {
 namespace {
 
+// The national currency and every currency's quotes by day, ascending, read once per connection
+// and kept until the quotes or the configuration change.
+struct Quotes {
+    bool loaded = false;
+    std::optional<double> nacional;
+    std::unordered_map<double, std::vector<std::pair<double, double>>> byIndex;
+};
+
+const Quotes& LoadQuotes(db::Connection& c) {
+    auto& q = WatchedState<Quotes>(c, "DRAVO_FIN.COTACAO.CACHE", {"DRAVO_FIN.COTACAO_INDICE", "DRAVO.CONFIG_DRAVO"});
+    if (q.loaded) return q;
+    q.nacional = Num(Scalar(c, "SELECT MOEDA_NACIONAL FROM DRAVO.CONFIG_DRAVO"));
+    for (auto& r : Rows(c, "SELECT CODIGO_INDICE, DATA, VALOR FROM DRAVO_FIN.COTACAO_INDICE ORDER BY CODIGO_INDICE, DATA")) {
+        auto indice = Num(r[0]), data = Date(r[1]), valor = Num(r[2]);
+        if (indice && data && valor) q.byIndex[*indice].emplace_back(*data, *valor);
+    }
+    q.loaded = true;
+    return q;
+}
+
 std::optional<double> Rate(db::Connection& c, double indice, double day) {
-    auto nacional = Num(Scalar(c, "SELECT MOEDA_NACIONAL FROM DRAVO.CONFIG_DRAVO"));
-    if (nacional && *nacional == indice) return 1.0;
-    return Num(Scalar(c,
-                      "SELECT VALOR FROM DRAVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = :indice AND DATA = "
-                      "(SELECT MAX(DATA) FROM DRAVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = :indice AND DATA < :limite)",
-                      {{"indice", rtl::Variant(indice)}, {"limite", rtl::Variant::FromDate(std::floor(day) + 1)}}));
+    const Quotes& q = LoadQuotes(c);
+    if (q.nacional && *q.nacional == indice) return 1.0;
+    auto it = q.byIndex.find(indice);
+    if (it == q.byIndex.end()) return std::nullopt;
+    // The last quote before the end of that day.
+    const auto& quotes = it->second;
+    double limite = std::floor(day) + 1;
+    auto after = std::lower_bound(quotes.begin(), quotes.end(), limite, [](const auto& e, double v) { return e.first < v; });
+    if (after == quotes.begin()) return std::nullopt;
+    return std::prev(after)->second;
 }
 
 // valor_indice(codigo_indice, data): the currency's rate on that day (today when the date is

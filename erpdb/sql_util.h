@@ -2,13 +2,16 @@
 // reading arguments the way Oracle converts them (numbers and dates may arrive as text).
 #pragma once
 
+#include <any>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/db/connection.h"
+#include "platform/db/engine.h"
 #include "platform/rtl/variant.h"
 
 namespace erpdb {
@@ -32,5 +35,32 @@ std::optional<double> Date(const rtl::Variant& v);
 std::optional<std::string> Text(const rtl::Variant& v);
 
 rtl::Variant NumOrNull(std::optional<double> v);
+
+// State of type T kept on the connection under `key` over the contents of `tables`: emptied
+// (T{}) whenever one of them may have changed, which the engine's change watch tells without a
+// query, so a repeated call is a look-up in what the first one read.
+template <class T>
+T& WatchedState(db::Connection& c, const char* key, const std::vector<std::string>& tables) {
+    struct Slot {
+        int watch = -1;
+        int64_t version = -1;
+        T value{};
+    };
+    std::any& st = c.State(key);
+    auto* p = std::any_cast<std::shared_ptr<Slot>>(&st);
+    if (!p) {
+        auto fresh = std::make_shared<Slot>();
+        fresh->watch = c.GetEngine().WatchTables(tables);
+        st = fresh;
+        p = std::any_cast<std::shared_ptr<Slot>>(&st);
+    }
+    Slot& slot = **p;
+    int64_t version = c.GetEngine().WatchVersion(slot.watch);
+    if (version != slot.version) {
+        slot.value = T{};
+        slot.version = version;
+    }
+    return slot.value;
+}
 
 }  // namespace erpdb

@@ -1,13 +1,15 @@
 // Parsing of the host's command line, with the user's errors in Portuguese.
 #include "host/host_options.h"
 
+#include <exception>
+
 #include "platform/rtl/plugin_abi.h"
 
 namespace host {
 
 const char* HostUsage() {
     return "uso: erphost [--db ARQUIVO] --lib BIBLIOTECA [--entry NOME [--modal|--modeless]]... "
-           "[--lang 1|2|3] [--company N] [--user NOME] [--script ARQUIVO] [--out PASTA] | --help";
+           "[--lang 1|2|3] [--company N] [--user NOME] [--script ARQUIVO] [--out PASTA [--png N]] | --help";
 }
 
 std::string HostHelp() {
@@ -23,6 +25,7 @@ std::string HostHelp() {
            "  --user NOME       usuário do banco (sem ela, ERPHOST_USER do ambiente)\n"
            "  --script ARQUIVO  roteiro de passos do usuário; passos não executados fazem a execução falhar\n"
            "  --out PASTA       pasta das páginas, PDFs e imagens gerados\n"
+           "  --png N           com --out, as N primeiras páginas de cada demonstrativo de vendas visualizado em PNG\n"
            "  --help            mostra esta ajuda\n"
            "Ambiente (nunca mostrados): ERPHOST_USER, ERPHOST_PASSWORD, ERPHOST_ROLE_PASSWORD (senha do papel\n"
            "DRAVO_USER que o banco confere); RELP_DB_SERVER, RELP_DB_USER, RELP_DB_PASSWORD, RELP_ROLE_PASSWORD\n"
@@ -70,12 +73,23 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
             o.script = value();
         } else if (a == "--out") {
             o.out = value();
+        } else if (a == "--png") {
+            const std::string& v = value();
+            size_t used = 0;
+            int n = -1;
+            try {
+                n = std::stoi(v, &used);
+            } catch (const std::exception&) {
+            }
+            if (used != v.size() || n < 0 || n > 9999) throw UsageError("número de páginas PNG inválido: " + v);
+            o.pngPages = n;
         } else {
             throw UsageError("opção desconhecida: " + a);
         }
     }
     if (o.help) return o;
     if (o.lib.empty()) throw UsageError("falta a biblioteca (--lib)");
+    if (o.pngPages > 0 && o.out.empty()) throw UsageError("a opção --png exige a pasta de saída (--out)");
     if (sawDb && o.db.empty()) throw UsageError("a opção --db exige um valor");
     return o;
 }

@@ -1,5 +1,5 @@
 // The host's command line: erphost --db FILE --lib PATH [--entry NAME --modal|--modeless]...
-// [--lang 1|2|3] [--company N] [--user NAME] [--script FILE] [--out DIR], or --help.
+// [--lang 1|2|3] [--company N] [--user NAME] [--script FILE] [--out DIR [--png N]], or --help.
 #pragma once
 
 #include <stdexcept>
@@ -23,6 +23,7 @@ struct HostOptions {
     std::string user;       // empty: ERPHOST_USER from the environment, else the connection's default
     std::string script;
     std::string out;
+    int pngPages = 0;       // the first pages of each previewed sales statement written as PNG in --out
 };
 
 // A command line the host cannot run; the message is for the user.

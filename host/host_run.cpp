@@ -61,6 +61,7 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
             return 2;
         }
         ::setenv("RELP_OUT_DIR", o.out.c_str(), 1);  // where the libraries write their pages
+        ::setenv("RELP_PNG_PAGES", std::to_string(o.pngPages).c_str(), 1);
     }
 
     // 1. Load the library and bind its exports by name.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the host and the plug-ins, seeds the demo database, then runs the sales-results statement
-# through the host: previewed in the analytic and the synthetic layouts (pages as PNG and the
-# statement as PDF) and printed to a file.
+# through the host: previewed in the analytic and the synthetic layouts (the first three pages as
+# PNG and the statement as PDF) and printed to a file.
 # The income-statement plug-in runs after them (extra arguments go to that run). Output in out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,9 +13,9 @@ mkdir -p out
 vendas=build/plugins/relvendas/librelvendas.so
 entrada=Ex_F_RDemonstrativoResultadoVendaFaturamento
 echo "== Demonstrativo de Resultado de Vendas: visualização"
-build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_visualiza.txt --out out
+build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_visualiza.txt --out out --png 3
 echo "== Demonstrativo de Resultado de Vendas: visualização do sintético com o resumo por linha"
-build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_sintetico.txt --out out
+build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_sintetico.txt --out out --png 3
 echo "== Demonstrativo de Resultado de Vendas: impressão em arquivo"
 build/host/erphost --db out/demo.db --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_imprime.txt --out out
 [ -f out/PPR_ResultadoVenda_impresso.pdf ] && echo "out/PPR_ResultadoVenda_impresso.pdf"

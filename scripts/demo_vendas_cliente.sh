@@ -13,5 +13,5 @@ mkdir -p out/cliente
 [ -f out/demo.db ] || build/erpdb/erpdb-seed --out out/demo.db
 build/host/erphost --db out/demo.db --lib build/plugins/relvendas/librelvendas.so \
   --entry Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor --modal --script scripts/demo_vendas_cliente.txt \
-  --out out/cliente "$@"
+  --out out/cliente --png 3 "$@"
 ls out/cliente/PPR_ResultadoVenda*

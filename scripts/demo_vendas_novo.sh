@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The new sales-results statement demo: relvendas's new edition for three days of the seeded
 # calendar, previewed through the host's scripted user; its pages go to out/ as
-# Novo_PPR_ResultadoVenda.pdf and _pN.png. Expects the build of scripts/demo.sh (build/ and
+# Novo_PPR_ResultadoVenda.pdf and its first three pages as _pN.png. Expects the build of scripts/demo.sh (build/ and
 # out/demo.db); builds what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,5 +12,5 @@ fi
 mkdir -p out
 [ -f out/demo.db ] || build/erpdb/erpdb-seed --out out/demo.db
 build/host/erphost --db out/demo.db --lib build/plugins/relvendas/librelvendas.so \
-  --entry Ex_F_RDemonstrativoResultadoVendaNovo --modal --script scripts/demo_vendas_novo.txt --out out "$@"
+  --entry Ex_F_RDemonstrativoResultadoVendaNovo --modal --script scripts/demo_vendas_novo.txt --out out --png 3 "$@"
 ls out/Novo_PPR_ResultadoVenda*

@@ -14,6 +14,7 @@ struct Data {
     Bancada<TF_RDemonstrativoResultadoVendaFaturamento> b;
     Texto texto;
     double rawSeconds = 0;
+    double scanSeconds = 0;
 };
 
 Data& Fixture() {
@@ -28,11 +29,16 @@ Data& Fixture() {
     return d;
 }
 
+void BM_PlainScan(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeVarredura(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.scanSeconds);
+}
+
 void BM_RawQuery(benchmark::State& state) {
     Data& d = Fixture();
     auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
     FiltroEmpresa(db);
-    MedeTexto(state, db, d.texto, kPainelVendas, d.rawSeconds);
+    if (MedeTexto(state, db, d.texto, kPainelVendas, d.rawSeconds)) RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
 }
 
 void BM_AnalyticStatement(benchmark::State& state) {
@@ -42,6 +48,7 @@ void BM_AnalyticStatement(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

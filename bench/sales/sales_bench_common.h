@@ -202,6 +202,26 @@ inline bool MedeTexto(benchmark::State& state, sqlite3* db, const Texto& t, cons
     return true;
 }
 
+// The baseline of a raw query: the seeded year's rows of the billing view with its joins, for
+// company 1, every column read; the last run's seconds in `segundos`.
+inline void MedeVarredura(benchmark::State& state, sqlite3* db, double& segundos) {
+    const Texto varredura{"SELECT * FROM \"DRAVO_VEN.V_RELACAO_FATURAMENTO\" WHERE CODIGO_EMPRESA = 1 "
+                          "AND DATA_FATURAMENTO >= ?1 AND DATA_FATURAMENTO < ?2 + 1",
+                          {"P_DATA_INICIAL", "P_DATA_FINAL"}};
+    long rows = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        rows = Roda(db, varredura, kPainelVendas);
+        segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The ratio of a raw query's seconds to the scan's as a counter (target <= 3).
+inline void RazaoVarredura(benchmark::State& state, double rawSeconds, double scanSeconds) {
+    if (scanSeconds > 0) state.counters["ratio_to_scan"] = rawSeconds / scanSeconds;
+}
+
 // Presses "&Imprime" on each run, printing to `pdf` in the temporary folder: the pages, the memory
 // peak and the ratio of the last run to `rawSeconds` as counters.
 template <class Form>

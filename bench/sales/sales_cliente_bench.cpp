@@ -17,6 +17,7 @@ struct Data {
     Bancada<Form> b;
     Texto texto;
     double rawSeconds = 0;
+    double scanSeconds = 0;
 };
 
 Data& Fixture() {
@@ -28,6 +29,11 @@ Data& Fixture() {
         return x;
     }();
     return d;
+}
+
+void BM_PlainScan(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeVarredura(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.scanSeconds);
 }
 
 void BM_RawQuery(benchmark::State& state) {
@@ -42,7 +48,7 @@ void BM_RawQuery(benchmark::State& state) {
     custo.ParamByName("p_data_final").SetAsDateTime(kFimAno);
     d.b.conn->Execute("DELETE FROM DRAVO.CLAUSULA_IN WHERE CHAVE = 22");
     custo.ExecSQL();
-    MedeTexto(state, db, d.texto, kPainelVendas, d.rawSeconds);
+    if (MedeTexto(state, db, d.texto, kPainelVendas, d.rawSeconds)) RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
 }
 
 void BM_AnalyticStatement(benchmark::State& state) {
@@ -52,6 +58,7 @@ void BM_AnalyticStatement(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -16,6 +16,7 @@ struct Data {
     Bancada<TF_RDemonstrativoResultadoVendaNovo> b;
     std::map<std::string, Texto> textos;
     double rawSeconds = 0;
+    double scanSeconds = 0;
 };
 
 Data& Fixture() {
@@ -43,6 +44,11 @@ long Roda(sqlite3* db, const Texto& t, double inicio, double fim, std::vector<do
     return sales_bench::Roda(db, t, Periodo(inicio, fim), primeira);
 }
 
+void BM_PlainScan(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeVarredura(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.scanSeconds);
+}
+
 void BM_RawQueries(benchmark::State& state) {
     Data& d = Fixture();
     auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
@@ -67,6 +73,7 @@ void BM_RawQueries(benchmark::State& state) {
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["days"] = static_cast<double>(dias.size());
+    RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
 }
 
 // The same queries through the form, the report engine and the PDF device.
@@ -77,6 +84,7 @@ void BM_AnalyticStatement(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -142,6 +142,7 @@ SqliteEngine::SqliteEngine(const std::string& path, bool walMode, int busyTimeou
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     sqlite3_update_hook(db_, &SqliteEngine::OnUpdate, this);
     sqlite3_rollback_hook(db_, &SqliteEngine::OnRollback, this);
+    sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &SqliteEngine::OnStatement, this);
     memory_ = path == ":memory:" || path.empty();
     if (walMode && !memory_) Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA foreign_keys=ON");
@@ -187,6 +188,14 @@ void SqliteEngine::OnUpdate(void* self, int, const char*, const char* table, lon
 
 void SqliteEngine::OnRollback(void* self) { ++static_cast<SqliteEngine*>(self)->anyChange_; }
 
+// A statement's reads come from one snapshot of the file, so other connections' commits can only
+// appear between statements: counting statement starts lets the watch ask the file once per statement.
+int SqliteEngine::OnStatement(unsigned, void* self, void* stmt, void*) {
+    auto* e = static_cast<SqliteEngine*>(self);
+    if (stmt != e->dataVersionStmt_) ++e->statements_;
+    return 0;
+}
+
 int SqliteEngine::WatchTables(const std::vector<std::string>& tables) {
     Watch w;
     for (const auto& t : tables) w.tables.push_back(Upper(t));
@@ -204,7 +213,8 @@ int64_t SqliteEngine::WatchVersion(int watch) {
         ++anyChange_;
     }
     // Commits by other connections move the file's data version (this connection's own do not).
-    if (!memory_) {
+    if (!memory_ && statements_ != versionCheckedAt_) {
+        versionCheckedAt_ = statements_;
         if (!dataVersionStmt_ &&
             sqlite3_prepare_v3(db_, "PRAGMA main.data_version", -1, SQLITE_PREPARE_PERSISTENT, &dataVersionStmt_, nullptr) != SQLITE_OK)
             ThrowEngineError(sqlite3_errmsg(db_));

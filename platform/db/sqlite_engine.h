@@ -45,12 +45,15 @@ private:
     };
     static void OnUpdate(void* self, int op, const char* db, const char* table, long long rowid);
     static void OnRollback(void* self);
+    static int OnStatement(unsigned type, void* self, void* stmt, void* sql);
     std::vector<Watch> watches_;
     int64_t anyChange_ = 0;       // moves every watch: rollbacks, failed statements, DDL, other connections
     int64_t hookedChanges_ = 0;   // row changes the update hook reported
     int64_t unreported_ = 0;      // total changes the hook never saw (truncating deletes), last seen
     int64_t dataVersion_ = -1;    // the file's data version as other connections move it, last seen
     sqlite3_stmt* dataVersionStmt_ = nullptr;
+    int64_t statements_ = 0;         // statements started on this connection (not the version check)
+    int64_t versionCheckedAt_ = -1;  // statements_ when the data version was last read
     bool memory_ = false;         // ":memory:" has no other connections
     friend class SqliteStatement;
 };

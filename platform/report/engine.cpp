@@ -702,10 +702,10 @@ void Engine::PlaceRaw(Slice& s, double y) {
     if (p.items.capacity() < base + s.items.size()) p.items.reserve(std::max<size_t>(256, (base + s.items.size()) * 2));
     uint32_t textBase = static_cast<uint32_t>(p.text.size());
     p.text += s.text;
-    for (Item it : s.items) {
-        it.y += static_cast<float>(y);
-        if (it.kind == ItemKind::Text) it.a += textBase;
-        p.items.push_back(it);
+    p.items.insert(p.items.end(), s.items.begin(), s.items.end());
+    for (auto it = p.items.begin() + static_cast<ptrdiff_t>(base); it != p.items.end(); ++it) {
+        it->y += static_cast<float>(y);
+        if (it->kind == ItemKind::Text) it->a += textBase;
     }
     if (s.band && !s.band->name.empty()) {
         auto [bn, fresh] = bandNames_.try_emplace(s.band, 0);

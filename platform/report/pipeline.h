@@ -2,6 +2,7 @@
 // rows and their fields by name. QueryPipeline adapts a db::Query; the engine knows only this.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -54,6 +55,40 @@ private:
     db::Field* Find(const std::string& name) const;
     db::Query& query_;
     mutable std::unordered_map<std::string, int> index_;  // field positions by the names asked for
+};
+
+// A run of another pipeline's records (first..first+count-1) shown as records 1..count: one open
+// query read piece by piece, as a group footer reads its day's rows of a whole period's query.
+class RangePipeline : public Pipeline {
+public:
+    explicit RangePipeline(Pipeline& inner) : inner_(inner) {}
+    void SetRange(int first, int count) {
+        first_ = first;
+        count_ = count > 0 ? count : 0;
+        if (count_) inner_.MoveTo(first_);
+    }
+    void Open(bool reopen) override {
+        inner_.Open(reopen);
+        if (count_) inner_.MoveTo(first_);
+    }
+    bool Active() const override { return inner_.Active(); }
+    int RecordCount() const override { return count_; }
+    int RecNo() const override { return count_ ? inner_.RecNo() - first_ + 1 : 0; }
+    void MoveTo(int recNo) override {
+        if (count_) inner_.MoveTo(first_ + std::clamp(recNo, 1, count_) - 1);
+    }
+    bool HasField(const std::string& name) const override { return inner_.HasField(name); }
+    db::FieldType TypeOf(const std::string& name) const override { return inner_.TypeOf(name); }
+    rtl::Variant Value(const std::string& name) const override {
+        return count_ ? inner_.Value(name) : rtl::Variant::Null();
+    }
+    std::string Text(const std::string& name) const override { return count_ ? inner_.Text(name) : std::string(); }
+    std::string Blob(const std::string& name) const override { return count_ ? inner_.Blob(name) : std::string(); }
+    std::string UserName() const override { return inner_.UserName(); }
+
+private:
+    Pipeline& inner_;
+    int first_ = 1, count_ = 0;
 };
 
 }  // namespace report

@@ -1,6 +1,7 @@
 // FormatFloat: number masks with up to three sections, digit placeholders, grouping, literals and
 // scientific notation. Digits come from the value's 15-significant-digit decimal form, so 1,005
 // rounds to 1,01 as a user reads it rather than as its binary neighbour.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +25,9 @@ Decimal ToDecimal(double v) {
     v = std::fabs(v);
     if (v == 0.0) return d;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde±XX
-    std::string s(buf);
+    // d.dddddddddddddde±XX, exactly as printf's %.14e rounds it
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    std::string s(buf, r.ptr);
     size_t e = s.find('e');
     d.digits = s.substr(0, 1) + s.substr(2, e - 2);
     d.exp = std::atoi(s.c_str() + e + 1) + 1;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "erpdb/install.h"
 #include "erpdb/sql_util.h"
@@ -319,6 +320,64 @@ TEST_F(ErpFunctions, FreightOfALoadIsSharedByWeightOfItsValidInvoices) {
                           {"3, 6", 0},  {"NULL, 1", 0}, {"1, 99", 0}};
     for (const Case& k : cases)
         EXPECT_EQ(N(std::string("SELECT DRAVO_VEN.RATEIO_FRETE_ITEM(") + k.args + ") FROM DUAL"), k.frete) << k.args;
+}
+
+// The currency quotes and the loads' shares are read once and kept: every write to what they
+// come from must show in the next call.
+TEST_F(ErpFunctions, KeptQuotesAndFreightSharesFollowTheirTables) {
+    Run("INSERT INTO DRAVO_FIN.COTACAO_INDICE VALUES (2, TO_DATE('06/03/2026','DD/MM/YYYY'), 5.2)");
+    const std::string valor = "SELECT DRAVO_FIN.VALOR_INDICE(2, TO_DATE('10/03/2026','DD/MM/YYYY')) FROM DUAL";
+    EXPECT_EQ(N(valor), 5.2);
+    Run("INSERT INTO DRAVO_FIN.COTACAO_INDICE VALUES (2, TO_DATE('09/03/2026','DD/MM/YYYY'), 5.4)");
+    EXPECT_EQ(N(valor), 5.4) << "a newer quote";
+    Run("UPDATE DRAVO.CONFIG_DRAVO SET MOEDA_NACIONAL = 2");
+    EXPECT_EQ(N(valor), 1.0) << "the national currency changed";
+    Run("UPDATE DRAVO.CONFIG_DRAVO SET MOEDA_NACIONAL = 1");
+    Run("DELETE DRAVO_FIN.COTACAO_INDICE");
+    EXPECT_FALSE(N(valor)) << "no quote left";
+
+    Run("INSERT INTO DRAVO_VEN.ROMANEIO VALUES (1, 1, NULL, 'ABC1234', 100)");
+    Run("INSERT INTO DRAVO_VEN.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+        "DATA_EMISSAO, DATA_FATURAMENTO, SEQUENCIAL_CATEGORIA_PEDIDO, CODIGO_INDICE, SEQUENCIAL_ROMANEIO, SITUACAO_NOTA) "
+        "VALUES (1, 1, 1, '1', SYSDATE, SYSDATE, 1, 1, 1, 'N'), (2, 1, 2, '1', SYSDATE, SYSDATE, 1, 1, 1, 'N')");
+    Run("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_PESO, "
+        "VALOR_PRODUTO_ITEM) VALUES (1, 1, 1, 10, 10), (2, 2, 1, 30, 10)");
+    const std::string frete = "SELECT DRAVO_VEN.RATEIO_FRETE_ITEM(1, 1) FROM DUAL";
+    EXPECT_EQ(N(frete), 25.0);
+    Run("UPDATE DRAVO_VEN.ROMANEIO SET VALOR_FRETE = 200");
+    EXPECT_EQ(N(frete), 50.0) << "the load's freight";
+    Run("UPDATE DRAVO_VEN.NOTA_SAIDA SET SITUACAO_NOTA = 'C' WHERE SEQUENCIAL_NOTA_SAIDA = 2");
+    EXPECT_EQ(N(frete), 200.0) << "the other invoice was cancelled";
+    Run("UPDATE DRAVO_VEN.ITEM_NOTA_SAIDA SET SEQUENCIAL_NOTA_SAIDA = 1 WHERE ID_ITEM_NOTA = 2");
+    EXPECT_EQ(N(frete), 50.0) << "an item moved into a valid invoice";
+    c->StartTransaction();
+    Run("UPDATE DRAVO_VEN.ITEM_NOTA_SAIDA SET QUANTIDADE_PESO = 0");
+    EXPECT_EQ(N(frete), 100.0) << "a weightless load shares by value";
+    c->Rollback();
+    EXPECT_EQ(N(frete), 50.0) << "after the rollback";
+}
+
+// Another connection's commit reaches the kept quotes at this connection's next statement.
+TEST(ErpFunctionsOnAFile, KeptQuotesSeeOtherConnectionsCommits) {
+    std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_erpdb_quotes.db";
+    std::remove(path.c_str());
+    {
+        auto c = db::Connection::Open(path);
+        erpdb::CreateSchema(*c);
+        c->Execute("INSERT INTO DRAVO.CONFIG_DRAVO VALUES (5860, 1, 'CNPJ', 'x')");
+        c->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE VALUES (2, TO_DATE('06/03/2026','DD/MM/YYYY'), 5.2)");
+    }
+    auto c = db::Connection::Open(path);
+    erpdb::Install(*c);
+    const std::string valor = "SELECT DRAVO_FIN.VALOR_INDICE(2, TO_DATE('10/03/2026','DD/MM/YYYY')) FROM DUAL";
+    EXPECT_EQ(Num(Scalar(*c, valor)), 5.2);
+    {
+        auto other = db::Connection::Open(path);
+        other->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE VALUES (2, TO_DATE('09/03/2026','DD/MM/YYYY'), 5.4)");
+    }
+    EXPECT_EQ(Num(Scalar(*c, valor)), 5.4);
+    c.reset();
+    std::remove(path.c_str());
 }
 
 TEST(ErpSessionTables, AreTemporaryAndTakeAnyMember) {

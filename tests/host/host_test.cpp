@@ -29,7 +29,7 @@ using namespace host;
 
 TEST(HostOptions, ParsesTheCommandLine) {
     HostOptions o = ParseHostOptions({"--db", "x.db", "--lib", "lib.so", "--entry", "Ex_A", "--modeless", "--entry",
-                                      "Ex_B", "--lang", "3", "--user", "ANA", "--script", "s.txt", "--out", "out"});
+                                      "Ex_B", "--lang", "3", "--user", "ANA", "--script", "s.txt", "--out", "out", "--png", "3"});
     EXPECT_EQ(o.db, "x.db");
     EXPECT_EQ(o.lib, "lib.so");
     ASSERT_EQ(o.entries.size(), 2u);
@@ -40,10 +40,12 @@ TEST(HostOptions, ParsesTheCommandLine) {
     EXPECT_EQ(o.user, "ANA");
     EXPECT_EQ(o.script, "s.txt");
     EXPECT_EQ(o.out, "out");
+    EXPECT_EQ(o.pngPages, 3);
     EXPECT_EQ(ParseHostOptions({"--lib", "l.so"}).language, 0);
     EXPECT_EQ(ParseHostOptions({"--lib", "l.so"}).company, "1");
     EXPECT_EQ(ParseHostOptions({"--lib", "l.so", "--company", "12"}).company, "12");
     EXPECT_TRUE(ParseHostOptions({"--help"}).help);  // needs no --lib
+    EXPECT_EQ(ParseHostOptions({"--lib", "l.so", "--out", "o"}).pngPages, 0) << "no pictures unless asked for";
 }
 
 TEST(HostOptions, RejectsBadCommandLines) {
@@ -60,6 +62,9 @@ TEST(HostOptions, RejectsBadCommandLines) {
         {{"--lib", "l.so", "--entry", "DBSync"}, "DBSync é uma exportação da própria biblioteca"},
         {{"--lib", "l.so", "--entry", "LibExit"}, "LibExit é uma exportação da própria biblioteca"},
         {{"--lib", "l.so", "--company", "1,5"}, "empresa inválida: 1,5"},
+        {{"--lib", "l.so", "--out", "o", "--png", "3x"}, "páginas PNG inválido: 3x"},
+        {{"--lib", "l.so", "--out", "o", "--png", "-1"}, "páginas PNG inválido: -1"},
+        {{"--lib", "l.so", "--png", "2"}, "--png exige a pasta de saída"},
     };
     for (const Row& r : rows) {
         try {
@@ -285,7 +290,7 @@ TEST_F(HostRun, MissingExportsAreNamedAndNothingIsCalled) {
 TEST_F(HostRun, HelpNamesEveryOptionAndRunsNothing) {
     const std::string help = Output({ERPHOST_PATH, "--help"});
     for (const char* option : {"--db", "--lib", "--entry", "--modal", "--modeless", "--lang", "--company", "--user",
-                               "--script", "--out", "--help", "ERPHOST_ROLE_PASSWORD"})
+                               "--script", "--out", "--png", "--help", "ERPHOST_ROLE_PASSWORD"})
         EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
     HostResult r = Host({"--help", "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture"});
     EXPECT_EQ(r.exitCode, 0) << r.log;

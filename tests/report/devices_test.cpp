@@ -163,6 +163,36 @@ TEST(DevicesTest, MonochromeSlipBitmapsAndTheirCutOut) {
     EXPECT_NE(info.find("595.276 x 841.89"), std::string::npos) << info;
 }
 
+// A written page reads back as the rendered picture, pixel for pixel; a bitmap with see-through
+// pixels keeps them and its colours.
+TEST(DevicesTest, PngFilesHoldThePictureTheyWereWrittenFrom) {
+    auto r = Sample("A4", "portrait");
+    r->Prepare();
+    TempDir dir;
+    const std::string page = (dir.path / "p1.png").string();
+    report::WritePng(r->PreparedPages(), 0, page);
+    report::Bitmap b = report::RenderPage(r->PreparedPages(), 0, 96);
+    EXPECT_EQ(Difference(b, page), 0.0);
+
+    report::Bitmap t;
+    t.width = 3;
+    t.height = 2;
+    t.pixels = {0x00000000u, 0xFFFF0000u, 0x80400000u, 0xFF0000FFu, 0xFFFFFFFFu, 0x01010101u};
+    const std::string bitmap = (dir.path / "t.png").string();
+    t.SavePng(bitmap);
+    cairo_surface_t* g = cairo_image_surface_create_from_png(bitmap.c_str());
+    ASSERT_EQ(cairo_surface_status(g), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_format(g), CAIRO_FORMAT_ARGB32);
+    cairo_surface_flush(g);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            uint32_t v;
+            std::memcpy(&v, cairo_image_surface_get_data(g) + y * cairo_image_surface_get_stride(g) + x * 4, 4);
+            EXPECT_EQ(v, t.At(x, y)) << x << "," << y;
+        }
+    cairo_surface_destroy(g);
+}
+
 TEST(DevicesTest, FailedWritesRaiseAndLeaveNothing) {
     auto r = Sample("A4", "portrait");
     r->Prepare();

@@ -1,6 +1,7 @@
 // Print or preview of a sales statement, and the demo's page files.
 #include "reports/sales/common/saida.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -29,7 +30,10 @@ void GravaPaginasDemo(report::Report& r, const std::string& prefixo) {
     if (!dir || !*dir || r.PreparedPageCount() == 0) return;
     namespace fs = std::filesystem;
     const report::Document& doc = r.PreparedPages();
-    for (int i = 0; i < r.PreparedPageCount(); ++i) {
+    // Pictures cost far more than the PDF: only the first pages the caller asked for (RELP_PNG_PAGES).
+    const char* pedidas = std::getenv("RELP_PNG_PAGES");
+    const int png = std::min(r.PreparedPageCount(), pedidas ? std::max(0, std::atoi(pedidas)) : 0);
+    for (int i = 0; i < png; ++i) {
         const std::string p = (fs::path(dir) / (prefixo + r.name + "_p" + std::to_string(i + 1) + ".png")).string();
         report::WritePng(doc, i, p);
         std::cout << p << "\n";

@@ -217,6 +217,15 @@ void TF_RDemonstrativoResultadoVendaFaturamento::Constroi() {
              {&Q_DevolucaoSinteticoCliente, "Q_DevolucaoSinteticoCliente"},
              {&Q_RelatorioSomenteResumo, "Q_RelatorioSomenteResumo"}})
         if (const std::string* t = TextoSql(nome)) *q = NovaQuery(this, nome, *t);
+    // The period's returns only where they stand beside the edition's own per-day text.
+    for (const auto* p : edicao_.pacotes)
+        if (p->Tem("Q_Devolucoes.sql")) {
+            if (Q_Devolucoes && p->Tem("Q_DevolucoesPeriodo.sql")) {
+                textoDevolucoesDia_ = TextoSql("Q_Devolucoes");
+                textoDevolucoesPeriodo_ = TextoSql("Q_DevolucoesPeriodo");
+            }
+            break;
+        }
 
     PPR_ResultadoVenda = CarregaLayout("PPR_ResultadoVenda");
     PPR_ResultadoVendaSintetico = CarregaLayout("PPR_ResultadoVendaSintetico");
@@ -232,7 +241,13 @@ void TF_RDemonstrativoResultadoVendaFaturamento::Constroi() {
 void TF_RDemonstrativoResultadoVendaFaturamento::LigaRelatorios() {
     if (PPR_ResultadoVenda) {
         PPR_ResultadoVenda->BindQuery("ppBDEPipeline1", Q_Relatorio->Query());
-        PPR_ResultadoVenda->BindQuery("ppBDEPipeline3", Q_Devolucoes->Query());
+        if (textoDevolucoesPeriodo_) {
+            devolucoesPeriodo_ = std::make_unique<report::QueryPipeline>(Q_Devolucoes->Query());
+            devolucoesDia_ = std::make_unique<report::RangePipeline>(*devolucoesPeriodo_);
+            PPR_ResultadoVenda->BindPipeline("ppBDEPipeline3", *devolucoesDia_);
+        } else {
+            PPR_ResultadoVenda->BindQuery("ppBDEPipeline3", Q_Devolucoes->Query());
+        }
         PPR_ResultadoVenda->BindQuery("ppBDETotal", Q_Total->Query());
         PPR_ResultadoVenda->BeforePrint = [this](report::Report& r) {
             ReportBeforePrint(r, "ppImage1", "ppLblMatrizResultadoVenda", "ppLblMoedaResultadoVenda", "ppTxtMoedaResultadoVenda",

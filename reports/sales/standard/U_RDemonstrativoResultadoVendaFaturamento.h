@@ -11,6 +11,7 @@
 
 #include "frame/controls/numedit.h"
 #include "frame/forms/print_form5.h"
+#include "platform/report/pipeline.h"
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
 #include "reports/sales/common/dados.h"
@@ -142,6 +143,19 @@ private:
     void TotalTipo(report::Report& r, const char* banda, const char* rotulo, ui::QueryComponent* query);
     std::string ListaLinhasProduto() const;
     std::map<std::string, std::string> textos_;  // resolved SQL texts by query name
+
+    // The analytic layout's returns, opened once for the period and read day by day by the day
+    // footer, where the edition has the period text beside its per-day one: Q_Devolucoes runs
+    // the period text for that layout and its per-day text for the returns-only one.
+    const std::string* textoDevolucoesDia_ = nullptr;
+    const std::string* textoDevolucoesPeriodo_ = nullptr;
+    std::unique_ptr<report::QueryPipeline> devolucoesPeriodo_;
+    std::unique_ptr<report::RangePipeline> devolucoesDia_;
+    std::map<double, std::pair<int, int>> diasDevolucao_;  // billing day -> first record, rows
+    bool devolucoesPorPeriodo_ = false;                     // Q_Devolucoes holds the period text
+    void TextoDevolucoes(bool periodo);
+    void AbreDevolucoesPeriodo(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal);
+    void PosicionaDevolucoesDia(rtl::TDateTime dia);
 };
 
 extern TF_RDemonstrativoResultadoVendaFaturamento* F_RDemonstrativoResultadoVendaFaturamento;

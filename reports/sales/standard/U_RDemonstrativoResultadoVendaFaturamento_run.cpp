@@ -226,8 +226,12 @@ report::Report* TF_RDemonstrativoResultadoVendaFaturamento::EscolheRelatorio(rtl
     switch (rdgTipoRel->ItemIndex()) {
         case 0:
             rel = PPR_ResultadoVenda.get();
-            if (AbrirQueryRelatorio(Q_Relatorio->Query(), di, df).IsEmpty())
+            if (AbrirQueryRelatorio(Q_Relatorio->Query(), di, df).IsEmpty()) {
+                TextoDevolucoes(false);
                 rel = SomenteDevolucoes(ppReportDevAnalitico.get(), Q_Devolucoes, di, df);
+            } else if (textoDevolucoesPeriodo_) {
+                AbreDevolucoesPeriodo(di, df);
+            }
             break;
         case 1:
             rel = PPR_ResultadoVendaSintetico.get();
@@ -311,13 +315,46 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ReportBeforePrint(report::Repor
     }
 }
 
+void TF_RDemonstrativoResultadoVendaFaturamento::TextoDevolucoes(bool periodo) {
+    if (!textoDevolucoesPeriodo_ || periodo == devolucoesPorPeriodo_) return;
+    db::Query& q = Q_Devolucoes->Query();
+    q.Close();
+    q.SQL().SetText(periodo ? *textoDevolucoesPeriodo_ : *textoDevolucoesDia_);
+    devolucoesPorPeriodo_ = periodo;
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::AbreDevolucoesPeriodo(rtl::TDateTime DataInicial,
+                                                                        rtl::TDateTime DataFinal) {
+    TextoDevolucoes(true);
+    db::Query& q = AbrirQueryRelatorio(Q_Devolucoes->Query(), DataInicial, DataFinal);
+    diasDevolucao_.clear();
+    db::Field& dia = q.FieldByName("DATA_FATURAMENTO");
+    for (q.First(); !q.Eof(); q.Next()) {
+        auto it = diasDevolucao_.try_emplace(dia.AsFloat(), q.RecNo(), 0).first;
+        ++it->second.second;
+    }
+    if (!q.IsEmpty()) q.First();
+    devolucoesDia_->SetRange(1, 0);
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::PosicionaDevolucoesDia(rtl::TDateTime dia) {
+    auto it = diasDevolucao_.find(dia);
+    if (it == diasDevolucao_.end()) devolucoesDia_->SetRange(1, 0);
+    else devolucoesDia_->SetRange(it->second.first, it->second.second);
+}
+
 void TF_RDemonstrativoResultadoVendaFaturamento::ppGroupFooterBand2BeforePrint(report::Band&, bool&) {
     db::Query& rel = Q_Relatorio->Query();
     const rtl::TDateTime d = rel.FieldByName("DATA_FATURAMENTO").AsFloat();
-    if (d != DataDevolucao) AbrirQueryRelatorio(Q_Devolucoes->Query(), d, d);
+    if (d != DataDevolucao) {
+        if (devolucoesPorPeriodo_) PosicionaDevolucoesDia(d);
+        else AbrirQueryRelatorio(Q_Devolucoes->Query(), d, d);
+    }
     DataDevolucao = d;
     db::Query& dev = Q_Devolucoes->Query();
-    auto dv = [&](const char* c) { return dev.IsEmpty() ? 0.0 : dev.FieldByName(c).AsFloat(); };
+    // The day's totals are on each of its rows.
+    const bool semDevolucoes = devolucoesPorPeriodo_ ? devolucoesDia_->RecordCount() == 0 : dev.IsEmpty();
+    auto dv = [&](const char* c) { return semDevolucoes ? 0.0 : dev.FieldByName(c).AsFloat(); };
     auto rv = [&](const char* c) { return rel.FieldByName(c).AsFloat(); };
     report::Report& r = *PPR_ResultadoVenda;
     auto set = [&](const char* v, double x) { r.Variable(v).value = rtl::Variant(x); };
