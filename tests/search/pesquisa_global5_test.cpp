@@ -211,8 +211,8 @@ TEST_F(PesquisaGlobal5Test, FailingCallerQueryReachesTheCaller) {
     EXPECT_THROW(dlg->Open(kClientesTeste, 1, 1, 1, pgWordSearch, "NAO_EXISTE"), std::exception);
 }
 
-// A date and a decimal column are searched by the text the grid shows them in (the session's
-// dd/mm/yyyy and decimal comma), as the database turns them into text: under Maiúsculas and
+// A date and a decimal column are searched by the session's text of them (the date with its time of
+// day, the decimal comma), as the database turns them into text: under Maiúsculas and
 // Minúsculas every operator compares that text; under Idêntico the pattern operators match the
 // same text and the comparisons convert the word to a date or a number.
 TEST_F(PesquisaGlobal5Test, DatesAndDecimalsAreSearchedByTheirShownText) {
@@ -240,12 +240,16 @@ TEST_F(PesquisaGlobal5Test, DatesAndDecimalsAreSearchedByTheirShownText) {
     const Caso casos[] = {
         {"DATA", "Contendo", todas, "2025", {"A", "B"}},
         {"DATA", "Iniciado", todas, "01/", {"A"}},
-        {"DATA", "Finalizado", todas, "/2024", {"C"}},
-        {"DATA", "=", todas, "01/01/2025", {"A"}},
-        {"DATA", "<>", todas, "01/01/2025", {"B", "C"}},
-        {"DATA", "<", texto, "15/03/2025", {"A"}},  // as text "31/12/2024" comes after
-        {"DATA", "<=", texto, "15/03/2025", {"A", "B"}},
-        {"DATA", ">", texto, "15/03/2025", {"C"}},
+        {"DATA", "Finalizado", todas, "2024 00:00:00", {"C"}},
+        {"DATA", "Finalizado", todas, "/2024", {}},  // the text carries the time of day
+        {"DATA", "=", texto, "01/01/2025 00:00:00", {"A"}},
+        {"DATA", "=", texto, "01/01/2025", {}},
+        {"DATA", "=", identico, "01/01/2025", {"A"}},  // converted to a date
+        {"DATA", "<>", texto, "01/01/2025 00:00:00", {"B", "C"}},
+        {"DATA", "<>", identico, "01/01/2025", {"B", "C"}},
+        {"DATA", "<", texto, "15/03/2025", {"A"}},  // as text "31/12/2024 …" comes after
+        {"DATA", "<=", texto, "15/03/2025", {"A"}},  // and "15/03/2025 00:00:00" after the shorter word
+        {"DATA", ">", texto, "15/03/2025", {"B", "C"}},
         {"DATA", ">=", texto, "15/03/2025", {"B", "C"}},
         {"DATA", "<", identico, "15/03/2025", {"A", "C"}},  // as dates
         {"DATA", "<=", identico, "15/03/2025", {"A", "B", "C"}},
