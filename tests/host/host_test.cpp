@@ -474,6 +474,22 @@ TEST_F(HostRun, IncomeStatementPlaysItsScriptAndWritesItsPages) {
 
 namespace {
 
+// One small seeded database for the runs of the real plug-ins, made on first use and removed when
+// the test program ends; the runs only read it.
+const std::string& SeededDb() {
+    struct Banco {
+        fs::path dir = fs::temp_directory_path() / ("erphost_seeded_" + std::to_string(::getpid()));
+        std::string path = (dir / "demo.db").string();
+        Banco() {
+            fs::create_directories(dir);
+            EXPECT_EQ(Output({ERPDB_SEED_PATH, "--items", "200", "--out", path}), "");
+        }
+        ~Banco() { fs::remove_all(dir); }
+    };
+    static Banco banco;
+    return banco.path;
+}
+
 struct Entrada {
     const char* lib;
     const char* entry;
@@ -487,11 +503,10 @@ class EveryEntryPoint : public HostRun, public ::testing::WithParamInterface<std
 
 TEST_P(EveryEntryPoint, OpensAndClosesThroughTheHost) {
     const auto [e, lang] = GetParam();
-    ASSERT_EQ(Output({ERPDB_SEED_PATH, "--items", "200", "--out", Db()}), "");
     const std::string form = std::string(e.entry).substr(3);  // Ex_F_X opens F_X
     const fs::path script = dir_ / "abre_fecha.txt";
     std::ofstream(script) << "expect form " << form << "\nclose\n";
-    HostResult r = Host({"--db", Db(), "--lib", e.lib, "--entry", e.entry, "--modal", "--lang", std::to_string(lang),
+    HostResult r = Host({"--db", SeededDb(), "--lib", e.lib, "--entry", e.entry, "--modal", "--lang", std::to_string(lang),
                          "--script", script.string(), "--out", (dir_ / "out").string()},
                         {"ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(r.exitCode, 0) << e.entry << " lang " << lang << "\n" << r.log;
@@ -513,10 +528,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A script whose steps are not all played fails the run, and the log names the steps left.
 TEST_F(HostRun, UnplayedScriptStepsFailTheRunByName) {
-    ASSERT_EQ(Output({ERPDB_SEED_PATH, "--items", "200", "--out", Db()}), "");
     const fs::path script = dir_ / "sobra.txt";
     std::ofstream(script) << "close\nclick B_Visualiza\nexpect form F_Preview\n";
-    HostResult r = Host({"--db", Db(), "--lib", RELCONTABIL_PATH, "--entry", "Ex_F_RDemonstrativoResultadoExercicio",
+    HostResult r = Host({"--db", SeededDb(), "--lib", RELCONTABIL_PATH, "--entry", "Ex_F_RDemonstrativoResultadoExercicio",
                          "--script", script.string(), "--out", (dir_ / "out").string()},
                         {"ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(r.exitCode, 1) << r.log;
@@ -528,7 +542,6 @@ TEST_F(HostRun, UnplayedScriptStepsFailTheRunByName) {
 // A mistyped date stays as typed, so the run's own check speaks instead of another period being
 // printed: through the host, on the standard sales form and on the income form.
 TEST_F(HostRun, MistypedDatesReachTheRunsOwnChecks) {
-    ASSERT_EQ(Output({ERPDB_SEED_PATH, "--items", "200", "--out", Db()}), "");
     struct Row {
         const char* lib;
         const char* entry;
@@ -546,7 +559,7 @@ TEST_F(HostRun, MistypedDatesReachTheRunsOwnChecks) {
     for (const Row& row : rows) {
         const fs::path script = dir_ / "data_errada.txt";
         std::ofstream(script) << row.steps;
-        HostResult r = Host({"--db", Db(), "--lib", row.lib, "--entry", row.entry, "--script", script.string(), "--out",
+        HostResult r = Host({"--db", SeededDb(), "--lib", row.lib, "--entry", row.entry, "--script", script.string(), "--out",
                              (dir_ / "out").string()},
                             {"ASAN_OPTIONS=detect_leaks=0"});
         EXPECT_EQ(r.exitCode, 0) << row.entry << "\n" << r.log;
