@@ -5,10 +5,13 @@
 #include "erpdb/seed.h"
 
 #include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -1004,9 +1007,13 @@ DemoStats SeedDemo(sqlite3* db, const DemoOptions& options) {
 DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options) {
     CheckOptions(options);
     namespace fs = std::filesystem;
-    std::string tmp = path + ".tmp";
+    // A name of its own beside the target: two seeds of one file never write into each other's.
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        throw rtl::Exception("Não foi possível criar a base " + path + ": " + std::error_code(errno, std::generic_category()).message());
+    ::close(fd);
     std::error_code ec;
-    fs::remove(tmp, ec);
     sqlite3* db = nullptr;
     if (sqlite3_open(tmp.c_str(), &db) != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "sem memória";
@@ -1036,8 +1043,9 @@ DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options
     fs::remove(path + "-shm", ec);
     fs::rename(tmp, path, ec);
     if (ec) {
+        const std::string why = ec.message();  // before the clean-up reuses ec
         fs::remove(tmp, ec);
-        throw rtl::Exception("Não foi possível gravar a base " + path + ": " + ec.message());
+        throw rtl::Exception("Não foi possível gravar a base " + path + ": " + why);
     }
     return stats;
 }
