@@ -20,6 +20,8 @@ struct Bitmap {
     std::vector<uint32_t> pixels;
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
     void MakeMonochrome();  // every pixel black or white by its luminance
+    // The w x h pixels from (left, top), as they are (white outside the bitmap).
+    Bitmap Crop(int left, int top, int w, int h) const;
     // Copies src (left, top, right, bottom) stretched into a new bitmap of dstW x dstH.
     Bitmap CopyStretched(int left, int top, int right, int bottom, int dstW, int dstH) const;
     void SavePng(const std::string& path) const;
@@ -27,9 +29,29 @@ struct Bitmap {
 
 // Text height in mm of a text in a box of widthMm (wrapped when wrap is true).
 double MeasureTextHeight(const std::string& text, const Font& font, double widthMm, bool wrap);
+// Width in mm of a one-line text in the face the devices draw it with.
+double MeasureTextWidth(const std::string& text, const Font& font);
+
+// How much of a wrapped text fits in maxHeightMm: the bytes of its whole lines that fit, and their
+// height in usedMm (the continuation of a memo on the next page starts after those bytes).
+size_t FitTextLines(const std::string& text, const Font& font, double widthMm, double maxHeightMm, double& usedMm);
+
+// The family the devices actually draw a layout font with ("Arial" is drawn as Liberation Sans).
+std::string ResolvedFamily(const Font& font);
+
+// Where each text run of a page puts ink, measured with the font it is drawn with (mm, unclipped),
+// and where its first glyph cell starts (a right-aligned figure must not start left of its box).
+struct TextInk {
+    size_t item = 0;  // index in the page's items
+    double x = 0, y = 0, w = 0, h = 0;
+    double start = 0;
+};
+std::vector<TextInk> InkBoxes(const Document& doc, int page);
 
 void WritePdf(const Document& doc, const std::string& path, int fromPage = 0, int toPage = 0);
 void WritePng(const Document& doc, int page, const std::string& path, double dpi = 96, double zoom = 1.0);
+// A page picture. Bar codes are drawn on whole pixels; a monochrome picture also gets its text
+// without anti-aliasing before every pixel is made black or white.
 Bitmap RenderPage(const Document& doc, int page, double dpi = 96, bool monochrome = false);
 // Each page drawn as a picture, fitted onto an A4 portrait PDF page (the slip PDF files).
 void WritePagesOnA4Pdf(const Document& doc, const std::string& path);
