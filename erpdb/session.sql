@@ -11,3 +11,6 @@ CREATE TEMP TABLE IF NOT EXISTS "DRAVO.CLAUSULA_IN" (
   DATA DATE,
   CARACTER VARCHAR2(4000)
 );
+-- Rows of one key are found without a scan of the whole list (the customer edition's purchase
+-- costs are looked up by product on every sales row); equal keys keep their insertion order.
+CREATE INDEX IF NOT EXISTS temp."IX_CLAUSULA_IN_CHAVE" ON "DRAVO.CLAUSULA_IN" (CHAVE, CARACTER);
