@@ -73,6 +73,8 @@ void InicializaBiblioteca() {
 
 void CarregaBiblioteca(std::initializer_list<void (*)()> registros) {
     FixaBibliotecasDoSistema();
+    // A loaded plug-in opens exported files on the desktop; the tests keep their recording opener.
+    ui::App().GetServices().opener = std::make_unique<ui::DesktopOpener>();
     try {
         for (void (*registra)() : registros) registra();
         InicializaBiblioteca();

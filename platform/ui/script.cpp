@@ -208,7 +208,7 @@ std::optional<std::string> ScriptedUser::AnswerSaveDialog(const SaveDialogReques
     return s->args[1];
 }
 
-bool ScriptedUser::AnswerPrintDialog(PrintDialogRequest&) {
+bool ScriptedUser::AnswerPrintDialog(PrintDialogRequest& request) {
     const Step* s = Peek();
     if (!s) throw ScriptError("roteiro terminou com o diálogo de impressão aberto");
     if (s->verb != "answer") Fail(*s, "há um diálogo de impressão aberto");
@@ -216,6 +216,11 @@ bool ScriptedUser::AnswerPrintDialog(PrintDialogRequest&) {
     transcript_.push_back(s->source);
     if (SameName(s->args[0], "cancel")) return false;
     if (!SameName(s->args[0], "print") && !SameName(s->args[0], "ok")) Fail(*s, "esperado: answer print ou answer cancel");
+    // "answer print 2 5": the page range typed into the dialog.
+    if (s->args.size() >= 2 && !s->args[1].empty()) {
+        std::istringstream range(s->args[1]);
+        if (!(range >> request.fromPage >> request.toPage)) Fail(*s, "intervalo de páginas: answer print DE ATÉ");
+    }
     return true;
 }
 

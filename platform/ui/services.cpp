@@ -33,6 +33,11 @@ bool SpawnOpener::Open(const std::string& path) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool DesktopOpener::Open(const std::string& path) {
+    if (SpawnOpener("xdg-open").Open(path)) return true;
+    return SpawnOpener("soffice").Open(path);
+}
+
 Services& GetServices() { return App().GetServices(); }
 
 void Beep() { GetServices().sound->Beep(); }

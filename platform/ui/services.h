@@ -126,6 +126,12 @@ private:
     std::string command_;
 };
 
+// The desktop's opener: the default application for the file, else the office suite.
+class DesktopOpener : public FileOpener {
+public:
+    bool Open(const std::string& path) override;
+};
+
 struct Services {
     std::unique_ptr<Clipboard> clipboard = std::make_unique<RecordingClipboard>();
     std::unique_ptr<Sound> sound = std::make_unique<RecordingSound>();

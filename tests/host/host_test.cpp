@@ -397,6 +397,10 @@ TEST_F(HostRun, IncomeStatementPlaysItsScriptAndWritesItsPages) {
         EXPECT_EQ(h, 935) << p;
     }
     EXPECT_FALSE(fs::exists(out / ("relcontabil_demonstrativo_p" + std::to_string(pages + 1) + ".png")));
+    // The layout's Arial is embedded as Liberation Sans, never as a wider fallback face.
+    const std::string fonts = Output({"pdffonts", pdf.string()});
+    EXPECT_NE(fonts.find("LiberationSans"), std::string::npos) << fonts;
+    EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
 
     // The net sales of the session company (1) in 2026, from the invoice-item view's rows: sales,
     // transfers not cancelled, less bonus sales (whatever their invoice's state) and returns, of products.
