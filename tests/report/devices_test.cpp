@@ -56,11 +56,7 @@ std::unique_ptr<report::Report> Sample(const std::string& paper, const std::stri
     })");
 }
 
-std::string Tool(const std::vector<std::string>& argv) {
-    std::string out;
-    EXPECT_EQ(report::RunProgram(argv, &out), 0) << argv[0];
-    return out;
-}
+using fixture::Tool;
 
 // Fraction of pixels whose grey levels differ by more than 64.
 double Difference(const report::Bitmap& b, const std::string& goldenPath) {

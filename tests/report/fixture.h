@@ -2,15 +2,35 @@
 // over it, each with the pipeline a report reads it through.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/report/pipeline.h"
+#include "platform/report/printer.h"
 #include "platform/report/report.h"
 
 namespace fixture {
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// A tool's standard output (pdfinfo, pdftotext), expecting it to succeed.
+inline std::string Tool(const std::vector<std::string>& argv) {
+    std::string out;
+    EXPECT_EQ(report::RunProgram(argv, &out), 0) << argv[0];
+    return out;
+}
 
 class Db {
 public:

@@ -201,7 +201,7 @@ TEST_F(SalesTest, AnalyticFirstPageCarriesHeaderColumnsAndFooter) {
     Painel(0);
     Imprime();
     ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVenda.get());
-    const report::Document& d = f->PPR_ResultadoVenda->PreparedPages();
+    const report::Document& d = Paginas(*f->PPR_ResultadoVenda);
     ASSERT_GE(d.pages.size(), 1u);
     const std::string t = d.Texts(0);
     for (const char* s : {"Demonstrativo de Resultado de Venda", "VEN50", "Empresa:", "(01) Dravo Alimentos Ltda", "Almoxarifado Custo:",
@@ -296,7 +296,7 @@ TEST_F(SalesTest, HandMadeDayFiguresOfTheAnalyticQueries) {
     f->rdjVendas->SetItemIndex(1);  // transfers only: no sales rows
     Imprime();
     EXPECT_EQ(f->RelatorioEscolhido, f->ppReportDevAnalitico.get());
-    EXPECT_NE(f->ppReportDevAnalitico->PreparedPages().Texts(0).find("Devoluções / Bonificações"), std::string::npos);
+    EXPECT_NE(Paginas(*f->ppReportDevAnalitico).Texts(0).find("Devoluções / Bonificações"), std::string::npos);
 }
 
 TEST_F(SalesTest, SyntheticNetLineIsTheSalesTotalLessThePeriodReturns) {
@@ -319,8 +319,7 @@ TEST_F(SalesTest, SyntheticNetLineIsTheSalesTotalLessThePeriodReturns) {
         EXPECT_GT(ven.FieldByName("CODIGO_PRODUTO").AsFloat(), anterior);
         anterior = ven.FieldByName("CODIGO_PRODUTO").AsFloat();
     }
-    std::string t;
-    for (int p = 0; p < r.PreparedPageCount(); ++p) t += r.PreparedPages().Texts(p);
+    const std::string t = Textos(r);
     for (const char* s : {"Total Geral:", "Total Líquido:"}) EXPECT_NE(t.find(s), std::string::npos) << s;
 }
 
