@@ -952,7 +952,15 @@ void Engine::FinishPage() {
             --direct_;
     }
     pageOpen_ = false;
-    if (sink_ || pass_ < passes_) ReleasePage();
+    if (sink_ || pass_ < passes_) {
+        ReleasePage();
+        return;
+    }
+    // A kept page (a preview holds every page) gives back what its growth reserved.
+    Page& p = doc_->pages.back();
+    p.items.shrink_to_fit();
+    p.text.shrink_to_fit();
+    p.bands.shrink_to_fit();
 }
 
 void Engine::ReleasePage() {
