@@ -13,7 +13,7 @@ if ! grep -q '^RELP_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja $(sh "$here/flags.sh") >/dev/null
 fi
 # target:corpus folder
-targets="fuzz_soap_reader:soap_reader fuzz_retorno_bruto:retorno_bruto fuzz_retorno_240_104:retorno_240
+targets="fuzz_soap_reader:soap_reader fuzz_soap_writer:soap_writer fuzz_retorno_bruto:retorno_bruto fuzz_retorno_240_104:retorno_240
 fuzz_retorno_400_341:retorno_400 fuzz_retorno_400_653:retorno_400 fuzz_retorno_400_104:retorno_400
 fuzz_bmp:bmp"
 names=$(for t in $targets; do printf '%s ' "${t%%:*}"; done)
@@ -27,7 +27,10 @@ run_one() {
   corpus=$2
   mkdir -p "$work/$name"
   cp "$here/corpus/$corpus"/* "$work/$name"/
-  if "$build/fuzz/$name" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  # The contract reader also meets messages of several MB (its limits and its streaming).
+  max_len=65536
+  [ "$name" = fuzz_soap_reader ] && max_len=$((4 << 20))
+  if "$build/fuzz/$name" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
       "$work/$name" 2>"$work/$name.log"; then
     echo "fuzz: $name: $(tail -1 "$work/$name.log")" >&2
   else

@@ -5,7 +5,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <malloc.h>
 #include <time.h>
 
 #include <chrono>
@@ -14,8 +13,10 @@
 
 #include "cargo/WSCargas_types.h"
 #include "contracts/register_all.h"
+#include "platform/soap/errors.h"
 #include "platform/soap/registry.h"
 #include "platform/soap/serializer.h"
+#include "tests/contracts/sized_messages.h"
 
 namespace {
 
@@ -172,16 +173,41 @@ void PrintRatios() {
     std::printf("read  %d-item record: ours %.3f ms, libxml2 parse %.3f ms, ratio %.2f (target >= 0.5)\n", kItems, ro * 1e3, rl * 1e3, rl / ro);
 }
 
+// Generated messages of 1, 8 and 60 MB: our read (or refusal) of each kind against libxml2's
+// plain parse of the valid message of the same size.
+void PrintSizedRatios() {
+    static const char* const kKinds[] = {"valid seals", "unknown elements", "root attributes", "root namespaces"};
+    for (size_t mb : {1u, 8u, 60u}) {
+        static std::string benign;
+        size_t items = 0;
+        benign = relp_test::SizedCargo(mb << 20, relp_test::kValidSeals, items);
+        const int reps = mb >= 60 ? 1 : 5;
+        double plain = Seconds([] {
+            xmlDocPtr doc = xmlReadMemory(benign.data(), static_cast<int>(benign.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+            xmlFreeDoc(doc);
+        }, reps);
+        for (int kind = 0; kind < 4; ++kind) {
+            static std::string xml;
+            xml = relp_test::SizedCargo(mb << 20, kind, items);
+            double ours = Seconds([] {
+                try {
+                    benchmark::DoNotOptimize(soap::ReadXmlAs<CargaIntegracao2>(xml));
+                } catch (const soap::ESOAPReadError&) {
+                }
+            }, reps);
+            std::printf("%2zu MB %-16s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3)\n", mb,
+                        kKinds[kind], ours * 1e3, plain * 1e3, ours / plain);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Keep freed heap memory in the process: otherwise each read of the 2,000-object message
-    // returns its pages to the system and the figure measures page faults, not the reader.
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     PrintRatios();
+    PrintSizedRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -120,7 +120,10 @@ def parse(path):
                 cur['params'].append(dict(name=bare[0], type=bare[1], nil='nil' in bare[2:],
                                           noflags='noflags' in bare[2:], noreg='noreg' in bare[2:],
                                           reg='reg' in bare[2:], flags=kv.get('flags'),
-                                          ns=kv.get('ns'), items=kv.get('items'), secret='secret' in bare[2:]))
+                                          ns=kv.get('ns'), items=kv.get('items'), secret='secret' in bare[2:],
+                                          direction='InOut' if 'var' in bare[2:] else 'Out' if 'out' in bare[2:] else 'In'))
+                if 'var' in bare[2:] and 'out' in bare[2:]:
+                    raise Fail('%s: parameter %s is both var and out' % (where, bare[0]))
             elif kw in ('class', 'enum', 'array', 'text'):
                 seq, name = int(bare[0]), bare[1]
                 if name in mod['types']:
@@ -790,9 +793,9 @@ def emit_meta(mod, out):
         nclass += 1
         c = types[name]
         el = c['element']
-        w('std::unique_ptr<TRemotable> New_%s() { return std::make_unique<%s>(); }' % (name, name))
+        w('std::unique_ptr<TRemotable> New_%s() { return ::soap::Handed(std::make_unique<%s>()); }' % (name, name))
         if el:
-            w('std::unique_ptr<TRemotable> New_%s() { return std::make_unique<%s>(); }' % (el, el))
+            w('std::unique_ptr<TRemotable> New_%s() { return ::soap::Handed(std::make_unique<%s>()); }' % (el, el))
         rows = []
         for m in c['members']:
             mi = ident(m['name'])
@@ -857,7 +860,7 @@ def emit_meta(mod, out):
         N = iface['name']
         for i, op in enumerate(iface['ops']):
             if op['params']:
-                w('const ::soap::ParamDesc kP_%s_%d[] = {%s};' % (N, i, ', '.join('{%s, %s, %s}' % (cstr(p['name']), cstr(p['type']), 'true' if p['secret'] else 'false') for p in op['params'])))
+                w('const ::soap::ParamDesc kP_%s_%d[] = {%s};' % (N, i, ', '.join('{%s, %s, %s, ::soap::ParamDirection::%s}' % (cstr(p['name']), cstr(p['type']), 'true' if p['secret'] else 'false', p['direction']) for p in op['params'])))
         if iface['ops']:
             w('const ::soap::OperationDesc kOps_%s[] = {' % N)
             for i, op in enumerate(iface['ops']):
@@ -964,6 +967,40 @@ def emit_meta(mod, out):
     w('}  // namespace %s' % cx)
 
 
+def counts_path(data):
+    """The checked-in member count of every class of a module, next to its data file."""
+    return os.path.splitext(data)[0] + '.members'
+
+
+def class_counts(mod):
+    return {t['name']: len(t['members']) for t in mod['types'].values() if t['kind'] == 'class'}
+
+
+def check_counts(mod, data):
+    """Every class has the member count its tables give, counted once into the module's counts
+    file: a member deleted from the data file fails the build even where no expect line watches."""
+    path = counts_path(data)
+    if not os.path.exists(path):
+        raise Fail('%s: the checked-in member counts are missing' % path)
+    want = {}
+    with open(path, encoding='utf-8') as f:
+        for no, line in enumerate(f, 1):
+            line = line.split('#', 1)[0].split()
+            if not line:
+                continue
+            if len(line) != 2 or not line[1].isdigit() or line[0] in want:
+                raise Fail('%s:%d: expected one "CLASS COUNT" line per class' % (path, no))
+            want[line[0]] = int(line[1])
+    have = class_counts(mod)
+    for name in sorted(set(have) | set(want)):
+        if name not in want:
+            raise Fail('class %s has no checked-in member count in %s' % (name, path))
+        if name not in have:
+            raise Fail('%s counts members of %s, a class the data file lacks' % (path, name))
+        if have[name] != want[name]:
+            raise Fail('members of %s is %d, checked-in count %d' % (name, have[name], want[name]))
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit('usage: gen_contract.py DATA OUTDIR BASENAME')
@@ -973,6 +1010,7 @@ def main():
         mod['base'] = base
         expand_shapes(mod)
         check(mod)
+        check_counts(mod, data)
     except Fail as e:
         sys.exit('contract check failed: %s' % e)
     os.makedirs(outdir, exist_ok=True)

@@ -68,7 +68,7 @@ void DataContext::Remove(TRemotable* obj) {
 // ---- TXSDateTime ----
 
 std::unique_ptr<TXSDateTime> TXSDateTime::FromDateTime(rtl::TDateTime value) {
-    auto d = std::make_unique<TXSDateTime>();
+    auto d = Handed(std::make_unique<TXSDateTime>());
     rtl::DateParts dp = rtl::DecodeDate(value);
     rtl::TimeParts tp = rtl::DecodeTime(value);
     d->Year = dp.year, d->Month = dp.month, d->Day = dp.day;
@@ -115,7 +115,7 @@ bool TXSDateTime::TryParse(std::string_view s, TXSDateTime& out) {
 }
 
 std::unique_ptr<TXSDateTime> TXSDateTime::FromXSText(std::string_view text) {
-    auto d = std::make_unique<TXSDateTime>();
+    auto d = Handed(std::make_unique<TXSDateTime>());
     if (!TryParse(text, *d)) throw ESOAPConvertError("Data/hora inválida no XML");
     return d;
 }
@@ -166,7 +166,7 @@ bool TXSDecimal::IsValidText(std::string_view s) {
 }
 
 std::unique_ptr<TXSDecimal> TXSDecimal::FromXSText(std::string_view text) {
-    auto d = std::make_unique<TXSDecimal>();
+    auto d = Handed(std::make_unique<TXSDecimal>());
     d->SetDecimalString(text);
     return d;
 }
@@ -197,10 +197,12 @@ bool operator==(const TXSDecimal& a, const TXSDecimal& b) { return a.NativeToXS(
 // ---- descriptors of the scalar classes ----
 
 namespace {
-std::unique_ptr<TRemotable> NewDateTime() { return std::make_unique<TXSDateTime>(); }
-std::unique_ptr<TRemotable> NewDecimal() { return std::make_unique<TXSDecimal>(); }
-const TypeInfo kDateTimeType{TypeKind::Class, "TXSDateTime", "soap", nullptr, &NewDateTime};
-const TypeInfo kDecimalType{TypeKind::Class, "TXSDecimal", "soap", nullptr, &NewDecimal};
+template <class T>
+std::unique_ptr<TRemotable> New() {
+    return Handed(std::make_unique<T>());
+}
+const TypeInfo kDateTimeType{TypeKind::Class, "TXSDateTime", "soap", nullptr, &New<TXSDateTime>};
+const TypeInfo kDecimalType{TypeKind::Class, "TXSDecimal", "soap", nullptr, &New<TXSDecimal>};
 }  // namespace
 
 const TypeInfo& XSDateTimeType() { return kDateTimeType; }

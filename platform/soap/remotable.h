@@ -37,8 +37,10 @@ private:
     class DataContext* context_ = nullptr;
 };
 
-// The per-thread data context: objects created while it is the thread's current context and
-// never adopted by a holder are roots; the context frees them when it ends. Contexts nest.
+// The per-thread data context: objects created with `new` while it is the thread's current context
+// and never adopted by a holder are roots; the context frees them when it ends. Contexts nest.
+// What the runtime hands over as a std::unique_ptr (a read result, an object made by a type's
+// `create` or a scalar's From... function) never stays a root: its holder alone frees it.
 class DataContext {
 public:
     DataContext();
@@ -58,6 +60,13 @@ private:
     std::vector<TRemotable*> roots_;
     DataContext* previous_ = nullptr;
 };
+
+// An object handed to a caller as its own: out of any active data context.
+template <class T>
+std::unique_ptr<T> Handed(std::unique_ptr<T> obj) {
+    TRemotable::Adopted(obj.get());
+    return obj;
+}
 
 // xs:dateTime: date and time to the millisecond with an optional time-zone offset in minutes.
 class TXSDateTime : public TRemotable {

@@ -16,6 +16,8 @@
 #include "platform/soap/settings.h"
 #include "platform/soap/xmlparse.h"
 
+#include <libxml/xmlreader.h>
+
 namespace soap {
 
 namespace {
@@ -65,6 +67,16 @@ private:
 
 std::string QualifiedName(const TypeInfo& cls, const MemberInfo& m) {
     return std::string(cls.MembersClass().name) + "." + m.name;
+}
+
+// A member that is always written, cannot travel as nil, and holds nothing: the writer refuses it.
+bool MissingRequired(const MemberInfo& m, const TRemotable& obj) {
+    if (m.Nillable() || (m.specified && !m.specified(obj))) return false;
+    switch (m.kind) {
+        case Kind::DateTime: case Kind::Decimal: case Kind::Object: return m.object(obj) == nullptr;
+        case Kind::Document: return *static_cast<const IXMLDocument*>(m.value(obj)) == nullptr;
+        default: return false;
+    }
 }
 
 // ---------------------------------------------------------------- writer
@@ -128,18 +140,64 @@ private:
         pending_.clear();
     }
 
+    // Escapes `s` as element text or an attribute value. Text XML 1.0 cannot carry (a control
+    // character, U+FFFE or U+FFFF, a broken UTF-8 sequence) would give a message no reader accepts.
     void Escape(std::string_view s, bool attr = false) {
-        for (char c : s) {
-            switch (c) {
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '&': out += "&amp;"; break;
-                case '"': if (attr) out += "&quot;"; else out += c; break;
-                case '\r': out += "&#13;"; break;
-                default: out += c;
+        const size_t n = s.size();
+        size_t run = 0;  // start of the stretch copied as it stands
+        for (size_t i = 0; i < n;) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x80) {
+                const size_t len = XmlCharLength(s, i);
+                if (!len) BadText();
+                i += len;
+                continue;
             }
+            const char* rep = nullptr;
+            switch (c) {
+                case '<': rep = "&lt;"; break;
+                case '>': rep = "&gt;"; break;
+                case '&': rep = "&amp;"; break;
+                case '"': if (attr) rep = "&quot;"; break;
+                case '\r': rep = "&#13;"; break;
+                case '\t': case '\n': break;
+                default: if (c < 0x20) BadText();
+            }
+            if (rep) {
+                out.append(s.data() + run, i - run);
+                out += rep;
+                run = i + 1;
+            }
+            ++i;
         }
+        out.append(s.data() + run, n - run);
     }
+    // The length of the UTF-8 sequence at `i` when it encodes a character XML 1.0 allows; 0 if not.
+    static size_t XmlCharLength(std::string_view s, size_t i) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        size_t len;
+        uint32_t cp;
+        if (b0 >= 0xC2 && b0 <= 0xDF) len = 2, cp = b0 & 0x1Fu;
+        else if (b0 >= 0xE0 && b0 <= 0xEF) len = 3, cp = b0 & 0x0Fu;
+        else if (b0 >= 0xF0 && b0 <= 0xF4) len = 4, cp = b0 & 0x07u;
+        else return 0;
+        if (i + len > s.size()) return 0;
+        for (size_t k = 1; k < len; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return 0;
+            cp = (cp << 6) | (b & 0x3Fu);
+        }
+        static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+        return len;
+    }
+    [[noreturn]] void BadText() { BadValue("Texto com caractere inválido para XML ou UTF-8 inválido"); }
+    [[noreturn]] void BadValue(const char* what) {
+        std::string where = member_ ? " no membro " + QualifiedName(*cls_, *member_) : std::string();
+        throw ESOAPWriteError(what + where);
+    }
+    const TypeInfo* cls_ = nullptr;       // the member being written, for the error text
+    const MemberInfo* member_ = nullptr;
 
     void Open(const std::string& prefix, std::string_view name) {
         out += '<';
@@ -171,10 +229,15 @@ private:
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         TextElement(prefix, name, std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
     }
+    // xs:double's text: the shortest form that reads back exactly, or a special value's name.
+    static std::string_view DoubleText(double v, char (&buf)[64]) {
+        if (std::isnan(v)) return "NaN";
+        if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+        return std::string_view(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+    }
     void DoubleValue(const std::string& prefix, std::string_view name, double v) {
-        if (std::isnan(v)) return TextElement(prefix, name, "NaN");
-        if (std::isinf(v)) return TextElement(prefix, name, v < 0 ? "-INF" : "INF");
-        Number(prefix, name, v);
+        char buf[64];
+        TextElement(prefix, name, DoubleText(v, buf));
     }
 
     void VariantValue(const std::string& prefix, std::string_view name, const rtl::Variant& v) {
@@ -188,9 +251,7 @@ private:
             case rtl::varWord: xs = "xs:int", text = std::to_string(v.RawInt()); break;
             case rtl::varLongWord: case rtl::varInt64: xs = "xs:long", text = std::to_string(v.RawInt()); break;
             case rtl::varSingle: case rtl::varDouble: case rtl::varCurrency: {
-                double d = v.ToDouble();
-                auto r = std::to_chars(buf, buf + sizeof buf, d);
-                xs = "xs:double", text.assign(buf, r.ptr);
+                xs = "xs:double", text = DoubleText(v.ToDouble(), buf);
                 break;
             }
             case rtl::varDate: xs = "xs:dateTime", text = TXSDateTime::FromDateTime(v.ToDate())->NativeToXS(); break;
@@ -213,8 +274,14 @@ private:
 
     void ObjectElement(const std::string& prefix, std::string_view name, const TRemotable& obj) {
         const TypeInfo& t = obj.Type();
-        if (&t == &XSDateTimeType())
-            return TextElement(prefix, name, static_cast<const TXSDateTime&>(obj).NativeToXS());
+        if (&t == &XSDateTimeType()) {
+            // Fields out of range (a 13th month, 1,000 ms) would give a text no reader takes back.
+            const auto& dt = static_cast<const TXSDateTime&>(obj);
+            std::string text = dt.NativeToXS();
+            TXSDateTime check;
+            if (!TXSDateTime::TryParse(text, check) || !(check == dt)) BadValue("Data/hora inválida");
+            return TextElement(prefix, name, text);
+        }
         if (&t == &XSDecimalType())
             return TextElement(prefix, name, static_cast<const TXSDecimal&>(obj).DecimalString());
         const TypeNames* n = names_.Get(t);
@@ -234,6 +301,7 @@ private:
         for (const MemberInfo& m : cls.members) {
             if (m.specified && !m.specified(obj)) continue;
             const std::string& p = (m.flags & xoUnq) ? kNoPrefix : prefix;
+            cls_ = &cls, member_ = &m;
             switch (m.kind) {
                 case Kind::String: TextElement(p, m.name, *static_cast<const std::string*>(m.value(obj))); break;
                 case Kind::Boolean: TextElement(p, m.name, *static_cast<const bool*>(m.value(obj)) ? "true" : "false"); break;
@@ -249,7 +317,7 @@ private:
                 case Kind::DateTime: case Kind::Decimal: case Kind::Object: {
                     const TRemotable* child = m.object(obj);
                     if (child) ObjectElement(p, m.name, *child);
-                    else if (m.Nillable()) Nil(p, m.name);
+                    else if (!MissingRequired(m, obj)) Nil(p, m.name);
                     else throw ESOAPWriteError("Membro obrigatório sem valor: " + QualifiedName(cls, m));
                     break;
                 }
@@ -260,7 +328,7 @@ private:
                 case Kind::Document: {
                     const auto& doc = *static_cast<const IXMLDocument*>(m.value(obj));
                     if (!doc) {
-                        if (m.Nillable()) Nil(p, m.name);
+                        if (!MissingRequired(m, obj)) Nil(p, m.name);
                         else throw ESOAPWriteError("Membro obrigatório sem valor: " + QualifiedName(cls, m));
                     } else if (m.flags & xoRef) {
                         out += doc->XML();  // a reference to a global element: the document's root itself
@@ -333,67 +401,167 @@ const std::string Writer::kNoPrefix;
 
 std::string_view Str(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
 
+struct ReaderFree {
+    void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
+};
+struct XmlFree {
+    void operator()(xmlChar* s) const { xmlFree(s); }
+};
+using XmlString = std::unique_ptr<xmlChar, XmlFree>;
+
+bool AllSpace(std::string_view s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+    return true;
+}
+
+// XML Schema's whiteSpace="collapse" for the numeric, boolean and date-time types: the value is
+// the text without its leading and trailing blanks (inner blanks make it invalid anyway).
+std::string_view Collapse(std::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\n' || v.front() == '\r')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\n' || v.back() == '\r')) v.remove_suffix(1);
+    return v;
+}
+
+// The lexical form of xs:double and xs:float without the special values: an optional sign,
+// digits with an optional fraction (either part may be empty, not both), an optional exponent.
+bool IsXsFloatText(std::string_view s) {
+    size_t i = 0, digits = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    }
+    if (!digits) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t exp = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++exp;
+        if (!exp) return false;
+    }
+    return i == s.size();
+}
+
+// Pulls the message node by node through libxml2's text reader: only the element being read and
+// its ancestors are in memory, and every limit is checked as its element arrives.
 class Reader {
 public:
-    Reader(const ReadLimits& limits) : limits_(limits) {}
+    Reader(const ReadLimits& limits, ReadReport* report) : limits_(limits), report_(report) {}
 
-    std::unique_ptr<TRemotable> Root(xmlNode* root, const TypeInfo& expected) {
+    std::unique_ptr<TRemotable> Read(std::string_view xml, const TypeInfo& expected) {
+        if (xml.size() > limits_.max_bytes || xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+            throw ESOAPReadError("XML excede o tamanho máximo", "", 0);
+        detail::PreScan(xml, limits_);
+        detail::ErrorTrap trap;
+        trap_ = &trap;
+        r_.reset(xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, detail::kParseOptions));
+        if (!r_) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
+        do {
+            if (!Advance()) throw ESOAPReadError("XML sem elemento raiz", "", 0);
+        } while (Type() != XML_READER_TYPE_ELEMENT);
+        xmlNode* root = Node();
+        Count(root, 1);
         const TypeNames* n = names_.Get(expected);
         if (!n) Fail("Classe não registrada", root);
         if (Str(root->name) != n->xml) Fail("Elemento raiz inesperado", root);
         if (NsOf(root) != n->uri) Fail("Namespace incorreto", root);
         CheckXsiType(root, expected);
-        return ReadObject(root, expected, 1);
+        auto obj = ReadObject(root, expected, 1);
+        while (Advance()) {  // what follows the root: only comments and processing instructions
+        }
+        return obj;
     }
 
 private:
     const ReadLimits& limits_;
+    ReadReport* report_;
     NameCache names_;
     size_t elements_ = 0;
+    detail::ErrorTrap* trap_ = nullptr;
+    std::unique_ptr<xmlTextReader, ReaderFree> r_;
+
+    int type_ = 0;  // of the node the reader stands on
+    int Type() const { return type_; }
+    xmlNode* Node() { return xmlTextReaderCurrentNode(r_.get()); }
+    bool Empty() { return xmlTextReaderIsEmptyElement(r_.get()) == 1; }
+
+    // Moves to the next node; false at the end of the message. A parse error stops the read with
+    // libxml2's reason; a document type or entity reference (possible only in a multi-byte
+    // encoding the byte scan cannot see) is refused as such.
+    bool Advance() {
+        int ret = xmlTextReaderRead(r_.get());
+        if (ret < 0) Malformed();
+        if (ret == 0) {
+            if (trap_->HasError()) Malformed();
+            type_ = 0;
+            return false;
+        }
+        type_ = xmlTextReaderNodeType(r_.get());
+        switch (type_) {
+            case XML_READER_TYPE_DOCUMENT_TYPE: case XML_READER_TYPE_ENTITY_REFERENCE: case XML_READER_TYPE_ENTITY:
+                throw ESOAPReadError("DTD e entidades não são permitidos no XML", "", Line(Node()));
+            default: return true;
+        }
+    }
+    [[noreturn]] void Malformed() {
+        xmlNode* n = Node();
+        while (n && n->type != XML_ELEMENT_NODE) n = n->parent;
+        detail::ThrowMalformed(*trap_, n ? reinterpret_cast<const char*>(n->name) : nullptr);
+    }
+    // Element lines are kept in 16 bits; past that the parser's own line is the closest figure.
+    int Line(xmlNode* node) {
+        if (node && node->line < 65535) return node->line;
+        return xmlTextReaderGetParserLineNumber(r_.get());
+    }
 
     [[noreturn]] void Fail(const std::string& what, xmlNode* node) {
         std::string name = node ? std::string(Str(node->name)) : std::string();
-        int line = node ? static_cast<int>(xmlGetLineNo(node)) : 0;
+        int line = Line(node);
         throw ESOAPReadError(what + " no elemento <" + name + "> na linha " + std::to_string(line), name, line);
     }
 
     static std::string_view NsOf(xmlNode* n) { return n->ns ? Str(n->ns->href) : std::string_view(); }
 
-    static bool IsNil(xmlNode* n) {
-        xmlChar* v = xmlGetNsProp(n, BAD_CAST "nil", BAD_CAST kXsiNamespace);
-        bool nil = v && (Str(v) == "true" || Str(v) == "1");
-        xmlFree(v);
-        return nil;
+    // Attributes of the element the reader stands on.
+    XmlString XsiAttribute(const char* name) {
+        if (xmlNode* n = Node(); n && n->type == XML_ELEMENT_NODE && !n->properties) return nullptr;
+        return XmlString(xmlTextReaderGetAttributeNs(r_.get(), BAD_CAST name, BAD_CAST kXsiNamespace));
+    }
+    bool IsNil() {
+        XmlString v = XsiAttribute("nil");
+        std::string_view s = Collapse(Str(v.get()));
+        return v && (s == "true" || s == "1");
+    }
+    // A qualified name's namespace as declared where the reader stands; an undeclared prefix is
+    // an error, not an empty namespace.
+    std::string ResolveQName(std::string_view qname, std::string& local, xmlNode* n) {
+        std::string prefix;
+        local.assign(qname);
+        if (auto colon = qname.find(':'); colon != std::string_view::npos)
+            prefix.assign(qname.substr(0, colon)), local.assign(qname.substr(colon + 1));
+        XmlString uri(xmlTextReaderLookupNamespace(r_.get(), prefix.empty() ? nullptr : BAD_CAST prefix.c_str()));
+        if (!uri && !prefix.empty()) Fail("Prefixo não declarado no xsi:type", n);
+        return std::string(Str(uri.get()));
     }
 
     // An xsi:type must name the declared class (its XML name resolves to the declared members
     // class); anything else would let a message pick the object's class.
     void CheckXsiType(xmlNode* n, const TypeInfo& declared) {
-        xmlChar* v = xmlGetNsProp(n, BAD_CAST "type", BAD_CAST kXsiNamespace);
+        XmlString v = XsiAttribute("type");
         if (!v) return;
-        std::string qname(Str(v));
-        xmlFree(v);
-        std::string prefix, local = qname;
-        if (auto colon = qname.find(':'); colon != std::string::npos) prefix = qname.substr(0, colon), local = qname.substr(colon + 1);
-        xmlNs* ns = xmlSearchNs(n->doc, n, prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
-        std::string uri = ns ? std::string(Str(ns->href)) : std::string();
+        std::string local;
+        std::string uri = ResolveQName(Collapse(Str(v.get())), local, n);
         // The declared class and its element class share their XML name, and so may a twin class of
         // the same module: the name must be the declared class's own.
         const TypeNames* own = names_.Get(declared.MembersClass());
         if (!own || own->uri != uri || own->xml != local) Fail("Tipo xsi:type não aceito", n);
     }
 
-    std::string Text(xmlNode* n) {
-        std::string s;
-        for (xmlNode* c = n->children; c; c = c->next) {
-            if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
-                s += Str(c->content);
-                if (s.size() > limits_.max_text) Fail("Texto excede o tamanho máximo", n);
-            } else if (c->type == XML_ELEMENT_NODE) {
-                Fail("Elemento inesperado", c);
-            }
-        }
-        return s;
+    // Text between the members of an object or the items of a list may only be layout.
+    void BlankOnly(xmlNode* parent) {
+        if (!AllSpace(Str(xmlTextReaderConstValue(r_.get())))) Fail("Texto inesperado", parent);
     }
 
     void Count(xmlNode* n, int depth) {
@@ -401,12 +569,59 @@ private:
         if (depth > limits_.max_depth) Fail("Profundidade máxima excedida", n);
     }
 
+    // The text of the element the reader stands on, through its end tag.
+    std::string Text(xmlNode* n) {
+        std::string s;
+        if (Empty()) return s;
+        while (Advance()) {
+            switch (Type()) {
+                case XML_READER_TYPE_END_ELEMENT: return s;
+                case XML_READER_TYPE_ELEMENT: Fail("Elemento inesperado", Node());
+                case XML_READER_TYPE_TEXT: case XML_READER_TYPE_CDATA: case XML_READER_TYPE_WHITESPACE:
+                case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
+                    s += Str(xmlTextReaderConstValue(r_.get()));
+                    if (s.size() > limits_.max_text) Fail("Texto excede o tamanho máximo", n);
+                    break;
+                default: break;
+            }
+        }
+        Malformed();
+    }
+    // A nil element carries no content: xsi:nil="true" with children or text is a contradiction.
+    void NilContent(xmlNode* n) {
+        if (Empty()) return;
+        while (Advance()) {
+            switch (Type()) {
+                case XML_READER_TYPE_END_ELEMENT: return;
+                case XML_READER_TYPE_ELEMENT: Fail("Elemento nulo com conteúdo", n);
+                case XML_READER_TYPE_TEXT: case XML_READER_TYPE_CDATA:
+                    if (!AllSpace(Str(xmlTextReaderConstValue(r_.get())))) Fail("Elemento nulo com conteúdo", n);
+                    break;
+                default: break;
+            }
+        }
+        Malformed();
+    }
+    // Passes over the element the reader stands on and its subtree, counting what it holds.
+    void Skip(int depth) {
+        if (Empty()) return;
+        const int base = xmlTextReaderDepth(r_.get());
+        while (Advance()) {
+            const int t = Type();
+            if (t == XML_READER_TYPE_ELEMENT) {
+                Count(Node(), depth + xmlTextReaderDepth(r_.get()) - base);
+                if (Empty()) continue;
+            } else if (t == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(r_.get()) == base) {
+                return;
+            }
+        }
+        Malformed();
+    }
+
     template <class T>
     T Integer(xmlNode* n) {
         std::string s = Text(n);
-        std::string_view v = s;
-        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
-        while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
+        std::string_view v = Collapse(s);
         if (!v.empty() && v.front() == '+') v.remove_prefix(1);
         int64_t x = 0;
         auto r = std::from_chars(v.data(), v.data() + v.size(), x);
@@ -417,18 +632,23 @@ private:
     }
     double Double(xmlNode* n) {
         std::string s = Text(n);
-        if (s == "INF") return std::numeric_limits<double>::infinity();
-        if (s == "-INF") return -std::numeric_limits<double>::infinity();
-        if (s == "NaN") return std::numeric_limits<double>::quiet_NaN();
+        std::string_view v = Collapse(s);
+        if (v == "INF" || v == "+INF") return std::numeric_limits<double>::infinity();
+        if (v == "-INF") return -std::numeric_limits<double>::infinity();
+        if (v == "NaN") return std::numeric_limits<double>::quiet_NaN();
+        if (!IsXsFloatText(v)) Fail("Número inválido", n);
+        if (v.front() == '+') v.remove_prefix(1);
         double d = 0;
-        auto r = std::from_chars(s.data(), s.data() + s.size(), d);
-        if (r.ec != std::errc() || r.ptr != s.data() + s.size() || s.empty()) Fail("Número inválido", n);
+        auto r = std::from_chars(v.data(), v.data() + v.size(), d);
+        if (r.ec == std::errc::result_out_of_range) Fail("Valor fora do intervalo", n);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size()) Fail("Número inválido", n);
         return d;
     }
     bool Boolean(xmlNode* n) {
         std::string s = Text(n);
-        if (s == "true" || s == "1") return true;
-        if (s == "false" || s == "0") return false;
+        std::string_view v = Collapse(s);
+        if (v == "true" || v == "1") return true;
+        if (v == "false" || v == "0") return false;
         Fail("Valor lógico inválido", n);
     }
     uint8_t EnumValue(xmlNode* n, const TypeInfo& e) {
@@ -438,18 +658,24 @@ private:
         Fail("Valor de enumeração desconhecido", n);
     }
     rtl::Variant VariantValue(xmlNode* n) {
-        if (IsNil(n)) return rtl::Variant::Null();
-        xmlChar* v = xmlGetNsProp(n, BAD_CAST "type", BAD_CAST kXsiNamespace);
-        std::string t(Str(v));
-        xmlFree(v);
-        if (auto colon = t.find(':'); colon != std::string::npos) t = t.substr(colon + 1);
+        if (IsNil()) {
+            NilContent(n);
+            return rtl::Variant::Null();
+        }
+        XmlString v = XsiAttribute("type");
+        std::string t;
+        if (v) {
+            std::string uri = ResolveQName(Collapse(Str(v.get())), t, n);
+            if (uri != kXsdNamespace && !(uri.empty() && Str(v.get()).find(':') == std::string_view::npos))
+                Fail("Tipo xsi:type não aceito", n);
+        }
         if (t == "int" || t == "short" || t == "byte" || t == "unsignedByte") return rtl::Variant(Integer<int32_t>(n));
         if (t == "long") return rtl::Variant(Integer<int64_t>(n));
         if (t == "double" || t == "float") return rtl::Variant(Double(n));
         if (t == "boolean") return rtl::Variant(Boolean(n));
         if (t == "dateTime") {
             TXSDateTime d;
-            if (!TXSDateTime::TryParse(Text(n), d)) Fail("Data/hora inválida", n);
+            if (!TXSDateTime::TryParse(Collapse(Text(n)), d)) Fail("Data/hora inválida", n);
             return rtl::Variant::FromDate(d.AsDateTime());
         }
         if (t.empty() || t == "string") return rtl::Variant(Text(n));
@@ -458,37 +684,59 @@ private:
 
     std::unique_ptr<TRemotable> Scalar(xmlNode* n, Kind kind) {
         std::string s = Text(n);
+        std::string_view v = Collapse(s);
         if (kind == Kind::DateTime) {
             auto d = std::make_unique<TXSDateTime>();
-            if (!TXSDateTime::TryParse(s, *d)) Fail("Data/hora inválida", n);
+            if (!TXSDateTime::TryParse(v, *d)) Fail("Data/hora inválida", n);
             return d;
         }
-        if (!TXSDecimal::IsValidText(s)) Fail("Número decimal inválido", n);
+        if (!TXSDecimal::IsValidText(v)) Fail("Número decimal inválido", n);
         auto d = std::make_unique<TXSDecimal>();
-        d->SetDecimalString(s);
+        d->SetDecimalString(v);
         return d;
     }
 
+    // Required members the message left out: the read keeps them empty, as replies are taken as
+    // they stand, and the caller's report says a write of the object would refuse it.
+    void NoteMissing(const TypeInfo& cls, const TRemotable& obj) {
+        if (!report_) return;
+        for (const MemberInfo& m : cls.members)
+            if (MissingRequired(m, obj)) report_->missing_required.push_back(QualifiedName(cls, m));
+    }
+
+    // The element the reader stands on, as an object of `type`, through its end tag.
     std::unique_ptr<TRemotable> ReadObject(xmlNode* node, const TypeInfo& type, int depth) {
         const TypeInfo& cls = type.MembersClass();
         const TypeNames* n = names_.Get(cls);
         if (!n || !type.create) Fail("Classe não registrada", node);
         std::unique_ptr<TRemotable> obj = type.create();
+        if (Empty()) {
+            NoteMissing(cls, *obj);
+            return obj;
+        }
         size_t next = 0;
         bool after_schema = false;  // the data set's rows follow its schema
-        for (xmlNode* c = node->children; c; c = c->next) {
-            if (c->type == XML_TEXT_NODE) {
-                for (const xmlChar* p = c->content; p && *p; ++p)
-                    if (!std::isspace(*p)) Fail("Texto inesperado", node);
+        bool pending = false;       // the reader already stands on the next node
+        for (;;) {
+            if (!pending && !Advance()) Malformed();
+            pending = false;
+            const int t = Type();
+            if (t == XML_READER_TYPE_END_ELEMENT) break;
+            if (t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA) {
+                BlankOnly(node);
                 continue;
             }
-            if (c->type != XML_ELEMENT_NODE) continue;
+            if (t != XML_READER_TYPE_ELEMENT) continue;
+            xmlNode* c = Node();
             Count(c, depth + 1);
             std::string_view local = Str(c->name);
             size_t i = next;
-            while (i < cls.members.size() && local != WireName(cls, cls.members[i])) ++i;
+            while (i < cls.members.size() && !IsWireName(cls, cls.members[i], local)) ++i;
             if (i == cls.members.size()) {
-                if (after_schema) continue;  // a row of the data set: skipped unread
+                if (after_schema) {  // a row of the data set: skipped unread
+                    Skip(depth + 1);
+                    continue;
+                }
                 Fail("Elemento inesperado", c);
             }
             const MemberInfo& m = cls.members[i];
@@ -501,48 +749,54 @@ private:
             }
             if (m.kind == Kind::Array && (m.flags & xoUnb)) {
                 // An unbounded member: this element and the same-named siblings after it are the items.
-                std::vector<xmlNode*> items{c};
-                for (xmlNode* k = c->next; k; k = k->next) {
-                    if (k->type == XML_TEXT_NODE) {
-                        for (const xmlChar* p = k->content; p && *p; ++p)
-                            if (!std::isspace(*p)) Fail("Texto inesperado", node);
+                const std::string name(local), ns(NsOf(c));
+                Items items(*this, m, depth);
+                items.Add(c);
+                while (Advance()) {
+                    const int k = Type();
+                    if (k == XML_READER_TYPE_TEXT || k == XML_READER_TYPE_CDATA) {
+                        BlankOnly(node);
                         continue;
                     }
-                    if (k->type != XML_ELEMENT_NODE) continue;
-                    if (Str(k->name) != local || NsOf(k) != NsOf(c)) break;
-                    Count(k, depth + 1);
-                    items.push_back(k);
-                    c = k;
+                    if (k != XML_READER_TYPE_ELEMENT && k != XML_READER_TYPE_END_ELEMENT) continue;
+                    xmlNode* e = Node();
+                    if (k == XML_READER_TYPE_END_ELEMENT || Str(e->name) != name || NsOf(e) != ns) break;
+                    Count(e, depth + 1);
+                    items.Add(e);
                 }
-                Items(obj.get(), m, items, c, depth);
+                items.Store(obj.get(), node);
+                pending = true;
                 continue;
             }
-            Member(obj.get(), cls, m, c, depth + 1);
+            pending = Member(obj.get(), cls, m, c, depth + 1);
             after_schema = after_schema || schema_ref;
         }
+        NoteMissing(cls, *obj);
         return obj;
     }
 
-    void Member(TRemotable* obj, const TypeInfo& cls, const MemberInfo& m, xmlNode* c, int depth) {
-        bool nil = IsNil(c);
+    // Reads one member's element; true when the reader already stands on the node after it.
+    bool Member(TRemotable* obj, const TypeInfo& cls, const MemberInfo& m, xmlNode* c, int depth) {
+        bool nil = IsNil();
         if (nil && !m.Nillable()) Fail("Elemento não pode ser nulo", c);
+        if (nil && m.kind != Kind::Variant) NilContent(c);
         switch (m.kind) {
             case Kind::String: {
                 std::string s = nil ? std::string() : Text(c);
                 m.set_value(*obj, &s);
-                return;
+                return false;
             }
-            case Kind::Boolean: { bool v = nil ? false : Boolean(c); m.set_value(*obj, &v); return; }
-            case Kind::Byte: { uint8_t v = nil ? 0 : Integer<uint8_t>(c); m.set_value(*obj, &v); return; }
-            case Kind::SmallInt: { int16_t v = nil ? 0 : Integer<int16_t>(c); m.set_value(*obj, &v); return; }
-            case Kind::Integer: { int32_t v = nil ? 0 : Integer<int32_t>(c); m.set_value(*obj, &v); return; }
-            case Kind::Int64: { int64_t v = nil ? 0 : Integer<int64_t>(c); m.set_value(*obj, &v); return; }
-            case Kind::Double: { double v = nil ? 0 : Double(c); m.set_value(*obj, &v); return; }
-            case Kind::Variant: { rtl::Variant v = VariantValue(c); m.set_value(*obj, &v); return; }
-            case Kind::Enum: { uint8_t v = nil ? 0 : EnumValue(c, *m.type); m.set_value(*obj, &v); return; }
+            case Kind::Boolean: { bool v = nil ? false : Boolean(c); m.set_value(*obj, &v); return false; }
+            case Kind::Byte: { uint8_t v = nil ? 0 : Integer<uint8_t>(c); m.set_value(*obj, &v); return false; }
+            case Kind::SmallInt: { int16_t v = nil ? 0 : Integer<int16_t>(c); m.set_value(*obj, &v); return false; }
+            case Kind::Integer: { int32_t v = nil ? 0 : Integer<int32_t>(c); m.set_value(*obj, &v); return false; }
+            case Kind::Int64: { int64_t v = nil ? 0 : Integer<int64_t>(c); m.set_value(*obj, &v); return false; }
+            case Kind::Double: { double v = nil ? 0 : Double(c); m.set_value(*obj, &v); return false; }
+            case Kind::Variant: { rtl::Variant v = VariantValue(c); m.set_value(*obj, &v); return false; }
+            case Kind::Enum: { uint8_t v = nil ? 0 : EnumValue(c, *m.type); m.set_value(*obj, &v); return false; }
             case Kind::DateTime: case Kind::Decimal:
                 m.set_object(*obj, nil ? nullptr : Scalar(c, m.kind));
-                return;
+                return false;
             case Kind::Object:
                 if (nil) {
                     m.set_object(*obj, nullptr);
@@ -550,33 +804,51 @@ private:
                     CheckXsiType(c, *m.type);
                     m.set_object(*obj, ReadObject(c, *m.type, depth));
                 }
-                return;
-            case Kind::Array: Array(obj, cls, m, c, nil, depth); return;
+                return false;
+            case Kind::Array: Array(obj, cls, m, c, nil, depth); return false;
             case Kind::Document: {
                 IXMLDocument doc;
-                if (!nil) {
-                    xmlNode* root = c;
-                    if (!(m.flags & xoRef)) {
-                        root = nullptr;
-                        for (xmlNode* k = c->children; k; k = k->next)
-                            if (k->type == XML_ELEMENT_NODE) {
-                                if (root) Fail("Elemento inesperado", k);
-                                root = k;
-                            }
-                        if (!root) Fail("Documento XML ausente", c);
-                    }
-                    doc = detail::DocumentFromNode(root, limits_);
+                if (nil) {
+                    m.set_value(*obj, &doc);
+                    return false;
                 }
+                // A document part is kept whole: its subtree is built, counted and copied out.
+                xmlNode* sub = xmlTextReaderExpand(r_.get());
+                if (!sub) Malformed();
+                CountTree(sub->children, depth + 1);
+                xmlNode* root = sub;
+                if (!(m.flags & xoRef)) {
+                    root = nullptr;
+                    for (xmlNode* k = sub->children; k; k = k->next)
+                        if (k->type == XML_ELEMENT_NODE) {
+                            if (root) Fail("Elemento inesperado", k);
+                            root = k;
+                        }
+                    if (!root) Fail("Documento XML ausente", c);
+                }
+                doc = detail::DocumentFromNode(root, limits_);
                 m.set_value(*obj, &doc);
-                return;
+                const int ret = xmlTextReaderNext(r_.get());
+                if (ret < 0 || (ret == 0 && trap_->HasError())) Malformed();
+                type_ = ret == 1 ? xmlTextReaderNodeType(r_.get()) : 0;
+                return ret == 1;
             }
+        }
+        return false;
+    }
+    void CountTree(xmlNode* n, int depth) {
+        for (; n; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE) continue;
+            Count(n, depth);
+            CountTree(n->children, depth + 1);
         }
     }
 
-    // The element name a member travels under: an unbounded array's items carry its item name.
-    std::string_view WireName(const TypeInfo& cls, const MemberInfo& m) {
-        if (m.kind == Kind::Array && (m.flags & xoUnb)) return names_.ItemName(cls, m);
-        return m.name;
+    // Whether a member travels under the element name `local`: an unbounded array's items carry
+    // its item name.
+    bool IsWireName(const TypeInfo& cls, const MemberInfo& m, std::string_view local) {
+        if (m.kind == Kind::Array && (m.flags & xoUnb)) return local == names_.ItemName(cls, m);
+        return std::strncmp(m.name, local.data(), local.size()) == 0 && m.name[local.size()] == '\0';
     }
 
     void Array(TRemotable* obj, const TypeInfo& cls, const MemberInfo& m, xmlNode* node, bool nil, int depth) {
@@ -584,68 +856,71 @@ private:
         const TypeNames* an = names_.Get(at);
         if (!an) Fail("Tipo não registrado", node);
         const std::string& item = names_.ItemName(cls, m);
-        std::vector<xmlNode*> items;
-        if (!nil) {
-            for (xmlNode* c = node->children; c; c = c->next) {
-                if (c->type == XML_TEXT_NODE) {
-                    for (const xmlChar* p = c->content; p && *p; ++p)
-                        if (!std::isspace(*p)) Fail("Texto inesperado", node);
+        Items items(*this, m, depth);
+        if (!nil && !Empty()) {
+            for (;;) {
+                if (!Advance()) Malformed();
+                const int t = Type();
+                if (t == XML_READER_TYPE_END_ELEMENT) break;
+                if (t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA) {
+                    BlankOnly(node);
                     continue;
                 }
-                if (c->type != XML_ELEMENT_NODE) continue;
+                if (t != XML_READER_TYPE_ELEMENT) continue;
+                xmlNode* c = Node();
                 Count(c, depth + 1);
                 if (Str(c->name) != item) Fail("Elemento inesperado", c);
                 if (NsOf(c) != an->uri) Fail("Namespace incorreto", c);
-                items.push_back(c);
+                items.Add(c);
             }
         }
-        Items(obj, m, items, node, depth);
+        items.Store(obj, node);
     }
 
-    void Items(TRemotable* obj, const MemberInfo& m, const std::vector<xmlNode*>& items, xmlNode* node, int depth) {
-        const TypeInfo& at = *m.type;
-        switch (at.element_kind) {
-            case Kind::Object: {
-                std::vector<std::unique_ptr<TRemotable>> v;
-                v.reserve(items.size());
-                for (xmlNode* c : items) {
-                    if (IsNil(c)) {
-                        v.emplace_back();
-                        continue;
+    // The items of one array member, each read as its element arrives and stored at the end.
+    class Items {
+    public:
+        Items(Reader& r, const MemberInfo& m, int depth) : r_(r), m_(m), at_(*m.type), depth_(depth) {}
+        void Add(xmlNode* c) {
+            switch (at_.element_kind) {
+                case Kind::Object:
+                    if (r_.IsNil()) {
+                        r_.NilContent(c);
+                        objects_.emplace_back();
+                    } else {
+                        r_.CheckXsiType(c, *at_.element);
+                        objects_.push_back(r_.ReadObject(c, *at_.element, depth_ + 1));
                     }
-                    CheckXsiType(c, *at.element);
-                    v.push_back(ReadObject(c, *at.element, depth + 1));
-                }
-                m.set_items(*obj, std::move(v));
-                return;
+                    return;
+                case Kind::String: strings_.push_back(r_.Text(c)); return;
+                case Kind::Integer: integers_.push_back(r_.Integer<int32_t>(c)); return;
+                case Kind::Variant: variants_.push_back(r_.VariantValue(c)); return;
+                case Kind::Enum: enums_.push_back(r_.EnumValue(c, *at_.element)); return;
+                default: r_.Fail("Tipo de lista sem suporte", c);
             }
-            case Kind::String: {
-                std::vector<std::string> v;
-                for (xmlNode* c : items) v.push_back(Text(c));
-                m.set_value(*obj, &v);
-                return;
-            }
-            case Kind::Integer: {
-                std::vector<int32_t> v;
-                for (xmlNode* c : items) v.push_back(Integer<int32_t>(c));
-                m.set_value(*obj, &v);
-                return;
-            }
-            case Kind::Variant: {
-                std::vector<rtl::Variant> v;
-                for (xmlNode* c : items) v.push_back(VariantValue(c));
-                m.set_value(*obj, &v);
-                return;
-            }
-            case Kind::Enum: {
-                std::vector<uint8_t> v;
-                for (xmlNode* c : items) v.push_back(EnumValue(c, *at.element));
-                m.set_value(*obj, &v);
-                return;
-            }
-            default: Fail("Tipo de lista sem suporte", node);
         }
-    }
+        void Store(TRemotable* obj, xmlNode* node) {
+            switch (at_.element_kind) {
+                case Kind::Object: m_.set_items(*obj, std::move(objects_)); return;
+                case Kind::String: m_.set_value(*obj, &strings_); return;
+                case Kind::Integer: m_.set_value(*obj, &integers_); return;
+                case Kind::Variant: m_.set_value(*obj, &variants_); return;
+                case Kind::Enum: m_.set_value(*obj, &enums_); return;
+                default: r_.Fail("Tipo de lista sem suporte", node);
+            }
+        }
+
+    private:
+        Reader& r_;
+        const MemberInfo& m_;
+        const TypeInfo& at_;
+        int depth_;
+        std::vector<std::unique_ptr<TRemotable>> objects_;
+        std::vector<std::string> strings_;
+        std::vector<int32_t> integers_;
+        std::vector<rtl::Variant> variants_;
+        std::vector<uint8_t> enums_;
+    };
 };
 
 // ---------------------------------------------------------------- describe / equal
@@ -824,12 +1099,15 @@ std::string WriteXml(const TRemotable& obj) {
     return std::move(w.out);
 }
 
-std::unique_ptr<TRemotable> ReadXml(std::string_view xml, const TypeInfo& expected, const ReadLimits& limits) {
+std::unique_ptr<TRemotable> ReadXml(std::string_view xml, const TypeInfo& expected, const ReadLimits& limits,
+                                    ReadReport* report) {
     RefuseRpcOnly(expected, false);
-    detail::DocPtr doc = detail::ParseHardened(xml, limits);
-    xmlNode* root = xmlDocGetRootElement(doc.get());
-    Reader r(limits);
-    return r.Root(root, expected);
+    if (report) report->missing_required.clear();
+    Reader r(limits, report);
+    std::unique_ptr<TRemotable> obj = r.Read(xml, expected);
+    // The caller owns the result: an active data context must not free it as one of its roots.
+    TRemotable::Adopted(obj.get());
+    return obj;
 }
 
 std::string Describe(const TRemotable& obj) {

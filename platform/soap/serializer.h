@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/soap/remotable.h"
 #include "platform/soap/typeinfo.h"
@@ -14,8 +15,15 @@
 
 namespace soap {
 
+// What a read took as it stood but a write of the same object would refuse: the required,
+// non-nillable members the message did not carry, as "Class.Member" in reading order.
+struct ReadReport {
+    std::vector<std::string> missing_required;
+};
+
 // Throws ESOAPWriteError for a member that cannot be written validly (a required, non-nillable
-// object member without value, an enumeration byte out of range, a class not registered).
+// object member without value, an enumeration byte out of range, a class not registered, a string
+// that is not valid UTF-8 or holds a character XML 1.0 cannot carry).
 std::string WriteXml(const TRemotable& obj);
 
 // Reads a message whose root is an element of `expected` (its XML name and namespace); throws
@@ -23,11 +31,13 @@ std::string WriteXml(const TRemotable& obj);
 // holds its schema (an IXMLDocument member with the flag ref) followed by the data set's rows:
 // once the schema is read, elements that match none of the class's later members are skipped
 // unread; the schema itself is kept as a document of its own through the hardened parser.
-std::unique_ptr<TRemotable> ReadXml(std::string_view xml, const TypeInfo& expected, const ReadLimits& limits = {});
+// The result belongs to the caller, also while a DataContext is active.
+std::unique_ptr<TRemotable> ReadXml(std::string_view xml, const TypeInfo& expected, const ReadLimits& limits = {},
+                                    ReadReport* report = nullptr);
 
 template <class T>
-std::unique_ptr<T> ReadXmlAs(std::string_view xml, const ReadLimits& limits = {}) {
-    auto obj = ReadXml(xml, T::StaticType(), limits);
+std::unique_ptr<T> ReadXmlAs(std::string_view xml, const ReadLimits& limits = {}, ReadReport* report = nullptr) {
+    auto obj = ReadXml(xml, T::StaticType(), limits, report);
     return std::unique_ptr<T>(static_cast<T*>(obj.release()));
 }
 

@@ -80,10 +80,15 @@ struct TypeInfo {
     }
 };
 
+// How a parameter travels: in the request only, in the request and back in the reply (a var
+// parameter), or in the reply only (an out parameter).
+enum class ParamDirection : uint8_t { In, InOut, Out };
+
 struct ParamDesc {
     const char* name;
     const char* type;
     bool secret = false;  // a password or token: never printed
+    ParamDirection direction = ParamDirection::In;
 };
 struct OperationDesc {
     const char* name;

@@ -1,6 +1,6 @@
 // An XML document held by counted reference, as a data-set result holds its schema part, and the
 // limits every XML read of the runtime obeys. A document's text gets in only through the hardened
-// parser: no DTD, no entities, no network, bounded in size, depth and element count.
+// parser: no DTD, no entities, no network, bounded in size, depth, element and attribute count.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,8 @@ struct ReadLimits {
     int max_depth = 64;                // element nesting
     size_t max_elements = 4u << 20;    // elements in the message
     size_t max_text = 4u << 20;        // text of one element
+    size_t max_attributes = 64;        // attributes of one start tag, namespace declarations included
+    size_t max_namespaces = 32;        // namespace declarations of one start tag
 };
 
 class XMLDocument {

@@ -2,6 +2,7 @@
 """The contract generator refuses data that breaks the module's figures: each case edits a copy
 of the cargo data file in a temporary folder and expects the generator to fail naming the fault."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,6 +22,8 @@ CASES = [
      'param carregamentoIntegracao Carregamento4 ns=Dominio.ObjetosDeValor.WebService.Carga', 'its type lies in'),
     ('an operation dropped', 'op AtualizarPrevisaoEntrega result=RetornoOfboolean2\n', '', 'operations is 100, expected 101'),
     ('an enumeration value lost', ' Poupança ', ' ', 'values of TipoContaBanco is 3, expected 4'),
+    ('a member dropped from a class no figure names', '  member DigitoAgencia string opt nil\n', '',
+     'members of DadosBancarios2 is 5, checked-in count 6'),
     ('an enumeration parameter with flags', 'param forma FormaAverbacaoCTE ns=Dominio.Enumeradores noflags',
      'param forma FormaAverbacaoCTE ns=Dominio.Enumeradores', 'without flags'),
 ]
@@ -39,6 +42,7 @@ with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, 'case.contract')
         with open(path, 'w', encoding='utf-8') as f:
             f.write(text.replace(old, new, 1))
+        shutil.copyfile(os.path.splitext(data)[0] + '.members', os.path.join(tmp, 'case.members'))
         r = subprocess.run([sys.executable, gen, path, os.path.join(tmp, 'out'), 'WSCargas'], capture_output=True, text=True)
         if r.returncode == 0 or message not in r.stderr:
             print('FAIL: %s: exit %d, %s' % (label, r.returncode, r.stderr.strip()))

@@ -73,6 +73,27 @@ TEST_F(ServiceRegistration, PortTypesCarryTheirNamespaceEncodingStyleAndActions)
     EXPECT_EQ(contracts::U_AverbacaoSeguroATM::ATMWebSvrPortTypeInterface().operations[4].params.size(), 49u);
 }
 
+TEST_F(ServiceRegistration, DataProviderParametersKeepTheirDirections) {
+    // The var (in-out) and out parameters of the remote data-provider set, which both postal-code
+    // and received-invoice port types carry; every other parameter is an input.
+    const std::vector<std::string> expected = {
+        "AS_ApplyUpdates.OwnerData var", "AS_ApplyUpdates.ErrorCount out", "AS_GetRecords.Params var",
+        "AS_GetRecords.OwnerData var",   "AS_GetRecords.RecsOut out",      "AS_GetParams.OwnerData var",
+        "AS_RowRequest.OwnerData var",   "AS_Execute.Params var",          "AS_Execute.OwnerData var"};
+    for (const soap::InterfaceInfo* intf : {&contracts::WS_CEP::ISDMCepInterface(), &contracts::WS_MDE::ISDMInterface(),
+                                            &contracts::U_AverbacaoSeguroATM::ATMWebSvrPortTypeInterface()}) {
+        SCOPED_TRACE(intf->name);
+        std::vector<std::string> marked;
+        for (const soap::OperationDesc& op : intf->operations)
+            for (const soap::ParamDesc& p : op.params)
+                if (p.direction != soap::ParamDirection::In)
+                    marked.push_back(std::string(op.name) + "." + p.name +
+                                     (p.direction == soap::ParamDirection::InOut ? " var" : " out"));
+        EXPECT_EQ(marked, intf == &contracts::U_AverbacaoSeguroATM::ATMWebSvrPortTypeInterface() ? std::vector<std::string>{}
+                                                                                               : expected);
+    }
+}
+
 TEST_F(ServiceRegistration, RecordTypesLieInTheirOwnNamespacesNotTheirPortTypes) {
     struct Row {
         const soap::TypeInfo* type;

@@ -82,7 +82,7 @@ with tempfile.TemporaryDirectory() as tmp:
             base = os.path.splitext(os.path.basename(data))[0]
             for d, _, names in os.walk(root):
                 for n in names:
-                    if n.endswith('.contract'):
+                    if n.endswith(('.contract', '.members')):
                         to = os.path.join(tmp, 'case', os.path.relpath(d, root))
                         os.makedirs(to, exist_ok=True)
                         with open(os.path.join(to, n), 'w', encoding='utf-8') as f:

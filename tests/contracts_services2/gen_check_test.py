@@ -3,6 +3,7 @@
 figures or the rules of twins, item names and schema references: each case edits a copy of a data
 file in a temporary folder and expects the generator to fail naming the fault."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -53,6 +54,7 @@ with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, 'case.contract')
             with open(path, 'w', encoding='utf-8') as f:
                 f.write(text.replace(old, new, 1))
+            shutil.copyfile(os.path.splitext(data)[0] + '.members', os.path.join(tmp, 'case.members'))
             r = subprocess.run([sys.executable, gen, path, os.path.join(tmp, 'out'), module], capture_output=True, text=True)
             if r.returncode == 0 or message not in r.stderr:
                 print('FAIL: %s: %s: exit %d, %s' % (module, label, r.returncode, r.stderr.strip()))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/sales_new/sales_new_fixture.h"
+#include "tests/support/page_text_check.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ protected:
 };
 
 TEST_F(SalesNewPaginasTest, EveryLayoutAndBreakOverTheSeededYearHasNoTextsThatMeet) {
+    if (pagecheck::kUnderSanitizer) GTEST_SKIP() << "nine year prints: the plain build runs them";
     struct Case {
         int layout, quebra;
     } cases[] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {2, 0}};

@@ -69,6 +69,20 @@ inline std::vector<std::string> Faults(const report::Document& doc, size_t limit
     return out;
 }
 
+// True in the sanitizer build: a year's print that takes over a minute there runs in the plain build only.
+constexpr bool kUnderSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 // All faults as one message for a test's failure.
 inline std::string Report(const std::vector<std::string>& faults) {
     std::string s;
