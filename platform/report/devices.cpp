@@ -392,22 +392,6 @@ cairo_surface_t* RenderSurface(const Document& doc, int page, double dpi, double
     return s;
 }
 
-}  // namespace
-
-double MeasureTextHeight(const std::string& text, const Font& font, double widthMm, bool wrap) {
-    thread_local LayoutCache cache;
-    PangoFontDescription* d = Describe(font);
-    pango_layout_set_font_description(cache.layout, d);
-    pango_font_description_free(d);
-    pango_layout_set_text(cache.layout, text.empty() ? " " : text.c_str(), -1);
-    pango_layout_set_width(cache.layout, wrap ? static_cast<int>(widthMm * kPtPerMm * PANGO_SCALE) : -1);
-    pango_layout_set_wrap(cache.layout, PANGO_WRAP_WORD_CHAR);
-    int w = 0, h = 0;
-    pango_layout_get_size(cache.layout, &w, &h);
-    return static_cast<double>(h) / PANGO_SCALE / kPtPerMm;
-}
-
-namespace {
 // A layout of the text as DrawPage draws it through pango (width in mm, wrapped or not).
 PangoLayout* SetUp(LayoutCache& cache, std::string_view text, const Font& font, double widthMm, bool wrap) {
     PangoFontDescription* d = Describe(font);
@@ -420,6 +404,20 @@ PangoLayout* SetUp(LayoutCache& cache, std::string_view text, const Font& font, 
     return cache.layout;
 }
 }  // namespace
+
+double MeasureTextHeight(const std::string& text, const Font& font, double widthMm, bool wrap) {
+    thread_local LayoutCache cache;
+    int w = 0, h = 0;
+    pango_layout_get_size(SetUp(cache, text.empty() ? std::string_view(" ") : std::string_view(text), font, widthMm, wrap), &w, &h);
+    return static_cast<double>(h) / PANGO_SCALE / kPtPerMm;
+}
+
+double MeasureTextWidth(const std::string& text, const Font& font) {
+    thread_local LayoutCache cache;
+    int w = 0, h = 0;
+    pango_layout_get_size(SetUp(cache, text, font, 0, false), &w, &h);
+    return static_cast<double>(w) / PANGO_SCALE / kPtPerMm;
+}
 
 size_t FitTextLines(const std::string& text, const Font& font, double widthMm, double maxHeightMm, double& usedMm) {
     thread_local LayoutCache cache;
@@ -488,20 +486,6 @@ std::vector<TextInk> InkBoxes(const Document& doc, int page) {
     pango_layout_set_alignment(cache.layout, PANGO_ALIGN_LEFT);
     return out;
 }
-
-double MeasureTextWidth(const std::string& text, const Font& font) {
-    thread_local LayoutCache cache;
-    PangoFontDescription* d = Describe(font);
-    pango_layout_set_font_description(cache.layout, d);
-    pango_font_description_free(d);
-    pango_layout_set_text(cache.layout, text.c_str(), -1);
-    pango_layout_set_width(cache.layout, -1);
-    int w = 0, h = 0;
-    pango_layout_get_size(cache.layout, &w, &h);
-    return static_cast<double>(w) / PANGO_SCALE / kPtPerMm;
-}
-
-std::string ResolvedFamily(const std::string& name) { return Family(name); }
 
 namespace {
 // A hidden temporary name beside `path`, whose folder must exist.

@@ -35,8 +35,6 @@ struct Bitmap {
 double MeasureTextHeight(const std::string& text, const Font& font, double widthMm, bool wrap);
 // Width in mm of a one-line text in the face the devices draw it with.
 double MeasureTextWidth(const std::string& text, const Font& font);
-// The family list the devices resolve a layout's font name to ("Arial" is Liberation Sans).
-std::string ResolvedFamily(const std::string& name);
 
 // How much of a wrapped text fits in maxHeightMm: the bytes of its whole lines that fit, and their
 // height in usedMm (the continuation of a memo on the next page starts after those bytes).

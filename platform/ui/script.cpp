@@ -8,6 +8,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/render.h"
 #include "platform/ui/utf8.h"
 
 namespace ui {
@@ -53,9 +54,9 @@ struct Syntax {
 
 const Syntax kSyntax[] = {
     {"focus", 1, 0, false, false},  {"type", 0, 0, true, true},      {"key", 1, 0, false, false},
-    {"click", 1, 0, false, false},  {"dblclick", 1, 0, false, false}, {"tick", 2, 1, false, false},
+    {"click", 2, 1, false, false},  {"dblclick", 2, 1, false, false}, {"tick", 2, 1, false, false},
     {"choose", 1, 0, true, true},   {"title", 2, 0, false, false},    {"mark", 2, 0, false, false},    {"popup", 1, 1, false, false},
-    {"close", 0, 0, false, false},  {"answer", 1, 0, true, false},
+    {"close", 0, 0, false, false},  {"snapshot", 0, 0, true, true},  {"answer", 1, 0, true, false},
 };
 
 int AnswerCode(const std::string& b) {
@@ -149,6 +150,21 @@ void ScriptedUser::Detach() {
 
 void ScriptedUser::Fail(const Step& s, const std::string& why) const {
     throw ScriptError("roteiro, linha " + std::to_string(s.line) + " (" + s.source + "): " + why);
+}
+
+int ScriptedUser::GridRow(const Step& s, DBGrid& grid, const std::string& row) const {
+    db::Query* q = grid.Query();
+    int r = 0;
+    try { r = std::stoi(row); } catch (...) {}
+    if (!q || r < 1 || r > q->RecordCount()) Fail(s, "a grade não tem a linha " + row);
+    return r;
+}
+
+std::vector<std::string> ScriptedUser::RemainingSteps() const {
+    std::vector<std::string> out;
+    for (size_t i = next_; i < steps_.size(); ++i)
+        out.push_back("linha " + std::to_string(steps_[i].line) + ": " + steps_[i].source);
+    return out;
 }
 
 void ScriptedUser::RunAll() {
@@ -286,12 +302,21 @@ void ScriptedUser::RunStep(const Step& s) {
         } else if (v == "click" || v == "dblclick") {
             Form& f = activeForm();
             Component* any = f.FindComponent(s.args[0].substr(s.args[0].find('.') + 1));
-            if (auto* m = dynamic_cast<MenuItem*>(any); m && s.args[0].find('.') == std::string::npos) {
+            if (auto* m = dynamic_cast<MenuItem*>(any); m && s.args[0].find('.') == std::string::npos && s.args.size() == 1) {
                 if (!m->Visible || !m->Enabled) Fail(s, "item de menu indisponível: " + s.args[0]);
                 m->Click();
                 return;
             }
             Control& c = Target(s, s.args[0], true);
+            if (s.args.size() == 2) {  // a row of a grid
+                auto* g = dynamic_cast<DBGrid*>(&c);
+                if (!g) Fail(s, "não é uma grade: " + s.args[0]);
+                const int r = GridRow(s, *g, s.args[1]);
+                if (!focusFirst(c)) return;
+                if (v == "click") g->ClickRow(r);
+                else g->DblClickRow(r);
+                return;
+            }
             if (!focusFirst(c)) return;
             if (v == "click") c.Click();
             else c.DblClick();
@@ -370,19 +395,21 @@ void ScriptedUser::RunStep(const Step& s) {
             auto* g = dynamic_cast<DBGrid*>(&c);
             if (!g) Fail(s, "não é uma grade: " + s.args[0]);
             if (!g->MultiSelect) Fail(s, "a grade não permite marcar várias linhas");
-            db::Query* q = g->Query();
-            int r = 0;
-            try { r = std::stoi(s.args[1]); } catch (...) {}
-            if (!q || r < 1 || r > q->RecordCount()) Fail(s, "a grade não tem a linha " + s.args[1]);
+            const int r = GridRow(s, *g, s.args[1]);
             if (!focusFirst(c)) return;
-            g->SetRow(r);
-            g->ToggleMark(r);
+            g->ClickRow(r, ssCtrl);  // Ctrl+click: toggles the row's mark, keeps the others
         } else if (v == "popup") {
             Control& c = s.args.empty() ? static_cast<Control&>(activeForm()) : Target(s, s.args[0], true);
             if (!c.Popup) Fail(s, "o controle não tem menu: " + c.Name);
             c.Popup->Popup();
         } else if (v == "close") {
             activeForm().Close();
+        } else if (v == "snapshot") {
+            try {
+                RenderFormToPng(activeForm(), s.args[0]);
+            } catch (const std::exception& e) {
+                Fail(s, e.what());
+            }
         } else if (v == "answer") {
             Fail(s, "não há caixa de mensagem nem diálogo aberto");
         } else if (v == "expect") {

@@ -22,6 +22,11 @@ int AbsentUser::AnswerMessage(const MessageRecord& m) {
 
 void AbsentUser::RunModal(Form& form) { form.SetModalResult(mrCancel); }
 
+std::string PackText(const std::string& key, const std::string& fallback) {
+    const auto& texts = GetServices().packTexts;
+    return texts ? texts(key, fallback) : fallback;
+}
+
 bool SpawnOpener::Open(const std::string& path) {
     std::string cmd = command_;
     std::string arg = path;
