@@ -22,18 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/relp-report-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, ec);
-        fs::remove_all(path, ec);
-    }
-};
+using fixture::TempDir;
 
 // A one-page sample on a paper: boxes, lines, texts in three alignments, a check box.
 std::unique_ptr<report::Report> Sample(const std::string& paper, const std::string& orientation) {

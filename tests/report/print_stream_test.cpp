@@ -24,18 +24,7 @@ namespace fs = std::filesystem;
 using fixture::ReadFile;
 using fixture::Tool;
 
-struct Folder {
-    fs::path path;
-    Folder() {
-        char tmpl[] = "/tmp/relp-stream-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    size_t Files() const { return static_cast<size_t>(std::distance(fs::directory_iterator(path), fs::directory_iterator())); }
-};
+using Folder = fixture::TempDir;
 
 // Checks, at each page it is given, that the engine holds no other page.
 struct Holding : report::PageSink {
