@@ -180,6 +180,63 @@ TEST_F(TripMonitoring, SchemaGoesThroughTheHardenedReader) {
     EXPECT_EQ(doc->RootNamespace(), "urn:a");
 }
 
+TEST_F(TripMonitoring, SchemaTextIsWrittenOutAsItIsRead) {
+    const std::string xs = "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"";
+    struct Case {
+        const char* name;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"an element closed by an end tag without content is written empty",
+         "<xs:schema " + xs + "><xs:element name=\"a\"></xs:element></xs:schema>",
+         "<xs:schema " + xs + "><xs:element name=\"a\"/></xs:schema>"},
+        {"the schema's own prefix declared outside comes along", "<tns:schema/>", "<tns:schema xmlns:tns=\"urn:linhas\"/>"},
+        {"a prefix declared inside is not taken from outside",
+         "<xs:schema " + xs + "><tns:a xmlns:tns=\"urn:outro\" tipo=\"tns:b\"/></xs:schema>",
+         "<xs:schema " + xs + "><tns:a xmlns:tns=\"urn:outro\" tipo=\"tns:b\"/></xs:schema>"},
+        {"text escapes what it must, and '>' only after ']]'",
+         "<schema>a&lt;b&amp;c>d]]&gt;e&#13;f&#xE7;&#227;o</schema>", "<schema>a&lt;b&amp;c>d]]&gt;e&#13;f\xC3\xA7\xC3\xA3o</schema>"},
+        {"attribute values keep their characters; a value of double quotes goes in single ones",
+         "<schema a='diz \"oi\"' b=\"x&#9;y&#10;&lt;&amp;\" c=\"'&quot;\"/>",
+         "<schema a='diz \"oi\"' b=\"x&#9;y&#10;&lt;&amp;\" c=\"'&quot;\"/>"},
+        {"comments and processing instructions stay", "<schema><!-- nota --><?pi dados?><?vazio?></schema>",
+         "<schema><!-- nota --><?pi dados?><?vazio?></schema>"},
+        {"layout between elements stays", "<schema>\n  <t/>\n</schema>", "<schema>\n  <t/>\n</schema>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", c.in));
+        const soap::IXMLDocument& schema = r->ReturnDataset()->schema();
+        ASSERT_NE(schema, nullptr);
+        EXPECT_EQ(schema->XML(), c.out);
+        // The text is a document of its own that reads back as itself.
+        EXPECT_EQ(soap::XMLDocument::LoadXML(schema->XML())->XML(), c.out);
+    }
+
+    // The limits hold inside the schema as it is read.
+    soap::ReadLimits limits;
+    limits.max_text = 8;
+    limits.max_elements = 6;
+    struct Refusal {
+        std::string in;
+        const char* error;
+    };
+    const Refusal refusals[] = {
+        {"<schema><t>123456789</t></schema>", "Texto excede o tamanho máximo no elemento <t>"},
+        {"<schema><t/><t/><t/></schema>", "Quantidade máxima de elementos excedida no elemento <t>"},
+        {"<schema></t>", "XML malformado"},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.in);
+        try {
+            (void)soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", c.in), limits);
+            ADD_FAILURE() << "read";
+        } catch (const soap::ESOAPReadError& e) {
+            EXPECT_EQ(std::string(e.what()).find(c.error), 0u) << e.what();
+        }
+    }
+}
+
 TEST_F(TripMonitoring, SchemaReferenceOutlivesTheDataSetWhileHeldElsewhere) {
     auto doc = soap::XMLDocument::LoadXML(kSchema);
     soap::IXMLDocument other = doc;
