@@ -210,8 +210,16 @@ void PrintSizedRatios() {
                 } catch (const soap::ESOAPReadError&) {
                 }
             }, reps);
-            std::printf("%2zu MB %-17s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3)\n", mb,
+            // libxml2's own parse of this very document, for scale: a dense one costs it more per byte too
+            // (not at 60 MB, where its tree of millions of elements would take GBs).
+            double same = mb >= 60 ? 0 : Seconds([] {
+                xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+                xmlFreeDoc(doc);
+            }, reps);
+            std::printf("%2zu MB %-17s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3)", mb,
                         kSchemaKinds[kind], ours * 1e3, plain * 1e3, ours / plain);
+            if (same > 0) std::printf("; libxml2 on this document %8.2f ms", same * 1e3);
+            std::printf("\n");
         }
     }
 }
