@@ -229,20 +229,7 @@ public:
     }
     void Text(std::string_view t) {
         CloseTag();
-        size_t run = 0;
-        for (size_t i = 0; i < t.size(); ++i) {
-            const char* rep = nullptr;
-            switch (t[i]) {
-                case '<': rep = "&lt;"; break;
-                case '&': rep = "&amp;"; break;
-                case '\r': rep = "&#13;"; break;
-                // Only "]]>" needs it: a text of '>' would otherwise grow fourfold.
-                case '>': if (i >= 2 && t[i - 1] == ']' && t[i - 2] == ']') rep = "&gt;"; break;
-                default: break;
-            }
-            if (rep) out_.append(t.data() + run, i - run), out_ += rep, run = i + 1;
-        }
-        out_.append(t.data() + run, t.size() - run);
+        Escaped(out_, t, 0);
     }
     // A comment or processing instruction, as it stands.
     void Other(const char* open, std::string_view a, std::string_view b, const char* close) {
@@ -321,23 +308,27 @@ private:
         const auto dq = std::count(v.begin(), v.end(), '"');
         const char q = dq && std::count(v.begin(), v.end(), '\'') < dq ? '\'' : '"';
         to += q;
+        Escaped(to, v, q);
+        to += q;
+    }
+    // Element text (`quote` 0) or an attribute value inside `quote`, with the escapes it needs.
+    static void Escaped(std::string& to, std::string_view v, char quote) {
         size_t run = 0;
         for (size_t i = 0; i < v.size(); ++i) {
+            const char c = v[i];
             const char* rep = nullptr;
-            switch (v[i]) {
-                case '<': rep = "&lt;"; break;
-                case '&': rep = "&amp;"; break;
-                case '\n': rep = "&#10;"; break;
-                case '\r': rep = "&#13;"; break;
-                case '\t': rep = "&#9;"; break;
-                case '"': if (q == '"') rep = "&quot;"; break;
-                case '\'': if (q == '\'') rep = "&apos;"; break;
-                default: break;
-            }
+            if (c == '<') rep = "&lt;";
+            else if (c == '&') rep = "&amp;";
+            else if (c == '\r') rep = "&#13;";
+            else if (!quote) {
+                // Only "]]>" needs it: a text of '>' would otherwise grow fourfold.
+                if (c == '>' && i >= 2 && v[i - 1] == ']' && v[i - 2] == ']') rep = "&gt;";
+            } else if (c == '\n') rep = "&#10;";
+            else if (c == '\t') rep = "&#9;";
+            else if (c == quote) rep = c == '"' ? "&quot;" : "&apos;";
             if (rep) to.append(v.data() + run, i - run), to += rep, run = i + 1;
         }
         to.append(v.data() + run, v.size() - run);
-        to += q;
     }
 };
 
