@@ -15,6 +15,10 @@
 
 namespace boleto {
 
+namespace arquivos {
+class LinhasArquivo;
+}
+
 // Short text result of a bank operation (free field, check digit) that needs no heap; longer texts
 // move to the heap so nothing is ever cut.
 class TextoBanco {
@@ -55,7 +59,8 @@ using SigTitulo = TextoBanco(rtl::TObject&, const TgbTitulo& ATitulo);  // free 
 using SigFormatarBoleto = void(rtl::TObject&, const TgbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                std::string& ANossoNumero, std::string& ACarteira, std::string& AEspecieDocumento,
                                std::string& AUsoBanco);
-using SigLerRetorno = bool(rtl::TObject&, TgbCobranca& ACobranca, const rtl::TStringList& Retorno);
+// A return file's lines: one buffer, lines as views (files/arquivo_texto.h).
+using SigLerRetorno = bool(rtl::TObject&, TgbCobranca& ACobranca, const arquivos::LinhasArquivo& Retorno);
 using SigGerarRemessa = bool(rtl::TObject&, TgbCobranca& ACobranca, rtl::TStringList& Remessa);
 using SigDataJuliano = int(rtl::TObject&, TDateTime DT);
 

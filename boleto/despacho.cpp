@@ -105,7 +105,7 @@ bool DespacharGerarRemessa(TgbCobranca& cobranca, rtl::TStringList& remessa) {
                                      chave)(*c.instancia, cobranca, remessa);
 }
 
-bool DespacharLerRetorno(std::string_view codigoLido, TgbCobranca& cobranca, const rtl::TStringList& retorno) {
+bool DespacharLerRetorno(std::string_view codigoLido, TgbCobranca& cobranca, const arquivos::LinhasArquivo& retorno) {
     const std::string chave(codigoLido);
     Chamada c = Instanciar(chave, chave, kSemArquivos);
     return Operacao<SigLerRetorno>(c, "LerRetorno", "O processamento de arquivo retorno do banco %s não está disponível",

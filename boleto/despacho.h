@@ -27,7 +27,7 @@ bool DespacharFormatarBoleto(const TgbTitulo& titulo, std::string& AAgenciaCodig
 // Remittance: dispatched to the bank of the first slip.
 bool DespacharGerarRemessa(TgbCobranca& cobranca, rtl::TStringList& remessa);
 // Return: dispatched to the code read from the file, as it stands.
-bool DespacharLerRetorno(std::string_view codigoLido, TgbCobranca& cobranca, const rtl::TStringList& retorno);
+bool DespacharLerRetorno(std::string_view codigoLido, TgbCobranca& cobranca, const arquivos::LinhasArquivo& retorno);
 
 // "%s" of a message replaced by a value.
 std::string Mensagem(std::string_view modelo, std::string_view valor);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "boleto/codbar.h"
 #include "boleto/despacho.h"
@@ -67,24 +68,70 @@ void TgbContaBancaria::Assign(const TgbContaBancaria& o) {
     DigitoContrato = o.DigitoContrato;
 }
 
-void TgbPessoa::Assign(const TgbPessoa& o) {
+std::shared_ptr<TgbContaBancaria> TgbContaBancaria::Clonar() const {
+    auto c = std::make_shared<TgbContaBancaria>();
+    c->Assign(*this);
+    c->BancoCorrespondente = BancoCorrespondente;
+    c->CodigoAgenciaCorrespondente = CodigoAgenciaCorrespondente;
+    c->DigitoAgenciaCorrespondente = DigitoAgenciaCorrespondente;
+    c->NumeroContaCorrespondente = NumeroContaCorrespondente;
+    c->DigitoContaCorrespondente = DigitoContaCorrespondente;
+    c->CIP = CIP;
+    c->ImprimirDigitoBoleto = ImprimirDigitoBoleto;
+    c->NossoNumeroRegraPadrao = NossoNumeroRegraPadrao;
+    c->BoletoResponsabilidade = BoletoResponsabilidade;
+    return c;
+}
+
+void TgbPessoa::CopiarValores(const TgbPessoa& o) {
     TipoInscricao = o.TipoInscricao;
     NumeroCPFCGC = o.NumeroCPFCGC;
     Nome = o.Nome;
     EnderecoCedente = o.EnderecoCedente;
     RazaoSocial = o.RazaoSocial;
+}
+
+void TgbPessoa::CopiarTudo(const TgbPessoa& o) {
+    CopiarValores(o);
+    endereco_.Compartilhar(o.endereco_);
+    conta_.Compartilhar(o.conta_);
+}
+
+std::shared_ptr<TgbPessoa> TgbPessoa::Clonar() const {
+    auto p = std::make_shared<TgbPessoa>();
+    p->CopiarTudo(*this);
+    return p;
+}
+
+std::shared_ptr<TgbCedente> TgbCedente::Clonar() const {
+    auto c = std::make_shared<TgbCedente>();
+    c->CopiarTudo(*this);
+    c->CopiarValoresCedente(*this);
+    c->IdentificacaoEmpresa = IdentificacaoEmpresa;
+    c->CodigoEmpresaBanco = CodigoEmpresaBanco;
+    return c;
+}
+
+void TgbPessoa::Assign(const TgbPessoa& o) {
+    CopiarValores(o);
     endereco_.Copiar(o.endereco_);
     conta_.Copiar(o.conta_);
 }
 
-void TgbCedente::Assign(const TgbCedente& o) {
-    TgbPessoa::Assign(o);
+void TgbCedente::CopiarValoresCedente(const TgbCedente& o) {
     CodigoConvenio = o.CodigoConvenio;
     CodigoCedente = o.CodigoCedente;
     DigitoCodigoCedente = o.DigitoCodigoCedente;
     LinhaDigitavelRecibPagador = o.LinhaDigitavelRecibPagador;
     Cedente7posicoes = o.Cedente7posicoes;
 }
+
+void TgbCedente::Assign(const TgbCedente& o) {
+    TgbPessoa::Assign(o);
+    CopiarValoresCedente(o);
+}
+
+const std::string TgbTitulo::kLocalPagamentoPadrao = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";
 
 TgbTitulo::TgbTitulo() = default;
 
@@ -186,7 +233,7 @@ std::unique_ptr<TgbCobCodBar> TgbTitulo::CodigoBarra() {
     };
     cinco(junto + 8, static_cast<unsigned>(centavos / 100000));
     cinco(junto + 13, static_cast<unsigned>(centavos % 100000));
-    if (Cedente().ContaBancaria().Banco().Codigo() == "021")
+    if (std::as_const(*this).Cedente().ContaBancaria().Banco().Codigo() == "021")
         ChaveASBACE.assign(campo);
     else
         ChaveASBACE.clear();
@@ -208,6 +255,12 @@ std::string TgbTitulo::ModuloHsbc(std::string_view Valor1, std::string_view Valo
     return rtl::FormatFloat("", soma);
 }
 
+int TgbTituloList::Add(std::unique_ptr<TgbTitulo> ATitulo) {
+    ChecarTitulo(ATitulo.get());
+    itens_.push_back(std::move(ATitulo));
+    return static_cast<int>(itens_.size()) - 1;
+}
+
 int TgbTituloList::Add(const TgbTitulo& ATitulo) {
     auto copia = std::make_unique<TgbTitulo>();
     copia->Assign(ATitulo);
@@ -221,8 +274,14 @@ void TgbTituloList::ChecarIndice(int Index, bool paraInserir) const {
         throw rtl::Exception("Índice da lista fora dos limites (" + std::to_string(Index) + ")");
 }
 
+// Every item is a slip: an empty place would only fail later, in whoever reads it.
+void TgbTituloList::ChecarTitulo(const TgbTitulo* ATitulo) {
+    if (!ATitulo) throw rtl::Exception("Não é possível guardar um título inexistente (nulo) na lista de títulos");
+}
+
 void TgbTituloList::Insert(int Index, std::unique_ptr<TgbTitulo> ATitulo) {
     ChecarIndice(Index, true);
+    ChecarTitulo(ATitulo.get());
     if (IndexOf(ATitulo.get()) >= 0) {
         (void)ATitulo.release();  // already owned by this list
         throw rtl::Exception("O título já pertence à lista");
@@ -237,6 +296,7 @@ TgbTitulo& TgbTituloList::Items(int Index) const {
 
 void TgbTituloList::SetItem(int Index, std::unique_ptr<TgbTitulo> ATitulo) {
     ChecarIndice(Index, false);
+    ChecarTitulo(ATitulo.get());
     auto& item = itens_[static_cast<std::size_t>(Index)];
     if (item.get() == ATitulo.get()) {
         (void)ATitulo.release();  // storing the item over itself keeps it
@@ -250,6 +310,7 @@ void TgbTituloList::SetItem(int Index, std::unique_ptr<TgbTitulo> ATitulo) {
 }
 
 int TgbTituloList::IndexOf(const TgbTitulo* ATitulo) const {
+    if (!ATitulo) return -1;
     for (std::size_t i = 0; i < itens_.size(); ++i)
         if (itens_[i].get() == ATitulo) return static_cast<int>(i);
     return -1;

@@ -69,23 +69,65 @@ enum TTipoOcorrencia {
 };
 
 // A part of an object, made on first use and replaceable by a setter: a return file makes hundreds
-// of thousands of slips at once, and each touches only a few of its parts.
+// of thousands of slips at once, and each touches only a few of its parts. Parts can be shared
+// between objects (the payee of one return file's slips): reading goes to the shared object,
+// and the first write through one owner gives that owner its own full copy.
 template <class T>
 class Parte {
 public:
-    T& Get() const {
-        if (!p_) p_ = std::make_unique<T>();
+    const T& Ler() const {
+        if (!p_) p_ = std::make_shared<T>();
         return *p_;
     }
-    void Set(std::unique_ptr<T> p) { p_ = std::move(p); }
+    T& Escrever() {
+        if (!p_) p_ = std::make_shared<T>();
+        else if (p_.use_count() > 1) p_ = p_->Clonar();
+        return *p_;
+    }
+    void Set(std::unique_ptr<T> p) { p_ = std::shared_ptr<T>(std::move(p)); }
     bool Existe() const { return p_ != nullptr; }
     // Copies the other's values; two parts never made stay unmade (both are new objects' values).
     void Copiar(const Parte& o) {
-        if (o.Existe() || Existe()) Get().Assign(o.Get());
+        if (o.Existe() || Existe()) Escrever().Assign(o.Ler());
+    }
+    // Uses the other's object until either owner writes it.
+    void Compartilhar(const Parte& o) {
+        o.Ler();
+        p_ = o.p_;
     }
 
 private:
-    mutable std::unique_ptr<T> p_;
+    mutable std::shared_ptr<T> p_;
+};
+
+// A text that most objects leave at one value known in advance: it points at that value and
+// holds a copy of its own only once set, so a hundred thousand slips read from a file do not each
+// carry the same long text.
+class TextoPadrao {
+public:
+    explicit TextoPadrao(const std::string& padrao) : p_(&padrao) {}
+    TextoPadrao(const TextoPadrao& o) : proprio_(o.proprio_), p_(o.Proprio() ? &proprio_ : o.p_) {}
+    TextoPadrao& operator=(const TextoPadrao& o) {
+        if (this != &o) {
+            proprio_ = o.proprio_;
+            p_ = o.Proprio() ? &proprio_ : o.p_;
+        }
+        return *this;
+    }
+    TextoPadrao& operator=(std::string v) {
+        proprio_ = std::move(v);
+        p_ = &proprio_;
+        return *this;
+    }
+    const std::string& Texto() const { return *p_; }
+    operator const std::string&() const { return *p_; }
+    operator std::string_view() const { return *p_; }
+    friend bool operator==(const TextoPadrao& a, std::string_view b) { return a.Texto() == b; }
+
+private:
+    bool Proprio() const { return p_ == &proprio_; }
+    std::string proprio_;
+    const std::string* p_;
 };
 
 class TgbEndereco {
@@ -99,6 +141,7 @@ public:
     void SetCEP(std::string_view v);
 
     void Assign(const TgbEndereco& AEndereco);
+    std::shared_ptr<TgbEndereco> Clonar() const { return std::make_shared<TgbEndereco>(*this); }
 
 private:
     std::string estado_, cep_;
@@ -120,7 +163,12 @@ private:
 
 class TgbContaBancaria {
 public:
-    TgbBanco& Banco() const { return bancoTrocado_ ? *bancoTrocado_ : banco_; }
+    TgbContaBancaria() = default;
+    TgbContaBancaria(const TgbContaBancaria&) = delete;
+    TgbContaBancaria& operator=(const TgbContaBancaria&) = delete;
+
+    const TgbBanco& Banco() const { return bancoTrocado_ ? *bancoTrocado_ : banco_; }
+    TgbBanco& Banco() { return bancoTrocado_ ? *bancoTrocado_ : banco_; }
     void SetBanco(std::unique_ptr<TgbBanco> b) { bancoTrocado_ = std::move(b); }
 
     std::string CodigoAgencia, DigitoAgencia, PostoAgencia, NumeroConta, DigitoConta;
@@ -132,10 +180,12 @@ public:
     std::string BoletoResponsabilidade;
 
     void Assign(const TgbContaBancaria& AContaBancaria);
+    // Every value, the correspondent bank and the slip settings included (Assign keeps those).
+    std::shared_ptr<TgbContaBancaria> Clonar() const;
 
 private:
     // The bank is one short text: held inline, replaced by what the setter hands over.
-    mutable TgbBanco banco_;
+    TgbBanco banco_;
     std::unique_ptr<TgbBanco> bancoTrocado_;
 };
 
@@ -148,12 +198,20 @@ public:
 
     TTipoInscricao TipoInscricao = tiPessoaFisica;
     std::string NumeroCPFCGC, Nome, EnderecoCedente, RazaoSocial;
-    TgbEndereco& Endereco() const { return endereco_.Get(); }
+    const TgbEndereco& Endereco() const { return endereco_.Ler(); }
+    TgbEndereco& Endereco() { return endereco_.Escrever(); }
     void SetEndereco(std::unique_ptr<TgbEndereco> e) { endereco_.Set(std::move(e)); }
-    TgbContaBancaria& ContaBancaria() const { return conta_.Get(); }
+    const TgbContaBancaria& ContaBancaria() const { return conta_.Ler(); }
+    TgbContaBancaria& ContaBancaria() { return conta_.Escrever(); }
     void SetContaBancaria(std::unique_ptr<TgbContaBancaria> c) { conta_.Set(std::move(c)); }
 
     void Assign(const TgbPessoa& APessoa);
+    // A full copy whose address and account are shared until written.
+    std::shared_ptr<TgbPessoa> Clonar() const;
+
+protected:
+    void CopiarValores(const TgbPessoa& o);  // the values Assign copies, without address and account
+    void CopiarTudo(const TgbPessoa& o);
 
 private:
     Parte<TgbEndereco> endereco_;
@@ -167,6 +225,10 @@ public:
     bool Cedente7posicoes = false;
 
     void Assign(const TgbCedente& ACedente);
+    std::shared_ptr<TgbCedente> Clonar() const;
+
+private:
+    void CopiarValoresCedente(const TgbCedente& o);  // the payee values Assign copies
 };
 
 class TgbTitulo {
@@ -178,14 +240,21 @@ public:
 
     TTipoOcorrencia TipoOcorrencia = toRemessaRegistrar;
     std::string OcorrenciaOriginal, MotivoRejeicaoComando;
-    std::string LocalPagamento = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";
+    static const std::string kLocalPagamentoPadrao;  // "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO"
+    TextoPadrao LocalPagamento{kLocalPagamentoPadrao};
 
-    TgbCedente& Cedente() const { return cedente_.Get(); }
+    const TgbCedente& Cedente() const { return cedente_.Ler(); }
+    TgbCedente& Cedente() { return cedente_.Escrever(); }
     void SetCedente(std::unique_ptr<TgbCedente> c) { cedente_.Set(std::move(c)); }
-    TgbPessoa& Sacado() const { return sacado_.Get(); }
+    const TgbPessoa& Sacado() const { return sacado_.Ler(); }
+    TgbPessoa& Sacado() { return sacado_.Escrever(); }
     void SetSacado(std::unique_ptr<TgbPessoa> p) { sacado_.Set(std::move(p)); }
-    TgbPessoa& SacadoAvalista() const { return avalista_.Get(); }
+    const TgbPessoa& SacadoAvalista() const { return avalista_.Ler(); }
+    TgbPessoa& SacadoAvalista() { return avalista_.Escrever(); }
     void SetSacadoAvalista(std::unique_ptr<TgbPessoa> p) { avalista_.Set(std::move(p)); }
+    // Takes the other slip's payee (with its address and account) as shared: the slips of one
+    // return file hold one payee until one of them changes its own.
+    void CompartilharCedente(const TgbTitulo& o) { cedente_.Compartilhar(o.cedente_); }
 
     std::string SeuNumero, NossoNumero, NumeroDocumento, Carteira;
     TAceiteDocumento AceiteDocumento = adNao;
@@ -231,10 +300,13 @@ public:
     std::size_t Count() const { return itens_.size(); }
     // Appends a copy of the slip; the caller keeps its own object.
     int Add(const TgbTitulo& ATitulo);
-    // Takes the object itself.
+    // Appends the slip itself (a new object, in no list); a null slip is refused.
+    int Add(std::unique_ptr<TgbTitulo> ATitulo);
+    // Takes the object itself; a null slip is refused (so is one SetItem is given).
     void Insert(int Index, std::unique_ptr<TgbTitulo> ATitulo);
     TgbTitulo& Items(int Index) const;
     void SetItem(int Index, std::unique_ptr<TgbTitulo> ATitulo);
+    // -1 for a slip not in the list, null included.
     int IndexOf(const TgbTitulo* ATitulo) const;
     int Remove(const TgbTitulo* ATitulo);
     void Delete(int Index);
@@ -253,6 +325,7 @@ public:
 
 private:
     void ChecarIndice(int Index, bool paraInserir) const;
+    static void ChecarTitulo(const TgbTitulo* ATitulo);
     std::vector<std::unique_ptr<TgbTitulo>> itens_;
 };
 

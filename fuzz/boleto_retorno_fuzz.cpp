@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <cstdlib>
 #include <string>
 
 #include "boleto/gbcobranca.h"
@@ -40,19 +40,32 @@ std::string Cabecalho() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool registered = (boleto::RegisterAll(), true);
-    static const std::string caminho = "/tmp/fuzz_retorno_" + std::to_string(::getpid()) + ".ret";
     static const std::string cabecalho = Cabecalho();
     (void)registered;
-    {
-        std::ofstream out(caminho, std::ios::binary | std::ios::trunc);
-        out << cabecalho;
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    // A fresh, exclusively created name for each input: nothing planted in the temporary folder is
+    // followed or overwritten.
+    std::string caminho = "/tmp/fuzz_retorno_XXXXXX";
+    if (const char* t = std::getenv("TMPDIR"); t && t[0] == '/') caminho = std::string(t) + "/fuzz_retorno_XXXXXX";
+    const int fd = ::mkstemp(caminho.data());
+    if (fd < 0) std::abort();
+    auto gravar = [fd](const void* p, std::size_t n) {
+        const char* b = static_cast<const char*>(p);
+        while (n > 0) {
+            const ssize_t w = ::write(fd, b, n);
+            if (w <= 0) std::abort();
+            b += w;
+            n -= static_cast<std::size_t>(w);
+        }
+    };
+    gravar(cabecalho.data(), cabecalho.size());
+    gravar(data, size);
+    ::close(fd);
     boleto::TgbCobranca c;
     c.NomeArquivo = caminho;
     try {
         if (c.LerRetorno()) (void)c.Relatorio();
     } catch (const rtl::Exception&) {
     }
+    ::unlink(caminho.c_str());
     return 0;
 }

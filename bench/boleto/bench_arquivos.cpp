@@ -1,14 +1,21 @@
 // Return-file reading throughput: a 100,000-slip CNAB240 file of bank 104 and CNAB400 file of
 // bank 341 read through TgbCobranca::LerRetorno, against reading the same file's lines with a plain
-// line reader in the same process. Prints MB/s of both and their ratio.
+// line reader in the same process. Each layout is first measured in a fresh child process: the
+// first read of each (cold, no warm-up), the median of five later reads, and the peak memory the
+// reading adds; then the steady-state benchmarks run. Prints MB/s of both and their ratios.
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "boleto/gbcobranca.h"
 #include "boleto/registro.h"
@@ -55,17 +62,72 @@ double gLinhas[2], gLeitor[2];
 // Both files are made before any timing starts.
 const Arquivo* gArquivos[2];
 
+long LerLinhasSimples(const std::string& caminho) {
+    std::ifstream in(caminho, std::ios::binary);
+    std::string l;
+    long n = 0;
+    while (std::getline(in, l)) n += static_cast<long>(l.size());
+    return n;
+}
+
 void LinhasSimples(benchmark::State& state) {
     const bool c240 = state.range(0) == 240;
     const Arquivo& a = *gArquivos[c240 ? 0 : 1];
-    for (auto _ : state) {
-        std::ifstream in(a.caminho, std::ios::binary);
-        std::string l;
-        long n = 0;
-        while (std::getline(in, l)) n += static_cast<long>(l.size());
-        benchmark::DoNotOptimize(n);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(LerLinhasSimples(a.caminho));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.bytes));
+}
+
+// Resident set (VmRSS) and its peak (VmHWM) of this process, in bytes.
+long MemoriaKb(const char* campo) {
+    std::ifstream in("/proc/self/status");
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind(campo, 0) == 0) return std::atol(l.c_str() + std::string_view(campo).size());
+    return 0;
+}
+
+template <class F>
+double Segundos(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// In a fresh child: the first read of each reader, then five more of each (median), and the peak
+// memory of the first LerRetorno over the resident set before it.
+void MedirEmProcessoNovo(const Arquivo& a, const char* nome) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid < 0) return;
+    if (pid > 0) {
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        return;
+    }
+    boleto::TgbCobranca c;
+    c.NomeArquivo = a.caminho;
+    const long antes = MemoriaKb("VmRSS:");
+    bool ok = true;
+    const double frioLeitor = Segundos([&] { ok = c.LerRetorno() && c.Titulos().Count() == kTitulos; });
+    const long pico = MemoriaKb("VmHWM:");
+    c.Titulos().Clear();
+    const double frioLinhas = Segundos([&] { benchmark::DoNotOptimize(LerLinhasSimples(a.caminho)); });
+    std::vector<double> leitor, linhas;
+    for (int i = 0; i < 5; ++i) {
+        linhas.push_back(Segundos([&] { benchmark::DoNotOptimize(LerLinhasSimples(a.caminho)); }));
+        leitor.push_back(Segundos([&] { ok = c.LerRetorno() && ok; }));
+    }
+    std::sort(leitor.begin(), leitor.end());
+    std::sort(linhas.begin(), linhas.end());
+    const double mb = static_cast<double>(a.bytes) / 1e6;
+    const double picoMb = static_cast<double>(pico - antes) / 1024.0;
+    std::printf("%s, %d títulos, %.1f MB: %s\n", nome, kTitulos, mb, ok ? "lidos" : "LEITURA INCOMPLETA");
+    std::printf("  primeira leitura: leitor de linhas %.1f MB/s, LerRetorno %.1f MB/s, razão %.3f (alvo >= 0.25)\n",
+                mb / frioLinhas, mb / frioLeitor, frioLinhas / frioLeitor);
+    std::printf("  mediana de cinco: leitor de linhas %.1f MB/s, LerRetorno %.1f MB/s, razão %.3f (alvo >= 0.25)\n",
+                mb / linhas[2], mb / leitor[2], linhas[2] / leitor[2]);
+    std::printf("  memória de pico da leitura: %.1f MB, %.2f vezes o arquivo (alvo <= 3)\n", picoMb, picoMb / mb);
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 void LerRetorno(benchmark::State& state) {
@@ -101,6 +163,8 @@ int main(int argc, char** argv) {
     const Arquivo a240(true), a400(false);
     gArquivos[0] = &a240;
     gArquivos[1] = &a400;
+    MedirEmProcessoNovo(a240, "CNAB240 (104)");
+    MedirEmProcessoNovo(a400, "CNAB400 (341)");
     benchmark::Initialize(&argc, argv);
     Razao r;
     benchmark::RunSpecifiedBenchmarks(&r);

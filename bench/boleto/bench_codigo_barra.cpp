@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&relator);
     const double piso = Mediana(relator.piso), biblioteca = Mediana(relator.biblioteca);
     if (piso > 0 && biblioteca > 0)
-        std::printf("boletos/s (medianas): biblioteca %.0f, piso %.0f, razao %.3f (meta >= 0.3)\n", biblioteca, piso,
+        std::printf("boletos/s (medianas): biblioteca %.0f, piso %.0f, razao %.3f (meta >= 0.35)\n", biblioteca, piso,
                     biblioteca / piso);
     boleto::UnregisterAll();
     benchmark::Shutdown();

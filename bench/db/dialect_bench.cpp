@@ -196,9 +196,20 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double raw = reporter.times.count("BM_RawSqlite") ? reporter.times["BM_RawSqlite"] : 0;
     double layer = reporter.times.count("BM_Query") ? reporter.times["BM_Query"] : 0;
-    if (raw > 0 && layer > 0)
+    if (raw > 0 && layer > 0) {
         std::printf("dialect layer ratio (raw sqlite CPU time / db::Query CPU time, median repetitions): %.3f (target >= 0.9)\n",
                     raw / layer);
+        // How far the repetitions lie apart: a ratio is worth only as much as its spread allows.
+        for (const char* name : {"BM_RawSqlite", "BM_Query"}) {
+            const auto& v = reporter.samples[name];
+            double med = reporter.times[name];
+            std::printf("  %-12s %zu repetitions: median %.2f ms, min %.2f, max %.2f, spread (max - min) / median %.1f%%\n", name,
+                        v.size(), med, v.front(), v.back(), med > 0 ? 100.0 * (v.back() - v.front()) / med : 0.0);
+        }
+        const auto& r = reporter.samples["BM_RawSqlite"];
+        const auto& l = reporter.samples["BM_Query"];
+        std::printf("  ratio range over the repetitions: %.3f .. %.3f\n", r.front() / l.back(), r.back() / l.front());
+    }
     benchmark::Shutdown();
     return 0;
 }

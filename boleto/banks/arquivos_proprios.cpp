@@ -6,6 +6,7 @@
 
 #include "boleto/classe_banco.h"
 #include "boleto/despacho.h"
+#include "boleto/files/arquivo_texto.h"
 #include "boleto/files/layout.h"
 #include "boleto/rotinas.h"
 #include "platform/rtl/exception.h"
@@ -67,12 +68,43 @@ TDateTime DataDe(TgbCobranca& cob, std::string_view linha, int ini, int fim) {
     return arquivos::LerData(l, linha, ini, fim);
 }
 
+// Lines that hold records: trailing empty lines and a final end-of-file mark (Ctrl-Z) are not.
+int LinhasComRegistros(const arquivos::LinhasArquivo& retorno) {
+    int n = retorno.Count();
+    while (n > 0) {
+        const std::string_view l = retorno[n - 1];
+        if (!l.empty() && l != "\x1A") break;
+        --n;
+    }
+    return n;
+}
+
+// A file that does not end with its trailers was cut short (an interrupted download): its slips
+// are kept as read, and the reading is refused.
+[[noreturn]] void FaltaTrailer(const TgbCobranca& cob) {
+    throw rtl::Exception(Mensagem("Arquivo %s incompleto: falta o registro trailer", cob.NomeArquivo));
+}
+
+// Where the detail records end: before the trailers of a whole file; in a cut file, before a last
+// line cut short (the cut itself is what gets reported, not its blank fields).
+int FimDosDetalhes(const arquivos::LinhasArquivo& retorno, int n, bool completo, std::size_t largura) {
+    if (completo) return n - (largura == 240 ? 2 : 1);
+    return n > 0 && ContarCaracteres(retorno[n - 1]) < largura ? n - 1 : n;
+}
+
+// A new slip of the file: the previous slip's payee shared, and the values the header gives.
+std::unique_ptr<TgbTitulo> NovoTitulo(const TgbTitulo& anterior) {
+    auto t = std::make_unique<TgbTitulo>();
+    t->CompartilharCedente(anterior);
+    return t;
+}
+
 // CNAB400 reader: the header's checks, then one slip per detail record ("1") up to the trailer.
 bool LerRetorno400(const Banco& b, std::string_view layout, int iniNumero, TgbCobranca& cob,
-                   const rtl::TStringList& retorno) {
+                   const arquivos::LinhasArquivo& retorno) {
     cob.Titulos().Clear();
     if (retorno.Count() == 0) throw rtl::Exception(std::string(kVazio));
-    const std::string& h = retorno[0];
+    const std::string_view h = retorno[0];
     if (arquivos::Campo(h, 1, 19) != kCabecalho400)
         throw rtl::Exception(cob.NomeArquivo + " não é um arquivo de retorno de cobrança" +
                              (layout == "400caixa" ? " com layout CNAB400" : ""));
@@ -81,18 +113,27 @@ bool LerRetorno400(const Banco& b, std::string_view layout, int iniNumero, TgbCo
     const std::string empresa = Aparar(arquivos::Campo(h, 47, 76));
     cob.DataArquivo = DataDe(cob, h, 95, 100);
     cob.NumeroArquivo = NumeroArquivo(cob, h, iniNumero, iniNumero + 4);
-    // One working slip: every field read is set on every record, the others keep a new slip's values.
-    TgbTitulo t;
-    t.Cedente().ContaBancaria().Banco().SetCodigo(b.codigo);
-    t.Cedente().Nome = empresa;
-    if (layout == "400itau") t.Sacado().TipoInscricao = tiOutro;
-    for (int i = 1; i < retorno.Count() - 1; ++i) {
-        const std::string& linha = retorno[i];
+    const int n = LinhasComRegistros(retorno);
+    const bool completo = n >= 2 && retorno[n - 1].substr(0, 1) == "9";
+    // Each record makes a new slip that goes into the list as it is: every field the record holds
+    // is set, the others keep a new slip's values. The payee is one object for the file until a
+    // record brings other payee values.
+    TgbTitulo cabecalho;
+    cabecalho.Cedente().ContaBancaria().Banco().SetCodigo(b.codigo);
+    cabecalho.Cedente().Nome = empresa;
+    const TgbTitulo* anterior = &cabecalho;
+    for (int i = 1; i < FimDosDetalhes(retorno, n, completo, 400); ++i) {
+        const std::string_view linha = retorno[i];
         if (linha.empty() || linha[0] != '1') continue;
-        Leitura l{cob, t, i + 1, layout};
+        auto t = NovoTitulo(*anterior);
+        if (layout == "400itau") t->Sacado().TipoInscricao = tiOutro;
+        Leitura l{cob, *t, i + 1, layout, retorno.Ascii(i)};
         arquivos::LerRegistro("detalhe", linha, l);
-        cob.Titulos().Add(t);
+        anterior = t.get();
+        cob.Titulos().Add(std::move(t));
+        if (i % 16384 == 0) retorno.Descartar(i);
     }
+    if (!completo) FaltaTrailer(cob);
     return true;
 }
 
@@ -138,11 +179,11 @@ bool GerarRemessaCNAB240(TgbCobranca& cob, rtl::TStringList& remessa) {
     return true;
 }
 
-bool LerRetornoCNAB240(TgbCobranca& cob, const rtl::TStringList& retorno) {
+bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno) {
     constexpr std::string_view lay = "240caixa";
     cob.Titulos().Clear();
     if (retorno.Count() == 0) throw rtl::Exception(std::string(kVazio));
-    const std::string& h = retorno[0];
+    const std::string_view h = retorno[0];
     const int largura = static_cast<int>(ContarCaracteres(h));
     if (largura != 240) {
         cob.LayoutArquivo = laOutro;
@@ -155,23 +196,27 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const rtl::TStringList& retorno) {
         throw rtl::Exception(Msg2("Este não é um retorno de cobrança do banco %s - %s", k104.codigo, k104.nome));
     if (arquivos::Campo(h, 8, 8) != "0")
         throw rtl::Exception("Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240");
-    const std::string lote = retorno.Count() > 1 ? retorno[1] : std::string();
+    const std::string_view lote = retorno.Count() > 1 ? retorno[1] : std::string_view();
     if (arquivos::Campo(lote, 9, 11) != "T01") throw rtl::Exception("Este não é um lote de retorno de cobrança");
     {
         TgbTitulo vazio;
-        Leitura l{cob, vazio, 2, lay};
+        Leitura l{cob, vazio, 2, lay, retorno.Ascii(1)};
         cob.DataArquivo = arquivos::LerData(l, lote, 192, 199);
         cob.NumeroArquivo = static_cast<int>(arquivos::LerNumero(l, lote, 184, 191));
     }
-    // The payee values of the file header, given to every slip.
-    TgbTitulo t;
+    // The payee values of the file header, one object shared by every slip.
+    TgbTitulo cabecalho;
     {
-        Leitura cab{cob, t, 1, lay};
+        Leitura cab{cob, cabecalho, 1, lay, retorno.Ascii(0)};
         arquivos::LerRegistro("header", h, cab);
-        t.Cedente().ContaBancaria().Banco().SetCodigo(k104.codigo);
+        cabecalho.Cedente().ContaBancaria().Banco().SetCodigo(k104.codigo);
     }
-    const int fim = retorno.Count() - 2;
-    auto segmento = [&](int i) { return arquivos::Campo(retorno[i], 14, 14); };
+    const int n = LinhasComRegistros(retorno);
+    // The batch trailer ('5') and then the file trailer ('9') close the file.
+    const bool completo =
+        n >= 4 && arquivos::Campo(retorno[n - 2], 8, 8) == "5" && arquivos::Campo(retorno[n - 1], 8, 8) == "9";
+    const int fim = completo ? n - 2 : FimDosDetalhes(retorno, n, false, 240);
+    auto segmento = [&](int i) { return arquivos::Campo(retorno[i], 14, 14, retorno.Ascii(i)); };
     int i = 2;
     while (i < fim) {
         if (segmento(i) != "T") {
@@ -179,24 +224,24 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const rtl::TStringList& retorno) {
             ++i;
             continue;
         }
-        // A segment T sets all of its own fields; what only a U brings starts empty again.
-        t.ValorMoraJuros = t.ValorDesconto = t.ValorAbatimento = t.ValorIOF = Currency{};
-        t.ValorOutrasDespesas = t.ValorOutrosCreditos = Currency{};
-        t.DataCredito = 0;
-        Leitura l{cob, t, i + 1, lay};
+        // A segment T sets all of its own fields; what only a U brings starts at a new slip's values.
+        auto t = NovoTitulo(cabecalho);
+        Leitura l{cob, *t, i + 1, lay, retorno.Ascii(i)};
         arquivos::LerRegistro("T", retorno[i], l);
         ++i;
         if (i < fim && segmento(i) == "U") {
-            Leitura u{cob, t, i + 1, lay};
+            Leitura u{cob, *t, i + 1, lay, retorno.Ascii(i)};
             arquivos::LerRegistro("U", retorno[i], u);
             ++i;
         }
-        cob.Titulos().Add(t);
+        cob.Titulos().Add(std::move(t));
+        if (i % 16384 < 2) retorno.Descartar(i);
     }
+    if (!completo) FaltaTrailer(cob);
     return true;
 }
 
-bool LerRetornoCNAB400Caixa(TgbCobranca& cob, const rtl::TStringList& retorno) {
+bool LerRetornoCNAB400Caixa(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno) {
     cob.Titulos().Clear();
     if (retorno.Count() == 0) throw rtl::Exception(std::string(kVazio));
     const int largura = static_cast<int>(ContarCaracteres(retorno[0]));
@@ -223,7 +268,7 @@ bool GerarRemessa104(rtl::TObject&, TgbCobranca& cob, rtl::TStringList& remessa)
     }
 }
 
-bool LerRetorno104(rtl::TObject&, TgbCobranca& cob, const rtl::TStringList& retorno) {
+bool LerRetorno104(rtl::TObject&, TgbCobranca& cob, const arquivos::LinhasArquivo& retorno) {
     cob.Titulos().Clear();
     if (retorno.Count() == 0) throw rtl::Exception(std::string(kVazio));
     const int largura = static_cast<int>(ContarCaracteres(retorno[0]));
@@ -247,7 +292,7 @@ void PublicarArquivosProprios(const std::string& codigo, rtl::TClass& classe) {
         classe.PublishFn<SigGerarRemessa>("GerarRemessa", [&b](rtl::TObject&, TgbCobranca& c, rtl::TStringList& r) {
             return GerarRemessa400(b, "400itau", c, r);
         });
-        classe.PublishFn<SigLerRetorno>("LerRetorno", [&b](rtl::TObject&, TgbCobranca& c, const rtl::TStringList& r) {
+        classe.PublishFn<SigLerRetorno>("LerRetorno", [&b](rtl::TObject&, TgbCobranca& c, const arquivos::LinhasArquivo& r) {
             return LerRetorno400(b, "400itau", 109, c, r);
         });
     } else if (codigo == "104") {

@@ -109,13 +109,13 @@ bool GerarRemessaIndisponivel(rtl::TObject& self, TgbCobranca&, rtl::TStringList
     throw rtl::Exception(MensagemArquivo(self, "Geração de arquivo remessa não está disponível para o banco %s - %s"));
 }
 
-bool LerRetornoIndisponivel(rtl::TObject& self, TgbCobranca&, const rtl::TStringList&) {
+bool LerRetornoIndisponivel(rtl::TObject& self, TgbCobranca&, const arquivos::LinhasArquivo&) {
     throw rtl::Exception(
         MensagemArquivo(self, "Processamento de arquivo retorno não está disponível para o banco %s - %s"));
 }
 
 bool GerarRemessaFalso(rtl::TObject&, TgbCobranca&, rtl::TStringList&) { return false; }
-bool LerRetornoFalso(rtl::TObject&, TgbCobranca&, const rtl::TStringList&) { return false; }
+bool LerRetornoFalso(rtl::TObject&, TgbCobranca&, const arquivos::LinhasArquivo&) { return false; }
 
 int DataJuliano(rtl::TObject&, TDateTime DT) { return DataJulianoDe(DT); }
 

@@ -2,12 +2,16 @@
 #include "boleto/files/arquivo_texto.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <new>
 
 namespace boleto::arquivos {
 namespace {
@@ -97,82 +101,180 @@ std::string Utf8ParaCp1252(std::string_view s) {
 
 namespace {
 
-// Splits on CR, LF or CR LF as TStringList::SetText does, over a file read in pieces, so a large
-// return file is never held whole beside its lines.
-class Divisor {
-public:
-    Divisor(rtl::TStringList& linhas, bool cp1252) : linhas_(linhas), cp1252_(cp1252) {}
-
-    void Parte(std::string_view v) {
-        std::size_t i = 0;
-        if (crPendente_ && !v.empty() && v[0] == '\n') i = 1;
-        crPendente_ = false;
-        while (i < v.size()) {
-            const std::size_t e = v.find_first_of("\r\n", i);
-            if (e == std::string_view::npos) {
-                resto_.append(v.substr(i));
-                return;
-            }
-            Linha(v.substr(i, e - i));
-            i = e + 1;
-            if (v[e] == '\r') {
-                if (i < v.size()) {
-                    if (v[i] == '\n') ++i;
-                } else {
-                    crPendente_ = true;
-                }
-            }
-        }
+// True when no byte of the text has its high bit set; eight bytes at a time. Also tells, in the
+// same pass, whether a CR is among them.
+bool SoAscii(std::string_view v, bool* temCr = nullptr) {
+    constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull, kCrs = 0x0D0D0D0D0D0D0D0Dull;
+    const char* p = v.data();
+    std::size_t n = v.size();
+    uint64_t acc = 0, cr = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        acc |= w;
+        const uint64_t x = w ^ kCrs;  // a zero byte where w holds a CR
+        cr |= (x - kUns) & ~x & kAltos;
     }
-    void Fim() {
-        if (!resto_.empty()) Linha({});
+    for (; n > 0; ++p, --n) {
+        acc |= static_cast<unsigned char>(*p);
+        cr |= *p == '\r';
     }
-
-private:
-    void Linha(std::string_view v) {
-        std::string linha;
-        if (resto_.empty()) {
-            linha = cp1252_ ? Cp1252ParaUtf8(v) : std::string(v);
-        } else {
-            resto_.append(v);
-            linha = cp1252_ ? Cp1252ParaUtf8(resto_) : resto_;
-            resto_.clear();
-        }
-        linhas_.Add(std::move(linha));
-    }
-
-    rtl::TStringList& linhas_;
-    bool cp1252_;
-    bool crPendente_ = false;
-    std::string resto_;
-};
+    if (temCr) *temCr = cr != 0;
+    return (acc & kAltos) == 0;
+}
 
 }  // namespace
 
-void LerLinhas(const std::string& caminho, rtl::TStringList& linhas) {
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in) throw rtl::EFileError("Não foi possível abrir o arquivo " + caminho);
-    linhas.Clear();
-    std::string bloco(kBlocoLeitura, '\0');
-    auto ler = [&]() -> std::string_view {
-        in.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
-        if (in.bad()) throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
-        return std::string_view(bloco.data(), static_cast<std::size_t>(in.gcount()));
-    };
-    std::string_view v = ler();
+void LinhasArquivo::Adicionar(std::string_view linha, bool cp1252, bool ascii) {
+    if (ascii || !cp1252) {
+        linhas_.push_back(Linha{linha, ascii});
+        return;
+    }
+    convertidas_.push_back(Cp1252ParaUtf8(linha));
+    linhas_.push_back(Linha{convertidas_.back(), false});
+}
+
+// Lines end at LF (found with memchr), at CR LF, or at a CR alone, as the bank files come from
+// every kind of system; a last line without its break still counts.
+void LinhasArquivo::Dividir(std::string_view texto, bool cp1252) {
+    const char* p = texto.data();
+    const char* const fim = p + texto.size();
+    linhas_.reserve(texto.size() / 242 + 1);
+    while (p < fim) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fim - p)));
+        const char* e = lf ? lf : fim;
+        const char* corpo = e;
+        if (corpo > p && corpo[-1] == '\r') --corpo;
+        bool temCr = false;
+        const std::string_view linha(p, static_cast<std::size_t>(corpo - p));
+        const bool ascii = SoAscii(linha, &temCr);
+        if (!temCr) {
+            Adicionar(linha, cp1252, ascii);
+        } else {
+            // A CR alone inside the piece also ends a line.
+            for (const char* cr; (cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(corpo - p))));) {
+                const std::string_view parte(p, static_cast<std::size_t>(cr - p));
+                Adicionar(parte, cp1252, SoAscii(parte));
+                p = cr + 1;
+            }
+            const std::string_view resto(p, static_cast<std::size_t>(corpo - p));
+            Adicionar(resto, cp1252, SoAscii(resto));
+        }
+        p = lf ? lf + 1 : fim;
+    }
+}
+
+namespace {
+
+std::size_t TamanhoPagina() {
+    static const std::size_t p = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return p;
+}
+
+// Anonymous pages for n bytes (at least one page).
+char* NovasPaginas(std::size_t n) {
+    void* m = ::mmap(nullptr, std::max<std::size_t>(n, 1), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<char*>(m);
+}
+
+}  // namespace
+
+LinhasArquivo::Paginas::~Paginas() {
+    if (p) ::munmap(p, std::max<std::size_t>(tamanho, 1));
+}
+
+void LinhasArquivo::Descartar(int i) const {
+    if (!buffer_ || i <= 0 || i > Count()) return;
+    const char* inicio = linhas_[static_cast<std::size_t>(i - 1)].texto.data();
+    if (inicio < buffer_->p || inicio >= buffer_->p + buffer_->tamanho) return;  // a re-encoded line
+    const std::size_t ate = static_cast<std::size_t>(inicio - buffer_->p) / TamanhoPagina() * TamanhoPagina();
+    if (ate <= descartado_) return;
+    ::madvise(buffer_->p + descartado_, ate - descartado_, MADV_DONTNEED);
+    descartado_ = ate;
+}
+
+LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw rtl::EFileError("Não foi possível abrir o arquivo " + caminho);
+    LinhasArquivo r;
+    r.buffer_ = std::make_unique<Paginas>();
+    struct stat st {};
+    std::size_t usado = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // A regular file is mapped as it stands: its lines are views into the system's own copy.
+        void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (m != MAP_FAILED) {
+            ::madvise(m, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
+            r.buffer_->p = static_cast<char*>(m);
+            r.buffer_->tamanho = usado = static_cast<std::size_t>(st.st_size);
+        }
+    }
+    if (!r.buffer_->p) {
+        // Anything else (a pipe, a file the system will not map) is read into pages of our own.
+        std::size_t capacidade = kBlocoLeitura;
+        r.buffer_->p = NovasPaginas(capacidade);
+        r.buffer_->tamanho = capacidade;
+        while (true) {
+            if (usado == capacidade) {
+                auto maior = std::make_unique<Paginas>();
+                maior->p = NovasPaginas(capacidade * 2);
+                maior->tamanho = capacidade * 2;
+                std::memcpy(maior->p, r.buffer_->p, usado);
+                r.buffer_ = std::move(maior);
+                capacidade *= 2;
+            }
+            const ssize_t n = ::read(fd, r.buffer_->p + usado, capacidade - usado);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                ::close(fd);
+                throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
+            }
+            if (n == 0) break;
+            usado += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    std::string_view v(r.buffer_->p, usado);
     if (v.substr(0, 2) == "\xFF\xFE" || v.substr(0, 2) == "\xFE\xFF") {
         // Two-byte text is converted whole: it is never a bank's own format, only a re-saved file.
-        const bool be = v[0] == '\xFE';
-        std::string bruto(v.substr(2));
-        for (v = ler(); !v.empty(); v = ler()) bruto.append(v);
-        linhas.SetText(Utf16ParaUtf8(bruto, be));
-        return;
+        const std::string utf8 = Utf16ParaUtf8(v.substr(2), v[0] == '\xFE');
+        auto convertido = std::make_unique<Paginas>();
+        convertido->p = NovasPaginas(utf8.size());
+        convertido->tamanho = utf8.size();
+        std::memcpy(convertido->p, utf8.data(), utf8.size());
+        r.buffer_ = std::move(convertido);
+        r.Dividir(std::string_view(r.buffer_->p, utf8.size()), false);
+        return r;
     }
     const bool utf8 = v.substr(0, 3) == "\xEF\xBB\xBF";
     if (utf8) v.remove_prefix(3);
-    Divisor d(linhas, !utf8);
-    for (; !v.empty(); v = ler()) d.Parte(v);
-    d.Fim();
+    r.Dividir(v, !utf8);
+    return r;
+}
+
+LinhasArquivo LinhasArquivo::De(const rtl::TStringList& linhas) {
+    LinhasArquivo r;
+    std::size_t total = 0;
+    for (int i = 0; i < linhas.Count(); ++i) total += linhas[i].size() + 1;
+    r.buffer_ = std::make_unique<Paginas>();
+    r.buffer_->p = NovasPaginas(total);
+    r.buffer_->tamanho = total;
+    std::size_t p = 0;
+    for (int i = 0; i < linhas.Count(); ++i) {
+        std::memcpy(r.buffer_->p + p, linhas[i].data(), linhas[i].size());
+        const std::string_view l(r.buffer_->p + p, linhas[i].size());
+        r.linhas_.push_back(Linha{l, SoAscii(l)});
+        p += linhas[i].size();
+        r.buffer_->p[p++] = '\n';
+    }
+    return r;
+}
+
+void LerLinhas(const std::string& caminho, rtl::TStringList& linhas) {
+    const LinhasArquivo l = LinhasArquivo::Ler(caminho);
+    linhas.Clear();
+    for (int i = 0; i < l.Count(); ++i) linhas.Add(std::string(l[i]));
 }
 
 void GravarLinhas(const std::string& caminho, const rtl::TStringList& linhas) {
@@ -196,7 +298,8 @@ void GravarLinhas(const std::string& caminho, const rtl::TStringList& linhas) {
         }
         feito += static_cast<std::size_t>(n);
     }
-    ::fchmod(fd, 0644);
+    // The file holds payers' documents and addresses: owner only, whatever the umask.
+    ::fchmod(fd, 0600);
     if (::close(fd) != 0) ok = false;
     if (!ok || std::rename(modelo.c_str(), caminho.c_str()) != 0) {
         ::unlink(modelo.c_str());

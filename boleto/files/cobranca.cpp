@@ -38,10 +38,9 @@ bool TgbCobranca::GerarRemessa() {
 bool TgbCobranca::LerRetorno() {
     Titulos().Clear();
     if (!Existe(NomeArquivo)) throw rtl::Exception(Mensagem("O arquivo %s não foi localizado", NomeArquivo));
-    rtl::TStringList retorno;
-    arquivos::LerLinhas(NomeArquivo, retorno);
+    const arquivos::LinhasArquivo retorno = arquivos::LinhasArquivo::Ler(NomeArquivo);
     if (retorno.Count() < 3) return false;
-    const std::string& h = retorno[0];
+    const std::string_view h = retorno[0];
     std::string codigo;
     switch (ContarCaracteres(h)) {
         case 240:

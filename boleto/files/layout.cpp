@@ -2,11 +2,13 @@
 // cover its positions without gap or overlap), then every record is written or read through them.
 #include "boleto/files/layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "boleto/despacho.h"
 #include "boleto/rotinas.h"
@@ -114,13 +116,12 @@ const std::map<std::string, Origem, std::less<>>& Origens() {
         {"p.codigoJuros", [](const Contexto& c) { return T(c.titulo.ValorMoraJuros.scaled > 0 ? "1" : "4"); }},
         {"p.dataJuros",
          [](const Contexto& c) { return D(c.titulo.ValorMoraJuros.scaled > 0 ? c.titulo.DataMoraJuros : 0); }},
-        {"p.valorJuros",
-         [](const Contexto& c) { return M(c.titulo.ValorMoraJuros.scaled > 0 ? c.titulo.ValorMoraJuros : Currency{}); }},
+        // Zero when there is no interest; a negative amount goes on to be refused.
+        {"p.valorJuros", [](const Contexto& c) { return M(c.titulo.ValorMoraJuros); }},
         {"p.codigoDesconto", [](const Contexto& c) { return T(c.titulo.ValorDesconto.scaled > 0 ? "1" : "0"); }},
         {"p.dataDesconto",
          [](const Contexto& c) { return D(c.titulo.ValorDesconto.scaled > 0 ? c.titulo.DataDesconto : 0); }},
-        {"p.valorDesconto",
-         [](const Contexto& c) { return M(c.titulo.ValorDesconto.scaled > 0 ? c.titulo.ValorDesconto : Currency{}); }},
+        {"p.valorDesconto", [](const Contexto& c) { return M(c.titulo.ValorDesconto); }},
         {"p.codigoProtesto",
          [](const Contexto& c) { return T(c.titulo.DataProtesto > c.titulo.DataVencimento ? "1" : "3"); }},
         {"p.diasProtesto",
@@ -139,6 +140,7 @@ struct CampoGravado {
     Formato formato;
     std::string constante;
     Origem origem = nullptr;
+    std::string_view nome;  // the source's name, for messages
 };
 
 // A destination of a field read: sets one value of the slip from the field's text.
@@ -207,7 +209,7 @@ const Tabelas& Carregar() {
             if (linha.empty() || linha[0] == '#') continue;
             const auto c = Partes(linha);
             if (c[0] == "gravar" && c.size() >= 6) {
-                CampoGravado g{Inteiro(c[3]), Inteiro(c[4]), FormatoDe(c[5]), {}, nullptr};
+                CampoGravado g{Inteiro(c[3]), Inteiro(c[4]), FormatoDe(c[5]), {}, nullptr, {}};
                 const std::string_view org = c.size() > 6 ? c[6] : std::string_view();
                 if (!org.empty() && org[0] == '=') {
                     g.constante = std::string(org.substr(1));
@@ -215,6 +217,7 @@ const Tabelas& Carregar() {
                     const auto it = Origens().find(org);
                     if (it == Origens().end()) throw rtl::Exception("Tabela de layouts: origem desconhecida " + std::string(org));
                     g.origem = it->second;
+                    g.nome = it->first;
                 }
                 auto& v = t.gravar[std::string(c[1]) + "/" + std::string(c[2])];
                 const int esperado = v.empty() ? 1 : v.back().fim + 1;
@@ -274,6 +277,21 @@ void Data(TDateTime d, bool ano4, char* out) {
     std::memcpy(out, buf, ano4 ? 8 : 6);
 }
 
+// The slip's property behind a money source ("tit.valorIOF" is ValorIOF).
+std::string Propriedade(std::string_view origem) {
+    if (origem == "p.valorJuros") return "ValorMoraJuros";
+    if (origem == "p.valorDesconto") return "ValorDesconto";
+    std::string r(origem.substr(origem.find('.') + 1));
+    if (!r.empty()) r[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(r[0])));
+    return r;
+}
+
+[[noreturn]] void RecusarNegativo(const Contexto& c, std::string_view origem) {
+    throw rtl::Exception("Valor negativo em " + Propriedade(origem) + " do título (Nosso número: " +
+                         c.titulo.NossoNumero + " / Seu número: " + c.titulo.SeuNumero +
+                         "): a remessa não foi gerada");
+}
+
 }  // namespace
 
 std::string GravarRegistro(std::string_view layout, std::string_view registro, const Contexto& c) {
@@ -294,6 +312,8 @@ std::string GravarRegistro(std::string_view layout, std::string_view registro, c
             case Formato::Z: std::memset(out, '0', static_cast<std::size_t>(n)); break;
             case Formato::V: {
                 const long long s = v.moeda.scaled;
+                // A minus sign has no place in a numeric field: the bank would read another amount.
+                if (s < 0) RecusarNegativo(c, g.nome);
                 const long long centavos = (s >= 0 ? s + 50 : s - 50) / 100;
                 FormatarEm(std::to_string(centavos), n, false, '0', out);
                 break;
@@ -336,22 +356,29 @@ int ValorRetorno(std::string_view tabela, int codigo) {
 }
 
 void LerRegistro(std::string_view registro, std::string_view linha, Leitura& l) {
-    const auto& t = Carregar().ler;
-    const auto it = t.find(Chave(l.layout, registro));
-    if (it == t.end()) throw rtl::Exception("Registro " + std::string(registro) + " não existe no layout " + std::string(l.layout));
-    for (const CampoLido& c : it->second) c.destino(l, linha, c.ini, c.fim);
+    // A file reads the same one or two records over and over: the last tables found are kept.
+    struct Achado {
+        std::string layout, registro;
+        const std::vector<CampoLido>* campos = nullptr;
+    };
+    thread_local Achado ultimos[2];
+    const std::vector<CampoLido>* campos = nullptr;
+    for (const Achado& a : ultimos)
+        if (a.campos && a.layout == l.layout && a.registro == registro) campos = a.campos;
+    if (!campos) {
+        const auto& t = Carregar().ler;
+        const auto it = t.find(Chave(l.layout, registro));
+        if (it == t.end())
+            throw rtl::Exception("Registro " + std::string(registro) + " não existe no layout " + std::string(l.layout));
+        campos = &it->second;
+        ultimos[1] = std::move(ultimos[0]);
+        ultimos[0] = Achado{std::string(l.layout), std::string(registro), campos};
+    }
+    for (const CampoLido& c : *campos) c.destino(l, linha, c.ini, c.fim);
 }
 
-std::string_view Campo(std::string_view linha, int ini, int fim) {
+std::string_view Campo(std::string_view linha, int ini, int fim, bool ascii) {
     auto a = static_cast<std::size_t>(ini - 1), b = static_cast<std::size_t>(fim);
-    // Byte positions are character positions while everything up to the field's end is ASCII.
-    bool ascii = true;
-    const std::size_t ate = b < linha.size() ? b : linha.size();
-    for (std::size_t i = 0; i < ate; ++i)
-        if (static_cast<unsigned char>(linha[i]) >= 0x80) {
-            ascii = false;
-            break;
-        }
     if (!ascii) {
         // Character positions to byte offsets.
         std::size_t pos = 0, byte = 0, ba = linha.size(), bb = linha.size();
@@ -374,6 +401,14 @@ std::string_view Campo(std::string_view linha, int ini, int fim) {
     return linha.substr(a, b - a);
 }
 
+std::string_view Campo(std::string_view linha, int ini, int fim) {
+    // Byte positions are character positions while everything up to the field's end is ASCII.
+    const std::size_t ate = std::min(static_cast<std::size_t>(fim), linha.size());
+    bool ascii = true;
+    for (std::size_t i = 0; i < ate && ascii; ++i) ascii = static_cast<unsigned char>(linha[i]) < 0x80;
+    return Campo(linha, ini, fim, ascii);
+}
+
 void ErroCampo(const Leitura& l, int ini, int fim) {
     char buf[96];
     std::snprintf(buf, sizeof buf, ", linha %d, posições %d a %d: valor inválido", l.linha, ini, fim);
@@ -391,7 +426,7 @@ std::string_view Aparado(std::string_view s) {
 }  // namespace
 
 long long LerNumero(const Leitura& l, std::string_view linha, int ini, int fim) {
-    const std::string_view s = Aparado(Campo(linha, ini, fim));
+    const std::string_view s = Aparado(Campo(linha, ini, fim, l.ascii));
     if (s.empty() || s.size() > 18) ErroCampo(l, ini, fim);
     long long v = 0;
     for (char ch : s) {
@@ -402,7 +437,7 @@ long long LerNumero(const Leitura& l, std::string_view linha, int ini, int fim) 
 }
 
 TDateTime LerData(const Leitura& l, std::string_view linha, int ini, int fim) {
-    const std::string_view s = Campo(linha, ini, fim);
+    const std::string_view s = Campo(linha, ini, fim, l.ascii);
     const int largura = fim - ini + 1;
     if (s.find_first_not_of(' ') == std::string_view::npos || s.find_first_not_of('0') == std::string_view::npos)
         return 0;
@@ -426,36 +461,49 @@ namespace {
 Currency Centavos(const Leitura& l, std::string_view linha, int ini, int fim) {
     return Currency{LerNumero(l, linha, ini, fim) * 100};
 }
-std::string Texto(std::string_view linha, int ini, int fim) { return std::string(Campo(linha, ini, fim)); }
-std::string TextoAparado(std::string_view linha, int ini, int fim) { return std::string(Aparado(Campo(linha, ini, fim))); }
+std::string Texto(const Leitura& l, std::string_view linha, int ini, int fim) {
+    return std::string(Campo(linha, ini, fim, l.ascii));
+}
+std::string TextoAparado(const Leitura& l, std::string_view linha, int ini, int fim) {
+    return std::string(Aparado(Campo(linha, ini, fim, l.ascii)));
+}
 TTipoInscricao Insc2(std::string_view s) { return s == "01" ? tiPessoaFisica : s == "02" ? tiPessoaJuridica : tiOutro; }
 TTipoInscricao Insc1(std::string_view s) { return s == "1" ? tiPessoaFisica : s == "2" ? tiPessoaJuridica : tiOutro; }
-TgbContaBancaria& Conta(Leitura& l) { return l.titulo.Cedente().ContaBancaria(); }
+// Payee values are written only when they differ: the slips of a file then go on sharing one payee.
+void PorCedente(Leitura& l, std::string TgbCedente::*m, std::string_view v) {
+    if (std::as_const(l.titulo).Cedente().*m != v) l.titulo.Cedente().*m = std::string(v);
+}
+void PorConta(Leitura& l, std::string TgbContaBancaria::*m, std::string_view v) {
+    if (std::as_const(l.titulo).Cedente().ContaBancaria().*m != v) l.titulo.Cedente().ContaBancaria().*m = std::string(v);
+}
+void PorInscricao(Leitura& l, TTipoInscricao t) {
+    if (std::as_const(l.titulo).Cedente().TipoInscricao != t) l.titulo.Cedente().TipoInscricao = t;
+}
 
 #define DESTINO(expr) [](Leitura& l, std::string_view li, int a, int b) { expr; }
 
 const std::map<std::string, Destino, std::less<>>& Destinos() {
     static const std::map<std::string, Destino, std::less<>> m = {
-        {"ced.insc2", DESTINO(l.titulo.Cedente().TipoInscricao = Insc2(Campo(li, a, b)))},
-        {"ced.insc1", DESTINO(l.titulo.Cedente().TipoInscricao = Insc1(Campo(li, a, b)))},
-        {"ced.cpf", DESTINO(l.titulo.Cedente().NumeroCPFCGC = Texto(li, a, b))},
-        {"ced.agencia", DESTINO(Conta(l).CodigoAgencia = Texto(li, a, b))},
-        {"ced.digitoAgencia", DESTINO(Conta(l).DigitoAgencia = Texto(li, a, b))},
-        {"ced.conta", DESTINO(Conta(l).NumeroConta = Texto(li, a, b))},
-        {"ced.digitoConta", DESTINO(Conta(l).DigitoConta = Texto(li, a, b))},
-        {"ced.codigoCedente", DESTINO(l.titulo.Cedente().CodigoCedente = Texto(li, a, b))},
-        {"ced.digitoCodigoCedente", DESTINO(l.titulo.Cedente().DigitoCodigoCedente = Texto(li, a, b))},
-        {"ced.nomeAparado", DESTINO(l.titulo.Cedente().Nome = TextoAparado(li, a, b))},
-        {"tit.seuNumero", DESTINO(l.titulo.SeuNumero = Texto(li, a, b))},
-        {"tit.nossoNumero", DESTINO(l.titulo.NossoNumero = Texto(li, a, b))},
-        {"tit.carteira", DESTINO(l.titulo.Carteira = Texto(li, a, b))},
-        {"tit.motivo", DESTINO(l.titulo.MotivoRejeicaoComando = Texto(li, a, b))},
+        {"ced.insc2", DESTINO(PorInscricao(l, Insc2(Campo(li, a, b, l.ascii))))},
+        {"ced.insc1", DESTINO(PorInscricao(l, Insc1(Campo(li, a, b, l.ascii))))},
+        {"ced.cpf", DESTINO(PorCedente(l, &TgbCedente::NumeroCPFCGC, Campo(li, a, b, l.ascii)))},
+        {"ced.agencia", DESTINO(PorConta(l, &TgbContaBancaria::CodigoAgencia, Campo(li, a, b, l.ascii)))},
+        {"ced.digitoAgencia", DESTINO(PorConta(l, &TgbContaBancaria::DigitoAgencia, Campo(li, a, b, l.ascii)))},
+        {"ced.conta", DESTINO(PorConta(l, &TgbContaBancaria::NumeroConta, Campo(li, a, b, l.ascii)))},
+        {"ced.digitoConta", DESTINO(PorConta(l, &TgbContaBancaria::DigitoConta, Campo(li, a, b, l.ascii)))},
+        {"ced.codigoCedente", DESTINO(PorCedente(l, &TgbCedente::CodigoCedente, Campo(li, a, b, l.ascii)))},
+        {"ced.digitoCodigoCedente", DESTINO(PorCedente(l, &TgbCedente::DigitoCodigoCedente, Campo(li, a, b, l.ascii)))},
+        {"ced.nomeAparado", DESTINO(PorCedente(l, &TgbCedente::Nome, Aparado(Campo(li, a, b, l.ascii))))},
+        {"tit.seuNumero", DESTINO(l.titulo.SeuNumero = Texto(l, li, a, b))},
+        {"tit.nossoNumero", DESTINO(l.titulo.NossoNumero = Texto(l, li, a, b))},
+        {"tit.carteira", DESTINO(l.titulo.Carteira = Texto(l, li, a, b))},
+        {"tit.motivo", DESTINO(l.titulo.MotivoRejeicaoComando = Texto(l, li, a, b))},
         {"tit.ocorrencia",
          DESTINO(l.titulo.TipoOcorrencia = static_cast<TTipoOcorrencia>(ValorRetorno(
                      "retorno" + std::string(l.layout), static_cast<int>(LerNumero(l, li, a, b)))))},
         {"tit.especie",
          DESTINO({
-             const std::string_view s = Aparado(Campo(li, a, b));
+             const std::string_view s = Aparado(Campo(li, a, b, l.ascii));
              l.titulo.EspecieDocumento =
                  s.empty() ? edOutros
                            : static_cast<TEspecieDocumento>(ValorRetorno("retornoEspecie" + std::string(l.layout),
@@ -472,10 +520,10 @@ const std::map<std::string, Destino, std::less<>>& Destinos() {
         {"tit.credito6", DESTINO(l.titulo.DataCredito = LerData(l, li, a, b))},
         {"tit.credito8", DESTINO(l.titulo.DataCredito = LerData(l, li, a, b))},
         {"tit.vencimento8", DESTINO(l.titulo.DataVencimento = LerData(l, li, a, b))},
-        {"sac.insc1", DESTINO(l.titulo.Sacado().TipoInscricao = Insc1(Campo(li, a, b)))},
-        {"sac.cpf", DESTINO(l.titulo.Sacado().NumeroCPFCGC = Texto(li, a, b))},
-        {"sac.nome", DESTINO(l.titulo.Sacado().Nome = Texto(li, a, b))},
-        {"sac.nomeAparado", DESTINO(l.titulo.Sacado().Nome = TextoAparado(li, a, b))},
+        {"sac.insc1", DESTINO(l.titulo.Sacado().TipoInscricao = Insc1(Campo(li, a, b, l.ascii)))},
+        {"sac.cpf", DESTINO(l.titulo.Sacado().NumeroCPFCGC = Texto(l, li, a, b))},
+        {"sac.nome", DESTINO(l.titulo.Sacado().Nome = Texto(l, li, a, b))},
+        {"sac.nomeAparado", DESTINO(l.titulo.Sacado().Nome = TextoAparado(l, li, a, b))},
     };
     return m;
 }

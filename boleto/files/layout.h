@@ -39,12 +39,15 @@ struct Leitura {
     TgbTitulo& titulo;
     int linha = 0;  // 1-based
     std::string_view layout;
+    bool ascii = false;  // the line has only ASCII bytes: character positions are byte offsets
 };
 void LerRegistro(std::string_view registro, std::string_view linha, Leitura& l);
 
 // Positions ini..fim (1-based, in characters) of a line; a field past the end of a short line
 // is cut or empty, which reads as blank.
 std::string_view Campo(std::string_view linha, int ini, int fim);
+// The same for a line known to be ASCII (or not): no scan of the line.
+std::string_view Campo(std::string_view linha, int ini, int fim, bool ascii);
 // The refusal of an unreadable field: names the file, the line and the positions.
 [[noreturn]] void ErroCampo(const Leitura& l, int ini, int fim);
 // A whole number (blanks at both ends removed); blank or not a number fails.

@@ -368,7 +368,7 @@ void Preenchedor::PreencherParte(Parte p) {
     Set("txtCodigoBanco", p, TextoCodigoBanco());
     Set("lblLocalPagamento", p, CabecalhoLocal(p));
     report::Element& local = E("txtLocalPagamento", p);
-    local.caption = banco_ == "409" && v_ == Variante::Generico ? t_.LocalPagamento : Maiusculas(t_.LocalPagamento);
+    local.caption = banco_ == "409" && v_ == Variante::Generico ? t_.LocalPagamento.Texto() : Maiusculas(t_.LocalPagamento);
     if (ficha && (v_ == Variante::Generico || v_ == Variante::SemRegistro)) local.font.size = banco_ == "001" ? 7 : 8;
     if (v_ == Variante::Banestes) local.font.size = 8;
     Set("txtDataVencimento", p, Data(t_.DataVencimento));

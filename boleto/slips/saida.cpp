@@ -110,13 +110,13 @@ void ImprimirFormulario(TBoletoBase& form) {
 
 void MostrarFormulario(TBoletoBase& form, bool ajustarPagina) { report::ShowSlipPreview(form.Relatorio(), ajustarPagina); }
 
-// The page of the generic form holding the compensation band, as a 96-dpi monochrome picture.
+// The page of the generic form holding the compensation band, as a monochrome picture at `dpi`.
 struct PaginaImagem {
     report::Bitmap imagem;
-    int topoCompensacao = 0;  // pixels
+    double topoCompensacao = 0;  // mm
 };
 
-PaginaImagem ImagemDaPagina(TgbTitulo& titulo, bool paginaDaCompensacao) {
+PaginaImagem ImagemDaPagina(TgbTitulo& titulo, bool paginaDaCompensacao, double dpi) {
     TBoleto form;
     PrepararBoleto(titulo, form);
     form.Relatorio().Prepare();
@@ -124,11 +124,15 @@ PaginaImagem ImagemDaPagina(TgbTitulo& titulo, bool paginaDaCompensacao) {
     int pagina = 0;
     double topo = 0, altura = 0;
     PaginaImagem r;
-    if (paginaDaCompensacao && doc.FindBand(kBandaCompensacao, pagina, topo, altura))
-        r.topoCompensacao = static_cast<int>(std::lround(topo * 96.0 / 25.4));
-    r.imagem = report::RenderPage(doc, paginaDaCompensacao ? pagina : 0, 96, true);
+    if (paginaDaCompensacao && doc.FindBand(kBandaCompensacao, pagina, topo, altura)) r.topoCompensacao = topo;
+    r.imagem = report::RenderPage(doc, paginaDaCompensacao ? pagina : 0, dpi, true);
     return r;
 }
+
+// The page picture is 96 dpi; the compensation form is the 727-pixel-wide strip from x = 35 shown
+// at the page picture's width.
+constexpr double kDpiPagina = 96;
+constexpr int kEsquerdaFicha = 35, kLarguraFicha = 727;
 
 }  // namespace
 
@@ -175,13 +179,20 @@ std::string GerarPDF(TgbTitulo& titulo, const std::string& Operacao, const std::
 }
 
 std::unique_ptr<report::Bitmap> ImagemBoleto(TgbTitulo& titulo) {
-    return std::make_unique<report::Bitmap>(ImagemDaPagina(titulo, false).imagem);
+    return std::make_unique<report::Bitmap>(ImagemDaPagina(titulo, false, kDpiPagina).imagem);
 }
 
 std::unique_ptr<report::Bitmap> ImagemFichaCompensacao(TgbTitulo& titulo) {
-    PaginaImagem p = ImagemDaPagina(titulo, true);
-    const int w = p.imagem.width, h = p.imagem.height, topo = p.topoCompensacao;
-    return std::make_unique<report::Bitmap>(p.imagem.CopyStretched(35, topo, 762, h, w, h - topo + 1));
+    // A stretched picture of a bar code does not scan: the page is drawn at the scale that makes the
+    // strip as wide as the page picture, and cut out as drawn.
+    const int largura = static_cast<int>(std::lround(210 * kDpiPagina / 25.4));
+    const int alturaPagina = static_cast<int>(std::lround(297 * kDpiPagina / 25.4));
+    const double escala = static_cast<double>(largura) / kLarguraFicha;
+    const PaginaImagem p = ImagemDaPagina(titulo, true, kDpiPagina * escala);
+    const int topo96 = static_cast<int>(std::lround(p.topoCompensacao * kDpiPagina / 25.4));
+    const int topo = static_cast<int>(std::lround(p.topoCompensacao * kDpiPagina * escala / 25.4));
+    return std::make_unique<report::Bitmap>(
+        p.imagem.Crop(static_cast<int>(std::lround(kEsquerdaFicha * escala)), topo, largura, alturaPagina - topo96 + 1));
 }
 
 std::string PastaTemporariaBoletos() {

@@ -269,7 +269,17 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
         own = engine->Prepare(tr.sql);
         st = own.get();
     }
-    BindAll(*st, values);
+    if (tr.textBinds.empty()) {
+        BindAll(*st, values);
+    } else {
+        // a date bound where the text reads it as text is its NLS text there
+        std::vector<rtl::Variant> all = values;
+        for (int p : tr.textBinds) {
+            const rtl::Variant& v = values[static_cast<size_t>(p)];
+            all.push_back(v.Type() == rtl::varDate ? rtl::Variant(nls::FormatDate(v.RawDouble(), nls.dateFormat)) : v);
+        }
+        BindAll(*st, all);
+    }
     if (rs) {
         int n = st->ColumnCount();
         rs->hasColumns = n > 0;

@@ -1,6 +1,6 @@
-// Tokenizer and rewriter of the Oracle dialect. The rewriter works on the significant tokens in
-// passes (names and binds, DECODE, concatenation, division, implicit conversions, NULL ordering)
-// and then reads the select list for the result columns' names and date-ness.
+// Tokenizer and rewriter of the Oracle dialect. Names and binds are mapped on the tokens; the
+// statement then goes through the typed tree (dialect_tree.cpp), and NULL ordering and ROWNUM are
+// written on its text.
 #include "platform/db/dialect.h"
 
 #include <algorithm>
@@ -9,171 +9,28 @@
 #include <set>
 
 #include "platform/db/ascii.h"
+#include "platform/db/dialect_tokens.h"
+#include "platform/db/dialect_tree.h"
 #include "platform/db/errors.h"
 
 namespace db::dialect {
 
 namespace {
 
-using Toks = std::vector<Token>;
-
-using detail::Upper;
+using namespace detail;
 
 bool IdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
 bool IdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
 
-bool Is(const Token& t, const char* word) {
-    if (t.kind != TokKind::Ident) return false;
-    const std::string& s = t.text;
-    size_t n = std::char_traits<char>::length(word);
-    if (s.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::toupper(static_cast<unsigned char>(s[i])) != word[i]) return false;
-    return true;
-}
-bool IsOp(const Token& t, const char* op) { return t.kind == TokKind::Op && t.text == op; }
-bool IsName(const Token& t) { return t.kind == TokKind::Ident || t.kind == TokKind::QIdent; }
-
-Token Tk(TokKind k, std::string text, bool space = true) { return Token{k, std::move(text), space}; }
-Token Id(std::string text) { return Tk(TokKind::Ident, std::move(text)); }
-Token Op(std::string text) { return Tk(TokKind::Op, std::move(text)); }
-
-// Words that end a table reference or an expression and are never an alias.
-const std::set<std::string>& Reserved() {
-    static const std::set<std::string> s = {
-        "FROM", "WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "NATURAL", "ON",
-        "USING", "GROUP", "ORDER", "HAVING", "UNION", "MINUS", "INTERSECT", "EXCEPT", "CONNECT",
-        "START", "WINDOW", "LIMIT", "SET", "VALUES", "SELECT", "AND", "OR", "NOT", "WHEN", "THEN",
-        "ELSE", "END", "FOR", "RETURNING", "AS", "IS", "IN", "LIKE", "BETWEEN", "CASE", "BY", "ALL",
-        "DISTINCT", "INTO", "EXISTS", "NULL", "OVER", "PARTITION", "ASC", "DESC", "NULLS", "ESCAPE",
-        "COLLATE", "WITH", "OFFSET", "FETCH", "ROWS", "RANGE"};
-    return s;
-}
-bool IsReserved(const Token& t) { return t.kind == TokKind::Ident && Reserved().count(Upper(t.text)) > 0; }
-
-size_t MatchParen(const Toks& t, size_t open) {
-    int depth = 0;
-    for (size_t i = open; i < t.size(); ++i) {
-        if (IsOp(t[i], "(")) ++depth;
-        else if (IsOp(t[i], ")") && --depth == 0) return i;
-    }
-    throw DatabaseError("ORA-00907: missing right parenthesis", 907);
-}
-size_t MatchParenBack(const Toks& t, size_t close) {
-    int depth = 0;
-    for (size_t i = close + 1; i-- > 0;) {
-        if (IsOp(t[i], ")")) ++depth;
-        else if (IsOp(t[i], "(") && --depth == 0) return i;
-    }
-    throw DatabaseError("ORA-00907: missing left parenthesis", 907);
-}
-size_t MatchCase(const Toks& t, size_t start) {
-    int depth = 0;
-    for (size_t i = start; i < t.size(); ++i) {
-        if (Is(t[i], "CASE")) ++depth;
-        else if (Is(t[i], "END") && --depth == 0) return i;
-    }
-    throw DatabaseError("ORA-00905: missing keyword", 905);
-}
-size_t MatchCaseBack(const Toks& t, size_t end) {
-    int depth = 0;
-    for (size_t i = end + 1; i-- > 0;) {
-        if (Is(t[i], "END")) ++depth;
-        else if (Is(t[i], "CASE") && --depth == 0) return i;
-    }
-    throw DatabaseError("ORA-00905: missing keyword", 905);
-}
-
-// Ranges of the arguments between '(' at open and its ')' at close, split on top-level commas.
-std::vector<Toks> SplitArgs(const Toks& t, size_t open, size_t close) {
-    std::vector<Toks> args;
-    Toks cur;
-    int depth = 0;
-    for (size_t i = open + 1; i < close; ++i) {
-        if (IsOp(t[i], "(")) ++depth;
-        if (IsOp(t[i], ")")) --depth;
-        if (depth == 0 && IsOp(t[i], ",")) {
-            args.push_back(std::move(cur));
-            cur.clear();
-            continue;
-        }
-        cur.push_back(t[i]);
-    }
-    if (!cur.empty() || !args.empty()) args.push_back(std::move(cur));
-    return args;
-}
-
-// Last index of the operand (a primary with its unary sign) that starts at s.
-size_t PrimaryEnd(const Toks& t, size_t s) {
-    size_t j = s;
-    while (j + 1 < t.size() && (IsOp(t[j], "-") || IsOp(t[j], "+"))) ++j;
-    if (j >= t.size()) return t.size() - 1;
-    size_t e = j;
-    if (IsOp(t[j], "(")) {
-        e = MatchParen(t, j);
-    } else if (Is(t[j], "CASE")) {
-        e = MatchCase(t, j);
-    } else if (IsName(t[j])) {
-        while (e + 2 < t.size() && IsOp(t[e + 1], ".") && (IsName(t[e + 2]) || IsOp(t[e + 2], "*"))) e += 2;
-        if (e + 1 < t.size() && IsOp(t[e + 1], "(")) e = MatchParen(t, e + 1);
-        if (e + 1 < t.size() && Is(t[e + 1], "OVER")) {
-            if (e + 2 < t.size() && IsOp(t[e + 2], "(")) e = MatchParen(t, e + 2);
-            else e = std::min(e + 2, t.size() - 1);
-        }
-    }
-    while (e + 2 < t.size() && Is(t[e + 1], "COLLATE")) e += 2;
-    return e;
-}
-
-// Words that may stand before '(' without being a function name.
-bool IsNotFunction(const Token& t) { return t.kind != TokKind::Ident || IsReserved(t); }
-
-// First index of the operand that ends at e.
-size_t PrimaryStart(const Toks& t, size_t e) {
-    size_t j = e;
-    while (j >= 2 && Is(t[j - 1], "COLLATE")) j -= 2;
-    if (IsOp(t[j], ")")) {
-        j = MatchParenBack(t, j);
-        if (j >= 1 && Is(t[j - 1], "OVER") && j >= 2) return PrimaryStart(t, j - 2);
-        if (j >= 1 && IsName(t[j - 1]) && !IsNotFunction(t[j - 1])) {
-            --j;
-            while (j >= 2 && IsOp(t[j - 1], ".") && IsName(t[j - 2])) j -= 2;
-        }
-    } else if (Is(t[j], "END")) {
-        j = MatchCaseBack(t, j);
-    } else if (IsName(t[j])) {
-        while (j >= 2 && IsOp(t[j - 1], ".") && IsName(t[j - 2])) j -= 2;
-    }
-    return j;
-}
-
 struct Ctx {
     const Catalog& cat;
     std::vector<std::string>& params;
-    std::vector<std::pair<std::string, std::string>> aliases;  // alias (upper) -> table
-    // how IsDate reads a bare parameter: a date when its index is in `dateBinds`
-    mutable std::vector<int> dateBinds;
 
     std::string Bind(const std::string& name) {
         auto it = std::find(params.begin(), params.end(), name);
         size_t idx = static_cast<size_t>(it - params.begin());
         if (it == params.end()) params.push_back(name);
         return "?" + std::to_string(idx + 1);
-    }
-    std::string TableOf(const std::string& qualifier) const {
-        for (const auto& [a, tab] : aliases)
-            if (a == qualifier) return tab;
-        return qualifier;
-    }
-    // Declared type of a column reference given as its name parts.
-    std::string TypeOf(const std::vector<std::string>& parts) const {
-        if (!cat.declType || parts.empty()) return "";
-        if (parts.size() >= 2) return cat.declType(TableOf(parts[parts.size() - 2]), parts.back());
-        for (const auto& [a, tab] : aliases) {
-            std::string ty = cat.declType(tab, parts[0]);
-            if (!ty.empty()) return ty;
-        }
-        return "";
     }
 };
 
@@ -183,12 +40,7 @@ const std::set<std::string>& Schemas() {
     return s;
 }
 
-std::string NamePart(const Token& t) {
-    if (t.kind == TokKind::QIdent) return t.text.substr(1, t.text.size() - 2);
-    return Upper(t.text);
-}
-
-// Pass 1: qualified names, routines, binds, '' as NULL, DELETE x, and renamed functions.
+// Qualified names, routines, binds, '' as NULL, DELETE x, and renamed functions.
 Toks Names(const Toks& in, Ctx& c) {
     Toks out;
     std::vector<bool> fromCtx{false};
@@ -239,7 +91,7 @@ Toks Names(const Toks& in, Ctx& c) {
         // The whole dotted chain.
         std::vector<std::string> parts{NamePart(t)};
         size_t j = i;
-        while (j + 2 < in.size() && IsOp(in[j + 1], ".") && IsName(in[j + 2]) && !in[j + 1].space) {
+        while (j + 2 < in.size() && IsOp(in[j + 1], ".") && IsName(in[j + 2])) {
             parts.push_back(NamePart(in[j + 2]));
             j += 2;
         }
@@ -250,7 +102,6 @@ Toks Names(const Toks& in, Ctx& c) {
         bool tableCtx = !out.empty() && !dmlTarget &&
                         (Is(out.back(), "FROM") || Is(out.back(), "JOIN") || (IsOp(out.back(), ",") && fromCtx.back()));
 
-        bool dmlCtx = dmlTarget || (!out.empty() && (Is(out.back(), "UPDATE") || Is(out.back(), "INTO")));
         std::string engineName;
         Catalog::Kind kind = c.cat.routine && t.kind == TokKind::Ident ? c.cat.routine(full, engineName)
                                                                        : Catalog::Kind::None;
@@ -267,21 +118,12 @@ Toks Names(const Toks& in, Ctx& c) {
             if (k + 1 < in.size() && IsName(in[k + 1]) && !IsReserved(in[k + 1])) return NamePart(in[k + 1]);
             return "";
         };
-        if (parts.size() >= 2 && t.kind == TokKind::Ident && Schemas().count(parts[0])) {
+        if (parts.size() >= 2 && Schemas().count(parts[0])) {
             std::string table = parts[0] + "." + parts[1];
             if (parts.size() == 2) {
                 out.push_back(Tk(TokKind::QIdent, "\"" + table + "\"", t.space));
-                if (tableCtx && !called) {
-                    std::string alias = aliasAfter(j);
-                    if (alias.empty()) {
-                        alias = parts[1];
-                        out.push_back(Id(alias));  // lets the bare table name qualify columns
-                    }
-                    c.aliases.emplace_back(alias, table);
-                } else if (dmlCtx) {
-                    std::string alias = aliasAfter(j);
-                    c.aliases.emplace_back(alias.empty() ? parts[1] : alias, table);
-                }
+                // the bare table name qualifies columns
+                if (tableCtx && !called && aliasAfter(j).empty()) out.push_back(Id(parts[1]));
             } else {
                 out.push_back(Tk(TokKind::Ident, parts[1], t.space));
                 for (size_t k = 2; k < parts.size(); ++k) {
@@ -309,10 +151,6 @@ Toks Names(const Toks& in, Ctx& c) {
             if (called && U == "NVL") { out.push_back(Tk(TokKind::Ident, "coalesce", t.space)); continue; }
             if (called && U == "GREATEST") { out.push_back(Tk(TokKind::Ident, "max", t.space)); continue; }
             if (called && U == "LEAST") { out.push_back(Tk(TokKind::Ident, "min", t.space)); continue; }
-            if ((tableCtx || dmlCtx) && !called && !IsReserved(t)) {
-                std::string alias = aliasAfter(i);
-                c.aliases.emplace_back(alias.empty() ? U : alias, U);
-            }
         }
         for (size_t k = i; k <= j; ++k) out.push_back(in[k]);
         i = j;
@@ -320,199 +158,7 @@ Toks Names(const Toks& in, Ctx& c) {
     return out;
 }
 
-void Append(Toks& out, const Toks& more) { out.insert(out.end(), more.begin(), more.end()); }
-Toks Slice(const Toks& t, size_t a, size_t b) {
-    if (a > b || a >= t.size()) return {};
-    b = std::min(b, t.size() - 1);
-    return Toks(t.begin() + static_cast<long>(a), t.begin() + static_cast<long>(b) + 1);
-}
-
-// Pass 2: DECODE as a lazy, null-safe CASE.
-Toks Decode(const Toks& in) {
-    Toks out;
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (Is(in[i], "DECODE") && i + 1 < in.size() && IsOp(in[i + 1], "(")) {
-            size_t close = MatchParen(in, i + 1);
-            auto args = SplitArgs(in, i + 1, close);
-            if (args.size() < 3) throw DatabaseError("ORA-00938: not enough arguments for function", 938);
-            for (auto& a : args) a = Decode(a);
-            out.push_back(Id("CASE"));
-            size_t k = 1;
-            for (; k + 1 < args.size(); k += 2) {
-                out.push_back(Id("WHEN"));
-                out.push_back(Op("(")); Append(out, args[0]); out.push_back(Op(")"));
-                out.push_back(Id("IS"));
-                out.push_back(Op("(")); Append(out, args[k]); out.push_back(Op(")"));
-                out.push_back(Id("THEN"));
-                out.push_back(Op("(")); Append(out, args[k + 1]); out.push_back(Op(")"));
-            }
-            if (k < args.size()) {
-                out.push_back(Id("ELSE"));
-                out.push_back(Op("(")); Append(out, args[k]); out.push_back(Op(")"));
-            }
-            out.push_back(Id("END"));
-            i = close;
-            continue;
-        }
-        out.push_back(in[i]);
-    }
-    return out;
-}
-
-// Pass 3: a || b || c as one call that reads NULL as ''.
-Toks Concat(const Toks& in) {
-    Toks out;
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (!IsOp(in[i], "||")) { out.push_back(in[i]); continue; }
-        if (out.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
-        size_t s = PrimaryStart(out, out.size() - 1);
-        std::vector<Toks> ops{Toks(out.begin() + static_cast<long>(s), out.end())};
-        out.resize(s);
-        while (i < in.size() && IsOp(in[i], "||")) {
-            if (i + 1 >= in.size()) throw DatabaseError("ORA-00936: missing expression", 936);
-            size_t e = PrimaryEnd(in, i + 1);
-            ops.push_back(Concat(Slice(in, i + 1, e)));
-            i = e + 1;
-        }
-        --i;
-        out.push_back(Id("ora_concat"));
-        out.push_back(Tk(TokKind::Op, "(", false));
-        for (size_t k = 0; k < ops.size(); ++k) {
-            if (k) out.push_back(Op(","));
-            Append(out, ops[k]);
-        }
-        out.push_back(Op(")"));
-    }
-    return out;
-}
-
-// Pass 4: division is never integer division, and a zero divisor raises.
-Toks Division(const Toks& in) {
-    Toks out;
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (!IsOp(in[i], "/") || i + 1 >= in.size()) { out.push_back(in[i]); continue; }
-        size_t e = PrimaryEnd(in, i + 1);
-        out.push_back(in[i]);
-        out.push_back(Id("ora_div"));
-        out.push_back(Tk(TokKind::Op, "(", false));
-        Append(out, Division(Slice(in, i + 1, e)));
-        out.push_back(Op(")"));
-        i = e;
-    }
-    return out;
-}
-
-enum class Affinity { Unknown, Number, Date, Text };
-Affinity AffinityOf(const std::string& declType) {
-    if (declType.empty()) return Affinity::Unknown;
-    std::string u = Upper(declType);
-    if (u.find("DATE") != std::string::npos || u.find("TIMESTAMP") != std::string::npos) return Affinity::Date;
-    for (const char* n : {"NUMBER", "INT", "FLOAT", "REAL", "DOUB", "NUMERIC", "DECIMAL"})
-        if (u.find(n) != std::string::npos) return Affinity::Number;
-    return Affinity::Text;
-}
-
-bool IsArith(const Token& t) {
-    return t.kind == TokKind::Op && (t.text == "+" || t.text == "-" || t.text == "*" || t.text == "/" ||
-                                     t.text == "||" || t.text == "%" || t.text == "." || t.text == "(");
-}
-bool IsCompare(const Token& t) {
-    return t.kind == TokKind::Op && (t.text == "=" || t.text == "<>" || t.text == "!=" || t.text == "<" ||
-                                     t.text == ">" || t.text == "<=" || t.text == ">=");
-}
-
-// Affinity of the operand that ends (backward) or starts (forward) next to a comparison.
-Affinity PartnerBack(const Toks& t, size_t e, const Ctx& c) {
-    if (t[e].kind == TokKind::Number) return (e == 0 || !IsArith(t[e - 1])) ? Affinity::Number : Affinity::Unknown;
-    if (!IsName(t[e]) || IsReserved(t[e])) return Affinity::Unknown;
-    size_t s = e;
-    std::vector<std::string> parts{NamePart(t[e])};
-    while (s >= 2 && IsOp(t[s - 1], ".") && IsName(t[s - 2])) { s -= 2; parts.insert(parts.begin(), NamePart(t[s])); }
-    if (s > 0 && IsArith(t[s - 1])) return Affinity::Unknown;
-    return AffinityOf(c.TypeOf(parts));
-}
-Affinity PartnerFwd(const Toks& t, size_t s, const Ctx& c) {
-    size_t e = s;
-    std::vector<std::string> parts;
-    if (t[s].kind == TokKind::Number) {
-        parts.clear();
-    } else if (IsName(t[s]) && !IsReserved(t[s])) {
-        parts.push_back(NamePart(t[s]));
-        while (e + 2 < t.size() && IsOp(t[e + 1], ".") && IsName(t[e + 2])) { e += 2; parts.push_back(NamePart(t[e])); }
-    } else {
-        return Affinity::Unknown;
-    }
-    if (e + 1 < t.size() && IsArith(t[e + 1])) return Affinity::Unknown;
-    return parts.empty() ? Affinity::Number : AffinityOf(c.TypeOf(parts));
-}
-
-Toks Converted(const Token& value, Affinity a) {
-    if (a != Affinity::Number && a != Affinity::Date) return {value};
-    return {Id(a == Affinity::Number ? "ora_num" : "ora_date"), Tk(TokKind::Op, "(", false), value, Op(")")};
-}
-bool IsValue(const Token& t) { return t.kind == TokKind::Bind || t.kind == TokKind::String; }
-
-// Pass 5: a text bind or literal meeting a number or date column converts by the session's NLS.
-Toks Conversions(const Toks& in, const Ctx& c) {
-    std::vector<Affinity> wrap(in.size(), Affinity::Unknown);
-    for (size_t k = 1; k + 1 < in.size(); ++k) {
-        if (!IsCompare(in[k])) continue;
-        bool rightValue = IsValue(in[k + 1]) && (k + 2 >= in.size() || !IsArith(in[k + 2]));
-        bool leftValue = IsValue(in[k - 1]) && (k < 2 || !IsArith(in[k - 2]));
-        if (rightValue && !leftValue) wrap[k + 1] = PartnerBack(in, k - 1, c);
-        else if (leftValue && !rightValue) wrap[k - 1] = PartnerFwd(in, k + 1, c);
-    }
-    // X BETWEEN a AND b, and X IN (a, b, ...): each value meets X.
-    for (size_t k = 1; k + 1 < in.size(); ++k) {
-        if (Is(in[k], "BETWEEN") && !IsValue(in[k - 1])) {
-            Affinity a = PartnerBack(in, k - 1, c);
-            if (IsValue(in[k + 1]) && k + 2 < in.size() && Is(in[k + 2], "AND")) {
-                wrap[k + 1] = a;
-                if (k + 3 < in.size() && IsValue(in[k + 3]) && (k + 4 >= in.size() || !IsArith(in[k + 4]))) wrap[k + 3] = a;
-            }
-        } else if (Is(in[k], "IN") && IsOp(in[k + 1], "(") && !IsValue(in[k - 1]) &&
-                   !(k + 2 < in.size() && Is(in[k + 2], "SELECT"))) {
-            Affinity a = PartnerBack(in, k - 1, c);
-            size_t close = MatchParen(in, k + 1);
-            for (size_t j = k + 2; j < close; ++j)
-                if (IsValue(in[j]) && (IsOp(in[j - 1], "(") || IsOp(in[j - 1], ",")) && (IsOp(in[j + 1], ",") || j + 1 == close))
-                    wrap[j] = a;
-        }
-    }
-    // INSERT INTO t [(cols)] VALUES (values): each value meets its column.
-    bool listed = in.size() > 4 && IsOp(in[3], "(");
-    if (in.size() > 4 && Is(in[0], "INSERT") && Is(in[1], "INTO") && IsName(in[2]) && (listed || Is(in[3], "VALUES"))) {
-        size_t close = listed ? MatchParen(in, 3) : 2;
-        if (close + 2 < in.size() && Is(in[close + 1], "VALUES") && IsOp(in[close + 2], "(")) {
-            std::string table = NamePart(in[2]);
-            std::vector<std::string> cols;
-            if (listed) {
-                for (auto& a : SplitArgs(in, 3, close)) cols.push_back(a.size() == 1 ? NamePart(a[0]) : "");
-            } else if (c.cat.columns) {
-                for (const auto& col : c.cat.columns(table)) cols.push_back(col.first);
-            }
-            size_t vclose = MatchParen(in, close + 2);
-            size_t col = 0;
-            int depth = 0;
-            size_t start = close + 3;
-            for (size_t k = close + 3; k <= vclose; ++k) {
-                if (IsOp(in[k], "(")) ++depth;
-                if (IsOp(in[k], ")") && k != vclose) --depth;
-                if ((depth == 0 && IsOp(in[k], ",")) || k == vclose) {
-                    if (k == start + 1 && IsValue(in[start]) && col < cols.size() && c.cat.declType)
-                        wrap[start] = AffinityOf(c.cat.declType(table, cols[col]));
-                    ++col;
-                    start = k + 1;
-                }
-            }
-        }
-    }
-    Toks out;
-    for (size_t k = 0; k < in.size(); ++k) Append(out, Converted(in[k], wrap[k]));
-    return out;
-}
-
-// Pass 6: NULLs sort last ascending and first descending unless the text says otherwise.
+// NULLs sort last ascending and first descending unless the text says otherwise.
 Toks NullOrder(const Toks& in) {
     Toks out;
     static const std::set<std::string> stops = {"LIMIT", "OFFSET", "FETCH", "UNION", "EXCEPT", "INTERSECT",
@@ -551,344 +197,7 @@ Toks NullOrder(const Toks& in) {
 
 // A result column as the select list gives it: its name, whether it is a date, whether its name
 // was quoted (and keeps its case).
-struct Col {
-    std::string name;
-    bool date = false;
-    bool quoted = false;
-    std::vector<int> dateIfParams;  // parameters whose binding to a date can make this a date
-    std::vector<uint32_t> dateMasks;  // ... the sets of them (bit k: dateIfParams[k]) that do
-};
-// A row source of one SELECT level: a table, a view, a named or inline subquery.
-struct Source {
-    std::string alias;  // upper case
-    std::vector<Col> cols;
-    bool known = false;
-};
-using Scope = std::vector<Source>;
-using Ctes = std::map<std::string, std::vector<Col>>;
-
-bool IsDate(const Toks& t, const Ctx& c, const Scope* scope);
-
-bool IsDateRange(const Toks& t, size_t a, size_t b, const Ctx& c, const Scope* scope) {
-    if (a > b || b >= t.size()) return false;
-    return IsDate(Slice(t, a, b), c, scope);
-}
-
-// Date-ness of a column reference: from the sources of its SELECT level, else from the tables.
-bool ColumnIsDate(const std::vector<std::string>& parts, const Ctx& c, const Scope* scope) {
-    if (scope) {
-        for (const auto& s : *scope) {
-            if (parts.size() >= 2 && s.alias != parts[parts.size() - 2]) continue;
-            for (const auto& col : s.cols)
-                if (Upper(col.name) == Upper(parts.back())) return col.date;
-        }
-    }
-    return AffinityOf(c.TypeOf(parts)) == Affinity::Date;
-}
-
-bool IsDate(const Toks& t, const Ctx& c, const Scope* scope) {
-    if (t.empty()) return false;
-    if (t.size() == 1 && t[0].kind == TokKind::Bind) {
-        int idx = t[0].text.size() > 1 && t[0].text[0] == '?' ? std::stoi(t[0].text.substr(1)) - 1 : -1;
-        return std::find(c.dateBinds.begin(), c.dateBinds.end(), idx) != c.dateBinds.end();
-    }
-    if (IsOp(t[0], "(") && MatchParen(t, 0) == t.size() - 1) return IsDateRange(t, 1, t.size() - 2, c, scope);
-    // Binary + and - at the top level: date ± number is a date, date − date is not.
-    std::vector<size_t> cuts;
-    int depth = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (IsOp(t[i], "(") || Is(t[i], "CASE")) ++depth;
-        if (IsOp(t[i], ")") || Is(t[i], "END")) --depth;
-        if (depth == 0 && i > 0 && (IsOp(t[i], "+") || IsOp(t[i], "-")) && !IsArith(t[i - 1]) && !IsCompare(t[i - 1]))
-            cuts.push_back(i);
-    }
-    if (!cuts.empty()) {
-        // number + date is a date too
-        if (cuts.size() == 1 && IsOp(t[cuts[0]], "+") && !IsDateRange(t, 0, cuts[0] - 1, c, scope))
-            return IsDateRange(t, cuts[0] + 1, t.size() - 1, c, scope);
-        if (!IsDateRange(t, 0, cuts[0] - 1, c, scope)) return false;
-        for (size_t k = 0; k < cuts.size(); ++k) {
-            size_t end = k + 1 < cuts.size() ? cuts[k + 1] - 1 : t.size() - 1;
-            if (IsDateRange(t, cuts[k] + 1, end, c, scope)) return false;
-        }
-        return true;
-    }
-    std::string U = t[0].kind == TokKind::Ident ? Upper(t[0].text) : "";
-    if (t.size() > 2 && IsOp(t[1], "(") && MatchParen(t, 1) == t.size() - 1) {
-        if (U == "ORA_SYSDATE" || U == "TO_DATE" || U == "ORA_DATE" || U == "ADD_MONTHS" || U == "LAST_DAY")
-            return true;
-        if (U == "MIN" || U == "MAX" || U == "TRUNC" || U == "ROUND" || U == "COALESCE" || U == "IFNULL") {
-            auto args = SplitArgs(t, 1, t.size() - 1);
-            return !args.empty() && IsDate(args[0], c, scope);
-        }
-        return false;
-    }
-    if (U == "CASE") {
-        for (size_t i = 1; i < t.size(); ++i) {
-            if (Is(t[i], "CASE")) i = MatchCase(t, i);
-            else if (Is(t[i], "THEN")) {
-                size_t e = i + 1;
-                int d = 0;
-                while (e < t.size()) {
-                    if (IsOp(t[e], "(") || Is(t[e], "CASE")) ++d;
-                    if (IsOp(t[e], ")") || Is(t[e], "END")) { if (d == 0) break; --d; }
-                    if (d == 0 && (Is(t[e], "WHEN") || Is(t[e], "ELSE"))) break;
-                    ++e;
-                }
-                return IsDateRange(t, i + 1, e - 1, c, scope);
-            }
-        }
-        return false;
-    }
-    if (IsName(t[0]) && !IsReserved(t[0])) {
-        std::vector<std::string> parts{NamePart(t[0])};
-        for (size_t i = 1; i + 1 < t.size(); i += 2) {
-            if (!IsOp(t[i], ".") || !IsName(t[i + 1])) return false;
-            parts.push_back(NamePart(t[i + 1]));
-        }
-        if (t.size() % 2 == 0) return false;
-        return ColumnIsDate(parts, c, scope);
-    }
-    return false;
-}
-
-std::vector<Col> SelectColumns(const Toks& t, const Ctx& c, Ctes ctes, bool& complete);
-
-bool IsClauseEnd(const Token& k);
-Scope Sources(const Toks& t, size_t from, const Ctx& c, const Ctes& ctes);
-
-// The row sources of the query block that position i stands in (its FROM), so a column of an
-// inline view is typed by the view's own select list.
-Scope BlockScope(const Toks& t, size_t i, const Ctx& c, const Ctes& ctes) {
-    int depth = 0;
-    size_t select = t.size();
-    for (size_t k = i; k-- > 0;) {
-        if (IsOp(t[k], ")")) ++depth;
-        else if (IsOp(t[k], "(")) { if (depth > 0) --depth; }
-        else if (depth == 0 && Is(t[k], "SELECT")) { select = k; break; }
-    }
-    if (select == t.size()) return {};
-    depth = 0;
-    for (size_t k = select + 1; k < t.size(); ++k) {
-        if (IsOp(t[k], "(")) ++depth;
-        else if (IsOp(t[k], ")")) { if (--depth < 0) break; }
-        else if (depth == 0 && Is(t[k], "FROM")) return Sources(t, k + 1, c, ctes);
-        else if (depth == 0 && IsClauseEnd(t[k])) break;
-    }
-    return {};
-}
-
-// TO_CHAR(date) without a mask prints the date by the session's NLS format, not its day number.
-Toks DateToChar(Toks t, const Ctx& c) {
-    // The statement's named subqueries, typed once.
-    Ctes ctes;
-    if (!t.empty() && Is(t[0], "WITH")) {
-        size_t i = 1;
-        while (i + 2 < t.size() && IsName(t[i])) {
-            std::string name = NamePart(t[i]);
-            size_t k = i + 1;
-            if (IsOp(t[k], "(")) k = MatchParen(t, k) + 1;
-            if (k + 1 >= t.size() || !Is(t[k], "AS") || !IsOp(t[k + 1], "(")) break;
-            size_t close = MatchParen(t, k + 1);
-            bool ok = true;
-            ctes[name] = SelectColumns(Slice(t, k + 2, close - 1), c, ctes, ok);
-            i = close + 1;
-            if (i < t.size() && IsOp(t[i], ",")) ++i;
-        }
-    }
-    for (size_t i = 0; i + 2 < t.size(); ++i) {
-        if (!Is(t[i], "TO_CHAR") || !IsOp(t[i + 1], "(")) continue;
-        size_t e = MatchParen(t, i + 1);
-        if (e >= t.size()) continue;
-        auto args = SplitArgs(t, i + 1, e);
-        if (args.size() != 1) continue;
-        if (IsDate(args[0], c, nullptr)) {
-            t[i].text = "ora_date_char";
-        } else {
-            Scope scope = BlockScope(t, i, c, ctes);
-            if (!scope.empty() && IsDate(args[0], c, &scope)) t[i].text = "ora_date_char";
-        }
-    }
-    return t;
-}
-
-bool IsClauseEnd(const Token& k) {
-    static const std::set<std::string> ends = {"WHERE", "GROUP", "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT",
-                                               "MINUS", "LIMIT", "CONNECT", "START", "WINDOW"};
-    return k.kind == TokKind::Ident && ends.count(Upper(k.text)) > 0;
-}
-
-// The row sources of the FROM clause that starts after index `from`.
-Scope Sources(const Toks& t, size_t from, const Ctx& c, const Ctes& ctes) {
-    Scope scope;
-    auto aliasAt = [&](size_t& k) -> std::string {
-        if (k < t.size() && Is(t[k], "AS")) ++k;
-        if (k < t.size() && IsName(t[k]) && !IsReserved(t[k])) return NamePart(t[k++]);
-        return "";
-    };
-    size_t k = from;
-    while (k < t.size() && !IsClauseEnd(t[k]) && !IsOp(t[k], ")")) {
-        if (IsOp(t[k], "(")) {
-            size_t close = MatchParen(t, k);
-            Source s;
-            if (k + 1 < close && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH"))) {
-                bool complete = true;
-                s.cols = SelectColumns(Slice(t, k + 1, close - 1), c, ctes, complete);
-                s.known = complete;
-            }
-            k = close + 1;
-            s.alias = aliasAt(k);
-            scope.push_back(std::move(s));
-            continue;
-        }
-        if (Is(t[k], "ON")) {  // the join condition, up to the next join or source
-            int depth = 0;
-            ++k;
-            while (k < t.size()) {
-                if (IsOp(t[k], "(")) ++depth;
-                if (IsOp(t[k], ")")) { if (depth == 0) break; --depth; }
-                if (depth == 0 && (IsOp(t[k], ",") || IsClauseEnd(t[k]) || Is(t[k], "JOIN") || Is(t[k], "INNER") ||
-                                   Is(t[k], "LEFT") || Is(t[k], "RIGHT") || Is(t[k], "FULL") || Is(t[k], "CROSS") ||
-                                   Is(t[k], "NATURAL")))
-                    break;
-                ++k;
-            }
-            continue;
-        }
-        if (IsName(t[k]) && !IsReserved(t[k])) {
-            std::string table = NamePart(t[k]);
-            ++k;
-            Source s;
-            if (k < t.size() && IsOp(t[k], "(")) {  // a table function
-                k = MatchParen(t, k) + 1;
-            } else if (ctes.count(table)) {
-                s.cols = ctes.at(table);
-                s.known = true;
-            } else if (c.cat.columns) {
-                for (const auto& [name, type] : c.cat.columns(table))
-                    s.cols.push_back(Col{name, AffinityOf(type) == Affinity::Date, false, {}, {}});
-                s.known = !s.cols.empty();
-            }
-            std::string alias = aliasAt(k);
-            size_t dot = table.rfind('.');
-            s.alias = !alias.empty() ? alias : Upper(dot == std::string::npos ? table : table.substr(dot + 1));
-            scope.push_back(std::move(s));
-            continue;
-        }
-        ++k;  // ',', JOIN words, USING lists
-    }
-    return scope;
-}
-
-// Result columns of a SELECT (its first branch for a compound one); `complete` is false when a
-// star over an unknown source leaves the later positions unknown.
-std::vector<Col> SelectColumns(const Toks& t, const Ctx& c, Ctes ctes, bool& complete) {
-    std::vector<Col> cols;
-    complete = true;
-    size_t i = 0;
-    if (!t.empty() && Is(t[0], "WITH")) {
-        i = 1;
-        while (i + 2 < t.size() && IsName(t[i])) {
-            std::string name = NamePart(t[i]);
-            size_t k = i + 1;
-            if (IsOp(t[k], "(")) k = MatchParen(t, k) + 1;  // a column list: not followed
-            if (k + 1 >= t.size() || !Is(t[k], "AS") || !IsOp(t[k + 1], "(")) break;
-            size_t close = MatchParen(t, k + 1);
-            bool ok = true;
-            ctes[name] = SelectColumns(Slice(t, k + 2, close - 1), c, ctes, ok);
-            i = close + 1;
-            if (i < t.size() && IsOp(t[i], ",")) ++i;
-        }
-    }
-    if (i >= t.size() || !Is(t[i], "SELECT")) { complete = false; return cols; }
-    ++i;
-    if (i < t.size() && (Is(t[i], "DISTINCT") || Is(t[i], "ALL") || Is(t[i], "UNIQUE"))) ++i;
-    // The select list ends at FROM (or at the end of the text).
-    std::vector<Toks> items;
-    size_t fromAt = t.size();
-    {
-        int depth = 0;
-        size_t s = i;
-        for (size_t k = i; k <= t.size(); ++k) {
-            bool end = k == t.size() || (depth == 0 && (Is(t[k], "FROM") || IsClauseEnd(t[k])));
-            if (!end) {
-                if (IsOp(t[k], "(")) ++depth;
-                if (IsOp(t[k], ")")) --depth;
-            }
-            if (end || (depth == 0 && IsOp(t[k], ","))) {
-                if (k > s) items.push_back(Slice(t, s, k - 1));
-                s = k + 1;
-                if (end) { fromAt = k; break; }
-            }
-        }
-    }
-    Scope scope;
-    if (fromAt < t.size() && Is(t[fromAt], "FROM")) scope = Sources(t, fromAt + 1, c, ctes);
-    for (auto& item : items) {
-        size_t n = item.size();
-        if (IsOp(item.back(), "*")) {
-            bool all = n == 1;
-            std::string q = n >= 3 ? NamePart(item[n - 3]) : "";
-            for (const auto& s : scope) {
-                if (!all && s.alias != Upper(q)) continue;
-                if (!s.known) { complete = false; return cols; }
-                cols.insert(cols.end(), s.cols.begin(), s.cols.end());
-            }
-            continue;
-        }
-        Col col;
-        if (n >= 3 && Is(item[n - 2], "AS") && IsName(item[n - 1])) {
-            col.name = NamePart(item[n - 1]);
-            col.quoted = item[n - 1].kind == TokKind::QIdent;
-            item.resize(n - 2);
-        } else if (n >= 2 && IsName(item[n - 1]) && !IsReserved(item[n - 1]) && !IsOp(item[n - 2], ".")) {
-            col.name = NamePart(item[n - 1]);
-            col.quoted = item[n - 1].kind == TokKind::QIdent;
-            item.resize(n - 1);
-        } else if (IsName(item.back())) {
-            col.name = NamePart(item.back());
-            col.quoted = item.back().kind == TokKind::QIdent;
-        }
-        col.date = IsDate(item, c, &scope);
-        if (!col.date) {
-            // ":data_final + 0.99999" is a date when the parameter is bound to one, ":d - :e" is
-            // not: each combination of date-bound parameters is typed once, here.
-            std::vector<int> binds;
-            for (const auto& tok : item)
-                if (tok.kind == TokKind::Bind && tok.text.size() > 1 && tok.text[0] == '?') {
-                    int idx = std::stoi(tok.text.substr(1)) - 1;
-                    if (std::find(binds.begin(), binds.end(), idx) == binds.end()) binds.push_back(idx);
-                }
-            if (!binds.empty() && binds.size() <= 8) {
-                for (uint32_t mask = 1; mask < (1u << binds.size()); ++mask) {
-                    c.dateBinds.clear();
-                    for (size_t k = 0; k < binds.size(); ++k)
-                        if (mask & (1u << k)) c.dateBinds.push_back(binds[k]);
-                    if (IsDate(item, c, &scope)) col.dateMasks.push_back(mask);
-                }
-                c.dateBinds.clear();
-                if (!col.dateMasks.empty()) col.dateIfParams = binds;
-            }
-        }
-        cols.push_back(std::move(col));
-    }
-    return cols;
-}
-
-std::string Serialize(const Toks& t) {
-    std::string s;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const Token& k = t[i];
-        if (i > 0) {
-            bool word = k.kind != TokKind::Op;
-            bool prevWord = t[i - 1].kind != TokKind::Op;
-            // a space after a literal colon keeps the engine from reading ":name" as a parameter
-            if (k.space || (word && prevWord) || IsOp(t[i - 1], ":")) s += ' ';
-        }
-        s += k.text;
-    }
-    return s;
-}
+using Col = tree::ResultColumn;
 
 // ---- ROWNUM ----
 // Oracle numbers the rows of a query block as they pass its WHERE, before GROUP BY and ORDER BY.
@@ -1218,12 +527,17 @@ Toks RownumQuery(const Toks& in) {
     return out;
 }
 
-Toks Rewrite(const Toks& in, Ctx& c) {
+// A statement with its names mapped, through the typed tree. `cols` receives a query's result columns.
+// `textBinds` (a statement's, not a block's) receives the binds read as text.
+Toks Rewrite(const Toks& in, Ctx& c, std::vector<Col>* cols = nullptr, std::vector<int>* textBinds = nullptr) {
     Toks t = Names(in, c);
-    t = Decode(t);
-    t = Concat(t);
-    t = Division(t);
-    t = Conversions(t, c);
+    tree::Output o;
+    if (tree::Rewrite(t, c.cat, o, textBinds ? static_cast<int>(c.params.size()) : -1)) {
+        if (cols) *cols = std::move(o.cols);
+        if (textBinds) *textBinds = std::move(o.textBinds);
+        return NullOrder(o.toks);
+    }
+    // DDL and shapes the engine cannot run in any case (CONNECT BY, FOR UPDATE) go on as written.
     return NullOrder(t);
 }
 
@@ -1362,8 +676,13 @@ bool CarriesSecret(const std::string& sql) {
 Translation Translate(const std::string& sql, const Catalog& catalog) {
     Translation tr;
     Toks t = Tokenize(sql);
-    while (!t.empty() && (IsOp(t.back(), ";") || IsOp(t.back(), "/"))) t.pop_back();
+    if (!t.empty() && IsOp(t.back(), "/")) t.pop_back();
+    if (!t.empty() && IsOp(t.back(), ";")) t.pop_back();
     if (t.empty()) throw DatabaseError("ORA-00900: invalid SQL statement", 900);
+    // One statement per text: whatever follows a ';' would otherwise be dropped unseen.
+    if (!Is(t[0], "BEGIN") && !Is(t[0], "DECLARE"))
+        for (const auto& k : t)
+            if (IsOp(k, ";")) throw DatabaseError("ORA-00911: invalid character", 911);
 
     if (Is(t[0], "SET") && t.size() >= 3 && Is(t[1], "ROLE")) {
         tr.kind = Translation::Kind::SetRole;
@@ -1374,7 +693,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
     }
     if (Is(t[0], "DECLARE")) throw DatabaseError("ORA-06550: PL/SQL block with declarations is not supported", 6550);
 
-    Ctx c{catalog, tr.params, {}, {}};
+    Ctx c{catalog, tr.params};
     if (Is(t[0], "BEGIN")) {
         tr.kind = Translation::Kind::Block;
         size_t end = t.size() - 1;
@@ -1387,7 +706,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
                 step.assignTo = static_cast<int>(std::stoi(c.Bind(st[0].text).substr(1))) - 1;
                 Toks sel{Id("SELECT")};
                 sel.insert(sel.end(), st.begin() + 2, st.end());
-                Ctx sc{catalog, tr.params, {}, {}};
+                Ctx sc{catalog, tr.params};
                 step.sql = Serialize(Rewrite(sel, sc));
                 tr.steps.push_back(std::move(step));
                 continue;
@@ -1409,7 +728,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
                                                          ? std::stoi(c.Bind(a[0].text).substr(1)) - 1 : -1);
                         Toks sel{Id("SELECT")};
                         Append(sel, a);
-                        Ctx sc{catalog, tr.params, {}, {}};
+                        Ctx sc{catalog, tr.params};
                         step.call.argSql.push_back(Serialize(Rewrite(sel, sc)));
                     }
                 }
@@ -1417,7 +736,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
                 if (st[0].kind == TokKind::Ident && catalog.routine && catalog.routine(full, engineName) == Catalog::Kind::None &&
                     j > 0 && (j + 1 == st.size() || IsOp(st[j + 1], "(")))
                     throw DatabaseError("ORA-06550: PLS-00201: identifier '" + full + "' must be declared", 6550);
-                Ctx sc{catalog, tr.params, {}, {}};
+                Ctx sc{catalog, tr.params};
                 step.sql = Serialize(Rewrite(st, sc));
             }
             tr.steps.push_back(std::move(step));
@@ -1427,9 +746,9 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
 
     std::string first = Upper(t[0].text);
     tr.ddl = first == "CREATE" || first == "DROP" || first == "ALTER";
-    Toks out = DateToChar(Rewrite(t, c), c);
-    bool complete = true;
-    for (const auto& col : SelectColumns(out, c, {}, complete)) {
+    std::vector<Col> cols;
+    Toks out = Rewrite(t, c, &cols, &tr.textBinds);
+    for (const auto& col : cols) {
         tr.dateColumns.push_back(col.date);
         tr.quotedNames.push_back(col.quoted);
         tr.dateIfParams.push_back(col.dateIfParams);

@@ -51,6 +51,7 @@ struct Translation {
     std::vector<std::vector<int>> dateIfParams;  // ... params whose date binding can make it a date
     std::vector<std::vector<uint32_t>> dateIfMasks;  // ... which sets of them (bit k: k-th) do
     bool ddl = false;                 // changes the schema
+    std::vector<int> textBinds;       // positions params.size() + k + 1 read param k's value as text
     // Block: its statements and calls in order; a step with an empty call name is SQL text.
     struct Step {
         std::string sql;

@@ -16,17 +16,60 @@ namespace {
 using detail::Upper;
 
 // Elements of an Oracle date mask, longest first.
-const char* const kDateElements[] = {"YYYY", "HH24", "HH12", "MONTH", "MON", "YY", "RR", "MM", "DD",
-                                     "HH", "MI", "SS", "DY", "D", "AM", "PM"};
+const char* const kDateElements[] = {"YYYY", "HH24", "HH12", "MONTH", "MON", "DAY", "YY", "RR", "MM", "DD",
+                                     "HH", "MI", "SS", "DY", "D", "AM", "PM", "Q", "WW", "IW"};
 
 const char* const kMonths[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
 const char* const kMonthNames[] = {"JANEIRO", "FEVEREIRO", "MARÇO", "ABRIL", "MAIO", "JUNHO", "JULHO",
                                    "AGOSTO", "SETEMBRO", "OUTUBRO", "NOVEMBRO", "DEZEMBRO"};
 const char* const kDays[] = {"DOM", "SEG", "TER", "QUA", "QUI", "SEX", "SAB"};
+const char* const kDayNames[] = {"DOMINGO", "SEGUNDA-FEIRA", "TERÇA-FEIRA", "QUARTA-FEIRA", "QUINTA-FEIRA",
+                                 "SEXTA-FEIRA", "SÁBADO"};
+
+size_t CharCount(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// A name element in the letter case its mask was written in: "DAY", "Day" (each word capitalised,
+// "Quinta-Feira") or "day".
+std::string InCase(const std::string& upper, const std::string& written) {
+    if (written.size() < 2 || !std::islower(static_cast<unsigned char>(written[1]))) return upper;
+    bool capitals = std::isupper(static_cast<unsigned char>(written[0])) != 0;
+    std::string out;
+    bool start = true;
+    for (size_t i = 0; i < upper.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(upper[i]);
+        bool keep = capitals && start;
+        if (c < 0x80) {
+            out += static_cast<char>(keep ? c : std::tolower(c));
+            start = !std::isalnum(c);
+        } else if (c == 0xC3 && i + 1 < upper.size()) {
+            unsigned char d = static_cast<unsigned char>(upper[++i]);
+            out += static_cast<char>(c);
+            out += static_cast<char>(!keep && d >= 0x80 && d <= 0x9E ? d + 0x20 : d);
+            start = false;
+        } else {
+            out += static_cast<char>(c);
+            start = false;
+        }
+    }
+    return out;
+}
+
+// Week of the year counted from 1 January (WW) and the ISO week (IW), which starts on Monday.
+int IsoWeek(rtl::TDateTime v) {
+    rtl::TDateTime day = rtl::DateOf(v);
+    int dow = (rtl::DayOfWeek(day) + 5) % 7;  // Monday 0 ... Sunday 6
+    rtl::TDateTime thursday = day - dow + 3;
+    rtl::DateParts p = rtl::DecodeDate(thursday);
+    return static_cast<int>((thursday - rtl::EncodeDate(p.year, 1, 1)) / 7) + 1;
+}
 
 struct MaskItem {
     std::string element;  // "" for a literal
-    std::string literal;
+    std::string literal;  // a literal, or the element as written (its letter case)
 };
 
 std::vector<MaskItem> ParseMask(const std::string& mask) {
@@ -44,7 +87,7 @@ std::vector<MaskItem> ParseMask(const std::string& mask) {
         for (const char* el : kDateElements) {
             size_t n = std::char_traits<char>::length(el);
             if (u.compare(i, n, el) == 0) {
-                items.push_back({el, ""});
+                items.push_back({el, mask.substr(i, n)});
                 i += n;
                 matched = true;
                 break;
@@ -127,7 +170,13 @@ bool ParseDate(const std::string& text, const std::string& mask, rtl::TDateTime&
             i += 2;
             continue;
         }
-        if (el == "DY" || el == "D") {
+        if (el == "DY" || el == "D" || el == "DAY") {
+            while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '-' ||
+                             static_cast<unsigned char>(text[i]) >= 0x80))
+                ++i;
+            continue;
+        }
+        if (el == "Q" || el == "WW" || el == "IW") {
             while (i < n && std::isalnum(static_cast<unsigned char>(text[i]))) ++i;
             continue;
         }
@@ -181,7 +230,19 @@ std::string FormatDate(rtl::TDateTime v, const std::string& mask) {
         else if (el == "MON") out += kMonths[d.month - 1];
         else if (el == "MONTH") out += kMonthNames[d.month - 1];
         else if (el == "D") out += std::to_string(rtl::DayOfWeek(v));
-        else if (el == "DY") out += kDays[rtl::DayOfWeek(v) - 1];
+        else if (el == "DY") out += InCase(kDays[rtl::DayOfWeek(v) - 1], item.literal);
+        else if (el == "DAY") {
+            // padded to the widest day name unless in fill mode
+            std::string name = InCase(kDayNames[rtl::DayOfWeek(v) - 1], item.literal);
+            out += name;
+            if (!fm) out += std::string(CharCount("SEGUNDA-FEIRA") - CharCount(name), ' ');
+        }
+        else if (el == "Q") out += std::to_string((d.month - 1) / 3 + 1);
+        else if (el == "WW") {
+            int doy = static_cast<int>(rtl::DateOf(v) - rtl::EncodeDate(d.year, 1, 1));
+            out += Pad(doy / 7 + 1, 2, fm);
+        }
+        else if (el == "IW") out += Pad(IsoWeek(v), 2, fm);
         else if (el == "AM" || el == "PM") out += t.hour < 12 ? "AM" : "PM";
     }
     return out;
@@ -212,6 +273,25 @@ std::string NumberText(double v, const NlsSettings& s) {
     if (std::floor(v) == v && std::fabs(v) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", v);
     else std::snprintf(buf, sizeof buf, "%.15g", v);
     std::string r = buf;
+    // Oracle writes every digit, never an exponent: 1e20 is 100000000000000000000.
+    if (size_t e = r.find('e'); e != std::string::npos) {
+        int exp = std::atoi(r.c_str() + e + 1);
+        std::string mant = r.substr(0, e);
+        bool neg = !mant.empty() && mant[0] == '-';
+        if (neg) mant.erase(0, 1);
+        size_t dot = mant.find('.');
+        std::string digits = dot == std::string::npos ? mant : mant.substr(0, dot) + mant.substr(dot + 1);
+        int point = static_cast<int>(dot == std::string::npos ? mant.size() : dot) + exp;  // digits before the point
+        std::string out;
+        if (point <= 0) out = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+        else if (static_cast<size_t>(point) >= digits.size()) out = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+        else out = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+        if (out.find('.') != std::string::npos) {
+            while (out.back() == '0') out.pop_back();
+            if (out.back() == '.') out.pop_back();
+        }
+        r = (neg ? "-" : "") + out;
+    }
     for (auto& c : r)
         if (c == '.') c = s.decimal;
     if (r.size() >= 2 && r[0] == '0' && r[1] == s.decimal) r.erase(0, 1);

@@ -295,6 +295,31 @@ void CaseFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     ResultText(ctx, s);
 }
 
+// INITCAP: the first letter of each word upper case, the others lower; words are runs of letters
+// and digits.
+void Initcap(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    std::string s = Text(ctx, argv[0]);
+    bool start = true;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            bool word = std::isalnum(c) != 0;
+            if (word) s[i] = static_cast<char>(start ? std::toupper(c) : std::tolower(c));
+            start = !word;
+        } else if (c == 0xC3 && i + 1 < s.size()) {
+            unsigned char d = static_cast<unsigned char>(s[i + 1]);
+            if (start && d >= 0xA0 && d <= 0xBE && d != 0xB7) s[i + 1] = static_cast<char>(d - 0x20);
+            if (!start && d >= 0x80 && d <= 0x9E && d != 0x97) s[i + 1] = static_cast<char>(d + 0x20);
+            start = false;
+            ++i;
+        } else {
+            start = false;
+        }
+    }
+    ResultText(ctx, s);
+}
+
 void AddMonths(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
     rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
@@ -407,6 +432,135 @@ void Replace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     ResultText(ctx, r);
 }
 
+// A number or date as text, the way Oracle writes it where text is expected (LIKE, DECODE).
+void TextFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    ResultText(ctx, Text(ctx, argv[0]));
+}
+
+// Day numbers count days before 1899-12-30 negatively but keep the time of day positive
+// (-1.25 is 29/12/1899 06:00), so date arithmetic goes through a continuous scale.
+double Continuous(rtl::TDateTime d) { return d < 0 ? std::trunc(d) + rtl::TimeOf(d) : d; }
+rtl::TDateTime FromContinuous(double x) {
+    double day = std::floor(x);
+    double time = x - day;
+    // whole seconds, as a DATE holds them
+    time = std::round(time * 86400.0) / 86400.0;
+    if (time >= 1) { day += 1; time = 0; }
+    return rtl::ComposeDateTime(day, time);
+}
+
+void DateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
+    double n = Number(ctx, argv[1]);
+    if (d >= 0 && d + n >= 0) { sqlite3_result_double(ctx, d + n); return; }
+    sqlite3_result_double(ctx, FromContinuous(Continuous(d) + n));
+}
+
+void DateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    const std::string& f = Nls(ctx).dateFormat;
+    ResultNumber(ctx, Continuous(DateValue(ctx, argv[0], f)) - Continuous(DateValue(ctx, argv[1], f)));
+}
+
+// EXTRACT(YEAR|MONTH|DAY FROM date): a DATE has no time zone fields, and its time of day is
+// extracted only from timestamps.
+void Extract(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    std::string field = RawText(argv[0]);
+    if (field != "YEAR" && field != "MONTH" && field != "DAY")
+        throw Failure{"ORA-30076: invalid extract field for extract source"};
+    if (IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    rtl::DateParts p = rtl::DecodeDate(DateValue(ctx, argv[1], Nls(ctx).dateFormat));
+    sqlite3_result_int(ctx, field == "YEAR" ? p.year : field == "MONTH" ? p.month : p.day);
+}
+
+// MONTHS_BETWEEN(d1, d2): whole months when the days of the month agree or both are the last
+// day; otherwise the rest counts in 31-day months, time of day included.
+void MonthsBetween(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    const std::string& f = Nls(ctx).dateFormat;
+    rtl::TDateTime a = DateValue(ctx, argv[0], f), b = DateValue(ctx, argv[1], f);
+    rtl::DateParts p = rtl::DecodeDate(a), q = rtl::DecodeDate(b);
+    double months = (p.year - q.year) * 12.0 + (p.month - q.month);
+    bool lastA = p.day == rtl::DaysInMonth(p.year, p.month), lastB = q.day == rtl::DaysInMonth(q.year, q.month);
+    if (p.day != q.day && !(lastA && lastB))
+        months += ((p.day + rtl::TimeOf(a)) - (q.day + rtl::TimeOf(b))) / 31.0;
+    ResultNumber(ctx, months);
+}
+
+// Declared type of a written column, as ora_fit reads it: "VARCHAR2(40)", "NUMBER(15,2)", "DATE".
+struct Declared {
+    enum { Other, Text, Number, Date } kind = Other;
+    int size = -1, scale = 0;
+};
+Declared ParseDeclared(const std::string& u) {
+    Declared d;
+    size_t open = u.find('(');
+    std::string base = u.substr(0, open);
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    if (base.find("CHAR") != std::string::npos) d.kind = Declared::Text;
+    else if (base == "NUMBER" || base == "NUMERIC" || base == "DECIMAL") d.kind = Declared::Number;
+    else if (base == "INTEGER" || base == "INT" || base == "SMALLINT") { d.kind = Declared::Number; d.size = 38; }
+    else if (base == "DATE" || base.rfind("TIMESTAMP", 0) == 0) d.kind = Declared::Date;
+    if (open != std::string::npos && d.kind != Declared::Date) {
+        d.size = std::atoi(u.c_str() + open + 1);
+        size_t comma = u.find(',', open);
+        if (comma != std::string::npos) d.scale = std::atoi(u.c_str() + comma + 1);
+    }
+    return d;
+}
+
+std::string QuotedColumn(const std::string& qualified) {
+    std::string out = "\"";
+    for (char c : qualified) out += c == '.' ? std::string("\".\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// ora_fit(value, declared type, table.column): converts a written value to its column's type and
+// holds it to the declared size (ORA-12899) and precision (ORA-01438), rounding to the scale.
+void Fit(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    Declared d = ParseDeclared(RawText(argv[1]));
+    switch (d.kind) {
+        case Declared::Text: {
+            std::string s = Text(ctx, argv[0]);
+            size_t n = Chars(s).size();
+            if (d.size > 0 && n > static_cast<size_t>(d.size))
+                throw Failure{"ORA-12899: value too large for column " + QuotedColumn(RawText(argv[2])) + " (actual: " +
+                              std::to_string(n) + ", maximum: " + std::to_string(d.size) + ")"};
+            if (IsNumber(argv[0])) ResultText(ctx, s);
+            else sqlite3_result_value(ctx, argv[0]);
+            return;
+        }
+        case Declared::Number: {
+            if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && d.scale >= 0 &&
+                (d.size < 0 || d.size - d.scale >= 19)) {
+                sqlite3_result_value(ctx, argv[0]);
+                return;
+            }
+            double v = Number(ctx, argv[0]);
+            if (d.size > 0) {
+                v = nls::RoundHalfAway(v, d.scale);
+                if (std::fabs(v) >= std::pow(10.0, d.size - d.scale))
+                    throw Failure{"ORA-01438: value larger than specified precision allowed for this column"};
+            }
+            if (d.scale > 0 || d.size < 0) {
+                if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) sqlite3_result_value(ctx, argv[0]);
+                else sqlite3_result_double(ctx, v);
+            } else {
+                ResultNumber(ctx, v);
+            }
+            return;
+        }
+        case Declared::Date:
+            sqlite3_result_double(ctx, DateValue(ctx, argv[0], Nls(ctx).dateFormat));
+            return;
+        default:
+            sqlite3_result_value(ctx, argv[0]);
+    }
+}
+
 struct Builtin {
     const char* name;
     int args;
@@ -463,6 +617,13 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"instr", 4, Guard<Instr>, true},
         {"replace", 2, Guard<Replace>, true},
         {"replace", 3, Guard<Replace>, true},
+        {"initcap", 1, Guard<Initcap>, true},
+        {"ora_text", 1, Guard<TextFn>, true},
+        {"ora_date_add", 2, Guard<DateAdd>, true},
+        {"ora_date_diff", 2, Guard<DateDiff>, true},
+        {"ora_extract", 2, Guard<Extract>, true},
+        {"months_between", 2, Guard<MonthsBetween>, true},
+        {"ora_fit", 3, Guard<Fit>, true},
     };
     for (const auto& b : builtins) {
         int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);

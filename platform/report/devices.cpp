@@ -46,11 +46,42 @@ PangoFontDescription* Describe(const Font& f) {
     return d;
 }
 
+// How a page is drawn: vector output (0 pixels per mm) or a picture, optionally one that ends
+// black and white.
+struct Target {
+    double pxPerMm = 0;
+    bool monochrome = false;
+};
+
+// Font options of a pango context. Texts of several lines (memos) use the font's own line height,
+// not one rounded to whole device units, so a memo holds the lines its box was drawn for at any
+// resolution. A picture that ends black and white gets its text without anti-aliasing, so thin
+// strokes are whole pixels and not greys that the threshold drops.
+void SetOptions(PangoContext* context, bool unroundedMetrics, bool monochrome) {
+    cairo_font_options_t* fo = cairo_font_options_create();
+    if (unroundedMetrics) cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    if (monochrome) {
+        cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_NONE);
+        cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_FULL);
+    }
+    pango_cairo_context_set_font_options(context, fo);
+    cairo_font_options_destroy(fo);
+}
+
+void UnroundedMetrics(PangoLayout* layout) {
+    SetOptions(pango_layout_get_context(layout), true, false);
+    pango_layout_context_changed(layout);
+}
+
 struct LayoutCache {
     // One pango context for measuring, on a tiny image surface in points.
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoLayout* layout = [this] {
+        PangoLayout* l = pango_cairo_create_layout(cr);
+        UnroundedMetrics(l);
+        return l;
+    }();
     ~LayoutCache() {
         g_object_unref(layout);
         cairo_destroy(cr);
@@ -81,7 +112,9 @@ cairo_status_t ReadPngBytes(void* closure, unsigned char* out, unsigned int leng
 struct FontCache {
     PangoContext* context;
     std::vector<cairo_scaled_font_t*> fonts;  // by font index, nullptr until loaded
-    explicit FontCache(cairo_t* cr) : context(pango_cairo_create_context(cr)) {}
+    FontCache(cairo_t* cr, bool monochrome) : context(pango_cairo_create_context(cr)) {
+        if (monochrome) SetOptions(context, false, true);
+    }
     ~FontCache() { g_object_unref(context); }
     cairo_scaled_font_t* Get(const Document& doc, uint16_t index) {
         if (fonts.size() <= index) fonts.resize(index + 1u, nullptr);
@@ -161,12 +194,54 @@ bool DrawGlyphs(cairo_t* cr, FontCache& fc, GlyphBatch& batch, const Document& d
 }
 
 // Draws a page in millimetres onto a context whose user units are points.
-void DrawPage(cairo_t* cr, const Document& doc, const Page& p) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    FontCache fc(cr);
+// The bars of one bar code (consecutive bar items from index i) on a picture: on whole device
+// pixels, the narrow element max(1, whole pixels of the module) and every bar and space exactly
+// its multiple of it, so a reader sees the code's ratios. Returns the index after the bars.
+size_t DrawBarsOnPixels(cairo_t* cr, const Page& p, size_t i, double pxPerMm) {
+    size_t j = i;
+    double module = 1e30;
+    for (; j < p.items.size() && p.items[j].kind == ItemKind::Rect && (p.items[j].flags & 4); ++j)
+        if (p.items[j].w > 0) module = std::min(module, static_cast<double>(p.items[j].w));
+    if (module >= 1e30) return j;
+    const double narrow = std::max(1.0, std::floor(module * pxPerMm + 1e-6));
+    const Item& first = p.items[i];
+    double x = std::round(first.x * pxPerMm);
+    const double y0 = std::round(first.y * pxPerMm), y1 = std::round((first.y + first.h) * pxPerMm);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    SetRgb(cr, first.fill);
+    for (size_t k = i; k < j; ++k) {
+        const Item& b = p.items[k];
+        if (k > i) {
+            const Item& a = p.items[k - 1];
+            x += std::round((b.x - (a.x + a.w)) / module) * narrow;
+        }
+        const double w = std::round(b.w / module) * narrow;
+        cairo_rectangle(cr, x, y0, w, y1 - y0);
+        x += w;
+    }
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return j;
+}
+
+void DrawPage(cairo_t* cr, const Document& doc, const Page& p, const Target& target = {}) {
+    PangoLayout* single = pango_cairo_create_layout(cr);
+    PangoLayout* lines = pango_cairo_create_layout(cr);  // texts of several lines: memos
+    SetOptions(pango_layout_get_context(single), false, target.monochrome);
+    SetOptions(pango_layout_get_context(lines), true, target.monochrome);
+    pango_layout_context_changed(single);
+    pango_layout_context_changed(lines);
+    FontCache fc(cr, target.monochrome);
     GlyphBatch batch;
-    for (const Item& it : p.items) {
+    for (size_t index = 0; index < p.items.size(); ++index) {
+        const Item& it = p.items[index];
         if (it.kind != ItemKind::Text) batch.Flush(cr, fc, doc);
+        if (target.pxPerMm > 0 && it.kind == ItemKind::Rect && (it.flags & 4)) {
+            index = DrawBarsOnPixels(cr, p, index, target.pxPerMm) - 1;
+            continue;
+        }
         switch (it.kind) {
             case ItemKind::Text: {
                 const Font& f = doc.FontAt(it.font);
@@ -176,6 +251,7 @@ void DrawPage(cairo_t* cr, const Document& doc, const Page& p) {
                     DrawGlyphs(cr, fc, batch, doc, it, text))
                     break;
                 batch.Flush(cr, fc, doc);
+                PangoLayout* layout = text.find('\n') != std::string_view::npos ? lines : single;
                 PangoFontDescription* d = Describe(f);
                 pango_layout_set_font_description(layout, d);
                 pango_font_description_free(d);
@@ -283,7 +359,8 @@ void DrawPage(cairo_t* cr, const Document& doc, const Page& p) {
     }
     batch.Flush(cr, fc, doc);
     fc.Release();
-    g_object_unref(layout);
+    g_object_unref(single);
+    g_object_unref(lines);
 }
 
 cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
@@ -295,7 +372,7 @@ std::string CairoError(const std::string& path, cairo_status_t st) {
     return "Erro ao gravar o arquivo \"" + path + "\": " + cairo_status_to_string(st);
 }
 
-cairo_surface_t* RenderSurface(const Document& doc, int page, double dpi, double zoom) {
+cairo_surface_t* RenderSurface(const Document& doc, int page, double dpi, double zoom, bool monochrome = false) {
     const Page& p = doc.pages.at(static_cast<size_t>(page));
     double scale = dpi / 25.4 * zoom;
     int w = static_cast<int>(std::lround(p.width * scale)), h = static_cast<int>(std::lround(p.height * scale));
@@ -304,7 +381,7 @@ cairo_surface_t* RenderSurface(const Document& doc, int page, double dpi, double
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_scale(cr, scale / kPtPerMm, scale / kPtPerMm);
-    DrawPage(cr, doc, p);
+    DrawPage(cr, doc, p, Target{scale, monochrome});
     cairo_destroy(cr);
     cairo_surface_flush(s);
     return s;
@@ -324,6 +401,20 @@ double MeasureTextHeight(const std::string& text, const Font& font, double width
     pango_layout_get_size(cache.layout, &w, &h);
     return static_cast<double>(h) / PANGO_SCALE / kPtPerMm;
 }
+
+double MeasureTextWidth(const std::string& text, const Font& font) {
+    thread_local LayoutCache cache;
+    PangoFontDescription* d = Describe(font);
+    pango_layout_set_font_description(cache.layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(cache.layout, text.c_str(), -1);
+    pango_layout_set_width(cache.layout, -1);
+    int w = 0, h = 0;
+    pango_layout_get_size(cache.layout, &w, &h);
+    return static_cast<double>(w) / PANGO_SCALE / kPtPerMm;
+}
+
+std::string ResolvedFamily(const std::string& name) { return Family(name); }
 
 void WriteAtomically(const std::string& path, const std::function<void(const std::string&)>& write) {
     namespace fs = std::filesystem;
@@ -511,7 +602,7 @@ void WritePng(const Document& doc, int page, const std::string& path, double dpi
 }
 
 Bitmap RenderPage(const Document& doc, int page, double dpi, bool monochrome) {
-    cairo_surface_t* s = RenderSurface(doc, page, dpi, 1.0);
+    cairo_surface_t* s = RenderSurface(doc, page, dpi, 1.0, monochrome);
     Bitmap b;
     b.width = cairo_image_surface_get_width(s);
     b.height = cairo_image_surface_get_height(s);
@@ -532,6 +623,23 @@ void Bitmap::MakeMonochrome() {
         uint32_t lum = (r * 299 + g * 587 + bl * 114) / 1000;
         p = lum < 128 ? 0xFF000000u : 0xFFFFFFFFu;
     }
+}
+
+Bitmap Bitmap::Crop(int left, int top, int w, int h) const {
+    Bitmap out;
+    out.width = std::max(0, w);
+    out.height = std::max(0, h);
+    out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0xFFFFFFFFu);
+    for (int y = 0; y < out.height; ++y) {
+        const int sy = top + y;
+        if (sy < 0 || sy >= height) continue;
+        for (int x = 0; x < out.width; ++x) {
+            const int sx = left + x;
+            if (sx >= 0 && sx < width)
+                out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] = At(sx, sy);
+        }
+    }
+    return out;
 }
 
 Bitmap Bitmap::CopyStretched(int left, int top, int right, int bottom, int dstW, int dstH) const {

@@ -20,6 +20,8 @@ struct Bitmap {
     std::vector<uint32_t> pixels;
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
     void MakeMonochrome();  // every pixel black or white by its luminance
+    // The w x h pixels from (left, top), as they are (white outside the bitmap).
+    Bitmap Crop(int left, int top, int w, int h) const;
     // Copies src (left, top, right, bottom) stretched into a new bitmap of dstW x dstH.
     Bitmap CopyStretched(int left, int top, int right, int bottom, int dstW, int dstH) const;
     void SavePng(const std::string& path) const;
@@ -27,9 +29,15 @@ struct Bitmap {
 
 // Text height in mm of a text in a box of widthMm (wrapped when wrap is true).
 double MeasureTextHeight(const std::string& text, const Font& font, double widthMm, bool wrap);
+// Width in mm of a one-line text in the face the devices draw it with.
+double MeasureTextWidth(const std::string& text, const Font& font);
+// The family list the devices resolve a layout's font name to ("Arial" is Liberation Sans).
+std::string ResolvedFamily(const std::string& name);
 
 void WritePdf(const Document& doc, const std::string& path, int fromPage = 0, int toPage = 0);
 void WritePng(const Document& doc, int page, const std::string& path, double dpi = 96, double zoom = 1.0);
+// A page picture. Bar codes are drawn on whole pixels; a monochrome picture also gets its text
+// without anti-aliasing before every pixel is made black or white.
 Bitmap RenderPage(const Document& doc, int page, double dpi = 96, bool monochrome = false);
 // Each page drawn as a picture, fitted onto an A4 portrait PDF page (the slip PDF files).
 void WritePagesOnA4Pdf(const Document& doc, const std::string& path);

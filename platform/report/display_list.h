@@ -33,7 +33,9 @@ struct Picture {
 struct Item {
     ItemKind kind = ItemKind::Text;
     Align align = Align::Left;
-    uint8_t flags = 0;  // Text: 1 word wrap; Line: 1 dashed; Rect kinds: 1 filled, 2 stroked; Image: 1 stretch
+    // Text: 1 word wrap; Line: 1 dashed; Rect kinds: 1 filled, 2 stroked, 4 a bar of a bar code;
+    // Image: 1 stretch
+    uint8_t flags = 0;
     uint16_t font = 0;  // Text: index in the document's font table
     float x = 0, y = 0, w = 0, h = 0;  // Line: from (x, y) to (x + w, y + h)
     uint32_t a = 0, b = 0;              // Text: offset and length in the page's text; Image: picture index

@@ -644,7 +644,7 @@ double Engine::RenderElement(Report& r, Element& e, double x, double y, double h
                 if (k % 2 == 0) {  // bars and spaces alternate, bar first
                     Item bar;
                     bar.kind = ItemKind::Rect;
-                    bar.flags = 1;
+                    bar.flags = 1 | 4;  // a bar: pictures draw it on whole pixels
                     bar.fill = 0x000000;
                     bar.x = static_cast<float>(bx), bar.y = fy, bar.w = static_cast<float>(w), bar.h = fh;
                     s.items.push_back(bar);

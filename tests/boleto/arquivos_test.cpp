@@ -2,6 +2,7 @@
 // temporary folder: field positions of every writer (posicoes_remessa.tsv), round trips against
 // return files built here from layout_retorno.tsv, the readers' refusals, and the file report.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -287,6 +288,26 @@ TEST_F(ArquivosCnab, RemessaRecusada) {
     c400->Titulos().Items(0).TipoOcorrencia = toRemessaBaixar;
     EXPECT_EQ(recusa(*c400), "Ocorrência inválida em remessa - Nosso número: 12345678 / Seu número: SN001");
 
+    // A negative amount has no numeric form in a record: refused by every writer, naming the slip
+    // and the field, and nothing is written.
+    struct Negativo {
+        std::string banco;
+        TLayoutArquivo layout;
+        Currency TgbTitulo::*campo;
+        std::string nome;
+    };
+    for (const Negativo& n : {Negativo{"341", laCNAB400, &TgbTitulo::ValorDocumento, "ValorDocumento"},
+                              Negativo{"653", laCNAB400, &TgbTitulo::ValorAbatimento, "ValorAbatimento"},
+                              Negativo{"104", laCNAB240, &TgbTitulo::ValorMoraJuros, "ValorMoraJuros"},
+                              Negativo{"104", laCNAB240, &TgbTitulo::ValorDocumento, "ValorDocumento"},
+                              Negativo{"104", laCNAB400, &TgbTitulo::ValorDocumento, "ValorDocumento"}}) {
+        SCOPED_TRACE(n.banco + " " + n.nome);
+        auto neg = Cobranca(n.banco, n.layout, 2);
+        (neg->Titulos().Items(1).*n.campo).scaled = -1230000;
+        EXPECT_EQ(recusa(*neg), "Valor negativo em " + n.nome +
+                                    " do título (Nosso número: 12345679 / Seu número: SN002): a remessa não foi gerada");
+    }
+
     auto outro = Cobranca("104", laOutro);
     Gravar("remessa.txt", {"arquivo anterior"});
     EXPECT_FALSE(outro->GerarRemessa());
@@ -296,6 +317,12 @@ TEST_F(ArquivosCnab, RemessaRecusada) {
     retornoTeste->TipoMovimento = tmRetornoTeste;
     EXPECT_TRUE(retornoTeste->GerarRemessa());
     EXPECT_EQ(retornoTeste->TipoMovimento, tmRemessa);
+    // The file holds payers' documents and addresses: readable by its owner only, whatever the umask.
+    const mode_t mascara = ::umask(022);
+    EXPECT_TRUE(retornoTeste->GerarRemessa());
+    ::umask(mascara);
+    EXPECT_EQ(fs::status(retornoTeste->NomeArquivo).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     // Nothing but the final file is left in the folder.
     int arquivos = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(pasta_)) ++arquivos;
@@ -410,7 +437,7 @@ TEST_F(ArquivosCnab, RetornoRecusado) {
     linhas.Add(h341);
     linhas.Add(d);
     linhas.Add(t);
-    EXPECT_EQ(Erro([&] { DespacharLerRetorno("653", c, linhas); }),
+    EXPECT_EQ(Erro([&] { DespacharLerRetorno("653", c, boleto::arquivos::LinhasArquivo::De(linhas)); }),
               "Este não é um retorno de cobrança do banco 653 - Banco Indusval S. A. - Voiter");
 
     // A non-numeric amount names the line and positions; the slips before it stay.
@@ -491,6 +518,103 @@ TEST_F(ArquivosCnab, RetornoCNAB240) {
     remessaArq[142] = '1';
     Gravar("r.ret", {remessaArq, lote, t1, u1, fimLote, fim});
     EXPECT_EQ(Erro([&] { c.LerRetorno(); }), c.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240");
+}
+
+// A return file that does not end with its trailers was cut short: refused with the library's
+// error, the slips read before it kept. Empty lines and an end-of-file mark after the trailers are
+// not a cut.
+TEST_F(ArquivosCnab, RetornoSemTrailer) {
+    const std::string h341 = Registro("400itau", "header", {{"banco", "341"}, {"data", "010124"}, {"numero", "1"}});
+    const std::string d341 = Registro("400itau", "detalhe", {{"valor", "100"}, {"ocorrencia", "06"}});
+    const std::string t400 = Registro("400itau", "trailer", {});
+    const std::string h104 = Registro("400caixa", "header", {{"banco", "104"}, {"data", "010124"}, {"numero", "1"}});
+    const std::string d104 = Registro("400caixa", "detalhe", {{"valor", "100"}, {"ocorrencia", "021"}});
+    const std::string h240 = Registro("240caixa", "header", {});
+    const std::string lote = Registro("240caixa", "lote", {{"operacao", "T01"}, {"numero", "7"}, {"data", "00000000"}});
+    const std::string t = Registro("240caixa", "T", {{"nosso", "1"}, {"valor", "1000"}, {"ocorrencia", "6"}});
+    const std::string u = Registro("240caixa", "U", {{"juros", "77"}});
+    const std::string fimLote = Registro("240caixa", "trailerLote", {}), fim = Registro("240caixa", "trailer", {});
+    struct Caso {
+        std::string nome;
+        std::vector<std::string> linhas;
+        std::string fimDoArquivo;  // bytes after the last line break
+        std::size_t titulos;       // slips in Titulos afterwards
+        bool completo;
+    };
+    const Caso casos[] = {
+        {"341 inteiro", {h341, d341, d341, t400}, "", 2, true},
+        {"341 com linhas vazias e Ctrl-Z", {h341, d341, d341, t400, "", ""}, "\x1A", 2, true},
+        {"341 sem trailer", {h341, d341, d341, d341}, "", 3, false},
+        {"341 cortado no meio de um detalhe", {h341, d341, d341, d341.substr(0, 120)}, "", 2, false},
+        {"104 CNAB400 sem trailer", {h104, d104, d104}, "", 2, false},
+        {"104 CNAB400 inteiro", {h104, d104, d104, t400}, "\x1A", 2, true},
+        {"CNAB240 inteiro", {h240, lote, t, u, t, u, fimLote, fim}, "", 2, true},
+        {"CNAB240 com linhas vazias", {h240, lote, t, u, t, u, fimLote, fim, ""}, "\x1A", 2, true},
+        {"CNAB240 sem trailer de arquivo", {h240, lote, t, u, t, u, fimLote}, "", 2, false},
+        {"CNAB240 sem os dois trailers", {h240, lote, t, u, t, u, t}, "", 3, false},
+        {"CNAB240 com os trailers trocados", {h240, lote, t, u, t, u, fim, fimLote}, "", 2, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TgbCobranca c;
+        c.NomeArquivo = Caminho("r.ret");
+        Gravar("r.ret", caso.linhas);
+        if (!caso.fimDoArquivo.empty()) std::ofstream(c.NomeArquivo, std::ios::binary | std::ios::app) << caso.fimDoArquivo;
+        if (caso.completo) {
+            EXPECT_TRUE(c.LerRetorno());
+        } else {
+            try {
+                c.LerRetorno();
+                ADD_FAILURE() << "a cut file was read as complete";
+            } catch (const rtl::EConvertError& e) {
+                ADD_FAILURE() << "a conversion error instead of the cut file's: " << e.what();
+            } catch (const rtl::Exception& e) {
+                EXPECT_EQ(std::string(e.what()), "Arquivo " + c.NomeArquivo + " incompleto: falta o registro trailer");
+            }
+        }
+        EXPECT_EQ(c.Titulos().Count(), caso.titulos);
+        if (c.Titulos().Count() > 0) {
+            EXPECT_EQ(c.Titulos().Items(0).TipoOcorrencia, toRetornoLiquidado);
+        }
+    }
+}
+
+// The slips of one return file share their payee until one of them changes it: each stays its own.
+TEST_F(ArquivosCnab, TitulosDoRetornoIndependentes) {
+    const std::string h = Registro("240caixa", "header", {});
+    const std::string lote = Registro("240caixa", "lote", {{"operacao", "T01"}, {"numero", "7"}, {"data", "00000000"}});
+    const std::string t = Registro("240caixa", "T", {{"nosso", "1"}, {"valor", "1000"}});
+    const std::string u = Registro("240caixa", "U", {});
+    Gravar("r.ret", {h, lote, t, u, t, u, t, u, Registro("240caixa", "trailerLote", {}), Registro("240caixa", "trailer", {})});
+    TgbCobranca c;
+    c.NomeArquivo = Caminho("r.ret");
+    ASSERT_TRUE(c.LerRetorno());
+    ASSERT_EQ(c.Titulos().Count(), 3u);
+    TgbTitulo& a = c.Titulos().Items(0);
+    const TgbTitulo& b = c.Titulos().Items(1);
+    const std::string nome = b.Cedente().Nome, agencia = b.Cedente().ContaBancaria().CodigoAgencia;
+    EXPECT_EQ(b.Cedente().ContaBancaria().Banco().Codigo(), "104");
+    a.Cedente().Nome = "OUTRO NOME";
+    a.Cedente().ContaBancaria().CodigoAgencia = "9999";
+    a.Cedente().ContaBancaria().Banco().SetCodigo("341");
+    a.Cedente().Endereco().Rua = "Rua Nova";
+    EXPECT_EQ(b.Cedente().Nome, nome);
+    EXPECT_EQ(b.Cedente().ContaBancaria().CodigoAgencia, agencia);
+    EXPECT_EQ(b.Cedente().ContaBancaria().Banco().Codigo(), "104");
+    EXPECT_EQ(b.Cedente().Endereco().Rua, "");
+    EXPECT_EQ(a.Cedente().ContaBancaria().Banco().Codigo(), "341");
+    // A copy made with Assign is a deep copy, and so is a clone's own account after a write.
+    TgbTitulo copia;
+    copia.Assign(b);
+    c.Titulos().Items(2).Cedente().ContaBancaria().NumeroConta = "1";
+    EXPECT_EQ(copia.Cedente().Nome, nome);
+    EXPECT_NE(b.Cedente().ContaBancaria().NumeroConta, "1");
+    // Every slip keeps a new slip's place of payment, and a slip's own text is its own.
+    a.LocalPagamento = std::string("PAGAR SÓ NA AGÊNCIA");
+    EXPECT_EQ(b.LocalPagamento, "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO");
+    copia.Assign(a);
+    a.LocalPagamento = std::string("OUTRO");
+    EXPECT_EQ(copia.LocalPagamento, "PAGAR SÓ NA AGÊNCIA");
 }
 
 // Encodings: a single-byte payer name keeps the positions after it; byte-order marks are honoured.

@@ -7,6 +7,7 @@
 #include "boleto/banks/regras.h"
 #include "boleto/classe_banco.h"
 #include "boleto/despacho.h"
+#include "boleto/files/arquivo_texto.h"
 #include "boleto/gbcobranca.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/exception.h"
@@ -147,6 +148,16 @@ TEST(TgbTituloList, AddCopiaInsertESetItemTomamPosse) {
     EXPECT_EQ(lista.Remove(q), -1);
     EXPECT_THROW(lista.Items(5), rtl::Exception);
     EXPECT_THROW(lista.Insert(9, std::make_unique<TgbTitulo>()), rtl::Exception);
+
+    // A null slip never gets in, so every later read finds a slip.
+    const std::size_t antes = lista.Count();
+    EXPECT_THROW(lista.Insert(0, nullptr), rtl::Exception);
+    EXPECT_THROW(lista.SetItem(0, nullptr), rtl::Exception);
+    EXPECT_EQ(lista.Count(), antes);
+    for (std::size_t i = 0; i < lista.Count(); ++i) EXPECT_NO_THROW((void)lista.Items(static_cast<int>(i)).NossoNumero);
+    EXPECT_EQ(lista.IndexOf(nullptr), -1);
+    EXPECT_EQ(lista.Remove(nullptr), -1);
+    EXPECT_EQ(lista.Count(), antes);
 }
 
 TEST(TgbTituloList, FindInstanceOf) {
@@ -272,7 +283,7 @@ TEST_F(Despacho, OperacaoAusente) {
     rtl::TStringList linhas;
     EXPECT_EQ(Erro([&] { DespacharGerarRemessa(cob, linhas); }),
               "A geração de arquivo remessa para o banco 998 não está disponível");
-    EXPECT_EQ(Erro([&] { DespacharLerRetorno("998", cob, linhas); }),
+    EXPECT_EQ(Erro([&] { DespacharLerRetorno("998", cob, boleto::arquivos::LinhasArquivo::De(linhas)); }),
               "O processamento de arquivo retorno do banco 998 não está disponível");
 }
 
@@ -288,13 +299,13 @@ TEST(Arquivos, RemessaERetornoDosBancosSemFormato) {
     auto c001 = cobrancaDe("001");
     EXPECT_EQ(Erro([&] { DespacharGerarRemessa(*c001, linhas); }),
               "Geração de arquivo remessa não está disponível para o banco 001 - Banco do Brasil SA");
-    EXPECT_EQ(Erro([&] { DespacharLerRetorno("604", *c001, linhas); }),
+    EXPECT_EQ(Erro([&] { DespacharLerRetorno("604", *c001, boleto::arquivos::LinhasArquivo::De(linhas)); }),
               "Processamento de arquivo retorno não está disponível para o banco 604 - BANCO INDUSTRIAL DO BRASIL");
 
     auto c237 = cobrancaDe("237");
     linhas.Add("x");
     EXPECT_FALSE(DespacharGerarRemessa(*c237, linhas));
-    EXPECT_FALSE(DespacharLerRetorno("237", *c237, linhas));
+    EXPECT_FALSE(DespacharLerRetorno("237", *c237, boleto::arquivos::LinhasArquivo::De(linhas)));
     EXPECT_EQ(linhas.Count(), 1);
     EXPECT_EQ(c237->Titulos().Count(), 1u);
 
@@ -302,10 +313,10 @@ TEST(Arquivos, RemessaERetornoDosBancosSemFormato) {
     auto c341 = cobrancaDe("341");
     EXPECT_TRUE(DespacharGerarRemessa(*c341, linhas));
     EXPECT_EQ(linhas.Count(), 3);
-    EXPECT_EQ(Erro([&] { DespacharLerRetorno("999", *c341, linhas); }),
+    EXPECT_EQ(Erro([&] { DespacharLerRetorno("999", *c341, boleto::arquivos::LinhasArquivo::De(linhas)); }),
               "Processamento de arquivos remessa / retorno para o banco 999 não está disponível");
     // The code read from a return file is used as it stands, not reformatted.
-    EXPECT_EQ(Erro([&] { DespacharLerRetorno("41", *c341, linhas); }),
+    EXPECT_EQ(Erro([&] { DespacharLerRetorno("41", *c341, boleto::arquivos::LinhasArquivo::De(linhas)); }),
               "Processamento de arquivos remessa / retorno para o banco 41 não está disponível");
 
     for (const char* b : {"001", "004", "021", "033", "212", "246", "275", "347", "356", "399", "409", "422", "453",

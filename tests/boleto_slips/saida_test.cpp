@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/report/printer.h"
 #include "platform/rtl/exception.h"
@@ -212,6 +213,109 @@ TEST(ImagensTest, PaginaMonocromaticaEFichaRecortadaOndeComeca) {
     auto ficha = boleto::ImagemFichaCompensacao(*t);
     EXPECT_EQ(ficha->height, 1123 - 19 + 1);
     EXPECT_EQ(boleto::ImagemBoleto(*t)->height, 1123);
+}
+
+// Ink of a box's text that the black-and-white picture lost: pixels visibly inked on the grey page
+// (a third dark or more) with no black pixel at or next to them.
+int TintaPerdida(const report::Bitmap& cinza, const report::Bitmap& mono, const report::Item& it) {
+    constexpr double k = 96 / 25.4;
+    const int x0 = static_cast<int>(it.x * k), x1 = std::min(cinza.width, static_cast<int>((it.x + it.w) * k));
+    const int y0 = static_cast<int>(it.y * k), y1 = std::min(cinza.height, static_cast<int>((it.y + it.h) * k));
+    auto preto = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int xx = x + dx, yy = y + dy;
+                if (xx >= 0 && yy >= 0 && xx < mono.width && yy < mono.height && mono.At(xx, yy) == 0xFF000000u) return true;
+            }
+        return false;
+    };
+    int perdidos = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t p = cinza.At(x, y);
+            const double escuro = 1.0 - ((p >> 16 & 0xFF) * 0.299 + (p >> 8 & 0xFF) * 0.587 + (p & 0xFF) * 0.114) / 255.0;
+            if (escuro >= 0.33 && !preto(x, y)) ++perdidos;
+        }
+    return perdidos;
+}
+
+// Small text stays legible in the black-and-white page image: in the headings of the payee,
+// due-date and neighbouring boxes the ink of the grey page is kept, where a threshold of
+// anti-aliased text drops thin strokes ("Benef c ário").
+TEST(ImagensTest, TextoPequenoLegivelEmPretoEBranco) {
+    auto t = teste::Titulo("341");
+    boleto::TBoleto form;
+    boleto::PrepararBoleto(*t, form);
+    form.Relatorio().Prepare();
+    const report::Document& doc = form.Relatorio().PreparedPages();
+    const report::Bitmap cinza = report::RenderPage(doc, 0, 96, false);
+    report::Bitmap limiar = cinza;
+    limiar.MakeMonochrome();
+    auto mono = boleto::ImagemBoleto(*t);
+    int vistos = 0, perdidosMono = 0, perdidosNoLimiar = 0;
+    for (const report::Item& it : doc.pages[0].items) {
+        if (it.kind != report::ItemKind::Text) continue;
+        const std::string_view texto = doc.pages[0].Text(it);
+        if (texto != "Beneficiário" && texto != "Vencimento" && texto != "Pagador" && texto != "Data do Documento" &&
+            texto != "Agência/Código Beneficiário" && texto.rfind("Local de Pagamento", 0) != 0)
+            continue;
+        ++vistos;
+        SCOPED_TRACE(std::string(texto) + " at " + std::to_string(doc.FontAt(it.font).size) + " pt");
+        const int perdidos = TintaPerdida(cinza, *mono, it);
+        EXPECT_LE(perdidos, 6);  // a pixel here and there where hinting moved a stroke
+        perdidosMono += perdidos;
+        perdidosNoLimiar += TintaPerdida(cinza, limiar, it);
+    }
+    EXPECT_GE(vistos, 8);  // each in the receipt and in the compensation form
+    // A plain threshold of the anti-aliased page loses several times that.
+    EXPECT_GT(perdidosNoLimiar, 4 * perdidosMono) << perdidosMono << " pixels lost";
+}
+
+// What zbarimg reads in a picture: the interleaved 2 of 5 codes, one per line.
+std::string Decodificar(const report::Bitmap& b, const std::string& png) {
+    b.SavePng(png);
+    std::string out;
+    report::RunProgram({"zbarimg", "--quiet", "--raw", "-Sdisable", "-Si25.enable", png}, &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// The 96-dpi page image and the compensation-form image scan back to the slip's code, bank by bank,
+// with the registration form on and the delivery receipt off (where the cut frames the form).
+TEST(ImagensTest, CodigoDeBarrasLidoNasDuasImagens) {
+    teste::PastaTemporaria tmp;
+    for (const char* banco : {"341", "237", "001", "033", "104", "021", "748", "399"}) {
+        SCOPED_TRACE(banco);
+        auto t = teste::Titulo(banco);
+        t->ImprimeFichaRegistro = boleto::tSim;
+        t->ImprimeComprovanteEntrega = boleto::aNao;
+        const std::string codigo = t->CodigoBarra()->Codigo;
+        auto pagina = boleto::ImagemBoleto(*t);
+        EXPECT_EQ(Decodificar(*pagina, tmp.Caminho() + "/pagina.png"), codigo);
+        auto ficha = boleto::ImagemFichaCompensacao(*t);
+        EXPECT_EQ(ficha->width, 794);
+        EXPECT_EQ(Decodificar(*ficha, tmp.Caminho() + "/ficha.png"), codigo);
+        // Bars on whole pixels: every run of black across the bars (the cut-out's last rows) is 1 or
+        // 3 pixels wide.
+        int y = -1;
+        for (int yy = ficha->height - 1; yy >= 0 && y < 0; --yy) {
+            int trocas = 0;
+            for (int x = 1; x < ficha->width; ++x) trocas += ficha->At(x, yy) != ficha->At(x - 1, yy);
+            if (trocas > 150) y = yy - 5;
+        }
+        ASSERT_GE(y, 0) << "no bar code in the cut-out";
+        std::map<int, int> larguras;
+        for (int x = 0, run = 0; x < ficha->width; ++x) {
+            if (ficha->At(x, y) == 0xFF000000u) {
+                ++run;
+            } else if (run > 0) {
+                ++larguras[run];
+                run = 0;
+            }
+        }
+        for (const auto& [w, n] : larguras) EXPECT_TRUE(w == 1 || w == 3) << w << " px bars: " << n;
+
+    }
 }
 
 }  // namespace

@@ -234,3 +234,20 @@ TEST(Connection, TableWatchMovesOnEveryKindOfChange) {
     EXPECT_TRUE(moved()) << "a commit by another connection";
     EXPECT_THROW(e.WatchVersion(w + 1), db::DatabaseError);
 }
+
+// A text with a second statement after ';' is refused before any of it runs, and a failed write
+// (a value too large for its column) leaves the table as it was.
+TEST(Connection, RefusedTextsAndOversizedValuesWriteNothing) {
+    auto c = db::Connection::Open(":memory:");
+    c->Execute("CREATE TABLE DRAVO.T (A NUMBER(3), B VARCHAR2(2))");
+    c->Execute("INSERT INTO DRAVO.T VALUES (1, 'X')");
+    try {
+        c->Execute("DELETE FROM DRAVO.T WHERE A = 1; DELETE FROM DRAVO.T /* resto */");
+        FAIL() << "two statements in one text ran";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(e.Code(), 911);
+    }
+    EXPECT_THROW(c->Execute("INSERT INTO DRAVO.T SELECT A + 1000, B FROM DRAVO.T"), db::DatabaseError);
+    EXPECT_THROW(c->Execute("UPDATE DRAVO.T SET B = B || 'YZ'"), db::DatabaseError);
+    EXPECT_EQ(One(*c, "SELECT COUNT(*) || ':' || MAX(A) || MAX(B) FROM DRAVO.T"), "1:1X");
+}

@@ -1,0 +1,1388 @@
+// The typed expression tree: parse (queries with their row sources, expressions by Oracle's
+// precedence, where || stands with + and -), type every node (columns from the catalog and from
+// inline views, binds, literals, functions, branches, aggregates, windows, scalar subqueries), then
+// write the engine's text with the conversions Oracle applies where text meets a number or a date.
+#include "platform/db/dialect_tree.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <variant>
+
+namespace db::dialect::tree {
+
+namespace {
+
+using namespace detail;
+
+enum class Ty { Unknown, Number, Text, Date };
+
+Ty TyOf(const std::string& decl) {
+    switch (AffinityOf(decl)) {
+        case Affinity::Number: return Ty::Number;
+        case Affinity::Date: return Ty::Date;
+        case Affinity::Text: return Ty::Text;
+        default: return Ty::Unknown;
+    }
+}
+
+// A shape this reader leaves to the token passes.
+struct Unsupported {};
+
+struct Col {
+    std::string name;
+    Ty ty = Ty::Unknown;
+    bool quoted = false;
+    std::vector<int> dateIfParams;
+    std::vector<uint32_t> dateMasks;
+};
+struct Source {
+    std::string alias;
+    std::vector<Col> cols;
+    bool known = false;
+};
+struct Scope {
+    std::vector<Source> sources;
+    const Scope* outer = nullptr;
+};
+using Ctes = std::map<std::string, std::vector<Col>>;
+
+struct Node;
+using NodeP = std::unique_ptr<Node>;
+
+enum class K {
+    Leaf, Null, Bind, Column, Call, Neg, Arith, Concat, Compare, Logic, Not, IsNull, Like, In, Between,
+    Exists, Case, Decode, Paren, Subquery, Extract, Cast
+};
+
+struct Node {
+    K k = K::Leaf;
+    Toks toks;             // Leaf/Column: as written; Call: the name; Subquery/Exists: the query's text; Cast: the type
+    std::string op;        // operator, or the function's upper-case name
+    std::vector<NodeP> kids;
+    Ty ty = Ty::Unknown;   // with binds of unknown type
+    int bind = -1;
+    bool neg = false;      // NOT LIKE, NOT IN, NOT BETWEEN, IS NOT NULL, NOT EXISTS
+    bool distinct = false;
+    bool star = false;     // COUNT(*)
+    bool hasOperand = false, hasElse = false;  // CASE x WHEN ..., ELSE
+    Toks over;             // a window's OVER (...) as written back
+};
+
+Token Str(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("''") : std::string(1, c);
+    return Tk(TokKind::String, q + "'");
+}
+
+Toks Wrap(const char* fn, Toks inner) {
+    Toks t{Id(fn), Tk(TokKind::Op, "(", false)};
+    Append(t, inner);
+    t.push_back(Op(")"));
+    return t;
+}
+
+const std::set<std::string>& DateFns() {
+    static const std::set<std::string> s = {"TO_DATE", "ORA_SYSDATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "ORA_DATE", "ORA_DATE_ADD"};
+    return s;
+}
+const std::set<std::string>& TextFns() {
+    static const std::set<std::string> s = {"TO_CHAR", "ORA_DATE_CHAR", "UPPER", "LOWER", "INITCAP", "SUBSTR", "TRIM",
+                                            "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE", "ORA_CONCAT", "CHR", "ORA_USER",
+                                            "ORA_TEXT"};
+    return s;
+}
+const std::set<std::string>& NumberFns() {
+    static const std::set<std::string> s = {"TO_NUMBER", "COUNT", "SUM", "AVG", "LENGTH", "INSTR", "MOD", "ABS", "FLOOR",
+                                            "CEIL", "SIGN", "POWER", "SQRT", "MONTHS_BETWEEN", "ROW_NUMBER", "RANK",
+                                            "DENSE_RANK", "ORA_NUM", "STDDEV", "VARIANCE", "ORA_DATE_DIFF", "EXP", "LN"};
+    return s;
+}
+// Text functions whose first argument Oracle reads as text: a date there is its NLS text.
+const std::set<std::string>& TextArgFns() {
+    static const std::set<std::string> s = {"UPPER", "LOWER", "INITCAP", "SUBSTR", "TRIM", "LTRIM", "RTRIM", "LPAD",
+                                            "RPAD", "REPLACE", "LENGTH", "INSTR"};
+    return s;
+}
+// Functions whose result has the type of their arguments, the later ones converted to the first's.
+const std::set<std::string>& SameTypeFns() {
+    static const std::set<std::string> s = {"COALESCE", "IFNULL", "MAX", "MIN", "FIRST_VALUE", "LAST_VALUE", "LAG", "LEAD"};
+    return s;
+}
+
+bool BindLike(const Node& n) {
+    if (n.k == K::Bind) return true;
+    return n.k == K::Paren && n.kids.size() == 1 && BindLike(*n.kids[0]);
+}
+
+// Oracle's type of a node; binds listed in `dateBinds` are dates, other binds have no type.
+Ty TypeOf(const Node& n, const std::vector<int>* dateBinds) {
+    auto kid = [&](size_t i) { return i < n.kids.size() && n.kids[i] ? TypeOf(*n.kids[i], dateBinds) : Ty::Unknown; };
+    switch (n.k) {
+        case K::Bind:
+            return dateBinds && std::find(dateBinds->begin(), dateBinds->end(), n.bind) != dateBinds->end() ? Ty::Date
+                                                                                                              : Ty::Unknown;
+        case K::Leaf: case K::Null: case K::Column: case K::Subquery: case K::Cast: return n.ty;
+        case K::Paren: return n.kids.size() == 1 ? kid(0) : Ty::Unknown;
+        case K::Neg: return Ty::Number;
+        case K::Concat: return Ty::Text;
+        case K::Compare: case K::Logic: case K::Not: case K::IsNull: case K::Like: case K::In: case K::Between:
+        case K::Exists: case K::Extract:
+            return Ty::Number;
+        case K::Arith: {
+            Ty a = kid(0), b = kid(1);
+            if (n.op == "+" && (a == Ty::Date) != (b == Ty::Date)) return Ty::Date;
+            if (n.op == "-" && a == Ty::Date) return b == Ty::Date ? Ty::Number : Ty::Date;
+            return Ty::Number;
+        }
+        case K::Case: {
+            size_t i = n.hasOperand ? 1 : 0;
+            for (; i + 1 < n.kids.size(); i += 2)
+                if (Ty t = kid(i + 1); t != Ty::Unknown) return t;
+            return n.hasElse ? kid(n.kids.size() - 1) : Ty::Unknown;
+        }
+        case K::Decode: {
+            for (size_t i = 2; i < n.kids.size(); i += 2)
+                if (Ty t = kid(i); t != Ty::Unknown) return t;
+            return n.kids.size() % 2 == 0 ? kid(n.kids.size() - 1) : Ty::Unknown;
+        }
+        case K::Call: {
+            const std::string& f = n.op;
+            if (DateFns().count(f)) return Ty::Date;
+            if (TextFns().count(f)) return Ty::Text;
+            if (NumberFns().count(f)) return Ty::Number;
+            if (f == "TRUNC" || f == "ROUND") return kid(0) == Ty::Date ? Ty::Date : Ty::Number;
+            if (f == "NVL2") return kid(1) != Ty::Unknown ? kid(1) : kid(2);
+            if (SameTypeFns().count(f))
+                for (size_t i = 0; i < n.kids.size(); ++i)
+                    if (Ty t = kid(i); t != Ty::Unknown) return t;
+            return Ty::Unknown;
+        }
+    }
+    return Ty::Unknown;
+}
+
+void Binds(const Node& n, std::vector<int>& out) {
+    if (n.k == K::Bind && std::find(out.begin(), out.end(), n.bind) == out.end()) out.push_back(n.bind);
+    for (const auto& k : n.kids)
+        if (k) Binds(*k, out);
+}
+
+// ---- writing the engine's text ----
+
+// Binds that the text being written reads as text (see Output::textBinds); null: none are split.
+struct TextBinds {
+    int paramCount = 0;
+    std::vector<int>* list = nullptr;
+};
+thread_local TextBinds g_textBinds;
+
+Toks Emit(const Node& n);
+
+// A bind in a place that reads text: a position of its own, bound to a date's NLS text.
+bool TextBind(const Node& n, Toks& out) {
+    const Node* b = &n;
+    while (b->k == K::Paren && b->kids.size() == 1) b = b->kids[0].get();
+    if (b->k != K::Bind || b->bind < 0 || !g_textBinds.list) return false;
+    auto& list = *g_textBinds.list;
+    list.push_back(b->bind);
+    out = {Tk(TokKind::Bind, "?" + std::to_string(g_textBinds.paramCount + static_cast<int>(list.size())), b->toks[0].space)};
+    return true;
+}
+
+// A value Oracle reads as a number here: text and binds of unknown type convert by the NLS settings.
+Toks AsNumber(const Node& n) {
+    if (n.ty == Ty::Text || BindLike(n)) return Wrap("ora_num", Emit(n));
+    return Emit(n);
+}
+Toks AsDate(const Node& n) {
+    if (n.ty == Ty::Text || BindLike(n)) return Wrap("ora_date", Emit(n));
+    return Emit(n);
+}
+// A value Oracle reads as text where the engine would not: dates and numbers by their NLS text.
+Toks AsText(const Node& n) {
+    if (Toks t; TextBind(n, t)) return t;
+    if (n.ty == Ty::Date) return Wrap("ora_date_char", Emit(n));
+    if (n.ty == Ty::Number) return Wrap("ora_text", Emit(n));
+    return Emit(n);
+}
+// For the text built-ins, which write numbers by the NLS settings themselves.
+Toks DateText(const Node& n) {
+    if (Toks t; TextBind(n, t)) return t;
+    if (n.ty == Ty::Date) return Wrap("ora_date_char", Emit(n));
+    return Emit(n);
+}
+Toks ToType(const Node& n, Ty t) {
+    switch (t) {
+        case Ty::Number: return AsNumber(n);
+        case Ty::Date: return AsDate(n);
+        case Ty::Text: return AsText(n);
+        default: return Emit(n);
+    }
+}
+// Two values that meet in a comparison: text (or an untyped bind) takes the other one's type.
+void Meet(const Node& a, const Node& b, Toks& ea, Toks& eb) {
+    auto loose = [](const Node& x) { return x.ty == Ty::Text || BindLike(x); };
+    ea = Emit(a);
+    eb = Emit(b);
+    if ((a.ty == Ty::Number || a.ty == Ty::Date) && loose(b)) eb = ToType(b, a.ty);
+    else if ((b.ty == Ty::Number || b.ty == Ty::Date) && loose(a)) ea = ToType(a, b.ty);
+}
+// The type a list of values meets at: the first number or date among them.
+Ty MeetingType(const std::vector<const Node*>& nodes) {
+    for (const Node* x : nodes)
+        if (x->ty == Ty::Number || x->ty == Ty::Date) return x->ty;
+    return Ty::Unknown;
+}
+
+Toks EmitArgs(const Node& n, size_t from = 0) {
+    Toks t;
+    for (size_t i = from; i < n.kids.size(); ++i) {
+        if (i > from) t.push_back(Op(","));
+        Append(t, Emit(*n.kids[i]));
+    }
+    return t;
+}
+
+Toks Emit(const Node& n) {
+    Toks t;
+    switch (n.k) {
+        case K::Leaf: case K::Null: case K::Bind: case K::Column: return n.toks;
+        case K::Subquery:
+            t.push_back(Op("("));
+            Append(t, n.toks);
+            t.push_back(Op(")"));
+            return t;
+        case K::Exists:
+            if (n.neg) t.push_back(Id("NOT"));
+            t.push_back(Id("EXISTS"));
+            t.push_back(Op("("));
+            Append(t, n.toks);
+            t.push_back(Op(")"));
+            return t;
+        case K::Paren:
+            t.push_back(Op("("));
+            Append(t, EmitArgs(n));
+            t.push_back(Op(")"));
+            return t;
+        case K::Neg:
+            t.push_back(Op(n.op));
+            Append(t, n.op == "-" ? AsNumber(*n.kids[0]) : Emit(*n.kids[0]));
+            return t;
+        case K::Not:
+            t.push_back(Id("NOT"));
+            Append(t, Emit(*n.kids[0]));
+            return t;
+        case K::Logic:
+            Append(t, Emit(*n.kids[0]));
+            t.push_back(Id(n.op));
+            Append(t, Emit(*n.kids[1]));
+            return t;
+        case K::Arith: {
+            const Node& a = *n.kids[0];
+            const Node& b = *n.kids[1];
+            // Date arithmetic keeps the day count and the time of day apart before 1899-12-30.
+            // ... where the other side is surely a number: an untyped value may be a date itself.
+            auto number = [](const Node& x, bool bindToo) {
+                return x.ty == Ty::Number || x.ty == Ty::Text || (bindToo && BindLike(x));
+            };
+            if (n.op == "+" && ((a.ty == Ty::Date && number(b, true)) || (b.ty == Ty::Date && number(a, true)))) {
+                const Node& d = a.ty == Ty::Date ? a : b;
+                const Node& x = a.ty == Ty::Date ? b : a;
+                t = Wrap("ora_date_add", Emit(d));
+                t.insert(t.end() - 1, Op(","));
+                Toks xs = AsNumber(x);
+                t.insert(t.end() - 1, xs.begin(), xs.end());
+                return t;
+            }
+            if (n.op == "-" && a.ty == Ty::Date && (b.ty == Ty::Date || number(b, false))) {
+                t = Wrap(b.ty == Ty::Date ? "ora_date_diff" : "ora_date_add", Emit(a));
+                t.insert(t.end() - 1, Op(","));
+                Toks xs = b.ty == Ty::Date ? Emit(b) : Toks{Op("-"), Op("(")};
+                if (b.ty != Ty::Date) {
+                    Append(xs, AsNumber(b));
+                    xs.push_back(Op(")"));
+                }
+                t.insert(t.end() - 1, xs.begin(), xs.end());
+                return t;
+            }
+            Append(t, AsNumber(a));
+            t.push_back(Op(n.op));
+            // division is never integer division, and a zero divisor raises
+            if (n.op == "/") Append(t, Wrap("ora_div", AsNumber(b)));
+            else Append(t, AsNumber(b));
+            return t;
+        }
+        case K::Concat: {
+            Toks args;
+            for (size_t i = 0; i < n.kids.size(); ++i) {
+                if (i) args.push_back(Op(","));
+                Append(args, DateText(*n.kids[i]));
+            }
+            return Wrap("ora_concat", args);
+        }
+        case K::Compare: {
+            Toks ea, eb;
+            Meet(*n.kids[0], *n.kids[1], ea, eb);
+            Append(t, ea);
+            t.push_back(Op(n.op));
+            Append(t, eb);
+            return t;
+        }
+        case K::IsNull:
+            Append(t, Emit(*n.kids[0]));
+            t.push_back(Id("IS"));
+            if (n.neg) t.push_back(Id("NOT"));
+            t.push_back(Id("NULL"));
+            return t;
+        case K::Like:
+            Append(t, AsText(*n.kids[0]));
+            if (n.neg) t.push_back(Id("NOT"));
+            t.push_back(Id("LIKE"));
+            Append(t, AsText(*n.kids[1]));
+            if (n.kids.size() > 2) {
+                t.push_back(Id("ESCAPE"));
+                Append(t, Emit(*n.kids[2]));
+            }
+            return t;
+        case K::In: case K::Between: {
+            std::vector<const Node*> all;
+            for (const auto& k : n.kids) all.push_back(k.get());
+            Ty meet = n.kids[0]->ty == Ty::Number || n.kids[0]->ty == Ty::Date ? n.kids[0]->ty : MeetingType(all);
+            Append(t, ToType(*n.kids[0], meet));
+            if (n.neg) t.push_back(Id("NOT"));
+            if (n.k == K::Between) {
+                t.push_back(Id("BETWEEN"));
+                Append(t, ToType(*n.kids[1], meet));
+                t.push_back(Id("AND"));
+                Append(t, ToType(*n.kids[2], meet));
+                return t;
+            }
+            t.push_back(Id("IN"));
+            if (n.kids.size() == 2 && n.kids[1]->k == K::Subquery) {
+                Append(t, Emit(*n.kids[1]));
+                return t;
+            }
+            t.push_back(Op("("));
+            for (size_t i = 1; i < n.kids.size(); ++i) {
+                if (i > 1) t.push_back(Op(","));
+                Append(t, ToType(*n.kids[i], meet));
+            }
+            t.push_back(Op(")"));
+            return t;
+        }
+        case K::Case: {
+            t.push_back(Id("CASE"));
+            size_t i = 0;
+            size_t end = n.kids.size() - (n.hasElse ? 1 : 0);
+            // CASE x WHEN v ...: x and the values meet as in a comparison
+            Ty meet = Ty::Unknown;
+            if (n.hasOperand) {
+                std::vector<const Node*> values{n.kids[0].get()};
+                for (size_t w = 1; w + 1 < end; w += 2) values.push_back(n.kids[w].get());
+                meet = MeetingType(values);
+                Append(t, ToType(*n.kids[i++], meet));
+            }
+            for (; i + 1 < end; i += 2) {
+                t.push_back(Id("WHEN"));
+                Append(t, n.hasOperand ? ToType(*n.kids[i], meet) : Emit(*n.kids[i]));
+                t.push_back(Id("THEN"));
+                Append(t, Emit(*n.kids[i + 1]));
+            }
+            if (n.hasElse) {
+                t.push_back(Id("ELSE"));
+                Append(t, Emit(*n.kids.back()));
+            }
+            t.push_back(Id("END"));
+            return t;
+        }
+        case K::Decode: {
+            // The expression and the search values compare as the first search value's type
+            // (NULL matches NULL); the results take the first result's type. Evaluated lazily.
+            Ty search = n.kids[1]->ty != Ty::Unknown ? n.kids[1]->ty : n.kids[0]->ty;
+            Ty result = n.ty;
+            bool def = n.kids.size() % 2 == 0;
+            size_t pairsEnd = def ? n.kids.size() - 1 : n.kids.size();
+            t.push_back(Id("CASE"));
+            for (size_t i = 1; i + 1 < pairsEnd; i += 2) {
+                t.push_back(Id("WHEN"));
+                t.push_back(Op("("));
+                Append(t, ToType(*n.kids[0], search));
+                t.push_back(Op(")"));
+                t.push_back(Id("IS"));
+                t.push_back(Op("("));
+                Append(t, ToType(*n.kids[i], search));
+                t.push_back(Op(")"));
+                t.push_back(Id("THEN"));
+                t.push_back(Op("("));
+                Append(t, ToType(*n.kids[i + 1], result));
+                t.push_back(Op(")"));
+            }
+            if (def) {
+                t.push_back(Id("ELSE"));
+                t.push_back(Op("("));
+                Append(t, ToType(*n.kids.back(), result));
+                t.push_back(Op(")"));
+            }
+            t.push_back(Id("END"));
+            return t;
+        }
+        case K::Extract:
+            t = Wrap("ora_extract", {Str(n.op), Op(",")});
+            {
+                Toks e = AsDate(*n.kids[0]);
+                t.insert(t.end() - 1, e.begin(), e.end());
+            }
+            return t;
+        case K::Cast:
+            t = {Id("CAST"), Tk(TokKind::Op, "(", false)};
+            Append(t, Emit(*n.kids[0]));
+            t.push_back(Id("AS"));
+            Append(t, n.toks);
+            t.push_back(Op(")"));
+            return t;
+        case K::Call: {
+            const std::string& f = n.op;
+            Toks name = n.toks;
+            Toks args;
+            if (n.star) {
+                args.push_back(Op("*"));
+            } else {
+                if (n.distinct) args.push_back(Id("DISTINCT"));
+                Ty first = n.kids.empty() ? Ty::Unknown : n.kids[0]->ty;
+                bool same = SameTypeFns().count(f) > 0 && n.kids.size() > 1;
+                for (size_t i = 0; i < n.kids.size(); ++i) {
+                    if (i) args.push_back(Op(","));
+                    const Node& a = *n.kids[i];
+                    if (i == 0 && (TextArgFns().count(f) || (f == "TO_CHAR" && n.kids.size() == 1))) Append(args, DateText(a));
+                    else if ((f == "SUM" || f == "AVG") && a.ty == Ty::Text) Append(args, AsNumber(a));
+                    else if (i > 0 && same && (first == Ty::Number || first == Ty::Date)) Append(args, ToType(a, first));
+                    else if (f == "NVL2" && i == 2 && (n.kids[1]->ty == Ty::Number || n.kids[1]->ty == Ty::Date))
+                        Append(args, ToType(a, n.kids[1]->ty));
+                    else Append(args, Emit(a));
+                }
+                // TO_CHAR of a date without a mask writes the NLS date format, not its day number
+                if (f == "TO_CHAR" && n.kids.size() == 1 && first == Ty::Date) name = {Tk(TokKind::Ident, "ora_date_char", n.toks[0].space)};
+            }
+            t = name;
+            t.push_back(Tk(TokKind::Op, "(", false));
+            Append(t, args);
+            t.push_back(Op(")"));
+            Append(t, n.over);
+            return t;
+        }
+    }
+    return t;
+}
+
+// ---- reading ----
+
+struct QueryText {
+    Toks toks;
+    std::vector<Col> cols;
+    bool complete = true;
+};
+
+class Reader {
+public:
+    explicit Reader(const Catalog& cat) : cat_(cat) {}
+    QueryText Query(const Toks& t, const Scope* outer, Ctes ctes, const std::vector<std::pair<std::string, std::string>>* fit = nullptr);
+    Toks Insert(const Toks& t);
+    Toks UpdateOrDelete(const Toks& t);
+
+private:
+    const Catalog& cat_;
+    QueryText Block(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
+    Toks From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope);
+    std::vector<Col> TableCols(const std::string& table, const Ctes& ctes, bool& known) const;
+};
+
+// A written value fitted to its column's declared size, scale and type; a date written into a
+// text column is its NLS text.
+Toks Fit(const Node& n, const std::string& decl, const std::string& column) {
+    Toks value = Emit(n);
+    std::string u = Upper(decl);
+    if (u.empty() || u.find("BLOB") != std::string::npos || u.find("RAW") != std::string::npos ||
+        u.find("CLOB") != std::string::npos)
+        return value;
+    if (TyOf(u) == Ty::Text) value = DateText(n);
+    Toks t = Wrap("ora_fit", value);
+    Toks more{Op(","), Str(u), Op(","), Str(column)};
+    t.insert(t.end() - 1, more.begin(), more.end());
+    return t;
+}
+
+bool IsClauseWord(const Token& k) {
+    static const std::set<std::string> ends = {"FROM", "WHERE", "GROUP", "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT",
+                                               "MINUS", "LIMIT", "CONNECT", "START", "WINDOW", "FOR", "OFFSET", "FETCH"};
+    return k.kind == TokKind::Ident && ends.count(Upper(k.text)) > 0;
+}
+
+class Expr {
+public:
+    Expr(Reader& r, const Toks& t, const Scope* scope, const Ctes& ctes) : r_(r), t_(t), scope_(scope), ctes_(ctes) {}
+    size_t pos = 0;
+
+    bool AtEnd() const { return pos >= t_.size(); }
+    const Token* Peek(size_t ahead = 0) const { return pos + ahead < t_.size() ? &t_[pos + ahead] : nullptr; }
+    bool PeekIs(const char* w, size_t ahead = 0) const { const Token* k = Peek(ahead); return k && Is(*k, w); }
+    bool PeekOp(const char* o, size_t ahead = 0) const { const Token* k = Peek(ahead); return k && IsOp(*k, o); }
+
+    NodeP Parse() { return Or(); }
+
+    // Expressions separated by commas up to the end of the range, as the node's children.
+    void ListInto(Node& n) {
+        while (true) {
+            n.kids.push_back(Parse());
+            if (AtEnd()) return;
+            if (!PeekOp(",")) throw Unsupported{};
+            ++pos;
+        }
+    }
+
+    // Parses the whole range as one expression.
+    NodeP Whole() {
+        NodeP n = Parse();
+        if (!AtEnd()) throw Unsupported{};
+        return n;
+    }
+
+private:
+    Reader& r_;
+    const Toks& t_;
+    const Scope* scope_;
+    const Ctes& ctes_;
+
+    static NodeP Make(K k) { auto n = std::make_unique<Node>(); n->k = k; return n; }
+    NodeP Typed(NodeP n) { n->ty = TypeOf(*n, nullptr); return n; }
+    NodeP Binary(K k, std::string op, NodeP a, NodeP b) {
+        NodeP n = Make(k);
+        n->op = std::move(op);
+        n->kids.push_back(std::move(a));
+        n->kids.push_back(std::move(b));
+        return Typed(std::move(n));
+    }
+    void Expect(const char* op) {
+        if (!PeekOp(op)) throw Unsupported{};
+        ++pos;
+    }
+    // The range of a parenthesis that opens at pos, as its own tokens; pos moves past it.
+    Toks Inside() {
+        size_t close = MatchParen(t_, pos);
+        Toks in = Slice(t_, pos + 1, close - 1);
+        pos = close + 1;
+        return in;
+    }
+
+    // The non-empty list in the parenthesis that opens at pos.
+    void ParenList(Node& n) {
+        Toks in = Inside();
+        if (in.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+        Expr list(r_, in, scope_, ctes_);
+        list.ListInto(n);
+    }
+    NodeP Or() {
+        NodeP a = And();
+        while (PeekIs("OR")) { ++pos; a = Binary(K::Logic, "OR", std::move(a), And()); }
+        return a;
+    }
+    NodeP And() {
+        NodeP a = Not();
+        while (PeekIs("AND")) { ++pos; a = Binary(K::Logic, "AND", std::move(a), Not()); }
+        return a;
+    }
+    NodeP Not() {
+        if (PeekIs("NOT")) {
+            ++pos;
+            NodeP n = Make(K::Not);
+            n->kids.push_back(Not());
+            return Typed(std::move(n));
+        }
+        return Compare();
+    }
+    // `a [NOT] LIKE b`, `a [NOT] BETWEEN b ...`: the keyword at pos, its left side and the next operand.
+    NodeP Predicate(K kind, bool neg, NodeP a) {
+        ++pos;
+        NodeP n = Make(kind);
+        n->neg = neg;
+        n->kids.push_back(std::move(a));
+        n->kids.push_back(Add());
+        return n;
+    }
+    NodeP Compare() {
+        NodeP a = Add();
+        const Token* k = Peek();
+        if (!k) return a;
+        if (IsCompare(*k)) {
+            std::string op = k->text;
+            ++pos;
+            NodeP n = Make(K::Compare);
+            n->op = op;
+            if (PeekIs("ANY") || PeekIs("ALL") || PeekIs("SOME")) throw Unsupported{};
+            n->kids.push_back(std::move(a));
+            n->kids.push_back(Add());
+            return Typed(std::move(n));
+        }
+        if (Is(*k, "IS")) {
+            ++pos;
+            NodeP n = Make(K::IsNull);
+            if (PeekIs("NOT")) { n->neg = true; ++pos; }
+            if (!PeekIs("NULL")) throw Unsupported{};
+            ++pos;
+            n->kids.push_back(std::move(a));
+            return Typed(std::move(n));
+        }
+        bool neg = false;
+        if (Is(*k, "NOT") && (PeekIs("LIKE", 1) || PeekIs("IN", 1) || PeekIs("BETWEEN", 1))) { neg = true; ++pos; }
+        if (PeekIs("LIKE")) {
+            NodeP n = Predicate(K::Like, neg, std::move(a));
+            if (PeekIs("ESCAPE")) { ++pos; n->kids.push_back(Add()); }
+            return Typed(std::move(n));
+        }
+        if (PeekIs("BETWEEN")) {
+            NodeP n = Predicate(K::Between, neg, std::move(a));
+            if (!PeekIs("AND")) throw DatabaseError("ORA-00905: missing keyword", 905);
+            ++pos;
+            n->kids.push_back(Add());
+            return Typed(std::move(n));
+        }
+        if (PeekIs("IN")) {
+            ++pos;
+            if (!PeekOp("(")) throw Unsupported{};
+            NodeP n = Make(K::In);
+            n->neg = neg;
+            n->kids.push_back(std::move(a));
+            if (PeekIs("SELECT", 1) || PeekIs("WITH", 1)) {
+                n->kids.push_back(SubqueryAt());
+            } else {
+                ParenList(*n);
+            }
+            return Typed(std::move(n));
+        }
+        if (neg) throw Unsupported{};
+        return a;
+    }
+    // + - and || share one level and go left to right; || chains become one call.
+    NodeP Add() {
+        NodeP a = Mul();
+        while (PeekOp("+") || PeekOp("-") || PeekOp("||")) {
+            std::string op = Peek()->text;
+            ++pos;
+            NodeP b = Mul();
+            if (op == "||") {
+                if (a->k != K::Concat) {
+                    NodeP c = Make(K::Concat);
+                    c->kids.push_back(std::move(a));
+                    a = std::move(c);
+                }
+                a->kids.push_back(std::move(b));
+                a = Typed(std::move(a));
+            } else {
+                a = Binary(K::Arith, op, std::move(a), std::move(b));
+            }
+        }
+        return a;
+    }
+    NodeP Mul() {
+        NodeP a = Unary();
+        while (PeekOp("*") || PeekOp("/")) {
+            std::string op = Peek()->text;
+            ++pos;
+            a = Binary(K::Arith, op, std::move(a), Unary());
+        }
+        return a;
+    }
+    NodeP Unary() {
+        if (PeekOp("-") || PeekOp("+")) {
+            NodeP n = Make(K::Neg);
+            n->op = Peek()->text;
+            ++pos;
+            n->kids.push_back(Unary());
+            return Typed(std::move(n));
+        }
+        return Primary();
+    }
+    NodeP SubqueryAt() {
+        Toks in = Inside();
+        QueryText q = r_.Query(in, scope_, ctes_);
+        NodeP n = Make(K::Subquery);
+        n->toks = std::move(q.toks);
+        n->ty = q.cols.empty() ? Ty::Unknown : q.cols[0].ty;
+        return n;
+    }
+    Ty ColumnType(const std::vector<std::string>& parts) const {
+        for (const Scope* s = scope_; s; s = s->outer) {
+            for (const auto& src : s->sources) {
+                if (parts.size() >= 2 && src.alias != parts[parts.size() - 2]) continue;
+                for (const auto& c : src.cols)
+                    if (Upper(c.name) == Upper(parts.back())) return c.ty;
+            }
+        }
+        return Ty::Unknown;
+    }
+    // A node of the one token at pos.
+    NodeP Single(K kind, Ty ty) {
+        NodeP n = Make(kind);
+        n->toks = {t_[pos++]};
+        n->ty = ty;
+        return n;
+    }
+    NodeP Primary() {
+        const Token* k = Peek();
+        if (!k) throw DatabaseError("ORA-00936: missing expression", 936);
+        if (k->kind == TokKind::Number) return Single(K::Leaf, Ty::Number);
+        if (k->kind == TokKind::String) return Single(K::Leaf, Ty::Text);
+        if (k->kind == TokKind::Bind) {
+            NodeP n = Single(K::Bind, Ty::Unknown);
+            n->bind = k->text.size() > 1 && k->text[0] == '?' ? std::stoi(k->text.substr(1)) - 1 : -1;
+            return n;
+        }
+        if (IsOp(*k, "(")) {
+            if (PeekIs("SELECT", 1) || PeekIs("WITH", 1)) return SubqueryAt();
+            NodeP n = Make(K::Paren);
+            ParenList(*n);
+            return Typed(std::move(n));
+        }
+        if (k->kind == TokKind::Ident && Is(*k, "NULL")) return Single(K::Null, Ty::Unknown);
+        if (Is(*k, "CASE")) return Case();
+        if (Is(*k, "EXISTS") && PeekOp("(", 1)) {
+            ++pos;
+            NodeP q = SubqueryAt();
+            NodeP n = Make(K::Exists);
+            n->toks = std::move(q->toks);
+            n->ty = Ty::Number;
+            return n;
+        }
+        if (!IsName(*k) || IsReserved(*k) || Is(*k, "PRIOR") || Is(*k, "LEVEL")) throw Unsupported{};
+        if (k->kind == TokKind::Ident && k->text.size() > 1 && k->text[1] == '\'') return Single(K::Leaf, Ty::Unknown);  // X'0A1B'
+
+        // A dotted name: a column, or a function when '(' follows.
+        size_t s = pos;
+        std::vector<std::string> parts{NamePart(*k)};
+        ++pos;
+        while (PeekOp(".") && Peek(1) && IsName(*Peek(1))) {
+            parts.push_back(NamePart(*Peek(1)));
+            pos += 2;
+        }
+        if (PeekOp(".")) throw Unsupported{};  // t.* outside a select list
+        if (PeekOp("(")) return Call(Slice(t_, s, pos - 1), parts.size() == 1 && k->kind == TokKind::Ident ? Upper(parts[0]) : "");
+        NodeP n = Make(K::Column);
+        n->toks = Slice(t_, s, pos - 1);
+        n->ty = parts.size() == 1 && parts[0] == "ROWNUM" ? Ty::Unknown : ColumnType(parts);
+        return n;
+    }
+    NodeP Case() {
+        ++pos;
+        NodeP n = Make(K::Case);
+        if (!PeekIs("WHEN")) { n->hasOperand = true; n->kids.push_back(Parse()); }
+        while (PeekIs("WHEN")) {
+            ++pos;
+            n->kids.push_back(Parse());
+            if (!PeekIs("THEN")) throw DatabaseError("ORA-00905: missing keyword", 905);
+            ++pos;
+            n->kids.push_back(Parse());
+        }
+        if (PeekIs("ELSE")) { ++pos; n->hasElse = true; n->kids.push_back(Parse()); }
+        if (!PeekIs("END")) throw DatabaseError("ORA-00905: missing keyword", 905);
+        ++pos;
+        return Typed(std::move(n));
+    }
+    NodeP Call(Toks name, const std::string& fn) {
+        Toks in = Inside();
+        if (fn == "EXTRACT") {
+            if (in.size() < 3 || in[0].kind != TokKind::Ident || !Is(in[1], "FROM")) throw DatabaseError("ORA-00907: missing right parenthesis", 907);
+            NodeP n = Make(K::Extract);
+            n->op = Upper(in[0].text);
+            Toks rest = Slice(in, 2, in.size() - 1);
+            Expr e(r_, rest, scope_, ctes_);
+            n->kids.push_back(e.Whole());
+            return Typed(std::move(n));
+        }
+        if (fn == "CAST") {
+            size_t as = in.size();
+            int depth = 0;
+            for (size_t i = 0; i < in.size(); ++i) {
+                if (IsOp(in[i], "(")) ++depth;
+                if (IsOp(in[i], ")")) --depth;
+                if (depth == 0 && Is(in[i], "AS")) as = i;
+            }
+            if (as == 0 || as + 1 >= in.size()) throw Unsupported{};
+            Toks v = Slice(in, 0, as - 1);
+            Expr e(r_, v, scope_, ctes_);
+            NodeP n = Make(K::Cast);
+            n->kids.push_back(e.Whole());
+            n->toks = Slice(in, as + 1, in.size() - 1);
+            n->ty = TyOf(Serialize(n->toks));
+            return n;
+        }
+        if (fn == "TRIM" && !in.empty() && (Is(in[0], "LEADING") || Is(in[0], "TRAILING") || Is(in[0], "BOTH"))) throw Unsupported{};
+        NodeP n = Make(fn == "DECODE" ? K::Decode : K::Call);
+        n->toks = std::move(name);
+        n->op = fn;  // empty for a qualified name: a registered routine, whose type is not known here
+        Expr args(r_, in, scope_, ctes_);
+        if (in.size() == 1 && IsOp(in[0], "*")) {
+            n->star = true;
+        } else if (!in.empty()) {
+            if (args.PeekIs("DISTINCT") || args.PeekIs("UNIQUE")) { n->distinct = true; ++args.pos; }
+            else if (args.PeekIs("ALL")) ++args.pos;
+            args.ListInto(*n);
+        }
+        if (n->k == K::Decode && n->kids.size() < 3) throw DatabaseError("ORA-00938: not enough arguments for function", 938);
+        if (PeekIs("KEEP") || PeekIs("WITHIN")) throw Unsupported{};
+        if (PeekIs("OVER")) n->over = Over();
+        return Typed(std::move(n));
+    }
+    // OVER (PARTITION BY e, ... ORDER BY e [ASC|DESC] [NULLS ...], ... [frame]) with its expressions rewritten.
+    Toks Over() {
+        Toks out{t_[pos]};
+        ++pos;
+        if (!PeekOp("(")) throw DatabaseError("ORA-00907: missing left parenthesis", 907);
+        out.push_back(Tk(TokKind::Op, "(", t_[pos].space));
+        Toks in = Inside();
+        size_t i = 0;
+        auto list = [&](bool order) {
+            while (i < in.size()) {
+                size_t s = i;
+                int depth = 0;
+                while (i < in.size()) {
+                    if (IsOp(in[i], "(")) ++depth;
+                    if (IsOp(in[i], ")")) --depth;
+                    if (depth == 0 && (IsOp(in[i], ",") || Is(in[i], "ORDER") || Is(in[i], "ROWS") || Is(in[i], "RANGE") ||
+                                       (order && (Is(in[i], "ASC") || Is(in[i], "DESC") || Is(in[i], "NULLS")))))
+                        break;
+                    ++i;
+                }
+                Toks e = Slice(in, s, i - 1);
+                Expr ex(r_, e, scope_, ctes_);
+                Append(out, Emit(*ex.Whole()));
+                while (order && i < in.size() && (Is(in[i], "ASC") || Is(in[i], "DESC") || Is(in[i], "NULLS") ||
+                                                  Is(in[i], "FIRST") || Is(in[i], "LAST")))
+                    out.push_back(in[i++]);
+                if (i < in.size() && IsOp(in[i], ",")) { out.push_back(in[i++]); continue; }
+                break;
+            }
+        };
+        if (i + 1 < in.size() && Is(in[i], "PARTITION") && Is(in[i + 1], "BY")) {
+            out.push_back(in[i++]);
+            out.push_back(in[i++]);
+            list(false);
+        }
+        if (i + 1 < in.size() && Is(in[i], "ORDER") && Is(in[i + 1], "BY")) {
+            out.push_back(in[i++]);
+            out.push_back(in[i++]);
+            list(true);
+        }
+        if (i < in.size() && !(Is(in[i], "ROWS") || Is(in[i], "RANGE"))) throw Unsupported{};
+        for (; i < in.size(); ++i) out.push_back(in[i]);  // the frame, as written
+        out.push_back(Op(")"));
+        return out;
+    }
+};
+
+// The top-level ranges [a, b) of t between commas.
+std::vector<std::pair<size_t, size_t>> Commas(const Toks& t, size_t a, size_t b) {
+    std::vector<std::pair<size_t, size_t>> parts;
+    int depth = 0;
+    size_t s = a;
+    for (size_t i = a; i < b; ++i) {
+        if (IsOp(t[i], "(")) ++depth;
+        if (IsOp(t[i], ")")) --depth;
+        if (depth == 0 && IsOp(t[i], ",")) {
+            parts.emplace_back(s, i);
+            s = i + 1;
+        }
+    }
+    if (b > s || !parts.empty()) parts.emplace_back(s, b);
+    return parts;
+}
+
+Col ColumnOf(const Node& n, std::string name, bool quoted) {
+    Col c;
+    c.name = std::move(name);
+    c.quoted = quoted;
+    c.ty = n.ty;
+    if (c.ty == Ty::Date) return c;
+    // ":data_final + 0.99999" is a date when the parameter is bound to one, ":d - :e" is not:
+    // each combination of date-bound parameters is typed once, here.
+    std::vector<int> binds;
+    Binds(n, binds);
+    if (binds.empty() || binds.size() > 8) return c;
+    for (uint32_t mask = 1; mask < (1u << binds.size()); ++mask) {
+        std::vector<int> dates;
+        for (size_t k = 0; k < binds.size(); ++k)
+            if (mask & (1u << k)) dates.push_back(binds[k]);
+        if (TypeOf(n, &dates) == Ty::Date) c.dateMasks.push_back(mask);
+    }
+    if (!c.dateMasks.empty()) c.dateIfParams = binds;
+    return c;
+}
+
+std::vector<Col> Reader::TableCols(const std::string& table, const Ctes& ctes, bool& known) const {
+    auto it = ctes.find(table);
+    if (it != ctes.end()) {
+        known = true;
+        return it->second;
+    }
+    std::vector<Col> cols;
+    if (cat_.columns)
+        for (const auto& [name, type] : cat_.columns(table)) cols.push_back(Col{name, TyOf(type), false, {}, {}});
+    known = !cols.empty();
+    return cols;
+}
+
+bool IsJoinWord(const Token& k) {
+    return Is(k, "JOIN") || Is(k, "INNER") || Is(k, "LEFT") || Is(k, "RIGHT") || Is(k, "FULL") || Is(k, "OUTER") ||
+           Is(k, "CROSS") || Is(k, "NATURAL");
+}
+
+Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope) {
+    // Sources first (the ON conditions are read once every source is known).
+    std::vector<std::variant<Toks, std::pair<size_t, size_t>>> pieces;
+    size_t k = 0;
+    auto aliasAt = [&](Source& s, Toks& out) {
+        if (k < t.size() && Is(t[k], "AS")) out.push_back(t[k++]);
+        if (k < t.size() && IsName(t[k]) && !IsReserved(t[k])) {
+            s.alias = NamePart(t[k]);
+            out.push_back(t[k++]);
+        }
+    };
+    while (k < t.size()) {
+        const Token& x = t[k];
+        Toks out;
+        if (IsOp(x, "(")) {
+            if (!(k + 1 < t.size() && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH")))) throw Unsupported{};
+            size_t close = MatchParen(t, k);
+            QueryText q = Query(Slice(t, k + 1, close - 1), outer, ctes);
+            out.push_back(x);
+            Append(out, q.toks);
+            out.push_back(t[close]);
+            k = close + 1;
+            Source s;
+            s.cols = std::move(q.cols);
+            s.known = q.complete;
+            aliasAt(s, out);
+            scope.sources.push_back(std::move(s));
+        } else if (Is(x, "ON")) {
+            out.push_back(x);
+            size_t s = ++k;
+            int depth = 0;
+            while (k < t.size()) {
+                if (IsOp(t[k], "(")) ++depth;
+                if (IsOp(t[k], ")")) --depth;
+                if (depth == 0 && (IsOp(t[k], ",") || IsJoinWord(t[k]))) break;
+                ++k;
+            }
+            pieces.emplace_back(std::move(out));
+            pieces.emplace_back(std::make_pair(s, k));
+            continue;
+        } else if (Is(x, "USING")) {
+            out.push_back(x);
+            ++k;
+            if (k >= t.size() || !IsOp(t[k], "(")) throw Unsupported{};
+            size_t close = MatchParen(t, k);
+            Append(out, Slice(t, k, close));
+            k = close + 1;
+        } else if (IsOp(x, ",") || IsJoinWord(x)) {
+            out.push_back(x);
+            ++k;
+        } else if (IsName(x) && !IsReserved(x)) {
+            std::string table = NamePart(x);
+            out.push_back(x);
+            ++k;
+            Source s;
+            if (k < t.size() && IsOp(t[k], "(")) {  // a table function
+                size_t close = MatchParen(t, k);
+                Toks args = Slice(t, k + 1, close - 1);
+                out.push_back(t[k]);
+                for (auto [a, b] : Commas(args, 0, args.size())) {
+                    if (a) out.push_back(args[a - 1]);
+                    Toks one = Slice(args, a, b - 1);
+                    Expr e(*this, one, outer, ctes);
+                    Append(out, Emit(*e.Whole()));
+                }
+                out.push_back(t[close]);
+                k = close + 1;
+            } else {
+                s.cols = TableCols(table, ctes, s.known);
+            }
+            size_t dot = table.rfind('.');
+            s.alias = Upper(dot == std::string::npos ? table : table.substr(dot + 1));
+            aliasAt(s, out);
+            scope.sources.push_back(std::move(s));
+        } else {
+            throw Unsupported{};
+        }
+        pieces.emplace_back(std::move(out));
+    }
+    Toks out;
+    for (auto& p : pieces) {
+        if (auto* toks = std::get_if<Toks>(&p)) {
+            Append(out, *toks);
+        } else {
+            auto [a, b] = std::get<std::pair<size_t, size_t>>(p);
+            Toks cond = Slice(t, a, b - 1);
+            Expr e(*this, cond, &scope, ctes);
+            Append(out, Emit(*e.Whole()));
+        }
+    }
+    return out;
+}
+
+QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
+                        const std::vector<std::pair<std::string, std::string>>* fit) {
+    if (t.empty() || !Is(t[0], "SELECT")) throw Unsupported{};
+    // Clause starts at the block's own level.
+    size_t fromAt = t.size(), whereAt = t.size(), groupAt = t.size(), havingAt = t.size(), orderAt = t.size(),
+           limitAt = t.size(), offsetAt = t.size();
+    int depth = 0;
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (IsOp(t[i], "(")) ++depth;
+        if (IsOp(t[i], ")")) --depth;
+        if (depth != 0 || t[i].kind != TokKind::Ident) continue;
+        if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
+        else if (Is(t[i], "WHERE") && whereAt == t.size()) whereAt = i;
+        else if (Is(t[i], "GROUP") && i + 1 < t.size() && Is(t[i + 1], "BY")) groupAt = i;
+        else if (Is(t[i], "HAVING")) havingAt = i;
+        else if (Is(t[i], "ORDER") && i + 1 < t.size() && Is(t[i + 1], "BY")) orderAt = i;
+        else if (Is(t[i], "LIMIT") && limitAt == t.size()) limitAt = i;
+        else if (Is(t[i], "OFFSET") && limitAt < i && offsetAt == t.size()) offsetAt = i;
+        else if (IsClauseWord(t[i]) && !Is(t[i], "FROM") && !Is(t[i], "WHERE")) throw Unsupported{};
+    }
+    std::vector<size_t> starts = {fromAt, whereAt, groupAt, havingAt, orderAt, limitAt, offsetAt};
+    auto endOf = [&](size_t at) {
+        size_t e = t.size();
+        for (size_t s : starts)
+            if (s > at && s < e) e = s;
+        return e;
+    };
+    QueryText q;
+    Scope scope;
+    scope.outer = outer;
+    Toks from;
+    if (fromAt < t.size()) {
+        from.push_back(t[fromAt]);
+        Append(from, From(Slice(t, fromAt + 1, endOf(fromAt) - 1), outer, ctes, scope));
+    }
+    // The select list.
+    size_t s = 1;
+    Toks head{t[0]};
+    if (s < t.size() && (Is(t[s], "DISTINCT") || Is(t[s], "ALL"))) head.push_back(t[s++]);
+    else if (s < t.size() && Is(t[s], "UNIQUE")) { head.push_back(Tk(TokKind::Ident, "DISTINCT", t[s].space)); ++s; }
+    size_t listEnd = std::min({fromAt, whereAt, groupAt, havingAt, orderAt, limitAt, offsetAt});
+    auto items = Commas(t, s, listEnd);
+    if (items.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+    size_t index = 0;
+    // A star's columns cannot be fitted one by one: the engine's own affinity stores them.
+    for (auto [a, b] : items)
+        if (b > a && IsOp(t[b - 1], "*")) fit = nullptr;
+    for (auto [a, b] : items) {
+        if (a > s) head.push_back(t[a - 1]);
+        if (a >= b) throw DatabaseError("ORA-00936: missing expression", 936);
+        Toks item = Slice(t, a, b - 1);
+        if (IsOp(item.back(), "*")) {
+            bool all = item.size() == 1;
+            if (!all && !(item.size() >= 3 && IsOp(item[item.size() - 2], "."))) throw Unsupported{};
+            std::string qual = all ? "" : NamePart(item[item.size() - 3]);
+            for (const auto& src : scope.sources) {
+                if (!all && src.alias != Upper(qual)) continue;
+                if (!src.known) q.complete = false;
+                if (q.complete) q.cols.insert(q.cols.end(), src.cols.begin(), src.cols.end());
+            }
+            Append(head, item);
+            index = q.cols.size();
+            continue;
+        }
+        Expr e(*this, item, &scope, ctes);
+        NodeP n = e.Parse();
+        std::string name;
+        bool quoted = false;
+        Toks alias;
+        if (e.PeekIs("AS")) alias.push_back(item[e.pos++]);
+        if (!e.AtEnd()) {
+            const Token& x = item[e.pos];
+            if (!IsName(x) || IsReserved(x)) throw Unsupported{};
+            name = NamePart(x);
+            quoted = x.kind == TokKind::QIdent;
+            alias.push_back(x);
+            ++e.pos;
+            if (!e.AtEnd()) throw Unsupported{};
+        } else if (!alias.empty()) {
+            throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
+        } else if (n->k == K::Column) {
+            name = NamePart(n->toks.back());
+            quoted = n->toks.back().kind == TokKind::QIdent;
+        }
+        Toks value;
+        if (fit) {
+            if (index >= fit->size()) throw DatabaseError("ORA-00913: too many values", 913);
+            const auto& [column, decl] = (*fit)[index];
+            value = Fit(*n, decl, column);
+        } else {
+            value = Emit(*n);
+        }
+        if (!value.empty()) value[0].space = item[0].space;
+        Append(head, value);
+        Append(head, alias);
+        if (q.complete) q.cols.push_back(ColumnOf(*n, name, quoted));
+        ++index;
+    }
+    q.toks = head;
+    Append(q.toks, from);
+    auto exprClause = [&](size_t at, size_t words) {
+        if (at >= t.size()) return;
+        for (size_t w = 0; w < words; ++w) q.toks.push_back(t[at + w]);
+        Toks part = Slice(t, at + words, endOf(at) - 1);
+        if (part.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+        Expr e(*this, part, &scope, ctes);
+        Append(q.toks, Emit(*e.Whole()));
+    };
+    exprClause(whereAt, 1);
+    auto listClause = [&](size_t at, bool order) {
+        if (at >= t.size()) return;
+        q.toks.push_back(t[at]);
+        q.toks.push_back(t[at + 1]);
+        size_t end = endOf(at);
+        // ORDER BY may name the select list's columns.
+        Scope withNames;
+        withNames.outer = &scope;
+        withNames.sources.push_back(Source{"", q.cols, true});
+        auto parts = Commas(t, at + 2, end);
+        if (parts.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+        for (auto [a, b] : parts) {
+            if (a > at + 2) q.toks.push_back(t[a - 1]);
+            Toks item = Slice(t, a, b - 1);
+            Expr e(*this, item, order ? &withNames : &scope, ctes);
+            Append(q.toks, Emit(*e.Parse()));
+            while (order && !e.AtEnd() && (e.PeekIs("ASC") || e.PeekIs("DESC") || e.PeekIs("NULLS") || e.PeekIs("FIRST") ||
+                                           e.PeekIs("LAST")))
+                q.toks.push_back(item[e.pos++]);
+            if (!e.AtEnd()) throw Unsupported{};
+        }
+    };
+    listClause(groupAt, false);
+    exprClause(havingAt, 1);
+    listClause(orderAt, true);
+    exprClause(limitAt, 1);
+    exprClause(offsetAt, 1);
+    return q;
+}
+
+QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
+                        const std::vector<std::pair<std::string, std::string>>* fit) {
+    if (t.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+    QueryText q;
+    size_t i = 0;
+    if (Is(t[0], "WITH")) {
+        q.toks.push_back(t[0]);
+        i = 1;
+        while (true) {
+            if (i + 2 >= t.size() || !IsName(t[i])) throw Unsupported{};
+            std::string name = NamePart(t[i]);
+            Append(q.toks, {t[i]});
+            ++i;
+            // name (a, b) AS (...): the list names the query's columns
+            std::vector<std::string> names;
+            if (IsOp(t[i], "(")) {
+                size_t close = MatchParen(t, i);
+                for (auto& a : SplitArgs(t, i, close)) {
+                    if (a.size() != 1 || !IsName(a[0])) throw DatabaseError("ORA-00904: invalid identifier", 904);
+                    names.push_back(NamePart(a[0]));
+                }
+                Append(q.toks, Slice(t, i, close));
+                i = close + 1;
+            }
+            if (i + 1 >= t.size() || !Is(t[i], "AS") || !IsOp(t[i + 1], "(")) throw Unsupported{};
+            size_t close = MatchParen(t, i + 1);
+            QueryText sub = Query(Slice(t, i + 2, close - 1), outer, ctes);
+            Append(q.toks, Slice(t, i, i + 1));
+            Append(q.toks, sub.toks);
+            q.toks.push_back(t[close]);
+            for (size_t k = 0; k < names.size() && k < sub.cols.size(); ++k) sub.cols[k].name = names[k];
+            ctes[name] = std::move(sub.cols);
+            i = close + 1;
+            if (i < t.size() && IsOp(t[i], ",")) { q.toks.push_back(t[i++]); continue; }
+            break;
+        }
+    }
+    // The branches of a compound query; the first one names and types the columns.
+    int depth = 0;
+    size_t s = i;
+    bool first = true;
+    auto branch = [&](size_t a, size_t b) {
+        QueryText one = Block(Slice(t, a, b - 1), outer, ctes, fit);
+        Append(q.toks, one.toks);
+        if (first) {
+            q.cols = std::move(one.cols);
+            q.complete = one.complete;
+        }
+        first = false;
+    };
+    for (size_t k = i; k < t.size(); ++k) {
+        if (IsOp(t[k], "(")) ++depth;
+        if (IsOp(t[k], ")")) --depth;
+        if (depth == 0 && (Is(t[k], "UNION") || Is(t[k], "EXCEPT") || Is(t[k], "INTERSECT"))) {
+            branch(s, k);
+            q.toks.push_back(t[k]);
+            s = k + 1;
+            if (s < t.size() && Is(t[s], "ALL")) q.toks.push_back(t[s++]);
+        }
+    }
+    branch(s, t.size());
+    return q;
+}
+
+// INSERT INTO t [(cols)] VALUES (...)[, (...)] | query: every value fits its column.
+Toks Reader::Insert(const Toks& t) {
+    if (t.size() < 4 || !Is(t[1], "INTO") || !IsName(t[2])) throw Unsupported{};
+    std::string table = NamePart(t[2]);
+    Toks out = Slice(t, 0, 2);
+    size_t k = 3;
+    std::vector<std::pair<std::string, std::string>> cols;
+    if (IsOp(t[k], "(")) {
+        size_t close = MatchParen(t, k);
+        for (auto& a : SplitArgs(t, k, close)) {
+            if (a.size() != 1 || !IsName(a[0])) throw Unsupported{};
+            std::string c = NamePart(a[0]);
+            cols.emplace_back(c, cat_.declType ? cat_.declType(table, c) : "");
+        }
+        Append(out, Slice(t, k, close));
+        k = close + 1;
+    } else if (cat_.columns) {
+        for (const auto& [name, type] : cat_.columns(table)) cols.emplace_back(name, type);
+    }
+    if (k >= t.size()) throw DatabaseError("ORA-00926: missing VALUES keyword", 926);
+    Scope none;
+    Ctes noCtes;
+    if (Is(t[k], "VALUES")) {
+        out.push_back(t[k++]);
+        while (k < t.size()) {
+            if (!IsOp(t[k], "(")) throw Unsupported{};
+            size_t close = MatchParen(t, k);
+            out.push_back(t[k]);
+            size_t index = 0;
+            for (auto [a, b] : Commas(t, k + 1, close)) {
+                if (a > k + 1) out.push_back(t[a - 1]);
+                Toks one = Slice(t, a, b - 1);
+                if (one.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+                Expr e(*this, one, &none, noCtes);
+                NodeP n = e.Whole();
+                if (index >= cols.size() && !cols.empty()) throw DatabaseError("ORA-00913: too many values", 913);
+                Toks v = index < cols.size() ? Fit(*n, cols[index].second, table + "." + cols[index].first) : Emit(*n);
+                Append(out, v);
+                ++index;
+            }
+            if (!cols.empty() && index < cols.size()) throw DatabaseError("ORA-00947: not enough values", 947);
+            out.push_back(t[close]);
+            k = close + 1;
+            if (k < t.size() && IsOp(t[k], ",")) { out.push_back(t[k++]); continue; }
+            if (k < t.size()) throw Unsupported{};
+        }
+        return out;
+    }
+    if (Is(t[k], "SELECT") || Is(t[k], "WITH")) {
+        for (auto& c : cols) c.first = table + "." + c.first;
+        QueryText q = Query(Slice(t, k, t.size() - 1), nullptr, {}, cols.empty() ? nullptr : &cols);
+        Append(out, q.toks);
+        return out;
+    }
+    throw Unsupported{};
+}
+
+// UPDATE t [alias] SET c = e, ... [WHERE ...] and DELETE FROM t [alias] [WHERE ...].
+Toks Reader::UpdateOrDelete(const Toks& t) {
+    bool update = Is(t[0], "UPDATE");
+    size_t k = update ? 1 : 2;
+    if (!update && (t.size() < 3 || !Is(t[1], "FROM"))) throw Unsupported{};
+    if (k >= t.size() || !IsName(t[k])) throw Unsupported{};
+    std::string table = NamePart(t[k]);
+    Toks out = Slice(t, 0, k);
+    ++k;
+    Scope scope;
+    Source src;
+    src.cols = TableCols(table, {}, src.known);
+    size_t dot = table.rfind('.');
+    std::string bare = dot == std::string::npos ? table : table.substr(dot + 1);
+    if (k < t.size() && Is(t[k], "AS")) ++k;
+    if (k < t.size() && IsName(t[k]) && !IsReserved(t[k])) {
+        src.alias = NamePart(t[k]);
+        out.push_back(Id("AS"));
+        out.push_back(t[k++]);
+    } else {
+        src.alias = Upper(bare);
+        // a schema table's bare name qualifies its columns, as Oracle reads it
+        if (dot != std::string::npos) { out.push_back(Id("AS")); out.push_back(Id(bare)); }
+    }
+    scope.sources.push_back(src);
+    Ctes none;
+    if (update) {
+        if (k >= t.size() || !Is(t[k], "SET")) throw Unsupported{};
+        out.push_back(t[k++]);
+        size_t whereAt = t.size();
+        int depth = 0;
+        for (size_t i = k; i < t.size(); ++i) {
+            if (IsOp(t[i], "(")) ++depth;
+            if (IsOp(t[i], ")")) --depth;
+            if (depth == 0 && Is(t[i], "WHERE")) { whereAt = i; break; }
+        }
+        for (auto [a, b] : Commas(t, k, whereAt)) {
+            if (a > k) out.push_back(t[a - 1]);
+            if (b < a + 3 || !IsName(t[a]) || !IsOp(t[a + 1], "=")) throw Unsupported{};
+            std::string column = NamePart(t[a]);
+            out.push_back(t[a]);
+            out.push_back(t[a + 1]);
+            Toks value = Slice(t, a + 2, b - 1);
+            Expr e(*this, value, &scope, none);
+            Append(out, Fit(*e.Whole(), cat_.declType ? cat_.declType(table, column) : "", table + "." + column));
+        }
+        k = whereAt;
+    }
+    if (k < t.size()) {
+        if (!Is(t[k], "WHERE")) throw Unsupported{};
+        out.push_back(t[k]);
+        Toks cond = Slice(t, k + 1, t.size() - 1);
+        if (cond.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+        Expr e(*this, cond, &scope, none);
+        Append(out, Emit(*e.Whole()));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
+    if (in.empty()) return false;
+    Reader r(cat);
+    struct Scoped {
+        explicit Scoped(TextBinds b) { g_textBinds = b; }
+        ~Scoped() { g_textBinds = {}; }
+    } scoped{paramCount >= 0 ? TextBinds{paramCount, &out.textBinds} : TextBinds{}};
+    try {
+        if (Is(in[0], "SELECT") || Is(in[0], "WITH")) {
+            QueryText q = r.Query(in, nullptr, {});
+            out.toks = std::move(q.toks);
+            out.complete = q.complete;
+            for (auto& c : q.cols)
+                out.cols.push_back(ResultColumn{c.name, c.ty == Ty::Date, c.quoted, c.dateIfParams, c.dateMasks});
+            return true;
+        }
+        if (Is(in[0], "INSERT")) { out.toks = r.Insert(in); return true; }
+        if (Is(in[0], "CREATE")) {
+            // CREATE [OR REPLACE] VIEW v AS query, CREATE TABLE t AS query: the query is read as any other
+            for (size_t k = 1; k + 1 < in.size(); ++k) {
+                if (IsOp(in[k], "(")) break;  // a column list: a plain table
+                if (Is(in[k], "AS") && (Is(in[k + 1], "SELECT") || Is(in[k + 1], "WITH"))) {
+                    out.toks = Slice(in, 0, k);
+                    Append(out.toks, r.Query(Slice(in, k + 1, in.size() - 1), nullptr, {}).toks);
+                    return true;
+                }
+            }
+        }
+        if (Is(in[0], "UPDATE") || Is(in[0], "DELETE")) { out.toks = r.UpdateOrDelete(in); return true; }
+    } catch (const Unsupported&) {
+        out = Output{};
+    }
+    return false;
+}
+
+}  // namespace db::dialect::tree

@@ -1,0 +1,38 @@
+// The typed expression tree of the dialect: a statement (queries, INSERT, UPDATE, DELETE) is read
+// into expressions that know their Oracle type (number, text, date), and the engine's text is
+// written back from them with Oracle's implicit conversions and the declared sizes of written columns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/db/dialect.h"
+#include "platform/db/dialect_tokens.h"
+
+namespace db::dialect::tree {
+
+struct ResultColumn {
+    std::string name;
+    bool date = false;
+    bool quoted = false;
+    std::vector<int> dateIfParams;   // parameters whose binding to a date can make it a date
+    std::vector<uint32_t> dateMasks;  // ... the sets of them (bit k: dateIfParams[k]) that do
+};
+
+struct Output {
+    detail::Toks toks;
+    std::vector<ResultColumn> cols;  // a query's result columns (complete == false: only the first ones)
+    bool complete = true;
+    // Binds read as text (concatenated, searched with LIKE, written into a text column): position
+    // paramCount + k + 1 carries parameter textBinds[k], a date as its NLS text.
+    std::vector<int> textBinds;
+};
+
+// Rewrites a statement whose names and binds are already mapped. False when the statement has a
+// shape the tree does not read (DDL, hierarchical queries...): the caller keeps its token passes.
+// Errors of the statement itself (a missing expression) are thrown as DatabaseError.
+// With paramCount < 0 every bind keeps its one position (statements of a block).
+bool Rewrite(const detail::Toks& in, const Catalog& cat, Output& out, int paramCount = -1);
+
+}  // namespace db::dialect::tree
