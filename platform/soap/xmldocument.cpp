@@ -284,7 +284,10 @@ private:
         to += " xmlns";
         if (prefix) to += ':', to += reinterpret_cast<const char*>(prefix);
         to += '=';
-        Quoted(to, Str(href));
+        // libxml2 keeps every '&' of a namespace name as "&#38;" (and nothing else so): back to '&'.
+        std::string uri(Str(href));
+        for (size_t at = 0; (at = uri.find("&#38;", at)) != std::string::npos; ++at) uri.replace(at, 5, "&");
+        Quoted(to, uri);
     }
     // Prefixes that an attribute value uses as a qualified name come along from outside too.
     void ValuePrefixes(xmlNode* n) {

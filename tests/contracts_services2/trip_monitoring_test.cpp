@@ -23,7 +23,7 @@ protected:
 
     // A result message of the service; `dataset` goes inside ReturnDataset.
     std::string Result(const char* root, const std::string& dataset) const {
-        return std::string("<r:") + root + " xmlns:r=\"" + ns + "\" xmlns:tns=\"urn:linhas\">" +
+        return std::string("<r:") + root + " xmlns:r=\"" + ns + "\" xmlns:tns=\"urn:linhas\" xmlns:d=\"urn:d&amp;e\">" +
                "<r:ReturnID>7</r:ReturnID><r:ReturnDescription>ok</r:ReturnDescription>" +
                "<r:ReturnDataset>" + dataset + "</r:ReturnDataset></r:" + root + ">";
     }
@@ -202,6 +202,9 @@ TEST_F(TripMonitoring, SchemaTextIsWrittenOutAsItIsRead) {
         {"comments and processing instructions stay", "<schema><!-- nota --><?pi dados?><?vazio?></schema>",
          "<schema><!-- nota --><?pi dados?><?vazio?></schema>"},
         {"layout between elements stays", "<schema>\n  <t/>\n</schema>", "<schema>\n  <t/>\n</schema>"},
+        {"an outside namespace name with '&' reads back as itself",
+         "<schema><n:t xmlns:n=\"urn:a&#38;b\"/><d:t/></schema>",
+         "<schema xmlns:d=\"urn:d&amp;e\"><n:t xmlns:n=\"urn:a&amp;b\"/><d:t/></schema>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
