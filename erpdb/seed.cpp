@@ -5,10 +5,13 @@
 #include "erpdb/seed.h"
 
 #include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -613,7 +616,7 @@ private:
         auto& nfe = Ins("DRAVO_NFE.ITEM_NOTA", "ID_ITEM_NOTA,CFOP,NCM,CHAVE_ACESSO");
         auto& ped = Ins("DRAVO_VEN.PEDIDO",
                         "SEQUENCIAL_PEDIDO,CODIGO_EMPRESA,CODIGO_CLIENTE,CODIGO_REPRESENTANTE,SEQUENCIAL_CATEGORIA_PEDIDO,"
-                        "SEQUENCIAL_TABELA_PRECO,CODIGO_INDICE,DATA_EMISSAO,DATA_FATURAMENTO,ROMANEIO");
+                        "SEQUENCIAL_TABELA_PRECO,CODIGO_INDICE,DATA_EMISSAO,DATA_FATURAMENTO,SEQUENCIAL_ROMANEIO");
         auto& itp = Ins("DRAVO_VEN.ITEM_PEDIDO",
                         "SEQUENCIAL_ITEM_PEDIDO,SEQUENCIAL_PEDIDO,SEQUENCIAL_PRODUTO,QUANTIDADE,PESO,VALOR_UNITARIO,COMISSAO");
 
@@ -1004,9 +1007,13 @@ DemoStats SeedDemo(sqlite3* db, const DemoOptions& options) {
 DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options) {
     CheckOptions(options);
     namespace fs = std::filesystem;
-    std::string tmp = path + ".tmp";
+    // A name of its own beside the target: two seeds of one file never write into each other's.
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        throw rtl::Exception("Não foi possível criar a base " + path + ": " + std::error_code(errno, std::generic_category()).message());
+    ::close(fd);
     std::error_code ec;
-    fs::remove(tmp, ec);
     sqlite3* db = nullptr;
     if (sqlite3_open(tmp.c_str(), &db) != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "sem memória";
@@ -1036,8 +1043,9 @@ DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options
     fs::remove(path + "-shm", ec);
     fs::rename(tmp, path, ec);
     if (ec) {
+        const std::string why = ec.message();  // before the clean-up reuses ec
         fs::remove(tmp, ec);
-        throw rtl::Exception("Não foi possível gravar a base " + path + ": " + ec.message());
+        throw rtl::Exception("Não foi possível gravar a base " + path + ": " + why);
     }
     return stats;
 }

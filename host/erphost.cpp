@@ -16,5 +16,9 @@ int main(int argc, char** argv) {
         std::cerr << "erphost: " << e.what() << "\n" << host::HostUsage() << "\n";
         return 2;
     }
+    if (options.help) {
+        std::cout << host::HostHelp() << "\n";
+        return 0;
+    }
     return host::RunHost(options, std::cerr);
 }

@@ -3,11 +3,33 @@
 
 #include <exception>
 
+#include "platform/rtl/plugin_abi.h"
+
 namespace host {
 
 const char* HostUsage() {
     return "uso: erphost [--db ARQUIVO] --lib BIBLIOTECA [--entry NOME [--modal|--modeless]]... "
-           "[--lang 1|2|3] [--user NOME] [--script ARQUIVO] [--out PASTA [--png N]]";
+           "[--lang 1|2|3] [--company N] [--user NOME] [--script ARQUIVO] [--out PASTA [--png N]] | --help";
+}
+
+std::string HostHelp() {
+    return std::string(HostUsage()) +
+           "\n"
+           "  --db ARQUIVO      banco de dados (sem ela, demo.db em --out ou na pasta atual, criado no primeiro uso)\n"
+           "  --lib BIBLIOTECA  biblioteca de relatórios a carregar (librelvendas.so, librelcontabil.so)\n"
+           "  --entry NOME      ponto de entrada a chamar (Ex_...); pode repetir-se, chamados em ordem\n"
+           "  --modal           o --entry anterior é modal (o padrão)\n"
+           "  --modeless        o --entry anterior não é modal\n"
+           "  --lang 1|2|3      idioma: 1 português, 2 espanhol, 3 inglês\n"
+           "  --company N       empresa da sessão (DEFAULT COMPANY; 1 sem a opção)\n"
+           "  --user NOME       usuário do banco (sem ela, ERPHOST_USER do ambiente)\n"
+           "  --script ARQUIVO  roteiro de passos do usuário; passos não executados fazem a execução falhar\n"
+           "  --out PASTA       pasta das páginas, PDFs e imagens gerados\n"
+           "  --png N           com --out, as N primeiras páginas de cada demonstrativo de vendas visualizado em PNG\n"
+           "  --help            mostra esta ajuda\n"
+           "Ambiente (nunca mostrados): ERPHOST_USER, ERPHOST_PASSWORD, ERPHOST_ROLE_PASSWORD (senha do papel\n"
+           "DRAVO_USER que o banco confere); RELP_DB_SERVER, RELP_DB_USER, RELP_DB_PASSWORD, RELP_ROLE_PASSWORD\n"
+           "(a conexão própria das bibliotecas).";
 }
 
 HostOptions ParseHostOptions(const std::vector<std::string>& args) {
@@ -20,13 +42,18 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
                 throw UsageError("a opção " + a + " exige um valor");
             return args[++i];
         };
-        if (a == "--db") {
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--db") {
             o.db = value();
             sawDb = true;
         } else if (a == "--lib") {
             o.lib = value();
         } else if (a == "--entry") {
-            o.entries.push_back({value(), true});
+            const std::string& name = value();
+            if (name == rtl::kDBSyncExport || name == rtl::kLibExitExport)
+                throw UsageError(name + " é uma exportação da própria biblioteca, não um ponto de entrada");
+            o.entries.push_back({name, true});
         } else if (a == "--modal" || a == "--modeless") {
             if (o.entries.empty()) throw UsageError("a opção " + a + " deve vir depois de --entry");
             o.entries.back().modal = a == "--modal";
@@ -35,6 +62,11 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
             if (v != "1" && v != "2" && v != "3")
                 throw UsageError("idioma inválido: " + v + " (1 português, 2 espanhol, 3 inglês)");
             o.language = v[0] - '0';
+        } else if (a == "--company") {
+            const std::string& v = value();
+            if (v.find_first_not_of("0123456789") != std::string::npos || v.size() > 9)
+                throw UsageError("empresa inválida: " + v + " (um código numérico)");
+            o.company = v;
         } else if (a == "--user") {
             o.user = value();
         } else if (a == "--script") {
@@ -55,6 +87,7 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
             throw UsageError("opção desconhecida: " + a);
         }
     }
+    if (o.help) return o;
     if (o.lib.empty()) throw UsageError("falta a biblioteca (--lib)");
     if (o.pngPages > 0 && o.out.empty()) throw UsageError("a opção --png exige a pasta de saída (--out)");
     if (sawDb && o.db.empty()) throw UsageError("a opção --db exige um valor");

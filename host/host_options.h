@@ -1,5 +1,5 @@
 // The host's command line: erphost --db FILE --lib PATH [--entry NAME --modal|--modeless]...
-// [--lang 1|2|3] [--user NAME] [--script FILE] [--out DIR [--png N]].
+// [--lang 1|2|3] [--company N] [--user NAME] [--script FILE] [--out DIR [--png N]], or --help.
 #pragma once
 
 #include <stdexcept>
@@ -18,6 +18,8 @@ struct HostOptions {
     std::string lib;
     std::vector<EntryCall> entries;  // called in this order
     int language = 0;       // 0: no LANGUAGE row
+    std::string company = "1";  // DEFAULT COMPANY
+    bool help = false;      // --help: print the usage and run nothing
     std::string user;       // empty: ERPHOST_USER from the environment, else the connection's default
     std::string script;
     std::string out;
@@ -31,7 +33,10 @@ public:
 };
 
 // Reads argv[1..]; --modal / --modeless apply to the --entry before them (modal by default).
+// The library's own exports (DBSync, LibExit) are no entry points.
 HostOptions ParseHostOptions(const std::vector<std::string>& args);
 const char* HostUsage();
+// The usage with a line on each option, for --help.
+std::string HostHelp();
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "host/erp_objects.h"
 #include "host/plugin_library.h"
@@ -46,7 +47,8 @@ std::string ProcessEnv(const char* name) {
 int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     namespace fs = std::filesystem;
     // A library's own interface may play the script: it finds the file here before DBSync.
-    if (!o.script.empty()) ::setenv("RELP_SCRIPT", o.script.c_str(), 1);
+    if (!o.script.empty()) ::setenv(rtl::kScriptEnv, o.script.c_str(), 1);
+    ::unsetenv(rtl::kScriptPendingEnv);
     if (!o.script.empty() && !Readable(o.script)) {
         log << "erphost: não foi possível ler o roteiro " << o.script << "\n";
         return 2;
@@ -107,6 +109,7 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
         values.user = connection->User();
         values.password = env("ERPHOST_PASSWORD");
         values.language = o.language;
+        values.company = o.company;
         std::vector<SessionParam> params = BuildSessionParams(values);
         WriteSessionRows(*connection, params);
         log << "erphost: " << params.size() << " parâmetros de sessão gravados\n";
@@ -122,7 +125,7 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     }
     if (ok && !o.script.empty()) {
         if (PlayScript(o.script)) log << "erphost: roteiro " << o.script << " entregue à interface\n";
-        else log << "erphost: roteiro " << o.script << " entregue à biblioteca (RELP_SCRIPT)\n";
+        else log << "erphost: roteiro " << o.script << " entregue à biblioteca\n";
     }
     // 4. The entry points, one at a time, with the modal flag in the second slot.
     for (size_t i = 0; ok && i < entries.size(); ++i) {
@@ -135,6 +138,16 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     if (!Call(rtl::kLibExitExport, log, [&] { (void)libexit(); })) ok = false;
     lib.reset();
     log << "erphost: biblioteca descarregada\n";
+    // A script with steps left over means the run did not do what it was asked to.
+    const std::string pendentes = ProcessEnv(rtl::kScriptPendingEnv);
+    if (!pendentes.empty()) {
+        size_t n = 0;
+        for (char c : pendentes) n += c == '\n';
+        log << "erphost: roteiro " << o.script << " incompleto: " << n << (n == 1 ? " passo não executado" : " passos não executados") << "\n";
+        std::istringstream passos(pendentes);
+        for (std::string passo; std::getline(passos, passo);) log << "  " << passo << "\n";
+        ok = false;
+    }
     return ok ? 0 : 1;
 }
 

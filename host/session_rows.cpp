@@ -16,7 +16,7 @@ namespace {
 
 std::string Fill(std::string text, const SessionValues& v) {
     const std::map<std::string, const std::string*> vars = {
-        {"${DB}", &v.database}, {"${USER}", &v.user}, {"${PASSWORD}", &v.password}, {"${COMPANY}", &v.company}};
+        {"${DB}", &v.database}, {"${USER}", &v.user}, {"${PASSWORD}", &v.password}};
     for (const auto& [key, val] : vars)
         for (size_t p = text.find(key); p != std::string::npos; p = text.find(key, p + val->size()))
             text.replace(p, key.size(), *val);
@@ -35,6 +35,7 @@ std::vector<SessionParam> BuildSessionParams(const SessionValues& values) {
         out.push_back({table.Names(i), Fill(table.ValueFromIndex(i), values)});
     }
     if (values.language) out.push_back({"LANGUAGE", std::to_string(values.language)});
+    out.push_back({"DEFAULT COMPANY", values.company});
     return out;
 }
 

@@ -1,5 +1,5 @@
 // The "*BDE*" rows the host writes into dravo.dravo_session of its own connection before DBSync:
-// the connection parameters in order, then LANGUAGE when one was chosen.
+// the connection parameters in order, then LANGUAGE when one was chosen, then DEFAULT COMPANY.
 #pragma once
 
 #include <string>

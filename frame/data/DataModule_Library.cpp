@@ -11,6 +11,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/variant.h"
 #include "platform/ui/application.h"
+#include "platform/ui/services.h"
 
 namespace frame {
 
@@ -72,6 +73,7 @@ TDataModule_Library::TDataModule_Library(ui::Component* owner) : ui::DataModule(
 }
 
 TDataModule_Library::~TDataModule_Library() {
+    ui::GetServices().packTexts = nullptr;
     if (&i18n::MainDispatcher() == &siLangDispatcher_Main) i18n::SetMainDispatcher(nullptr);
     if (RegisteredDatabase() == &Database1) RegisterDatabase(nullptr);
 }
@@ -85,6 +87,10 @@ void TDataModule_Library::DataModuleCreate() {
     cxLocalizer.LoadFromFile(file.string());
     cxLocalizer.SetLanguageIndex(1);
     cxLocalizer.SetActive(true);
+    // The pack's grids and date edits read their texts from here from now on.
+    ui::GetServices().packTexts = [this](const std::string& key, const std::string& fallback) {
+        return cxLocalizer.Active() ? cxLocalizer.Text(key, fallback) : fallback;
+    };
 }
 
 void TDataModule_Library::Database1AfterConnect(TDatabase& database) {

@@ -18,6 +18,9 @@ inline constexpr const char* kEnvServerName = "RELP_DB_SERVER";       // SERVER 
 inline constexpr const char* kEnvUserName = "RELP_DB_USER";           // USER NAME
 inline constexpr const char* kEnvPassword = "RELP_DB_PASSWORD";       // PASSWORD
 inline constexpr const char* kEnvRolePassword = "RELP_ROLE_PASSWORD"; // password of role DRAVO_USER
+// What the database itself expects of SET ROLE: the same setting the host gives the connections it
+// opens on that database (the stand-in engine checks the role password per connection).
+inline constexpr const char* kEnvServerRolePassword = "ERPHOST_ROLE_PASSWORD";
 
 class TDataModule_Library : public ui::DataModule {
 public:

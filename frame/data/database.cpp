@@ -2,7 +2,10 @@
 // statically into each plug-in), so the two plug-ins of one host never see each other's module.
 #include "frame/data/database.h"
 
+#include "frame/data/DataModule_Library.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/db/connection.h"
@@ -94,6 +97,8 @@ void TDatabase::Open() {
     db::ConnectionSettings settings;
     const std::string user = ParamValue("USER NAME");
     if (!user.empty()) settings.user = user;
+    // The database's own check of SET ROLE: a deployment setting, never a built-in value.
+    if (const char* role = std::getenv(kEnvServerRolePassword)) settings.rolePassword = role;
     own_ = db::Connection::Open(server, settings);
     handle_ = own_.get();
     if (AfterConnect) {

@@ -32,13 +32,13 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(ui::Component* owner) : TF_PesquisaPalavr
 }
 
 rtl::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                                      pgStyle Style, const std::string& OrderField) {
+                                      pgStyle Style, const std::string& OrderField, const VinculosPesquisa& binds) {
     FechaConsulta fecha{Query};
-    return CampoEscolhido(Abre(SQL, DefaultField, DefaultOperator, Style, OrderField), ResultField);
+    return CampoEscolhido(Abre(SQL, DefaultField, DefaultOperator, Style, OrderField, binds), ResultField);
 }
 
 int TF_PesquisaGlobal5::Abre(const std::string& SQL, int DefaultField, int DefaultOperator, pgStyle Style,
-                             const std::string& OrderField) {
+                             const std::string& OrderField, const VinculosPesquisa& binds) {
     Query->Close();
     db::SqlLines& sql = Query->Query().SQL();
     sql.Clear();
@@ -49,6 +49,7 @@ int TF_PesquisaGlobal5::Abre(const std::string& SQL, int DefaultField, int Defau
     sql.Add(frame::pesquisa::kMarcaOrderBy);
     std::string ordem = frame::pesquisa::Apara(OrderField);
     if (!ordem.empty()) sql.Add("ORDER BY " + frame::pesquisa::Aspas(ordem));
+    for (const auto& [nome, valor] : binds) Query->Query().ParamByName(nome).SetAsVariant(valor);
     Query->Open();
     campos_ = frame::pesquisa::NomesCampos(Query->Query());
     // A quoted name that is no column would sort by a constant without a word from the database.

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/forms/pesquisa_base.h"
 #include "platform/rtl/variant.h"
+
+// Values a caller's select names as parameters (name without the colon, value).
+using VinculosPesquisa = std::vector<std::pair<std::string, rtl::Variant>>;
 
 // List only, or list with the search panel.
 enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
@@ -21,9 +25,10 @@ public:
     ui::DBGrid* DBGrid1;
 
     // The value of field ResultField (from 1) of the row chosen with OK; Null on cancel or without
-    // a row. DefaultField and DefaultOperator count from 1; OrderField may be empty.
+    // a row. DefaultField and DefaultOperator count from 1; OrderField may be empty. `binds` are
+    // the values of the select's own parameters; they stay bound while the user filters and sorts.
     rtl::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
-                      const std::string& OrderField);
+                      const std::string& OrderField, const VinculosPesquisa& binds = {});
 
     void FormShow(ui::Component* sender);
     void QueryAfterOpen(db::Query& dataSet);
@@ -39,7 +44,8 @@ public:
 
 protected:
     // Steps of Open up to the modal show; returns the modal result. Open reads the result from it.
-    int Abre(const std::string& SQL, int DefaultField, int DefaultOperator, pgStyle Style, const std::string& OrderField);
+    int Abre(const std::string& SQL, int DefaultField, int DefaultOperator, pgStyle Style, const std::string& OrderField,
+             const VinculosPesquisa& binds = {});
     // A search that found exactly one row confirms it.
     virtual void AcertoUnico() { B_OK->Click(); }
 

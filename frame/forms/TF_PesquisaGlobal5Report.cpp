@@ -2,6 +2,8 @@
 // search rebuilds the base query with the filter and the active flag, ticks stay in the cache.
 #include "frame/forms/TF_PesquisaGlobal5Report.h"
 
+#include "platform/ui/render.h"
+
 #include <algorithm>
 
 #include "platform/rtl/exception.h"
@@ -110,10 +112,19 @@ std::unique_ptr<rtl::TStringList> TF_PesquisaGlobal5Report::Open() {
         // With a flag column (the query's last) this hides the last bound column.
         for (int c = multi ? 0 : 1; c <= kUltimaColunaDados; ++c) colunas[static_cast<size_t>(c)]->Visible = c < n;
         ColunasLarguraAutomatica = lista.size() <= 3;
-        if (!ColunasLarguraAutomatica) {
+        // Every look-up sets every width anew, so none carries over from the one before.
+        std::vector<ui::GridColumn*> visiveis;
+        for (int c = 1; c <= kUltimaColunaDados; ++c)
+            if (colunas[static_cast<size_t>(c)]->Visible) visiveis.push_back(colunas[static_cast<size_t>(c)]);
+        if (ColunasLarguraAutomatica) {
+            // A few columns share the grid's width (less the tick column's).
+            int livre = ui::ControlBounds(*cxGrid1).w - 2 - (grdColunSelecionado->Visible ? grdColunSelecionado->Width : 0);
+            for (size_t k = 0; k < visiveis.size(); ++k)
+                visiveis[k]->Width = livre / static_cast<int>(visiveis.size()) +
+                                     (k + 1 == visiveis.size() ? livre % static_cast<int>(visiveis.size()) : 0);
+        } else {
             // Each column as wide as its longest text (title or cell), at about 7 pixels a character.
-            for (int c = 1; c <= kUltimaColunaDados; ++c) {
-                ui::GridColumn* col = colunas[static_cast<size_t>(c)];
+            for (ui::GridColumn* col : visiveis) {
                 size_t largura = col->Title.size();
                 db::Query& q = Query->Query();
                 if (db::Field* f = q.FindField(col->FieldName))

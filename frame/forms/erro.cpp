@@ -2,6 +2,12 @@
 // inconsistency road of "CTB_ONLINE" errors.
 #include "frame/forms/erro.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
 #include "frame/forms/base_forms5.h"
 #include "frame/forms/inconsistencia.h"
 #include "platform/rtl/exception.h"
@@ -41,14 +47,27 @@ TF_Erro::TF_Erro(ui::Component* owner) : ui::Form(owner) {
     Copiarinformaestcnicas1 = Need<ui::MenuItem>(*this, "Copiarinformaestcnicas1");
 }
 
+namespace {
+// The class of an exception without its namespaces, for an error that carries no text.
+std::string NomeDaClasse(const std::exception& e) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> nome(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), std::free);
+    std::string s = status == 0 && nome ? nome.get() : typeid(e).name();
+    const size_t p = s.rfind("::");
+    return p == std::string::npos ? s : s.substr(p + 2);
+}
+}  // namespace
+
 void TF_Erro::Translate(ui::Component*, const std::exception& E) {
-    const std::string M = E.what();
-    if (M.find("CTB_ONLINE") == std::string::npos) ShowUserMessage(M);
-    else ListInconsistencies();
+    std::string M = E.what();
+    if (M.empty()) M = NomeDaClasse(E);  // a blank form tells the user nothing
+    if (M.find("CTB_ONLINE") == std::string::npos) ShowUserMessage(M, "");
+    else ListInconsistencies(M);
 }
 
-void TF_Erro::ShowUserMessage(const std::string& M) {
-    sMensagemTecnica = M;
+void TF_Erro::ShowUserMessage(const std::string& M, const std::string& segundo) {
+    // A later failure never replaces the error the user met: support finds it after the original.
+    sMensagemTecnica = segundo.empty() ? M : M + "\n" + segundo;
     std::string shown;
     try {
         ui::Owned<ui::QueryComponent> q(new ui::QueryComponent(this));
@@ -57,10 +76,11 @@ void TF_Erro::ShowUserMessage(const std::string& M) {
         q->Query().ParamByName("1").SetAsString(M);
         q->Open();
         shown = q->Query().FieldByName("mensagem").AsString();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The look-up failed (no database, the function raised): the user still sees the original
         // error rather than losing it to the second one.
         shown = M;
+        sMensagemTecnica += std::string("\n") + e.what();
     }
     Memo1->SetText(shown);
     if (IsModal() || Visible()) {
@@ -71,8 +91,14 @@ void TF_Erro::ShowUserMessage(const std::string& M) {
     ShowModal();
 }
 
-void TF_Erro::ListInconsistencies() {
-    ExecuteBlock(this, std::string("BEGIN") + "  DRAVO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;" + "END;");
+void TF_Erro::ListInconsistencies(const std::string& M) {
+    try {
+        ExecuteBlock(this, std::string("BEGIN") + "  DRAVO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;" + "END;");
+    } catch (const std::exception& e) {
+        // Nothing was recorded to list: the accounting error itself is shown, as any other.
+        ShowUserMessage(M, e.what());
+        return;
+    }
     TF_ProcessarContabilizacaoInconsistencia* list = nullptr;
     struct CleanUp {
         TF_Erro* self;

@@ -32,8 +32,9 @@ public:
     const std::string& MensagemTecnica() const { return sMensagemTecnica; }
 
 private:
-    void ShowUserMessage(const std::string& message);
-    void ListInconsistencies();
+    // The user message of M; `segundo` is a later failure kept in the technical text.
+    void ShowUserMessage(const std::string& M, const std::string& segundo);
+    void ListInconsistencies(const std::string& M);
     std::string sMensagemTecnica;
 };
 

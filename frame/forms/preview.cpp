@@ -74,9 +74,10 @@ void TF_Preview::NumEdit1Enter(ui::Component*) {
 
 void TF_Preview::NumEdit1Exit(ui::Component*) {
     if (!ppViewer1.Rendered()) return;
-    ppViewer1.GotoPage(static_cast<int>(NumEdit1->Value()));
+    double typed = NumEdit1->Value();
+    ppViewer1.GotoPage(typed);
     // A page number outside the report went to the nearest page: the box shows where we are.
-    if (static_cast<int>(NumEdit1->Value()) != ppViewer1.AbsolutePageNo()) NumEdit1->SetValue(ppViewer1.AbsolutePageNo());
+    if (typed != static_cast<double>(ppViewer1.AbsolutePageNo())) NumEdit1->SetValue(ppViewer1.AbsolutePageNo());
 }
 
 void TF_Preview::NumEdit1KeyDown(ui::Component* sender, ui::Key& key, unsigned shift) {
@@ -148,6 +149,10 @@ void InstallReportDevices() {
         rq.copies = job.copies;
         rq.fromPage = job.fromPage;
         rq.toPage = job.toPage;
+        if (job.pageCount > 0) {
+            rq.minPage = 1;
+            rq.maxPage = job.pageCount;
+        }
         int idx = job.printerIndex >= 0 ? job.printerIndex : report::DefaultPrinterIndex();
         if (idx >= 0 && idx < static_cast<int>(printers.size())) rq.printer = printers[static_cast<size_t>(idx)];
         if (!ui::ExecutePrintDialog(rq)) return false;

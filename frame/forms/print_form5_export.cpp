@@ -95,7 +95,11 @@ void TF_Print_Form5::exportar_excel2(db::Query& Q_Registro, const std::string& c
                     auto col = static_cast<lxw_col_t>(c);
                     if (f.IsNull() && f.DataType() != db::FieldType::String) continue;
                     switch (f.DataType()) {
-                        case db::FieldType::Float: Check(worksheet_write_number(ws, row, col, f.AsFloat(), nullptr)); break;
+                        // A 64-bit integer (an invoice number) is a float to the database layer: a number.
+                        case db::FieldType::Float:
+                        case db::FieldType::LargeInt:
+                            Check(worksheet_write_number(ws, row, col, f.AsFloat(), nullptr));
+                            break;
                         case db::FieldType::Integer:
                             Check(worksheet_write_number(ws, row, col, static_cast<double>(f.AsInteger()), nullptr));
                             break;

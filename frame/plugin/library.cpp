@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/data/DataModule_Library.h"
 #include "frame/data/U_RotinasBanco.h"
@@ -71,8 +72,28 @@ void InicializaBiblioteca() {
     rtl::DefaultFormatSettings().ShortDateFormat = "dd/mm/yyyy";
 }
 
-void CarregaBiblioteca(std::initializer_list<void (*)()> registros) {
+namespace {
+
+std::vector<void (*)()>& Desfazer() {
+    static std::vector<void (*)()> passos;
+    return passos;
+}
+bool carregada = false;
+
+// At process exit the library's static objects are destroyed before its unload routine would run
+// (which is how it runs at dlclose); this object, made after them, unloads first in both cases.
+struct DescargaNaSaida {
+    ~DescargaNaSaida() { DescarregaBiblioteca(); }
+};
+
+}  // namespace
+
+void CarregaBiblioteca(std::initializer_list<void (*)()> registros, std::initializer_list<void (*)()> desfazer) {
+    Desfazer().assign(desfazer.begin(), desfazer.end());
+    carregada = true;
     FixaBibliotecasDoSistema();
+    // A loaded plug-in opens exported files on the desktop; the tests keep their recording opener.
+    ui::App().GetServices().opener = std::make_unique<ui::DesktopOpener>();
     try {
         for (void (*registra)() : registros) registra();
         InicializaBiblioteca();
@@ -81,12 +102,16 @@ void CarregaBiblioteca(std::initializer_list<void (*)()> registros) {
     } catch (...) {
         FalhaCarga() = "erro desconhecido";
     }
+    static DescargaNaSaida descarga;
+    (void)descarga;
 }
 
-void DescarregaBiblioteca(std::initializer_list<void (*)()> desfazer) {
+void DescarregaBiblioteca() {
+    if (!carregada) return;
+    carregada = false;
     try {
         FinalizaBiblioteca();
-        for (void (*desfaz)() : desfazer) desfaz();
+        for (void (*desfaz)() : Desfazer()) desfaz();
     } catch (...) {
         // Nothing may escape an unload; the process keeps running the host.
     }

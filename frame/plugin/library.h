@@ -15,10 +15,13 @@ namespace frame {
 void InicializaBiblioteca();
 
 // The library initialiser's whole work, in order: the given registrations, then the start-up.
-// Nothing may escape a library initialiser, so a failure is kept and raised by DBSync.
-void CarregaBiblioteca(std::initializer_list<void (*)()> registros);
-// The unload's whole work: FinalizaBiblioteca, then the given undo steps in the order given.
-void DescarregaBiblioteca(std::initializer_list<void (*)()> desfazer);
+// Nothing may escape a library initialiser, so a failure is kept and raised by DBSync. The undo
+// steps are kept for DescarregaBiblioteca.
+void CarregaBiblioteca(std::initializer_list<void (*)()> registros, std::initializer_list<void (*)()> desfazer);
+// The unload's whole work, once: FinalizaBiblioteca, then the undo steps in the order given. It
+// runs at unload, or at process exit for a library that is never unloaded, before the library's
+// static objects are destroyed.
+void DescarregaBiblioteca();
 
 // Takes over the host's open connection (slot two; slots one and three are ignored).
 void DBSync(void* unused1, void* handle, void* unused3);

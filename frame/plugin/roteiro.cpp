@@ -1,7 +1,6 @@
 // The scripted user that the host hands over through RELP_SCRIPT (see roteiro.h).
 #include "frame/plugin/roteiro.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "platform/rtl/exception.h"
+#include "platform/rtl/plugin_abi.h"
 #include "platform/ui/script.h"
 
 namespace frame {
@@ -20,7 +20,7 @@ std::unique_ptr<ui::ScriptedUser>& Roteiro() {
 }  // namespace
 
 void AnexaRoteiro() {
-    const char* caminho = std::getenv("RELP_SCRIPT");
+    const char* caminho = std::getenv(rtl::kScriptEnv);
     if (!caminho || !*caminho || Roteiro()) return;
     std::ifstream in(caminho, std::ios::binary);
     if (!in) throw rtl::Exception(std::string("Não foi possível ler o roteiro ") + caminho);
@@ -30,11 +30,12 @@ void AnexaRoteiro() {
     Roteiro()->Attach();
 }
 
-void DesanexaRoteiro(const char* biblioteca) {
+void DesanexaRoteiro() {
     if (Roteiro() && !Roteiro()->Finished()) {
-        // The host's log shows how far its script got.
-        std::fprintf(stderr, "%s: roteiro incompleto (%zu passos restantes)\n", biblioteca, Roteiro()->Remaining());
-        for (const auto& t : Roteiro()->Transcript()) std::fprintf(stderr, "  %s\n", t.c_str());
+        // The host fails its run naming these; the process environment is what both sides share.
+        std::string pendentes;
+        for (const auto& passo : Roteiro()->RemainingSteps()) pendentes += passo + "\n";
+        ::setenv(rtl::kScriptPendingEnv, pendentes.c_str(), 1);
     }
     Roteiro().reset();
 }

@@ -1,10 +1,10 @@
 // The host's --script file (RELP_SCRIPT), played by the library's own forms while it is loaded:
-// attached after DBSync, detached at LibExit with a word on stderr when steps were left over.
+// attached after DBSync, detached at LibExit, leaving the steps never played for the host.
 #pragma once
 
 namespace frame {
 
 void AnexaRoteiro();
-void DesanexaRoteiro(const char* biblioteca);
+void DesanexaRoteiro();
 
 }  // namespace frame

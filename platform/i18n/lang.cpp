@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/ui/form.h"
+
 namespace i18n {
 
 namespace {
@@ -44,7 +46,10 @@ std::vector<TextEntry> ParseTextTable(std::string_view data) {
         e.line = n;
         e.component = fields[0].substr(0, dot);
         e.property = fields[0].substr(dot + 1);
-        for (size_t i = 0; i < 3; ++i) e.texts[i] = i + 1 < fields.size() && !fields[i + 1].empty() ? fields[i + 1] : fields[1];
+        for (size_t i = 0; i < 3; ++i) {
+            e.given[i] = i + 1 < fields.size() && !fields[i + 1].empty();
+            e.texts[i] = e.given[i] ? fields[i + 1] : fields[1];
+        }
         out.push_back(std::move(e));
     }
     return out;
@@ -94,6 +99,8 @@ Translator::~Translator() {
 void Translator::AddTable(std::string_view data) {
     auto table = ParseTextTable(data);
     entries_.insert(entries_.end(), table.begin(), table.end());
+    // A table is added while its form is being built: its handlers' components may not exist yet.
+    ui::Form::LoadingScope loading(Owner() ? Owner()->OwnerForm() : nullptr);
     Apply(language_);
 }
 

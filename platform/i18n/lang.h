@@ -26,6 +26,7 @@ struct TextEntry {
     std::string component;
     std::string property;
     std::string texts[3];
+    bool given[3] = {false, false, false};  // the table has its own text for that language
     int line = 0;
 };
 

@@ -68,20 +68,25 @@ void SetOptions(PangoContext* context, bool unroundedMetrics, bool monochrome) {
     cairo_font_options_destroy(fo);
 }
 
-void UnroundedMetrics(PangoLayout* layout) {
-    SetOptions(pango_layout_get_context(layout), true, false);
+// Measures are taken in points: hinted metrics or rounded glyph positions would put every advance
+// on a whole point and make a figure look narrower or wider than the PDF draws it.
+PangoLayout* MeasuringLayout(cairo_t* cr) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout), o);
+    pango_context_set_round_glyph_positions(pango_layout_get_context(layout), FALSE);
+    cairo_font_options_destroy(o);
     pango_layout_context_changed(layout);
+    return layout;
 }
 
 struct LayoutCache {
     // One pango context for measuring, on a tiny image surface in points.
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = [this] {
-        PangoLayout* l = pango_cairo_create_layout(cr);
-        UnroundedMetrics(l);
-        return l;
-    }();
+    PangoLayout* layout = MeasuringLayout(cr);
     ~LayoutCache() {
         g_object_unref(layout);
         cairo_destroy(cr);
@@ -387,34 +392,100 @@ cairo_surface_t* RenderSurface(const Document& doc, int page, double dpi, double
     return s;
 }
 
+// A layout of the text as DrawPage draws it through pango (width in mm, wrapped or not).
+PangoLayout* SetUp(LayoutCache& cache, std::string_view text, const Font& font, double widthMm, bool wrap) {
+    PangoFontDescription* d = Describe(font);
+    pango_layout_set_font_description(cache.layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(cache.layout, text.data(), static_cast<int>(text.size()));
+    pango_layout_set_width(cache.layout, wrap ? static_cast<int>(widthMm * kPtPerMm * PANGO_SCALE) : -1);
+    pango_layout_set_wrap(cache.layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_attributes(cache.layout, nullptr);
+    return cache.layout;
+}
 }  // namespace
 
 double MeasureTextHeight(const std::string& text, const Font& font, double widthMm, bool wrap) {
     thread_local LayoutCache cache;
-    PangoFontDescription* d = Describe(font);
-    pango_layout_set_font_description(cache.layout, d);
-    pango_font_description_free(d);
-    pango_layout_set_text(cache.layout, text.empty() ? " " : text.c_str(), -1);
-    pango_layout_set_width(cache.layout, wrap ? static_cast<int>(widthMm * kPtPerMm * PANGO_SCALE) : -1);
-    pango_layout_set_wrap(cache.layout, PANGO_WRAP_WORD_CHAR);
     int w = 0, h = 0;
-    pango_layout_get_size(cache.layout, &w, &h);
+    pango_layout_get_size(SetUp(cache, text.empty() ? std::string_view(" ") : std::string_view(text), font, widthMm, wrap), &w, &h);
     return static_cast<double>(h) / PANGO_SCALE / kPtPerMm;
 }
 
 double MeasureTextWidth(const std::string& text, const Font& font) {
     thread_local LayoutCache cache;
-    PangoFontDescription* d = Describe(font);
-    pango_layout_set_font_description(cache.layout, d);
-    pango_font_description_free(d);
-    pango_layout_set_text(cache.layout, text.c_str(), -1);
-    pango_layout_set_width(cache.layout, -1);
     int w = 0, h = 0;
-    pango_layout_get_size(cache.layout, &w, &h);
+    pango_layout_get_size(SetUp(cache, text, font, 0, false), &w, &h);
     return static_cast<double>(w) / PANGO_SCALE / kPtPerMm;
 }
 
-std::string ResolvedFamily(const std::string& name) { return Family(name); }
+size_t FitTextLines(const std::string& text, const Font& font, double widthMm, double maxHeightMm, double& usedMm) {
+    thread_local LayoutCache cache;
+    PangoLayout* layout = SetUp(cache, text, font, widthMm, true);
+    usedMm = 0;
+    size_t bytes = 0;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        double bottom = static_cast<double>(logical.y + logical.height) / PANGO_SCALE / kPtPerMm;
+        if (bottom > maxHeightMm + 1e-6) break;
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        bytes = static_cast<size_t>(line->start_index + line->length);
+        usedMm = bottom;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    return std::min(bytes, text.size());
+}
+
+std::string ResolvedFamily(const Font& font) {
+    thread_local LayoutCache cache;
+    PangoContext* context = pango_layout_get_context(cache.layout);
+    PangoFontDescription* d = Describe(font);
+    PangoFont* pf = pango_font_map_load_font(pango_context_get_font_map(context), context, d);
+    pango_font_description_free(d);
+    if (!pf) return {};
+    PangoFontDescription* got = pango_font_describe(pf);
+    std::string family = pango_font_description_get_family(got) ? pango_font_description_get_family(got) : "";
+    pango_font_description_free(got);
+    g_object_unref(pf);
+    return family;
+}
+
+std::vector<TextInk> InkBoxes(const Document& doc, int page) {
+    thread_local LayoutCache cache;
+    std::vector<TextInk> out;
+    const Page& p = doc.pages.at(static_cast<size_t>(page));
+    for (size_t i = 0; i < p.items.size(); ++i) {
+        const Item& it = p.items[i];
+        if (it.kind != ItemKind::Text) continue;
+        std::string_view text = p.Text(it);
+        if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
+        bool wrap = it.flags & 1;
+        PangoLayout* layout = SetUp(cache, text, doc.FontAt(it.font), it.w, wrap);
+        pango_layout_set_alignment(layout, it.align == Align::Center  ? PANGO_ALIGN_CENTER
+                                           : it.align == Align::Right ? PANGO_ALIGN_RIGHT
+                                                                      : PANGO_ALIGN_LEFT);
+        PangoRectangle ink, logical;
+        pango_layout_get_extents(layout, &ink, &logical);
+        double x = it.x;
+        if (!wrap) {
+            double tw = static_cast<double>(logical.width) / PANGO_SCALE / kPtPerMm;
+            if (it.align == Align::Right) x += it.w - tw;
+            else if (it.align == Align::Center) x += (it.w - tw) / 2;
+        }
+        TextInk t;
+        t.item = i;
+        t.x = x + static_cast<double>(ink.x) / PANGO_SCALE / kPtPerMm;
+        t.y = it.y + static_cast<double>(ink.y) / PANGO_SCALE / kPtPerMm;
+        t.w = static_cast<double>(ink.width) / PANGO_SCALE / kPtPerMm;
+        t.h = static_cast<double>(ink.height) / PANGO_SCALE / kPtPerMm;
+        t.start = x + static_cast<double>(logical.x) / PANGO_SCALE / kPtPerMm;
+        out.push_back(t);
+    }
+    pango_layout_set_alignment(cache.layout, PANGO_ALIGN_LEFT);
+    return out;
+}
 
 void WriteAtomically(const std::string& path, const std::function<void(const std::string&)>& write) {
     namespace fs = std::filesystem;

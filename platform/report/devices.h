@@ -31,8 +31,22 @@ struct Bitmap {
 double MeasureTextHeight(const std::string& text, const Font& font, double widthMm, bool wrap);
 // Width in mm of a one-line text in the face the devices draw it with.
 double MeasureTextWidth(const std::string& text, const Font& font);
-// The family list the devices resolve a layout's font name to ("Arial" is Liberation Sans).
-std::string ResolvedFamily(const std::string& name);
+
+// How much of a wrapped text fits in maxHeightMm: the bytes of its whole lines that fit, and their
+// height in usedMm (the continuation of a memo on the next page starts after those bytes).
+size_t FitTextLines(const std::string& text, const Font& font, double widthMm, double maxHeightMm, double& usedMm);
+
+// The family the devices actually draw a layout font with ("Arial" is drawn as Liberation Sans).
+std::string ResolvedFamily(const Font& font);
+
+// Where each text run of a page puts ink, measured with the font it is drawn with (mm, unclipped),
+// and where its first glyph cell starts (a right-aligned figure must not start left of its box).
+struct TextInk {
+    size_t item = 0;  // index in the page's items
+    double x = 0, y = 0, w = 0, h = 0;
+    double start = 0;
+};
+std::vector<TextInk> InkBoxes(const Document& doc, int page);
 
 void WritePdf(const Document& doc, const std::string& path, int fromPage = 0, int toPage = 0);
 void WritePng(const Document& doc, int page, const std::string& path, double dpi = 96, double zoom = 1.0);

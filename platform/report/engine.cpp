@@ -57,7 +57,19 @@ private:
         Report* report;
         Group* group;
         double xoff;
+        bool headerEmitted = false;  // only a header already out is repeated on a later page
     };
+    // A page-reset calc's state before the current record was added, kept until that record's band
+    // is placed: a page break in between gives the record to the new page, not the old footer.
+    struct PendingCalc {
+        Element* e;
+        double sum, min, max;
+        long count;
+        bool has;
+        double value;
+    };
+    std::vector<PendingCalc> pendingPage_;
+    void RestorePending(bool reapply);
 
     Report& root_;
     int passes_;
@@ -130,6 +142,9 @@ private:
     void StartPage(const std::vector<char>* reprint);
     void FinishPage();
     void FlushBuffer(size_t from);
+    bool SplitSlice(Slice& s, double cut, Slice& rest);
+    void NoteHeader(const Slice& s);
+    void CheckFields(Report& r, Pipeline* p);
     void AddText(Slice& s, float x, float y, float w, float h, const Font& f, Align a, bool wrap,
                  const std::string& text);
 };
@@ -152,7 +167,11 @@ std::shared_ptr<Document> Engine::Run() {
         active_.clear();
         pageCountItems_.clear();
         bandNames_.clear();
-        if (Pipeline* p = PipelineOf(root_)) p->Open(pass_ > 1);
+        pendingPage_.clear();
+        if (Pipeline* p = PipelineOf(root_)) {
+            p->Open(pass_ > 1);
+            if (pass_ == 1) CheckFields(root_, p);
+        }
         RunReport(root_, 0);
         if (!pageOpen_) StartPage(nullptr);
         FinishPage();
@@ -173,14 +192,26 @@ std::shared_ptr<Document> Engine::Run() {
 
 void Engine::RunReport(Report& r, double xoff) {
     Pipeline* p = PipelineOf(r);
-    if (&r != &root_ && p) p->Open(false);
+    if (&r != &root_ && p) {
+        p->Open(false);
+        CheckFields(r, p);
+    }
     ResetCalcs(r, "");
+    // A sub-report's title and column titles stay with its first row: buffered until it is out.
+    bool keepHead = &r != &root_;
+    auto releaseHead = [&] {
+        if (!keepHead) return;
+        keepHead = false;
+        if (--bufferDepth_ == 0) FlushBuffer(0);
+    };
+    if (keepHead) ++bufferDepth_;
     PrintBand(r, r.title.get(), xoff);
     if (!p) {
         // Without a dataset every enabled band prints once.
         for (size_t g = 0; g < r.groups.size(); ++g) StartGroup(r, g, xoff);
         PrintBand(r, r.detail.get(), xoff);
         for (auto& sd : r.subDetails) PrintBand(r, sd.get(), xoff);
+        releaseHead();
         for (size_t g = r.groups.size(); g-- > 0;) EndGroup(r, g, xoff);
         PrintBand(r, r.summary.get(), xoff);
         return;
@@ -200,6 +231,7 @@ void Engine::RunReport(Report& r, double xoff) {
             Accumulate(r);
             PrintBand(r, r.detail.get(), xoff);
             for (auto& sd : r.subDetails) PrintBand(r, sd.get(), xoff);
+            releaseHead();
             if (rec >= n || rec >= p->RecordCount()) break;
             p->MoveTo(rec + 1);
             size_t changed = G;
@@ -220,6 +252,7 @@ void Engine::RunReport(Report& r, double xoff) {
         }
         for (size_t g = r.groups.size(); g-- > 0;) EndGroup(r, g, xoff);
     }
+    releaseHead();
     PrintBand(r, r.summary.get(), xoff);
 }
 
@@ -252,11 +285,9 @@ void ForEachElement(std::vector<std::unique_ptr<Element>>& els, F&& f) {
         ForEachElement(e->children, f);
     }
 }
+// Every band of a report, in the order the layout lists them.
 template <typename F>
-void ForEachBandElement(Report& r, F&& f) {
-    auto band = [&](std::unique_ptr<Band>& b) {
-        if (b) ForEachElement(b->elements, f);
-    };
+void ForEachBand(Report& r, F&& band) {
     band(r.title);
     band(r.pageHeader);
     band(r.detail);
@@ -267,6 +298,12 @@ void ForEachBandElement(Report& r, F&& f) {
         band(g.header);
         band(g.footer);
     }
+}
+template <typename F>
+void ForEachBandElement(Report& r, F&& f) {
+    ForEachBand(r, [&](std::unique_ptr<Band>& b) {
+        if (b) ForEachElement(b->elements, f);
+    });
 }
 }  // namespace
 
@@ -291,9 +328,12 @@ void Engine::Accumulate(Report& r) {
         });
         it = calcs_.emplace(&r, std::move(list)).first;
     }
+    pendingPage_.clear();  // a record whose band never printed stays where it was counted
     for (auto& [ep, p] : it->second) {
         Element& e = *ep;
+        bool page = e.resetGroup == "page";
         if (e.func == CalcFunc::Count) {
+            if (page) pendingPage_.push_back({&e, e.calcSum, e.calcMin, e.calcMax, e.calcCount, false, 0});
             ++e.calcCount;
             continue;
         }
@@ -301,12 +341,61 @@ void Engine::Accumulate(Report& r) {
         rtl::Variant v = p->Value(e.dataField);
         if (v.IsNullOrEmpty()) continue;
         double d = v.ToDouble();
+        if (page) pendingPage_.push_back({&e, e.calcSum, e.calcMin, e.calcMax, e.calcCount, true, d});
         if (e.calcCount == 0) e.calcMin = e.calcMax = d;
         e.calcMin = std::min(e.calcMin, d);
         e.calcMax = std::max(e.calcMax, d);
         e.calcSum += d;
         ++e.calcCount;
     }
+}
+
+void Engine::RestorePending(bool reapply) {
+    for (PendingCalc& pc : pendingPage_) {
+        Element& e = *pc.e;
+        if (!reapply) {
+            e.calcSum = pc.sum, e.calcMin = pc.min, e.calcMax = pc.max, e.calcCount = pc.count;
+            continue;
+        }
+        if (pc.has) {
+            if (e.calcCount == 0) e.calcMin = e.calcMax = pc.value;
+            e.calcMin = std::min(e.calcMin, pc.value);
+            e.calcMax = std::max(e.calcMax, pc.value);
+            e.calcSum += pc.value;
+        }
+        ++e.calcCount;
+    }
+}
+
+void Engine::CheckFields(Report& r, Pipeline* p) {
+    if (!p || !p->Active()) return;
+    auto check = [&](const Band* b, const Element& e) {
+        if (e.dataField.empty()) return;
+        bool reads = e.kind == ElementKind::DBText || e.kind == ElementKind::DBMemo || e.kind == ElementKind::DBImage ||
+                     (e.kind == ElementKind::Calc && e.func != CalcFunc::Count);
+        if (!reads) return;
+        Pipeline* ep = p;
+        if (!e.pipeline.empty()) {
+            ep = root_.FindPipeline(e.pipeline);
+            if (!ep)
+                throw rtl::Exception("Layout " + root_.name + ", banda " + b->name + ", elemento " + e.name +
+                                     ": pipeline desconhecido \"" + e.pipeline + "\"");
+            if (!ep->Active()) return;  // read only while its dataset is open
+        }
+        if (!ep->HasField(e.dataField))
+            throw rtl::Exception("Layout " + root_.name + ", banda " + b->name + ", elemento " + e.name + ": o campo " +
+                                 e.dataField + " não é retornado por " + (e.pipeline.empty() ? r.pipelineName : e.pipeline));
+    };
+    std::function<void(const Band*, const std::vector<std::unique_ptr<Element>>&)> walk =
+        [&](const Band* b, const std::vector<std::unique_ptr<Element>>& els) {
+            for (auto& e : els) {
+                check(b, *e);
+                walk(b, e->children);
+            }
+        };
+    ForEachBand(r, [&](const std::unique_ptr<Band>& b) {
+        if (b) walk(b.get(), b->elements);
+    });
 }
 
 // ---------------------------------------------------------------- bands
@@ -669,11 +758,25 @@ void Engine::Emit(Slice& s) {
     }
     if (bufferDepth_ > 0) {
         for (const Active& a : active_)
-            s.reprint.push_back(a.group->header && a.group->header->visible && a.group->reprintHeader ? 1 : 0);
+            s.reprint.push_back(a.headerEmitted && a.group->header && a.group->header->visible && a.group->reprintHeader
+                                    ? 1 : 0);
         buffer_.push_back(s);
+        pendingPage_.clear();
+        NoteHeader(s);
         return;
     }
     Place(s);
+    pendingPage_.clear();
+    NoteHeader(s);
+}
+
+void Engine::NoteHeader(const Slice& s) {
+    if (!s.band || s.band->kind != BandKind::GroupHeader) return;
+    for (size_t i = active_.size(); i-- > 0;)
+        if (active_[i].group->header.get() == s.band) {
+            active_[i].headerEmitted = true;
+            return;
+        }
 }
 
 void Engine::FlushBuffer(size_t from) {
@@ -688,11 +791,87 @@ void Engine::FlushBuffer(size_t from) {
 }
 
 void Engine::Place(Slice& s) {
-    if (!pageOpen_) StartPage(s.reprint.empty() ? nullptr : &s.reprint);
-    if (pageHasBody_ && y_ + s.height > BodyBottom() + 1e-6) StartPage(s.reprint.empty() ? nullptr : &s.reprint);
+    const std::vector<char>* reprint = s.reprint.empty() ? nullptr : &s.reprint;
+    if (!pageOpen_) StartPage(reprint);
+    if (y_ + s.height > BodyBottom() + 1e-6) {
+        // A slice taller than a whole page body (a long memo) is cut at the body's foot and goes on;
+        // anything else that does not fit starts a new page.
+        double top = root_.page.marginTop;
+        Slice rest;
+        while (y_ + s.height > BodyBottom() + 1e-6 && s.height > BodyBottom() - top + 1e-6 &&
+               SplitSlice(s, BodyBottom() - y_, rest)) {
+            PlaceRaw(s, y_);
+            pageHasBody_ = true;
+            StartPage(reprint);
+            s = std::move(rest);
+            rest = Slice();
+        }
+        if (pageHasBody_ && y_ + s.height > BodyBottom() + 1e-6) StartPage(reprint);
+    }
     PlaceRaw(s, y_);
     y_ += s.height;
     pageHasBody_ = true;  // an oversized slice still prints, once, on a fresh page
+}
+
+bool Engine::SplitSlice(Slice& s, double cut, Slice& rest) {
+    // Only wrapped texts that cross the cut can continue; the rest of the slice is moved below it.
+    if (cut <= 0 || !s.deferred.empty()) return false;
+    // The page ends after the last whole line of the first text that crosses the cut.
+    auto crosses = [&](const Item& it) {
+        return it.kind == ItemKind::Text && (it.flags & 1) && it.y < cut && it.y + it.h > cut + 1e-6;
+    };
+    double lineCut = cut;
+    bool crossing = false;
+    for (const Item& it : s.items)
+        if (crosses(it)) {
+            double used = 0;
+            FitTextLines(std::string(std::string_view(s.text).substr(it.a, it.b)), doc_->FontAt(it.font), it.w, cut - it.y,
+                         used);
+            lineCut = std::min(lineCut, it.y + used);
+            crossing = true;
+        }
+    if (!crossing) return false;
+    Slice head;
+    head.band = rest.band = s.band;
+    head.reprint = rest.reprint = s.reprint;
+    head.body = rest.body = s.body;
+    double restHeight = 0;
+    for (const Item& it : s.items) {
+        std::string_view t = std::string_view(s.text).substr(it.kind == ItemKind::Text ? it.a : 0,
+                                                             it.kind == ItemKind::Text ? it.b : 0);
+        auto add = [](Slice& into, Item item, std::string_view text) {
+            if (item.kind == ItemKind::Text) {
+                item.a = static_cast<uint32_t>(into.text.size());
+                item.b = static_cast<uint32_t>(text.size());
+                into.text += text;
+            }
+            into.items.push_back(item);
+        };
+        if (it.y + it.h <= lineCut + 1e-6 || (it.kind != ItemKind::Text && it.y < lineCut)) {
+            add(head, it, t);  // a box or line that spans the cut stays where it starts
+        } else if (!crosses(it)) {
+            Item moved = it;
+            moved.y = std::max(0.0f, moved.y - static_cast<float>(lineCut));
+            restHeight = std::max(restHeight, static_cast<double>(moved.y + moved.h));
+            add(rest, moved, t);
+        } else {
+            double used = 0;
+            size_t n = FitTextLines(std::string(t), doc_->FontAt(it.font), it.w, cut - it.y, used);
+            Item first = it, second = it;
+            first.h = static_cast<float>(cut - it.y);
+            add(head, first, t.substr(0, n));
+            std::string_view tail = t.substr(n);
+            while (!tail.empty() && (tail.front() == '\n' || tail.front() == ' ')) tail.remove_prefix(1);
+            second.y = 0;
+            second.h = std::max(0.0f, it.h - static_cast<float>(used));
+            restHeight = std::max(restHeight, static_cast<double>(second.h));
+            add(rest, second, tail);
+        }
+    }
+    head.height = cut;
+    rest.height = std::max(restHeight, s.height - lineCut);
+    s = std::move(head);
+    return true;
 }
 
 void Engine::PlaceRaw(Slice& s, double y) {
@@ -726,7 +905,11 @@ void Engine::PlaceRaw(Slice& s, double y) {
 }
 
 void Engine::StartPage(const std::vector<char>* reprint) {
-    if (pageOpen_) FinishPage();
+    if (pageOpen_) {
+        // The record in hand goes with its band: the old page's footer does not see it.
+        if (!pendingPage_.empty()) RestorePending(false);
+        FinishPage();
+    }
     Page p;
     p.width = root_.page.paperWidth;
     p.height = root_.page.paperHeight;
@@ -737,14 +920,15 @@ void Engine::StartPage(const std::vector<char>* reprint) {
     y_ = root_.page.marginTop;
     for (auto& a : active_) ResetCalcs(*a.report, "page");
     ResetCalcs(root_, "page");
+    RestorePending(true);
     ++direct_;
     PrintBand(root_, root_.pageHeader.get(), 0);
     // Group headers of the groups still open are repeated, outer first.
     std::vector<Active> act = active_;
     for (size_t i = 0; i < act.size(); ++i) {
         Group* g = act[i].group;
-        bool show = reprint && i < reprint->size() ? (*reprint)[i] != 0
-                                                    : g->header && g->header->visible && g->reprintHeader;
+        bool show = reprint ? i < reprint->size() && (*reprint)[i] != 0
+                            : act[i].headerEmitted && g->header && g->header->visible && g->reprintHeader;
         if (pageNumber_ > 1 && show && g->header) {
             bool wasVisible = g->header->visible;
             g->header->visible = true;

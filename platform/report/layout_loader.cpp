@@ -2,6 +2,8 @@
 // fonts inherit the report's default font, and every misspelt key is an error that names it.
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -207,6 +209,23 @@ std::unique_ptr<Band> ReadBand(const Ctx& pc, const json& j, BandKind kind, Repo
     b->dynamic = Bool(j, "dynamic", false);
     if (j.contains("elements"))
         for (const json& ej : j["elements"]) b->elements.push_back(ReadElement(c, ej, owner));
+    // A band of fixed height prints what lies inside it: an element hanging below would overprint
+    // the next band.
+    if (!b->dynamic) {
+        std::function<void(const std::vector<std::unique_ptr<Element>>&)> inside =
+            [&](const std::vector<std::unique_ptr<Element>>& els) {
+                for (const auto& e : els) {
+                    if (e->top < -0.01 || e->top + e->height > b->height + 0.01) {
+                        char buf[96];
+                        std::snprintf(buf, sizeof buf, "%.2f a %.2f mm, banda de %.2f mm", e->top, e->top + e->height,
+                                      b->height);
+                        Fail(c, "elemento " + e->name + " fora da banda (" + buf + ")");
+                    }
+                    inside(e->children);
+                }
+            };
+        inside(b->elements);
+    }
     return b;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -140,7 +141,20 @@ bool RunPrintDialog(PrintJob& job) {
     return fn(job, Printers());
 }
 
+void CheckPageRange(int fromPage, int toPage, int pageCount) {
+    if (fromPage == 0 && toPage == 0) return;
+    int last = toPage == 0 ? pageCount : toPage;
+    int first = fromPage == 0 ? 1 : fromPage;
+    if (first < 1 || last > pageCount || first > last) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "Intervalo de páginas inválido: %d a %d (o relatório tem %d páginas)", fromPage,
+                      toPage, pageCount);
+        throw rtl::Exception(buf);
+    }
+}
+
 void SendToPrinter(const Document& doc, const PrintJob& job) {
+    CheckPageRange(job.fromPage, job.toPage, static_cast<int>(doc.pages.size()));
     std::vector<std::string> list = Printers();
     int index = job.printerIndex >= 0 ? job.printerIndex : DefaultPrinterIndex();
     if (index < 0 || index >= static_cast<int>(list.size()))

@@ -27,7 +27,11 @@ struct PrintJob {
     std::string fileName;          // PDF written when printing to file
     std::string title;             // the print-job name
     bool allowPrintToFile = false;
+    int pageCount = 0;  // the document's pages, the bound of the dialog's range (0: not known)
 };
+
+// Refuses a page range outside the document (0 to 0 is every page).
+void CheckPageRange(int fromPage, int toPage, int pageCount);
 
 // The print dialog: edits the job, returns false when the user cancels.
 using PrintDialogFn = std::function<bool(PrintJob&, const std::vector<std::string>& printers)>;

@@ -187,6 +187,9 @@ void Report::Print() {
             job.fileName = settings.printFileName;
             job.title = settings.title;
             job.allowPrintToFile = settings.allowPrintToFile;
+            // Prepared first, so the dialog offers only the pages there are.
+            Prepare();
+            job.pageCount = PreparedPageCount();
             if (settings.showPrintDialog && !RunPrintDialog(job)) return;
             settings.printerIndex = job.printerIndex;
             settings.copies = job.copies;
@@ -194,7 +197,6 @@ void Report::Print() {
             settings.toPage = job.toPage;
             settings.printToFile = job.printToFile;
             settings.printFileName = job.fileName;
-            Prepare();
             SendToPrinter(*prepared_, job);
             return;
         }

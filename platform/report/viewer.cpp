@@ -44,6 +44,12 @@ void Viewer::GotoPage(int n) {
     SetStatus("Página " + std::to_string(page_) + " de " + std::to_string(count));
 }
 
+void Viewer::GotoPage(double n) {
+    int count = PageCount();
+    if (count == 0) return;
+    GotoPage(!(n >= 1) ? 1 : n >= static_cast<double>(count) ? count : static_cast<int>(n));
+}
+
 void Viewer::SetZoomSetting(ZoomSetting z) {
     zoom_ = z;
     Layout();

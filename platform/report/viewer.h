@@ -40,6 +40,9 @@ public:
 
     // Page moves are kept inside the report: out-of-range numbers go to the nearest page.
     void GotoPage(int n);
+    // A page number as typed: above the last (beyond the integer range too) is the last page,
+    // 0 or less the first.
+    void GotoPage(double n);
     void FirstPage() { GotoPage(1); }
     void PriorPage() { GotoPage(page_ - 1); }
     void NextPage() { GotoPage(page_ + 1); }

@@ -15,4 +15,8 @@ typedef int (*TLibExitProc)(void);
 namespace rtl {
 inline constexpr const char* kDBSyncExport = "DBSync";
 inline constexpr const char* kLibExitExport = "LibExit";
+// The host's --script reaches a library in this environment variable; at LibExit the library
+// leaves the steps it never played, one a line, in the second, and the host fails the run.
+inline constexpr const char* kScriptEnv = "RELP_SCRIPT";
+inline constexpr const char* kScriptPendingEnv = "RELP_SCRIPT_PENDENTE";
 }  // namespace rtl

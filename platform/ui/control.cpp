@@ -59,11 +59,16 @@ bool Control::EnabledChain() const {
 void Control::SetText(const std::string& s) {
     if (s == text_) return;
     text_ = s;
-    Changed();
+    if (TextIsValue()) Changed();
+}
+
+bool Control::Loading() const {
+    const Form* f = OwnerForm();
+    return f != nullptr && f->Loading();
 }
 
 void Control::Changed() {
-    if (OnChange) OnChange(this);
+    if (OnChange && !Loading()) OnChange(this);
 }
 
 bool Control::CanFocus() const { return AcceptsFocus() && Showing() && EnabledChain(); }

@@ -66,7 +66,10 @@ public:
     const std::string& Caption() const { return text_; }
     void SetCaption(const std::string& s) { SetText(s); }
     const std::string& Text() const { return text_; }
+    // Only a control whose text is its value (an edit, a combo box) fires OnChange on a new text;
+    // a new caption is no change of what the user entered.
     virtual void SetText(const std::string& s);
+    virtual bool TextIsValue() const { return false; }
     // What a person sees in the control now (an edit may show a formatted value).
     virtual std::string DisplayText() const { return text_; }
 
@@ -94,7 +97,9 @@ public:
     void ResolveReferences(Component& root) override;
 
 protected:
-    virtual void Changed();  // fires OnChange
+    virtual void Changed();  // fires OnChange, except while the form is being loaded
+    // The owner form is loading its data or texts: no handler may run yet.
+    bool Loading() const;
     std::string text_;
 
 private:

@@ -310,6 +310,7 @@ CheckBox::CheckBox(Component* owner) : Control(owner) { TabStop = true; Width = 
 void CheckBox::SetChecked(bool v) {
     if (v == checked_) return;
     checked_ = v;
+    if (Loading()) return;
     Control::Click();
     Changed();
 }
@@ -481,27 +482,18 @@ bool DateEdit::HasDate() const {
     return ParseDate(text_, d);
 }
 
-void DateEdit::SetDate(rtl::TDateTime d) {
-    SetText(d == 0 ? std::string() : DateText(rtl::DateOf(d)));
-    lastGood_ = text_;
-}
+void DateEdit::SetDate(rtl::TDateTime d) { SetText(d == 0 ? std::string() : DateText(rtl::DateOf(d))); }
 
 void DateEdit::Today() { SetDate(rtl::DateOf(rtl::Now())); }
 
-void DateEdit::DoEnter() {
-    lastGood_ = text_;
-    Edit::DoEnter();
-}
+void DateEdit::DoEnter() { Edit::DoEnter(); }
 
 bool DateEdit::DoExit() {
+    // A mistyped date stays as typed (Date() is 0 meanwhile), so the run's own check names it
+    // instead of another period being printed; a good one is written out in full.
     rtl::TDateTime d = 0;
-    if (!text_.empty() && !ParseDate(text_, d)) {
-        Beep();
-        SetText(lastGood_);
-    } else if (!text_.empty()) {
-        SetText(DateText(d));
-    }
-    lastGood_ = text_;
+    if (!text_.empty() && ParseDate(text_, d)) SetText(DateText(d));
+    else if (!text_.empty()) Beep();
     return Edit::DoExit();
 }
 

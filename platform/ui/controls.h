@@ -52,6 +52,7 @@ public:
     void PasteFromClipboard();
 
     void SetText(const std::string& s) override;  // caret to the end, no selection
+    bool TextIsValue() const override { return true; }
     std::string DisplayText() const override;
 
     void DoEnter() override;
@@ -176,6 +177,7 @@ class ComboBox : public Control, public ItemList {
 public:
     explicit ComboBox(Component* owner = nullptr);
     const char* ClassName() const override { return "TComboBox"; }
+    bool TextIsValue() const override { return true; }
     bool AcceptsFocus() const override { return true; }
     ComboStyle Style = ComboStyle::DropDown;
     int ItemIndex() const { return itemIndex_; }
@@ -205,9 +207,6 @@ public:
     void DoEnter() override;
     bool DoExit() override;
     bool SetProperty(const std::string& name, const std::string& value) override;
-
-private:
-    std::string lastGood_;
 };
 
 class Panel : public Control {

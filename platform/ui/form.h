@@ -44,6 +44,19 @@ public:
     // Runs OnCreate; CreateForm calls it once the whole object (and its form data) exists.
     void DoCreate();
 
+    // While form data or a text table is being applied, change handlers do not run: the
+    // components they use may not be bound yet (a translation applied inside a constructor).
+    bool Loading() const { return loading_ > 0; }
+    class LoadingScope {
+    public:
+        explicit LoadingScope(Form* f) : f_(f) { if (f_) ++f_->loading_; }
+        ~LoadingScope() { if (f_) --f_->loading_; }
+        LoadingScope(const LoadingScope&) = delete;
+        LoadingScope& operator=(const LoadingScope&) = delete;
+    private:
+        Form* f_;
+    };
+
     // Focus. Setting a control runs the old control's exit (which may keep the focus) and the
     // new one's enter; nullptr clears it (only the exit runs). Returns whether the focus moved.
     Control* ActiveControl() const { return active_; }
@@ -102,6 +115,7 @@ private:
     Control* redirect_ = nullptr;
     bool modal_ = false;
     bool destroyed_ = false;
+    int loading_ = 0;
     int modalResult_ = mrNone;
     std::map<std::string, NotifyEvent> notify_;
     std::map<std::string, KeyEvent> key_;

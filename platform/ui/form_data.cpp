@@ -150,6 +150,7 @@ void RegisterComponentClass(const std::string& className, ComponentFactory facto
 
 void LoadFormData(Component& root, std::string_view data, Form* handlers) {
     if (!handlers) handlers = dynamic_cast<Form*>(&root);
+    Form::LoadingScope loading(dynamic_cast<Form*>(&root));
     std::vector<Line> lines;
     {
         int n = 0;

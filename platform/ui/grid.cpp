@@ -219,6 +219,22 @@ void DBGrid::ToggleMark(int recNo) {
     else marked_.erase(it);
 }
 
+void DBGrid::ClickRow(int recNo, unsigned shift) {
+    db::Query* q = Query();
+    if (!q || recNo < 1 || recNo > q->RecordCount()) throw std::out_of_range("a grade não tem a linha " + std::to_string(recNo));
+    SetRow(recNo);
+    if (MultiSelect) {
+        if (shift & ssCtrl) ToggleMark(recNo);
+        else marked_.assign(1, recNo);
+    }
+    Click();
+}
+
+void DBGrid::DblClickRow(int recNo) {
+    ClickRow(recNo);
+    DblClick();
+}
+
 void DBGrid::ClickTitle(int column) {
     auto cols = Columns();
     if (column < 0 || column >= static_cast<int>(cols.size())) throw std::out_of_range("coluna inexistente: " + std::to_string(column));

@@ -107,10 +107,15 @@ public:
     std::function<void(DBGrid& grid, int recNo, GridColumn* column, CellStyle& style)> OnDrawCell;
     CellStyle StyleOf(int recNo, GridColumn* column);
 
-    // Several marked rows (Ctrl+click), kept in the order they were marked, as record numbers.
+    // Several marked rows, kept in the order they were marked, as record numbers.
     bool MultiSelect = false;
     const std::vector<int>& MarkedRows() const { return marked_; }
     void ToggleMark(int recNo);
+    // A click on a row as a person makes it: the row becomes current; in a multi-select grid a
+    // plain click leaves exactly that row marked and Ctrl+click toggles its mark. Then OnClick.
+    void ClickRow(int recNo, unsigned shift = 0);
+    // A double click on a row: the plain click, then OnDblClick.
+    void DblClickRow(int recNo);
     void ClearMarks() { marked_.clear(); }
     void ClickTitle(int column);  // as a person clicks a column title
     void KeyDownDefault(Key& key, unsigned shift) override;

@@ -5,17 +5,35 @@
 #include <pango/pangocairo.h>
 
 #include <map>
+#include <tuple>
 
 #include "platform/rtl/exception.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/services.h"
 
 namespace ui {
 
 namespace {
 
 constexpr int kTitleHeight = 24;
+
+// One pango context for measuring, on a scratch surface, with the painter's font settings.
+PangoFontDescription* FontOf(int size, bool bold) {
+    PangoFontDescription* fd = pango_font_description_from_string("DejaVu Sans");
+    pango_font_description_set_absolute_size(fd, size * 1.33 * PANGO_SCALE);
+    pango_font_description_set_weight(fd, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    return fd;
+}
+
+std::string StripAmp(const std::string& s);
+
+// A label that sizes itself takes the width of its text, as the framework's labels do.
+bool SizesItself(const Control& c) {
+    auto* l = dynamic_cast<const Label*>(&c);
+    return l && l->AutoSize && !l->WordWrap;
+}
 
 // Places the children of one parent: aligned ones take their edge in creation order, the client
 // one takes what is left, the tool bar lays its children out in a row.
@@ -26,8 +44,16 @@ void LayoutChildren(const Control& parent, const Rect& area, std::map<const Cont
     for (auto* c : parent.Children()) {
         if (!c->Visible()) continue;
         Rect r{c->Left, c->Top, c->Width, c->Height};
+        if (SizesItself(*c) && c->Align == Align::None) {
+            r.w = TextWidth(StripAmp(c->Caption()), c->Font) + 6;
+            if (dynamic_cast<const Label*>(c)->Alignment == Alignment::Right) r.x = c->Left + c->Width - r.w;
+        }
         if (bar && c->Align == Align::None) {
-            r = {flowX, 0, dynamic_cast<const ToolButton*>(c) ? c->Width : bar->ButtonWidth, bar->ButtonHeight};
+            // A caption longer than the bar's button width widens its button rather than being cut.
+            const bool button = dynamic_cast<const SpeedButton*>(c) || dynamic_cast<const Button*>(c);
+            int w = button ? bar->ButtonWidth : c->Width;
+            if (button && !c->Caption().empty()) w = std::max(w, TextWidth(StripAmp(c->Caption()), c->Font) + 12);
+            r = {flowX, 0, w, bar->ButtonHeight};
             flowX += r.w;
         }
         switch (c->Align) {
@@ -79,9 +105,7 @@ public:
     void Text(const std::string& s, const Rect& r, uint32_t color, Alignment al, bool bold = false, int size = 8,
               bool vcenter = true) {
         if (s.empty() || r.w <= 0) return;
-        PangoFontDescription* fd = pango_font_description_from_string("DejaVu Sans");
-        pango_font_description_set_absolute_size(fd, size * 1.33 * PANGO_SCALE);
-        pango_font_description_set_weight(fd, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        PangoFontDescription* fd = FontOf(size, bold);
         pango_layout_set_font_description(layout_, fd);
         pango_font_description_free(fd);
         pango_layout_set_text(layout_, s.c_str(), -1);
@@ -120,9 +144,11 @@ public:
         cairo_stroke(cr_);
     }
 
-    void Image(const std::string& file, const Rect& r, bool stretch) {
+    // Draws a PNG file into r; false when the file is no readable PNG.
+    bool Image(const std::string& file, const Rect& r, bool stretch) {
         cairo_surface_t* img = cairo_image_surface_create_from_png(file.c_str());
-        if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS) {
+        const bool ok = cairo_surface_status(img) == CAIRO_STATUS_SUCCESS;
+        if (ok) {
             cairo_save(cr_);
             cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
             cairo_clip(cr_);
@@ -136,6 +162,7 @@ public:
             cairo_restore(cr_);
         }
         cairo_surface_destroy(img);
+        return ok;
     }
 
 private:
@@ -161,7 +188,15 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
     } else if (dynamic_cast<const Button*>(&c) || dynamic_cast<const SpeedButton*>(&c)) {
         auto* sb = dynamic_cast<const SpeedButton*>(&c);
         p.Box(r, sb && sb->Flat ? c.Parent() ? c.Parent()->Color : c.Color : 0xE1E1E1, 0xADADAD, !(sb && sb->Flat));
-        p.Text(caption, r, fg, Alignment::Center, c.Font.Bold, c.Font.Size);
+        if (!caption.empty()) {
+            p.Text(caption, r, fg, Alignment::Center, c.Font.Bold, c.Font.Size);
+        } else if (sb && !sb->Glyph.empty() && p.Image(sb->Glyph, r, true)) {
+        } else {
+            // No caption and no picture: the button still shows what it does, by its hint, on a
+            // raised face so it reads as a button.
+            p.Box(r, 0xE1E1E1, 0xADADAD);
+            p.Text(c.Hint.empty() ? "…" : c.Hint, r, fg, Alignment::Center, false, std::max(6, c.Font.Size - 2));
+        }
     } else if (auto* cb = dynamic_cast<const CheckBox*>(&c)) {
         Rect box{r.x, r.y + (r.h - 13) / 2, 13, 13};
         p.Box(box, color::White, 0x333333);
@@ -195,15 +230,27 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
             if (!cols[k]->Visible) continue;
             int w = cols[k]->Width;
             p.Box({x, r.y + 1, w, 18}, 0xE8E8E8, 0xC0C0C0);
-            p.Text(cols[k]->Title.empty() ? cols[k]->FieldName : cols[k]->Title, {x, r.y + 1, w, 18}, 0x000000, Alignment::Left);
+            // A tick column has no caption; other columns without a title show their field's name.
+            const std::string title = cols[k]->CheckBox ? cols[k]->Title : cols[k]->Title.empty() ? cols[k]->FieldName : cols[k]->Title;
+            p.Text(title, {x, r.y + 1, w, 18}, 0x000000, Alignment::Left);
             for (int row = 1; row <= rows && 1 + row * 18 < r.h; ++row) {
                 Rect cell{x, r.y + 1 + row * 18, w, 18};
                 CellStyle st = const_cast<DBGrid*>(g)->StyleOf(row, cols[k]);
                 p.Box(cell, st.color, 0xC0C0C0, false);
-                p.Text(g->CellText(row, static_cast<int>(k)), cell, st.fontColor, Alignment::Left, st.bold);
+                const std::string text = g->CellText(row, static_cast<int>(k));
+                if (cols[k]->CheckBox) {
+                    Rect box{x + (w - 13) / 2, cell.y + 2, 13, 13};
+                    p.Box(box, color::White, 0x333333);
+                    if (text == cols[k]->CheckedValue) p.Text("✓", box, 0x000000, Alignment::Center, true, 8);
+                } else {
+                    p.Text(text, cell, st.fontColor, Alignment::Left, st.bold);
+                }
             }
             x += w;
         }
+        if (rows == 0)
+            p.Text(PackText("GridNoDataText", "<Não há dados para exibir>"), {r.x, r.y + 20, r.w, 18}, color::GrayText,
+                   Alignment::Center);
         if (!g->FooterField.empty()) p.Text(g->FooterText(), {r.x, r.y + r.h - 18, r.w, 18}, 0x000000, Alignment::Left);
     } else if (auto* pc = dynamic_cast<const PageControl*>(&c)) {
         p.Box({r.x, r.y + 20, r.w, r.h - 20}, c.Color, 0xA0A0A0);
@@ -242,6 +289,33 @@ void PaintTree(Painter& p, const Control& parent, const Form& f, const std::map<
 }
 
 }  // namespace
+
+int TextWidth(const std::string& text, const Font& font) {
+    if (text.empty()) return 0;
+    // One measuring layout for the process (freed with the library), and the widths already asked.
+    struct Medidor {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+        cairo_t* cr = cairo_create(surface);
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        std::map<std::tuple<std::string, int, bool>, int> widths;
+        ~Medidor() {
+            g_object_unref(layout);
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+        }
+    };
+    static Medidor m;
+    auto key = std::make_tuple(text, font.Size, font.Bold);
+    if (auto it = m.widths.find(key); it != m.widths.end()) return it->second;
+    PangoFontDescription* fd = FontOf(font.Size, font.Bold);
+    pango_layout_set_font_description(m.layout, fd);
+    pango_font_description_free(fd);
+    pango_layout_set_text(m.layout, text.c_str(), -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(m.layout, &w, &h);
+    m.widths.emplace(std::move(key), w);
+    return w;
+}
 
 Rect ControlBounds(const Control& c) {
     const Form* f = c.OwnerForm();

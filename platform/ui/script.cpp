@@ -8,6 +8,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/render.h"
 #include "platform/ui/utf8.h"
 
 namespace ui {
@@ -53,9 +54,9 @@ struct Syntax {
 
 const Syntax kSyntax[] = {
     {"focus", 1, 0, false, false},  {"type", 0, 0, true, true},      {"key", 1, 0, false, false},
-    {"click", 1, 0, false, false},  {"dblclick", 1, 0, false, false}, {"tick", 2, 1, false, false},
+    {"click", 2, 1, false, false},  {"dblclick", 2, 1, false, false}, {"tick", 2, 1, false, false},
     {"choose", 1, 0, true, true},   {"title", 2, 0, false, false},    {"mark", 2, 0, false, false},    {"popup", 1, 1, false, false},
-    {"close", 0, 0, false, false},  {"answer", 1, 0, true, false},
+    {"close", 0, 0, false, false},  {"snapshot", 0, 0, true, true},  {"answer", 1, 0, true, false},
 };
 
 int AnswerCode(const std::string& b) {
@@ -151,6 +152,21 @@ void ScriptedUser::Fail(const Step& s, const std::string& why) const {
     throw ScriptError("roteiro, linha " + std::to_string(s.line) + " (" + s.source + "): " + why);
 }
 
+int ScriptedUser::GridRow(const Step& s, DBGrid& grid, const std::string& row) const {
+    db::Query* q = grid.Query();
+    int r = 0;
+    try { r = std::stoi(row); } catch (...) {}
+    if (!q || r < 1 || r > q->RecordCount()) Fail(s, "a grade não tem a linha " + row);
+    return r;
+}
+
+std::vector<std::string> ScriptedUser::RemainingSteps() const {
+    std::vector<std::string> out;
+    for (size_t i = next_; i < steps_.size(); ++i)
+        out.push_back("linha " + std::to_string(steps_[i].line) + ": " + steps_[i].source);
+    return out;
+}
+
 void ScriptedUser::RunAll() {
     while (const Step* s = Peek()) {
         ++next_;
@@ -208,7 +224,7 @@ std::optional<std::string> ScriptedUser::AnswerSaveDialog(const SaveDialogReques
     return s->args[1];
 }
 
-bool ScriptedUser::AnswerPrintDialog(PrintDialogRequest&) {
+bool ScriptedUser::AnswerPrintDialog(PrintDialogRequest& request) {
     const Step* s = Peek();
     if (!s) throw ScriptError("roteiro terminou com o diálogo de impressão aberto");
     if (s->verb != "answer") Fail(*s, "há um diálogo de impressão aberto");
@@ -216,6 +232,11 @@ bool ScriptedUser::AnswerPrintDialog(PrintDialogRequest&) {
     transcript_.push_back(s->source);
     if (SameName(s->args[0], "cancel")) return false;
     if (!SameName(s->args[0], "print") && !SameName(s->args[0], "ok")) Fail(*s, "esperado: answer print ou answer cancel");
+    // "answer print 2 5": the page range typed into the dialog.
+    if (s->args.size() >= 2 && !s->args[1].empty()) {
+        std::istringstream range(s->args[1]);
+        if (!(range >> request.fromPage >> request.toPage)) Fail(*s, "intervalo de páginas: answer print DE ATÉ");
+    }
     return true;
 }
 
@@ -281,12 +302,21 @@ void ScriptedUser::RunStep(const Step& s) {
         } else if (v == "click" || v == "dblclick") {
             Form& f = activeForm();
             Component* any = f.FindComponent(s.args[0].substr(s.args[0].find('.') + 1));
-            if (auto* m = dynamic_cast<MenuItem*>(any); m && s.args[0].find('.') == std::string::npos) {
+            if (auto* m = dynamic_cast<MenuItem*>(any); m && s.args[0].find('.') == std::string::npos && s.args.size() == 1) {
                 if (!m->Visible || !m->Enabled) Fail(s, "item de menu indisponível: " + s.args[0]);
                 m->Click();
                 return;
             }
             Control& c = Target(s, s.args[0], true);
+            if (s.args.size() == 2) {  // a row of a grid
+                auto* g = dynamic_cast<DBGrid*>(&c);
+                if (!g) Fail(s, "não é uma grade: " + s.args[0]);
+                const int r = GridRow(s, *g, s.args[1]);
+                if (!focusFirst(c)) return;
+                if (v == "click") g->ClickRow(r);
+                else g->DblClickRow(r);
+                return;
+            }
             if (!focusFirst(c)) return;
             if (v == "click") c.Click();
             else c.DblClick();
@@ -365,19 +395,21 @@ void ScriptedUser::RunStep(const Step& s) {
             auto* g = dynamic_cast<DBGrid*>(&c);
             if (!g) Fail(s, "não é uma grade: " + s.args[0]);
             if (!g->MultiSelect) Fail(s, "a grade não permite marcar várias linhas");
-            db::Query* q = g->Query();
-            int r = 0;
-            try { r = std::stoi(s.args[1]); } catch (...) {}
-            if (!q || r < 1 || r > q->RecordCount()) Fail(s, "a grade não tem a linha " + s.args[1]);
+            const int r = GridRow(s, *g, s.args[1]);
             if (!focusFirst(c)) return;
-            g->SetRow(r);
-            g->ToggleMark(r);
+            g->ClickRow(r, ssCtrl);  // Ctrl+click: toggles the row's mark, keeps the others
         } else if (v == "popup") {
             Control& c = s.args.empty() ? static_cast<Control&>(activeForm()) : Target(s, s.args[0], true);
             if (!c.Popup) Fail(s, "o controle não tem menu: " + c.Name);
             c.Popup->Popup();
         } else if (v == "close") {
             activeForm().Close();
+        } else if (v == "snapshot") {
+            try {
+                RenderFormToPng(activeForm(), s.args[0]);
+            } catch (const std::exception& e) {
+                Fail(s, e.what());
+            }
         } else if (v == "answer") {
             Fail(s, "não há caixa de mensagem nem diálogo aberto");
         } else if (v == "expect") {

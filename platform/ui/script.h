@@ -10,16 +10,20 @@
 //                           Ctrl+Home, Ctrl+C, Backspace, a letter or digit ...
 //   click NAME              click a button, speed button, check box, menu item or any control;
 //                           a control that takes the focus gets it first
-//   dblclick NAME           double click
+//   click GRID ROW          click a row of a grid (from 1): it becomes current and, in a
+//                           multi-select grid, the only marked row
+//   dblclick NAME [ROW]     double click (on a grid's row: its click, then the double click)
 //   tick NAME [on|off]      set a check box (toggle without on/off), or tick the current row
 //                           of a grid's tick column
 //   choose NAME ITEM        pick ITEM (text, or #index from 0) in a combo box, radio group or
 //                           page control; in a grid, ITEM is a row number from 1, optionally
 //                           followed by a column field name
 //   title NAME FIELD        click the title of a grid's column
-//   mark NAME ROW           mark or unmark a row of a multi-select grid (row number from 1)
+//   mark NAME ROW           Ctrl+click a row of a multi-select grid: marks or unmarks it, keeps
+//                           the other marks (row number from 1)
 //   popup NAME              open the popup menu of a control (the form when NAME is omitted)
 //   close                   close the active form as its window's close button does
+//   snapshot FILE           draw the active form to FILE as PNG, for a person to look at
 //   answer BUTTON [TEXT]    answer the open message box (ok, cancel, yes, no, abort, retry,
 //                           ignore) or dialog: "answer save PATH", "answer print", "answer cancel"
 //   expect message TEXT     the open message box (or the last one shown) reads TEXT
@@ -41,6 +45,7 @@ namespace ui {
 
 class Application;
 class Control;
+class DBGrid;
 class Form;
 
 class ScriptedUser : public UserAgent {
@@ -64,6 +69,8 @@ public:
     void RunAll();
     bool Finished() const { return next_ >= steps_.size(); }
     size_t Remaining() const { return steps_.size() - next_; }
+    // The steps not played yet, "linha N: step" each.
+    std::vector<std::string> RemainingSteps() const;
     // Transcript of the steps done, one line each.
     const std::vector<std::string>& Transcript() const { return transcript_; }
 
@@ -75,6 +82,7 @@ public:
 private:
     void RunStep(const Step& s);
     Control& Target(const Step& s, const std::string& name, bool mustBeUsable);
+    int GridRow(const Step& s, DBGrid& grid, const std::string& row) const;
     [[noreturn]] void Fail(const Step& s, const std::string& why) const;
     const Step* Peek() const { return next_ < steps_.size() ? &steps_[next_] : nullptr; }
     std::vector<Step> steps_;

@@ -22,6 +22,11 @@ int AbsentUser::AnswerMessage(const MessageRecord& m) {
 
 void AbsentUser::RunModal(Form& form) { form.SetModalResult(mrCancel); }
 
+std::string PackText(const std::string& key, const std::string& fallback) {
+    const auto& texts = GetServices().packTexts;
+    return texts ? texts(key, fallback) : fallback;
+}
+
 bool SpawnOpener::Open(const std::string& path) {
     std::string cmd = command_;
     std::string arg = path;
@@ -31,6 +36,11 @@ bool SpawnOpener::Open(const std::string& path) {
     int status = 0;
     if (waitpid(pid, &status, 0) < 0) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool DesktopOpener::Open(const std::string& path) {
+    if (SpawnOpener("xdg-open").Open(path)) return true;
+    return SpawnOpener("soffice").Open(path);
 }
 
 Services& GetServices() { return App().GetServices(); }

@@ -3,6 +3,8 @@
 // and opening a file with the desktop's default application.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,16 +128,27 @@ private:
     std::string command_;
 };
 
+// The desktop's opener: the default application for the file, else the office suite.
+class DesktopOpener : public FileOpener {
+public:
+    bool Open(const std::string& path) override;
+};
+
 struct Services {
     std::unique_ptr<Clipboard> clipboard = std::make_unique<RecordingClipboard>();
     std::unique_ptr<Sound> sound = std::make_unique<RecordingSound>();
     std::unique_ptr<Printers> printers = std::make_unique<FixedPrinters>();
     std::unique_ptr<FileOpener> opener = std::make_unique<RecordingOpener>();
+    // The component pack's own texts (its grids' and date edits'), looked up by key; empty: the
+    // built-in texts. The data module installs its localizer here.
+    std::function<std::string(const std::string& key, const std::string& fallback)> packTexts;
 };
 
 // The services of the application object.
 Services& GetServices();
 void Beep();
+// A text of the component pack in the active localizer's language, else the built-in one.
+std::string PackText(const std::string& key, const std::string& fallback);
 
 // Message boxes, as the forms call them. Each is recorded by the application and answered by
 // its user; the result is the modal result of the button chosen.

@@ -15,7 +15,7 @@ RELP_EXPORT void DBSync(void* unused1, void* handle, void* unused3) {
 }
 
 RELP_EXPORT int LibExit() {
-    frame::DesanexaRoteiro("relcontabil");
+    frame::DesanexaRoteiro();
     return frame::LibExit();
 }
 

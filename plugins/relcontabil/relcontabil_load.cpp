@@ -6,8 +6,8 @@
 namespace {
 
 // The parameter form names TNumEdit in its data.
-__attribute__((constructor)) void Carrega() { frame::CarregaBiblioteca({RegisterNumEdit}); }
+__attribute__((constructor)) void Carrega() { frame::CarregaBiblioteca({RegisterNumEdit}, {}); }
 
-__attribute__((destructor)) void Descarrega() { frame::DescarregaBiblioteca({}); }
+__attribute__((destructor)) void Descarrega() { frame::DescarregaBiblioteca(); }
 
 }  // namespace

@@ -17,7 +17,7 @@ RELP_EXPORT void DBSync(void* unused1, void* handle, void* unused3) {
 }
 
 RELP_EXPORT int LibExit() {
-    frame::DesanexaRoteiro("relvendas");
+    frame::DesanexaRoteiro();
     return frame::LibExit();
 }
 

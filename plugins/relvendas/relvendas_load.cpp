@@ -15,26 +15,27 @@
 
 namespace {
 
+// Registrations in order; their undo steps in reverse, run at unload (or at exit).
 __attribute__((constructor)) void Carrega() {
-    frame::CarregaBiblioteca({
+    frame::CarregaBiblioteca(
+        {
 #ifdef RELP_CONTRACTS
-        &contracts::RegisterAll,  // port types and message classes of the outside services
+            &contracts::RegisterAll,  // port types and message classes of the outside services
 #endif
 #ifdef RELP_BOLETO
-        &boleto::RegisterAll,  // the 28 bank classes, then the field-mapping lists
+            &boleto::RegisterAll,  // the 28 bank classes, then the field-mapping lists
 #endif
-    });
+        },
+        {
+#ifdef RELP_BOLETO
+            &boleto::UnregisterAll,
+#endif
+#ifdef RELP_CONTRACTS
+            &contracts::FinalizeAll,
+#endif
+        });
 }
 
-__attribute__((destructor)) void Descarrega() {
-    frame::DescarregaBiblioteca({
-#ifdef RELP_BOLETO
-        &boleto::UnregisterAll,
-#endif
-#ifdef RELP_CONTRACTS
-        &contracts::FinalizeAll,
-#endif
-    });
-}
+__attribute__((destructor)) void Descarrega() { frame::DescarregaBiblioteca(); }
 
 }  // namespace

@@ -30,12 +30,6 @@ TF_PesquisaMultiplaSelecao5::TF_PesquisaMultiplaSelecao5(ui::Component* owner) :
 void TF_PesquisaMultiplaSelecao5::QueryConsultaAfterOpen(db::Query& dataSet) {
     QueryAfterOpen(dataSet);
     DBGrid1->ClearMarks();  // marks name rows of the result they were made on
-    acertoUnico_ = false;
-}
-
-void TF_PesquisaMultiplaSelecao5::AcertoUnico() {
-    acertoUnico_ = true;
-    TF_PesquisaGlobal5::AcertoUnico();
 }
 
 void TF_PesquisaMultiplaSelecao5::B_SelecionarTudoClick(ui::Component*) {
@@ -58,8 +52,9 @@ std::unique_ptr<rtl::TStringList> TF_PesquisaMultiplaSelecao5::Open(const std::s
     if (!q.Active() || q.IsEmpty()) return lista;
     const auto& marcas = DBGrid1->MarkedRows();
     if (marcas.empty()) {
-        // A single hit confirmed by the search itself: the row it found.
-        if (acertoUnico_) lista->Add(q.Fields(ResultField - 1).AsString());
+        // A confirmed choice is never empty: with no row marked (Enter on a row, a single hit the
+        // search confirmed by itself) it is the current row.
+        lista->Add(q.Fields(ResultField - 1).AsString());
         return lista;
     }
     int atual = q.RecNo();

@@ -19,20 +19,14 @@ public:
     ui::QueryComponent* QueryConsulta;
     ui::SpeedButton* B_SelecionarTudo;
 
-    // The result field (from 1) of each marked row, in the order they were marked; with one row
-    // marked that row's. A search that confirmed its single hit by itself gives that row. nullptr
-    // when the dialog was cancelled or closed.
+    // The result field (from 1) of each marked row, in the order they were marked; with none
+    // marked the current row's (a confirmed choice is never empty; an empty result gives an empty
+    // list). nullptr when the dialog was cancelled or closed.
     std::unique_ptr<rtl::TStringList> Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                            pgStyleMultiplaSelecao Style, const std::string& OrderField);
 
     void QueryConsultaAfterOpen(db::Query& dataSet);
     void B_SelecionarTudoClick(ui::Component* sender);
-
-protected:
-    void AcertoUnico() override;
-
-private:
-    bool acertoUnico_ = false;
 };
 
 // One look-up as the callers make it: a dialog with no owner, freed on return, also on failure.

@@ -32,7 +32,7 @@ TEST_P(EncaixeTest, LinhaDigitavelADireitaDoCodigoDoBanco) {
     auto form = boleto::CriarBoletoPreenchido(*t);
     form->Relatorio().Prepare();
     const report::Document& doc = form->Relatorio().PreparedPages();
-    ASSERT_NE(report::ResolvedFamily("Arial").find("Liberation Sans"), std::string::npos);
+    ASSERT_EQ(report::ResolvedFamily(report::Font{}), "Liberation Sans");  // the layouts' Arial
 
     int linhas = 0;
     for (std::size_t p = 0; p < doc.pages.size(); ++p) {

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
+#include <algorithm>
 
 #include "erpdb/install.h"
 #include "erpdb/seed.h"
@@ -157,6 +160,39 @@ TEST(DemoDatabaseFile, AFailedRunLeavesThePreviousFileAlone) {
     // closed first: removing an open WAL database leaves its -wal and -shm behind
     RemoveDatabaseFiles(path);
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
+// The file is written beside the target under a name of its own and renamed over it: a rename that
+// fails says why, and neither it nor a second seed of the same file at once leaves a stray file.
+TEST(DemoDatabaseFile, TemporaryFileIsItsOwnAndAFailedRenameSaysWhy) {
+    namespace fs = std::filesystem;
+    const fs::path dir = TempPath("erpdb_tmpdir");
+    fs::remove_all(dir);
+    fs::create_directories(dir / "ocupado");
+    std::ofstream(dir / "ocupado" / "arquivo") << "x";  // a non-empty folder cannot be renamed over
+    erpdb::DemoOptions small;
+    small.items = 20;
+    try {
+        erpdb::CreateDemoDatabase((dir / "ocupado").string(), small);
+        ADD_FAILURE() << "a seed over a folder reported success";
+    } catch (const rtl::Exception& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("Não foi possível gravar a base"), std::string::npos) << m;
+        EXPECT_EQ(m.find("Success"), std::string::npos) << m;
+    }
+    std::vector<std::thread> seeds;
+    for (int i = 0; i < 2; ++i)
+        seeds.emplace_back([&] { EXPECT_NO_THROW(erpdb::CreateDemoDatabase((dir / "demo.db").string(), small)); });
+    for (auto& t : seeds) t.join();
+    {
+        auto c = db::Connection::Open((dir / "demo.db").string());
+        EXPECT_EQ(erpdb::Num(erpdb::Scalar(*c, "SELECT COUNT(*) FROM DRAVO_VEN.ITEM_NOTA_SAIDA")), 20.0);
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"demo.db", "ocupado"}));
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/services.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
         path = (dir / "erp.db").string();
         initializer = db::Connection::AddInitializer([this](db::Connection& c) {
             erpdb::Install(c);
-            c.Settings().rolePassword = kRole;
+            if (serverRoleInTest) c.Settings().rolePassword = kRole;
             c.Functions().AddProcedure("DRAVO.SET_NLS_PARAMETERS", [this](db::CallContext&, std::span<rtl::Variant>) {
                 ++nlsCalls;
             });
@@ -60,6 +61,7 @@ protected:
     std::string path;
     int initializer = 0;
     int nlsCalls = 0;
+    bool serverRoleInTest = true;  // false: the database learns its role password as deployed
     frame::TDataModule_Library* module = nullptr;
 };
 
@@ -122,6 +124,34 @@ TEST_F(DataModule, AfterConnectStopsAtTheFirstFailure) {
         EXPECT_FALSE(module->Database1.Connected()) << c.what;
         EXPECT_EQ(nlsCalls, 0) << c.what;
     }
+}
+
+// Deployed, the module's own connection passes SET ROLE with the role password of the environment,
+// checked against the database's own setting of the environment; a mismatch fails without either
+// password in the error.
+TEST_F(DataModule, OwnConnectionTakesItsRolePasswordFromTheDeployment) {
+    serverRoleInTest = false;
+    struct Case { const char* server; const char* client; bool opens; } cases[] = {
+        {kRole, kRole, true},
+        {kRole, "OUTRASENHA1234567890", false},
+        {nullptr, kRole, false},  // a database without the setting admits no role
+    };
+    for (const Case& c : cases) {
+        if (c.server) ::setenv(frame::kEnvServerRolePassword, c.server, 1); else ::unsetenv(frame::kEnvServerRolePassword);
+        ::setenv(frame::kEnvRolePassword, c.client, 1);
+        module->Database1.Close();
+        UseOwnConnection("DEFAULT COMPANY=2\n");
+        try {
+            module->Database1.Open();
+            EXPECT_TRUE(c.opens) << c.client;
+            EXPECT_EQ(frame::EmpresaAtual().ToInt(), 2);
+        } catch (const std::exception& e) {
+            EXPECT_FALSE(c.opens) << e.what();
+            EXPECT_EQ(std::string(e.what()).find(kRole), std::string::npos);
+            EXPECT_EQ(std::string(e.what()).find(c.client), std::string::npos);
+        }
+    }
+    ::unsetenv(frame::kEnvServerRolePassword);
 }
 
 TEST_F(DataModule, AttachingToTheHostsHandleRunsNoSetUp) {
@@ -193,13 +223,19 @@ TEST_F(DataModule, TranslationFileNextToTheHost) {
         EXPECT_FALSE(m->cxLocalizer.Active());
         ui::Free(m);
     }
-    std::ofstream(dir / "traducaodevexpress.ini") << "[Portuguese]\nsButtonOk=Ok\n[Spanish]\nsButtonOk=Aceptar\n";
+    EXPECT_EQ(ui::PackText("GridNoDataText", "<sem dados>"), "<sem dados>");
+    std::ofstream(dir / "traducaodevexpress.ini")
+        << "[Portuguese]\nsButtonOk=Ok\n[Spanish]\nsButtonOk=Aceptar\nGridNoDataText=<No hay datos>\n";
     {
         auto* m = ui::CreateForm<frame::TDataModule_Library>(nullptr);
         EXPECT_TRUE(m->cxLocalizer.Active());
         EXPECT_EQ(m->cxLocalizer.LanguageIndex(), 1);
+        // The pack's controls read the file's language; a key it lacks keeps the built-in text.
+        EXPECT_EQ(ui::PackText("GridNoDataText", "<sem dados>"), "<No hay datos>");
+        EXPECT_EQ(ui::PackText("OutraChave", "texto"), "texto");
         ui::Free(m);
     }
+    EXPECT_EQ(ui::PackText("GridNoDataText", "<sem dados>"), "<sem dados>");
     ui::App().ExeName.clear();
 }
 

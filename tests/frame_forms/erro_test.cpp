@@ -128,7 +128,39 @@ TEST_F(ErroTest, FailingLookUpStillShowsTheOriginalText) {
         form->action = [] { throw rtl::Exception("ORA-03113: end-of-file on communication channel"); };
         Play("click B_Acao\nexpect form F_Erro\nexpect text Memo1 \"ORA-03113: end-of-file on communication channel\"\n"
              "click SpeedButton1");
-        EXPECT_EQ(F_Erro->MensagemTecnica(), "ORA-03113: end-of-file on communication channel");
+        // the original first, then why its message could not be looked up
+        EXPECT_EQ(F_Erro->MensagemTecnica().rfind("ORA-03113: end-of-file on communication channel\n", 0), 0u)
+            << F_Erro->MensagemTecnica();
+    }
+}
+
+// Whatever fails after the error (the look-up of its message, the recording of the inconsistencies
+// on a database without the accounting package), the user sees the original error and the
+// technical copy holds it first, then the later failure.
+TEST_F(ErroTest, LaterFailuresNeverReplaceTheOriginalError) {
+    auto bare = db::Connection::Open(":memory:");
+    frame::SetDatabaseConnection(bare.get());
+    const std::string original = "ORA-20100: falha na contabilização CTB_ONLINE do lote 12";
+    form->action = [&] { throw db::DatabaseError(original, 20100); };
+    Play("click B_Acao\nexpect form F_Erro\nexpect text Memo1 \"" + original + "\"\nclick SpeedButton1");
+    const std::string tecnica = F_Erro->MensagemTecnica();
+    EXPECT_EQ(tecnica.rfind(original + "\n", 0), 0u) << tecnica;
+    EXPECT_GT(tecnica.size(), original.size() + 1) << "the second error is kept too";
+    EXPECT_EQ(ui::App().FindComponent("F_ProcessarContabilizacaoInconsistencia"), nullptr);
+}
+
+// An exception without text names its class rather than showing a blank form.
+TEST_F(ErroTest, EmptyMessageShowsTheExceptionsClass) {
+    struct Row {
+        std::function<void()> raise;
+        const char* classe;
+    } rows[] = {{[] { throw rtl::Exception(""); }, "Exception"},
+                {[] { throw db::DatabaseError("", 0); }, "DatabaseError"}};
+    for (const Row& r : rows) {
+        form->action = r.raise;
+        Play("click B_Acao\nexpect form F_Erro\nclick SpeedButton1");
+        EXPECT_EQ(F_Erro->MensagemTecnica(), r.classe);
+        EXPECT_FALSE(F_Erro->Memo1->Text().empty()) << r.classe;
     }
 }
 

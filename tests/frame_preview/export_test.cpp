@@ -76,7 +76,7 @@ TEST_F(ExportTest, WorkbookCellsFollowTheFieldTypes) {
              "Relatório C3 n -3.25",                  // float: a number
              "Relatório D2 n 46001 dd/mm/yyyy\n",     // date: a number with a date format
              "Relatório D3 n 46002.5 dd/mm/yyyy hh:mm:ss",
-             "Relatório E2 s 123456789012",           // 64-bit integer: its text
+             "Relatório E2 n 123456789012 \n",       // 64-bit integer (an invoice number): a number
              "Relatório F2 s ",                       // Boolean: its text
          })
         EXPECT_NE(cells.find(line), std::string::npos) << line << "\n" << cells;

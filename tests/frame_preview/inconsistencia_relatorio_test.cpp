@@ -16,6 +16,7 @@
 #include "platform/report/printer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/script.h"
+#include "tests/support/page_text_check.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +69,8 @@ TEST_F(InconsistenciaTest, PrintsTheListWithItsHeaderAndWrappedDescriptions) {
     EXPECT_NE(texts.find("Pag.:\n1\n"), std::string::npos) << texts;
     std::string dump = d.Dump(0);
     EXPECT_NE(dump.find(" W \"Conta contábil não informada"), std::string::npos);
+    // The wrapped description and the columns beside it do not run into each other.
+    EXPECT_TRUE(pagecheck::Faults(d).empty()) << pagecheck::Report(pagecheck::Faults(d));
     // The company and period are written at report start, from the form's fields.
     f->sEmpresaContabil = "EMPRESA TESTE";
     f->Relatorio->Prepare();

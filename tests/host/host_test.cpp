@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -41,6 +42,9 @@ TEST(HostOptions, ParsesTheCommandLine) {
     EXPECT_EQ(o.out, "out");
     EXPECT_EQ(o.pngPages, 3);
     EXPECT_EQ(ParseHostOptions({"--lib", "l.so"}).language, 0);
+    EXPECT_EQ(ParseHostOptions({"--lib", "l.so"}).company, "1");
+    EXPECT_EQ(ParseHostOptions({"--lib", "l.so", "--company", "12"}).company, "12");
+    EXPECT_TRUE(ParseHostOptions({"--help"}).help);  // needs no --lib
     EXPECT_EQ(ParseHostOptions({"--lib", "l.so", "--out", "o"}).pngPages, 0) << "no pictures unless asked for";
 }
 
@@ -55,6 +59,9 @@ TEST(HostOptions, RejectsBadCommandLines) {
         {{"--lib", "l.so", "--modal"}, "depois de --entry"},
         {{"--lib", "l.so", "--entry", "--modal"}, "--entry exige um valor"},
         {{"--lib", "l.so", "--verbose"}, "opção desconhecida: --verbose"},
+        {{"--lib", "l.so", "--entry", "DBSync"}, "DBSync é uma exportação da própria biblioteca"},
+        {{"--lib", "l.so", "--entry", "LibExit"}, "LibExit é uma exportação da própria biblioteca"},
+        {{"--lib", "l.so", "--company", "1,5"}, "empresa inválida: 1,5"},
         {{"--lib", "l.so", "--out", "o", "--png", "3x"}, "páginas PNG inválido: 3x"},
         {{"--lib", "l.so", "--out", "o", "--png", "-1"}, "páginas PNG inválido: -1"},
         {{"--lib", "l.so", "--png", "2"}, "--png exige a pasta de saída"},
@@ -69,12 +76,13 @@ TEST(HostOptions, RejectsBadCommandLines) {
     }
 }
 
-TEST(SessionParams, ConnectionKeysInOrderThenLanguage) {
+TEST(SessionParams, ConnectionKeysInOrderThenLanguageThenCompany) {
     SessionValues v;
     v.database = "/tmp/d.db";
     v.user = "DRAVO";
     v.password = "s3gr3d0";
     v.language = 2;
+    v.company = "7";
     std::vector<SessionParam> p = BuildSessionParams(v);
     ASSERT_GE(p.size(), 5u);
     EXPECT_EQ(p[0].name, "SERVER NAME");
@@ -83,14 +91,17 @@ TEST(SessionParams, ConnectionKeysInOrderThenLanguage) {
     EXPECT_EQ(p[1].value, "DRAVO");
     EXPECT_EQ(p[2].name, "PASSWORD");
     EXPECT_EQ(p[2].value, "s3gr3d0");
-    EXPECT_EQ(p[p.size() - 2].name, "DEFAULT COMPANY");
-    EXPECT_EQ(p[p.size() - 2].value, "1");
-    EXPECT_EQ(p.back().name, "LANGUAGE");
-    EXPECT_EQ(p.back().value, "2");
+    EXPECT_EQ(p[p.size() - 2].name, "LANGUAGE");
+    EXPECT_EQ(p[p.size() - 2].value, "2");
+    EXPECT_EQ(p.back().name, "DEFAULT COMPANY");
+    EXPECT_EQ(p.back().value, "7");
     for (const auto& e : p) EXPECT_EQ(e.value.find("${"), std::string::npos) << e.name;
+    EXPECT_EQ(std::count_if(p.begin(), p.end(), [](const SessionParam& e) { return e.name == "DEFAULT COMPANY"; }), 1);
 
     v.language = 0;
-    EXPECT_EQ(BuildSessionParams(v).back().name, "DEFAULT COMPANY");
+    p = BuildSessionParams(v);
+    EXPECT_EQ(p.back().name, "DEFAULT COMPANY");
+    EXPECT_NE(p[p.size() - 2].name, "LANGUAGE");
 }
 
 // The rows on a connection without the ERP objects: the host makes the table, per connection.
@@ -209,9 +220,13 @@ protected:
 
 }  // namespace
 
+namespace {
+std::string Output(std::vector<std::string> args);
+}
+
 TEST_F(HostRun, HandsOverConnectionRowsAndFlagsInOrder) {
     HostResult r = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture", "--modal", "--entry", "Ex_Fixture",
-                  "--modeless", "--lang", "2", "--user", "TESTE"},
+                  "--modeless", "--lang", "2", "--company", "5", "--user", "TESTE"},
                  {"ERPHOST_PASSWORD=segredo-do-teste"});
     ASSERT_EQ(r.exitCode, 0) << r.log;
     ASSERT_GE(r.report.size(), 6u) << r.log;
@@ -224,6 +239,7 @@ TEST_F(HostRun, HandsOverConnectionRowsAndFlagsInOrder) {
     v.user = "TESTE";
     v.password = "segredo-do-teste";
     v.language = 2;
+    v.company = "5";
     std::vector<SessionParam> expected = BuildSessionParams(v);
     ASSERT_EQ(r.report.size(), 2 + expected.size() + 3) << r.log;
     for (size_t i = 0; i < expected.size(); ++i)
@@ -262,6 +278,23 @@ TEST_F(HostRun, MissingExportsAreNamedAndNothingIsCalled) {
     EXPECT_NE(missingExit.log.find("não exporta LibExit"), std::string::npos) << missingExit.log;
     EXPECT_TRUE(missingExit.report.empty());
 
+    // The library's own exports are refused before anything is loaded.
+    for (const char* own : {"DBSync", "LibExit"}) {
+        HostResult r = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", own});
+        EXPECT_EQ(r.exitCode, 2) << own;
+        EXPECT_NE(r.log.find(std::string(own) + " é uma exportação da própria biblioteca"), std::string::npos) << r.log;
+        EXPECT_TRUE(r.report.empty()) << own;
+    }
+}
+
+TEST_F(HostRun, HelpNamesEveryOptionAndRunsNothing) {
+    const std::string help = Output({ERPHOST_PATH, "--help"});
+    for (const char* option : {"--db", "--lib", "--entry", "--modal", "--modeless", "--lang", "--company", "--user",
+                               "--script", "--out", "--png", "--help", "ERPHOST_ROLE_PASSWORD"})
+        EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
+    HostResult r = Host({"--help", "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture"});
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_TRUE(r.report.empty()) << "--help loaded the library";
 }
 
 TEST_F(HostRun, ExceptionsFromTheLibraryAreReportedAndFailTheRun) {
@@ -397,6 +430,10 @@ TEST_F(HostRun, IncomeStatementPlaysItsScriptAndWritesItsPages) {
         EXPECT_EQ(h, 935) << p;
     }
     EXPECT_FALSE(fs::exists(out / ("relcontabil_demonstrativo_p" + std::to_string(pages + 1) + ".png")));
+    // The layout's Arial is embedded as Liberation Sans, never as a wider fallback face.
+    const std::string fonts = Output({"pdffonts", pdf.string()});
+    EXPECT_NE(fonts.find("LiberationSans"), std::string::npos) << fonts;
+    EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
 
     // The net sales of the session company (1) in 2026, from the invoice-item view's rows: sales,
     // transfers not cancelled, less bonus sales (whatever their invoice's state) and returns, of products.
@@ -437,4 +474,98 @@ TEST_F(HostRun, IncomeStatementPlaysItsScriptAndWritesItsPages) {
                                  std::string("Saldo Apurado no Período"), std::string("01/01/2026 a 31/12/2026"),
                                  std::string("DRAVO Sistemas"), Dinheiro(vendas)})
         EXPECT_NE(texto.find(s), std::string::npos) << s << "\n" << texto;
+}
+
+namespace {
+
+// One small seeded database for the runs of the real plug-ins, made on first use and removed when
+// the test program ends; the runs only read it.
+const std::string& SeededDb() {
+    struct Banco {
+        fs::path dir = fs::temp_directory_path() / ("erphost_seeded_" + std::to_string(::getpid()));
+        std::string path = (dir / "demo.db").string();
+        Banco() {
+            fs::create_directories(dir);
+            EXPECT_EQ(Output({ERPDB_SEED_PATH, "--items", "200", "--out", path}), "");
+        }
+        ~Banco() { fs::remove_all(dir); }
+    };
+    static Banco banco;
+    return banco.path;
+}
+
+struct Entrada {
+    const char* lib;
+    const char* entry;
+};
+
+// The four entry points of the two plug-ins, each opened and closed through the real host in each
+// language, over one small seeded database.
+class EveryEntryPoint : public HostRun, public ::testing::WithParamInterface<std::tuple<Entrada, int>> {};
+
+}  // namespace
+
+TEST_P(EveryEntryPoint, OpensAndClosesThroughTheHost) {
+    const auto [e, lang] = GetParam();
+    const std::string form = std::string(e.entry).substr(3);  // Ex_F_X opens F_X
+    const fs::path script = dir_ / "abre_fecha.txt";
+    std::ofstream(script) << "expect form " << form << "\nclose\n";
+    HostResult r = Host({"--db", SeededDb(), "--lib", e.lib, "--entry", e.entry, "--modal", "--lang", std::to_string(lang),
+                         "--script", script.string(), "--out", (dir_ / "out").string()},
+                        {"ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.exitCode, 0) << e.entry << " lang " << lang << "\n" << r.log;
+    EXPECT_EQ(r.log.find("exceção"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("incompleto"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("biblioteca descarregada"), std::string::npos) << r.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, EveryEntryPoint,
+    ::testing::Combine(::testing::Values(Entrada{RELVENDAS_PATH, "Ex_F_RDemonstrativoResultadoVendaFaturamento"},
+                                         Entrada{RELVENDAS_PATH, "Ex_F_RDemonstrativoResultadoVendaNovo"},
+                                         Entrada{RELVENDAS_PATH, "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor"},
+                                         Entrada{RELCONTABIL_PATH, "Ex_F_RDemonstrativoResultadoExercicio"}),
+                       ::testing::Values(1, 2, 3)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).entry).substr(5) + "_lang" + std::to_string(std::get<1>(info.param));
+    });
+
+// A script whose steps are not all played fails the run, and the log names the steps left.
+TEST_F(HostRun, UnplayedScriptStepsFailTheRunByName) {
+    const fs::path script = dir_ / "sobra.txt";
+    std::ofstream(script) << "close\nclick B_Visualiza\nexpect form F_Preview\n";
+    HostResult r = Host({"--db", SeededDb(), "--lib", RELCONTABIL_PATH, "--entry", "Ex_F_RDemonstrativoResultadoExercicio",
+                         "--script", script.string(), "--out", (dir_ / "out").string()},
+                        {"ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.exitCode, 1) << r.log;
+    EXPECT_NE(r.log.find("incompleto: 2 passos não executados"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("linha 2: click B_Visualiza"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("linha 3: expect form F_Preview"), std::string::npos) << r.log;
+}
+
+// A mistyped date stays as typed, so the run's own check speaks instead of another period being
+// printed: through the host, on the standard sales form and on the income form.
+TEST_F(HostRun, MistypedDatesReachTheRunsOwnChecks) {
+    struct Row {
+        const char* lib;
+        const char* entry;
+        const char* steps;
+    } rows[] = {
+        {RELVENDAS_PATH, "Ex_F_RDemonstrativoResultadoVendaFaturamento",
+         "focus dbeAlmoxarifado\ntype 1\nfocus cxDataInicial\ntype 31/02/2025\nfocus cxDataFinal\ntype 31/03/2025\n"
+         "expect text cxDataInicial 31/02/2025\nclick B_Visualiza\nexpect message Período não informado corretamente!\n"
+         "answer ok\nexpect text cxDataInicial 31/02/2025\nclose\n"},
+        {RELCONTABIL_PATH, "Ex_F_RDemonstrativoResultadoExercicio",
+         "focus Edt_DataInicio\ntype 31/02/2025\nfocus Edt_DataFim\ntype 31/12/2025\nfocus Edt_DataBase\ntype 31/12/2025\n"
+         "click B_Visualiza\nexpect message ATENÇÃO: É necessário informar a data inicial.\nanswer ok\n"
+         "expect focus Edt_DataInicio\nexpect text Edt_DataInicio 31/02/2025\nclose\n"},
+    };
+    for (const Row& row : rows) {
+        const fs::path script = dir_ / "data_errada.txt";
+        std::ofstream(script) << row.steps;
+        HostResult r = Host({"--db", SeededDb(), "--lib", row.lib, "--entry", row.entry, "--script", script.string(), "--out",
+                             (dir_ / "out").string()},
+                            {"ASAN_OPTIONS=detect_leaks=0"});
+        EXPECT_EQ(r.exitCode, 0) << row.entry << "\n" << r.log;
+    }
 }

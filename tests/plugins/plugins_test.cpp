@@ -321,3 +321,21 @@ TEST(RealHost, ModelessFormOutlivesLibExitAndIsFreedAtUnload) {
 #endif
 
 }  // namespace
+
+// A process that loads a plug-in and ends without unloading it (no LibExit, no dlclose) exits
+// cleanly: the library's unload runs before its static objects are destroyed.
+TEST(Exit, LoadedLibraryLeftLoadedAtExitEndsCleanly) {
+    for (const char* lib : {RELVENDAS_SO, RELCONTABIL_SO}) {
+        fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (!dlopen(lib, RTLD_NOW | RTLD_LOCAL)) _exit(3);
+            std::exit(0);  // the exit handlers and the libraries' finalisers run
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << lib << ": ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << lib;
+    }
+}

@@ -16,6 +16,7 @@
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
+#include "fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -252,4 +253,67 @@ TEST(PrinterTest, FilePrinterAlwaysListedAndDialogDecides) {
     r->settings.printerIndex = 7;
     EXPECT_THROW(r->Print(), rtl::Exception);
     report::SetPrinters({});
+}
+
+TEST(PrinterTest, APageRangeOutsideTheDocumentIsRefusedAndWritesNothing) {
+    TempDir dir;
+    auto r = fixture::ThreePages();
+    r->settings.device = report::DeviceType::Printer;
+    r->settings.printToFile = true;
+    r->settings.printFileName = (dir.path / "faixa.pdf").string();
+    int boundMax = -1;
+    struct Case {
+        int from, to;
+        const char* refusal;  // nullptr: prints
+    } cases[] = {
+        {2, 3, nullptr},
+        {0, 0, nullptr},
+        {4, 5, "Intervalo de páginas inválido: 4 a 5 (o relatório tem 3 páginas)"},
+        {2, 9, "Intervalo de páginas inválido: 2 a 9 (o relatório tem 3 páginas)"},
+        {3, 2, "Intervalo de páginas inválido: 3 a 2 (o relatório tem 3 páginas)"},
+        {-1, 2, "Intervalo de páginas inválido: -1 a 2 (o relatório tem 3 páginas)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " a " + std::to_string(c.to));
+        report::SetPrintDialog([&](report::PrintJob& job, const std::vector<std::string>&) {
+            boundMax = job.pageCount;  // the dialog is offered the document's pages
+            job.fromPage = c.from;
+            job.toPage = c.to;
+            return true;
+        });
+        fs::remove(dir.path / "faixa.pdf");
+        if (!c.refusal) {
+            r->Print();
+            std::string info = Tool({"pdfinfo", r->settings.printFileName});
+            EXPECT_NE(info.find(c.from ? "Pages:           2" : "Pages:           3"), std::string::npos) << info;
+        } else {
+            try {
+                r->Print();
+                ADD_FAILURE() << "printed";
+            } catch (const rtl::Exception& e) {
+                EXPECT_STREQ(e.what(), c.refusal);
+            }
+            EXPECT_FALSE(fs::exists(dir.path / "faixa.pdf"));
+        }
+        EXPECT_EQ(boundMax, 3);
+    }
+    report::SetPrintDialog({});
+}
+
+TEST(FontTest, ArialIsDrawnWithLiberationSansInTheDevicesAndThePdf) {
+    // A wider fallback face would push the layouts' figures into each other.
+    for (bool bold : {false, true}) {
+        report::Font f;
+        f.name = "Arial";
+        f.bold = bold;
+        EXPECT_EQ(report::ResolvedFamily(f), "Liberation Sans") << "bold " << bold;
+    }
+    TempDir dir;
+    auto r = Sample("A4", "portrait");
+    r->settings.device = report::DeviceType::PDFFile;
+    r->settings.textFileName = (dir.path / "fontes.pdf").string();
+    r->Print();
+    std::string fonts = Tool({"pdffonts", r->settings.textFileName});
+    EXPECT_NE(fonts.find("LiberationSans"), std::string::npos) << fonts;
+    EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
 }

@@ -8,6 +8,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/report/pipeline.h"
+#include "platform/report/report.h"
 
 namespace fixture {
 
@@ -43,5 +44,15 @@ public:
         q.Open();
     }
 };
+
+// Three A4 pages of one line each.
+inline std::unique_ptr<report::Report> ThreePages() {
+    return report::Report::FromJson(R"({
+      "name": "tres", "page": {"paper": "A4"},
+      "title": {"name": "t", "height": 280, "elements": [{"type": "label", "name": "a", "caption": "um", "left": 0, "top": 0, "width": 20, "height": 5}]},
+      "subDetails": [{"name": "s", "height": 280, "elements": [{"type": "label", "name": "b", "caption": "dois", "left": 0, "top": 0, "width": 20, "height": 5}]}],
+      "summary": {"name": "z", "height": 280, "elements": [{"type": "label", "name": "c", "caption": "três", "left": 0, "top": 0, "width": 20, "height": 5}]}
+    })");
+}
 
 }  // namespace fixture

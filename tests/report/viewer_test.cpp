@@ -8,20 +8,12 @@
 
 #include "platform/report/report.h"
 #include "platform/report/viewer.h"
+#include "fixture.h"
 
 namespace {
 
-std::unique_ptr<report::Report> ThreePages() {
-    return report::Report::FromJson(R"({
-      "name": "tres", "page": {"paper": "A4"},
-      "title": {"name": "t", "height": 280, "elements": [{"type": "label", "name": "a", "caption": "um", "left": 0, "top": 0, "width": 20, "height": 5}]},
-      "subDetails": [{"name": "s", "height": 280, "elements": [{"type": "label", "name": "b", "caption": "dois", "left": 0, "top": 0, "width": 20, "height": 5}]}],
-      "summary": {"name": "z", "height": 280, "elements": [{"type": "label", "name": "c", "caption": "três", "left": 0, "top": 0, "width": 20, "height": 5}]}
-    })");
-}
-
 TEST(ViewerTest, PageMovesClampAndNotify) {
-    auto r = ThreePages();
+    auto r = fixture::ThreePages();
     report::Viewer v;
     v.SetReport(r.get());
     int changes = 0;
@@ -44,10 +36,16 @@ TEST(ViewerTest, PageMovesClampAndNotify) {
     EXPECT_EQ(v.AbsolutePageNo(), 3);
     EXPECT_EQ(changes, 4);  // 1 (render), 3, 1, 3
     EXPECT_EQ(statuses.back(), "Página 3 de 3");
+    // A typed page number beyond the integer range is the last page, not a wrapped one.
+    for (auto [typed, page] : std::vector<std::pair<double, int>>{
+             {2147483648.0, 3}, {1e19, 3}, {2.0, 2}, {-2147483649.0, 1}, {0.0, 1}, {3.0, 3}}) {
+        v.GotoPage(typed);
+        EXPECT_EQ(v.AbsolutePageNo(), page) << typed;
+    }
 }
 
 TEST(ViewerTest, ZoomAndScrollGeometry) {
-    auto r = ThreePages();
+    auto r = fixture::ThreePages();
     report::Viewer v;
     v.SetReport(r.get());
     v.clientWidth = 1000;

@@ -188,7 +188,7 @@ TEST_F(SalesLayoutsTest, ReturnsOnlyDaysUseTheReturnsLayoutOfEachOption) {
                                         std::tuple{2, &T::ppReportDevSinteticoCliente, "Cliente:"},
                                         std::tuple{0, &T::ppReportDevAnalitico, "Total DEVOLUÇÃO:"}}) {
         f->rdgTipoRel->SetItemIndex(opcao);
-        Imprime();
+        ImprimeSemTextosQueSeEncontram();
         report::Report* r = (f.get()->*layout).get();
         ASSERT_EQ(f->RelatorioEscolhido, r) << opcao;
         const std::string t = Paginas(*r);

@@ -13,6 +13,7 @@
 #include "erpdb/install.h"
 #include "erpdb/seed.h"
 #include "frame/data/U_RotinasBanco.h"
+#include "frame/forms/TF_PesquisaGlobal5.h"
 #include "frame/data/database.h"
 #include "frame/forms/preview.h"
 #include "platform/db/connection.h"
@@ -325,3 +326,46 @@ TEST_F(SalesTest, SyntheticNetLineIsTheSalesTotalLessThePeriodReturns) {
 }
 
 }  // namespace
+
+// The customer and matrix searches title their tax-id column with the configured name.
+TEST_F(SalesTest, TaxIdColumnOfTheCustomerSearchesCarriesTheConfiguredName) {
+    conn->Execute("UPDATE DRAVO.CONFIG_DRAVO SET NOMENCLATURA_REGISTRO_EXTERIOR = 'RUC'");
+    F_PesquisaGlobal5 = ui::CreateForm<TF_PesquisaGlobal5>(&ui::App());  // the application frees it
+    f.reset(ui::CreateForm<TF_RDemonstrativoResultadoVendaFaturamento>(nullptr));
+    f->Show();
+    struct Titulos : ui::ScriptedUser {
+        Titulos() : ui::ScriptedUser("") { Attach(); }
+        void RunModal(ui::Form& form) override {
+            if (auto* d = dynamic_cast<TF_PesquisaGlobal5*>(&form)) {
+                db::Query& q = d->Query->Query();
+                std::string t;
+                for (int i = 0; i < q.FieldCount(); ++i) t += q.Fields(i).FieldName() + "|";
+                vistos.push_back(t);
+            }
+            form.SetModalResult(ui::mrCancel);
+        }
+        std::vector<std::string> vistos;
+    };
+    for (ui::Control* b : {static_cast<ui::Control*>(f->btnMatriz), static_cast<ui::Control*>(f->B_Cliente)}) {
+        Titulos user;
+        b->Click();
+        ui::App().SetUser(nullptr);
+        ASSERT_EQ(user.vistos.size(), 1u) << b->Name;
+        EXPECT_NE(user.vistos[0].find("|RUC|"), std::string::npos) << b->Name << ": " << user.vistos[0];
+        EXPECT_EQ(user.vistos[0].find("CNPJ"), std::string::npos) << b->Name << ": " << user.vistos[0];
+    }
+    F_PesquisaGlobal5 = nullptr;
+}
+
+// The conversion line of the header shows a typed rate with the decimal comma.
+TEST_F(SalesTest, ConversionLineShowsTheTypedRateWithTheDecimalComma) {
+    Painel(1);
+    f->rgMoeda->Choose(1);
+    f->rgConverterPara->Choose(1);
+    f->edtValorCotacao->SetValue(5.25);
+    Imprime();
+    ASSERT_NE(f->RelatorioEscolhido, nullptr);
+    const std::string t = f->RelatorioEscolhido->PreparedPages().Texts(0);
+    EXPECT_NE(t.find("Valor Cotação: 5,25"), std::string::npos) << t.substr(0, 1500);
+    EXPECT_EQ(t.find("5.25"), std::string::npos);
+}

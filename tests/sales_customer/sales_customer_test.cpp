@@ -14,10 +14,12 @@
 #include "frame/forms/preview.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/i18n/lang.h"
 #include "platform/report/devices.h"
 #include "platform/report/printer.h"
 #include "platform/rtl/exception.h"
 #include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
+#include "tests/support/linhas_total.h"
 #include "tests/support/sales_form_test.h"
 
 
@@ -433,6 +435,60 @@ TEST_F(ClienteTest, PagesCarryTheContributionColumnsTheLineAndNoPriceTables) {
     if (const char* d = std::getenv("CLIENTE_PNG"))
         for (int p = 0; p < f->PPR_ResultadoVendaSinteticoCliente->PreparedPageCount(); ++p)
             report::WritePng(f->PPR_ResultadoVendaSinteticoCliente->PreparedPages(), p, std::string(d) + "/cliente_" + std::to_string(p + 1) + ".png");
+}
+
+}  // namespace
+
+namespace {
+
+// Each sales total line prints its own margin over its gross; the returns totals print none.
+TEST_F(ClienteTest, TotalLinesPrintTheirOwnMarginPercentageAndReturnsNone) {
+    struct Caso {
+        int layout;
+        std::vector<const char*> vendas, devolucoes;
+    };
+    for (const Caso& c : {Caso{0, {"Total Agente:", "Total Vendas Período:"}, {"Total DEVOLUÇÃO:", "Total Devoluções/Bonificações:"}},
+                          Caso{1, {"Total Geral:"}, {"Total DEVOLUÇÃO:"}}, Caso{2, {"Total Cliente:", "Total Geral:"}, {"Total DEVOLUÇÃO:"}}}) {
+        SCOPED_TRACE(c.layout);
+        Painel(c.layout);
+        Imprime();
+        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
+        for (const char* rotulo : c.vendas) linhas_total::PercentualDaPropriaLinha(d, rotulo, "Contribuição");
+        for (const char* rotulo : c.devolucoes) linhas_total::SemPercentual(d, rotulo);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The synthetic and per-customer layouts print the same period net for the same panel.
+TEST_F(ClienteTest, SyntheticAndPerCustomerLayoutsPrintTheSamePeriodNet) {
+    linhas_total::MesmoLiquidoGeral([this](int layout) -> const report::Document& {
+        Painel(layout);
+        Imprime();
+        return f->RelatorioEscolhido->PreparedPages();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The form follows the language dispatcher: its own texts and its options in Spanish and English.
+TEST_F(ClienteTest, FormTextsFollowTheLanguage) {
+    auto& d = i18n::MainDispatcher();
+    d.SetActiveLanguage(i18n::kEnglish);
+    EXPECT_EQ(f->Caption(), "Sales Results Statement");
+    EXPECT_EQ(f->FindControl("Label_dbeLinhaProduto")->Caption(), "Product Line");
+    EXPECT_EQ(f->rdgTipoRel->Items, (std::vector<std::string>{"Detailed", "Summary", "Summary by Customer"}));
+    EXPECT_EQ(f->ckbQuebraMotivoDevolucao->Caption(), "Break Returns by Reason");
+    d.SetActiveLanguage(i18n::kSpanish);
+    EXPECT_EQ(f->FindControl("Label_DataInicial")->Caption(), "Fecha Inicial");
+    EXPECT_EQ(f->rdjVendas->Items[0], "Solo Ventas");
+    d.SetActiveLanguage(i18n::kPortuguese);
+    EXPECT_EQ(f->FindControl("Label_dbeLinhaProduto")->Caption(), "Linha Produto");
+    EXPECT_EQ(f->rdgTipoRel->Items[2], "Sintético por Cliente");
 }
 
 }  // namespace

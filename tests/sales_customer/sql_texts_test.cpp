@@ -27,6 +27,9 @@ TEST(ClienteSqlTexts, TheCaseFileRunsTheTextsTheFormSends) {
         EXPECT_NE(casos.find("\n" + t + "\n"), std::string::npos) << q << " is not in the case file as the form sends it";
         EXPECT_EQ(t.find("--@"), std::string::npos) << q;
         EXPECT_EQ(t.find("{{"), std::string::npos) << q;
+        // The edition has no price tables: no listed table, no flag to list it.
+        EXPECT_EQ(t.find("NUMERO_TABELA"), std::string::npos) << q;
+        EXPECT_EQ(t.find("LISTA_TABELA_PRECO"), std::string::npos) << q;
     }
     EXPECT_EQ(consultas, 9);
 }

@@ -6,9 +6,11 @@
 #include <map>
 
 #include "frame/data/U_RotinasBanco.h"
+#include "platform/i18n/lang.h"
 #include "platform/report/devices.h"
 #include "platform/rtl/exception.h"
 #include "tests/sales_new/sales_new_fixture.h"
+#include "tests/support/linhas_total.h"
 
 namespace {
 
@@ -253,43 +255,68 @@ TEST_F(SalesNewTest, BreakAndDateGroupingAgainstTheInvoiceTables) {
         }
 }
 
-// Zero divisors: a day whose only sale weighs and counts nothing, returned in full, with no gross;
-// every layout prints zeros where a division has no divisor, and no NaN.
+// Zero divisors, one row per kind: an item and its full return alone on a day, printed in every
+// layout (which opens every report query, the period totals and the product summary), stop no
+// print and leave no NaN or infinity on the pages or in the layouts' variables.
 TEST_F(SalesNewTest, ZeroDivisorsPrintZeros) {
+    struct Caso {
+        const char* nome;
+        const char* unidade;
+        double qtd, peso, valor, icms;
+    };
+    const Caso casos[] = {
+        {"KG with weight 0", "KG", 2, 0, 50, 0},
+        {"UN with quantity 0", "UN", 0, 10, 50, 0},
+        {"both 0", "UN", 0, 0, 50, 0},
+        {"KG both 0", "KG", 0, 0, 50, 0},
+        {"gross 0", "UN", 3, 6, 0, 0},
+        {"net 0", "KG", 3, 6, 40, 40},
+    };
     const double dia = 46600;
-    conn->Execute("INSERT INTO DRAVO_VEN.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, DATA_EMISSAO, "
-                  "DATA_FATURAMENTO, CODIGO_CLIENTE, SEQUENCIAL_CATEGORIA_PEDIDO, CODIGO_INDICE, SITUACAO_NOTA) VALUES (9901, 1, 9901, '1', :d, :d, "
-                  "(SELECT MIN(CODIGO_CLIENTE) FROM DRAVO_FIN.CLIENTE WHERE UF = 'PR'), 1, 1, 'N')", {{"d", rtl::Variant(dia)}});
-    conn->Execute("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_UNITARIA, QUANTIDADE_PESO, "
-                  "VALOR_PRODUTO_ITEM) VALUES (9901, 9901, (SELECT MIN(SEQUENCIAL_PRODUTO) FROM DRAVO_VEN.PRODUTO WHERE CODIGO_UNIDADE_MEDIDA = 'UN'), 0, 0, 0)");
-    conn->Execute("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_UNITARIA, QUANTIDADE_PESO, "
-                  "VALOR_PRODUTO_ITEM) VALUES (9902, 9901, (SELECT MIN(SEQUENCIAL_PRODUTO) FROM DRAVO_VEN.PRODUTO WHERE CODIGO_UNIDADE_MEDIDA = 'KG'), 2, 10, 0)");
-    conn->Execute("INSERT INTO DRAVO_NFE.ITEM_NOTA (ID_ITEM_NOTA, CFOP) VALUES (9901, 5102)");
-    conn->Execute("INSERT INTO DRAVO_NFE.ITEM_NOTA (ID_ITEM_NOTA, CFOP) VALUES (9902, 5102)");
-    conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
-                  "VALUES (9901, 9902, :d, 2, 10)", {{"d", rtl::Variant(dia)}});
-    bool erro = false;
-    ui::App().OnException = [&](ui::Component*, const std::exception&) { erro = true; };
-    for (int layout = 0; layout < 3; ++layout) {
-        SCOPED_TRACE(layout);
-        Painel(layout);
-        f->cbAgruparDataFaturramento->SetChecked(true);
-        f->cxDataInicial->SetDate(dia);
-        f->cxDataFinal->SetDate(dia);
-        Imprime();
-        EXPECT_FALSE(erro);
-        ASSERT_NE(f->RelatorioEscolhido, nullptr);
-        const std::string t = Textos();
-        EXPECT_EQ(t.find("nan"), std::string::npos);
-        EXPECT_EQ(t.find("inf"), std::string::npos);
-        EXPECT_NE(t.find("Total Líquido"), std::string::npos);
-        for (report::Report* r : {f->PPR_ResultadoVenda.get(), f->PPR_ResultadoVendaSintetico.get(), f->PPR_ResultadoVendaSinteticoCliente.get()})
-            for (const char* v : {"vPrecoVendaSint", "vVendaLiquidaUniSint", "vCustoUniSint", "vPercValorVendaLiqSint", "vPercCustoSint",
-                                  "vPrecoVendaSintCli", "vVendaLinquidaUniSintCli", "vCustoUniSintCli", "vPercentualVendaLiquida",
-                                  "vPercCustoSintCli", "vPercMargemContrib"})
-                if (report::Element* e = r->FindComponent(v)) {
-                    EXPECT_TRUE(std::isfinite(e->value.ToDouble())) << v;
-                }
+    int seq = 9900;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++seq;
+        conn->Execute("DELETE FROM DRAVO_VEN.DEVOLUCAO_VENDA WHERE SEQUENCIAL_DEVOLUCAO > 9900");
+        conn->Execute("DELETE FROM DRAVO_VEN.ITEM_NOTA_SAIDA WHERE ID_ITEM_NOTA > 9900");
+        conn->Execute("INSERT INTO DRAVO_VEN.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, DATA_EMISSAO, "
+                      "DATA_FATURAMENTO, CODIGO_CLIENTE, SEQUENCIAL_CATEGORIA_PEDIDO, CODIGO_INDICE, SITUACAO_NOTA) VALUES (:s, 1, :s, '1', :d, :d, "
+                      "(SELECT MIN(CODIGO_CLIENTE) FROM DRAVO_FIN.CLIENTE WHERE UF = 'PR'), 1, 1, 'N')",
+                      {{"s", rtl::Variant(seq)}, {"d", rtl::Variant(dia)}});
+        conn->Execute("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_UNITARIA, "
+                      "QUANTIDADE_PESO, VALOR_PRODUTO_ITEM, VALOR_ICMS) VALUES (:s, :s, (SELECT MIN(SEQUENCIAL_PRODUTO) FROM DRAVO_VEN.PRODUTO "
+                      "WHERE CODIGO_UNIDADE_MEDIDA = :u), :q, :w, :v, :i)",
+                      {{"s", rtl::Variant(seq)}, {"u", rtl::Variant(c.unidade)}, {"q", rtl::Variant(c.qtd)}, {"w", rtl::Variant(c.peso)},
+                       {"v", rtl::Variant(c.valor)}, {"i", rtl::Variant(c.icms)}});
+        conn->Execute("INSERT INTO DRAVO_NFE.ITEM_NOTA (ID_ITEM_NOTA, CFOP) VALUES (:s, 5102)", {{"s", rtl::Variant(seq)}});
+        conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
+                      "VALUES (:s, :s, :d, :q, :w)",
+                      {{"s", rtl::Variant(seq)}, {"d", rtl::Variant(dia)}, {"q", rtl::Variant(c.qtd)}, {"w", rtl::Variant(c.peso)}});
+        std::string erro;
+        auto antes = ui::App().OnException;
+        ui::App().OnException = [&](ui::Component*, const std::exception& e) { erro = e.what(); };
+        for (int layout = 0; layout < 3; ++layout) {
+            SCOPED_TRACE(layout);
+            Painel(layout);
+            f->cbAgruparDataFaturramento->SetChecked(true);
+            f->cxDataInicial->SetDate(dia);
+            f->cxDataFinal->SetDate(dia);
+            Imprime();
+            EXPECT_EQ(erro, "");
+            ASSERT_NE(f->RelatorioEscolhido, nullptr);
+            const std::string t = Textos();
+            EXPECT_EQ(t.find("nan"), std::string::npos);
+            EXPECT_EQ(t.find("inf"), std::string::npos);
+            EXPECT_NE(t.find("Total Líquido"), std::string::npos);
+            for (report::Report* r : {f->PPR_ResultadoVenda.get(), f->PPR_ResultadoVendaSintetico.get(), f->PPR_ResultadoVendaSinteticoCliente.get()})
+                for (const char* v : {"vPrecoVendaSint", "vVendaLiquidaUniSint", "vCustoUniSint", "vPercValorVendaLiqSint", "vPercCustoSint",
+                                      "vPrecoVendaSintCli", "vVendaLinquidaUniSintCli", "vCustoUniSintCli", "vPercentualVendaLiquida",
+                                      "vPercCustoSintCli", "vPercMargemContrib"})
+                    if (report::Element* e = r->FindComponent(v)) {
+                        EXPECT_TRUE(std::isfinite(e->value.ToDouble())) << v;
+                    }
+        }
+        ui::App().OnException = antes;
     }
 }
 
@@ -383,3 +410,47 @@ TEST_F(SalesNewTest, WithoutSalesTheReturnsOnlyLayoutOfTheOption) {
 }
 
 }  // namespace
+
+// The profit percentage of each total line is that line's profit over its gross, read back from
+// the printed analytic and synthetic pages.
+TEST_F(SalesNewTest, TotalLinesPrintTheirOwnProfitPercentage) {
+    struct Caso {
+        int layout;
+        const char* lucro;
+        std::vector<const char*> linhas;
+    };
+    for (const Caso& c : {Caso{0, "Total", {"Total:", "Total Vendas Período:"}}, Caso{1, "Contribuição", {"Total Geral:"}}}) {
+        SCOPED_TRACE(c.layout);
+        Painel(c.layout);
+        Imprime();
+        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
+        // the profit is rounded to 3 before the ratio
+        for (const char* rotulo : c.linhas) linhas_total::PercentualDaPropriaLinha(d, rotulo, c.lucro, "Bruta", "%", 0.02);
+    }
+}
+
+// The synthetic and per-customer layouts print the same period net for the same panel.
+TEST_F(SalesNewTest, SyntheticAndPerCustomerLayoutsPrintTheSamePeriodNet) {
+    linhas_total::MesmoLiquidoGeral([this](int layout) -> const report::Document& {
+        Painel(layout);
+        Imprime();
+        return f->RelatorioEscolhido->PreparedPages();
+    });
+}
+
+// The form follows the language dispatcher: its own texts and its options in Spanish and English.
+TEST_F(SalesNewTest, FormTextsFollowTheLanguage) {
+    auto& d = i18n::MainDispatcher();
+    d.SetActiveLanguage(i18n::kEnglish);
+    EXPECT_EQ(f->Caption(), "Sales Results Statement");
+    EXPECT_EQ(f->FindControl("Label_mmCatSaida")->Caption(), "Outbound Category");
+    EXPECT_EQ(f->rdgFormatoQuebra->Items, (std::vector<std::string>{"Customers", "State", "CFOP", "Sales Agent"}));
+    EXPECT_EQ(f->B_Visualiza->Caption(), "&View");
+    d.SetActiveLanguage(i18n::kSpanish);
+    EXPECT_EQ(f->FindControl("Label_Data")->Caption(), "Fecha Inicial");
+    EXPECT_EQ(f->rdgTipoRel->Items[0], "Analítico");
+    EXPECT_EQ(f->rdjVendas->Items[0], "Solo Ventas");
+    d.SetActiveLanguage(i18n::kPortuguese);
+    EXPECT_EQ(f->FindControl("Label_mmCatSaida")->Caption(), "Categoria de Saída");
+    EXPECT_EQ(f->rdgFormatoQuebra->Items[3], "Agente Venda");
+}

@@ -22,7 +22,17 @@ TEST_F(MultiplaSelecaoTest, MarkedRowsMakeTheList) {
          {"900005", "900002", "900007"}},
         // one marked row, another current: the marked one
         {"mark DBGrid1 3\nchoose DBGrid1 6\nclick B_OK", {"900003"}},
-        {"mark DBGrid1 3\nmark DBGrid1 3\nclick B_OK", {}},
+        // with every mark taken back, OK confirms the current row rather than nothing
+        {"mark DBGrid1 3\nmark DBGrid1 3\nclick B_OK", {"900003"}},
+        // a plain click leaves only the clicked row marked; Ctrl+click (mark) adds to it
+        {"click DBGrid1 5\nclick B_OK", {"900005"}},
+        {"mark DBGrid1 2\nmark DBGrid1 4\nclick DBGrid1 6\nclick B_OK", {"900006"}},
+        {"click DBGrid1 2\nmark DBGrid1 5\nclick B_OK", {"900002", "900005"}},
+        // a double click marks the row and confirms it
+        {"mark DBGrid1 1\ndblclick DBGrid1 4", {"900004"}},
+        // Enter confirms the marked rows, or the current row when none is marked
+        {"mark DBGrid1 1\nmark DBGrid1 3\nkey Enter", {"900001", "900003"}},
+        {"choose DBGrid1 4\nkey Enter", {"900004"}},
         {"click B_SelecionarTudo\nclick B_OK",
          {"900001", "900002", "900003", "900004", "900005", "900006", "900007"}},
         // "Selecionar Tudo" over a filtered result, and a new search forgets earlier marks

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "frame/forms/TF_PesquisaGlobal5.h"
+#include "platform/rtl/datetime.h"
 #include "platform/ui/application.h"
 #include "tests/search/search_fixture.h"
 
@@ -208,4 +209,77 @@ TEST_F(PesquisaGlobal5Test, FailingCallerQueryReachesTheCaller) {
     EXPECT_THROW(dlg->Open("SELECT NAO_EXISTE FROM DRAVO_FIN.CLIENTE", 1, 1, 1, pgWordSearch, ""), std::exception);
     EXPECT_FALSE(dlg->Query->Query().Active());
     EXPECT_THROW(dlg->Open(kClientesTeste, 1, 1, 1, pgWordSearch, "NAO_EXISTE"), std::exception);
+}
+
+// A date and a decimal column are searched by the session's text of them (the date with its time of
+// day, the decimal comma), as the database turns them into text: under Maiúsculas and
+// Minúsculas every operator compares that text; under Idêntico the pattern operators match the
+// same text and the comparisons convert the word to a date or a number.
+TEST_F(PesquisaGlobal5Test, DatesAndDecimalsAreSearchedByTheirShownText) {
+    conn->Execute("DELETE FROM DRAVO.CLAUSULA_IN WHERE CHAVE = 77");
+    struct Linha {
+        const char* chave;
+        double numero;
+        int ano, mes, dia;
+    };
+    for (const Linha& l : {Linha{"A", 0.5, 2025, 1, 1}, Linha{"B", 12.25, 2025, 3, 15}, Linha{"C", 100, 2024, 12, 31}})
+        conn->Execute("INSERT INTO DRAVO.CLAUSULA_IN (CHAVE, NUMERO, DATA, CARACTER) VALUES (77, :n, :d, :c)",
+                      {{"n", rtl::Variant(l.numero)}, {"d", rtl::Variant::FromDate(rtl::EncodeDate(l.ano, l.mes, l.dia))},
+                       {"c", rtl::Variant(l.chave)}});
+    const char* sql = "SELECT CARACTER, DATA, NUMERO FROM DRAVO.CLAUSULA_IN WHERE CHAVE = 77";
+    struct Caso {
+        const char* campo;
+        const char* operador;
+        std::vector<const char*> caixas;
+        const char* palavra;
+        std::set<std::string> chaves;
+    };
+    const std::vector<const char*> todas = {"RadioMaiuscula", "RadioMinuscula", "RadioIdentico"};
+    const std::vector<const char*> texto = {"RadioMaiuscula", "RadioMinuscula"};
+    const std::vector<const char*> identico = {"RadioIdentico"};
+    const Caso casos[] = {
+        {"DATA", "Contendo", todas, "2025", {"A", "B"}},
+        {"DATA", "Iniciado", todas, "01/", {"A"}},
+        {"DATA", "Finalizado", todas, "2024 00:00:00", {"C"}},
+        {"DATA", "Finalizado", todas, "/2024", {}},  // the text carries the time of day
+        {"DATA", "=", texto, "01/01/2025 00:00:00", {"A"}},
+        {"DATA", "=", texto, "01/01/2025", {}},
+        {"DATA", "=", identico, "01/01/2025", {"A"}},  // converted to a date
+        {"DATA", "<>", texto, "01/01/2025 00:00:00", {"B", "C"}},
+        {"DATA", "<>", identico, "01/01/2025", {"B", "C"}},
+        {"DATA", "<", texto, "15/03/2025", {"A"}},  // as text "31/12/2024 …" comes after
+        {"DATA", "<=", texto, "15/03/2025", {"A"}},  // and "15/03/2025 00:00:00" after the shorter word
+        {"DATA", ">", texto, "15/03/2025", {"B", "C"}},
+        {"DATA", ">=", texto, "15/03/2025", {"B", "C"}},
+        {"DATA", "<", identico, "15/03/2025", {"A", "C"}},  // as dates
+        {"DATA", "<=", identico, "15/03/2025", {"A", "B", "C"}},
+        {"DATA", ">", identico, "01/01/2025", {"B"}},
+        {"DATA", ">=", identico, "01/01/2025", {"A", "B"}},
+        {"NUMERO", "Contendo", todas, ",5", {"A"}},
+        {"NUMERO", "Contendo", todas, ".5", {}},
+        {"NUMERO", "Iniciado", todas, "1", {"B", "C"}},
+        {"NUMERO", "Finalizado", todas, "5", {"A", "B"}},
+        {"NUMERO", "=", todas, ",5", {"A"}},
+        {"NUMERO", "=", todas, "12,25", {"B"}},
+        {"NUMERO", "<>", todas, "100", {"A", "B"}},
+        {"NUMERO", "<", texto, "12,25", {"A", "C"}},  // ",5" and "100" sort before "12,25" as text
+        {"NUMERO", ">=", texto, "100", {"B", "C"}},
+        {"NUMERO", "<", identico, "12,25", {"A"}},  // as numbers
+        {"NUMERO", "<=", identico, "12,25", {"A", "B"}},
+        {"NUMERO", ">", identico, "12,25", {"C"}},
+        {"NUMERO", ">=", identico, "100", {"C"}},
+    };
+    for (const Caso& c : casos) {
+        for (const char* caixa : c.caixas) {
+            SCOPED_TRACE(std::string(c.campo) + " " + c.operador + " " + caixa + " [" + c.palavra + "]");
+            std::vector<std::string> vistos;
+            DialogUser user(std::string("choose ComboBox1 ") + c.campo + "\nchoose ComboBox2 " + c.operador + "\ntick " +
+                            caixa + "\nfocus Word_Search\ntype \"" + c.palavra + "\"\nclick B_Localiza");
+            user.look = [&](ui::Form&) { vistos = Column(dlg->Query->Query(), "CARACTER"); };
+            dlg->Open(sql, 1, 1, 3, pgWordSearch, "CARACTER");
+            EXPECT_EQ(std::set<std::string>(vistos.begin(), vistos.end()), c.chaves);
+            EXPECT_TRUE(ui::App().Messages().empty()) << ui::App().Messages().back().text;
+            ui::App().ClearMessages();
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "frame/forms/TF_PesquisaGlobal5Report.h"
+#include "platform/ui/render.h"
 #include "platform/ui/application.h"
 #include "tests/search/search_fixture.h"
 
@@ -229,4 +230,39 @@ TEST_F(PesquisaReportTest, FailuresGiveNoSelectionAndShowNothing) {
     }
     EXPECT_EQ(erros, 0);
     EXPECT_TRUE(ui::App().Messages().empty());
+}
+
+// A few columns share the grid's width (less the tick column's); many take their text's width; no
+// width is left over from the look-up before.
+TEST_F(PesquisaReportTest, ColumnWidthsAreSetAnewOnEveryLookUp) {
+    const char* seis =
+        "SELECT CODIGO_CLIENTE, RAZAO_SOCIAL, CIDADE, UF, TIPO_PESSOA, CGC FROM DRAVO_FIN.CLIENTE WHERE CODIGO_CLIENTE >= 900000";
+    const char* tres = "SELECT CODIGO_CLIENTE, RAZAO_SOCIAL, CIDADE FROM DRAVO_FIN.CLIENTE WHERE CODIGO_CLIENTE >= 900000";
+    auto larguras = [&](const char* sql, bool multipla) {
+        std::vector<int> out;
+        DialogUser user("");
+        user.look = [&](ui::Form&) {
+            for (auto* c : dlg->colunas)
+                if (c->Visible && c != dlg->grdColunSelecionado) out.push_back(c->Width);
+        };
+        dlg->parametrosPesquisa.Sql = sql;
+        dlg->parametrosPesquisa.utilizaMultiplasSelecao = multipla;
+        dlg->Open();
+        return out;
+    };
+    const int grade = ui::ControlBounds(*dlg->cxGrid1).w - 2;
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        SCOPED_TRACE(rodada);
+        std::vector<int> muitas = larguras(seis, false);
+        ASSERT_EQ(muitas.size(), 6u);
+        EXPECT_NE(muitas[1], muitas[3]) << "RAZAO_SOCIAL is as wide as its longest name, UF as its title";
+        std::vector<int> poucas = larguras(tres, false);
+        ASSERT_EQ(poucas.size(), 3u);
+        EXPECT_EQ(poucas[0] + poucas[1] + poucas[2], grade);
+        EXPECT_LE(poucas[2] - poucas[0], 2);
+    }
+    std::vector<int> comMarca = larguras(kMultipla, true);  // SEL, code, name: the tick column stays narrow
+    int soma = dlg->grdColunSelecionado->Width;
+    for (int w : comMarca) soma += w;
+    EXPECT_EQ(soma, grade);
 }

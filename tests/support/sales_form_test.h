@@ -12,6 +12,7 @@
 #include "platform/db/query.h"
 #include "platform/report/printer.h"
 #include "platform/ui/script.h"
+#include "tests/support/page_text_check.h"
 #include "tests/support/seeded_db.h"
 
 template <class Form>
@@ -22,6 +23,12 @@ protected:
 
     // Every edition's suite seeds 1,500 items; the customer edition needs a longer calendar.
     static void CreateSalesDb(const std::string& prefix, int days) { CreateSeededDb(prefix, 1500, days); }
+
+    // The database the demo command seeds (two years of invoices from 2025), for a year's print.
+    static void CreateDemoDb(const std::string& prefix) {
+        erpdb::DemoOptions o;
+        CreateSeededDb(prefix, o.items, o.days);
+    }
 
     void SetUp() override {
         SeededDbTest::SetUp();
@@ -89,6 +96,23 @@ protected:
         std::string t;
         for (int p = 0; p < r.PreparedPageCount(); ++p) t += r.PreparedPages().Texts(p);
         return t;
+    }
+
+    // A year's print: 2025, company 1, cost warehouse 1, every other filter left empty.
+    void Ano2025(int layout) {
+        Painel(layout);
+        f->cxDataInicial->SetDate(45658);
+        f->cxDataFinal->SetDate(46022);
+    }
+    // Presses "&Imprime" and runs the page-text check over the layout the run chose.
+    void ImprimeSemTextosQueSeEncontram() {
+        Imprime();
+        ASSERT_NE(f->RelatorioEscolhido, nullptr);
+        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
+        ASSERT_GT(d.pages.size(), 0u);
+        std::vector<std::string> faults = pagecheck::Faults(d, 40);
+        EXPECT_TRUE(faults.empty()) << f->RelatorioEscolhido->name << ", " << d.pages.size() << " páginas:\n"
+                                    << pagecheck::Report(faults);
     }
 
     ui::Owned<Form> f;

@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
+#include "platform/db/connection.h"
+#include "platform/ui/form_data.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/render.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -61,3 +66,60 @@ TEST_F(UiTest, SampleFormMatchesTheGoldenPicture) {
     EXPECT_GT(changed, 100);
 }
 
+
+namespace {
+// Pixels in r darker than mid grey: what a caption or a glyph leaves on a light face.
+long Ink(const Image& img, const ui::Rect& r) {
+    long n = 0;
+    for (int y = r.y + 24; y < r.y + 24 + r.h && y < img.h(); ++y)  // below the title bar
+        for (int x = r.x; x < r.x + r.w && x < img.w(); ++x) {
+            uint32_t p = img.px(x, y);
+            n += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 110;
+        }
+    return n;
+}
+}  // namespace
+
+// What the model holds is what is drawn: a tool-bar caption wider than the bar's buttons widens its
+// button, a label sizes itself to its text, a caption-less speed button shows its hint, and a tick
+// column draws check boxes under no caption. The snapshot step writes the same picture.
+TEST_F(UiTest, DrawingFollowsTheModel) {
+    auto conn = db::Connection::Open(":memory:");
+    ui::SetDatabaseResolver([&](const std::string&) { return conn.get(); });
+    auto* f = ui::CreateForm<ui::Form>(&ui::App());
+    f->Bind("Nada", [](ui::Component*) {});
+    ui::LoadFormData(*f,
+                     "TForm F_Desenho Caption=Desenho Width=400 Height=260\n"
+                     "  TToolBar Barra Align=top Height=30 ButtonWidth=40 ButtonHeight=26\n"
+                     "    TSpeedButton B_Tudo Caption=\"Selecionar &Tudo\"\n"
+                     "  TLabel Rotulo Left=8 Top=40 Width=20 Caption=\"Modo de Pesquisa:\"\n"
+                     "  TSpeedButton B_Dica Left=200 Top=36 Width=60 Height=22 Flat=true Hint=\"Procura\"\n"
+                     "  TQuery Q DatabaseName=Data_Base\n"
+                     "    SQL:\n"
+                     "      SELECT 1 SEL, 'um' NOME FROM DUAL UNION ALL SELECT 0, 'dois' FROM DUAL\n"
+                     "  TDataSource DS DataSet=Q\n"
+                     "  TDBGrid Grade Left=8 Top=70 Width=300 Height=120 DataSource=DS\n"
+                     "    TColumn Marca FieldName=SEL CheckBox=true Width=30\n"
+                     "    TColumn Nome FieldName=NOME Title=Nome Width=120\n");
+    f->Find<ui::QueryComponent>("Q")->Open();
+    f->Show();
+    const ui::Font font;
+    EXPECT_GE(ui::ControlBounds(*f->FindControl("B_Tudo")).w, ui::TextWidth("Selecionar Tudo", font));
+    EXPECT_GE(ui::ControlBounds(*f->FindControl("Rotulo")).w, ui::TextWidth("Modo de Pesquisa:", font));
+
+    const std::string out = (std::filesystem::temp_directory_path() / ("ui_desenho_" + std::to_string(::getpid()) + ".png")).string();
+    Play("snapshot " + out);
+    Image img(out);
+    ASSERT_TRUE(img.ok());
+    EXPECT_GT(Ink(img, ui::ControlBounds(*f->FindControl("B_Dica"))), 10) << "the hint is drawn";
+    const ui::Rect grade = ui::ControlBounds(*f->FindControl("Grade"));
+    const ui::Rect tituloMarca{grade.x + 2, grade.y + 2, 28, 16}, tituloNome{grade.x + 32, grade.y + 2, 118, 16};
+    EXPECT_EQ(Ink(img, tituloMarca), 0) << "the tick column has no caption";
+    EXPECT_GT(Ink(img, tituloNome), 10);
+    // Row 1 is ticked, row 2 is not: both have a box, only the first its tick.
+    const ui::Rect linha1{grade.x + 2, grade.y + 20, 28, 16}, linha2{grade.x + 2, grade.y + 38, 28, 16};
+    EXPECT_GT(Ink(img, linha1), Ink(img, linha2));
+    EXPECT_GT(Ink(img, linha2), 10) << "an empty box is still drawn";
+    std::filesystem::remove(out);
+    ui::SetDatabaseResolver(nullptr);
+}

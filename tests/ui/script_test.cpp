@@ -101,6 +101,19 @@ TEST_F(UiTest, SaveAndPrintDialogsTakeTheScriptedAnswers) {
                                              "sem impressão"}));
 }
 
+TEST_F(UiTest, ThePrintDialogTakesAScriptedPageRange) {
+    auto* f = ShowSample();
+    auto* print = new ui::PrintDialog(f);
+    std::string got;
+    f->onBusca = [&] {
+        print->Execute();
+        got = std::to_string(print->FromPage) + " a " + std::to_string(print->ToPage);
+    };
+    Play("click B_Busca\nanswer print 2 5");
+    EXPECT_EQ(got, "2 a 5");
+    EXPECT_THROW(Play("click B_Busca\nanswer print dois"), ui::ScriptError);
+}
+
 TEST_F(UiTest, WithoutAUserBoxesTakeTheirFirstButtonAndModalFormsCancel) {
     EXPECT_EQ(ui::MessageDlg("Sim ou não?", ui::MsgKind::Confirmation, ui::mbYes | ui::mbNo), ui::mrYes);
     auto* f = ui::CreateForm<SampleForm>(&App());

@@ -1,6 +1,7 @@
 // Focus moves, key routing, ownership, release timing, exception dispatch, edits and clipboard,
 // menu shortcuts, form data and the grid over a real SQLite query.
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "platform/db/connection.h"
@@ -231,6 +232,37 @@ TEST_F(UiTest, SpawnOpenerPassesThePathWithoutAShell) {
     EXPECT_FALSE(fs::exists(dir / "b"));
     EXPECT_FALSE(ui::SpawnOpener("false").Open(tricky));
     EXPECT_FALSE(ui::SpawnOpener("/nao/existe").Open(tricky));
+    fs::remove_all(dir);
+}
+
+TEST_F(UiTest, DesktopOpenerTriesTheDesktopThenTheOfficeSuite) {
+    // Stand-in launchers on PATH, each writing what it was given; the desktop one may fail.
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("ui_desktop_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto launcher = [&](const char* name, int rc) {
+        fs::path p = dir / name;
+        std::ofstream(p) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << (dir / name).string() << ".log\"\nexit " << rc << "\n";
+        fs::permissions(p, fs::perms::owner_all);
+    };
+    std::string keep = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
+    std::string file = (dir / "planilha $(x).xlsx").string();
+    auto log = [&](const char* name) {
+        std::ifstream in(dir / (std::string(name) + ".log"));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    launcher("xdg-open", 0);
+    EXPECT_TRUE(ui::DesktopOpener().Open(file));
+    EXPECT_EQ(log("xdg-open"), file);
+    EXPECT_EQ(log("soffice"), "");
+    launcher("xdg-open", 3);
+    launcher("soffice", 0);
+    EXPECT_TRUE(ui::DesktopOpener().Open(file));
+    EXPECT_EQ(log("soffice"), file);
+    launcher("soffice", 1);
+    EXPECT_FALSE(ui::DesktopOpener().Open(file));
+    setenv("PATH", keep.c_str(), 1);
     fs::remove_all(dir);
 }
 

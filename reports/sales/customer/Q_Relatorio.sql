@@ -6,6 +6,7 @@ SELECT /*+ RULE*/ w.*,
 --@fragmento cliente_cabecalho
   FROM (SELECT g.*,
                --@fragmento totais_agente_data
+               --@fragmento janela_preco_prazo JANELA= SUFIXO=_GERAL
 --@fragmento cliente_totais_gerais
                SUM(g.DESPESAS_ACESSORIAS) OVER () DESPESAS_ACESSORIAS_GERAL,
                SUM(ROUND(g.TOTAL_VENDA_LIQUIDA, 2) - g.CUSTO_TOTAL) OVER () APURACAO_GERAL
@@ -15,7 +16,10 @@ SELECT /*+ RULE*/ w.*,
                        r.CODIGO_INDICE, r.ESCALA,
 --@fragmento somas_linha
                        SUM(r.VENDA_LIQUIDA) TOTAL_VENDA_LIQUIDA,
-                       AVG(r.PRAZO) PRAZO
+                       AVG(r.PRAZO) PRAZO,
+                       SUM(r.PRAZO) PRAZO_SOMA,
+                       COUNT(r.PRAZO) PRAZO_CONTA,
+                       MAX(r.ESCALA_PRECO) ESCALA_PRECO
                   FROM (
                         --@fragmento cliente_itens_venda
                        ) r

@@ -4,7 +4,15 @@
 --@valor QUANTIDADE_DEVOLVIDA
 NVL(rvf.QUANTIDADE_DEVOLVIDA, 0)
 --@fim
-WITH fat AS (SELECT r.SEQUENCIAL_LINHA, r.CIFRA_CONVERSAO, r.NUMERO_TABELA,
+--@valor TABELA_U
+--@fim
+--@valor TABELA_S
+--@fim
+--@valor TABELA_D
+--@fim
+--@valor JUNTA_TABELA
+--@fim
+WITH fat AS (SELECT r.SEQUENCIAL_LINHA, r.CIFRA_CONVERSAO,
                     SUM(r.QUANTIDADE) QUANTIDADE_FAT,
                     SUM(r.PESO) PESO_FAT,
                     ROUND(SUM(r.VENDA_BRUTA + r.STIPI), MAX(r.ESCALA)) TOTAL_VENDA_BRUTA_FAT,
@@ -12,8 +20,8 @@ WITH fat AS (SELECT r.SEQUENCIAL_LINHA, r.CIFRA_CONVERSAO, r.NUMERO_TABELA,
                FROM (
                      --@fragmento cliente_itens_venda
                     ) r
-              GROUP BY r.SEQUENCIAL_LINHA, r.CIFRA_CONVERSAO, r.NUMERO_TABELA),
-     dev AS (SELECT r.SEQUENCIAL_LINHA, r.CIFRA_CONVERSAO, r.NUMERO_TABELA,
+              GROUP BY r.SEQUENCIAL_LINHA, r.CIFRA_CONVERSAO),
+     dev AS (SELECT r.SEQUENCIAL_LINHA, r.CIFRA_CONVERSAO,
                     ROUND(SUM(r.QUANTIDADE), 3) QUANTIDADE_DEV,
                     ROUND(SUM(r.PESO), 3) PESO_DEV,
                     ROUND(SUM(r.VENDA_BRUTA), MAX(r.ESCALA)) TOTAL_VENDA_BRUTA_DEV,
@@ -21,7 +29,7 @@ WITH fat AS (SELECT r.SEQUENCIAL_LINHA, r.CIFRA_CONVERSAO, r.NUMERO_TABELA,
                FROM (
                      --@fragmento cliente_itens_devolucao
                     ) r
-              GROUP BY r.SEQUENCIAL_LINHA, r.CIFRA_CONVERSAO, r.NUMERO_TABELA)
+              GROUP BY r.SEQUENCIAL_LINHA, r.CIFRA_CONVERSAO)
 SELECT /*+ RULE*/ z.*
   FROM (
         --@fragmento resumo_linha

@@ -8,6 +8,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "reports/sales/common/ajustes_layout.h"
+#include "reports/sales/common/parametros.h"
 #include "reports/sales/common/pesquisas.h"
 #include "reports/sales/customer/sales_customer_data.h"
 #include "reports/sales/standard/sales_standard_data.h"
@@ -50,7 +51,14 @@ rtl::Variant SequencialLinha(double codigo) {
 EdicaoResultadoVenda T::EdicaoCliente() {
     EdicaoResultadoVenda e;
     e.nome = "F_RDemonstrativoResultadoVendaFaturamentoDalvor";
-    e.formulario = reinterpret_cast<const unsigned char*>(DadosVendasCliente().Procura("F_RDemonstrativoResultadoVendaFaturamentoDalvor.form"));
+    // The standard form, less what this edition has not, with this edition's tree over it.
+    e.formulario = sales_standard::FormData();
+    e.textos = sales_standard::TextTable();
+    e.componentesRemovidos = {"Label_dbeMemoLinhaProdutos", "dbeMemoLinhaProdutos", "Label_Data",      "Label_DataA",
+                              "Label_TabelaPreco",          "dbeTabelaPreco",       "Btn_TabelaPreco", "Lbl_TabelaPreco",
+                              "CkBExibiTabelaPreco"};
+    e.camada = reinterpret_cast<const unsigned char*>(DadosVendasCliente().Procura("F_RDemonstrativoResultadoVendaFaturamentoDalvor.form"));
+    e.textosCamada = reinterpret_cast<const unsigned char*>(DadosVendasCliente().Procura("F_RDemonstrativoResultadoVendaFaturamentoDalvor.lang"));
     e.pacotes = {&DadosVendasCliente(), &DadosVendasPadrao(), &DadosVendasComum()};
     e.pesquisas = &PesquisasCliente();
     // The form is still being built here: the handler casts when it runs, not now.
@@ -104,10 +112,10 @@ void T::NumEdit6Exit(ui::Component*) {
     dbeLinhaProduto->SetFocus();
 }
 
-void T::AjustaPesquisa(const std::string& button, std::string& sql) {
-    // One line: products of that line only (the code is the edit's own number).
-    if (button == "B_Produto" && dbeLinhaProduto->Value() != 0) sql += " AND l.codigo_linha = " + Num(dbeLinhaProduto->Value());
-    TF_RDemonstrativoResultadoVendaFaturamento::AjustaPesquisa(button, sql);
+// One line: products of that line only.
+std::vector<std::string> T::LinhasDaPesquisaProduto() {
+    if (dbeLinhaProduto->Value() == 0) return {};
+    return {sales_common::TextoInteiro(dbeLinhaProduto->Value())};
 }
 
 // ---------------------------------------------------------------- run

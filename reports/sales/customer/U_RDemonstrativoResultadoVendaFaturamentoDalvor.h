@@ -26,7 +26,7 @@ protected:
     void ListasDaExecucao() override;
     void LegendasDosRelatorios() override;
     report::Report* EscolheRelatorio(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal) override;
-    void AjustaPesquisa(const std::string& button, std::string& sql) override;
+    std::vector<std::string> LinhasDaPesquisaProduto() override;
 };
 
 extern TF_RDemonstrativoResultadoVendaFaturamentoDalvor* F_RDemonstrativoResultadoVendaFaturamentoDalvor;

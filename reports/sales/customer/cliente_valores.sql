@@ -9,6 +9,8 @@ AND (:sequencial_linha = 0 OR rvf.SEQUENCIAL_LINHA = :sequencial_linha)
 --@fim
 --@valor FILTRO_TABELA
 --@fim
+--@valor TABELA_PRECO
+--@fim
 --@valor DEDUCOES_LIQUIDA
 b.COMISSAO + b.DESCONTO + b.DESPESAS_ACESSORIAS
 --@fim

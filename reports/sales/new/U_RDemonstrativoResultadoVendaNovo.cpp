@@ -9,6 +9,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
 #include "reports/sales/new/sales_new_data.h"
+#include "reports/sales/common/pesquisas.h"
 #include "reports/sales/new/vendas_novo_util.h"
 #include "reports/sales/standard/sales_standard_data.h"
 
@@ -69,35 +70,26 @@ TF_RDemonstrativoResultadoVendaNovo::TF_RDemonstrativoResultadoVendaNovo(ui::Com
         Bind(button + "Click", [this, button](ui::Component*) {
             std::string sql, campoNome;
             int result, field, op;
+            VinculosPesquisa binds;
             if (PesquisaDoPadrao(button)) {
                 const auto& p = sales_standard::Pesquisa(button);
                 sql = p.sql, campoNome = p.field, result = p.result, field = p.defaultField, op = p.op;
                 if (button == "B_Pedido") {
-                    // numbers of our own edits, never typed text
-                    if (dbeAgente->Value() != 0) sql += " AND p.codigo_representante = " + Inteiro(dbeAgente->Value());
-                    if (dbeCliente->Value() != 0) sql += " AND p.codigo_cliente = " + Inteiro(dbeCliente->Value());
+                    if (dbeAgente->Value() != 0) sales_common::CondicaoCodigo(sql, "p.codigo_representante", "AGENTE", dbeAgente->Value(), binds);
+                    if (dbeCliente->Value() != 0) sales_common::CondicaoCodigo(sql, "p.codigo_cliente", "CLIENTE", dbeCliente->Value(), binds);
                 }
                 if (!p.order.empty()) sql += " ORDER BY " + p.order;
             } else {
                 const auto& p = sales_new::Pesquisa(button);
                 sql = p.sql, campoNome = p.field, result = p.result, field = p.defaultField, op = p.op;
                 if (button == "B_Produto") {
-                    if (dbePedido->Value() != 0) sql += " AND ip.SEQUENCIAL_PEDIDO = " + Inteiro(dbePedido->Value());
-                    sql += ")";
-                    // Only whole numbers reach the text: the line codes are numbers.
-                    std::string in;
-                    bool algum = false;
-                    for (const auto& l : mmLinha->Lines()) {
-                        std::string t = Trim(l);
-                        if (t.empty()) continue;
-                        algum = true;
-                        if (InteiroValido(t)) in += (in.empty() ? "" : ", ") + t;
-                    }
-                    if (algum) sql += " AND l.CODIGO_LINHA IN (" + (in.empty() ? std::string("NULL") : in) + ")";
-                    sql += " ORDER BY TO_NUMBER(p.CODIGO_PRODUTO)";
+                    std::vector<std::string> linhas;
+                    for (const auto& l : mmLinha->Lines())
+                        if (!Trim(l).empty()) linhas.push_back(l);
+                    sales_common::PesquisaProduto(sql, dbePedido->Value(), linhas, binds);
                 }
             }
-            Pesquisa(FindControl(campoNome), sql, result, field, op);
+            Pesquisa(FindControl(campoNome), sql, result, field, op, false, binds);
         });
         BindKey(field + "KeyDown", [this, button](ui::Component*, ui::Key& key, unsigned) {
             if (key == ui::vk::F3) FindControl(button)->Click();
@@ -113,7 +105,7 @@ TF_RDemonstrativoResultadoVendaNovo::TF_RDemonstrativoResultadoVendaNovo(ui::Com
 
     RegisterNumEdit();
     frame::InstallReportDevices();
-    LoadDescendant(sales_new::FormData(), nullptr);
+    LoadDescendant(sales_new::FormData(), sales_new::TextTable());
     Panel_1 = Need<ui::Panel>(*this, "Panel_1");
     Panel_5 = Need<ui::Panel>(*this, "Panel_5");
     dbeEmpresa = Need<ui::Memo>(*this, "dbeEmpresa");
@@ -195,7 +187,7 @@ void TF_RDemonstrativoResultadoVendaNovo::rdgTipoRelPropertiesChange(ui::Compone
 // ---------------------------------------------------------------- searches
 
 void TF_RDemonstrativoResultadoVendaNovo::Pesquisa(ui::Control* campo, const std::string& sql, int result, int field, int op,
-                                                    bool sempreSaida) {
+                                                    bool sempreSaida, const VinculosPesquisa& binds) {
     campo->SetFocus();
     rtl::Variant v;
     if (campo == dbeAlmoxarifado) {
@@ -205,7 +197,7 @@ void TF_RDemonstrativoResultadoVendaNovo::Pesquisa(ui::Control* campo, const std
         auto lista = dlg->Open();
         if (lista && lista->Count() > 0) v = rtl::Variant(lista->Strings(0));
     } else {
-        v = F_PesquisaGlobal5->Open(sql, result, field, op, pgWordSearch, "");
+        v = F_PesquisaGlobal5->Open(sql, result, field, op, pgWordSearch, "", binds);
     }
     if (v.IsNullOrEmpty()) {
         if (sempreSaida && campo->OnExit) campo->OnExit(campo);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame/controls/numedit.h"
+#include "frame/forms/TF_PesquisaGlobal5.h"
 #include "frame/forms/print_form5.h"
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
@@ -75,7 +76,8 @@ public:
     db::Query& AbrirQueryRelatorio(db::Query& query, rtl::TDateTime DataInicial, rtl::TDateTime DataFinal);
 
 private:
-    void Pesquisa(ui::Control* campo, const std::string& sql, int result, int field, int op, bool sempreSaida = false);
+    void Pesquisa(ui::Control* campo, const std::string& sql, int result, int field, int op, bool sempreSaida = false,
+                  const VinculosPesquisa& binds = {});
     void SaidaCodigo(TNumEdit* campo, const char* tabela, const char* coluna, const char* chave, ui::Label* rotulo);
     // One memo of codes into its IN-list key: returns the flag and fills the header text.
     int ListaMemo(ui::Memo* memo, ui::QueryComponent* consulta, const char* parametro, const char* colunaGrava,

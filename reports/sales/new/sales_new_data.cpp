@@ -10,6 +10,10 @@
 
 namespace sales_new {
 
+const unsigned char* TextTable() {
+    return reinterpret_cast<const unsigned char*>(DadosVendasNovo().Procura("F_RDemonstrativoResultadoVendaNovo.lang"));
+}
+
 const unsigned char* FormData() {
     const char* t = DadosVendasNovo().Procura("F_RDemonstrativoResultadoVendaNovo.form");
     if (!t) throw rtl::Exception("Arquivo de dados ausente: F_RDemonstrativoResultadoVendaNovo.form");

@@ -16,6 +16,8 @@ namespace sales_new {
 using sales_common::PesquisaBotao;
 
 const unsigned char* FormData();
+// The form's Spanish and English texts (a translation table).
+const unsigned char* TextTable();
 // The text of a query by its component name, its fragments and slots resolved; throws
 // rtl::Exception for an unknown name.
 const std::string& Sql(const std::string& name);

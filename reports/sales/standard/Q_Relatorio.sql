@@ -13,6 +13,7 @@ SELECT w.*,
        TO_CHAR(:p_data_final, 'DD/MM/YYYY') P_DATA_FINAL
   FROM (SELECT g.*,
                --@fragmento totais_agente_data
+               --@fragmento janela_preco_prazo JANELA= SUFIXO=_GERAL
                --@fragmento totais_janela JANELA= SUFIXO=_GERAL LIQUIDA=TOTAL_VENDA_LIQUIDA FIM=
           FROM (SELECT r.DESCRICAO_EMPRESA, r.DATA_FATURAMENTO, r.CODIGO_REPRESENTANTE, r.RAZAO_SOCIAL_REPRESENTANTE,
                        r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.DESCRICAO_CLIENTE,
@@ -20,7 +21,10 @@ SELECT w.*,
                        r.CODIGO_INDICE, r.NUMERO_TABELA, r.ESCALA,
                        --@fragmento somas_linha
                        ROUND(ROUND(SUM(r.VENDA_LIQUIDA), 3), r.ESCALA) TOTAL_VENDA_LIQUIDA,
-                       AVG(r.PRAZO) PRAZO
+                       AVG(r.PRAZO) PRAZO,
+                       SUM(r.PRAZO) PRAZO_SOMA,
+                       COUNT(r.PRAZO) PRAZO_CONTA,
+                       MAX(r.ESCALA_PRECO) ESCALA_PRECO
                   --@fragmento linhas_venda_liquida
                  GROUP BY r.DESCRICAO_EMPRESA, r.DATA_FATURAMENTO, r.CODIGO_REPRESENTANTE, r.RAZAO_SOCIAL_REPRESENTANTE,
                           r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.DESCRICAO_CLIENTE,

@@ -8,11 +8,12 @@ SELECT /*+ RULE*/ w.*,
        --@fragmento cabecalho_filtros
        TO_CHAR(:p_data_final, 'DD/MM/YYYY') P_DATA_FINAL
   FROM (SELECT g.*,
-               --@fragmento totais_gerais_resumo DESPESAS=DESP_ACESSORIAS_GERAL LIQUIDA=TOTAL_VENDA_LIQUIDA FIM=,
+               --@fragmento totais_gerais_resumo DESPESAS=DESP_ACESSORIAS_GERAL LIQUIDA=TOTAL_VENDA_LIQUIDA3 FIM=,
                SUM(ROUND(g.TOTAL_VENDA_LIQUIDA, 2) - g.CUSTO_TOTAL) OVER () APURACAO_GERAL
           FROM (SELECT r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.NUMERO_TABELA, r.ESCALA,
                        --@fragmento somas_linha
                        ROUND(ROUND(SUM(r.VENDA_LIQUIDA), 3), r.ESCALA) TOTAL_VENDA_LIQUIDA,
+                       SUM(r.VENDA_LIQUIDA3) TOTAL_VENDA_LIQUIDA3,
                        AVG(r.PRAZO) PRAZO
                   --@fragmento linhas_venda_liquida
                  GROUP BY r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.NUMERO_TABELA, r.ESCALA) g) w

@@ -18,10 +18,11 @@ SELECT /*+ RULE*/ w.*,
        TO_CHAR(:p_data_final, 'DD/MM/YYYY') P_DATA_FINAL
   FROM (SELECT g.*,
                --@fragmento totais_janela JANELA={{POR_CLIENTE}} SUFIXO=_CLIENTE LIQUIDA=TOTAL_VENDA_LIQUIDA FIM=,
-               --@fragmento totais_janela JANELA= SUFIXO=_GERAL LIQUIDA=TOTAL_VENDA_LIQUIDA FIM=
+               --@fragmento totais_janela JANELA= SUFIXO=_GERAL LIQUIDA=TOTAL_VENDA_LIQUIDA3 FIM=
           FROM (SELECT r.DESCRICAO_CLIENTE, r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.NUMERO_TABELA, r.ESCALA,
                        --@fragmento somas_linha
                        ROUND(ROUND(SUM(r.VENDA_LIQUIDA), 3), r.ESCALA) TOTAL_VENDA_LIQUIDA,
+                       SUM(r.VENDA_LIQUIDA3) TOTAL_VENDA_LIQUIDA3,
                        AVG(r.PRAZO) PRAZO
                   --@fragmento linhas_venda_liquida
                  GROUP BY r.DESCRICAO_CLIENTE, r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.NUMERO_TABELA, r.ESCALA) g) w

@@ -3,6 +3,7 @@
 #include "reports/sales/common/parametros.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -25,13 +26,6 @@ namespace {
 using ui::Need;
 
 using sales_common::Trim;
-
-bool InteiroValido(const std::string& s) {
-    if (s.empty()) return false;
-    for (char ch : s)
-        if (ch < '0' || ch > '9') return false;
-    return true;
-}
 
 std::string Num(double v) { return sales_common::TextoInteiro(v); }
 
@@ -120,7 +114,12 @@ void TF_RDemonstrativoResultadoVendaFaturamento::Constroi() {
     bindN("edtConverterParaExit", &T::edtConverterParaExit);
 
     // Search SQL by button: the texts and Open's arguments are data of the edition (pesquisas.txt).
-    const auto& pesquisas = *edicao_.pesquisas;
+    // An edition over the standard tree also names, until its layer removes them, the standard
+    // search buttons and fields it does not have (their F3 keys below too).
+    std::vector<sales_common::PesquisaBotao> pesquisas = *edicao_.pesquisas;
+    if (edicao_.camada)
+        for (const auto& p : sales_standard::Pesquisas())
+            if (std::none_of(pesquisas.begin(), pesquisas.end(), [&p](const auto& q) { return q.button == p.button; })) pesquisas.push_back(p);
     for (const auto& s : pesquisas) {
         std::string button = s.button;
         Bind(button + "Click", [this, button](ui::Component*) {
@@ -134,12 +133,17 @@ void TF_RDemonstrativoResultadoVendaFaturamento::Constroi() {
             if (button == "btnConverterPara" && !btnConverterPara->Enabled()) return;
             ui::Control* campo = FindControl(p.field);
             std::string sql = p.sql;
-            AjustaPesquisa(button, sql);
+            VinculosPesquisa binds;
+            AjustaPesquisa(button, sql, binds);
             if (!p.order.empty()) sql += " ORDER BY " + p.order;
-            Pesquisa(campo, sql, p.result, p.defaultField, p.op);
+            Pesquisa(campo, sql, p.result, p.defaultField, p.op, binds);
         });
     }
-    for (const auto& k : sales_standard::TeclasF3(pesquisas)) {
+    auto teclas = sales_standard::TeclasF3(*edicao_.pesquisas);
+    if (edicao_.camada)
+        for (const auto& k : sales_standard::TeclasF3(sales_standard::Pesquisas()))
+            if (std::none_of(teclas.begin(), teclas.end(), [&k](const auto& t) { return t.first == k.first; })) teclas.push_back(k);
+    for (const auto& k : teclas) {
         std::string field = k.first, button = k.second;
         BindKey(field + "KeyDown", [this, button](ui::Component*, ui::Key& key, unsigned) {
             if (key == ui::vk::F3) FindControl(button)->Click();
@@ -150,6 +154,11 @@ void TF_RDemonstrativoResultadoVendaFaturamento::Constroi() {
     RegisterNumEdit();
     frame::InstallReportDevices();  // the preview window and the print dialog of the layouts
     LoadDescendant(edicao_.formulario, edicao_.textos);
+    if (edicao_.camada) {
+        for (const auto& nome : edicao_.componentesRemovidos)
+            if (ui::Component* c = FindComponent(nome)) ui::Free(c);
+        LoadDescendant(edicao_.camada, edicao_.textosCamada);
+    }
     Panel_1 = Need<ui::Panel>(*this, "Panel_1");
     panel_2 = Need<ui::Panel>(*this, "panel_2");
     panel_2B = Need<ui::Panel>(*this, "panel_2B");
@@ -382,7 +391,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::rgMoedaPropertiesChange(ui::Com
 // ---------------------------------------------------------------- searches
 
 void TF_RDemonstrativoResultadoVendaFaturamento::Pesquisa(ui::Control* campo, const std::string& sql, int result, int field,
-                                                           int op) {
+                                                           int op, const VinculosPesquisa& binds) {
     campo->SetFocus();
     rtl::Variant v;
     if (campo == dbeAlmoxarifado) {
@@ -393,7 +402,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::Pesquisa(ui::Control* campo, co
         if (!lista || lista->Count() == 0) return;
         v = rtl::Variant(lista->Strings(0));
     } else {
-        v = F_PesquisaGlobal5->Open(sql, result, field, op, pgWordSearch, "");
+        v = F_PesquisaGlobal5->Open(sql, result, field, op, pgWordSearch, "", binds);
     }
     if (v.IsNullOrEmpty()) return;
     if (auto* memo = dynamic_cast<ui::Memo*>(campo)) memo->AddLine(v.ToString());
@@ -403,30 +412,37 @@ void TF_RDemonstrativoResultadoVendaFaturamento::Pesquisa(ui::Control* campo, co
     if (campo->OnExit) campo->OnExit(campo);
 }
 
-// The restrictions a search takes from the other fields: only numbers of our own edits ever
-// reach the select, never typed text.
-void TF_RDemonstrativoResultadoVendaFaturamento::AjustaPesquisa(const std::string& button, std::string& sql) {
+// The restrictions a search takes from the other fields, each code bound as its own parameter.
+void TF_RDemonstrativoResultadoVendaFaturamento::AjustaPesquisa(const std::string& button, std::string& sql,
+                                                                VinculosPesquisa& binds) {
     if (button == "B_Linha" && dbeMemoLinhaProdutos) LimpaMemoExcluidos(dbeMemoLinhaProdutos, 5);
     if (button == "Btn_TabelaPreco" && dbeTabelaPreco) LimpaMemoExcluidos(dbeTabelaPreco, 3);
     if (button == "B_Cliente" && Trim(edtMatriz->Text()) != "" && edtMatriz->Value() != 0) {
         sql = sales_common::Pesquisa(*edicao_.pesquisas, "B_ClienteMatriz").sql;
-        sql.replace(sql.find(":MATRIZ"), 7, Num(edtMatriz->Value()));
+        binds.emplace_back("MATRIZ", rtl::Variant(edtMatriz->Value()));
     }
+    if (button == "btnMatriz" || button == "B_Cliente") TituloRegistro(sql);
     if (button == "B_Pedido") {
-        if (dbeAgente->Value() != 0) sql += " AND p.codigo_representante = " + Num(dbeAgente->Value());
-        if (dbeCliente->Value() != 0) sql += " AND p.codigo_cliente = " + Num(dbeCliente->Value());
+        if (dbeAgente->Value() != 0) sales_common::CondicaoCodigo(sql, "p.codigo_representante", "AGENTE", dbeAgente->Value(), binds);
+        if (dbeCliente->Value() != 0) sales_common::CondicaoCodigo(sql, "p.codigo_cliente", "CLIENTE", dbeCliente->Value(), binds);
     }
-    if (button == "B_Produto") {
-        if (dbePedido->Value() != 0) sql += " AND ip.sequencial_pedido = " + Num(dbePedido->Value());
-        if (dbeMemoLinhaProdutos && !vLinhaProdutos.empty() && vLinhaProdutos != "0") {
-            // Only whole-number lines reach the text: the codes are numbers.
-            std::string in;
-            for (const auto& l : dbeMemoLinhaProdutos->Lines())
-                if (InteiroValido(Trim(l))) in += (in.empty() ? "" : ", ") + Trim(l);
-            sql += " AND l.codigo_linha IN (" + (in.empty() ? std::string("NULL") : in) + ")";
-        }
-        sql += " ORDER BY TO_NUMBER(p.codigo_produto)";
-    }
+    if (button == "B_Produto") sales_common::PesquisaProduto(sql, dbePedido->Value(), LinhasDaPesquisaProduto(), binds);
+}
+
+std::vector<std::string> TF_RDemonstrativoResultadoVendaFaturamento::LinhasDaPesquisaProduto() {
+    if (!dbeMemoLinhaProdutos || vLinhaProdutos.empty() || vLinhaProdutos == "0") return {};
+    return dbeMemoLinhaProdutos->Lines();
+}
+
+// The tax-id column is titled with the name the configuration gives a customer's tax id.
+void TF_RDemonstrativoResultadoVendaFaturamento::TituloRegistro(std::string& sql) const {
+    const std::string titulo = "\"CNPJ\"";
+    const size_t at = sql.find(titulo);
+    if (at == std::string::npos) return;
+    std::string nome;
+    for (char c : nomenclaturaRegistroExterior)
+        if (c != '"') nome += c;
+    sql.replace(at, titulo.size(), "\"" + (nome.empty() ? std::string("CNPJ") : nome) + "\"");
 }
 
 void TF_RDemonstrativoResultadoVendaFaturamento::LimpaMemoExcluidos(ui::Memo* memo, int chave) {

@@ -26,6 +26,11 @@ struct EdicaoResultadoVenda {
     std::string nome = "F_RDemonstrativoResultadoVendaFaturamento";  // the form's name
     const unsigned char* formulario = nullptr;
     const unsigned char* textos = nullptr;  // nullptr: no translations
+    // An edition built on another's form: the components it does not have, then its own tree over
+    // what is left and its texts (nullptr: none).
+    std::vector<std::string> componentesRemovidos;
+    const unsigned char* camada = nullptr;
+    const unsigned char* textosCamada = nullptr;
     std::vector<const sales_common::Pacote*> pacotes;
     const std::vector<sales_common::PesquisaBotao>* pesquisas = nullptr;
     // Runs before the tree loads, so the tree's event names find their handlers.
@@ -117,7 +122,10 @@ protected:
     // The parameters of a report query for a period (AbrirQueryRelatorio closes, binds, opens).
     virtual void ParametrosRelatorio(db::Query& query, rtl::TDateTime DataInicial, rtl::TDateTime DataFinal);
     // A search's select, before the dialog opens (restrictions by the other fields).
-    virtual void AjustaPesquisa(const std::string& button, std::string& sql);
+    virtual void AjustaPesquisa(const std::string& button, std::string& sql, VinculosPesquisa& binds);
+    // The line codes that restrict the product search (none: every line).
+    virtual std::vector<std::string> LinhasDaPesquisaProduto();
+    void TituloRegistro(std::string& sql) const;
     db::Query& AbrirQueryRelatorio(db::Query& query, rtl::TDateTime DataInicial, rtl::TDateTime DataFinal);
     // The query text of the edition (nullptr when it has none) and a layout loaded from its data.
     const std::string* TextoSql(const std::string& nome);
@@ -125,7 +133,7 @@ protected:
     // Returns-only fallback: opens the returns query of a layout option, nullptr when it is empty too.
     report::Report* SomenteDevolucoes(report::Report* layout, ui::QueryComponent* query, rtl::TDateTime DataInicial,
                                       rtl::TDateTime DataFinal);
-    void Pesquisa(ui::Control* campo, const std::string& sql, int result, int field, int op);
+    void Pesquisa(ui::Control* campo, const std::string& sql, int result, int field, int op, const VinculosPesquisa& binds = {});
     void LimpaMemoExcluidos(ui::Memo* memo, int chave);
     void SaidaCodigo(TNumEdit* campo, const char* tabela, const char* coluna, const char* chave, ui::Label* rotulo,
                      char quandoZero, char naoEncontrado, const char* textoZero, const char* mensagem);

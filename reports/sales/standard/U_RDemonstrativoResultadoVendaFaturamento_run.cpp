@@ -8,6 +8,7 @@
 #include "frame/forms/preview.h"
 #include "platform/report/devices.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/formats.h"
 #include "platform/ui/application.h"
 #include "reports/sales/common/parametros.h"
 #include "reports/sales/common/saida.h"
@@ -23,11 +24,8 @@ using sales_common::SetNull;
 using sales_common::SetString;
 using sales_common::Trim;
 
-std::string FormataValor(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    return b;
-}
+// The rate as the user reads figures: two decimals with the decimal comma.
+std::string FormataValor(double v) { return rtl::FormatFloat("0.00", v); }
 
 }  // namespace
 

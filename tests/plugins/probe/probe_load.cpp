@@ -3,8 +3,8 @@
 
 namespace {
 
-__attribute__((constructor)) void Carrega() { frame::CarregaBiblioteca({}); }
+__attribute__((constructor)) void Carrega() { frame::CarregaBiblioteca({}, {}); }
 
-__attribute__((destructor)) void Descarrega() { frame::DescarregaBiblioteca({}); }
+__attribute__((destructor)) void Descarrega() { frame::DescarregaBiblioteca(); }
 
 }  // namespace

@@ -1,5 +1,9 @@
 -- Identity columns of one invoice-item row of the billing view: day, agent, product, currency,
 -- customer, invoice, configuration, listed price table and the money and unit-price scales.
+-- TABELA_PRECO: the listed price-table column (empty for an edition without price tables).
+--@padrao TABELA_PRECO
+CASE WHEN :LISTA_TABELA_PRECO = 1 THEN rvf.NUMERO_TABELA END NUMERO_TABELA,
+--@fim
 TRUNC(rvf.DATA_FATURAMENTO) DATA_FATURAMENTO,
 rvf.SEQUENCIAL_LINHA,
 rvf.CODIGO_REPRESENTANTE, rvf.RAZAO_SOCIAL_REPRESENTANTE,
@@ -8,6 +12,6 @@ c.CIFRA_CONVERSAO, rvf.CODIGO_UNIDADE_MEDIDA UNIDADE,
 rvf.CODIGO_CLIENTE || ' - ' || rvf.NOME_FANTASIA_CLIENTE DESCRICAO_CLIENTE,
 rvf.NUMERO_NOTA_FISCAL, rvf.SERIE_NOTA_FISCAL,
 cfg.CODIGO_PAIS_EMPRESA, cfg.MOEDA_NACIONAL, rvf.CODIGO_INDICE,
-CASE WHEN :LISTA_TABELA_PRECO = 1 THEN rvf.NUMERO_TABELA END NUMERO_TABELA,
+{{TABELA_PRECO}}
 DECODE(cfg.CODIGO_PAIS_EMPRESA, 5860, DECODE(cfg.MOEDA_NACIONAL, rvf.CODIGO_INDICE, 0, 2), 2) ESCALA,
 DECODE(cfg.CODIGO_PAIS_EMPRESA, 5860, DECODE(cfg.MOEDA_NACIONAL, rvf.CODIGO_INDICE, 0, DECODE(rvf.CODIGO_INDICE, 2, 3, 2)), 2) ESCALA_PRECO,

@@ -16,7 +16,7 @@ SELECT w.*,
        TO_CHAR(:AGRUPAR_FATURAMENTO) P_AGRUPAR_FATURAMENTO,
        --@fragmento novo_cabecalho
   FROM (SELECT g.*,
-               --@fragmento novo_somas_janela NIVEL=GERAL JANELA= ACESSORIAS=DESP_ACESSORIAS_GERAL
+               --@fragmento novo_somas_janela NIVEL=GERAL JANELA= ACESSORIAS=DESP_ACESSORIAS_GERAL SOMA_LIQUIDA=VENDA_LIQUIDA_ITENS
           FROM (
                 --@fragmento novo_grupos_inicio
                 --@fragmento novo_medidas

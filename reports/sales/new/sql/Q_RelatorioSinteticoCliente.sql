@@ -21,7 +21,7 @@ SELECT w.*,
        --@fragmento novo_cabecalho
   FROM (SELECT g.*,
                --@fragmento novo_somas_janela NIVEL=CLIENTE JANELA={{JANELA_CLIENTE}} FIM=,
-               --@fragmento novo_somas_janela NIVEL=GERAL JANELA=
+               --@fragmento novo_somas_janela NIVEL=GERAL JANELA= SOMA_LIQUIDA=VENDA_LIQUIDA_ITENS
           FROM (
                 --@fragmento novo_grupos_inicio
                 SELECT mm.*, mm.CODIGO_CLIENTE || ' - ' || mm.NOME_FANTASIA_CLIENTE DESCRICAO_CLIENTE FROM (

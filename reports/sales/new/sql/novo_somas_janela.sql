@@ -1,5 +1,7 @@
 -- The group rows summed over a window (JANELA: its PARTITION BY, empty for the whole result),
 -- the columns named by NIVEL; ACESSORIAS and LIQUIDA name the two whose layouts read them otherwise.
+-- SOMA_LIQUIDA is the net column summed: VENDA_LIQUIDA_ITENS, the items' nets each rounded, gives
+-- one overall net whatever the grouping of the rows.
 --@padrao ACESSORIAS
 DESPESAS_ACESSORIAS_{{NIVEL}}
 --@fim
@@ -7,6 +9,9 @@ DESPESAS_ACESSORIAS_{{NIVEL}}
 TOTAL_VENDA_LIQUIDA_{{NIVEL}}
 --@fim
 --@padrao FIM
+--@fim
+--@padrao SOMA_LIQUIDA
+TOTAL_VENDA_LIQUIDA
 --@fim
 SUM(g.QUANTIDADE) OVER ({{JANELA}}) QUANTIDADE_{{NIVEL}},
 SUM(g.PESO) OVER ({{JANELA}}) PESO_{{NIVEL}},
@@ -22,4 +27,4 @@ SUM(g.APURACAO) OVER ({{JANELA}}) APURACAO_{{NIVEL}},
 SUM(g.LUCRO_TOTAL) OVER ({{JANELA}}) LUCRO_TOTAL_{{NIVEL}},
 SUM(g.DESPESA_FIXA) OVER ({{JANELA}}) DESPESA_FIXA_{{NIVEL}},
 SUM(g.DESPESAS_ACESSORIAS) OVER ({{JANELA}}) {{ACESSORIAS}},
-ROUND(SUM(g.TOTAL_VENDA_LIQUIDA) OVER ({{JANELA}}), 3) {{LIQUIDA}}{{FIM}}
+ROUND(SUM(g.{{SOMA_LIQUIDA}}) OVER ({{JANELA}}), 3) {{LIQUIDA}}{{FIM}}

@@ -1,0 +1,304 @@
+// Where the engine puts bands when a page ends: group headers that are not repeated on the page
+// their own height opened, page totals that count each record where its row printed, memos that
+// continue over pages, sub-report titles kept with their first row, and the layout checks that
+// refuse elements outside their band and fields the query does not return.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/report/report.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/exception.h"
+#include "fixture.h"
+
+namespace {
+
+// A 100 x 80 mm page: header 6 mm, footer 5 mm, so the body runs from 11 to 70 mm (59 mm).
+constexpr const char* kPage =
+    R"("units": "mm", "page": {"paper": "Custom", "width": 100, "height": 80,
+       "margins": {"left": 5, "top": 5, "right": 5, "bottom": 5}}, "font": {"name": "Arial", "size": 8},)";
+constexpr double kBodyBottom = 70;
+
+std::string Grouped(double headerHeight) {
+    std::string h = std::to_string(headerHeight);
+    return std::string(R"({"name": "rQuebra", )") + kPage + R"(
+      "pipeline": "pp",
+      "pageHeader": {"name": "cab", "height": 6, "elements": [
+        {"type": "label", "name": "lTit", "caption": "Titulo", "left": 0, "top": 0, "width": 40, "height": 5}]},
+      "groups": [{"name": "gCli", "breakField": "CLIENTE",
+        "header": {"name": "GroupHeaderCli", "height": )" + h + R"(, "elements": [
+          {"type": "label", "name": "lCli", "caption": "Cliente:", "left": 0, "top": 0, "width": 15, "height": 4},
+          {"type": "dbtext", "name": "tCli", "field": "CLIENTE", "left": 16, "top": 0, "width": 40, "height": 4}]}}],
+      "detail": {"name": "det", "height": 4, "elements": [
+        {"type": "dbtext", "name": "tValor", "field": "VALOR", "left": 50, "top": 0, "width": 30, "height": 4, "align": "right"}]},
+      "pageFooter": {"name": "rod", "height": 5, "elements": [
+        {"type": "calc", "name": "cPag", "func": "sum", "field": "VALOR", "reset": "page", "format": "0", "left": 0, "top": 0, "width": 30, "height": 4},
+        {"type": "calc", "name": "cConta", "func": "count", "reset": "page", "left": 40, "top": 0, "width": 20, "height": 4}]}
+    })";
+}
+
+class PageFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override { db.Exec("CREATE TABLE v(cliente TEXT, seq INTEGER, valor INTEGER)"); }
+    void Rows(const std::string& cliente, int n, int first = 1) {
+        for (int i = 0; i < n; ++i)
+            db.Exec("INSERT INTO v VALUES('" + cliente + "'," + std::to_string(i) + "," + std::to_string(first + i) + ")");
+    }
+    fixture::Db db;
+};
+
+// Texts of one page by the item kind the tests look at.
+std::vector<const report::Item*> TextItems(const report::Page& p) {
+    std::vector<const report::Item*> out;
+    for (const report::Item& it : p.items)
+        if (it.kind == report::ItemKind::Text) out.push_back(&it);
+    return out;
+}
+
+TEST_F(PageFlowTest, AGroupHeaderIsNeverPrintedTwiceOnAPageWhateverWhereTheBreakFalls) {
+    // Group A's rows push group B's header across the foot of page 1, one row at a time, for
+    // headers of a row's height and of several; B's header shows once, on the page of B's rows.
+    for (double header : {4.0, 9.0, 14.0}) {
+        for (int n = 9; n <= 14; ++n) {
+            SCOPED_TRACE("header " + std::to_string(header) + " mm, " + std::to_string(n) + " rows of A");
+            db.Exec("DELETE FROM v");
+            Rows("A", n);
+            Rows("B", 20, 100);
+            fixture::QueryFixture pp(db, "SELECT * FROM v ORDER BY cliente, seq");
+            auto r = report::Report::FromJson(Grouped(header));
+            r->BindPipeline("pp", pp);
+            r->Prepare();
+            const report::Document& d = r->PreparedPages();
+            for (size_t pg = 0; pg < d.pages.size(); ++pg) {
+                const report::Page& p = d.pages[pg];
+                std::map<std::string, int> headers;
+                bool rowsOfB = false;
+                auto texts = TextItems(p);
+                for (size_t i = 0; i + 1 < texts.size(); ++i) {
+                    if (p.Text(*texts[i]) == "Cliente:") ++headers[std::string(p.Text(*texts[i + 1]))];
+                    if (texts[i]->x > 40 && texts[i]->y < kBodyBottom && std::stoi(std::string(p.Text(*texts[i]))) >= 100)
+                        rowsOfB = true;
+                }
+                for (auto& [cliente, count] : headers) EXPECT_EQ(count, 1) << "page " << pg + 1 << ", " << cliente;
+                if (rowsOfB) {
+                    EXPECT_EQ(headers["B"], 1) << "page " << pg + 1 << " shows B's rows under B's header";
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PageFlowTest, PageTotalsCountEachRecordOnThePageWhereItsRowPrinted) {
+    Rows("A", 40);  // 14 rows a page after the header: three pages
+    fixture::QueryFixture pp(db, "SELECT * FROM v ORDER BY cliente, seq");
+    auto r = report::Report::FromJson(Grouped(4));
+    r->BindPipeline("pp", pp);
+    r->Prepare();
+    const report::Document& d = r->PreparedPages();
+    ASSERT_GE(d.pages.size(), 3u);
+    int all = 0;
+    for (size_t pg = 0; pg < d.pages.size(); ++pg) {
+        const report::Page& p = d.pages[pg];
+        int sum = 0, count = 0;
+        std::string footerSum, footerCount;
+        for (const report::Item* it : TextItems(p)) {
+            std::string t(p.Text(*it));
+            if (it->y >= kBodyBottom) (it->x < 40 ? footerSum : footerCount) = t;
+            else if (it->x > 40) sum += std::stoi(t), ++count;
+        }
+        EXPECT_EQ(footerSum, std::to_string(sum)) << "page " << pg + 1;
+        EXPECT_EQ(footerCount, std::to_string(count)) << "page " << pg + 1;
+        all += count;
+    }
+    EXPECT_EQ(all, 40);
+}
+
+TEST_F(PageFlowTest, AMemoTallerThanThePageContinuesOnTheNextPagesAboveTheFooter) {
+    std::string longText;
+    for (int i = 1; i <= 60; ++i) longText += "linha " + std::to_string(i) + " do memo comprido\n";
+    longText.pop_back();
+    auto r = report::Report::FromJson(std::string(R"({"name": "rMemo", )") + kPage + R"(
+      "title": {"name": "tit", "height": 10, "elements": [
+        {"type": "label", "name": "lTit", "caption": "Antes", "left": 0, "top": 0, "width": 40, "height": 4},
+        {"type": "memo", "name": "mLongo", "stretch": true, "wordWrap": true, "left": 0, "top": 5, "width": 80, "height": 4},
+        {"type": "label", "name": "lDepois", "caption": "Depois", "shiftRelativeTo": "mLongo", "left": 0, "top": 9.5, "width": 40, "height": 0.5}]},
+      "pageFooter": {"name": "rod", "height": 5, "elements": [
+        {"type": "system", "name": "sPag", "kind": "PageNumber", "left": 0, "top": 0, "width": 20, "height": 4}]}
+    })");
+    r->Component("mLongo").lines.clear();
+    for (int i = 1; i <= 60; ++i) r->Component("mLongo").lines.push_back("linha " + std::to_string(i) + " do memo comprido");
+    r->Prepare();
+    const report::Document& d = r->PreparedPages();
+    ASSERT_GE(d.pages.size(), 3u);  // 60 lines of 8 pt do not fit on two 59 mm bodies
+    std::string joined;
+    for (size_t pg = 0; pg < d.pages.size(); ++pg) {
+        const report::Page& p = d.pages[pg];
+        for (const report::Item* it : TextItems(p)) {
+            std::string t(p.Text(*it));
+            if (t.rfind("linha", 0) == 0) {
+                EXPECT_LE(it->y + it->h, kBodyBottom + 0.01) << "page " << pg + 1 << " draws over its footer";
+                joined += (joined.empty() ? "" : "\n") + t;
+            }
+        }
+        EXPECT_EQ(p.Text(*TextItems(p).back()), std::to_string(pg + 1));  // each page keeps its footer
+    }
+    EXPECT_EQ(joined, longText);  // every line once, in order
+    EXPECT_NE(d.Texts(static_cast<int>(d.pages.size()) - 1).find("Depois"), std::string::npos) << d.DumpAll();
+}
+
+TEST_F(PageFlowTest, ASubReportTitleStaysWithItsFirstRow) {
+    db.Exec("CREATE TABLE p(produto TEXT, total INTEGER)");
+    db.Exec("INSERT INTO p VALUES('X',1),('Y',2),('Z',3)");
+    fixture::QueryFixture sub(db, "SELECT * FROM p ORDER BY produto");
+    for (int n = 8; n <= 14; ++n) {
+        SCOPED_TRACE(std::to_string(n) + " rows before the summary");
+        db.Exec("DELETE FROM v");
+        Rows("A", n);
+        fixture::QueryFixture pp(db, "SELECT * FROM v ORDER BY seq");
+        auto r = report::Report::FromJson(std::string(R"({"name": "rResumo", )") + kPage + R"(
+          "pipeline": "pp",
+          "detail": {"name": "det", "height": 4, "elements": [
+            {"type": "dbtext", "name": "tValor", "field": "VALOR", "left": 0, "top": 0, "width": 30, "height": 4}]},
+          "summary": {"name": "sum", "height": 4, "elements": [
+            {"type": "subreport", "name": "srProduto", "left": 0, "top": 0, "width": 90, "height": 4, "report": {
+              "name": "rProduto", "pipeline": "ppProd",
+              "title": {"name": "titProd", "height": 8, "elements": [
+                {"type": "label", "name": "lResumo", "caption": "Resumo por Produto", "left": 0, "top": 0, "width": 60, "height": 4},
+                {"type": "label", "name": "lColProd", "caption": "Produto", "left": 0, "top": 4, "width": 30, "height": 4}]},
+              "detail": {"name": "detProd", "height": 4, "elements": [
+                {"type": "dbtext", "name": "tProd", "field": "PRODUTO", "left": 0, "top": 0, "width": 30, "height": 4}]}}}]},
+          "pageFooter": {"name": "rod", "height": 5}
+        })");
+        r->BindPipeline("pp", pp);
+        r->BindPipeline("ppProd", sub);
+        r->Prepare();
+        const report::Document& d = r->PreparedPages();
+        int titlePage = -1, firstRowPage = -1;
+        for (size_t pg = 0; pg < d.pages.size(); ++pg) {
+            std::string t = d.Texts(static_cast<int>(pg));
+            if (t.find("Resumo por Produto") != std::string::npos && titlePage < 0) titlePage = static_cast<int>(pg);
+            if (t.find("\nX\n") != std::string::npos && firstRowPage < 0) firstRowPage = static_cast<int>(pg);
+        }
+        ASSERT_GE(titlePage, 0);
+        EXPECT_EQ(titlePage, firstRowPage);
+    }
+}
+
+TEST_F(PageFlowTest, AFieldTheQueryDoesNotReturnStopsThePrintNamingLayoutBandAndElement) {
+    Rows("A", 2);
+    fixture::QueryFixture pp(db, "SELECT cliente, valor FROM v");
+    std::string layout = Grouped(4);
+    layout.replace(layout.find(R"("field": "VALOR", "left": 50)"), 16, R"("field": "PERC_GERAL")");
+    auto r = report::Report::FromJson(layout);
+    r->BindPipeline("pp", pp);
+    try {
+        r->Prepare();
+        FAIL() << "printed with a field the query lacks";
+    } catch (const rtl::Exception& e) {
+        std::string m = e.what();
+        EXPECT_NE(m.find("rQuebra"), std::string::npos) << m;
+        EXPECT_NE(m.find("det"), std::string::npos) << m;
+        EXPECT_NE(m.find("tValor"), std::string::npos) << m;
+        EXPECT_NE(m.find("PERC_GERAL"), std::string::npos) << m;
+    }
+    // An element reading another pipeline that nobody bound is named too.
+    auto r2 = report::Report::FromJson(Grouped(4));
+    r2->BindPipeline("pp", pp);
+    r2->Component("tValor").pipeline = "ppNenhum";
+    EXPECT_THROW(r2->Prepare(), rtl::Exception);
+}
+
+TEST(LayoutCheckTest, AnElementOutsideItsFixedBandIsRefusedAtLoad) {
+    struct Case {
+        const char* element;  // inside a 5 mm band
+        bool dynamic;
+        bool ok;
+    } cases[] = {
+        {R"({"type": "label", "name": "lDentro", "top": 1, "height": 4})", false, true},
+        {R"({"type": "label", "name": "lAbaixo", "top": 3.6, "height": 3.1})", false, false},
+        {R"({"type": "label", "name": "lAcima", "top": -1, "height": 3})", false, false},
+        {R"({"type": "region", "name": "rg", "top": 0, "height": 5, "elements": [
+             {"type": "label", "name": "lFilho", "top": 4, "height": 2}]})", false, false},
+        {R"({"type": "label", "name": "lDinamica", "top": 3.6, "height": 3.1})", true, true},
+    };
+    for (const Case& c : cases) {
+        std::string json = std::string(R"({"name": "rBanda", "detail": {"name": "detX", "height": 5, "dynamic": )") +
+                           (c.dynamic ? "true" : "false") + R"(, "elements": [)" + c.element + "]}}";
+        SCOPED_TRACE(json);
+        if (c.ok) {
+            EXPECT_NO_THROW(report::Report::FromJson(json));
+            continue;
+        }
+        try {
+            report::Report::FromJson(json);
+            ADD_FAILURE() << "loaded";
+        } catch (const rtl::Exception& e) {
+            std::string m = e.what();
+            EXPECT_NE(m.find("rBanda"), std::string::npos) << m;
+            EXPECT_NE(m.find("detX"), std::string::npos) << m;
+            EXPECT_NE(m.find("fora da banda"), std::string::npos) << m;
+        }
+    }
+}
+
+}  // namespace
+
+#include "tests/support/page_text_check.h"
+
+namespace {
+
+TEST(PageTextCheckTest, FindsTextsThatMeetAndFiguresTooWideForTheirBox) {
+    auto r = report::Report::FromJson(std::string(R"({"name": "rTexto", )") + kPage + R"(
+      "title": {"name": "tit", "height": 20, "elements": [
+        {"type": "label", "name": "a", "caption": "Custo Total", "left": 0, "top": 0, "width": 16, "height": 4},
+        {"type": "label", "name": "b", "caption": "Contribuição", "left": 30, "top": 0, "width": 20, "height": 4},
+        {"type": "label", "name": "c", "caption": "1.052,26", "align": "right", "left": 60, "top": 0, "width": 20, "height": 4},
+        {"type": "label", "name": "d", "caption": "abaixo", "left": 0, "top": 10, "width": 20, "height": 4}]}
+    })");
+    r->Prepare();
+    EXPECT_TRUE(pagecheck::Faults(r->PreparedPages()).empty()) << pagecheck::Report(pagecheck::Faults(r->PreparedPages()));
+    // Two captions that run into each other, and a figure wider than its column.
+    r->Component("b").left = 10;
+    r->Component("c").width = 6;
+    r->Component("d").top = 1.5;
+    r->Prepare();
+    std::string faults = pagecheck::Report(pagecheck::Faults(r->PreparedPages()));
+    EXPECT_NE(faults.find("\"Custo Total\" (tinta "), std::string::npos) << faults;
+    EXPECT_NE(faults.find("sobre \"Contribuição\""), std::string::npos) << faults;
+    EXPECT_NE(faults.find("\"1.052,26\""), std::string::npos) << faults;
+    EXPECT_NE(faults.find("começa à esquerda"), std::string::npos) << faults;
+    EXPECT_NE(faults.find("\"abaixo\""), std::string::npos) << faults;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageFlowTest, ThePageTextCheckFindsAGroupHeaderPrintedTwiceOnAPage) {
+    Rows("A", 3);
+    fixture::QueryFixture pp(db, "SELECT * FROM v ORDER BY cliente, seq");
+    auto r = report::Report::FromJson(Grouped(4));
+    r->BindPipeline("pp", pp);
+    r->Prepare();
+    EXPECT_TRUE(pagecheck::Faults(r->PreparedPages()).empty());
+    // The header band printed again on its own page, as a reprint over the break would.
+    report::Document d = r->PreparedPages();
+    report::Page& p = d.pages[0];
+    for (size_t i = 0; i < p.bands.size(); ++i) {
+        const report::BandSpan s = p.bands[i];
+        if (d.BandNameAt(s.name) != "GroupHeaderCli") continue;
+        for (const report::Item it : std::vector<report::Item>(p.items))
+            if (it.kind == report::ItemKind::Text && it.y >= s.top && it.y < s.top + s.height) {
+                report::Item again = it;
+                again.x += 60;  // beside, so no ink meets: only the repetition is at fault
+                p.items.push_back(again);
+            }
+        p.bands.insert(p.bands.begin() + static_cast<ptrdiff_t>(i) + 1, s);
+        break;
+    }
+    std::string faults = pagecheck::Report(pagecheck::Faults(d));
+    EXPECT_NE(faults.find("cabeçalho GroupHeaderCli impresso duas vezes"), std::string::npos) << faults;
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The percentages of the standard statement's total lines read back from the printed pages: each
+// sales total's "%" is that line's margin over its gross, never a sum of the rows' percentages,
+// and the returns totals, whose column set has no percentage, print none.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tests/sales/sales_fixture.h"
+#include "tests/support/linhas_total.h"
+
+namespace {
+
+using linhas_total::PercentualDaPropriaLinha;
+using linhas_total::SemPercentual;
+
+TEST_F(SalesTest, AnalyticTotalsPrintTheirOwnMarginPercentageAndReturnsNone) {
+    Painel(0);
+    f->ckbQuebraMotivoDevolucao->SetChecked(true);
+    Imprime();
+    const report::Document& d = f->PPR_ResultadoVenda->PreparedPages();
+    for (const char* rotulo : {"Total Agente:", "Total Data:", "Total Vendas Período:"}) PercentualDaPropriaLinha(d, rotulo, "Contribuição");
+    for (const char* rotulo : {"Total Motivo Devolução:", "Total DEVOLUÇÃO:", "Total Devoluções/Bonificações:"}) SemPercentual(d, rotulo);
+}
+
+TEST_F(SalesTest, SyntheticTotalsPrintTheirOwnMarginPercentageAndReturnsNone) {
+    struct Caso {
+        int layout;
+        std::vector<const char*> vendas;
+    };
+    for (const Caso& c : {Caso{1, {"Total Geral:"}}, Caso{2, {"Total Cliente:", "Total Geral:"}}}) {
+        SCOPED_TRACE(c.layout);
+        Painel(c.layout);
+        f->ckbQuebraMotivoDevolucao->SetChecked(true);
+        Imprime();
+        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
+        for (const char* rotulo : c.vendas) PercentualDaPropriaLinha(d, rotulo, "Contribuição");
+        for (const char* rotulo : {"Total Motivo Devolução:", "Total DEVOLUÇÃO:"}) SemPercentual(d, rotulo);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The synthetic and per-customer layouts sum the same rows' nets for the period, so they print the
+// same "Total Geral:" net for the same panel, on the seeded period and on the whole calendar.
+TEST_F(SalesTest, SyntheticAndPerCustomerLayoutsPrintTheSamePeriodNet) {
+    for (double fim : {45667.0, 45697.0}) {
+        SCOPED_TRACE(fim);
+        double liquido[2];
+        for (int layout : {1, 2}) {
+            Painel(layout);
+            f->cxDataFinal->SetDate(fim);
+            Imprime();
+            liquido[layout - 1] = linhas_total::Valor(f->RelatorioEscolhido->PreparedPages(), "Total Geral:", "Líquida");
+        }
+        ASSERT_FALSE(std::isnan(liquido[0]));
+        EXPECT_DOUBLE_EQ(liquido[0], liquido[1]);
+        EXPECT_NEAR(f->Q_RelatorioSintetico->Query().FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat(),
+                    f->Q_RelatorioSinteticoCliente->Query().FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat(), 1e-6);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every total line of the analytic statement prints its unit price and payment term; the
+// period's price is its gross over the units of all its rows (at the price scale), the term the
+// rows' average term.
+TEST_F(SalesTest, AnalyticTotalLinesPrintTheirUnitPriceAndPaymentTerm) {
+    Painel(0);
+    Imprime();
+    const report::Document& d = f->PPR_ResultadoVenda->PreparedPages();
+    const long preco = linhas_total::BordaDoTitulo(d, "Preço"), prazo = linhas_total::BordaDoTitulo(d, "Prazo");
+    ASSERT_GT(preco, 0);
+    ASSERT_GT(prazo, 0);
+    for (const char* rotulo : {"Total Agente:", "Total Data:", "Total Vendas Período:"})
+        for (const auto& l : linhas_total::Linhas(d, rotulo)) {
+            EXPECT_TRUE(l.valores.count(preco)) << rotulo << " page " << l.pagina;
+            EXPECT_TRUE(l.valores.count(prazo)) << rotulo << " page " << l.pagina;
+        }
+    db::Query& q = f->Q_Relatorio->Query();
+    double bruta = 0, unidades = 0, somaPrazo = 0, prazos = 0, escala = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        bruta += q.FieldByName("VENDA_BRUTA").AsFloat();
+        unidades += q.FieldByName("UNIDADES").AsFloat();
+        somaPrazo += q.FieldByName("PRAZO_SOMA").AsFloat();
+        prazos += q.FieldByName("PRAZO_CONTA").AsFloat();
+        escala = std::max(escala, q.FieldByName("ESCALA_PRECO").AsFloat());
+    }
+    ASSERT_GT(unidades, 0);
+    ASSERT_GT(prazos, 0);
+    EXPECT_NEAR(linhas_total::Valor(d, "Total Vendas Período:", "Preço"), std::round(bruta / unidades * std::pow(10, escala)) / std::pow(10, escala), 1e-9);
+    EXPECT_NEAR(linhas_total::Valor(d, "Total Vendas Período:", "Prazo"), std::round(somaPrazo / prazos), 0.5);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// The new edition's pages pass the page-text check over the seeded year: the analytic layout under
+// each of its breaks, the synthetic layouts and each option's returns-only layout.
+#include <gtest/gtest.h>
+
+#include "tests/sales_new/sales_new_fixture.h"
+#include "tests/support/page_text_check.h"
+
+namespace {
+
+class SalesNewPaginasTest : public SalesNewTest {
+protected:
+    static void SetUpTestSuite() { CreateDemoDb("sales_new_paginas"); }
+};
+
+TEST_F(SalesNewPaginasTest, EveryLayoutAndBreakOverTheSeededYearHasNoTextsThatMeet) {
+    if (pagecheck::kUnderSanitizer) GTEST_SKIP() << "nine year prints: the plain build runs them";
+    struct Case {
+        int layout, quebra;
+    } cases[] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("layout " + std::to_string(c.layout) + ", quebra " + std::to_string(c.quebra));
+        Ano2025(c.layout);
+        f->rdgTipoRel->Choose(c.layout);
+        if (c.layout == 0) f->rdgFormatoQuebra->Choose(c.quebra);
+        ImprimeSemTextosQueSeEncontram();
+    }
+    // The bonus category alone: returns and bonus sales, no sale, so each option's returns-only layout.
+    for (int layout = 0; layout < 3; ++layout) {
+        SCOPED_TRACE("somente devoluções, layout " + std::to_string(layout));
+        Ano2025(layout);
+        f->rdgTipoRel->Choose(layout);
+        f->mmCatSaida->SetText("3");
+        ImprimeSemTextosQueSeEncontram();
+        EXPECT_NE(f->RelatorioEscolhido->name.find("Dev"), std::string::npos) << f->RelatorioEscolhido->name;
+    }
+}
+
+}  // namespace
