@@ -68,7 +68,7 @@ struct OperacaoGuardada {
     const rtl::TClass* classe = nullptr;
     const std::function<SigTitulo>* op = nullptr;
 };
-constexpr std::size_t kGuardadas = 64;
+constexpr std::size_t kGuardadas = 256;  // room for every bank with both slip operations
 
 TextoBanco DespacharTitulo(const TgbTitulo& titulo, std::string_view chave, std::string_view exibida,
                            std::string_view operacao, std::string_view msgOp) {
@@ -77,7 +77,7 @@ TextoBanco DespacharTitulo(const TgbTitulo& titulo, std::string_view chave, std:
     const ChaveCurta k(chave);
     const std::uint64_t h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<std::uintptr_t>(operacao.data())) *
                             0x9E3779B97F4A7C15ull;
-    OperacaoGuardada& g = guardadas[(h >> 58) % kGuardadas];
+    OperacaoGuardada& g = guardadas[(h >> 56) % kGuardadas];
     if (chave.size() <= 15 && g.geracao == geracao && g.chave == k && g.operacao == operacao.data()) {
         const std::unique_ptr<rtl::TObject> instancia = g.classe->Create();
         return (*g.op)(*instancia, titulo);
