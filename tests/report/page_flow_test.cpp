@@ -242,6 +242,40 @@ TEST(LayoutCheckTest, AnElementOutsideItsFixedBandIsRefusedAtLoad) {
     }
 }
 
+// A name an element gives (a calc's reset group, the element it shifts below) must exist: a
+// misspelt one is refused at load with the layout, band and element, not a total that never resets.
+TEST(LayoutCheckTest, AnElementNamingAnUnknownGroupOrElementIsRefusedAtLoad) {
+    struct Case {
+        const char* element;  // in the footer of group gA
+        const char* fault;    // "" = loads
+    } cases[] = {
+        {R"({"type": "calc", "name": "cSoma", "field": "V", "reset": "gA", "height": 4})", ""},
+        {R"({"type": "calc", "name": "cSoma", "field": "V", "reset": "page", "height": 4})", ""},
+        {R"({"type": "calc", "name": "cSoma", "field": "V", "reset": "gB", "height": 4})", "grupo de reinício desconhecido \"gB\""},
+        {R"({"type": "label", "name": "lBaixo", "shiftRelativeTo": "lOutro", "height": 4})", "elemento de referência desconhecido \"lOutro\""},
+        {R"({"type": "label", "name": "lBaixo", "shiftRelativeTo": "lBaixo", "height": 4})", "elemento de referência desconhecido \"lBaixo\""},
+        {R"({"type": "system", "name": "sVar", "kind": "PaginaAtual", "height": 4})", "variável de sistema inválida \"PaginaAtual\""},
+    };
+    for (const Case& c : cases) {
+        std::string json = std::string(R"({"name": "rNomes", "groups": [{"name": "gA", "breakField": "K",
+            "footer": {"name": "rodA", "height": 5, "elements": [)") + c.element + "]}}]}";
+        SCOPED_TRACE(json);
+        if (!*c.fault) {
+            EXPECT_NO_THROW(report::Report::FromJson(json));
+            continue;
+        }
+        try {
+            report::Report::FromJson(json);
+            ADD_FAILURE() << "loaded";
+        } catch (const rtl::Exception& e) {
+            std::string m = e.what();
+            EXPECT_NE(m.find("rNomes"), std::string::npos) << m;
+            EXPECT_NE(m.find("rodA"), std::string::npos) << m;
+            EXPECT_NE(m.find(c.fault), std::string::npos) << m;
+        }
+    }
+}
+
 }  // namespace
 
 #include "tests/support/page_text_check.h"

@@ -1,5 +1,6 @@
 // The standard edition's pages pass the page-text check: each of its four layouts over the
-// seeded year, with no text running into another.
+// seeded year, and each option's returns-only layout over the year of the bonus category (returns
+// and bonus sales, no sale), with no text running into another.
 #include <gtest/gtest.h>
 
 #include "tests/sales/sales_fixture.h"
@@ -16,6 +17,15 @@ TEST_F(SalesPaginasTest, EveryLayoutOverTheSeededYearHasNoTextsThatMeet) {
         SCOPED_TRACE("layout " + std::to_string(layout));
         Ano2025(layout);
         ImprimeSemTextosQueSeEncontram();
+    }
+    using T = TF_RDemonstrativoResultadoVendaFaturamento;
+    for (auto [layout, dev] : {std::pair{0, &T::ppReportDevAnalitico}, std::pair{1, &T::ppReportDevSintetico},
+                               std::pair{2, &T::ppReportDevSinteticoCliente}}) {
+        SCOPED_TRACE("somente devoluções, layout " + std::to_string(layout));
+        Ano2025(layout);
+        f->edtCategoriaPedido->SetValue(3);
+        ImprimeSemTextosQueSeEncontram();
+        EXPECT_EQ(f->RelatorioEscolhido, (f.get()->*dev).get());
     }
 }
 

@@ -1,5 +1,6 @@
 // The customer edition's pages pass the page-text check: each of its layouts over the seeded
-// year, with its layout adjustments applied, has no text running into another.
+// year, with its layout adjustments applied, has no text running into another; so has each
+// option's returns-only layout over the year of the bonus category (returns, no sale).
 #include <gtest/gtest.h>
 
 #include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
@@ -18,6 +19,15 @@ TEST_F(ClientePaginasTest, EveryLayoutOverTheSeededYearHasNoTextsThatMeet) {
         SCOPED_TRACE("layout " + std::to_string(layout));
         Ano2025(layout);
         ImprimeSemTextosQueSeEncontram();
+    }
+    using T = TF_RDemonstrativoResultadoVendaFaturamentoDalvor;
+    for (auto [layout, dev] : {std::pair{0, &T::ppReportDevAnalitico}, std::pair{1, &T::ppReportDevSintetico},
+                               std::pair{2, &T::ppReportDevSinteticoCliente}}) {
+        SCOPED_TRACE("somente devoluções, layout " + std::to_string(layout));
+        Ano2025(layout);
+        f->edtCategoriaPedido->SetValue(3);
+        ImprimeSemTextosQueSeEncontram();
+        EXPECT_EQ(f->RelatorioEscolhido, (f.get()->*dev).get());
     }
 }
 

@@ -110,6 +110,8 @@ protected:
         ASSERT_NE(f->RelatorioEscolhido, nullptr);
         const report::Document& d = f->RelatorioEscolhido->PreparedPages();
         ASSERT_GT(d.pages.size(), 0u);
+        // The pages each layout printed, in the run's XML (--gtest_output), to see what was checked.
+        ::testing::Test::RecordProperty("paginas_" + f->RelatorioEscolhido->name, static_cast<int>(d.pages.size()));
         std::vector<std::string> faults = pagecheck::Faults(d, 40);
         EXPECT_TRUE(faults.empty()) << f->RelatorioEscolhido->name << ", " << d.pages.size() << " páginas:\n"
                                     << pagecheck::Report(faults);
