@@ -4,6 +4,7 @@
 // refuse elements outside their band and fields the query does not return.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -209,6 +210,17 @@ TEST_F(PageFlowTest, AFieldTheQueryDoesNotReturnStopsThePrintNamingLayoutBandAnd
     EXPECT_THROW(r2->Prepare(), rtl::Exception);
 }
 
+// Loading `json` fails with a message that names each of `parts` (layout, band, what is wrong).
+void ExpectRefusedNaming(const std::string& json, std::initializer_list<std::string> parts) {
+    try {
+        report::Report::FromJson(json);
+        ADD_FAILURE() << "loaded";
+    } catch (const rtl::Exception& e) {
+        std::string m = e.what();
+        for (const std::string& p : parts) EXPECT_NE(m.find(p), std::string::npos) << m;
+    }
+}
+
 TEST(LayoutCheckTest, AnElementOutsideItsFixedBandIsRefusedAtLoad) {
     struct Case {
         const char* element;  // inside a 5 mm band
@@ -230,15 +242,7 @@ TEST(LayoutCheckTest, AnElementOutsideItsFixedBandIsRefusedAtLoad) {
             EXPECT_NO_THROW(report::Report::FromJson(json));
             continue;
         }
-        try {
-            report::Report::FromJson(json);
-            ADD_FAILURE() << "loaded";
-        } catch (const rtl::Exception& e) {
-            std::string m = e.what();
-            EXPECT_NE(m.find("rBanda"), std::string::npos) << m;
-            EXPECT_NE(m.find("detX"), std::string::npos) << m;
-            EXPECT_NE(m.find("fora da banda"), std::string::npos) << m;
-        }
+        ExpectRefusedNaming(json, {"rBanda", "detX", "fora da banda"});
     }
 }
 
@@ -264,15 +268,7 @@ TEST(LayoutCheckTest, AnElementNamingAnUnknownGroupOrElementIsRefusedAtLoad) {
             EXPECT_NO_THROW(report::Report::FromJson(json));
             continue;
         }
-        try {
-            report::Report::FromJson(json);
-            ADD_FAILURE() << "loaded";
-        } catch (const rtl::Exception& e) {
-            std::string m = e.what();
-            EXPECT_NE(m.find("rNomes"), std::string::npos) << m;
-            EXPECT_NE(m.find("rodA"), std::string::npos) << m;
-            EXPECT_NE(m.find(c.fault), std::string::npos) << m;
-        }
+        ExpectRefusedNaming(json, {"rNomes", "rodA", c.fault});
     }
 }
 

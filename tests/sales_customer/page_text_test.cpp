@@ -20,15 +20,7 @@ TEST_F(ClientePaginasTest, EveryLayoutOverTheSeededYearHasNoTextsThatMeet) {
         Ano2025(layout);
         ImprimeSemTextosQueSeEncontram();
     }
-    using T = TF_RDemonstrativoResultadoVendaFaturamentoDalvor;
-    for (auto [layout, dev] : {std::pair{0, &T::ppReportDevAnalitico}, std::pair{1, &T::ppReportDevSintetico},
-                               std::pair{2, &T::ppReportDevSinteticoCliente}}) {
-        SCOPED_TRACE("somente devoluções, layout " + std::to_string(layout));
-        Ano2025(layout);
-        f->edtCategoriaPedido->SetValue(3);
-        ImprimeSemTextosQueSeEncontram();
-        EXPECT_EQ(f->RelatorioEscolhido, (f.get()->*dev).get());
-    }
+    SomenteDevolucoesDoAnoSemTextosQueSeEncontram();
 }
 
 }  // namespace

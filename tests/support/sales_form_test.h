@@ -117,6 +117,19 @@ protected:
                                     << pagecheck::Report(faults);
     }
 
+    // The standard and customer editions over the year of the bonus category (returns and bonus
+    // sales, no sale): each synthetic option falls back to its returns-only layout, checked too.
+    void SomenteDevolucoesDoAnoSemTextosQueSeEncontram() {
+        for (auto [layout, dev] : {std::pair{0, &Form::ppReportDevAnalitico}, std::pair{1, &Form::ppReportDevSintetico},
+                                   std::pair{2, &Form::ppReportDevSinteticoCliente}}) {
+            SCOPED_TRACE("somente devoluções, layout " + std::to_string(layout));
+            Ano2025(layout);
+            f->edtCategoriaPedido->SetValue(3);
+            ImprimeSemTextosQueSeEncontram();
+            EXPECT_EQ(f->RelatorioEscolhido, (f.get()->*dev).get());
+        }
+    }
+
     ui::Owned<Form> f;
 
 private:
