@@ -123,9 +123,24 @@ protected:
         ASSERT_NE(f->RelatorioEscolhido, nullptr);
         const report::Document& d = Paginas(*f->RelatorioEscolhido);
         ASSERT_GT(d.pages.size(), 0u);
+        // The pages each layout printed, in the run's XML (--gtest_output), to see what was checked.
+        ::testing::Test::RecordProperty("paginas_" + f->RelatorioEscolhido->name, static_cast<int>(d.pages.size()));
         std::vector<std::string> faults = pagecheck::Faults(d, 40);
         EXPECT_TRUE(faults.empty()) << f->RelatorioEscolhido->name << ", " << d.pages.size() << " páginas:\n"
                                     << pagecheck::Report(faults);
+    }
+
+    // The standard and customer editions over the year of the bonus category (returns and bonus
+    // sales, no sale): each synthetic option falls back to its returns-only layout, checked too.
+    void SomenteDevolucoesDoAnoSemTextosQueSeEncontram() {
+        for (auto [layout, dev] : {std::pair{0, &Form::ppReportDevAnalitico}, std::pair{1, &Form::ppReportDevSintetico},
+                                   std::pair{2, &Form::ppReportDevSinteticoCliente}}) {
+            SCOPED_TRACE("somente devoluções, layout " + std::to_string(layout));
+            Ano2025(layout);
+            f->edtCategoriaPedido->SetValue(3);
+            ImprimeSemTextosQueSeEncontram();
+            EXPECT_EQ(f->RelatorioEscolhido, (f.get()->*dev).get());
+        }
     }
 
     ui::Owned<Form> f;
