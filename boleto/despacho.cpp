@@ -2,6 +2,9 @@
 // the one call and destroyed when it ends, by return or by error.
 #include "boleto/despacho.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/rtl/exception.h"
@@ -41,10 +44,48 @@ const std::function<Sig>& Operacao(const Chamada& c, std::string_view nome, std:
 
 constexpr std::string_view kSemCodigoBarras = "A geração de código de barras para títulos do banco %s não está disponível";
 
+// The classes and operations found for slips, per thread, in a small table by bank and operation:
+// every bar code asks for its bank's free field again. An entry holds while the registry has not
+// changed since it was made.
+// The bank key (at most 15 characters, as in a class name) packed into two words, zero-padded.
+struct ChaveCurta {
+    std::uint64_t a = 0, b = 0;
+    explicit ChaveCurta(std::string_view s) {
+        char t[16] = {};
+        std::memcpy(t, s.data(), std::min<std::size_t>(s.size(), 15));
+        t[15] = static_cast<char>(s.size());
+        std::memcpy(&a, t, 8);
+        std::memcpy(&b, t + 8, 8);
+    }
+    ChaveCurta() = default;
+    bool operator==(const ChaveCurta&) const = default;
+};
+// Operation names are this file's own constants, so the text's address identifies one.
+struct OperacaoGuardada {
+    std::uint64_t geracao = 0;
+    ChaveCurta chave;
+    const char* operacao = nullptr;
+    const rtl::TClass* classe = nullptr;
+    const std::function<SigTitulo>* op = nullptr;
+};
+constexpr std::size_t kGuardadas = 256;  // room for every bank with both slip operations
+
 TextoBanco DespacharTitulo(const TgbTitulo& titulo, std::string_view chave, std::string_view exibida,
                            std::string_view operacao, std::string_view msgOp) {
+    thread_local OperacaoGuardada guardadas[kGuardadas];
+    const std::uint64_t geracao = rtl::RegistryGeneration();
+    const ChaveCurta k(chave);
+    const std::uint64_t h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<std::uintptr_t>(operacao.data())) *
+                            0x9E3779B97F4A7C15ull;
+    OperacaoGuardada& g = guardadas[(h >> 56) % kGuardadas];
+    if (chave.size() <= 15 && g.geracao == geracao && g.chave == k && g.operacao == operacao.data()) {
+        const std::unique_ptr<rtl::TObject> instancia = g.classe->Create();
+        return (*g.op)(*instancia, titulo);
+    }
     Chamada c = Instanciar(chave, exibida, kSemBoletos);
-    return Operacao<SigTitulo>(c, operacao, msgOp, exibida)(*c.instancia, titulo);
+    const std::function<SigTitulo>& op = Operacao<SigTitulo>(c, operacao, msgOp, exibida);
+    if (chave.size() <= 15) g = OperacaoGuardada{geracao, k, operacao.data(), &c.classe, &op};
+    return op(*c.instancia, titulo);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the contract-message reader: it must either build an object or raise
-// its read error, never crash, hang or leak. The first byte picks the root type among messages of
+// its read error, never crash, hang or leak, and what it builds and the writer accepts reads back equal. The first byte picks the root type among messages of
 // the cargo, trip-monitoring (data-set results with their schema), freight-payment (unbounded
 // field lists), transport-document, manifest and invoice modules; the rest is the message.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "cargo/WSCargas_types.h"
@@ -54,10 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const soap::TypeInfo& root = *kRoots[data[0] % (sizeof kRoots / sizeof kRoots[0])];
     std::string_view xml(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::unique_ptr<soap::TRemotable> obj;
+    std::string written;
     try {
-        auto obj = soap::ReadXml(xml, root);
-        (void)soap::WriteXml(*obj);
+        obj = soap::ReadXml(xml, root);
+        written = soap::WriteXml(*obj);
     } catch (const soap::ESOAPError&) {
+        return 0;
     }
+    // What was read and could be written reads back as the same object, documents included.
+    auto again = soap::ReadXml(written, root);
+    if (!soap::Equal(*obj, *again)) __builtin_trap();
     return 0;
 }

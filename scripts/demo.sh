@@ -25,3 +25,5 @@ echo "== Demonstrativo de Resultado de Vendas, edição do cliente: visualizaç�
 scripts/demo_vendas_cliente.sh
 echo "== Demonstrativo do Resultado do Exercício: visualização"
 scripts/demo_income.sh "$@"
+echo "== Verificação das páginas: nenhum texto sobre outro nos PDFs escritos"
+scripts/check_pages.py out/*.pdf out/cliente/*.pdf

@@ -78,10 +78,12 @@ void BM_Paginate(benchmark::State& state) {
 void BM_WritePdf(benchmark::State& state) {
     auto r = Listing(D().q);
     std::string path = (std::filesystem::temp_directory_path() / "relp-bench-listagem.pdf").string();
+    // Printed as the user prints to a PDF file: each page goes to the file as it is finished.
+    r->settings.device = report::DeviceType::PDFFile;
+    r->settings.textFileName = path;
     for (auto _ : state) {
         D().q.Close();
-        r->Prepare();
-        report::WritePdf(r->PreparedPages(), path);
+        r->Print();
     }
     std::filesystem::remove(path);
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(g_pages), benchmark::Counter::kIsIterationInvariantRate);

@@ -16,6 +16,7 @@
 #include "platform/soap/errors.h"
 #include "platform/soap/registry.h"
 #include "platform/soap/serializer.h"
+#include "services/WSIntegracaoRavex/WSIntegracaoRavex_types.h"
 #include "tests/contracts/sized_messages.h"
 
 namespace {
@@ -173,8 +174,8 @@ void PrintRatios() {
     std::printf("read  %d-item record: ours %.3f ms, libxml2 parse %.3f ms, ratio %.2f (target >= 0.5)\n", kItems, ro * 1e3, rl * 1e3, rl / ro);
 }
 
-// Generated messages of 1, 8 and 60 MB: our read (or refusal) of each kind against libxml2's
-// plain parse of the valid message of the same size.
+// Generated messages of 1, 8 and 60 MB, their bulk in a list or in a schema part: our read (or
+// refusal) of each kind against libxml2's plain parse of the valid cargo message of the same size.
 void PrintSizedRatios() {
     static const char* const kKinds[] = {"valid seals", "unknown elements", "root attributes", "root namespaces"};
     for (size_t mb : {1u, 8u, 60u}) {
@@ -197,6 +198,28 @@ void PrintSizedRatios() {
             }, reps);
             std::printf("%2zu MB %-16s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3)\n", mb,
                         kKinds[kind], ours * 1e3, plain * 1e3, ours / plain);
+        }
+        // The bulk in a data set's schema part, kept as a document of its own.
+        static const char* const kSchemaKinds[] = {"schema valid", "schema unknown", "schema attributes", "schema namespaces"};
+        for (int kind = 0; kind < 4; ++kind) {
+            static std::string xml;
+            xml = relp_test::SizedSchemaResult(mb << 20, kind);
+            double ours = Seconds([] {
+                try {
+                    benchmark::DoNotOptimize(soap::ReadXmlAs<contracts::WSIntegracaoRavex::sgrAdicionarProgramacaoResult>(xml));
+                } catch (const soap::ESOAPReadError&) {
+                }
+            }, reps);
+            // libxml2's own parse of this very document, for scale: a dense one costs it more per byte too
+            // (not at 60 MB, where its tree of millions of elements would take GBs).
+            double same = mb >= 60 ? 0 : Seconds([] {
+                xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+                xmlFreeDoc(doc);
+            }, reps);
+            std::printf("%2zu MB %-17s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3)", mb,
+                        kSchemaKinds[kind], ours * 1e3, plain * 1e3, ours / plain);
+            if (same > 0) std::printf("; libxml2 on this document %8.2f ms", same * 1e3);
+            std::printf("\n");
         }
     }
 }

@@ -2,15 +2,18 @@
 #include "boleto/files/arquivo_texto.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace boleto::arquivos {
@@ -178,9 +181,72 @@ char* NovasPaginas(std::size_t n) {
     return static_cast<char*>(m);
 }
 
+// A mapped file that another process truncates meanwhile would fault its reader with SIGBUS.
+// The pages of a mapped return file are listed here; a fault inside one of them gets a page of
+// zeros in place of the lost one and marks the file as cut, so the read ends in an error instead
+// of a crash. Faults elsewhere go to the handler that was there before.
+struct MapaVigiado {
+    std::atomic<const char*> inicio{nullptr};
+    std::atomic<std::size_t> tamanho{0};
+    std::atomic<bool>* cortado = nullptr;
+};
+constexpr int kMapasVigiados = 64;
+MapaVigiado gMapas[kMapasVigiados];
+std::mutex gMapasMutex;
+struct sigaction gAnterior {};
+
+void AoFaltarPagina(int sinal, siginfo_t* info, void* contexto) {
+    const char* a = static_cast<const char*>(info->si_addr);
+    for (MapaVigiado& m : gMapas) {
+        const char* ini = m.inicio.load(std::memory_order_acquire);
+        if (!ini || a < ini || a >= ini + m.tamanho.load(std::memory_order_relaxed)) continue;
+        const std::size_t pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        void* alvo = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(a) / pagina * pagina);
+        if (::mmap(alvo, pagina, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) break;
+        m.cortado->store(true, std::memory_order_relaxed);
+        return;
+    }
+    if (gAnterior.sa_flags & SA_SIGINFO) {
+        gAnterior.sa_sigaction(sinal, info, contexto);
+    } else if (gAnterior.sa_handler != SIG_DFL && gAnterior.sa_handler != SIG_IGN) {
+        gAnterior.sa_handler(sinal);
+    } else {
+        // Not ours: the fault repeats under the default action.
+        ::signal(SIGBUS, SIG_DFL);
+    }
+}
+
+// Lists a mapping (false when the list is full: the caller then reads the file instead).
+bool Vigiar(const char* p, std::size_t n, std::atomic<bool>* cortado) {
+    static std::once_flag instalado;
+    std::call_once(instalado, [] {
+        struct sigaction sa {};
+        sa.sa_sigaction = AoFaltarPagina;
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGBUS, &sa, &gAnterior);
+    });
+    std::lock_guard<std::mutex> g(gMapasMutex);
+    for (MapaVigiado& m : gMapas) {
+        if (m.inicio.load(std::memory_order_relaxed)) continue;
+        m.cortado = cortado;
+        m.tamanho.store(n, std::memory_order_relaxed);
+        m.inicio.store(p, std::memory_order_release);
+        return true;
+    }
+    return false;
+}
+
+void DeixarDeVigiar(const char* p) {
+    std::lock_guard<std::mutex> g(gMapasMutex);
+    for (MapaVigiado& m : gMapas)
+        if (m.inicio.load(std::memory_order_relaxed) == p) m.inicio.store(nullptr, std::memory_order_release);
+}
+
 }  // namespace
 
 LinhasArquivo::Paginas::~Paginas() {
+    if (p && vigiado) DeixarDeVigiar(p);
     if (p) ::munmap(p, std::max<std::size_t>(tamanho, 1));
 }
 
@@ -204,10 +270,13 @@ LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         // A regular file is mapped as it stands: its lines are views into the system's own copy.
         void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (m != MAP_FAILED) {
+        if (m != MAP_FAILED && !Vigiar(static_cast<char*>(m), static_cast<std::size_t>(st.st_size), &r.buffer_->cortado)) {
+            ::munmap(m, static_cast<std::size_t>(st.st_size));
+        } else if (m != MAP_FAILED) {
             ::madvise(m, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
             r.buffer_->p = static_cast<char*>(m);
             r.buffer_->tamanho = usado = static_cast<std::size_t>(st.st_size);
+            r.buffer_->vigiado = true;
         }
     }
     if (!r.buffer_->p) {

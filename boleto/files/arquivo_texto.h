@@ -2,6 +2,7 @@
 // through a temporary name in the target's folder; read with a byte-order mark honoured.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -36,12 +37,16 @@ public:
     // them go back to the system, so a reader walking a large file never holds it twice (as
     // bytes and as slips). Those lines must not be read again.
     void Descartar(int i) const;
+    // Another process cut the file short while it was being read: the lost part read as zeros.
+    bool Cortado() const { return buffer_ && buffer_->cortado.load(std::memory_order_relaxed); }
 
 private:
     // The file's bytes in pages of their own, so the read part can be handed back.
     struct Paginas {
         char* p = nullptr;
         std::size_t tamanho = 0;
+        bool vigiado = false;              // a mapped file, listed for the truncation guard
+        std::atomic<bool> cortado{false};  // pages were lost to a truncation while mapped
         ~Paginas();
     };
     struct Linha {

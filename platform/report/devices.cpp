@@ -487,7 +487,9 @@ std::vector<TextInk> InkBoxes(const Document& doc, int page) {
     return out;
 }
 
-void WriteAtomically(const std::string& path, const std::function<void(const std::string&)>& write) {
+namespace {
+// A hidden temporary name beside `path`, whose folder must exist.
+std::filesystem::path TemporaryBeside(const std::string& path) {
     namespace fs = std::filesystem;
     fs::path target(path);
     if (target.filename().empty()) throw rtl::Exception("Nome de arquivo inválido: \"" + path + "\"");
@@ -502,13 +504,23 @@ void WriteAtomically(const std::string& path, const std::function<void(const std
     nome += '.';
     nome += std::to_string(rd() % 1000000);
     nome += ".tmp";
-    fs::path tmp = dir / nome;
+    return dir / nome;
+}
+void RenameInto(const std::filesystem::path& tmp, const std::string& path) {
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) throw rtl::Exception("Erro ao gravar o arquivo \"" + path + "\": " + ec.message());
+}
+}  // namespace
+
+void WriteAtomically(const std::string& path, const std::function<void(const std::string&)>& write) {
+    std::filesystem::path tmp = TemporaryBeside(path);
     try {
         write(tmp.string());
-        fs::rename(tmp, target, ec);
-        if (ec) throw rtl::Exception("Erro ao gravar o arquivo \"" + path + "\": " + ec.message());
+        RenameInto(tmp, path);
     } catch (...) {
-        fs::remove(tmp, ec);
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
         throw;
     }
 }
@@ -528,28 +540,16 @@ void CloseChecked(FILE* f, const std::string& shown) {
 }  // namespace
 
 namespace {
-// Draws pages first..last (from 1) of a document into a PDF stream. With onA4 every page is a
-// picture fitted onto an A4 portrait page; otherwise each page keeps its own paper and the
-// document's title goes into the file's metadata.
-void WritePdfStream(const Document& doc, FILE* f, const std::string& shown, int first, int last, bool onA4) {
-    const Page& p0 = doc.pages[0];
-    const double aw = 210 * kPtPerMm, ah = 297 * kPtPerMm;
-    cairo_surface_t* s = onA4 ? cairo_pdf_surface_create_for_stream(WriteToFile, f, aw, ah)
-                              : cairo_pdf_surface_create_for_stream(WriteToFile, f, p0.width * kPtPerMm, p0.height * kPtPerMm);
-    if (!onA4 && !doc.title.empty()) cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, doc.title.c_str());
+// Every page of a document as a picture fitted onto an A4 portrait page of a PDF stream.
+void WritePdfStream(const Document& doc, FILE* f, const std::string& shown) {
+    cairo_surface_t* s = cairo_pdf_surface_create_for_stream(WriteToFile, f, 210 * kPtPerMm, 297 * kPtPerMm);
     cairo_t* cr = cairo_create(s);
-    for (int i = first; i <= last; ++i) {
-        const Page& p = doc.pages[static_cast<size_t>(i - 1)];
-        if (onA4) {
-            double k = std::min(210.0 / p.width, 297.0 / p.height);  // fit, keep proportions
-            cairo_save(cr);
-            cairo_scale(cr, k, k);
-            DrawPage(cr, doc, p);
-            cairo_restore(cr);
-        } else {
-            cairo_pdf_surface_set_size(s, p.width * kPtPerMm, p.height * kPtPerMm);
-            DrawPage(cr, doc, p);
-        }
+    for (const Page& p : doc.pages) {
+        double k = std::min(210.0 / p.width, 297.0 / p.height);  // fit, keep proportions
+        cairo_save(cr);
+        cairo_scale(cr, k, k);
+        DrawPage(cr, doc, p);
+        cairo_restore(cr);
         cairo_show_page(cr);
     }
     cairo_destroy(cr);
@@ -558,12 +558,72 @@ void WritePdfStream(const Document& doc, FILE* f, const std::string& shown, int 
     cairo_surface_destroy(s);
     if (st != CAIRO_STATUS_SUCCESS) throw rtl::Exception(CairoError(shown, st));
 }
+}  // namespace
 
-void WritePdfFile(const Document& doc, const std::string& path, int first, int last, bool onA4) {
+PdfWriter::PdfWriter(const std::string& path, int fromPage, int toPage)
+    : path_(path), tmp_(TemporaryBeside(path).string()), from_(fromPage > 0 ? fromPage : 1), to_(toPage) {
+    f_ = OpenForWrite(tmp_, path_);
+}
+
+PdfWriter::~PdfWriter() {
+    if (cr_) cairo_destroy(cr_);
+    if (surface_) cairo_surface_destroy(surface_);
+    if (f_) {
+        std::fclose(f_);
+        std::error_code ec;
+        std::filesystem::remove(tmp_, ec);
+    }
+}
+
+void PdfWriter::Take(const Document& doc, const Page& p) {
+    ++seen_;
+    if (seen_ < from_ || (to_ > 0 && seen_ > to_)) return;
+    if (!surface_) {
+        // Each page keeps its own paper; the document's title goes into the file's metadata.
+        surface_ = cairo_pdf_surface_create_for_stream(WriteToFile, f_, p.width * kPtPerMm, p.height * kPtPerMm);
+        if (!doc.title.empty()) cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, doc.title.c_str());
+        cr_ = cairo_create(surface_);
+    } else {
+        cairo_pdf_surface_set_size(surface_, p.width * kPtPerMm, p.height * kPtPerMm);
+    }
+    DrawPage(cr_, doc, p);
+    cairo_show_page(cr_);
+}
+
+void PdfWriter::Finish() {
+    if (!surface_) throw rtl::Exception("Relatório sem páginas");
+    cairo_destroy(cr_);
+    cr_ = nullptr;
+    cairo_surface_finish(surface_);
+    cairo_status_t st = cairo_surface_status(surface_);
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    if (st != CAIRO_STATUS_SUCCESS) throw rtl::Exception(CairoError(path_, st));
+    std::FILE* f = f_;
+    f_ = nullptr;
+    try {
+        CloseChecked(f, path_);
+        RenameInto(tmp_, path_);
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove(tmp_, ec);
+        throw;
+    }
+}
+
+void WritePdf(const Document& doc, const std::string& path, int fromPage, int toPage) {
+    if (doc.pages.empty()) throw rtl::Exception("Relatório sem páginas");
+    PdfWriter w(path, fromPage, toPage);
+    for (const Page& p : doc.pages) w.Take(doc, p);
+    w.Finish();
+}
+
+void WritePagesOnA4Pdf(const Document& doc, const std::string& path) {
+    if (doc.pages.empty()) throw rtl::Exception("Relatório sem páginas");
     WriteAtomically(path, [&](const std::string& tmp) {
         FILE* f = OpenForWrite(tmp, path);
         try {
-            WritePdfStream(doc, f, path, first, last, onA4);
+            WritePdfStream(doc, f, path);
         } catch (...) {
             std::fclose(f);
             throw;
@@ -571,23 +631,10 @@ void WritePdfFile(const Document& doc, const std::string& path, int first, int l
         CloseChecked(f, path);
     });
 }
-}  // namespace
-
-void WritePdf(const Document& doc, const std::string& path, int fromPage, int toPage) {
-    if (doc.pages.empty()) throw rtl::Exception("Relatório sem páginas");
-    int first = fromPage > 0 ? fromPage : 1;
-    int last = toPage > 0 ? std::min<int>(toPage, static_cast<int>(doc.pages.size())) : static_cast<int>(doc.pages.size());
-    WritePdfFile(doc, path, first, last, false);
-}
-
-void WritePagesOnA4Pdf(const Document& doc, const std::string& path) {
-    if (doc.pages.empty()) throw rtl::Exception("Relatório sem páginas");
-    WritePdfFile(doc, path, 1, static_cast<int>(doc.pages.size()), true);
-}
 
 void WritePagesOnA4Pdf(const Document& doc, std::FILE* f, const std::string& shownName) {
     if (doc.pages.empty()) throw rtl::Exception("Relatório sem páginas");
-    WritePdfStream(doc, f, shownName, 1, static_cast<int>(doc.pages.size()), true);
+    WritePdfStream(doc, f, shownName);
 }
 
 namespace {

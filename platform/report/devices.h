@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "platform/report/display_list.h"
+#include "platform/report/page_sink.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
 
 namespace report {
 
@@ -49,6 +53,26 @@ struct TextInk {
 std::vector<TextInk> InkBoxes(const Document& doc, int page);
 
 void WritePdf(const Document& doc, const std::string& path, int fromPage = 0, int toPage = 0);
+
+// A PDF file written page by page as a print sends them (pages fromPage..toPage of those it sees,
+// 0 for no bound), through a temporary name that Finish renames into place; a writer destroyed
+// unfinished removes it, so a failed print leaves no file behind.
+class PdfWriter : public PageSink {
+public:
+    explicit PdfWriter(const std::string& path, int fromPage = 0, int toPage = 0);
+    ~PdfWriter() override;
+    PdfWriter(const PdfWriter&) = delete;
+    PdfWriter& operator=(const PdfWriter&) = delete;
+    void Take(const Document& doc, const Page& page) override;
+    void Finish();  // raises when no page was written
+
+private:
+    std::string path_, tmp_;
+    int from_, to_, seen_ = 0;
+    std::FILE* f_ = nullptr;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+};
 void WritePng(const Document& doc, int page, const std::string& path, double dpi = 96, double zoom = 1.0);
 // A page picture. Bar codes are drawn on whole pixels; a monochrome picture also gets its text
 // without anti-aliasing before every pixel is made black or white.

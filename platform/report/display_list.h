@@ -71,6 +71,7 @@ public:
     size_t FontCount() const { return fonts_.size(); }
     uint32_t AddPicture(std::shared_ptr<const Picture> p);
     const Picture& PictureAt(uint32_t i) const { return *pictures_.at(i); }
+    const std::shared_ptr<const Picture>& PictureRef(uint32_t i) const { return pictures_.at(i); }
     uint16_t InternBandName(const std::string& name);
     const std::string& BandNameAt(uint16_t i) const { return bandNames_.at(i); }
     // The first place the named band printed: page index (from 0), top and height in mm.

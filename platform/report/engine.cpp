@@ -11,6 +11,7 @@
 
 #include "platform/report/devices.h"
 #include "platform/report/format.h"
+#include "platform/report/page_sink.h"
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
@@ -49,7 +50,9 @@ struct Slice {
 
 class Engine {
 public:
-    Engine(Report& root, int passes) : root_(root), passes_(passes) {}
+    // With a sink, each finished page of the last pass goes to it and is released; without one
+    // the document keeps every page.
+    Engine(Report& root, int passes, PageSink* sink) : root_(root), passes_(passes), sink_(sink) {}
     std::shared_ptr<Document> Run();
 
 private:
@@ -73,6 +76,10 @@ private:
 
     Report& root_;
     int passes_;
+    PageSink* sink_;
+    int knownCount_ = 0;               // pages of an earlier pass: the count pages show
+    std::unique_ptr<PageSpool> held_;  // pages kept until the count is known (a one-pass run)
+    void ReleasePage();
     int pass_ = 0;
     std::shared_ptr<Document> doc_;
     bool pageOpen_ = false;
@@ -175,18 +182,13 @@ std::shared_ptr<Document> Engine::Run() {
         RunReport(root_, 0);
         if (!pageOpen_) StartPage(nullptr);
         FinishPage();
+        knownCount_ = pageNumber_;
     }
-    // Page counts are known only now.
-    int count = static_cast<int>(doc_->pages.size());
-    for (auto& [pageIndex, d] : pageCountItems_) {
-        Page& p = doc_->pages[static_cast<size_t>(pageIndex)];
-        Item& it = p.items[d.item];
-        std::string t = d.kind == SystemKind::PageCount ? std::to_string(count)
-                                                        : "Página " + std::to_string(pageIndex + 1) + " de " + std::to_string(count);
-        it.a = static_cast<uint32_t>(p.text.size());
-        it.b = static_cast<uint32_t>(t.size());
-        p.text += t;
-    }
+    if (held_) held_->Replay(*doc_, *sink_, pageNumber_);
+    // Page counts of kept pages are known only now.
+    for (auto& [pageIndex, d] : pageCountItems_)
+        FillPageCount(doc_->pages[static_cast<size_t>(pageIndex)], {d.item, d.kind == SystemKind::PageSetDesc},
+                      pageIndex + 1, pageNumber_);
     return doc_;
 }
 
@@ -950,12 +952,37 @@ void Engine::FinishPage() {
             --direct_;
     }
     pageOpen_ = false;
+    if (sink_ || pass_ < passes_) {
+        ReleasePage();
+        return;
+    }
+    // A kept page (a preview holds every page) gives back what its growth reserved.
+    Page& p = doc_->pages.back();
+    p.items.shrink_to_fit();
+    p.text.shrink_to_fit();
+    p.bands.shrink_to_fit();
+}
+
+void Engine::ReleasePage() {
+    Page p = std::move(doc_->pages.back());
+    doc_->pages.pop_back();
+    std::vector<CountItem> counts;
+    for (; !pageCountItems_.empty() && pageCountItems_.back().first == pageNumber_ - 1; pageCountItems_.pop_back())
+        counts.push_back({pageCountItems_.back().second.item, pageCountItems_.back().second.kind == SystemKind::PageSetDesc});
+    if (pass_ < passes_) return;  // a layout pass only counts its pages
+    if (held_ || (!counts.empty() && knownCount_ == 0)) {
+        if (!held_) held_ = std::make_unique<PageSpool>();
+        held_->Add(p, counts);
+        return;
+    }
+    for (const CountItem& c : counts) FillPageCount(p, c, pageNumber_, knownCount_);
+    sink_->Take(*doc_, p);
 }
 
 // ---------------------------------------------------------------- Report entry points
 
-std::shared_ptr<Document> RunEngine(Report& r) {
-    Engine e(r, r.settings.twoPass ? 2 : 1);
+std::shared_ptr<Document> RunEngine(Report& r, PageSink* sink) {
+    Engine e(r, r.settings.twoPass ? 2 : 1, sink);
     return e.Run();
 }
 

@@ -2,6 +2,7 @@
 // fonts inherit the report's default font, and every misspelt key is an error that names it.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -237,6 +238,40 @@ double UnitOf(const Ctx& c, const std::string& u) {
     Fail(c, "unidade inválida \"" + u + "\"");
 }
 
+// What an element names must exist: a calc's reset group among its report's groups (or "page"),
+// the element it shifts below in its own band. A misspelt name would never reset or never move.
+void CheckNames(const Ctx& c, const Report& r) {
+    auto band = [&](const Band* b) {
+        if (!b) return;
+        std::function<void(const std::vector<std::unique_ptr<Element>>&)> walk =
+            [&](const std::vector<std::unique_ptr<Element>>& els) {
+                for (const auto& e : els) {
+                    std::string at = "banda " + b->name + ", elemento " + e->name + ": ";
+                    if (e->kind == ElementKind::Calc && !e->resetGroup.empty() && e->resetGroup != "page" &&
+                        std::none_of(r.groups.begin(), r.groups.end(),
+                                     [&](const Group& g) { return g.name == e->resetGroup; }))
+                        Fail(c, at + "grupo de reinício desconhecido \"" + e->resetGroup + "\"");
+                    if (!e->shiftRelativeTo.empty() &&
+                        std::none_of(els.begin(), els.end(),
+                                     [&](const auto& o) { return o.get() != e.get() && o->name == e->shiftRelativeTo; }))
+                        Fail(c, at + "elemento de referência desconhecido \"" + e->shiftRelativeTo + "\"");
+                    walk(e->children);
+                }
+            };
+        walk(b->elements);
+    };
+    band(r.title.get());
+    band(r.pageHeader.get());
+    band(r.detail.get());
+    for (const auto& b : r.subDetails) band(b.get());
+    band(r.pageFooter.get());
+    band(r.summary.get());
+    for (const Group& g : r.groups) {
+        band(g.header.get());
+        band(g.footer.get());
+    }
+}
+
 std::unique_ptr<Report> ReadReport(Ctx c, const json& j, Report* parent) {
     auto r = std::make_unique<Report>();
     r->parent = parent;
@@ -312,6 +347,7 @@ std::unique_ptr<Report> ReadReport(Ctx c, const json& j, Report* parent) {
             r->groups.push_back(std::move(grp));
         }
     }
+    CheckNames(c, *r);
     return r;
 }
 

@@ -153,8 +153,14 @@ void CheckPageRange(int fromPage, int toPage, int pageCount) {
     }
 }
 
-void SendToPrinter(const Document& doc, const PrintJob& job) {
-    CheckPageRange(job.fromPage, job.toPage, static_cast<int>(doc.pages.size()));
+void SendToPrinter(const Document& doc, PageSpool& pages, const PrintJob& job) {
+    CheckPageRange(job.fromPage, job.toPage, pages.Count());
+    auto writePdf = [&](const std::string& path) {
+        PdfWriter pdf(path, job.fromPage, job.toPage);
+        CaptureTee tee(pdf);
+        pages.Replay(doc, tee);
+        pdf.Finish();
+    };
     std::vector<std::string> list = Printers();
     int index = job.printerIndex >= 0 ? job.printerIndex : DefaultPrinterIndex();
     if (index < 0 || index >= static_cast<int>(list.size()))
@@ -162,13 +168,13 @@ void SendToPrinter(const Document& doc, const PrintJob& job) {
     const std::string& printer = list[static_cast<size_t>(index)];
     if (job.printToFile || printer == kFilePrinter) {
         if (job.fileName.empty()) throw rtl::Exception("Não foi informado o arquivo para a impressão.");
-        WritePdf(doc, job.fileName, job.fromPage, job.toPage);
+        writePdf(job.fileName);
         return;
     }
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path tmp = fs::temp_directory_path(ec) / ("relp-job-" + std::to_string(getpid()) + ".pdf");
-    WritePdf(doc, tmp.string(), job.fromPage, job.toPage);
+    writePdf(tmp.string());
     std::vector<std::string> argv = {"lp", "-d", printer, "-n", std::to_string(std::max(1, job.copies))};
     if (!job.title.empty()) {
         argv.push_back("-t");

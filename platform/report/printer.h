@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/report/display_list.h"
+#include "platform/report/page_sink.h"
 
 namespace report {
 
@@ -38,8 +39,9 @@ using PrintDialogFn = std::function<bool(PrintJob&, const std::vector<std::strin
 void SetPrintDialog(PrintDialogFn fn);  // empty: no dialog (the job prints as it stands)
 bool RunPrintDialog(PrintJob& job);
 
-// Sends the pages: to the chosen file as PDF, or to lp with the chosen destination.
-void SendToPrinter(const Document& doc, const PrintJob& job);
+// Sends the spooled pages (their fonts and pictures in `doc`): to the chosen file as PDF, or to
+// lp with the chosen destination.
+void SendToPrinter(const Document& doc, PageSpool& pages, const PrintJob& job);
 
 // Runs a program with arguments (no shell) and returns its exit code; -1 when it cannot start.
 // Standard output is collected into *out when given.

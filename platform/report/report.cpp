@@ -11,7 +11,8 @@
 
 namespace report {
 
-std::shared_ptr<Document> RunEngine(Report& r);
+std::shared_ptr<Document> RunEngine(Report& r, PageSink* sink);
+
 
 void PageSetup::Apply() {
     double w = paperWidth, h = paperHeight;
@@ -154,9 +155,31 @@ Report& Report::SubReport(const std::string& sname) {
 }
 
 void Report::Prepare() {
+    prepared_.reset();
+    pageCount_ = 0;
     if (BeforePrint) BeforePrint(*this);
-    prepared_ = RunEngine(*this);
+    prepared_ = RunEngine(*this, nullptr);
+    pageCount_ = static_cast<int>(prepared_->pages.size());
     if (AfterPrint) AfterPrint(*this);
+}
+
+std::shared_ptr<Document> Report::Stream(PageSink& sink) {
+    prepared_.reset();  // a print keeps no pages
+    pageCount_ = 0;
+    struct Counter : PageSink {
+        PageSink& next;
+        int pages = 0;
+        explicit Counter(PageSink& n) : next(n) {}
+        void Take(const Document& doc, const Page& page) override {
+            ++pages;
+            next.Take(doc, page);
+        }
+    } counter(sink);
+    if (BeforePrint) BeforePrint(*this);
+    std::shared_ptr<Document> doc = RunEngine(*this, &counter);
+    pageCount_ = counter.pages;
+    if (AfterPrint) AfterPrint(*this);
+    return doc;
 }
 
 const Document& Report::PreparedPages() const {
@@ -174,9 +197,13 @@ void Report::Print() {
         }
         case DeviceType::PDFFile:
             if (settings.textFileName.empty()) throw rtl::Exception("Não foi informado o arquivo PDF do relatório.");
-            Prepare();
-            WritePdf(*prepared_, settings.textFileName);
+        {
+            PdfWriter pdf(settings.textFileName);
+            CaptureTee tee(pdf);
+            Stream(tee);
+            pdf.Finish();
             return;
+        }
         case DeviceType::Printer: {
             PrintJob job;
             job.printerIndex = settings.printerIndex;
@@ -187,9 +214,10 @@ void Report::Print() {
             job.fileName = settings.printFileName;
             job.title = settings.title;
             job.allowPrintToFile = settings.allowPrintToFile;
-            // Prepared first, so the dialog offers only the pages there are.
-            Prepare();
-            job.pageCount = PreparedPageCount();
+            // Spooled first, so the dialog offers only the pages there are.
+            PageSpool spool;
+            std::shared_ptr<Document> doc = Stream(spool);
+            job.pageCount = pageCount_;
             if (settings.showPrintDialog && !RunPrintDialog(job)) return;
             settings.printerIndex = job.printerIndex;
             settings.copies = job.copies;
@@ -197,7 +225,7 @@ void Report::Print() {
             settings.toPage = job.toPage;
             settings.printToFile = job.printToFile;
             settings.printFileName = job.fileName;
-            SendToPrinter(*prepared_, job);
+            SendToPrinter(*doc, spool, job);
             return;
         }
     }

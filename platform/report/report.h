@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/report/display_list.h"
+#include "platform/report/page_sink.h"
 #include "platform/report/pipeline.h"
 #include "platform/rtl/variant.h"
 
@@ -179,12 +180,16 @@ public:
 
     // Runs the engine: every hook fires, and the pages are kept for PreparedPages.
     void Prepare();
-    int PreparedPageCount() const { return prepared_ ? static_cast<int>(prepared_->pages.size()) : 0; }
-    const Document& PreparedPages() const;
+    // The pages of the last run, prepared or printed.
+    int PreparedPageCount() const { return pageCount_; }
+    const Document& PreparedPages() const;  // after Prepare only: a print keeps no pages
     std::shared_ptr<Document> TakePrepared() { return prepared_; }
 
-    // Prepares and sends the pages to the device of the settings.
+    // Sends the pages to the device of the settings as each is finished; none is kept.
     void Print();
+    // Runs the engine into `sink` page by page; the document returned holds the run's fonts and
+    // pictures, not its pages.
+    std::shared_ptr<Document> Stream(PageSink& sink);
 
     // The database user printed by the UserName system variable ("" = the first pipeline's).
     std::string userName;
@@ -197,6 +202,7 @@ private:
     std::map<std::string, Pipeline*> pipelines_;
     std::vector<std::unique_ptr<Pipeline>> owned_;
     std::shared_ptr<Document> prepared_;
+    int pageCount_ = 0;
 };
 
 // Embedded layouts by name (each owner registers its data files at start-up).

@@ -1,6 +1,8 @@
 // The class registry: one map by name in the platform runtime, shared by every library loaded.
 #include "platform/rtl/classes.h"
 
+#include <atomic>
+
 namespace rtl {
 namespace {
 
@@ -9,7 +11,12 @@ std::map<std::string, std::unique_ptr<TClass>, std::less<>>& Registry() {
     return registry;
 }
 
+std::atomic<std::uint64_t> gGeracao{1};
+
 }  // namespace
+
+std::uint64_t RegistryGeneration() { return gGeracao.load(std::memory_order_acquire); }
+void RegistryChanged() { gGeracao.fetch_add(1, std::memory_order_acq_rel); }
 
 TClass::TClass(std::string name, Factory create, const TClass* parent)
     : name_(std::move(name)), create_(std::move(create)), parent_(parent) {}
@@ -35,13 +42,17 @@ TClass& RegisterClass(std::string name, TClass::Factory create, const TClass* pa
     auto cls = std::make_unique<TClass>(name, std::move(create), parent);
     TClass& ref = *cls;
     reg.emplace(std::move(name), std::move(cls));
+    RegistryChanged();
     return ref;
 }
 
 void UnRegisterClass(std::string_view name) {
     auto& reg = Registry();
     auto it = reg.find(name);
-    if (it != reg.end()) reg.erase(it);
+    if (it != reg.end()) {
+        reg.erase(it);
+        RegistryChanged();
+    }
 }
 
 const TClass* FindClass(std::string_view name) {

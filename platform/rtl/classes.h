@@ -4,6 +4,7 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,11 @@ class TObject {
 public:
     virtual ~TObject() = default;
 };
+
+// Changes with every change to the registry (a class entered or removed, a method published), so a
+// caller may keep what it looked up as long as the number it saw then still holds.
+std::uint64_t RegistryGeneration();
+void RegistryChanged();
 
 class EClassNotFound : public Exception {
 public:
@@ -40,6 +46,7 @@ public:
     template <class R, class... A>
     TClass& Publish(const std::string& name, std::function<R(TObject&, A...)> fn) {
         methods_[name] = std::move(fn);
+        RegistryChanged();
         return *this;
     }
     template <class T, class R, class... A>
@@ -57,6 +64,7 @@ public:
     template <class Sig, class F>
     TClass& PublishFn(const std::string& name, F&& fn) {
         methods_[name] = std::function<Sig>(std::forward<F>(fn));
+        RegistryChanged();
         return *this;
     }
 

@@ -399,11 +399,8 @@ const std::string Writer::kNoPrefix;
 
 // ---------------------------------------------------------------- reader
 
-std::string_view Str(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
+using detail::Str;
 
-struct ReaderFree {
-    void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
-};
 struct XmlFree {
     void operator()(xmlChar* s) const { xmlFree(s); }
 };
@@ -451,18 +448,8 @@ public:
     Reader(const ReadLimits& limits, ReadReport* report) : limits_(limits), report_(report) {}
 
     std::unique_ptr<TRemotable> Read(std::string_view xml, const TypeInfo& expected) {
-        if (xml.size() > limits_.max_bytes || xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
-            throw ESOAPReadError("XML excede o tamanho máximo", "", 0);
-        detail::PreScan(xml, limits_);
-        detail::ErrorTrap trap;
-        trap_ = &trap;
-        r_.reset(xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, detail::kParseOptions));
-        if (!r_) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
-        do {
-            if (!Advance()) throw ESOAPReadError("XML sem elemento raiz", "", 0);
-        } while (Type() != XML_READER_TYPE_ELEMENT);
-        xmlNode* root = Node();
-        Count(root, 1);
+        p_ = std::make_unique<detail::Pull>(xml, limits_);
+        xmlNode* root = p_->Root();
         const TypeNames* n = names_.Get(expected);
         if (!n) Fail("Classe não registrada", root);
         if (Str(root->name) != n->xml) Fail("Elemento raiz inesperado", root);
@@ -478,56 +465,23 @@ private:
     const ReadLimits& limits_;
     ReadReport* report_;
     NameCache names_;
-    size_t elements_ = 0;
-    detail::ErrorTrap* trap_ = nullptr;
-    std::unique_ptr<xmlTextReader, ReaderFree> r_;
+    std::unique_ptr<detail::Pull> p_;
 
-    int type_ = 0;  // of the node the reader stands on
-    int Type() const { return type_; }
-    xmlNode* Node() { return xmlTextReaderCurrentNode(r_.get()); }
-    bool Empty() { return xmlTextReaderIsEmptyElement(r_.get()) == 1; }
-
-    // Moves to the next node; false at the end of the message. A parse error stops the read with
-    // libxml2's reason; a document type or entity reference (possible only in a multi-byte
-    // encoding the byte scan cannot see) is refused as such.
-    bool Advance() {
-        int ret = xmlTextReaderRead(r_.get());
-        if (ret < 0) Malformed();
-        if (ret == 0) {
-            if (trap_->HasError()) Malformed();
-            type_ = 0;
-            return false;
-        }
-        type_ = xmlTextReaderNodeType(r_.get());
-        switch (type_) {
-            case XML_READER_TYPE_DOCUMENT_TYPE: case XML_READER_TYPE_ENTITY_REFERENCE: case XML_READER_TYPE_ENTITY:
-                throw ESOAPReadError("DTD e entidades não são permitidos no XML", "", Line(Node()));
-            default: return true;
-        }
-    }
-    [[noreturn]] void Malformed() {
-        xmlNode* n = Node();
-        while (n && n->type != XML_ELEMENT_NODE) n = n->parent;
-        detail::ThrowMalformed(*trap_, n ? reinterpret_cast<const char*>(n->name) : nullptr);
-    }
-    // Element lines are kept in 16 bits; past that the parser's own line is the closest figure.
-    int Line(xmlNode* node) {
-        if (node && node->line < 65535) return node->line;
-        return xmlTextReaderGetParserLineNumber(r_.get());
-    }
-
-    [[noreturn]] void Fail(const std::string& what, xmlNode* node) {
-        std::string name = node ? std::string(Str(node->name)) : std::string();
-        int line = Line(node);
-        throw ESOAPReadError(what + " no elemento <" + name + "> na linha " + std::to_string(line), name, line);
-    }
+    xmlTextReader* R() { return p_->Get(); }
+    bool Advance() { return p_->Advance(); }
+    int Type() const { return p_->Type(); }
+    xmlNode* Node() { return p_->Node(); }
+    bool Empty() { return p_->Empty(); }
+    [[noreturn]] void Malformed() { p_->Malformed(); }
+    [[noreturn]] void Fail(const std::string& what, xmlNode* node) { p_->Fail(what, node); }
+    void Count(xmlNode* n, int depth) { p_->Count(n, depth); }
 
     static std::string_view NsOf(xmlNode* n) { return n->ns ? Str(n->ns->href) : std::string_view(); }
 
     // Attributes of the element the reader stands on.
     XmlString XsiAttribute(const char* name) {
         if (xmlNode* n = Node(); n && n->type == XML_ELEMENT_NODE && !n->properties) return nullptr;
-        return XmlString(xmlTextReaderGetAttributeNs(r_.get(), BAD_CAST name, BAD_CAST kXsiNamespace));
+        return XmlString(xmlTextReaderGetAttributeNs(R(), BAD_CAST name, BAD_CAST kXsiNamespace));
     }
     bool IsNil() {
         XmlString v = XsiAttribute("nil");
@@ -541,7 +495,7 @@ private:
         local.assign(qname);
         if (auto colon = qname.find(':'); colon != std::string_view::npos)
             prefix.assign(qname.substr(0, colon)), local.assign(qname.substr(colon + 1));
-        XmlString uri(xmlTextReaderLookupNamespace(r_.get(), prefix.empty() ? nullptr : BAD_CAST prefix.c_str()));
+        XmlString uri(xmlTextReaderLookupNamespace(R(), prefix.empty() ? nullptr : BAD_CAST prefix.c_str()));
         if (!uri && !prefix.empty()) Fail("Prefixo não declarado no xsi:type", n);
         return std::string(Str(uri.get()));
     }
@@ -561,12 +515,7 @@ private:
 
     // Text between the members of an object or the items of a list may only be layout.
     void BlankOnly(xmlNode* parent) {
-        if (!AllSpace(Str(xmlTextReaderConstValue(r_.get())))) Fail("Texto inesperado", parent);
-    }
-
-    void Count(xmlNode* n, int depth) {
-        if (++elements_ > limits_.max_elements) Fail("Quantidade máxima de elementos excedida", n);
-        if (depth > limits_.max_depth) Fail("Profundidade máxima excedida", n);
+        if (!AllSpace(Str(xmlTextReaderConstValue(R())))) Fail("Texto inesperado", parent);
     }
 
     // The text of the element the reader stands on, through its end tag.
@@ -579,7 +528,7 @@ private:
                 case XML_READER_TYPE_ELEMENT: Fail("Elemento inesperado", Node());
                 case XML_READER_TYPE_TEXT: case XML_READER_TYPE_CDATA: case XML_READER_TYPE_WHITESPACE:
                 case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
-                    s += Str(xmlTextReaderConstValue(r_.get()));
+                    s += Str(xmlTextReaderConstValue(R()));
                     if (s.size() > limits_.max_text) Fail("Texto excede o tamanho máximo", n);
                     break;
                 default: break;
@@ -595,7 +544,7 @@ private:
                 case XML_READER_TYPE_END_ELEMENT: return;
                 case XML_READER_TYPE_ELEMENT: Fail("Elemento nulo com conteúdo", n);
                 case XML_READER_TYPE_TEXT: case XML_READER_TYPE_CDATA:
-                    if (!AllSpace(Str(xmlTextReaderConstValue(r_.get())))) Fail("Elemento nulo com conteúdo", n);
+                    if (!AllSpace(Str(xmlTextReaderConstValue(R())))) Fail("Elemento nulo com conteúdo", n);
                     break;
                 default: break;
             }
@@ -605,13 +554,13 @@ private:
     // Passes over the element the reader stands on and its subtree, counting what it holds.
     void Skip(int depth) {
         if (Empty()) return;
-        const int base = xmlTextReaderDepth(r_.get());
+        const int base = xmlTextReaderDepth(R());
         while (Advance()) {
             const int t = Type();
             if (t == XML_READER_TYPE_ELEMENT) {
-                Count(Node(), depth + xmlTextReaderDepth(r_.get()) - base);
+                Count(Node(), depth + xmlTextReaderDepth(R()) - base);
                 if (Empty()) continue;
-            } else if (t == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(r_.get()) == base) {
+            } else if (t == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(R()) == base) {
                 return;
             }
         }
@@ -812,36 +761,27 @@ private:
                     m.set_value(*obj, &doc);
                     return false;
                 }
-                // A document part is kept whole: its subtree is built, counted and copied out.
-                xmlNode* sub = xmlTextReaderExpand(r_.get());
-                if (!sub) Malformed();
-                CountTree(sub->children, depth + 1);
-                xmlNode* root = sub;
-                if (!(m.flags & xoRef)) {
-                    root = nullptr;
-                    for (xmlNode* k = sub->children; k; k = k->next)
-                        if (k->type == XML_ELEMENT_NODE) {
-                            if (root) Fail("Elemento inesperado", k);
-                            root = k;
-                        }
-                    if (!root) Fail("Documento XML ausente", c);
+                // A document part is written out as it is read, counted into the limits like the rest.
+                if (m.flags & xoRef) {
+                    doc = p_->Document(depth);
+                } else {
+                    if (Empty()) Fail("Documento XML ausente", c);
+                    for (;;) {
+                        if (!Advance()) Malformed();
+                        const int t = Type();
+                        if (t == XML_READER_TYPE_END_ELEMENT) break;
+                        if (t != XML_READER_TYPE_ELEMENT) continue;
+                        if (doc) Fail("Elemento inesperado", Node());
+                        Count(Node(), depth + 1);
+                        doc = p_->Document(depth + 1);
+                    }
+                    if (!doc) Fail("Documento XML ausente", c);
                 }
-                doc = detail::DocumentFromNode(root, limits_);
                 m.set_value(*obj, &doc);
-                const int ret = xmlTextReaderNext(r_.get());
-                if (ret < 0 || (ret == 0 && trap_->HasError())) Malformed();
-                type_ = ret == 1 ? xmlTextReaderNodeType(r_.get()) : 0;
-                return ret == 1;
+                return false;
             }
         }
         return false;
-    }
-    void CountTree(xmlNode* n, int depth) {
-        for (; n; n = n->next) {
-            if (n->type != XML_ELEMENT_NODE) continue;
-            Count(n, depth);
-            CountTree(n->children, depth + 1);
-        }
     }
 
     // Whether a member travels under the element name `local`: an unbounded array's items carry

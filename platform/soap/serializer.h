@@ -30,7 +30,8 @@ std::string WriteXml(const TRemotable& obj);
 // ESOAPReadError naming the element and line. Nothing is leaked on failure. A data-set result
 // holds its schema (an IXMLDocument member with the flag ref) followed by the data set's rows:
 // once the schema is read, elements that match none of the class's later members are skipped
-// unread; the schema itself is kept as a document of its own through the hardened parser.
+// unread; the schema itself is kept as a document of its own, its text written out as it is read
+// and counted into the limits.
 // The result belongs to the caller, also while a DataContext is active.
 std::unique_ptr<TRemotable> ReadXml(std::string_view xml, const TypeInfo& expected, const ReadLimits& limits = {},
                                     ReadReport* report = nullptr);

@@ -1,15 +1,13 @@
-// The hardened XML parse shared by the message reader and XMLDocument, and the counted document.
+// The hardened pull parse shared by the message reader and XMLDocument, and the counted document.
 #include "platform/soap/xmldocument.h"
-
-#include <libxml/SAX2.h>
-#include <libxml/xmlsave.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <limits>
-#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/soap/errors.h"
 #include "platform/soap/xmlparse.h"
@@ -20,48 +18,6 @@ namespace detail {
 
 namespace {
 
-struct CtxtFree {
-    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
-};
-
-struct ParseState {
-    const ReadLimits* limits = nullptr;
-    startElementNsSAX2Func build = nullptr;  // libxml2's own tree builder
-    bool dtd = false;
-    size_t elements = 0;
-    std::string limit_error, element;
-    int line = 0;
-};
-
-ParseState& State(void* ctx) { return *static_cast<ParseState*>(static_cast<xmlParserCtxt*>(ctx)->_private); }
-
-void RejectSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-    State(ctx).dtd = true;
-    xmlStopParser(static_cast<xmlParserCtxt*>(ctx));
-}
-xmlEntityPtr RejectEntity(void* ctx, const xmlChar*) {
-    State(ctx).dtd = true;
-    xmlStopParser(static_cast<xmlParserCtxt*>(ctx));
-    return nullptr;
-}
-
-// Counts each element as libxml2 meets it, so a document past a limit is never built whole.
-void CountingStart(void* ctx, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int nb_ns,
-                   const xmlChar** ns, int nb_attrs, int nb_defaulted, const xmlChar** attrs) {
-    auto* c = static_cast<xmlParserCtxt*>(ctx);
-    ParseState& st = State(ctx);
-    const int depth = c->nameNr + 1;
-    if (++st.elements > st.limits->max_elements || depth > st.limits->max_depth) {
-        st.limit_error = st.elements > st.limits->max_elements ? "Quantidade máxima de elementos excedida"
-                                                               : "Profundidade máxima excedida";
-        st.element = reinterpret_cast<const char*>(local);
-        st.line = c->input ? c->input->line : 0;
-        xmlStopParser(c);
-        return;
-    }
-    st.build(ctx, local, prefix, uri, nb_ns, ns, nb_attrs, nb_defaulted, attrs);
-}
-
 size_t LineAt(std::string_view xml, size_t pos) {
     return 1 + static_cast<size_t>(std::count(xml.begin(), xml.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
 }
@@ -70,30 +26,6 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string ErrorAt(const std::string& what, const std::string& element, int line) {
     return what + " no elemento <" + element + "> na linha " + std::to_string(line);
-}
-
-// Prefixes that attribute values of the subtree use as qualified names ("tns:Linha"); the copy of
-// a subtree must declare them although no element or attribute name carries them.
-void ValuePrefixes(xmlNode* n, std::set<std::string>& out) {
-    for (; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE) continue;
-        for (xmlAttr* a = n->properties; a; a = a->next) {
-            if (!a->children || !a->children->content) continue;
-            std::string_view v(reinterpret_cast<const char*>(a->children->content));
-            size_t i = 0;
-            while (i < v.size()) {
-                while (i < v.size() && std::isspace(static_cast<unsigned char>(v[i]))) ++i;
-                size_t j = i;
-                while (j < v.size() && !std::isspace(static_cast<unsigned char>(v[j]))) ++j;
-                std::string_view token = v.substr(i, j - i);
-                if (size_t colon = token.find(':'); colon != std::string_view::npos && colon > 0 &&
-                    token.find('/') == std::string_view::npos)
-                    out.emplace(token.substr(0, colon));
-                i = j;
-            }
-        }
-        ValuePrefixes(n->children, out);
-    }
 }
 
 }  // namespace
@@ -198,67 +130,272 @@ void ThrowMalformed(const ErrorTrap& trap, const char* element) {
                          name, trap.Line());
 }
 
-DocPtr ParseHardened(std::string_view xml, const ReadLimits& limits) {
+Pull::Pull(std::string_view xml, const ReadLimits& limits) : limits_(limits), size_(xml.size()) {
     if (xml.size() > limits.max_bytes || xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
         throw ESOAPReadError("XML excede o tamanho máximo", "", 0);
     PreScan(xml, limits);
-    ErrorTrap trap;
-    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
-    if (!ctxt) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
-    ParseState st;
-    st.limits = &limits;
-    st.build = ctxt->sax->startElementNs;
-    ctxt->_private = &st;
-    // A document type declaration stops the parse before any entity is declared or expanded.
-    ctxt->sax->internalSubset = &RejectSubset;
-    ctxt->sax->externalSubset = &RejectSubset;
-    ctxt->sax->getEntity = &RejectEntity;
-    ctxt->sax->startElementNs = &CountingStart;
-    DocPtr doc(xmlCtxtReadMemory(ctxt.get(), xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, kParseOptions));
-    if (st.dtd) throw ESOAPReadError("DTD e entidades não são permitidos no XML", "", ctxt->input ? ctxt->input->line : 0);
-    if (!st.limit_error.empty()) throw ESOAPReadError(ErrorAt(st.limit_error, st.element, st.line), st.element, st.line);
-    if (!doc || !ctxt->wellFormed)
-        ThrowMalformed(trap, ctxt->name ? reinterpret_cast<const char*>(ctxt->name) : nullptr);
-    if (!xmlDocGetRootElement(doc.get())) throw ESOAPReadError("XML sem elemento raiz", "", 0);
-    return doc;
+    r_.reset(xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, kParseOptions));
+    if (!r_) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
 }
 
-std::shared_ptr<XMLDocument> DocumentFromNode(xmlNode* node, const ReadLimits& limits) {
-    DocPtr copy(xmlNewDoc(BAD_CAST "1.0"));
-    if (!copy) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
-    xmlNode* root = xmlDocCopyNode(node, copy.get(), 1);
-    if (!root) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
-    xmlDocSetRootElement(copy.get(), root);
-    std::set<std::string> prefixes;
-    ValuePrefixes(node, prefixes);
-    for (const std::string& prefix : prefixes) {
-        const xmlChar* p = BAD_CAST prefix.c_str();
-        if (xmlSearchNs(copy.get(), root, p)) continue;
-        if (xmlNs* ns = xmlSearchNs(node->doc, node, p)) xmlNewNs(root, ns->href, ns->prefix);
+bool Pull::Advance() {
+    const int ret = xmlTextReaderRead(r_.get());
+    if (ret < 0) Malformed();
+    if (ret == 0) {
+        if (trap_.HasError()) Malformed();
+        type_ = 0;
+        return false;
     }
-    ErrorTrap trap;
-    xmlBuffer* buf = xmlBufferCreate();
-    if (!buf) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
-    xmlNodeDump(buf, copy.get(), root, 0, 0);
-    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
-    xmlBufferFree(buf);
-    return XMLDocument::LoadXML(text, limits);
+    type_ = xmlTextReaderNodeType(r_.get());
+    switch (type_) {
+        case XML_READER_TYPE_DOCUMENT_TYPE: case XML_READER_TYPE_ENTITY_REFERENCE: case XML_READER_TYPE_ENTITY:
+            throw ESOAPReadError("DTD e entidades não são permitidos no XML", "", Line(Node()));
+        default: return true;
+    }
+}
+
+xmlNode* Pull::Root() {
+    do {
+        if (!Advance()) throw ESOAPReadError("XML sem elemento raiz", "", 0);
+    } while (Type() != XML_READER_TYPE_ELEMENT);
+    xmlNode* root = Node();
+    Count(root, 1);
+    return root;
+}
+
+void Pull::Malformed() {
+    xmlNode* n = Node();
+    while (n && n->type != XML_ELEMENT_NODE) n = n->parent;
+    ThrowMalformed(trap_, n ? reinterpret_cast<const char*>(n->name) : nullptr);
+}
+
+// Element lines are kept in 16 bits; past that the parser's own line is the closest figure.
+int Pull::Line(xmlNode* node) {
+    if (node && node->line < 65535) return node->line;
+    return xmlTextReaderGetParserLineNumber(r_.get());
+}
+
+void Pull::Fail(const std::string& what, xmlNode* node) {
+    std::string name = node ? std::string(Str(node->name)) : std::string();
+    const int line = Line(node);
+    throw ESOAPReadError(ErrorAt(what, name, line), name, line);
+}
+
+void Pull::Count(xmlNode* node, int depth) {
+    if (++elements_ > limits_.max_elements) Fail("Quantidade máxima de elementos excedida", node);
+    if (depth > limits_.max_depth) Fail("Profundidade máxima excedida", node);
+}
+
+namespace {
+
+// Writes a document's nodes as text while the reader passes them, keeping track of the namespace
+// declarations made inside it so that only the ones taken from outside go onto its root.
+class DocumentText {
+public:
+    explicit DocumentText(std::string& out) : out_(out) {}
+
+    void Start(xmlNode* n, bool root) {
+        CloseTag();
+        marks_.push_back(inner_.size());
+        for (xmlNs* ns = n->nsDef; ns; ns = ns->next) inner_.push_back(ns->prefix);
+        out_ += '<';
+        QName(n->ns, n->name);
+        for (xmlNs* ns = n->nsDef; ns; ns = ns->next) Declaration(out_, ns->prefix, ns->href);
+        if (root) root_decls_ = out_.size();
+        for (xmlAttr* a = n->properties; a; a = a->next) {
+            out_ += ' ';
+            QName(a->ns, a->name);
+            out_ += '=';
+            value_.clear();
+            for (xmlNode* t = a->children; t; t = t->next)
+                if (t->content) value_ += Str(t->content);
+            ValuePrefixes(n);
+            Quoted(out_, value_);
+        }
+        open_ = true;
+    }
+    void End(xmlNode* n) {
+        if (open_) {
+            out_ += "/>";
+            open_ = false;
+        } else {
+            out_ += "</";
+            if (n->ns && n->ns->prefix) out_ += reinterpret_cast<const char*>(n->ns->prefix), out_ += ':';
+            out_ += reinterpret_cast<const char*>(n->name);
+            out_ += '>';
+        }
+        inner_.resize(marks_.back());
+        marks_.pop_back();
+    }
+    void Text(std::string_view t) {
+        CloseTag();
+        Escaped(out_, t, 0);
+    }
+    // A comment or processing instruction, as it stands.
+    void Other(const char* open, std::string_view a, std::string_view b, const char* close) {
+        CloseTag();
+        out_ += open, out_ += a;
+        if (!b.empty()) out_ += ' ', out_ += b;
+        out_ += close;
+    }
+    // The declarations of the namespaces taken from outside, placed on the root at the end.
+    void Finish() {
+        std::string decls;
+        for (auto& [prefix, href] : outer_)
+            Declaration(decls, prefix.empty() ? nullptr : BAD_CAST prefix.c_str(), BAD_CAST href.c_str());
+        out_.insert(root_decls_, decls);
+    }
+
+private:
+    std::string& out_;
+    std::vector<const xmlChar*> inner_;  // prefixes declared inside the document, innermost last
+    std::vector<size_t> marks_;          // inner_'s size at each open element
+    std::vector<std::pair<std::string, std::string>> outer_;  // (prefix, uri) taken from outside
+    std::string value_;
+    size_t root_decls_ = 0;
+    bool open_ = false;  // a start tag waits for its '>' or "/>"
+
+    void CloseTag() {
+        if (open_) out_ += '>', open_ = false;
+    }
+    static bool Same(const xmlChar* a, const xmlChar* b) {
+        return a == b || (a && b && std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0);
+    }
+    bool Inner(const xmlChar* prefix) const {
+        for (auto it = inner_.rbegin(); it != inner_.rend(); ++it)
+            if (Same(*it, prefix)) return true;
+        return false;
+    }
+    void Outer(const xmlChar* prefix, const xmlChar* href) {
+        const std::string_view p = Str(prefix);
+        if (p == "xml" || Inner(prefix)) return;
+        for (auto& o : outer_)
+            if (o.first == p) return;
+        outer_.emplace_back(std::string(p), std::string(Str(href)));
+    }
+    void QName(xmlNs* ns, const xmlChar* local) {
+        if (ns) {
+            Outer(ns->prefix, ns->href);
+            if (ns->prefix) out_ += reinterpret_cast<const char*>(ns->prefix), out_ += ':';
+        }
+        out_ += reinterpret_cast<const char*>(local);
+    }
+    static void Declaration(std::string& to, const xmlChar* prefix, const xmlChar* href) {
+        to += " xmlns";
+        if (prefix) to += ':', to += reinterpret_cast<const char*>(prefix);
+        to += '=';
+        // libxml2 keeps every '&' of a namespace name as "&#38;" (and nothing else so): back to '&'.
+        std::string uri(Str(href));
+        for (size_t at = 0; (at = uri.find("&#38;", at)) != std::string::npos; ++at) uri.replace(at, 5, "&");
+        Quoted(to, uri);
+    }
+    // Prefixes that an attribute value uses as a qualified name come along from outside too.
+    void ValuePrefixes(xmlNode* n) {
+        const std::string_view v = value_;
+        for (size_t i = 0; i < v.size();) {
+            while (i < v.size() && std::isspace(static_cast<unsigned char>(v[i]))) ++i;
+            size_t j = i;
+            while (j < v.size() && !std::isspace(static_cast<unsigned char>(v[j]))) ++j;
+            const std::string_view token = v.substr(i, j - i);
+            if (size_t colon = token.find(':'); colon != std::string_view::npos && colon > 0 &&
+                token.find('/') == std::string_view::npos) {
+                const std::string prefix(token.substr(0, colon));
+                if (!Inner(BAD_CAST prefix.c_str()))
+                    if (xmlNs* ns = xmlSearchNs(n->doc, n, BAD_CAST prefix.c_str())) Outer(ns->prefix, ns->href);
+            }
+            i = j;
+        }
+    }
+    // An attribute value in the quote that needs fewer escapes, so that no value grows much.
+    static void Quoted(std::string& to, std::string_view v) {
+        const auto dq = std::count(v.begin(), v.end(), '"');
+        const char q = dq && std::count(v.begin(), v.end(), '\'') < dq ? '\'' : '"';
+        to += q;
+        Escaped(to, v, q);
+        to += q;
+    }
+    // Element text (`quote` 0) or an attribute value inside `quote`, with the escapes it needs.
+    static void Escaped(std::string& to, std::string_view v, char quote) {
+        size_t run = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            const char c = v[i];
+            const char* rep = nullptr;
+            if (c == '<') rep = "&lt;";
+            else if (c == '&') rep = "&amp;";
+            else if (c == '\r') rep = "&#13;";
+            else if (!quote) {
+                // Only "]]>" needs it: a text of '>' would otherwise grow fourfold.
+                if (c == '>' && i >= 2 && v[i - 1] == ']' && v[i - 2] == ']') rep = "&gt;";
+            } else if (c == '\n') rep = "&#10;";
+            else if (c == '\t') rep = "&#9;";
+            else if (c == quote) rep = c == '"' ? "&quot;" : "&apos;";
+            if (rep) to.append(v.data() + run, i - run), to += rep, run = i + 1;
+        }
+        to.append(v.data() + run, v.size() - run);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<XMLDocument> Pull::Document(int depth) {
+    xmlNode* root = Node();
+    std::shared_ptr<XMLDocument> d(new XMLDocument());
+    d->root_name_ = Str(root->name);
+    if (root->ns) d->root_ns_ = Str(root->ns->href);
+    // The document is at most what is left of the message, give or take its escapes: room for that
+    // is taken at once (pages are touched only as they fill), so the text is never copied to grow.
+    const long consumed = xmlTextReaderByteConsumed(r_.get());
+    if (consumed >= 0 && static_cast<size_t>(consumed) < size_) {
+        const size_t left = size_ - static_cast<size_t>(consumed);
+        d->xml_.reserve(left + left / 8 + (64u << 10));  // the reader has read ahead of the node
+    }
+    DocumentText text(d->xml_);
+    text.Start(root, true);
+    if (Empty()) {
+        text.End(root);
+    } else {
+        const int base = xmlTextReaderDepth(r_.get());
+        for (;;) {
+            if (!Advance()) Malformed();
+            xmlNode* n = Node();
+            switch (Type()) {
+                case XML_READER_TYPE_ELEMENT:
+                    Count(n, depth + xmlTextReaderDepth(r_.get()) - base);
+                    text.Start(n, false);
+                    if (Empty()) text.End(n);
+                    break;
+                case XML_READER_TYPE_END_ELEMENT:
+                    text.End(n);
+                    if (xmlTextReaderDepth(r_.get()) == base) goto done;
+                    break;
+                case XML_READER_TYPE_TEXT: case XML_READER_TYPE_CDATA: case XML_READER_TYPE_WHITESPACE:
+                case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
+                    std::string_view t = Str(xmlTextReaderConstValue(r_.get()));
+                    if (t.size() > limits_.max_text) Fail("Texto excede o tamanho máximo", n->parent);
+                    text.Text(t);
+                    break;
+                }
+                case XML_READER_TYPE_COMMENT: text.Other("<!--", Str(n->content), {}, "-->"); break;
+                case XML_READER_TYPE_PROCESSING_INSTRUCTION: text.Other("<?", Str(n->name), Str(n->content), "?>"); break;
+                default: break;
+            }
+            if (d->xml_.size() > limits_.max_bytes) throw ESOAPReadError("XML excede o tamanho máximo", "", Line(n));
+        }
+    }
+done:
+    text.Finish();
+    if (d->xml_.capacity() > 2 * d->xml_.size() + 4096) d->xml_.shrink_to_fit();
+    return d;
 }
 
 }  // namespace detail
 
 std::shared_ptr<XMLDocument> XMLDocument::LoadXML(std::string_view text, const ReadLimits& limits) {
-    detail::DocPtr doc = detail::ParseHardened(text, limits);
-    xmlNode* root = xmlDocGetRootElement(doc.get());
-    detail::ErrorTrap trap;
-    xmlBuffer* buf = xmlBufferCreate();
-    if (!buf) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
-    xmlNodeDump(buf, doc.get(), root, 0, 0);
-    std::shared_ptr<XMLDocument> d(new XMLDocument());
-    d->xml_.assign(reinterpret_cast<const char*>(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
-    xmlBufferFree(buf);
-    d->root_name_ = reinterpret_cast<const char*>(root->name);
-    if (root->ns && root->ns->href) d->root_ns_ = reinterpret_cast<const char*>(root->ns->href);
+    detail::Pull pull(text, limits);
+    pull.Root();
+    std::shared_ptr<XMLDocument> d = pull.Document(1);
+    while (pull.Advance()) {  // what follows the root: only comments and processing instructions
+    }
     return d;
 }
 

@@ -10,6 +10,10 @@
 
 namespace soap {
 
+namespace detail {
+class Pull;
+}
+
 struct ReadLimits {
     size_t max_bytes = 64u << 20;      // whole message
     int max_depth = 64;                // element nesting
@@ -31,6 +35,7 @@ public:
     const std::string& RootNamespace() const { return root_ns_; }    // "" without one
 
 private:
+    friend class detail::Pull;  // builds a document as the reader streams it
     XMLDocument() = default;
     std::string xml_, root_name_, root_ns_;
 };

@@ -5,6 +5,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 #include <libxml/xmlerror.h>
 
 #include <memory>
@@ -14,11 +15,6 @@
 #include "platform/soap/xmldocument.h"
 
 namespace soap::detail {
-
-struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
 // Options of every parse: no network, CDATA as text, line numbers past 65,535.
 inline constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA |
@@ -57,13 +53,51 @@ void PreScan(std::string_view xml, const ReadLimits& limits);
 // The error of a message that is not well-formed, in the runtime's words.
 [[noreturn]] void ThrowMalformed(const ErrorTrap& trap, const char* element);
 
-// Throws ESOAPReadError for text over limits.max_bytes, a DTD or entity, malformed XML, or a
-// document past the element or depth limit (counted while libxml2 parses, stopping at the first).
-DocPtr ParseHardened(std::string_view xml, const ReadLimits& limits);
+struct ReaderFree {
+    void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
+};
 
-// A document of its own from the subtree at `node` of a parsed message: the namespaces in scope at
-// the node are declared on the copy's root (attribute values may name them), the copy is written
-// out and read back through ParseHardened.
-std::shared_ptr<XMLDocument> DocumentFromNode(xmlNode* node, const ReadLimits& limits);
+inline std::string_view Str(const xmlChar* s) {
+    return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
+// A message pulled node by node through libxml2's text reader: only the node being read and its
+// ancestors are in memory, and the element and depth limits are checked as each element arrives.
+// Text over limits.max_bytes, a DTD and overfull start tags are refused before libxml2 sees them.
+class Pull {
+public:
+    Pull(std::string_view xml, const ReadLimits& limits);
+    Pull(const Pull&) = delete;
+    Pull& operator=(const Pull&) = delete;
+
+    xmlTextReader* Get() { return r_.get(); }
+    const ReadLimits& Limits() const { return limits_; }
+    // Moves to the next node; false at the end of the message. A parse error stops the read with
+    // libxml2's reason; a document type or entity reference (possible only in a multi-byte
+    // encoding the byte scan cannot see) is refused as such.
+    bool Advance();
+    int Type() const { return type_; }  // of the node the reader stands on
+    xmlNode* Node() { return xmlTextReaderCurrentNode(r_.get()); }
+    bool Empty() { return xmlTextReaderIsEmptyElement(r_.get()) == 1; }
+    // Moves to the root element and counts it.
+    xmlNode* Root();
+    int Line(xmlNode* node);
+    [[noreturn]] void Malformed();
+    [[noreturn]] void Fail(const std::string& what, xmlNode* node);
+    void Count(xmlNode* node, int depth);
+
+    // The element the reader stands on (at `depth`), through its end tag, as a document of its own,
+    // written out as it is read: no tree of it is ever built. The namespaces its names and its
+    // attribute values ("tns:Linha") take from outside are declared on its root.
+    std::shared_ptr<XMLDocument> Document(int depth);
+
+private:
+    const ReadLimits& limits_;
+    size_t size_;  // of the whole message
+    ErrorTrap trap_;  // before the reader: it outlives every libxml2 call
+    std::unique_ptr<xmlTextReader, ReaderFree> r_;
+    int type_ = 0;
+    size_t elements_ = 0;
+};
 
 }  // namespace soap::detail

@@ -216,6 +216,19 @@ TEST(Registro, DescarregarERegistrarDeNovo) {
     EXPECT_EQ(t.CodigoBarra()->Codigo.size(), 44u);
 }
 
+// A bar code remembers the bank class it found; a class removed or entered since is seen at once,
+// never the removed one.
+TEST(Registro, CodigoBarraVeAMudancaDoRegistro) {
+    TgbTitulo t;
+    Preencher(t, "341");
+    const std::string antes = t.CodigoBarra()->Codigo;
+    UnregisterAll();
+    EXPECT_EQ(Erro([&] { t.CodigoBarra(); }), "Os boletos para o banco 341 não estão disponíveis");
+    EXPECT_EQ(Erro([&] { t.CalcularDigitoNossoNumero(); }), "Os boletos para o banco 341 não estão disponíveis");
+    RegisterAll();
+    EXPECT_EQ(t.CodigoBarra()->Codigo, antes);
+}
+
 // A bank class of the test's own with counted instances and only some operations.
 int gVivos = 0, gCriados = 0;
 class BancoDeTeste : public rtl::TObject {

@@ -1,5 +1,5 @@
-// Messages of 1, 8 and 60 MB, valid and hostile: each is read or refused, and the read's peak
-// memory stays within four times the message. Each case runs in a child process so its peak is
+// Messages of 1, 8 and 60 MB, valid and hostile, their bulk in a list or in a document part: each
+// is read or refused, and the read's peak memory stays within four times the message. Each case runs in a child process so its peak is
 // its own. Under the address sanitizer (its shadow memory inflates every figure) the memory bound
 // and the 60 MB size are left to the normal build.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/soap/errors.h"
 #include "platform/soap/serializer.h"
 #include "platform/soap/settings.h"
+#include "services/WSIntegracaoRavex/WSIntegracaoRavex_types.h"
 #include "tests/contracts/sized_messages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,6 +34,12 @@ namespace {
 using namespace contracts::cargo;
 using relp_test::SizedCargo;
 
+#ifdef RELP_ASAN
+const size_t kSizes[] = {1u << 20, 8u << 20};
+#else
+const size_t kSizes[] = {1u << 20, 8u << 20, 60u << 20};
+#endif
+
 long ResidentKb() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
@@ -44,7 +52,18 @@ struct Outcome {
     long extra_kb = 0;  // the child's peak above its resident size before the read
 };
 
-Outcome ReadInChild(const std::string& xml) {
+// The message itself is already resident: the read may add three times its size, plus the few MB
+// any first read in a fresh process touches (code, libxml2's tables, copied pages).
+void ExpectWithinBound(const Outcome& out, size_t size) {
+#ifndef RELP_ASAN
+    EXPECT_LE(out.extra_kb * 1024, static_cast<long>(3 * size + (4u << 20))) << out.extra_kb << " KB";
+#else
+    (void)out, (void)size;
+#endif
+}
+
+// Runs `run` (its result or its read error is the outcome's text) in a child process.
+Outcome ReadInChild(const std::function<std::string()>& run) {
     int pipefd[2];
     EXPECT_EQ(pipe(pipefd), 0);
     pid_t pid = fork();
@@ -53,8 +72,7 @@ Outcome ReadInChild(const std::string& xml) {
         const long base = ResidentKb();
         std::string text;
         try {
-            auto c = soap::ReadXmlAs<CargaIntegracao2>(xml);
-            text = "read " + std::to_string(c->Lacres().size());
+            text = run();
         } catch (const soap::ESOAPReadError& e) {
             text = e.what();
         }
@@ -80,30 +98,57 @@ Outcome ReadInChild(const std::string& xml) {
 
 TEST(ContractMessageSize, LargeMessagesAreReadOrRefusedWithinFourTimesTheirSize) {
     contracts::RegisterAll();
-#ifdef RELP_ASAN
-    const size_t sizes[] = {1u << 20, 8u << 20};
-#else
-    const size_t sizes[] = {1u << 20, 8u << 20, 60u << 20};
-#endif
     const char* expected[] = {"read ", "Elemento inesperado no elemento <Desconhecido> na linha 2",
                               "Quantidade máxima de atributos excedida no elemento <CargaIntegracao> na linha 2",
                               "Quantidade máxima de declarações de namespace excedida no elemento <CargaIntegracao>"};
-    for (size_t size : sizes) {
+    for (size_t size : kSizes) {
         for (int kind = 0; kind < 4; ++kind) {
             SCOPED_TRACE(std::to_string(size >> 20) + " MB, kind " + std::to_string(kind));
             size_t items = 0;
             const std::string xml = SizedCargo(size, kind, items);
-            Outcome out = ReadInChild(xml);
+            Outcome out = ReadInChild([&] { return "read " + std::to_string(soap::ReadXmlAs<CargaIntegracao2>(xml)->Lacres().size()); });
             EXPECT_EQ(out.text.find(expected[kind]), 0u) << out.text;
             if (kind == 0) {
                 EXPECT_EQ(out.text, "read " + std::to_string(items));  // every seal arrived
             }
-#ifndef RELP_ASAN
-            // The message itself is already resident: the read may add three times its size, plus the
-            // few MB any first read in a fresh process touches (code, libxml2's tables, copied pages).
-            EXPECT_LE(out.extra_kb * 1024, static_cast<long>(3 * xml.size() + (4u << 20))) << out.extra_kb << " KB";
-#endif
+            ExpectWithinBound(out, xml.size());
             std::printf("%zu MB kind %d: peak +%ld KB\n", size >> 20, kind, out.extra_kb);
+        }
+    }
+}
+
+// The same sizes with the bulk inside a data set's schema part, which the reader keeps as a
+// document of its own: it is written out as it is read, counted into the limits as it goes.
+TEST(ContractMessageSize, SchemaPartsAreReadOrRefusedWithinFourTimesTheirSize) {
+    contracts::RegisterAll();
+    namespace ravex = contracts::WSIntegracaoRavex;
+    for (size_t size : kSizes) {
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(std::to_string(size >> 20) + " MB, schema kind " + std::to_string(kind));
+            const std::string xml = relp_test::SizedSchemaResult(size, kind);
+            Outcome out = ReadInChild([&] {
+                auto r = soap::ReadXmlAs<ravex::sgrAdicionarProgramacaoResult>(xml);
+                const soap::IXMLDocument& schema = r->ReturnDataset()->schema();
+                const std::string& text = schema->XML();
+                // The last of the bulk and the end of the schema arrived, and the prefix its values
+                // name came along from the message around it.
+                const bool whole = text.ends_with("</xs:sequence></xs:complexType></xs:element></xs:schema>") &&
+                                   (kind != relp_test::kSchemaValid || text.find("xmlns:tns=\"urn:linhas\"") < 200);
+                return "schema " + std::to_string(text.size()) + (whole ? " whole" : " cut");
+            });
+            // 5-byte unknown elements pass the element limit somewhere past 20 MB: refused there.
+            if (kind == relp_test::kSchemaUnknown && size > (20u << 20)) {
+                EXPECT_EQ(out.text.find("Quantidade máxima de elementos excedida no elemento <d>"), 0u) << out.text;
+            } else {
+                ASSERT_EQ(out.text.find("schema "), 0u) << out.text;
+                EXPECT_TRUE(out.text.ends_with(" whole")) << out.text;
+                // The document is the schema's text as it came, give or take the declarations moved.
+                const size_t kept = std::stoul(out.text.substr(7));
+                EXPECT_GT(kept, xml.size() - 400);
+                EXPECT_LT(kept, xml.size());
+            }
+            ExpectWithinBound(out, xml.size());
+            std::printf("%zu MB schema kind %d: peak +%ld KB\n", size >> 20, kind, out.extra_kb);
         }
     }
 }

@@ -1,5 +1,5 @@
-// Generated cargo messages of a given size, valid and hostile, shared by the size test and the
-// SOAP bench.
+// Generated cargo messages and data-set results of a given size, valid and hostile, shared by the
+// size test and the SOAP bench.
 #pragma once
 
 #include <cstdio>
@@ -43,6 +43,41 @@ inline std::string SizedCargo(size_t size, int kind, size_t& items) {
             xml += "/>";
     }
     return xml;
+}
+
+// Kinds of generated data-set result whose bulk is its schema part: a valid schema of many
+// element declarations, unknown elements, elements each with as many attributes as a start tag
+// may carry, elements each with as many namespace declarations as a start tag may carry.
+enum SchemaKind { kSchemaValid, kSchemaUnknown, kSchemaAttributes, kSchemaNamespaces };
+
+// A trip-monitoring data-set result of about `size` bytes, nearly all of it inside its schema.
+inline std::string SizedSchemaResult(size_t size, int kind) {
+    std::string xml;
+    xml.reserve(size + 512);
+    xml += "<?xml version=\"1.0\"?>\n<r:sgrAdicionarProgramacaoResult xmlns:r=\"" +
+           soap::DataContractNamespace("@trip_monitoring") +
+           "\" xmlns:tns=\"urn:linhas\"><r:ReturnID>7</r:ReturnID><r:ReturnDataset><xs:schema id=\"NewDataSet\" "
+           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"NewDataSet\"><xs:complexType><xs:sequence>\n";
+    const std::string tail = "</xs:sequence></xs:complexType></xs:element></xs:schema></r:ReturnDataset></r:sgrAdicionarProgramacaoResult>";
+    char buf[64];
+    for (int i = 0; xml.size() + tail.size() < size; ++i) {
+        switch (kind) {
+            case kSchemaValid:
+                xml.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "<xs:element name=\"C%08d\" type=\"tns:Linha\"/>\n", i)));
+                break;
+            case kSchemaUnknown: xml += "<d/>\n"; break;
+            case kSchemaAttributes:
+                xml += "<xs:annotation";
+                for (int a = 0; a < 64; ++a) xml.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, " a%d=\"%d\"", a, i)));
+                xml += "/>\n";
+                break;
+            default:  // kSchemaNamespaces
+                xml += "<xs:annotation";
+                for (int n = 0; n < 32; ++n) xml.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, " xmlns:n%d=\"urn:n%d\"", n, i)));
+                xml += "/>\n";
+        }
+    }
+    return xml + tail;
 }
 
 }  // namespace relp_test

@@ -23,7 +23,7 @@ protected:
 
     // A result message of the service; `dataset` goes inside ReturnDataset.
     std::string Result(const char* root, const std::string& dataset) const {
-        return std::string("<r:") + root + " xmlns:r=\"" + ns + "\" xmlns:tns=\"urn:linhas\">" +
+        return std::string("<r:") + root + " xmlns:r=\"" + ns + "\" xmlns:tns=\"urn:linhas\" xmlns:d=\"urn:d&amp;e\">" +
                "<r:ReturnID>7</r:ReturnID><r:ReturnDescription>ok</r:ReturnDescription>" +
                "<r:ReturnDataset>" + dataset + "</r:ReturnDataset></r:" + root + ">";
     }
@@ -178,6 +178,66 @@ TEST_F(TripMonitoring, SchemaGoesThroughTheHardenedReader) {
     auto doc = soap::XMLDocument::LoadXML("<?xml version=\"1.0\"?><a:s xmlns:a=\"urn:a\"><a:t>1</a:t></a:s>");
     EXPECT_EQ(doc->XML(), "<a:s xmlns:a=\"urn:a\"><a:t>1</a:t></a:s>");
     EXPECT_EQ(doc->RootNamespace(), "urn:a");
+}
+
+TEST_F(TripMonitoring, SchemaTextIsWrittenOutAsItIsRead) {
+    const std::string xs = "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"";
+    struct Case {
+        const char* name;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"an element closed by an end tag without content is written empty",
+         "<xs:schema " + xs + "><xs:element name=\"a\"></xs:element></xs:schema>",
+         "<xs:schema " + xs + "><xs:element name=\"a\"/></xs:schema>"},
+        {"the schema's own prefix declared outside comes along", "<tns:schema/>", "<tns:schema xmlns:tns=\"urn:linhas\"/>"},
+        {"a prefix declared inside is not taken from outside",
+         "<xs:schema " + xs + "><tns:a xmlns:tns=\"urn:outro\" tipo=\"tns:b\"/></xs:schema>",
+         "<xs:schema " + xs + "><tns:a xmlns:tns=\"urn:outro\" tipo=\"tns:b\"/></xs:schema>"},
+        {"text escapes what it must, and '>' only after ']]'",
+         "<schema>a&lt;b&amp;c>d]]&gt;e&#13;f&#xE7;&#227;o</schema>", "<schema>a&lt;b&amp;c>d]]&gt;e&#13;f\xC3\xA7\xC3\xA3o</schema>"},
+        {"attribute values keep their characters; a value of double quotes goes in single ones",
+         "<schema a='diz \"oi\"' b=\"x&#9;y&#10;&lt;&amp;\" c=\"'&quot;\"/>",
+         "<schema a='diz \"oi\"' b=\"x&#9;y&#10;&lt;&amp;\" c=\"'&quot;\"/>"},
+        {"comments and processing instructions stay", "<schema><!-- nota --><?pi dados?><?vazio?></schema>",
+         "<schema><!-- nota --><?pi dados?><?vazio?></schema>"},
+        {"layout between elements stays", "<schema>\n  <t/>\n</schema>", "<schema>\n  <t/>\n</schema>"},
+        {"an outside namespace name with '&' reads back as itself",
+         "<schema><n:t xmlns:n=\"urn:a&#38;b\"/><d:t/></schema>",
+         "<schema xmlns:d=\"urn:d&amp;e\"><n:t xmlns:n=\"urn:a&amp;b\"/><d:t/></schema>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", c.in));
+        const soap::IXMLDocument& schema = r->ReturnDataset()->schema();
+        ASSERT_NE(schema, nullptr);
+        EXPECT_EQ(schema->XML(), c.out);
+        // The text is a document of its own that reads back as itself.
+        EXPECT_EQ(soap::XMLDocument::LoadXML(schema->XML())->XML(), c.out);
+    }
+
+    // The limits hold inside the schema as it is read.
+    soap::ReadLimits limits;
+    limits.max_text = 8;
+    limits.max_elements = 6;
+    struct Refusal {
+        std::string in;
+        const char* error;
+    };
+    const Refusal refusals[] = {
+        {"<schema><t>123456789</t></schema>", "Texto excede o tamanho máximo no elemento <t>"},
+        {"<schema><t/><t/><t/></schema>", "Quantidade máxima de elementos excedida no elemento <t>"},
+        {"<schema></t>", "XML malformado"},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.in);
+        try {
+            (void)soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", c.in), limits);
+            ADD_FAILURE() << "read";
+        } catch (const soap::ESOAPReadError& e) {
+            EXPECT_EQ(std::string(e.what()).find(c.error), 0u) << e.what();
+        }
+    }
 }
 
 TEST_F(TripMonitoring, SchemaReferenceOutlivesTheDataSetWhileHeldElsewhere) {

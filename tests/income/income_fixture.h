@@ -38,6 +38,15 @@ protected:
 
     void SetUp() override {
         SeededDbTest::SetUp();
+        Dados();
+        rtl::SetLocalClock([] { return rtl::EncodeDate(2026, 3, 31) + 0.5; });
+        user = std::make_unique<QuietUser>();
+        form = ui::CreateForm<TF_RDemonstrativoResultadoExercicio>(&ui::App());
+        form->Show();
+        form->Edt_DataInicio->SetDate(rtl::EncodeDate(2026, 3, 1));
+    }
+    // The rows the suite prints on: company 77 of fixture.sql over the seeded ones.
+    virtual void Dados() {
         std::ifstream in(std::string(RELP_TEST_DATA) + "/fixture.sql");
         std::stringstream all;
         all << in.rdbuf();
@@ -53,11 +62,6 @@ protected:
             }
         }
         frame::SetEmpresa(77);
-        rtl::SetLocalClock([] { return rtl::EncodeDate(2026, 3, 31) + 0.5; });
-        user = std::make_unique<QuietUser>();
-        form = ui::CreateForm<TF_RDemonstrativoResultadoExercicio>(&ui::App());
-        form->Show();
-        form->Edt_DataInicio->SetDate(rtl::EncodeDate(2026, 3, 1));
     }
     void TearDown() override {
         SeededDbTest::TearDown();

@@ -22,18 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/relp-report-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, ec);
-        fs::remove_all(path, ec);
-    }
-};
+using fixture::TempDir;
 
 // A one-page sample on a paper: boxes, lines, texts in three alignments, a check box.
 std::unique_ptr<report::Report> Sample(const std::string& paper, const std::string& orientation) {
@@ -56,11 +45,7 @@ std::unique_ptr<report::Report> Sample(const std::string& paper, const std::stri
     })");
 }
 
-std::string Tool(const std::vector<std::string>& argv) {
-    std::string out;
-    EXPECT_EQ(report::RunProgram(argv, &out), 0) << argv[0];
-    return out;
-}
+using fixture::Tool;
 
 // Fraction of pixels whose grey levels differ by more than 64.
 double Difference(const report::Bitmap& b, const std::string& goldenPath) {

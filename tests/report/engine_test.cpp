@@ -17,12 +17,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using fixture::ReadFile;
 
 std::unique_ptr<report::Report> Layout(const std::string& name) {
     return report::Report::FromJson(ReadFile(std::string(RELP_TEST_DATA) + "/layouts/" + name + ".json"));

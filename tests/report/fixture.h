@@ -2,15 +2,55 @@
 // over it, each with the pipeline a report reads it through.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/report/pipeline.h"
+#include "platform/report/printer.h"
 #include "platform/report/report.h"
 
 namespace fixture {
+
+// A fresh folder under /tmp, removed with what it holds.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/relp-report-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path, ec);
+    }
+    size_t Files() const {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path), std::filesystem::directory_iterator()));
+    }
+};
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// A tool's standard output (pdfinfo, pdftotext), expecting it to succeed.
+inline std::string Tool(const std::vector<std::string>& argv) {
+    std::string out;
+    EXPECT_EQ(report::RunProgram(argv, &out), 0) << argv[0];
+    return out;
+}
 
 class Db {
 public:

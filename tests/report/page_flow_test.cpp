@@ -4,6 +4,7 @@
 // refuse elements outside their band and fields the query does not return.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -209,6 +210,17 @@ TEST_F(PageFlowTest, AFieldTheQueryDoesNotReturnStopsThePrintNamingLayoutBandAnd
     EXPECT_THROW(r2->Prepare(), rtl::Exception);
 }
 
+// Loading `json` fails with a message that names each of `parts` (layout, band, what is wrong).
+void ExpectRefusedNaming(const std::string& json, std::initializer_list<std::string> parts) {
+    try {
+        report::Report::FromJson(json);
+        ADD_FAILURE() << "loaded";
+    } catch (const rtl::Exception& e) {
+        std::string m = e.what();
+        for (const std::string& p : parts) EXPECT_NE(m.find(p), std::string::npos) << m;
+    }
+}
+
 TEST(LayoutCheckTest, AnElementOutsideItsFixedBandIsRefusedAtLoad) {
     struct Case {
         const char* element;  // inside a 5 mm band
@@ -230,15 +242,33 @@ TEST(LayoutCheckTest, AnElementOutsideItsFixedBandIsRefusedAtLoad) {
             EXPECT_NO_THROW(report::Report::FromJson(json));
             continue;
         }
-        try {
-            report::Report::FromJson(json);
-            ADD_FAILURE() << "loaded";
-        } catch (const rtl::Exception& e) {
-            std::string m = e.what();
-            EXPECT_NE(m.find("rBanda"), std::string::npos) << m;
-            EXPECT_NE(m.find("detX"), std::string::npos) << m;
-            EXPECT_NE(m.find("fora da banda"), std::string::npos) << m;
+        ExpectRefusedNaming(json, {"rBanda", "detX", "fora da banda"});
+    }
+}
+
+// A name an element gives (a calc's reset group, the element it shifts below) must exist: a
+// misspelt one is refused at load with the layout, band and element, not a total that never resets.
+TEST(LayoutCheckTest, AnElementNamingAnUnknownGroupOrElementIsRefusedAtLoad) {
+    struct Case {
+        const char* element;  // in the footer of group gA
+        const char* fault;    // "" = loads
+    } cases[] = {
+        {R"({"type": "calc", "name": "cSoma", "field": "V", "reset": "gA", "height": 4})", ""},
+        {R"({"type": "calc", "name": "cSoma", "field": "V", "reset": "page", "height": 4})", ""},
+        {R"({"type": "calc", "name": "cSoma", "field": "V", "reset": "gB", "height": 4})", "grupo de reinício desconhecido \"gB\""},
+        {R"({"type": "label", "name": "lBaixo", "shiftRelativeTo": "lOutro", "height": 4})", "elemento de referência desconhecido \"lOutro\""},
+        {R"({"type": "label", "name": "lBaixo", "shiftRelativeTo": "lBaixo", "height": 4})", "elemento de referência desconhecido \"lBaixo\""},
+        {R"({"type": "system", "name": "sVar", "kind": "PaginaAtual", "height": 4})", "variável de sistema inválida \"PaginaAtual\""},
+    };
+    for (const Case& c : cases) {
+        std::string json = std::string(R"({"name": "rNomes", "groups": [{"name": "gA", "breakField": "K",
+            "footer": {"name": "rodA", "height": 5, "elements": [)") + c.element + "]}}]}";
+        SCOPED_TRACE(json);
+        if (!*c.fault) {
+            EXPECT_NO_THROW(report::Report::FromJson(json));
+            continue;
         }
+        ExpectRefusedNaming(json, {"rNomes", "rodA", c.fault});
     }
 }
 

@@ -1,5 +1,6 @@
 // The standard edition's pages pass the page-text check: each of its four layouts over the
-// seeded year, with no text running into another.
+// seeded year, and each option's returns-only layout over the year of the bonus category (returns
+// and bonus sales, no sale), with no text running into another.
 #include <gtest/gtest.h>
 
 #include "tests/sales/sales_fixture.h"
@@ -17,6 +18,7 @@ TEST_F(SalesPaginasTest, EveryLayoutOverTheSeededYearHasNoTextsThatMeet) {
         Ano2025(layout);
         ImprimeSemTextosQueSeEncontram();
     }
+    SomenteDevolucoesDoAnoSemTextosQueSeEncontram();
 }
 
 }  // namespace

@@ -48,11 +48,6 @@ protected:
         f->cxDataInicial->SetDate(kDia);
         f->cxDataFinal->SetDate(kDia);
     }
-    static std::string Paginas(report::Report& r) {
-        std::string t;
-        for (int p = 0; p < r.PreparedPageCount(); ++p) t += r.PreparedPages().Texts(p);
-        return t;
-    }
     void TemTextos(const std::string& t, std::initializer_list<const char*> textos) {
         for (const char* s : textos) EXPECT_NE(t.find(std::string(s) + "\n"), std::string::npos) << s << "\n" << t.substr(0, 3000);
     }
@@ -106,7 +101,7 @@ TEST_F(SalesLayoutsTest, PerCustomerLayoutTotalsEachCustomerAndNetsThePeriodRetu
     EXPECT_NEAR(r.Variable("vQtdeSintCli").value.ToDouble(), 11 - 5, 1e-9);
     EXPECT_NEAR(r.Variable("vPesoMedioSintCli").value.ToDouble(), (6 - 2.5) / 6, 1e-9);  // weights 5 + 1 (complement) less 1.5 + 1
     EXPECT_NEAR(r.Variable("vVendaBrutaSintCli").value.ToDouble(), 1128 - 514.4, 1e-6);
-    const std::string t = Paginas(r);
+    const std::string t = Textos(r);
     CabecalhoERodape(t);
     TemTextos(t, {"Cliente:", "Total Cliente:", "Total Geral:", "Devoluções / Bonificações", "Total Cliente", "Total Líquido:",
                   "Total DEVOLUÇÃO:", "Total BONIFICAÇÃO TESTE:", "Produto", "Qtde", "Margem de", "Contribuição"});
@@ -128,7 +123,7 @@ TEST_F(SalesLayoutsTest, SummaryOnlyLayoutNetsEachProductLine) {
     // Here the bonus sale nets 0 on the returns side.
     EXPECT_NEAR(q.FieldByName("TOTAL_VENDA_LIQUIDA").AsFloat(), kVendaLiquida - kDevolucaoLiquida, 1e-6);
     EXPECT_NEAR(q.FieldByName("TOTAL_MEDIO_BRUTO").AsFloat(), std::round((1128 - 514.4) / 3.5 * 1000) / 1000, 1e-9);
-    const std::string t = Paginas(*f->PPR_ResultadoVendaResumo);
+    const std::string t = Textos(*f->PPR_ResultadoVendaResumo);
     CabecalhoERodape(t);
     TemTextos(t, {"Resumo por Linha de Produção", "Linha Produto", "Moeda", "(+) Faturamento", "(-) Devolução/Bonificação", "(=) Total",
                   "Venda Bruta", "Venda Líquida", "Valor Bruto", "Valor Líquido", "Total Bruto", "Total Líquido", "Médio Bruto", "Total:"});
@@ -145,7 +140,7 @@ TEST_F(SalesLayoutsTest, SyntheticLayoutEndsWithTheProductLineSummary) {
     // In this summary the bonus sale counts on the returns side with its net value.
     EXPECT_NEAR(q.FieldByName("TOTAL_VENDA_DEV").AsFloat(), kDevolucaoLiquida3, 1e-6);
     EXPECT_NEAR(q.FieldByName("TOTAL_VENDA_LIQUIDA").AsFloat(), kVendaLiquida - kDevolucaoLiquida3, 1e-6);
-    const std::string t = Paginas(*f->PPR_ResultadoVendaSintetico);
+    const std::string t = Textos(*f->PPR_ResultadoVendaSintetico);
     const size_t resumo = t.find("Resumo por Linha de Produção\n");
     ASSERT_NE(resumo, std::string::npos);
     EXPECT_GT(resumo, t.find("Total Líquido:\n"));  // below the net line
@@ -191,7 +186,7 @@ TEST_F(SalesLayoutsTest, ReturnsOnlyDaysUseTheReturnsLayoutOfEachOption) {
         ImprimeSemTextosQueSeEncontram();
         report::Report* r = (f.get()->*layout).get();
         ASSERT_EQ(f->RelatorioEscolhido, r) << opcao;
-        const std::string t = Paginas(*r);
+        const std::string t = Textos(*r);
         CabecalhoERodape(t);
         TemTextos(t, {"Devoluções / Bonificações", "Total Devoluções/Bonificações:", "Vendas", "Transferência", extra});
         EXPECT_FALSE(r->Component("ppChkVendas").checked) << opcao;

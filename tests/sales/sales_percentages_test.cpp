@@ -19,7 +19,7 @@ TEST_F(SalesTest, AnalyticTotalsPrintTheirOwnMarginPercentageAndReturnsNone) {
     Painel(0);
     f->ckbQuebraMotivoDevolucao->SetChecked(true);
     Imprime();
-    const report::Document& d = f->PPR_ResultadoVenda->PreparedPages();
+    const report::Document& d = Paginas(*f->PPR_ResultadoVenda);
     for (const char* rotulo : {"Total Agente:", "Total Data:", "Total Vendas Período:"}) PercentualDaPropriaLinha(d, rotulo, "Contribuição");
     for (const char* rotulo : {"Total Motivo Devolução:", "Total DEVOLUÇÃO:", "Total Devoluções/Bonificações:"}) SemPercentual(d, rotulo);
 }
@@ -34,7 +34,7 @@ TEST_F(SalesTest, SyntheticTotalsPrintTheirOwnMarginPercentageAndReturnsNone) {
         Painel(c.layout);
         f->ckbQuebraMotivoDevolucao->SetChecked(true);
         Imprime();
-        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
+        const report::Document& d = Paginas(*f->RelatorioEscolhido);
         for (const char* rotulo : c.vendas) PercentualDaPropriaLinha(d, rotulo, "Contribuição");
         for (const char* rotulo : {"Total Motivo Devolução:", "Total DEVOLUÇÃO:"}) SemPercentual(d, rotulo);
     }
@@ -54,7 +54,7 @@ TEST_F(SalesTest, SyntheticAndPerCustomerLayoutsPrintTheSamePeriodNet) {
             Painel(layout);
             f->cxDataFinal->SetDate(fim);
             Imprime();
-            liquido[layout - 1] = linhas_total::Valor(f->RelatorioEscolhido->PreparedPages(), "Total Geral:", "Líquida");
+            liquido[layout - 1] = linhas_total::Valor(Paginas(*f->RelatorioEscolhido), "Total Geral:", "Líquida");
         }
         ASSERT_FALSE(std::isnan(liquido[0]));
         EXPECT_DOUBLE_EQ(liquido[0], liquido[1]);
@@ -73,7 +73,7 @@ namespace {
 TEST_F(SalesTest, AnalyticTotalLinesPrintTheirUnitPriceAndPaymentTerm) {
     Painel(0);
     Imprime();
-    const report::Document& d = f->PPR_ResultadoVenda->PreparedPages();
+    const report::Document& d = Paginas(*f->PPR_ResultadoVenda);
     const long preco = linhas_total::BordaDoTitulo(d, "Preço"), prazo = linhas_total::BordaDoTitulo(d, "Prazo");
     ASSERT_GT(preco, 0);
     ASSERT_GT(prazo, 0);

@@ -202,7 +202,7 @@ TEST_F(SalesTest, AnalyticFirstPageCarriesHeaderColumnsAndFooter) {
     Painel(0);
     Imprime();
     ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVenda.get());
-    const report::Document& d = f->PPR_ResultadoVenda->PreparedPages();
+    const report::Document& d = Paginas(*f->PPR_ResultadoVenda);
     ASSERT_GE(d.pages.size(), 1u);
     const std::string t = d.Texts(0);
     for (const char* s : {"Demonstrativo de Resultado de Venda", "VEN50", "Empresa:", "(01) Dravo Alimentos Ltda", "Almoxarifado Custo:",
@@ -297,7 +297,7 @@ TEST_F(SalesTest, HandMadeDayFiguresOfTheAnalyticQueries) {
     f->rdjVendas->SetItemIndex(1);  // transfers only: no sales rows
     Imprime();
     EXPECT_EQ(f->RelatorioEscolhido, f->ppReportDevAnalitico.get());
-    EXPECT_NE(f->ppReportDevAnalitico->PreparedPages().Texts(0).find("Devoluções / Bonificações"), std::string::npos);
+    EXPECT_NE(Paginas(*f->ppReportDevAnalitico).Texts(0).find("Devoluções / Bonificações"), std::string::npos);
 }
 
 TEST_F(SalesTest, SyntheticNetLineIsTheSalesTotalLessThePeriodReturns) {
@@ -320,8 +320,7 @@ TEST_F(SalesTest, SyntheticNetLineIsTheSalesTotalLessThePeriodReturns) {
         EXPECT_GT(ven.FieldByName("CODIGO_PRODUTO").AsFloat(), anterior);
         anterior = ven.FieldByName("CODIGO_PRODUTO").AsFloat();
     }
-    std::string t;
-    for (int p = 0; p < r.PreparedPageCount(); ++p) t += r.PreparedPages().Texts(p);
+    const std::string t = Textos(r);
     for (const char* s : {"Total Geral:", "Total Líquido:"}) EXPECT_NE(t.find(s), std::string::npos) << s;
 }
 
@@ -365,7 +364,7 @@ TEST_F(SalesTest, ConversionLineShowsTheTypedRateWithTheDecimalComma) {
     f->edtValorCotacao->SetValue(5.25);
     Imprime();
     ASSERT_NE(f->RelatorioEscolhido, nullptr);
-    const std::string t = f->RelatorioEscolhido->PreparedPages().Texts(0);
+    const std::string t = Paginas(*f->RelatorioEscolhido).Texts(0);
     EXPECT_NE(t.find("Valor Cotação: 5,25"), std::string::npos) << t.substr(0, 1500);
     EXPECT_EQ(t.find("5.25"), std::string::npos);
 }

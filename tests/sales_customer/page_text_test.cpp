@@ -1,5 +1,6 @@
 // The customer edition's pages pass the page-text check: each of its layouts over the seeded
-// year, with its layout adjustments applied, has no text running into another.
+// year, with its layout adjustments applied, has no text running into another; so has each
+// option's returns-only layout over the year of the bonus category (returns, no sale).
 #include <gtest/gtest.h>
 
 #include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
@@ -19,6 +20,7 @@ TEST_F(ClientePaginasTest, EveryLayoutOverTheSeededYearHasNoTextsThatMeet) {
         Ano2025(layout);
         ImprimeSemTextosQueSeEncontram();
     }
+    SomenteDevolucoesDoAnoSemTextosQueSeEncontram();
 }
 
 }  // namespace

@@ -390,7 +390,7 @@ TEST_F(ClienteTest, PagesCarryTheContributionColumnsTheLineAndNoPriceTables) {
                   10);
     if (const char* d = std::getenv("CLIENTE_PNG"))
         for (int p = 0; p < f->PPR_ResultadoVenda->PreparedPageCount(); ++p)
-            report::WritePng(f->PPR_ResultadoVenda->PreparedPages(), p, std::string(d) + "/analitico_" + std::to_string(p + 1) + ".png");
+            report::WritePng(Paginas(*f->PPR_ResultadoVenda), p, std::string(d) + "/analitico_" + std::to_string(p + 1) + ".png");
     f->rdgTipoRel->SetItemIndex(1);
     f->dbeLinhaProduto->SetValue(0);
     Imprime();
@@ -419,7 +419,7 @@ TEST_F(ClienteTest, PagesCarryTheContributionColumnsTheLineAndNoPriceTables) {
     for (const char* s : {"Valor Bruto", "Médio Bruto"}) EXPECT_EQ(s2.find(std::string(s) + "\n"), std::string::npos) << s;
     if (const char* d = std::getenv("CLIENTE_PNG"))
         for (int p = 0; p < f->PPR_ResultadoVendaSintetico->PreparedPageCount(); ++p)
-            report::WritePng(f->PPR_ResultadoVendaSintetico->PreparedPages(), p, std::string(d) + "/sintetico_" + std::to_string(p + 1) + ".png");
+            report::WritePng(Paginas(*f->PPR_ResultadoVendaSintetico), p, std::string(d) + "/sintetico_" + std::to_string(p + 1) + ".png");
     // Per customer: one group per customer, its totals, and the period's net line.
     f->rdgTipoRel->SetItemIndex(2);
     Imprime();
@@ -434,7 +434,7 @@ TEST_F(ClienteTest, PagesCarryTheContributionColumnsTheLineAndNoPriceTables) {
                 cli.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat() - devCliLiq, 1e-6);
     if (const char* d = std::getenv("CLIENTE_PNG"))
         for (int p = 0; p < f->PPR_ResultadoVendaSinteticoCliente->PreparedPageCount(); ++p)
-            report::WritePng(f->PPR_ResultadoVendaSinteticoCliente->PreparedPages(), p, std::string(d) + "/cliente_" + std::to_string(p + 1) + ".png");
+            report::WritePng(Paginas(*f->PPR_ResultadoVendaSinteticoCliente), p, std::string(d) + "/cliente_" + std::to_string(p + 1) + ".png");
 }
 
 }  // namespace
@@ -452,7 +452,7 @@ TEST_F(ClienteTest, TotalLinesPrintTheirOwnMarginPercentageAndReturnsNone) {
         SCOPED_TRACE(c.layout);
         Painel(c.layout);
         Imprime();
-        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
+        const report::Document& d = Paginas(*f->RelatorioEscolhido);
         for (const char* rotulo : c.vendas) linhas_total::PercentualDaPropriaLinha(d, rotulo, "Contribuição");
         for (const char* rotulo : c.devolucoes) linhas_total::SemPercentual(d, rotulo);
     }
@@ -467,7 +467,7 @@ TEST_F(ClienteTest, SyntheticAndPerCustomerLayoutsPrintTheSamePeriodNet) {
     linhas_total::MesmoLiquidoGeral([this](int layout) -> const report::Document& {
         Painel(layout);
         Imprime();
-        return f->RelatorioEscolhido->PreparedPages();
+        return Paginas(*f->RelatorioEscolhido);
     });
 }
 

@@ -328,7 +328,7 @@ TEST_F(SalesNewTest, EveryLayoutPrintsItsHeaderAndFooter) {
         Imprime();
         ASSERT_NE(f->RelatorioEscolhido, nullptr);
         ASSERT_GT(f->RelatorioEscolhido->PreparedPageCount(), 0);
-        const std::string t = f->RelatorioEscolhido->PreparedPages().Texts(0);
+        const std::string t = Paginas(*f->RelatorioEscolhido).Texts(0);
         for (const char* s : {"Demonstrativo de Resultado de Venda", "VEN066", "Empresa:", "(01) Dravo Alimentos Ltda", "Período:", "01/01/2025",
                               "10/01/2025", "Agente:", "Cliente:", "Pedido:", "Produto:", "Almoxarifado Custo:", "1 - ALMOXARIFADO CENTRAL",
                               "Cfop:", "Estado:", "Linha:", "Categoria de Saída:", "Categoria de Entrada:", "Vendas", "Transferência",
@@ -343,7 +343,7 @@ TEST_F(SalesNewTest, EveryLayoutPrintsItsHeaderAndFooter) {
         }
         if (const char* d = std::getenv("NEW12_PNG"))
             for (int p = 0; p < f->RelatorioEscolhido->PreparedPageCount() && p < 3; ++p)
-                report::WritePng(f->RelatorioEscolhido->PreparedPages(), p, std::string(d) + "/l" + std::to_string(layout) + "_p" + std::to_string(p + 1) + ".png");
+                report::WritePng(Paginas(*f->RelatorioEscolhido), p, std::string(d) + "/l" + std::to_string(layout) + "_p" + std::to_string(p + 1) + ".png");
     }
 }
 
@@ -399,7 +399,7 @@ TEST_F(SalesNewTest, WithoutSalesTheReturnsOnlyLayoutOfTheOption) {
         EXPECT_EQ(f->RelatorioEscolhido, esperado[layout]);
         EXPECT_NE(Textos().find("Devoluções / Bonificações"), std::string::npos);
         if (const char* d = std::getenv("NEW12_PNG"))
-            report::WritePng(f->RelatorioEscolhido->PreparedPages(), 0, std::string(d) + "/dev" + std::to_string(layout) + ".png");
+            report::WritePng(Paginas(*f->RelatorioEscolhido), 0, std::string(d) + "/dev" + std::to_string(layout) + ".png");
         // A period with neither: the same layout, empty.
         f->cxDataInicial->SetDate(47000);
         f->cxDataFinal->SetDate(47000);
@@ -423,7 +423,7 @@ TEST_F(SalesNewTest, TotalLinesPrintTheirOwnProfitPercentage) {
         SCOPED_TRACE(c.layout);
         Painel(c.layout);
         Imprime();
-        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
+        const report::Document& d = Paginas(*f->RelatorioEscolhido);
         // the profit is rounded to 3 before the ratio
         for (const char* rotulo : c.linhas) linhas_total::PercentualDaPropriaLinha(d, rotulo, c.lucro, "Bruta", "%", 0.02);
     }
@@ -434,7 +434,7 @@ TEST_F(SalesNewTest, SyntheticAndPerCustomerLayoutsPrintTheSamePeriodNet) {
     linhas_total::MesmoLiquidoGeral([this](int layout) -> const report::Document& {
         Painel(layout);
         Imprime();
-        return f->RelatorioEscolhido->PreparedPages();
+        return Paginas(*f->RelatorioEscolhido);
     });
 }
 

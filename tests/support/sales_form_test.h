@@ -10,6 +10,7 @@
 
 #include "frame/forms/preview.h"
 #include "platform/db/query.h"
+#include "platform/report/page_sink.h"
 #include "platform/report/printer.h"
 #include "platform/ui/script.h"
 #include "tests/support/page_text_check.h"
@@ -68,15 +69,26 @@ protected:
     // A press of a report button, as the application runs it: a silent abort ends only the handler.
     void Clica(ui::Control* botao) { ui::App().Dispatch(botao, [botao] { botao->Click(); }); }
     // Presses "&Imprime" and prints to a PDF file; the form keeps its queries open afterwards.
+    // The print keeps no pages: a capture copies what went to the file, for Paginas.
     std::string Imprime() {
         std::string pdf = (Dir() / pdf_).string();
         report::SetPrinters({});
         ui::ScriptedUser user("answer print\nanswer save " + pdf + "\n");
         user.Attach();
+        captura_.reset();
+        captura_ = std::make_unique<report::PrintCapture>();
         Clica(f->B_Imprime);
+        impresso_ = f->RelatorioEscolhido;
         EXPECT_TRUE(user.Finished());
         ui::App().SetUser(nullptr);
         return pdf;
+    }
+    // The pages of the report's last run: kept by a preview, or captured from the last print.
+    const report::Document& Paginas(report::Report& r) {
+        if (r.TakePrepared()) return r.PreparedPages();
+        EXPECT_EQ(&r, impresso_) << r.name << " não foi o relatório impresso por último";
+        static const report::Document nenhuma;
+        return captura_ && &r == impresso_ ? captura_->Pages() : nenhuma;
     }
     // Presses `botao` on a panel the form refuses: the message shown, then the focus it leaves
     // (none checked when `foco` is empty).
@@ -91,10 +103,11 @@ protected:
             EXPECT_EQ(f->ActiveControl()->Name, foco);
         }
     }
-    // Every page's texts of a prepared report.
-    static std::string Textos(report::Report& r) {
+    // Every page's texts of the report's last run.
+    std::string Textos(report::Report& r) {
+        const report::Document& d = Paginas(r);
         std::string t;
-        for (int p = 0; p < r.PreparedPageCount(); ++p) t += r.PreparedPages().Texts(p);
+        for (size_t p = 0; p < d.pages.size(); ++p) t += d.Texts(static_cast<int>(p));
         return t;
     }
 
@@ -108,15 +121,32 @@ protected:
     void ImprimeSemTextosQueSeEncontram() {
         Imprime();
         ASSERT_NE(f->RelatorioEscolhido, nullptr);
-        const report::Document& d = f->RelatorioEscolhido->PreparedPages();
+        const report::Document& d = Paginas(*f->RelatorioEscolhido);
         ASSERT_GT(d.pages.size(), 0u);
+        // The pages each layout printed, in the run's XML (--gtest_output), to see what was checked.
+        ::testing::Test::RecordProperty("paginas_" + f->RelatorioEscolhido->name, static_cast<int>(d.pages.size()));
         std::vector<std::string> faults = pagecheck::Faults(d, 40);
         EXPECT_TRUE(faults.empty()) << f->RelatorioEscolhido->name << ", " << d.pages.size() << " páginas:\n"
                                     << pagecheck::Report(faults);
+    }
+
+    // The standard and customer editions over the year of the bonus category (returns and bonus
+    // sales, no sale): each synthetic option falls back to its returns-only layout, checked too.
+    void SomenteDevolucoesDoAnoSemTextosQueSeEncontram() {
+        for (auto [layout, dev] : {std::pair{0, &Form::ppReportDevAnalitico}, std::pair{1, &Form::ppReportDevSintetico},
+                                   std::pair{2, &Form::ppReportDevSinteticoCliente}}) {
+            SCOPED_TRACE("somente devoluções, layout " + std::to_string(layout));
+            Ano2025(layout);
+            f->edtCategoriaPedido->SetValue(3);
+            ImprimeSemTextosQueSeEncontram();
+            EXPECT_EQ(f->RelatorioEscolhido, (f.get()->*dev).get());
+        }
     }
 
     ui::Owned<Form> f;
 
 private:
     std::string pdf_;
+    std::unique_ptr<report::PrintCapture> captura_;
+    report::Report* impresso_ = nullptr;
 };
