@@ -138,7 +138,7 @@ Pull::Pull(std::string_view xml, const ReadLimits& limits) : limits_(limits), si
     if (!r_) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
 }
 
-bool Pull::Advance() {
+bool Pull::Step() {
     const int ret = xmlTextReaderRead(r_.get());
     if (ret < 0) Malformed();
     if (ret == 0) {
@@ -146,6 +146,11 @@ bool Pull::Advance() {
         type_ = 0;
         return false;
     }
+    return true;
+}
+
+bool Pull::Advance() {
+    if (!Step()) return false;
     type_ = xmlTextReaderNodeType(r_.get());
     switch (type_) {
         case XML_READER_TYPE_DOCUMENT_TYPE: case XML_READER_TYPE_ENTITY_REFERENCE: case XML_READER_TYPE_ENTITY:
@@ -354,29 +359,40 @@ std::shared_ptr<XMLDocument> Pull::Document(int depth) {
     if (Empty()) {
         text.End(root);
     } else {
-        const int base = xmlTextReaderDepth(r_.get());
+        // The node kinds are told from the nodes themselves: the reader's own type lookup walks every
+        // text node's ancestors for xml:space, which a dense part pays once per node. An element the
+        // reader returns a second time is at its end tag; only open elements are on `open`.
+        std::vector<xmlNode*> open{root};
         for (;;) {
-            if (!Advance()) Malformed();
+            if (!Step()) Malformed();
             xmlNode* n = Node();
-            switch (Type()) {
-                case XML_READER_TYPE_ELEMENT:
-                    Count(n, depth + xmlTextReaderDepth(r_.get()) - base);
+            switch (n->type) {
+                case XML_ELEMENT_NODE:
+                    if (n == open.back()) {
+                        text.End(n);
+                        open.pop_back();
+                        if (open.empty()) {
+                            type_ = XML_READER_TYPE_END_ELEMENT;  // where Advance would have left the reader
+                            goto done;
+                        }
+                        break;
+                    }
+                    Count(n, depth + static_cast<int>(open.size()));
                     text.Start(n, false);
                     if (Empty()) text.End(n);
+                    else open.push_back(n);
                     break;
-                case XML_READER_TYPE_END_ELEMENT:
-                    text.End(n);
-                    if (xmlTextReaderDepth(r_.get()) == base) goto done;
-                    break;
-                case XML_READER_TYPE_TEXT: case XML_READER_TYPE_CDATA: case XML_READER_TYPE_WHITESPACE:
-                case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
-                    std::string_view t = Str(xmlTextReaderConstValue(r_.get()));
+                case XML_TEXT_NODE: case XML_CDATA_SECTION_NODE: {
+                    const std::string_view t = Str(n->content);
                     if (t.size() > limits_.max_text) Fail("Texto excede o tamanho máximo", n->parent);
                     text.Text(t);
                     break;
                 }
-                case XML_READER_TYPE_COMMENT: text.Other("<!--", Str(n->content), {}, "-->"); break;
-                case XML_READER_TYPE_PROCESSING_INSTRUCTION: text.Other("<?", Str(n->name), Str(n->content), "?>"); break;
+                case XML_COMMENT_NODE: text.Other("<!--", Str(n->content), {}, "-->"); break;
+                case XML_PI_NODE: text.Other("<?", Str(n->name), Str(n->content), "?>"); break;
+                case XML_DTD_NODE: case XML_DOCUMENT_TYPE_NODE: case XML_ENTITY_REF_NODE: case XML_ENTITY_NODE:
+                case XML_ENTITY_DECL:
+                    throw ESOAPReadError("DTD e entidades não são permitidos no XML", "", Line(n));
                 default: break;
             }
             if (d->xml_.size() > limits_.max_bytes) throw ESOAPReadError("XML excede o tamanho máximo", "", Line(n));

@@ -92,6 +92,7 @@ public:
     std::shared_ptr<XMLDocument> Document(int depth);
 
 private:
+    bool Step();  // Advance without telling the node's type
     const ReadLimits& limits_;
     size_t size_;  // of the whole message
     ErrorTrap trap_;  // before the reader: it outlives every libxml2 call
