@@ -202,6 +202,9 @@ TEST_F(TripMonitoring, SchemaTextIsWrittenOutAsItIsRead) {
         {"comments and processing instructions stay", "<schema><!-- nota --><?pi dados?><?vazio?></schema>",
          "<schema><!-- nota --><?pi dados?><?vazio?></schema>"},
         {"layout between elements stays", "<schema>\n  <t/>\n</schema>", "<schema>\n  <t/>\n</schema>"},
+        {"nested elements close where they were opened, an element of the root's name included",
+         "<schema><a><schema><b/></schema><c>x</c></a><a></a><d>y<e/>z</d></schema>",
+         "<schema><a><schema><b/></schema><c>x</c></a><a/><d>y<e/>z</d></schema>"},
         {"an outside namespace name with '&' reads back as itself",
          "<schema><n:t xmlns:n=\"urn:a&#38;b\"/><d:t/></schema>",
          "<schema xmlns:d=\"urn:d&amp;e\"><n:t xmlns:n=\"urn:a&amp;b\"/><d:t/></schema>"},
@@ -237,6 +240,17 @@ TEST_F(TripMonitoring, SchemaTextIsWrittenOutAsItIsRead) {
         } catch (const soap::ESOAPReadError& e) {
             EXPECT_EQ(std::string(e.what()).find(c.error), 0u) << e.what();
         }
+    }
+    // The depth counts on inside the schema: result 1, data set 2, schema 3.
+    soap::ReadLimits shallow;
+    shallow.max_depth = 5;
+    EXPECT_NE(soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", "<schema><a><b/></a><a><b/></a></schema>"), shallow), nullptr);
+    try {
+        (void)soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(
+            Result("sgrAdicionarProgramacaoResult", "<schema><a><b/></a><a><b><c/></b></a></schema>"), shallow);
+        ADD_FAILURE() << "read";
+    } catch (const soap::ESOAPReadError& e) {
+        EXPECT_EQ(std::string(e.what()).find("Profundidade máxima excedida no elemento <c>"), 0u) << e.what();
     }
 }
 
