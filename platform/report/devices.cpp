@@ -537,6 +537,19 @@ void CloseChecked(FILE* f, const std::string& shown) {
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) throw rtl::Exception("Erro ao gravar o arquivo \"" + shown + "\": " + std::strerror(errno));
 }
+// Writes path through a temporary file that write() fills; the file is closed also on failure.
+void WriteThroughFile(const std::string& path, const std::function<void(FILE*)>& write) {
+    WriteAtomically(path, [&](const std::string& tmp) {
+        FILE* f = OpenForWrite(tmp, path);
+        try {
+            write(f);
+        } catch (...) {
+            std::fclose(f);
+            throw;
+        }
+        CloseChecked(f, path);
+    });
+}
 }  // namespace
 
 namespace {
@@ -620,16 +633,7 @@ void WritePdf(const Document& doc, const std::string& path, int fromPage, int to
 
 void WritePagesOnA4Pdf(const Document& doc, const std::string& path) {
     if (doc.pages.empty()) throw rtl::Exception("Relatório sem páginas");
-    WriteAtomically(path, [&](const std::string& tmp) {
-        FILE* f = OpenForWrite(tmp, path);
-        try {
-            WritePdfStream(doc, f, path);
-        } catch (...) {
-            std::fclose(f);
-            throw;
-        }
-        CloseChecked(f, path);
-    });
+    WriteThroughFile(path, [&](FILE* f) { WritePdfStream(doc, f, path); });
 }
 
 void WritePagesOnA4Pdf(const Document& doc, std::FILE* f, const std::string& shownName) {
@@ -700,16 +704,7 @@ void EncodePng(cairo_surface_t* s, FILE* f, const std::string& shown) {
 // Writes the surface as a PNG file (through a temporary name) and destroys it, also on failure.
 void WriteSurfacePng(cairo_surface_t* s, const std::string& path) {
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> owned(s, cairo_surface_destroy);
-    WriteAtomically(path, [&](const std::string& tmp) {
-        FILE* f = OpenForWrite(tmp, path);
-        try {
-            EncodePng(s, f, path);
-        } catch (...) {
-            std::fclose(f);
-            throw;
-        }
-        CloseChecked(f, path);
-    });
+    WriteThroughFile(path, [&](FILE* f) { EncodePng(s, f, path); });
 }
 
 }  // namespace
