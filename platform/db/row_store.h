@@ -1,0 +1,61 @@
+// RowStore: the rows a query fetched, each encoded in a few bytes per cell (a kind byte, numbers
+// as variable-length integers where they are whole, texts inline) in segments of about 1 MB. The
+// first rows stay in memory up to a budget; the segments after it go to an unlinked temporary
+// file and are read back through a small cache, so a year's report keeps a bounded window of its
+// rows in memory however many it fetched.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/variant.h"
+
+namespace db {
+
+class RowStore {
+public:
+    static constexpr size_t kDefaultMemoryBytes = size_t{32} << 20;
+
+    // `width` cells make a row; rows beyond `memoryBytes` of encoded data go to a temporary file
+    // in the system's temporary folder (TMPDIR).
+    explicit RowStore(size_t width = 0, size_t memoryBytes = kDefaultMemoryBytes);
+    ~RowStore();
+    RowStore(RowStore&&) noexcept;
+    RowStore& operator=(RowStore&&) noexcept;
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
+    size_t Width() const { return width_; }
+    size_t size() const;  // complete rows
+    bool empty() const { return size() == 0; }
+
+    // Starts a row; it is complete when Width() cells were pushed.
+    void NewRow();
+    void PushNull();
+    void PushInt(int64_t v);    // a 32-bit integer when it fits, else 64-bit
+    void PushInt64(int64_t v);  // always 64-bit
+    void PushDouble(double v, bool date);
+    void PushText(std::string_view text, bool blob);
+
+    rtl::Variant Get(size_t row, size_t col) const;
+    bool IsNull(size_t row, size_t col) const;
+    // A column read as integers becomes 64-bit or floating point after all (applied as it is read).
+    void WidenColumn(size_t col, bool toFloat);
+
+    // Bytes of rows in memory and in the temporary file (for tests and measurements).
+    size_t MemoryBytes() const;
+    size_t FileBytes() const;
+
+private:
+    struct State;
+    template <class Put>
+    void Push(Put&& put);
+    std::unique_ptr<State> s_;
+    size_t width_ = 0;
+};
+
+}  // namespace db
