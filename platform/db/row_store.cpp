@@ -23,7 +23,9 @@ namespace {
 // Cell kinds as the first byte of each encoded cell.
 enum Tag : uint8_t { kNull, kInt32, kInt64, kDouble, kWholeDouble, kDate, kWholeDate, kText, kBlob };
 
-constexpr size_t kSegmentBytes = size_t{1} << 20;
+// A segment is an eighth of the memory budget, from 4 KB to 1 MB: a small budget still keeps
+// whole segments under it.
+constexpr size_t kMinSegmentBytes = size_t{4} << 10, kMaxSegmentBytes = size_t{1} << 20;
 constexpr size_t kCachedSegments = 4;  // segments read back from the file and kept
 
 uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
@@ -115,6 +117,7 @@ struct RowStore::State {
     };
 
     size_t memoryBytes;
+    size_t segmentBytes;
     size_t resident = 0;  // bytes of closed segments kept in memory
     std::vector<Segment> segments;
     size_t rows = 0;      // complete rows
@@ -133,14 +136,15 @@ struct RowStore::State {
     mutable uint64_t useClock = 0;
     mutable size_t lastSegment = 0;
 
-    explicit State(size_t budget) : memoryBytes(budget) {}
+    explicit State(size_t budget)
+        : memoryBytes(budget), segmentBytes(std::clamp(budget / 8, kMinSegmentBytes, kMaxSegmentBytes)) {}
     ~State() {
         if (fd >= 0) ::close(fd);
     }
 
     // The pushed row joins the last segment, or starts a new one when that one is full.
     void Commit() {
-        if (segments.empty() || segments.back().data.size() + row.size() > kSegmentBytes) {
+        if (segments.empty() || segments.back().data.size() + row.size() > segmentBytes) {
             if (!segments.empty()) Close(segments.back());
             segments.emplace_back();
             segments.back().firstRow = rows;
@@ -148,7 +152,7 @@ struct RowStore::State {
         Segment& s = segments.back();
         if (row.size() > UINT32_MAX - s.data.size()) throw std::length_error("registro longo demais para a consulta");
         if (s.data.capacity() < s.data.size() + row.size())
-            s.data.reserve(std::max(s.data.size() + row.size(), std::min(kSegmentBytes, std::max<size_t>(4096, s.data.capacity() * 2))));
+            s.data.reserve(std::max(s.data.size() + row.size(), std::min(segmentBytes, std::max<size_t>(4096, s.data.capacity() * 2))));
         s.data += row;
         s.ends.push_back(static_cast<uint32_t>(s.data.size()));
         s.bytes = s.data.size();

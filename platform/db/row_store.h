@@ -1,5 +1,5 @@
 // RowStore: the rows a query fetched, each encoded in a few bytes per cell (a kind byte, numbers
-// as variable-length integers where they are whole, texts inline) in segments of about 1 MB. The
+// as variable-length integers where they are whole, texts inline) in segments of up to 1 MB. The
 // first rows stay in memory up to a budget; the segments after it go to an unlinked temporary
 // file and are read back through a small cache, so a year's report keeps a bounded window of its
 // rows in memory however many it fetched.

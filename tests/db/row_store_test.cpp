@@ -3,6 +3,7 @@
 // folder that cannot take the rows is an error that says so, and the query stays closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -127,7 +128,7 @@ TEST(RowStoreTest, EveryKindReadsBackInAnyOrderInMemoryAndFromTheFile) {
         } else {
             // Only the budget and the segment still being filled stay in memory.
             EXPECT_GT(rs.FileBytes(), 0u);
-            EXPECT_LE(rs.MemoryBytes(), budget + (size_t{1} << 20));
+            EXPECT_LE(rs.MemoryBytes(), budget + std::max<size_t>(budget / 8, 4096));
         }
         for (size_t r = 0; r < rows; r += 7) {
             auto expected = Row(r);
@@ -203,7 +204,7 @@ protected:
         conn->Execute("CREATE TABLE DRAVO_VEN.ITEM (ID NUMBER(9), CLIENTE VARCHAR2(60), VALOR NUMBER(15,2), "
                       "QUANTIDADE NUMBER(12,3), EMISSAO DATE, OBS VARCHAR2(200))");
         conn->Execute(
-            "INSERT INTO DRAVO_VEN.ITEM WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+            "INSERT INTO DRAVO_VEN.ITEM WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
             "SELECT i, 'Cliente ' || (i % 97), i * 1.25, CASE WHEN i % 5 = 0 THEN NULL ELSE i / 8 END, 45658 + i % 365, "
             "CASE WHEN i % 3 = 0 THEN NULL ELSE 'observação ' || i END FROM n");
     }
@@ -221,7 +222,7 @@ TEST_F(QueryRowsTest, RowsBeyondTheMemoryBudgetReadAsTheRowsKeptInMemory) {
     db::Query arquivo(conn.get());
     arquivo.SQL().SetText(sql);
     arquivo.Open();
-    ASSERT_EQ(arquivo.RecordCount(), 60000);
+    ASSERT_EQ(arquivo.RecordCount(), 6000);
     ASSERT_EQ(arquivo.FieldCount(), memoria.FieldCount());
     auto same = [&](int rec) {
         memoria.MoveTo(rec);
@@ -235,11 +236,11 @@ TEST_F(QueryRowsTest, RowsBeyondTheMemoryBudgetReadAsTheRowsKeptInMemory) {
             ASSERT_EQ(a.AsString(), m.AsString()) << a.FieldName() << " registro " << rec;
         }
     };
-    for (int rec = 1; rec <= 60000; ++rec) same(rec);
-    for (int rec = 60000; rec >= 1; rec -= 13) same(rec);
+    for (int rec = 1; rec <= 6000; ++rec) same(rec);
+    for (int rec = 6000; rec >= 1; rec -= 13) same(rec);
     arquivo.Last();
-    EXPECT_EQ(arquivo.FieldByName("ID").AsInteger(), 60000);
-    EXPECT_EQ(arquivo.FieldByName("EMISSAO").AsDateTime(), 45658 + 60000 % 365);
+    EXPECT_EQ(arquivo.FieldByName("ID").AsInteger(), 6000);
+    EXPECT_EQ(arquivo.FieldByName("EMISSAO").AsDateTime(), 45658 + 6000 % 365);
 }
 
 TEST_F(QueryRowsTest, CachedUpdatesOfRowsReadFromTheFileAreUndone) {
@@ -248,22 +249,22 @@ TEST_F(QueryRowsTest, CachedUpdatesOfRowsReadFromTheFileAreUndone) {
     q.CachedUpdates = true;
     q.SQL().SetText("SELECT ID, OBS FROM DRAVO_VEN.ITEM ORDER BY ID");
     q.Open();
-    q.MoveTo(59999);
+    q.MoveTo(5999);
     q.FieldByName("OBS").SetValue("marcado");
     q.Next();
     q.MoveTo(2);
     q.FieldByName("OBS").SetValue(rtl::Variant::Null());
     q.First();
-    q.MoveTo(59999);
+    q.MoveTo(5999);
     EXPECT_EQ(q.FieldByName("OBS").AsString(), "marcado");
-    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 59999);
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 5999);
     q.MoveTo(2);
     EXPECT_TRUE(q.FieldByName("OBS").IsNull());
-    q.MoveTo(59998);
-    EXPECT_EQ(q.FieldByName("OBS").AsString(), "observação 59998");
+    q.MoveTo(5998);
+    EXPECT_EQ(q.FieldByName("OBS").AsString(), "observação 5998");
     q.CancelUpdates();
-    q.MoveTo(59999);
-    EXPECT_EQ(q.FieldByName("OBS").AsString(), "observação 59999");
+    q.MoveTo(5999);
+    EXPECT_EQ(q.FieldByName("OBS").AsString(), "observação 5999");
     q.MoveTo(2);
     EXPECT_EQ(q.FieldByName("OBS").AsString(), "observação 2");
 }
@@ -284,5 +285,5 @@ TEST_F(QueryRowsTest, AQueryWhoseRowsFindNoFolderStaysClosedWithTheReason) {
         EXPECT_FALSE(q.Active());
     }
     q.Open();
-    EXPECT_EQ(q.RecordCount(), 60000);
+    EXPECT_EQ(q.RecordCount(), 6000);
 }
