@@ -48,6 +48,14 @@ inline int Anos() {
     return anos >= 1 ? anos : 1;
 }
 
+// The years the statements cover from the first seeded day (RELP_BENCH_PRINT_YEARS, default all
+// of them), so a year's print and a longer one can be compared over the same database.
+inline int AnosImpressos() {
+    const char* e = std::getenv("RELP_BENCH_PRINT_YEARS");
+    const int anos = e ? std::atoi(e) : Anos();
+    return anos >= 1 && anos <= Anos() ? anos : Anos();
+}
+
 // The connection to the seeded years of invoices (RELP_BENCH_ITEMS items a year, default
 // 1,000,000), with the ERP objects installed and handed to the frame. The file is kept for the
 // next run.
@@ -141,9 +149,9 @@ inline long Roda(sqlite3* db, const Texto& t, const Binds& b, std::vector<double
     return rows;
 }
 
-// The seeded period as day numbers: from 01/01/2025 to the end of its last year.
+// The printed period as day numbers: from 01/01/2025 to the end of its last year.
 inline constexpr double kInicioAno = 45658;
-inline const double kFimAno = kInicioAno + 365.0 * Anos() - 1;
+inline const double kFimAno = kInicioAno + 365.0 * AnosImpressos() - 1;
 
 // What the standard and customer editions' sales text is bound to over the year's panel.
 inline const Binds kPainelVendas = {{{"P_DATA_INICIAL", kInicioAno}, {"P_DATA_FINAL", kFimAno}, {"CODIGO_ALMOXARIFADO", 1},

@@ -78,6 +78,7 @@ struct Connection::Impl {
     NlsSettings nls;
     std::unordered_map<std::string, TranslationPtr> cache;
     int64_t cacheVersion = -1;  // schema version the cached translations were made at
+    std::shared_ptr<RowMemory> rowMemory = std::make_shared<RowMemory>();  // shared by the queries' rows
 
     TranslationPtr Translate(Connection& self, const std::string& sql);
     // Runs a translated text with values by parameter index; OUT arguments are written back.

@@ -26,7 +26,8 @@ enum Tag : uint8_t { kNull, kInt32, kInt64, kDouble, kWholeDouble, kDate, kWhole
 // A segment is an eighth of the memory budget, from 4 KB to 1 MB: a small budget still keeps
 // whole segments under it.
 constexpr size_t kMinSegmentBytes = size_t{4} << 10, kMaxSegmentBytes = size_t{1} << 20;
-constexpr size_t kCachedSegments = 4;  // segments read back from the file and kept
+constexpr size_t kCachedSegments = 2;  // segments read back from the file and kept (a read steps back a row at most)
+constexpr size_t kMarkEvery = 16;     // rows between two positions kept of a segment
 
 uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
 int64_t UnZigZag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
@@ -89,8 +90,9 @@ int OpenSpillFile(std::string& where) {
 struct RowStore::State {
     struct Segment {
         size_t firstRow = 0;
-        std::vector<uint32_t> ends;  // end of each row in the segment's bytes
-        std::string data;            // empty once written to the file
+        size_t count = 0;             // rows; each is its length and its cells
+        std::vector<uint32_t> marks;  // where every kMarkEvery-th row starts
+        std::string data;             // empty once written to the file
         uint64_t fileOffset = 0;
         size_t bytes = 0;
         bool spilled = false;
@@ -116,7 +118,7 @@ struct RowStore::State {
         std::string data;
     };
 
-    size_t memoryBytes;
+    std::shared_ptr<RowMemory> memory;  // shared by the stores of a connection
     size_t segmentBytes;
     size_t resident = 0;  // bytes of closed segments kept in memory
     std::vector<Segment> segments;
@@ -136,25 +138,28 @@ struct RowStore::State {
     mutable uint64_t useClock = 0;
     mutable size_t lastSegment = 0;
 
-    explicit State(size_t budget)
-        : memoryBytes(budget), segmentBytes(std::clamp(budget / 8, kMinSegmentBytes, kMaxSegmentBytes)) {}
+    explicit State(std::shared_ptr<RowMemory> m)
+        : memory(std::move(m)), segmentBytes(std::clamp(memory->limit / 8, kMinSegmentBytes, kMaxSegmentBytes)) {}
     ~State() {
+        memory->used -= std::min(memory->used, resident);
         if (fd >= 0) ::close(fd);
     }
 
     // The pushed row joins the last segment, or starts a new one when that one is full.
     void Commit() {
-        if (segments.empty() || segments.back().data.size() + row.size() > segmentBytes) {
+        if (segments.empty() || segments.back().data.size() + row.size() + 5 > segmentBytes) {
             if (!segments.empty()) Close(segments.back());
             segments.emplace_back();
             segments.back().firstRow = rows;
         }
         Segment& s = segments.back();
-        if (row.size() > UINT32_MAX - s.data.size()) throw std::length_error("registro longo demais para a consulta");
-        if (s.data.capacity() < s.data.size() + row.size())
-            s.data.reserve(std::max(s.data.size() + row.size(), std::min(segmentBytes, std::max<size_t>(4096, s.data.capacity() * 2))));
+        const size_t need = s.data.size() + row.size() + 5;
+        if (need > UINT32_MAX) throw std::length_error("registro longo demais para a consulta");
+        if (s.data.capacity() < need) s.data.reserve(std::max(need, std::min(segmentBytes, std::max<size_t>(4096, s.data.capacity() * 2))));
+        if (s.count % kMarkEvery == 0) s.marks.push_back(static_cast<uint32_t>(s.data.size()));
+        PutVarint(s.data, row.size());
         s.data += row;
-        s.ends.push_back(static_cast<uint32_t>(s.data.size()));
+        ++s.count;
         s.bytes = s.data.size();
         row.clear();
         pushed = 0;
@@ -165,8 +170,10 @@ struct RowStore::State {
     // A full segment stays in memory while the budget lasts, else it goes to the file.
     void Close(Segment& s) {
         s.bytes = s.data.size();
-        if (resident + s.bytes <= memoryBytes) {
+        s.marks.shrink_to_fit();
+        if (memory->used + s.bytes <= memory->limit) {
             resident += s.bytes;
+            memory->used += s.bytes;
             return;
         }
         if (fd < 0) fd = OpenSpillFile(fileDir);
@@ -191,9 +198,9 @@ struct RowStore::State {
     size_t SegmentOf(size_t r) const {
         if (lastSegment < segments.size()) {
             const Segment& s = segments[lastSegment];
-            if (r >= s.firstRow && r < s.firstRow + s.ends.size()) return lastSegment;
+            if (r >= s.firstRow && r < s.firstRow + s.count) return lastSegment;
             if (lastSegment + 1 < segments.size() && r >= segments[lastSegment + 1].firstRow &&
-                r < segments[lastSegment + 1].firstRow + segments[lastSegment + 1].ends.size())
+                r < segments[lastSegment + 1].firstRow + segments[lastSegment + 1].count)
                 return lastSegment = lastSegment + 1;
         }
         auto it = std::upper_bound(segments.begin(), segments.end(), r, [](size_t v, const Segment& s) { return v < s.firstRow; });
@@ -235,8 +242,13 @@ struct RowStore::State {
         const Segment& s = segments[si];
         const std::string& bytes = Bytes(si);
         const size_t k = r - s.firstRow;
-        const size_t begin = k == 0 ? 0 : s.ends[k - 1];
-        d.bytes.assign(bytes, begin, s.ends[k] - begin);
+        const char* at = bytes.data() + s.marks[k / kMarkEvery];
+        for (size_t skip = k % kMarkEvery; skip > 0; --skip) {
+            const uint64_t len = GetVarint(at);
+            at += len;
+        }
+        const uint64_t len = GetVarint(at);
+        d.bytes.assign(at, len);
         d.cells.resize(width);
         const char* p = d.bytes.data();
         for (size_t c = 0; c < width; ++c) {
@@ -264,7 +276,8 @@ struct RowStore::State {
     }
 };
 
-RowStore::RowStore(size_t width, size_t memoryBytes) : s_(std::make_unique<State>(memoryBytes)), width_(width) {
+RowStore::RowStore(size_t width, std::shared_ptr<RowMemory> memory)
+    : s_(std::make_unique<State>(memory ? std::move(memory) : std::make_shared<RowMemory>())), width_(width) {
     s_->widen.assign(width, 0);
 }
 RowStore::~RowStore() = default;
@@ -280,7 +293,7 @@ RowStore& RowStore::operator=(RowStore&& o) noexcept {
 size_t RowStore::size() const { return s_ ? s_->rows : 0; }
 
 void RowStore::NewRow() {
-    if (!s_) s_ = std::make_unique<State>(kDefaultMemoryBytes);
+    if (!s_) s_ = std::make_unique<State>(std::make_shared<RowMemory>());
     if (s_->open) throw std::logic_error("RowStore: registro anterior incompleto");
     s_->open = true;
     if (width_ == 0) s_->Commit();

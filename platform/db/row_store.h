@@ -1,8 +1,8 @@
 // RowStore: the rows a query fetched, each encoded in a few bytes per cell (a kind byte, numbers
 // as variable-length integers where they are whole, texts inline) in segments of up to 1 MB. The
-// first rows stay in memory up to a budget; the segments after it go to an unlinked temporary
-// file and are read back through a small cache, so a year's report keeps a bounded window of its
-// rows in memory however many it fetched.
+// first segments stay in memory while a budget shared by the stores of a connection lasts; the
+// segments after it go to an unlinked temporary file and are read back through a small cache, so
+// a year's report keeps a bounded window of its rows in memory however many its queries fetched.
 #pragma once
 
 #include <cstddef>
@@ -16,13 +16,18 @@
 
 namespace db {
 
+// Bytes of rows that the stores sharing it keep in memory, and how many they may keep.
+struct RowMemory {
+    static constexpr size_t kDefaultLimit = size_t{32} << 20;
+    size_t limit = kDefaultLimit;
+    size_t used = 0;
+};
+
 class RowStore {
 public:
-    static constexpr size_t kDefaultMemoryBytes = size_t{32} << 20;
-
-    // `width` cells make a row; rows beyond `memoryBytes` of encoded data go to a temporary file
-    // in the system's temporary folder (TMPDIR).
-    explicit RowStore(size_t width = 0, size_t memoryBytes = kDefaultMemoryBytes);
+    // `width` cells make a row; rows beyond what `memory` allows go to a temporary file in the
+    // system's temporary folder (TMPDIR). Without `memory` the store has a budget of its own.
+    explicit RowStore(size_t width = 0, std::shared_ptr<RowMemory> memory = nullptr);
     ~RowStore();
     RowStore(RowStore&&) noexcept;
     RowStore& operator=(RowStore&&) noexcept;
@@ -46,7 +51,7 @@ public:
     // A column read as integers becomes 64-bit or floating point after all (applied as it is read).
     void WidenColumn(size_t col, bool toFloat);
 
-    // Bytes of rows in memory and in the temporary file (for tests and measurements).
+    // Bytes of this store's rows in memory and in the temporary file (for tests and measurements).
     size_t MemoryBytes() const;
     size_t FileBytes() const;
 

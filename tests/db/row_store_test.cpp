@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,8 +90,14 @@ std::vector<Cell> Row(size_t r) {
     };
 }
 
-db::RowStore Fill(size_t rows, size_t memoryBytes) {
-    db::RowStore rs(Row(0).size(), memoryBytes);
+std::shared_ptr<db::RowMemory> Memory(size_t limit) {
+    auto m = std::make_shared<db::RowMemory>();
+    m->limit = limit;
+    return m;
+}
+
+db::RowStore Fill(size_t rows, std::shared_ptr<db::RowMemory> memory) {
+    db::RowStore rs(Row(0).size(), std::move(memory));
     for (size_t r = 0; r < rows; ++r) {
         rs.NewRow();
         for (const Cell& c : Row(r)) PushCell(rs, c);
@@ -118,12 +125,12 @@ private:
 
 TEST(RowStoreTest, EveryKindReadsBackInAnyOrderInMemoryAndFromTheFile) {
     const size_t rows = 20000;
-    for (size_t budget : {db::RowStore::kDefaultMemoryBytes, size_t{0}, size_t{3} << 20}) {
+    for (size_t budget : {db::RowMemory::kDefaultLimit, size_t{0}, size_t{3} << 20}) {
         SCOPED_TRACE("memória " + std::to_string(budget));
-        db::RowStore rs = Fill(rows, budget);
+        db::RowStore rs = Fill(rows, Memory(budget));
         ASSERT_EQ(rs.size(), rows);
         const size_t width = rs.Width();
-        if (budget == db::RowStore::kDefaultMemoryBytes) {
+        if (budget == db::RowMemory::kDefaultLimit) {
             EXPECT_EQ(rs.FileBytes(), 0u);
         } else {
             // Only the budget and the segment still being filled stay in memory.
@@ -147,8 +154,27 @@ TEST(RowStoreTest, EveryKindReadsBackInAnyOrderInMemoryAndFromTheFile) {
     }
 }
 
+TEST(RowStoreTest, StoresSharingABudgetKeepTogetherNoMoreThanItAndGiveBackWhatTheyHeld) {
+    auto memory = Memory(size_t{2} << 20);
+    auto first = std::make_unique<db::RowStore>(Fill(20000, memory));
+    const size_t held = first->MemoryBytes();
+    EXPECT_GT(first->FileBytes(), 0u);
+    EXPECT_LE(memory->used, memory->limit);
+    EXPECT_GT(memory->used, memory->limit / 2);
+    // The second store finds the budget taken: all but the segment it is filling goes to its file.
+    db::RowStore second = Fill(20000, memory);
+    EXPECT_LE(memory->used, memory->limit);
+    EXPECT_LE(second.MemoryBytes(), memory->limit / 8);
+    ExpectCell(second, 19999, 20, Row(19999)[20]);
+    ExpectCell(*first, 0, 20, Row(0)[20]);
+    first.reset();
+    EXPECT_LT(memory->used, held);
+    db::RowStore third = Fill(20000, memory);
+    EXPECT_GT(third.MemoryBytes(), memory->limit / 2);
+}
+
 TEST(RowStoreTest, ATextLongerThanASegmentAndRowsWithoutColumns) {
-    db::RowStore rs(2, 0);
+    db::RowStore rs(2, Memory(0));
     const std::string longo(3 << 20, 'x');
     for (int r = 0; r < 5; ++r) {
         rs.NewRow();
@@ -166,7 +192,7 @@ TEST(RowStoreTest, ATextLongerThanASegmentAndRowsWithoutColumns) {
 }
 
 TEST(RowStoreTest, AWidenedColumnReadsItsIntegersInTheNewKind) {
-    db::RowStore rs(3, 0);
+    db::RowStore rs(3, Memory(0));
     for (int r = 0; r < 40000; ++r) {
         rs.NewRow();
         rs.PushInt(r);
@@ -185,14 +211,14 @@ TEST(RowStoreTest, AWidenedColumnReadsItsIntegersInTheNewKind) {
 TEST(RowStoreTest, AFolderThatCannotTakeTheRowsIsAnErrorNamingIt) {
     ScopedTmpdir bad("/nao/existe/relp");
     try {
-        Fill(5000, 0);
+        Fill(5000, Memory(0));
         FAIL() << "os registros foram aceitos sem pasta temporária";
     } catch (const db::DatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("/nao/existe/relp"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("TMPDIR"), std::string::npos) << e.what();
     }
     // Rows that fit the budget need no folder.
-    EXPECT_EQ(Fill(100, db::RowStore::kDefaultMemoryBytes).size(), 100u);
+    EXPECT_EQ(Fill(100, nullptr).size(), 100u);
 }
 
 namespace {

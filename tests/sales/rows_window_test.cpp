@@ -48,7 +48,7 @@ TEST_F(SalesJanelaTest, EveryLayoutPrintsTheSamePagesWithItsRowsInTheTemporaryFi
         f.reset(ui::CreateForm<TF_RDemonstrativoResultadoVendaFaturamento>(nullptr));
         f->Show();
         Ano2025(layout);
-        conn->Settings().rowMemoryBytes = db::RowStore::kDefaultMemoryBytes;
+        conn->Settings().rowMemoryBytes = db::RowMemory::kDefaultLimit;
         const std::string memoria = Impresso();
         ASSERT_FALSE(memoria.empty());
         ASSERT_EQ(ArquivosAbertosEm(pasta), 0);
