@@ -4,6 +4,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -217,7 +218,10 @@ inline double PeakMb() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// Memory an earlier run freed goes back to the system first, so the mark starts from what the
+// process holds.
 inline void ResetPeak() {
+    malloc_trim(0);
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);
         std::fclose(f);
