@@ -11,6 +11,7 @@
 
 #include "reports/sales/standard/sales_standard_data.h"
 #include "tests/sales/sales_fixture.h"
+#include "tests/support/devolucoes_periodo.h"
 
 namespace {
 
@@ -20,30 +21,9 @@ protected:
     static void SetUpTestSuite() { CreateSeededDb("salesyear", 20000, 365); }
 };
 
-using LinhaDevolucao = std::vector<rtl::Variant>;
-
-// The current row's values of `columns`, read by name.
-LinhaDevolucao LeLinha(db::Query& q, const std::vector<std::string>& columns) {
-    LinhaDevolucao r;
-    for (const std::string& c : columns) r.push_back(q.FieldByName(c).AsVariant());
-    return r;
-}
-
-void ExpectSameReturnRows(const std::vector<LinhaDevolucao>& perDay, const std::vector<LinhaDevolucao>& fromPeriod,
-                    const std::vector<std::string>& columns, double day) {
-    ASSERT_EQ(perDay.size(), fromPeriod.size()) << "rows of day " << day;
-    for (size_t i = 0; i < perDay.size(); ++i)
-        for (size_t c = 0; c < columns.size(); ++c) {
-            const rtl::Variant &a = perDay[i][c], &b = fromPeriod[i][c];
-            if (a.IsNumeric() && b.IsNumeric()) {
-                // The same sums, perhaps added in another order.
-                EXPECT_NEAR(a.ToDouble(), b.ToDouble(), 1e-9 * std::max(1.0, std::fabs(a.ToDouble())))
-                    << columns[c] << ", row " << i << " of day " << day;
-            } else {
-                EXPECT_EQ(a.ToString(), b.ToString()) << columns[c] << ", row " << i << " of day " << day;
-            }
-        }
-}
+using LinhaDevolucao = devolucoes_periodo::Linha;
+using devolucoes_periodo::LeLinha;
+constexpr auto ExpectSameReturnRows = devolucoes_periodo::ExpectMesmasLinhas;
 
 TEST_F(ReturnsPeriodTest, OneOpenForTheYearGivesEveryDaysRowsAndTotals) {
     constexpr double kFirst = 45658, kLast = 46022;  // 2025
