@@ -116,7 +116,9 @@ void BM_RawSqlite(benchmark::State& state) {
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, d.translated.c_str(), -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, d.boundValue.c_str(), -1, SQLITE_TRANSIENT);
+        // The translated text numbers its one parameter as the dialog's query does (not always ?1).
+        for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i)
+            sqlite3_bind_text(st, i, d.boundValue.c_str(), -1, SQLITE_TRANSIENT);
         long rows = 0;
         double sum = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
