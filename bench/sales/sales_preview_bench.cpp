@@ -1,0 +1,102 @@
+// The year's analytic statement in the preview, as a user meets it: "&Visualiza", the preview
+// window prepares its pages, then Ctrl+End goes to the last page and the page is drawn at the
+// window's zoom; against Ctrl+Home and drawing the first page in the same open preview (what
+// any page of a short report costs). Prints the last page's seconds (target <= 1 s) and the
+// ratio of the two. RELP_BENCH_ITEMS sets the invoice items of the seeded year (default 1,000,000).
+
+#include <algorithm>
+#include <cstdio>
+
+#include "bench/sales/sales_bench_common.h"
+#include "platform/report/devices.h"
+#include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
+
+namespace {
+
+using namespace sales_bench;
+using Clock = std::chrono::steady_clock;
+
+struct Figuras {
+    int pages = 0;
+    double openSeconds = 0, lastSeconds = 0, firstSeconds = 0;
+};
+
+Figuras figuras;
+Clock::time_point clique;  // "&Visualiza" pressed
+
+double Mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Works the preview window once it shows: goes to the last and the first page by their keys,
+// drawing each page as the window shows it, and closes.
+class PreviewUser : public ui::AbsentUser {
+public:
+    explicit PreviewUser(benchmark::State& s) : state_(s) {}
+    void RunModal(ui::Form& form) override {
+        auto* p = dynamic_cast<TF_Preview*>(&form);
+        if (!p) return ui::AbsentUser::RunModal(form);
+        // The page box has the focus when the window shows: the pages are ready once the user can act.
+        p->NumEdit1->SetFocus();
+        figuras.openSeconds = std::chrono::duration<double>(Clock::now() - clique).count();
+        report::Viewer& v = p->ppViewer1;
+        figuras.pages = v.PageCount();
+        // One page move and the picture of the page the window then paints.
+        auto vai = [&](ui::Key key) {
+            const auto t = Clock::now();
+            form.PressKey(key, ui::ssCtrl);
+            const report::Bitmap b = report::RenderPage(*v.Pages(), v.AbsolutePageNo() - 1, 96.0 * v.ZoomPercentage() / 100.0);
+            benchmark::DoNotOptimize(b);
+            return std::chrono::duration<double>(Clock::now() - t).count();
+        };
+        std::vector<double> ultima, primeira;
+        for (auto _ : state_) {
+            for (int i = 0; i < 7; ++i) {
+                ultima.push_back(vai(ui::vk::End));
+                if (v.AbsolutePageNo() != v.PageCount()) state_.SkipWithError("Ctrl+End did not reach the last page");
+                primeira.push_back(vai(ui::vk::Home));
+            }
+        }
+        figuras.lastSeconds = Mediana(ultima);
+        figuras.firstSeconds = Mediana(primeira);
+        form.SetModalResult(ui::mrCancel);
+    }
+
+private:
+    benchmark::State& state_;
+};
+
+void BM_PreviewLastPage(benchmark::State& state) {
+    using K = db::dialect::Catalog::Kind;
+    auto b = MontaBancada<TF_RDemonstrativoResultadoVendaFaturamento>(
+        {{"DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", K::Scalar}, {"DRAVO_FIN.CONVERSAO_MOEDAS2", K::Scalar}});
+    frame::InstallReportDevices();
+    PreviewUser user(state);
+    ui::App().SetUser(&user);
+    clique = Clock::now();
+    ui::App().Dispatch(b.form->B_Visualiza, [&] { b.form->B_Visualiza->Click(); });
+    ui::App().SetUser(nullptr);
+    state.counters["pages"] = figuras.pages;
+    state.counters["open_s"] = figuras.openSeconds;
+    state.counters["last_page_s"] = figuras.lastSeconds;
+    state.counters["first_page_s"] = figuras.firstSeconds;
+    state.counters["peak_MB"] = PeakMb();
+    ui::Free(b.form);
+    frame::SetDatabaseConnection(nullptr);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PreviewLastPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("preview of %d pages (opened in %.1f s): last page %.3f s (target <= 1 s), first page %.3f s, last / first %.2f\n",
+                figuras.pages, figuras.openSeconds, figuras.lastSeconds, figuras.firstSeconds,
+                figuras.firstSeconds > 0 ? figuras.lastSeconds / figuras.firstSeconds : 0.0);
+    ui::App().DestroyComponents();
+    benchmark::Shutdown();
+    return 0;
+}
