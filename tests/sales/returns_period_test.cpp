@@ -30,20 +30,13 @@ TEST_F(ReturnsPeriodTest, OneOpenForTheYearGivesEveryDaysRowsAndTotals) {
     Painel(0);
     f->cxDataFinal->SetDate(kLast);
     // What each day footer printed: the day's net sales and quantity less its returns.
-    std::map<double, std::pair<double, double>> rodapes;
-    report::Report& analitico = *f->PPR_ResultadoVenda;
-    auto original = analitico.BandByName("ppGroupFooterBand2").BeforePrint;
-    analitico.BandByName("ppGroupFooterBand2").BeforePrint = [&](report::Band& b, bool& imprime) {
-        original(b, imprime);
-        rodapes[f->Q_Relatorio->Query().FieldByName("DATA_FATURAMENTO").AsFloat()] = {
-            analitico.Variable("vVendaLiquida").value.ToDouble(), analitico.Variable("vQtdeLiquida").value.ToDouble()};
-    };
+    devolucoes_periodo::PorDia rodapes;
+    devolucoes_periodo::CapturaRodapes(*f->PPR_ResultadoVenda, "ppGroupFooterBand2", f->Q_Relatorio->Query(), "vVendaLiquida",
+                                       "vQtdeLiquida", rodapes);
     Imprime();  // binds the returns query as the statement does
-    std::map<double, std::pair<double, double>> vendas;  // the day's sales side
-    db::Query& rel = f->Q_Relatorio->Query();
-    for (rel.First(); !rel.Eof(); rel.Next())
-        vendas[rel.FieldByName("DATA_FATURAMENTO").AsFloat()] = {rel.FieldByName("TOTAL_VENDA_LIQUIDA_DATA").AsFloat(),
-                                                                 rel.FieldByName("QUANTIDADE_GERAL_DATA").AsFloat()};
+    // the day's sales side
+    devolucoes_periodo::PorDia vendas = devolucoes_periodo::SomasPorDia(f->Q_Relatorio->Query(), "DATA_FATURAMENTO",
+                                                                        "TOTAL_VENDA_LIQUIDA_DATA", "QUANTIDADE_GERAL_DATA");
     ASSERT_EQ(rodapes.size(), vendas.size());
     db::Query& binds = f->Q_Devolucoes->Query();
     db::Query dia, periodo;

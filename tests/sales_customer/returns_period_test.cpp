@@ -3,9 +3,6 @@
 // seeded year, and the printed day footers against the day's sales less its returns.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <utility>
-
 #include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
 #include "reports/sales/customer/sales_customer_data.h"
 #include "tests/support/devolucoes_periodo.h"
@@ -26,37 +23,17 @@ TEST_F(ClienteDevolucoesPeriodoTest, OneOpenForTheYearGivesEveryDaysRowsAndTotal
     f->cxDataFinal->SetDate(kLast);
     f->rdgTipoRel->SetItemIndex(0);
     // What each day footer printed: the day's net sales and quantity less its returns.
-    std::map<double, std::pair<double, double>> rodapes;
-    report::Report& analitico = *f->PPR_ResultadoVenda;
-    auto original = analitico.BandByName("ppGroupFooterBand2").BeforePrint;
-    analitico.BandByName("ppGroupFooterBand2").BeforePrint = [&](report::Band& b, bool& imprime) {
-        original(b, imprime);
-        rodapes[f->Q_Relatorio->Query().FieldByName("DATA_FATURAMENTO").AsFloat()] = {
-            analitico.Variable("vVendaLiquida").value.ToDouble(), analitico.Variable("vQtdeLiquida").value.ToDouble()};
-    };
+    devolucoes_periodo::PorDia rodapes;
+    db::Query& rel = f->Q_Relatorio->Query();
+    devolucoes_periodo::CapturaRodapes(*f->PPR_ResultadoVenda, "ppGroupFooterBand2", rel, "vVendaLiquida", "vQtdeLiquida", rodapes);
     Imprime();
     ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVenda.get());
     db::Query& dev = f->Q_Devolucoes->Query();
     // The analytic print read the period's returns, opened once.
     EXPECT_EQ(dev.SQL().Text(), sales_customer::Sql("Q_DevolucoesPeriodo"));
-
-    std::map<double, std::pair<double, double>> vendas, devolucoes;
-    db::Query& rel = f->Q_Relatorio->Query();
-    for (rel.First(); !rel.Eof(); rel.Next())
-        vendas[rel.FieldByName("DATA_FATURAMENTO").AsFloat()] = {rel.FieldByName("TOTAL_VENDA_LIQUIDA_DATA").AsFloat(),
-                                                                 rel.FieldByName("QUANTIDADE_GERAL_DATA").AsFloat()};
-    for (dev.First(); !dev.Eof(); dev.Next())
-        devolucoes.try_emplace(dev.FieldByName("DATA_FATURAMENTO").AsFloat(), dev.FieldByName("TOTAL_VENDA_LIQUIDA_GERAL").AsFloat(),
-                               dev.FieldByName("QUANTIDADE_GERAL").AsFloat());
-    ASSERT_EQ(rodapes.size(), vendas.size());
-    int comDevolucoes = 0;
-    for (const auto& [d, v] : vendas) {
-        const auto it = devolucoes.find(d);
-        const std::pair<double, double> r = it == devolucoes.end() ? std::pair{0.0, 0.0} : it->second;
-        comDevolucoes += it != devolucoes.end();
-        EXPECT_NEAR(rodapes[d].first, v.first - r.first, 1e-6) << "net of day " << d;
-        EXPECT_NEAR(rodapes[d].second, v.second - r.second, 1e-9) << "quantity of day " << d;
-    }
+    const int comDevolucoes = devolucoes_periodo::ExpectRodapesVendasMenosDevolucoes(
+        rodapes, devolucoes_periodo::SomasPorDia(rel, "DATA_FATURAMENTO", "TOTAL_VENDA_LIQUIDA_DATA", "QUANTIDADE_GERAL_DATA"),
+        devolucoes_periodo::SomasPorDia(dev, "DATA_FATURAMENTO", "TOTAL_VENDA_LIQUIDA_GERAL", "QUANTIDADE_GERAL"), 1e-6, 1e-9);
     EXPECT_GT(comDevolucoes, 150);
 
     // Each day of the period text is that day's per-day open, with and without the reason break.

@@ -4,9 +4,6 @@
 // the day's sales less that day's returns.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <utility>
-
 #include "reports/sales/new/sales_new_data.h"
 #include "tests/sales_new/sales_new_fixture.h"
 #include "tests/support/devolucoes_periodo.h"
@@ -28,37 +25,17 @@ TEST_F(SalesNewDevolucoesPeriodoTest, OneOpenForTheYearGivesEveryMovementDaysRow
     f->cxDataFinal->SetDate(kLast);
     f->cbAgruparDataFaturramento->SetChecked(true);
     // What each day footer printed: the day's quantity and gross less its returns.
-    std::map<double, std::pair<double, double>> rodapes;
-    report::Report& analitico = *f->PPR_ResultadoVenda;
-    auto original = analitico.BandByName("ppGroupFooterBand2").BeforePrint;
-    analitico.BandByName("ppGroupFooterBand2").BeforePrint = [&](report::Band& b, bool& imprime) {
-        original(b, imprime);
-        rodapes[f->Q_Relatorio->Query().FieldByName("DATA_FATURAMENTO").AsFloat()] = {
-            analitico.Variable("vQtdeLiquida").value.ToDouble(), analitico.Variable("vVendaBrutaLiq").value.ToDouble()};
-    };
+    devolucoes_periodo::PorDia rodapes;
+    db::Query& rel = f->Q_Relatorio->Query();
+    devolucoes_periodo::CapturaRodapes(*f->PPR_ResultadoVenda, "ppGroupFooterBand2", rel, "vQtdeLiquida", "vVendaBrutaLiq", rodapes);
     Imprime();
     ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVenda.get());
     db::Query& dev = f->Q_Devolucoes->Query();
     // The analytic print read the period's returns, opened once.
     EXPECT_EQ(dev.SQL().Text(), sales_new::Sql("Q_DevolucoesPeriodo"));
-
-    std::map<double, std::pair<double, double>> vendas, devolucoes;
-    db::Query& rel = f->Q_Relatorio->Query();
-    for (rel.First(); !rel.Eof(); rel.Next())
-        vendas[rel.FieldByName("DATA_FATURAMENTO").AsFloat()] = {rel.FieldByName("QUANTIDADE_GERAL_DATA").AsFloat(),
-                                                                 rel.FieldByName("VENDA_BRUTA_GERAL_DATA").AsFloat()};
-    for (dev.First(); !dev.Eof(); dev.Next())
-        devolucoes.try_emplace(dev.FieldByName("DIA_PERIODO").AsFloat(), dev.FieldByName("QUANTIDADE_GERAL").AsFloat(),
-                               dev.FieldByName("VENDA_BRUTA_GERAL").AsFloat());
-    ASSERT_EQ(rodapes.size(), vendas.size());
-    int comDevolucoes = 0;
-    for (const auto& [d, v] : vendas) {
-        const auto it = devolucoes.find(d);
-        const std::pair<double, double> r = it == devolucoes.end() ? std::pair{0.0, 0.0} : it->second;
-        comDevolucoes += it != devolucoes.end();
-        EXPECT_NEAR(rodapes[d].first, v.first - r.first, 1e-9) << "quantity of day " << d;
-        EXPECT_NEAR(rodapes[d].second, v.second - r.second, 1e-6) << "gross of day " << d;
-    }
+    const int comDevolucoes = devolucoes_periodo::ExpectRodapesVendasMenosDevolucoes(
+        rodapes, devolucoes_periodo::SomasPorDia(rel, "DATA_FATURAMENTO", "QUANTIDADE_GERAL_DATA", "VENDA_BRUTA_GERAL_DATA"),
+        devolucoes_periodo::SomasPorDia(dev, "DIA_PERIODO", "QUANTIDADE_GERAL", "VENDA_BRUTA_GERAL"), 1e-9, 1e-6);
     EXPECT_GT(comDevolucoes, 150);
 
     // Each movement day of the period text is that day's per-day open.

@@ -14,6 +14,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/report/report.h"
 
 namespace devolucoes_periodo {
 
@@ -40,6 +41,48 @@ inline void ExpectMesmasLinhas(const std::vector<Linha>& porDia, const std::vect
                 EXPECT_EQ(a.ToString(), b.ToString()) << colunas[c] << ", row " << i << " of day " << dia;
             }
         }
+}
+
+using PorDia = std::map<double, std::pair<double, double>>;
+
+// Two columns of `q` by the day in `colunaDia`, from the first row of each day (a day's totals
+// stand on each of its rows).
+inline PorDia SomasPorDia(db::Query& q, const char* colunaDia, const char* a, const char* b) {
+    PorDia r;
+    for (q.First(); !q.Eof(); q.Next())
+        r.try_emplace(q.FieldByName(colunaDia).AsFloat(), q.FieldByName(a).AsFloat(), q.FieldByName(b).AsFloat());
+    return r;
+}
+
+// What each day footer (`banda`) of `r` printed: two of its variables, by the billing day of the
+// sales row it closes.
+inline void CapturaRodapes(report::Report& r, const char* banda, db::Query& vendas, const char* a, const char* b, PorDia& saida) {
+    auto original = r.BandByName(banda).BeforePrint;
+    r.BandByName(banda).BeforePrint = [&r, &vendas, &saida, original, a, b](report::Band& band, bool& imprime) {
+        original(band, imprime);
+        saida[vendas.FieldByName("DATA_FATURAMENTO").AsFloat()] = {r.Variable(a).value.ToDouble(), r.Variable(b).value.ToDouble()};
+    };
+}
+
+// Each day's footer printed that day's sales less that day's returns (none on a day without rows);
+// the days that had returns.
+inline int ExpectRodapesVendasMenosDevolucoes(const PorDia& rodapes, const PorDia& vendas, const PorDia& devolucoes,
+                                              double tolA, double tolB) {
+    EXPECT_EQ(rodapes.size(), vendas.size());
+    int comDevolucoes = 0;
+    for (const auto& [d, v] : vendas) {
+        const auto it = devolucoes.find(d);
+        const std::pair<double, double> dev = it == devolucoes.end() ? std::pair{0.0, 0.0} : it->second;
+        comDevolucoes += it != devolucoes.end();
+        const auto rod = rodapes.find(d);
+        if (rod == rodapes.end()) {
+            ADD_FAILURE() << "no footer for day " << d;
+            continue;
+        }
+        EXPECT_NEAR(rod->second.first, v.first - dev.first, tolA) << "day " << d;
+        EXPECT_NEAR(rod->second.second, v.second - dev.second, tolB) << "day " << d;
+    }
+    return comDevolucoes;
 }
 
 struct Contagem {
