@@ -1,4 +1,5 @@
-// The year's analytic statement in the preview, as a user meets it: "&Visualiza", the preview
+// The year's analytic statement of the standard and the new edition (by billing day, its largest
+// print) in the preview, as a user meets it: "&Visualiza", the preview
 // window prepares its pages, then Ctrl+End goes to the last page and the page is drawn at the
 // window's zoom; against Ctrl+Home and drawing the first page in the same open preview (what
 // any page of a short report costs). Prints the last page's seconds (target <= 1 s) and the
@@ -6,9 +7,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 
 #include "bench/sales/sales_bench_common.h"
 #include "platform/report/devices.h"
+#include "reports/sales/new/U_RDemonstrativoResultadoVendaNovo.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 
 namespace {
@@ -21,8 +24,9 @@ struct Figuras {
     double openSeconds = 0, lastSeconds = 0, firstSeconds = 0;
 };
 
-Figuras figuras;
-Clock::time_point clique;  // "&Visualiza" pressed
+std::map<std::string, Figuras> figurasPor;  // by benchmark
+Figuras figuras;                            // the one running
+Clock::time_point clique;                   // "&Visualiza" pressed
 
 double Mediana(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -67,11 +71,12 @@ private:
     benchmark::State& state_;
 };
 
-void BM_PreviewLastPage(benchmark::State& state) {
-    using K = db::dialect::Catalog::Kind;
-    auto b = MontaBancada<TF_RDemonstrativoResultadoVendaFaturamento>(
-        {{"DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", K::Scalar}, {"DRAVO_FIN.CONVERSAO_MOEDAS2", K::Scalar}});
+template <class Form>
+void PreviewLastPage(benchmark::State& state, std::map<std::string, db::dialect::Catalog::Kind> rotinas, const char* nome) {
+    auto b = MontaBancada<Form>(std::move(rotinas));
+    if constexpr (std::is_same_v<Form, TF_RDemonstrativoResultadoVendaNovo>) b.form->cbAgruparDataFaturramento->SetChecked(true);
     frame::InstallReportDevices();
+    figuras = {};
     PreviewUser user(state);
     ui::App().SetUser(&user);
     clique = Clock::now();
@@ -82,20 +87,35 @@ void BM_PreviewLastPage(benchmark::State& state) {
     state.counters["last_page_s"] = figuras.lastSeconds;
     state.counters["first_page_s"] = figuras.firstSeconds;
     state.counters["peak_MB"] = PeakMb();
+    figurasPor[nome] = figuras;
     ui::Free(b.form);
     frame::SetDatabaseConnection(nullptr);
 }
 
+using K = db::dialect::Catalog::Kind;
+
+void BM_PreviewLastPageStandard(benchmark::State& state) {
+    PreviewLastPage<TF_RDemonstrativoResultadoVendaFaturamento>(
+        state, {{"DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", K::Scalar}, {"DRAVO_FIN.CONVERSAO_MOEDAS2", K::Scalar}}, "standard");
+}
+
+void BM_PreviewLastPageNew(benchmark::State& state) {
+    PreviewLastPage<TF_RDemonstrativoResultadoVendaNovo>(
+        state, {{"DRAVO_MAT.CUSTO_MEDIO_CAPOTE", K::Scalar}, {"DRAVO_MAT.CUSTO_MEDIO", K::Scalar}, {"DRAVO_VEN.RATEIO_FRETE_ITEM", K::Scalar}},
+        "new edition");
+}
+
 }  // namespace
 
-BENCHMARK(BM_PreviewLastPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PreviewLastPageStandard)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PreviewLastPageNew)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("preview of %d pages (opened in %.1f s): last page %.3f s (target <= 1 s), first page %.3f s, last / first %.2f\n",
-                figuras.pages, figuras.openSeconds, figuras.lastSeconds, figuras.firstSeconds,
-                figuras.firstSeconds > 0 ? figuras.lastSeconds / figuras.firstSeconds : 0.0);
+    for (const auto& [nome, f] : figurasPor)
+        std::printf("%s preview of %d pages (opened in %.1f s): last page %.3f s (target <= 1 s), first page %.3f s, last / first %.2f\n",
+                    nome.c_str(), f.pages, f.openSeconds, f.lastSeconds, f.firstSeconds, f.firstSeconds > 0 ? f.lastSeconds / f.firstSeconds : 0.0);
     ui::App().DestroyComponents();
     benchmark::Shutdown();
     return 0;
