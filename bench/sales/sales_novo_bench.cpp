@@ -49,15 +49,6 @@ void BM_PlainScan(benchmark::State& state) {
     MedeVarredura(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.scanSeconds);
 }
 
-// The billing dates of the sales query: the days whose footers read their returns.
-std::vector<double> Dias(sqlite3* db, Data& d) {
-    Texto datas = d.textos["Q_Relatorio"];
-    datas.sql = "SELECT DISTINCT DATA_FATURAMENTO FROM (" + datas.sql + ")";
-    std::vector<double> dias;
-    Roda(db, datas, kInicioAno, kFimAno, &dias);
-    return dias;
-}
-
 void BM_RawQueries(benchmark::State& state) {
     Data& d = Fixture();
     auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
@@ -79,27 +70,13 @@ void BM_RawQueries(benchmark::State& state) {
     RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
 }
 
-// The year's returns as the day footers once read them, an open per billing day, against the one
-// open of the period text: the seconds of each and their ratio (period / per day).
+// The year's returns: an open per billing day against one open of the period text.
 void BM_ReturnsPeriodAgainstPerDay(benchmark::State& state) {
     Data& d = Fixture();
     auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
     FiltroEmpresa(db);
-    const std::vector<double> dias = Dias(db, d);
-    double porDia = 0, periodo = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (double dia : dias) Roda(db, d.textos["Q_Devolucoes"], dia, dia);
-        auto t1 = std::chrono::steady_clock::now();
-        Roda(db, d.textos["Q_DevolucoesPeriodo"], kInicioAno, kFimAno);
-        auto t2 = std::chrono::steady_clock::now();
-        porDia = std::chrono::duration<double>(t1 - t0).count();
-        periodo = std::chrono::duration<double>(t2 - t1).count();
-    }
-    state.counters["days"] = static_cast<double>(dias.size());
-    state.counters["per_day_s"] = porDia;
-    state.counters["period_s"] = periodo;
-    if (porDia > 0) state.counters["period_over_per_day"] = periodo / porDia;
+    MedeDevolucoesPeriodo(state, db, d.textos["Q_Devolucoes"], d.textos["Q_DevolucoesPeriodo"],
+                          DiasDeVenda(db, d.textos["Q_Relatorio"], Periodo(kInicioAno, kFimAno)), Periodo);
 }
 
 // The same queries through the form, the report engine and the PDF device.
