@@ -155,11 +155,18 @@ double CpuNow() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+// The fastest of `reps` runs after a warm-up: on a shared machine the slower runs measure the
+// other work, not this one (a mean swung the baseline from 7 to 14 ms under load).
 double Seconds(void (*fn)(), int reps) {
-    fn();  // warm-up
-    double t0 = CpuNow();
-    for (int i = 0; i < reps; ++i) fn();
-    return (CpuNow() - t0) / reps;
+    fn();
+    double best = 0;
+    for (int i = 0; i < reps; ++i) {
+        const double t0 = CpuNow();
+        fn();
+        const double t = CpuNow() - t0;
+        if (i == 0 || t < best) best = t;
+    }
+    return best;
 }
 void PrintRatios() {
     const int reps = 20;
@@ -182,7 +189,7 @@ void PrintSizedRatios() {
         static std::string benign;
         size_t items = 0;
         benign = relp_test::SizedCargo(mb << 20, relp_test::kValidSeals, items);
-        const int reps = mb >= 60 ? 1 : 5;
+        const int reps = mb >= 60 ? 3 : mb >= 8 ? 7 : 15;
         double plain = Seconds([] {
             xmlDocPtr doc = xmlReadMemory(benign.data(), static_cast<int>(benign.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
             xmlFreeDoc(doc);

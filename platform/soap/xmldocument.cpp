@@ -132,268 +132,6 @@ void ThrowMalformed(const ErrorTrap& trap, const char* element) {
                          name, trap.Line());
 }
 
-Pull::Pull(std::string_view xml, const ReadLimits& limits) : limits_(limits), xml_(xml) {
-    if (xml.size() > limits.max_bytes || xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
-        throw ESOAPReadError("XML excede o tamanho máximo", "", 0);
-    PreScan(xml, limits);
-    xmlSAXHandler sax{};
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.startElementNs = &Pull::OnStart;
-    sax.endElementNs = &Pull::OnEnd;
-    sax.characters = &Pull::OnText;
-    sax.ignorableWhitespace = &Pull::OnText;
-    sax.comment = &Pull::OnComment;
-    sax.processingInstruction = &Pull::OnPI;
-    sax.internalSubset = &Pull::OnSubset;
-    sax.externalSubset = &Pull::OnSubset;
-    sax.entityDecl = &Pull::OnEntity;
-    sax.serror = &Pull::OnError;
-    // The first bytes tell the parser the encoding; the rest follows in chunks as the reader asks.
-    const size_t head = std::min<size_t>(4, xml.size());
-    ctxt_ = xmlCreatePushParserCtxt(&sax, this, xml.data(), static_cast<int>(head), nullptr);
-    if (!ctxt_) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
-    xmlCtxtUseOptions(ctxt_, kParseOptions);
-    fed_ = head;
-    records_.push_back(nullptr);  // depth 0: outside the root
-}
-
-Pull::~Pull() { xmlFreeParserCtxt(ctxt_); }
-
-int Pull::ParserLine() const { return ctxt_ && ctxt_->input ? ctxt_->input->line : 0; }
-
-void Pull::Stop(ESOAPReadError error) {
-    if (error_) return;
-    error_.emplace(std::move(error));
-    events_.push_back(Event{Event::kError, 0, nullptr, nullptr, nullptr, 0, 0, 0, 0});
-    xmlStopParser(ctxt_);
-}
-
-void Pull::StopMalformed() {
-    const std::string name(open_.empty() ? std::string_view() : Str(open_.back()));
-    try {
-        ThrowMalformed(trap_, name.empty() ? nullptr : name.c_str());
-    } catch (ESOAPReadError& e) {
-        Stop(std::move(e));
-    }
-}
-
-void Pull::OnError(void* self, xmlError* error) {
-    auto* p = static_cast<Pull*>(self);
-    if (p->trap_.Record(error)) p->StopMalformed();
-}
-
-void Pull::OnSubset(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
-    auto* p = static_cast<Pull*>(self);
-    p->Stop(ESOAPReadError("DTD e entidades não são permitidos no XML", "", p->ParserLine()));
-}
-
-void Pull::OnEntity(void* self, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
-    OnSubset(self, name, nullptr, nullptr);
-}
-
-void Pull::OnStart(void* self, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int nb_namespaces,
-                   const xmlChar** namespaces, int nb_attributes, int, const xmlChar** attributes) {
-    auto* p = static_cast<Pull*>(self);
-    const int line = p->ParserLine();
-    p->open_.push_back(local);
-    const auto limit = [&](const char* what) {
-        const std::string name(Str(local));
-        p->Stop(ESOAPReadError(ErrorAt(what, name, line), name, line));
-    };
-    if (++p->elements_ > p->limits_.max_elements) return limit("Quantidade máxima de elementos excedida");
-    if (p->open_.size() > static_cast<size_t>(p->limits_.max_depth)) return limit("Profundidade máxima excedida");
-    Event e{Event::kStart, line, local, prefix, uri, p->raw_attributes_.size(), static_cast<size_t>(nb_attributes),
-            static_cast<uint32_t>(p->raw_ns_.size()), static_cast<uint32_t>(nb_namespaces)};
-    for (int i = 0; i < nb_namespaces; ++i) p->raw_ns_.emplace_back(namespaces[2 * i], namespaces[2 * i + 1]);
-    for (int i = 0; i < nb_attributes; ++i) {
-        const xmlChar* const* a = attributes + 5 * i;  // local, prefix, uri, value, end of value
-        const size_t begin = p->arena_.size();
-        p->arena_.append(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
-        // Without entity substitution libxml2 hands an '&' of a value over as "&#38;".
-        for (size_t at = begin; (at = p->arena_.find("&#38;", at)) != std::string::npos; ++at)
-            p->arena_.replace(at, 5, "&");
-        p->raw_attributes_.push_back(RawAttribute{a[0], a[1], a[2], begin, p->arena_.size() - begin});
-    }
-    p->events_.push_back(e);
-}
-
-void Pull::OnEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
-    auto* p = static_cast<Pull*>(self);
-    p->open_.pop_back();
-    p->events_.push_back(Event{Event::kEnd, p->ParserLine(), nullptr, nullptr, nullptr, 0, 0, 0, 0});
-}
-
-void Pull::OnText(void* self, const xmlChar* text, int len) {
-    auto* p = static_cast<Pull*>(self);
-    // Pieces of one text node arrive one after another: they make one event.
-    if (p->events_.empty() || p->next_ == p->events_.size() || p->events_.back().kind != Event::kText)
-        p->events_.push_back(Event{Event::kText, p->ParserLine(), nullptr, nullptr, nullptr, p->arena_.size(), 0, 0, 0});
-    Event& e = p->events_.back();
-    if (e.size + static_cast<size_t>(len) > p->limits_.max_text) {
-        p->events_.pop_back();
-        const std::string name(p->open_.empty() ? std::string_view() : Str(p->open_.back()));
-        const int line = p->ParserLine();
-        return p->Stop(ESOAPReadError(ErrorAt("Texto excede o tamanho máximo", name, line), name, line));
-    }
-    p->arena_.append(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
-    e.size += static_cast<size_t>(len);
-}
-
-void Pull::OnComment(void* self, const xmlChar* text) {
-    auto* p = static_cast<Pull*>(self);
-    const std::string_view t = Str(text);
-    p->events_.push_back(Event{Event::kComment, p->ParserLine(), nullptr, nullptr, nullptr, p->arena_.size(), t.size(), 0, 0});
-    p->arena_ += t;
-}
-
-void Pull::OnPI(void* self, const xmlChar* target, const xmlChar* data) {
-    auto* p = static_cast<Pull*>(self);
-    const std::string_view t = Str(data);
-    p->events_.push_back(Event{Event::kPI, p->ParserLine(), target, nullptr, nullptr, p->arena_.size(), t.size(), 0, 0});
-    p->arena_ += t;
-}
-
-// A text event is complete once something follows it: the parser may still add to the last one.
-bool Pull::Ready() const {
-    if (next_ >= events_.size()) return false;
-    return finished_ || next_ + 1 < events_.size() || events_.back().kind != Event::kText;
-}
-
-void Pull::Feed() {
-    // Chunks of a size that keeps the parser's per-call work small against the events it yields.
-    constexpr size_t kChunk = 64u << 10;
-    const size_t n = std::min(kChunk, xml_.size() - fed_);
-    const bool last = fed_ + n == xml_.size();
-    xmlParseChunk(ctxt_, xml_.data() + fed_, static_cast<int>(n), last ? 1 : 0);
-    fed_ += n;
-    // Errors that libxml2 raises outside the parser (an encoding's) reach only the trap.
-    if (trap_.HasError() || (last && !ctxt_->wellFormed)) StopMalformed();
-    if (last || error_) finished_ = true;
-}
-
-// Drops what the reader has taken before the parser adds more: all of it, or all but a text
-// whose end has not been parsed yet.
-void Pull::Compact() {
-    if (next_ + 1 == events_.size() && events_.back().kind == Event::kText) {
-        Event open = events_.back();
-        arena_.erase(0, open.begin);
-        open.begin = 0;
-        events_.assign(1, open);
-    } else {
-        events_.clear();
-        arena_.clear();
-    }
-    raw_attributes_.clear(), raw_ns_.clear();
-    next_ = 0;
-}
-
-void Pull::Open(const Event& e) {
-    const size_t d = static_cast<size_t>(++depth_);
-    if (records_.size() <= d) records_.push_back(std::make_unique<Element>());
-    Element& r = *records_[d];
-    r.name = e.name, r.prefix = e.prefix, r.uri = e.uri, r.line = e.line, r.depth = depth_;
-    r.attribute_count = e.size;
-    if (r.attributes.size() < e.size) r.attributes.resize(e.size);
-    for (size_t i = 0; i < e.size; ++i) {
-        const RawAttribute& a = raw_attributes_[e.begin + i];
-        r.attributes[i].local = a.local, r.attributes[i].prefix = a.prefix, r.attributes[i].uri = a.uri;
-        r.attributes[i].value.assign(arena_, a.begin, a.size);
-    }
-    r.declarations.assign(raw_ns_.begin() + e.ns_begin, raw_ns_.begin() + e.ns_begin + e.ns_size);
-    scope_.insert(scope_.end(), r.declarations.begin(), r.declarations.end());
-}
-
-bool Pull::Advance() {
-    if (close_) {
-        scope_.resize(scope_.size() - records_[static_cast<size_t>(depth_)]->declarations.size());
-        --depth_;
-        close_ = false;
-    }
-    empty_ = false;
-    if (!Ready() && !finished_) {
-        Compact();
-        do Feed();
-        while (!Ready() && !finished_);
-    }
-    if (next_ >= events_.size()) {
-        type_ = 0;
-        return false;
-    }
-    const Event& e = events_[next_++];
-    switch (e.kind) {
-        case Event::kStart:
-            type_ = XML_READER_TYPE_ELEMENT;
-            Open(e);
-            // An element whose end follows at once is empty: the reader never stands on its end tag.
-            if (next_ == events_.size() && !finished_) {
-                Compact();
-                do Feed();
-                while (events_.empty() && !finished_);
-            }
-            if (next_ < events_.size() && events_[next_].kind == Event::kEnd) {
-                ++next_;
-                empty_ = close_ = true;
-            }
-            return true;
-        case Event::kEnd:
-            type_ = XML_READER_TYPE_END_ELEMENT;
-            close_ = true;
-            return true;
-        case Event::kText:
-            type_ = XML_READER_TYPE_TEXT;
-            value_ = std::string_view(arena_).substr(e.begin, e.size);
-            return true;
-        case Event::kComment:
-            type_ = XML_READER_TYPE_COMMENT;
-            value_ = std::string_view(arena_).substr(e.begin, e.size);
-            return true;
-        case Event::kPI:
-            type_ = XML_READER_TYPE_PROCESSING_INSTRUCTION;
-            target_ = Str(e.name);
-            value_ = std::string_view(arena_).substr(e.begin, e.size);
-            return true;
-        case Event::kError: break;
-    }
-    throw *error_;
-}
-
-const std::string* Pull::Attribute(std::string_view uri, std::string_view local) const {
-    const Element* n = Node();
-    if (!n || type_ != XML_READER_TYPE_ELEMENT) return nullptr;
-    for (size_t i = 0; i < n->attribute_count; ++i) {
-        const Element::Attribute& a = n->attributes[i];
-        if (Str(a.local) == local && Str(a.uri) == uri) return &a.value;
-    }
-    return nullptr;
-}
-
-const xmlChar* Pull::LookupNamespace(std::string_view prefix) const {
-    if (prefix == "xml") return XML_XML_NAMESPACE;
-    for (auto it = scope_.rbegin(); it != scope_.rend(); ++it)
-        if (Str(it->first) == prefix) return it->second && *it->second ? it->second : nullptr;
-    return nullptr;
-}
-
-const Element* Pull::Root() {
-    do {
-        if (!Advance()) throw ESOAPReadError("XML sem elemento raiz", "", 0);
-    } while (Type() != XML_READER_TYPE_ELEMENT);
-    return Node();
-}
-
-void Pull::Malformed() {
-    const Element* n = Node();
-    ThrowMalformed(trap_, n ? reinterpret_cast<const char*>(n->name) : nullptr);
-}
-
-void Pull::Fail(const std::string& what, const Element* node) {
-    std::string name = node ? std::string(Str(node->name)) : std::string();
-    const int line = Line(node);
-    throw ESOAPReadError(ErrorAt(what, name, line), name, line);
-}
-
-namespace {
-
 // Writes a document's nodes as text while the reader passes them, keeping track of the namespace
 // declarations made inside it so that only the ones taken from outside go onto its root.
 class DocumentText {
@@ -515,6 +253,11 @@ private:
         Escaped(to, v, q);
         to += q;
     }
+    // The character `back` places before v[i] in the output, while v's unescaped run is not yet in `to`.
+    static char Before(const std::string& to, std::string_view v, size_t i, size_t back) {
+        if (i >= back) return v[i - back];
+        return to.size() >= back - i ? to[to.size() - (back - i)] : '\0';
+    }
     // Element text (`quote` 0) or an attribute value inside `quote`, with the escapes it needs.
     static void Escaped(std::string& to, std::string_view v, char quote) {
         size_t run = 0;
@@ -525,8 +268,9 @@ private:
             else if (c == '&') rep = "&amp;";
             else if (c == '\r') rep = "&#13;";
             else if (!quote) {
-                // Only "]]>" needs it: a text of '>' would otherwise grow fourfold.
-                if (c == '>' && i >= 2 && v[i - 1] == ']' && v[i - 2] == ']') rep = "&gt;";
+                // Only "]]>" needs it: a text of '>' would otherwise grow fourfold. A text may come
+                // in pieces, so the "]]" may end what is written already.
+                if (c == '>' && Before(to, v, i, 1) == ']' && Before(to, v, i, 2) == ']') rep = "&gt;";
             } else if (c == '\n') rep = "&#10;";
             else if (c == '\t') rep = "&#9;";
             else if (c == quote) rep = c == '"' ? "&quot;" : "&apos;";
@@ -536,7 +280,337 @@ private:
     }
 };
 
-}  // namespace
+Pull::Pull(std::string_view xml, const ReadLimits& limits) : limits_(limits), xml_(xml) {
+    if (xml.size() > limits.max_bytes || xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        throw ESOAPReadError("XML excede o tamanho máximo", "", 0);
+    PreScan(xml, limits);
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = &Pull::OnStart;
+    sax.endElementNs = &Pull::OnEnd;
+    sax.characters = &Pull::OnText;
+    sax.ignorableWhitespace = &Pull::OnText;
+    sax.comment = &Pull::OnComment;
+    sax.processingInstruction = &Pull::OnPI;
+    sax.internalSubset = &Pull::OnSubset;
+    sax.externalSubset = &Pull::OnSubset;
+    sax.entityDecl = &Pull::OnEntity;
+    sax.serror = &Pull::OnError;
+    // The first bytes tell the parser the encoding; the rest follows in chunks as the reader asks.
+    const size_t head = std::min<size_t>(4, xml.size());
+    ctxt_ = xmlCreatePushParserCtxt(&sax, this, xml.data(), static_cast<int>(head), nullptr);
+    if (!ctxt_) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
+    xmlCtxtUseOptions(ctxt_, kParseOptions);
+    fed_ = head;
+    records_.push_back(nullptr);  // depth 0: outside the root
+}
+
+Pull::~Pull() { xmlFreeParserCtxt(ctxt_); }
+
+int Pull::ParserLine() const { return ctxt_ && ctxt_->input ? ctxt_->input->line : 0; }
+
+void Pull::Stop(ESOAPReadError error) {
+    if (error_) return;
+    error_.emplace(std::move(error));
+    Push(Event::kError, 0);
+    xmlStopParser(ctxt_);
+}
+
+void Pull::StopMalformed() {
+    const std::string name(open_.empty() ? std::string_view() : Str(open_.back()));
+    try {
+        ThrowMalformed(trap_, name.empty() ? nullptr : name.c_str());
+    } catch (ESOAPReadError& e) {
+        Stop(std::move(e));
+    }
+}
+
+void Pull::OnError(void* self, xmlError* error) {
+    auto* p = static_cast<Pull*>(self);
+    if (p->trap_.Record(error)) p->StopMalformed();
+}
+
+void Pull::OnSubset(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* p = static_cast<Pull*>(self);
+    p->Stop(ESOAPReadError("DTD e entidades não são permitidos no XML", "", p->ParserLine()));
+}
+
+void Pull::OnEntity(void* self, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    OnSubset(self, name, nullptr, nullptr);
+}
+
+// Without entity substitution libxml2 hands an '&' of an attribute value over as "&#38;".
+void AppendValue(std::string& to, const xmlChar* begin, const xmlChar* end) {
+    const size_t from = to.size();
+    to.append(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
+    for (size_t at = from; (at = to.find("&#38;", at)) != std::string::npos; ++at) to.replace(at, 5, "&");
+}
+
+void Pull::OnStart(void* self, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int nb_namespaces,
+                   const xmlChar** namespaces, int nb_attributes, int, const xmlChar** attributes) {
+    auto* p = static_cast<Pull*>(self);
+    const int line = p->ParserLine();
+    p->open_.push_back(local);
+    const auto limit = [&](const char* what) {
+        const std::string name(Str(local));
+        p->Stop(ESOAPReadError(ErrorAt(what, name, line), name, line));
+    };
+    if (++p->elements_ > p->limits_.max_elements) return limit("Quantidade máxima de elementos excedida");
+    if (p->open_.size() > static_cast<size_t>(p->limits_.max_depth)) return limit("Profundidade máxima excedida");
+    p->run_ = 0;
+    if (p->sink_) {  // inside a document part: straight to its text
+        Element& r = p->Record(local, prefix, uri, line);
+        r.attribute_count = static_cast<size_t>(nb_attributes);
+        if (r.attributes.size() < r.attribute_count) r.attributes.resize(r.attribute_count);
+        for (int i = 0; i < nb_attributes; ++i) {
+            const xmlChar* const* a = attributes + 5 * i;  // local, prefix, uri, value, end of value
+            Element::Attribute& to = r.attributes[static_cast<size_t>(i)];
+            to.local = a[0], to.prefix = a[1], to.uri = a[2];
+            to.value.clear();
+            AppendValue(to.value, a[3], a[4]);
+        }
+        r.declarations.clear();
+        for (int i = 0; i < nb_namespaces; ++i) r.declarations.emplace_back(namespaces[2 * i], namespaces[2 * i + 1]);
+        p->scope_.insert(p->scope_.end(), r.declarations.begin(), r.declarations.end());
+        p->sink_->Start(r, false);
+        return;
+    }
+    for (int i = 0; i < nb_namespaces; ++i) p->raw_ns_.emplace_back(namespaces[2 * i], namespaces[2 * i + 1]);
+    for (int i = 0; i < nb_attributes; ++i) {
+        const xmlChar* const* a = attributes + 5 * i;  // local, prefix, uri, value, end of value
+        const size_t begin = p->arena_.size();
+        AppendValue(p->arena_, a[3], a[4]);
+        p->raw_attributes_.push_back(RawAttribute{a[0], a[1], a[2], begin, p->arena_.size() - begin});
+    }
+    Event& e = p->Push(Event::kStart, line);
+    e.name = local, e.prefix = prefix, e.uri = uri;
+    e.begin = p->raw_attributes_.size() - static_cast<size_t>(nb_attributes), e.size = static_cast<size_t>(nb_attributes);
+    e.ns_begin = static_cast<uint32_t>(p->raw_ns_.size()) - static_cast<uint32_t>(nb_namespaces);
+    e.ns_size = static_cast<uint32_t>(nb_namespaces);
+}
+
+Pull::Event& Pull::Push(Event::Kind kind, int line) {
+    Event& e = events_.emplace_back();
+    e.kind = kind, e.line = line;
+    return e;
+}
+
+void Pull::OnEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* p = static_cast<Pull*>(self);
+    p->open_.pop_back();
+    p->run_ = 0;
+    if (p->sink_) {
+        const Element& r = *p->records_[static_cast<size_t>(p->depth_)];
+        p->sink_->End(r);
+        if (p->depth_ == p->sink_depth_) {  // the document's own end: the reader stands on it
+            p->sink_ = nullptr;
+            p->type_ = XML_READER_TYPE_END_ELEMENT;
+            p->close_ = true;
+        } else {
+            p->Close();
+        }
+        return;
+    }
+    // The end of an element that nothing has followed yet makes its start an empty one.
+    if (p->events_.size() > p->next_ && p->events_.back().kind == Event::kStart && !p->events_.back().empty)
+        p->events_.back().empty = true;
+    else p->Push(Event::kEnd, p->ParserLine());
+}
+
+void Pull::OnText(void* self, const xmlChar* text, int len) {
+    auto* p = static_cast<Pull*>(self);
+    if (p->sink_) {
+        p->run_ += static_cast<size_t>(len);
+        if (p->run_ > p->limits_.max_text) return p->TooLong();
+        p->sink_->Text(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(len)));
+        return;
+    }
+    // Pieces of one text node arrive one after another: they make one event.
+    if (p->events_.empty() || p->next_ == p->events_.size() || p->events_.back().kind != Event::kText)
+        p->Push(Event::kText, p->ParserLine()).begin = p->arena_.size();
+    Event& e = p->events_.back();
+    if (e.size + static_cast<size_t>(len) > p->limits_.max_text) {
+        p->events_.pop_back();
+        return p->TooLong();
+    }
+    p->arena_.append(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
+    e.size += static_cast<size_t>(len);
+}
+
+void Pull::TooLong() {
+    const std::string name(open_.empty() ? std::string_view() : Str(open_.back()));
+    const int line = ParserLine();
+    Stop(ESOAPReadError(ErrorAt("Texto excede o tamanho máximo", name, line), name, line));
+}
+
+void Pull::OnComment(void* self, const xmlChar* text) {
+    auto* p = static_cast<Pull*>(self);
+    const std::string_view t = Str(text);
+    p->run_ = 0;
+    if (p->sink_) return p->sink_->Other("<!--", t, {}, "-->");
+    Event& e = p->Push(Event::kComment, p->ParserLine());
+    e.begin = p->arena_.size(), e.size = t.size();
+    p->arena_ += t;
+}
+
+void Pull::OnPI(void* self, const xmlChar* target, const xmlChar* data) {
+    auto* p = static_cast<Pull*>(self);
+    const std::string_view t = Str(data);
+    p->run_ = 0;
+    if (p->sink_) return p->sink_->Other("<?", Str(target), t, "?>");
+    Event& e = p->Push(Event::kPI, p->ParserLine());
+    e.name = target, e.begin = p->arena_.size(), e.size = t.size();
+    p->arena_ += t;
+}
+
+// A text event is complete once something follows it: the parser may still add to the last one.
+bool Pull::Ready() const {
+    if (next_ >= events_.size()) return false;
+    return finished_ || next_ + 1 < events_.size() || events_.back().kind != Event::kText;
+}
+
+void Pull::Feed() {
+    // Chunks of a size that keeps the parser's per-call work small against the events it yields.
+    constexpr size_t kChunk = 4u << 10;
+    const size_t n = std::min(kChunk, xml_.size() - fed_);
+    const bool last = fed_ + n == xml_.size();
+    xmlParseChunk(ctxt_, xml_.data() + fed_, static_cast<int>(n), last ? 1 : 0);
+    fed_ += n;
+    // Errors that libxml2 raises outside the parser (an encoding's) reach only the trap.
+    if (trap_.HasError() || (last && !ctxt_->wellFormed)) StopMalformed();
+    if (last || error_) finished_ = true;
+}
+
+// Drops what the reader has taken before the parser adds more: all of it, or all but a text
+// whose end has not been parsed yet.
+void Pull::Compact() {
+    if (next_ + 1 == events_.size() && events_.back().kind == Event::kText) {
+        Event open = events_.back();
+        arena_.erase(0, open.begin);
+        open.begin = 0;
+        events_.assign(1, open);
+    } else {
+        events_.clear();
+        arena_.clear();
+    }
+    raw_attributes_.clear(), raw_ns_.clear();
+    next_ = 0;
+}
+
+Element& Pull::Record(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int line) {
+    const size_t d = static_cast<size_t>(++depth_);
+    if (records_.size() <= d) records_.push_back(std::make_unique<Element>());
+    Element& r = *records_[d];
+    r.name = local, r.prefix = prefix, r.uri = uri, r.line = line, r.depth = depth_;
+    return r;
+}
+
+void Pull::Close() {
+    scope_.resize(scope_.size() - records_[static_cast<size_t>(depth_)]->declarations.size());
+    --depth_;
+}
+
+void Pull::Open(const Event& e) {
+    Element& r = Record(e.name, e.prefix, e.uri, e.line);
+    r.attribute_count = e.size;
+    if (r.attributes.size() < e.size) r.attributes.resize(e.size);
+    for (size_t i = 0; i < e.size; ++i) {
+        const RawAttribute& a = raw_attributes_[e.begin + i];
+        r.attributes[i].local = a.local, r.attributes[i].prefix = a.prefix, r.attributes[i].uri = a.uri;
+        r.attributes[i].value.assign(arena_, a.begin, a.size);
+    }
+    r.declarations.assign(raw_ns_.begin() + e.ns_begin, raw_ns_.begin() + e.ns_begin + e.ns_size);
+    scope_.insert(scope_.end(), r.declarations.begin(), r.declarations.end());
+}
+
+bool Pull::Advance() {
+    if (close_) Close(), close_ = false;
+    empty_ = false;
+    if (!Ready() && !finished_) {
+        Compact();
+        do Feed();
+        while (!Ready() && !finished_);
+    }
+    if (next_ >= events_.size()) {
+        type_ = 0;
+        return false;
+    }
+    const Event& e = events_[next_++];
+    switch (e.kind) {
+        case Event::kStart:
+            type_ = XML_READER_TYPE_ELEMENT;
+            Open(e);
+            // An element whose end follows at once is empty: the reader never stands on its end tag.
+            if (e.empty) {
+                empty_ = close_ = true;
+                return true;
+            }
+            if (next_ == events_.size() && !finished_) {
+                Compact();
+                do Feed();
+                while (events_.empty() && !finished_);
+            }
+            if (next_ < events_.size() && events_[next_].kind == Event::kEnd) {
+                ++next_;
+                empty_ = close_ = true;
+            }
+            return true;
+        case Event::kEnd:
+            type_ = XML_READER_TYPE_END_ELEMENT;
+            close_ = true;
+            return true;
+        case Event::kText:
+            type_ = XML_READER_TYPE_TEXT;
+            value_ = std::string_view(arena_).substr(e.begin, e.size);
+            return true;
+        case Event::kComment:
+            type_ = XML_READER_TYPE_COMMENT;
+            value_ = std::string_view(arena_).substr(e.begin, e.size);
+            return true;
+        case Event::kPI:
+            type_ = XML_READER_TYPE_PROCESSING_INSTRUCTION;
+            target_ = Str(e.name);
+            value_ = std::string_view(arena_).substr(e.begin, e.size);
+            return true;
+        case Event::kError: break;
+    }
+    throw *error_;
+}
+
+const std::string* Pull::Attribute(std::string_view uri, std::string_view local) const {
+    const Element* n = Node();
+    if (!n || type_ != XML_READER_TYPE_ELEMENT) return nullptr;
+    for (size_t i = 0; i < n->attribute_count; ++i) {
+        const Element::Attribute& a = n->attributes[i];
+        if (Str(a.local) == local && Str(a.uri) == uri) return &a.value;
+    }
+    return nullptr;
+}
+
+const xmlChar* Pull::LookupNamespace(std::string_view prefix) const {
+    if (prefix == "xml") return XML_XML_NAMESPACE;
+    for (auto it = scope_.rbegin(); it != scope_.rend(); ++it)
+        if (Str(it->first) == prefix) return it->second && *it->second ? it->second : nullptr;
+    return nullptr;
+}
+
+const Element* Pull::Root() {
+    do {
+        if (!Advance()) throw ESOAPReadError("XML sem elemento raiz", "", 0);
+    } while (Type() != XML_READER_TYPE_ELEMENT);
+    return Node();
+}
+
+void Pull::Malformed() {
+    const Element* n = Node();
+    ThrowMalformed(trap_, n ? reinterpret_cast<const char*>(n->name) : nullptr);
+}
+
+void Pull::Fail(const std::string& what, const Element* node) {
+    std::string name = node ? std::string(Str(node->name)) : std::string();
+    const int line = Line(node);
+    throw ESOAPReadError(ErrorAt(what, name, line), name, line);
+}
 
 std::shared_ptr<XMLDocument> Pull::Document() {
     const Element* root = Node();
@@ -554,28 +628,53 @@ std::shared_ptr<XMLDocument> Pull::Document() {
     text.Start(*root, true);
     if (Empty()) {
         text.End(*root);
-    } else {
-        const int base = depth_;
-        for (;;) {
-            if (!Advance()) Malformed();
-            switch (type_) {
-                case XML_READER_TYPE_ELEMENT:
-                    text.Start(*Node(), false);
-                    if (empty_) text.End(*Node());
-                    break;
-                case XML_READER_TYPE_END_ELEMENT:
-                    text.End(*Node());
-                    if (depth_ == base) goto done;
-                    break;
-                case XML_READER_TYPE_TEXT: text.Text(value_); break;
-                case XML_READER_TYPE_COMMENT: text.Other("<!--", value_, {}, "-->"); break;
-                case XML_READER_TYPE_PROCESSING_INSTRUCTION: text.Other("<?", target_, value_, "?>"); break;
-                default: break;
-            }
-            if (d->xml_.size() > limits_.max_bytes) throw ESOAPReadError("XML excede o tamanho máximo", "", Line(Node()));
+        text.Finish();
+        return d;
+    }
+    const int base = depth_;
+    // What the parser has queued already comes through the queue.
+    while (Ready()) {
+        Advance();
+        switch (type_) {
+            case XML_READER_TYPE_ELEMENT:
+                text.Start(*Node(), false);
+                if (empty_) text.End(*Node());
+                break;
+            case XML_READER_TYPE_END_ELEMENT:
+                text.End(*Node());
+                if (depth_ == base) {
+                    text.Finish();
+                    return d;
+                }
+                break;
+            case XML_READER_TYPE_TEXT: text.Text(value_); break;
+            case XML_READER_TYPE_COMMENT: text.Other("<!--", value_, {}, "-->"); break;
+            case XML_READER_TYPE_PROCESSING_INSTRUCTION: text.Other("<?", target_, value_, "?>"); break;
+            default: break;
         }
     }
-done:
+    if (finished_) Malformed();
+    // The rest goes from the parser straight into the text, without a queue, until the document's
+    // end tag: a dense part costs no more than its parse. A text the parser is still in goes first.
+    if (close_) Close(), close_ = false;
+    run_ = 0;
+    if (next_ < events_.size()) {
+        text.Text(std::string_view(arena_).substr(events_[next_].begin, events_[next_].size));
+        run_ = events_[next_].size;
+        next_ = events_.size();
+    }
+    Compact();
+    struct Sink {
+        Pull& p;
+        ~Sink() { p.sink_ = nullptr; }
+    } sink{*this};
+    sink_ = &text, sink_depth_ = base;
+    while (sink_) {
+        if (error_) throw *error_;
+        if (finished_) Malformed();
+        Feed();
+        if (d->xml_.size() > limits_.max_bytes) throw ESOAPReadError("XML excede o tamanho máximo", "", ParserLine());
+    }
     text.Finish();
     if (d->xml_.capacity() > 2 * d->xml_.size() + 4096) d->xml_.shrink_to_fit();
     return d;

@@ -62,6 +62,8 @@ inline std::string_view Str(const xmlChar* s) {
     return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
 }
 
+class DocumentText;
+
 // An element as the reader met it. Names point into the parser's dictionary and live as long as
 // the Pull; the record itself is reused by the next element at the same depth.
 struct Element {
@@ -128,14 +130,17 @@ public:
 private:
     // What the parser reported, kept until the reader takes it. Names are the dictionary's.
     struct Event {
-        enum Kind : uint8_t { kStart, kEnd, kText, kComment, kPI, kError } kind;
+        enum Kind : uint8_t { kStart, kEnd, kText, kComment, kPI, kError };
+        Kind kind;
+        bool empty;  // start: its end tag followed at once and has no event of its own
+        uint32_t ns_begin, ns_size;  // start: declarations in raw_ns_
         int line;
         const xmlChar* name;  // element local name, PI target
         const xmlChar* prefix;
         const xmlChar* uri;
-        size_t begin, size;            // text: bytes in arena_; start: attributes in raw_attributes_
-        uint32_t ns_begin, ns_size;    // start: declarations in raw_ns_
+        size_t begin, size;  // text: bytes in arena_; start: attributes in raw_attributes_
     };
+    Event& Push(Event::Kind kind, int line);
     struct RawAttribute {
         const xmlChar* local;
         const xmlChar* prefix;
@@ -162,6 +167,9 @@ private:
     void Feed();         // one more chunk to the parser
     void Compact();
     void Open(const Event& e);
+    Element& Record(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int line);  // opens depth_ + 1
+    void Close();  // of the element at depth_
+    void TooLong();
 
     const ReadLimits& limits_;
     std::string_view xml_;
@@ -178,6 +186,9 @@ private:
     std::vector<const xmlChar*> open_;  // names of the elements open in the parser
     size_t elements_ = 0;
     std::optional<ESOAPReadError> error_;
+    size_t run_ = 0;  // bytes of the text node being parsed, when they go straight to sink_
+    DocumentText* sink_ = nullptr;  // the document part the parser writes into, without events
+    int sink_depth_ = 0;            // its root's depth
 
     // Reader side.
     size_t next_ = 0;  // in events_
