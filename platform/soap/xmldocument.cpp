@@ -535,6 +535,11 @@ bool Pull::Advance() {
         type_ = 0;
         return false;
     }
+    Take(true);
+    return true;
+}
+
+void Pull::Take(bool look_ahead) {
     const Event& e = events_[next_++];
     switch (e.kind) {
         case Event::kStart:
@@ -543,8 +548,9 @@ bool Pull::Advance() {
             // An element whose end follows at once is empty: the reader never stands on its end tag.
             if (e.empty) {
                 empty_ = close_ = true;
-                return true;
+                return;
             }
+            if (!look_ahead) return;
             if (next_ == events_.size() && !finished_) {
                 Compact();
                 do Feed();
@@ -554,24 +560,24 @@ bool Pull::Advance() {
                 ++next_;
                 empty_ = close_ = true;
             }
-            return true;
+            return;
         case Event::kEnd:
             type_ = XML_READER_TYPE_END_ELEMENT;
             close_ = true;
-            return true;
+            return;
         case Event::kText:
             type_ = XML_READER_TYPE_TEXT;
             value_ = std::string_view(arena_).substr(e.begin, e.size);
-            return true;
+            return;
         case Event::kComment:
             type_ = XML_READER_TYPE_COMMENT;
             value_ = std::string_view(arena_).substr(e.begin, e.size);
-            return true;
+            return;
         case Event::kPI:
             type_ = XML_READER_TYPE_PROCESSING_INSTRUCTION;
             target_ = Str(e.name);
             value_ = std::string_view(arena_).substr(e.begin, e.size);
-            return true;
+            return;
         case Event::kError: break;
     }
     throw *error_;
@@ -632,9 +638,12 @@ std::shared_ptr<XMLDocument> Pull::Document() {
         return d;
     }
     const int base = depth_;
-    // What the parser has queued already comes through the queue.
+    // What the parser has queued already comes through the queue; an element whose end is not
+    // queued yet is closed as empty or not when its end arrives.
     while (Ready()) {
-        Advance();
+        if (close_) Close(), close_ = false;
+        empty_ = false;
+        Take(false);
         switch (type_) {
             case XML_READER_TYPE_ELEMENT:
                 text.Start(*Node(), false);

@@ -165,6 +165,8 @@ private:
     int ParserLine() const;
     bool Ready() const;  // the next event is complete
     void Feed();         // one more chunk to the parser
+    // Moves to the next queued event; `look_ahead`: parses on to tell whether an element is empty.
+    void Take(bool look_ahead);
     void Compact();
     void Open(const Event& e);
     Element& Record(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int line);  // opens depth_ + 1

@@ -29,6 +29,13 @@ protected:
     }
 };
 
+// `doc` with a comment of `pad` bytes first in its root; as it is when the root is empty.
+std::string Padded(const std::string& doc, size_t pad) {
+    const size_t open = doc.find('>');
+    if (pad == 0 || doc[open - 1] == '/') return doc;
+    return doc.substr(0, open + 1) + "<!--" + std::string(pad, '.') + "-->" + doc.substr(open + 1);
+}
+
 const char* const kSchema =
     "<xs:schema id=\"NewDataSet\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
     "xmlns:msdata=\"urn:schemas-microsoft-com:xml-msdata\"><xs:element name=\"NewDataSet\" msdata:IsDataSet=\"true\">"
@@ -209,14 +216,20 @@ TEST_F(TripMonitoring, SchemaTextIsWrittenOutAsItIsRead) {
          "<schema><n:t xmlns:n=\"urn:a&#38;b\"/><d:t/></schema>",
          "<schema xmlns:d=\"urn:d&amp;e\"><n:t xmlns:n=\"urn:a&amp;b\"/><d:t/></schema>"},
     };
+    // The parser takes the message a piece at a time: each case is also read with a comment first
+    // in the schema that grows byte by byte, so that a piece ends at every place of the case in turn.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", c.in));
-        const soap::IXMLDocument& schema = r->ReturnDataset()->schema();
-        ASSERT_NE(schema, nullptr);
-        EXPECT_EQ(schema->XML(), c.out);
-        // The text is a document of its own that reads back as itself.
-        EXPECT_EQ(soap::XMLDocument::LoadXML(schema->XML())->XML(), c.out);
+        for (size_t pad = 0; pad < 4200; pad = pad ? pad + 1 : 4000) {
+            SCOPED_TRACE("behind a comment of " + std::to_string(pad) + " bytes");
+            auto r = soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", Padded(c.in, pad)));
+            const soap::IXMLDocument& schema = r->ReturnDataset()->schema();
+            ASSERT_NE(schema, nullptr);
+            const std::string out = Padded(c.out, pad);
+            ASSERT_EQ(schema->XML(), out);
+            // The text is a document of its own that reads back as itself.
+            ASSERT_EQ(soap::XMLDocument::LoadXML(schema->XML())->XML(), out);
+        }
     }
 
     // The limits hold inside the schema as it is read.
@@ -234,11 +247,17 @@ TEST_F(TripMonitoring, SchemaTextIsWrittenOutAsItIsRead) {
     };
     for (const Refusal& c : refusals) {
         SCOPED_TRACE(c.in);
-        try {
-            (void)soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", c.in), limits);
-            ADD_FAILURE() << "read";
-        } catch (const soap::ESOAPReadError& e) {
-            EXPECT_EQ(std::string(e.what()).find(c.error), 0u) << e.what();
+        for (size_t pad = 0; pad < 4200; pad = pad ? pad + 1 : 4000) {
+            try {
+                (void)soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", Padded(c.in, pad)), limits);
+                ADD_FAILURE() << "read behind a comment of " << pad << " bytes";
+                break;
+            } catch (const soap::ESOAPReadError& e) {
+                if (std::string(e.what()).find(c.error) != 0) {
+                    ADD_FAILURE() << e.what() << " behind a comment of " << pad << " bytes";
+                    break;
+                }
+            }
         }
     }
     // The depth counts on inside the schema: result 1, data set 2, schema 3.
