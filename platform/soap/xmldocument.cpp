@@ -205,16 +205,23 @@ private:
             if (Str(*it) == prefix) return true;
         return false;
     }
+    // A name's prefix comes from the parser's dictionary, as the declared ones do: one string each.
+    bool InnerName(const xmlChar* prefix) const {
+        for (auto it = inner_.rbegin(); it != inner_.rend(); ++it)
+            if (*it == prefix) return true;
+        return false;
+    }
+    // A namespace taken from outside, unless declared inside (the caller has checked that).
     void Outer(const xmlChar* prefix, const xmlChar* href) {
         const std::string_view p = Str(prefix);
-        if (p == "xml" || Inner(p)) return;
+        if (p == "xml") return;
         for (auto& o : outer_)
             if (o.first == p) return;
         outer_.emplace_back(std::string(p), std::string(Str(href)));
     }
     void QName(const xmlChar* prefix, const xmlChar* uri, const xmlChar* local) {
         if (uri) {
-            Outer(prefix, uri);
+            if (!InnerName(prefix)) Outer(prefix, uri);
             if (prefix) out_ += reinterpret_cast<const char*>(prefix), out_ += ':';
         }
         out_ += reinterpret_cast<const char*>(local);
@@ -224,12 +231,15 @@ private:
         if (prefix) to += ':', to += reinterpret_cast<const char*>(prefix);
         to += '=';
         // libxml2 keeps every '&' of a namespace name as "&#38;" (and nothing else so): back to '&'.
-        std::string uri(Str(href));
+        const std::string_view name = Str(href);
+        if (name.find('&') == std::string_view::npos) return Quoted(to, name);
+        std::string uri(name);
         for (size_t at = 0; (at = uri.find("&#38;", at)) != std::string::npos; ++at) uri.replace(at, 5, "&");
         Quoted(to, uri);
     }
     // Prefixes that an attribute value uses as a qualified name come along from outside too.
     void ValuePrefixes(std::string_view v) {
+        if (v.find(':') == std::string_view::npos) return;
         for (size_t i = 0; i < v.size();) {
             while (i < v.size() && std::isspace(static_cast<unsigned char>(v[i]))) ++i;
             size_t j = i;
