@@ -132,6 +132,15 @@ void ThrowMalformed(const ErrorTrap& trap, const char* element) {
                          name, trap.Line());
 }
 
+// `v` with each "&#38;" (libxml2's form of an '&' it was not asked to substitute) back as '&'.
+void AppendDecoded(std::string& to, std::string_view v) {
+    for (size_t at; (at = v.find("&#38;")) != std::string_view::npos; v.remove_prefix(at + 5)) {
+        to.append(v.data(), at);
+        to += '&';
+    }
+    to.append(v.data(), v.size());
+}
+
 // Writes a document's nodes as text while the reader passes them, keeping track of the namespace
 // declarations made inside it so that only the ones taken from outside go onto its root.
 class DocumentText {
@@ -233,8 +242,8 @@ private:
         // libxml2 keeps every '&' of a namespace name as "&#38;" (and nothing else so): back to '&'.
         const std::string_view name = Str(href);
         if (name.find('&') == std::string_view::npos) return Quoted(to, name);
-        std::string uri(name);
-        for (size_t at = 0; (at = uri.find("&#38;", at)) != std::string::npos; ++at) uri.replace(at, 5, "&");
+        std::string uri;
+        AppendDecoded(uri, name);
         Quoted(to, uri);
     }
     // Prefixes that an attribute value uses as a qualified name come along from outside too.
@@ -351,9 +360,7 @@ void Pull::OnEntity(void* self, const xmlChar* name, int, const xmlChar*, const 
 
 // Without entity substitution libxml2 hands an '&' of an attribute value over as "&#38;".
 void AppendValue(std::string& to, const xmlChar* begin, const xmlChar* end) {
-    const size_t from = to.size();
-    to.append(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
-    for (size_t at = from; (at = to.find("&#38;", at)) != std::string::npos; ++at) to.replace(at, 5, "&");
+    AppendDecoded(to, std::string_view(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin)));
 }
 
 void Pull::OnStart(void* self, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int nb_namespaces,
