@@ -178,11 +178,24 @@ void PrintRatios() {
         xmlFreeDoc(doc);
     }, reps);
     std::printf("write %d-item record: ours %.3f ms, libxml2 tree %.3f ms, ratio %.2f (target >= 0.5)\n", kItems, wo * 1e3, wl * 1e3, wl / wo);
-    std::printf("read  %d-item record: ours %.3f ms, libxml2 parse %.3f ms, ratio %.2f (target >= 0.5)\n", kItems, ro * 1e3, rl * 1e3, rl / ro);
+    std::printf("read  %d-item record, untuned allocator: ours %.3f ms, libxml2 parse %.3f ms, ratio %.2f (target >= 0.5)\n", kItems,
+                ro * 1e3, rl * 1e3, rl / ro);
+}
+
+// The peak memory of a read of `xml` in a child process, with the message itself, per byte of it.
+template <class Result>
+double PeakPerInputByte(const std::string& xml) {
+    const relp_test::ChildRead out = relp_test::ReadInChild([&] {
+        (void)soap::ReadXmlAs<Result>(xml);
+        return std::string();
+    });
+    if (!out.exited) return -1;
+    return (static_cast<double>(out.extra_kb) * 1024 + static_cast<double>(xml.size())) / static_cast<double>(xml.size());
 }
 
 // Generated messages of 1, 8 and 60 MB, their bulk in a list or in a schema part: our read (or
-// refusal) of each kind against libxml2's plain parse of the valid cargo message of the same size.
+// refusal) of each kind against libxml2's plain parse of the valid cargo message of the same size,
+// and the read's peak memory.
 void PrintSizedRatios() {
     static const char* const kKinds[] = {"valid seals", "unknown elements", "root attributes", "root namespaces"};
     for (size_t mb : {1u, 8u, 60u}) {
@@ -203,8 +216,9 @@ void PrintSizedRatios() {
                 } catch (const soap::ESOAPReadError&) {
                 }
             }, reps);
-            std::printf("%2zu MB %-16s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3)\n", mb,
-                        kKinds[kind], ours * 1e3, plain * 1e3, ours / plain);
+            std::printf("%2zu MB %-17s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3); "
+                        "peak %.2fx the input (target <= 4)\n",
+                        mb, kKinds[kind], ours * 1e3, plain * 1e3, ours / plain, PeakPerInputByte<CargaIntegracao2>(xml));
         }
         // The bulk in a data set's schema part, kept as a document of its own.
         static const char* const kSchemaKinds[] = {"schema valid", "schema unknown", "schema attributes", "schema namespaces"};
@@ -223,8 +237,10 @@ void PrintSizedRatios() {
                 xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
                 xmlFreeDoc(doc);
             }, reps);
-            std::printf("%2zu MB %-17s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3)", mb,
-                        kSchemaKinds[kind], ours * 1e3, plain * 1e3, ours / plain);
+            std::printf("%2zu MB %-17s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3); "
+                        "peak %.2fx the input (target <= 4)",
+                        mb, kSchemaKinds[kind], ours * 1e3, plain * 1e3, ours / plain,
+                        PeakPerInputByte<contracts::WSIntegracaoRavex::sgrAdicionarProgramacaoResult>(xml));
             if (same > 0) std::printf("; libxml2 on this document %8.2f ms", same * 1e3);
             std::printf("\n");
         }
