@@ -44,7 +44,7 @@ ErrorTrap::~ErrorTrap() {
     xmlSetGenericErrorFunc(previous_generic_context_, previous_generic_);
 }
 
-// Unstructured notes (the text reader's "encoder error") add nothing the structured error lacks.
+// Unstructured notes (an encoder's "encoder error") add nothing the structured error lacks.
 void ErrorTrap::Generic(void*, const char*, ...) {}
 
 void ErrorTrap::Handler(void* self, xmlError* e) { static_cast<ErrorTrap*>(self)->Record(e); }

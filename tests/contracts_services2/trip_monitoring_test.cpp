@@ -236,20 +236,26 @@ TEST_F(TripMonitoring, SchemaTextIsWrittenOutAsItIsRead) {
     soap::ReadLimits limits;
     limits.max_text = 8;
     limits.max_elements = 6;
+    // The depth counts on inside the schema: result 1, data set 2, schema 3.
+    soap::ReadLimits shallow;
+    shallow.max_depth = 5;
+    EXPECT_NE(soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", "<schema><a><b/></a><a><b/></a></schema>"), shallow), nullptr);
     struct Refusal {
         std::string in;
+        const soap::ReadLimits& limits;
         const char* error;
     };
     const Refusal refusals[] = {
-        {"<schema><t>123456789</t></schema>", "Texto excede o tamanho máximo no elemento <t>"},
-        {"<schema><t/><t/><t/></schema>", "Quantidade máxima de elementos excedida no elemento <t>"},
-        {"<schema></t>", "XML malformado"},
+        {"<schema><t>123456789</t></schema>", limits, "Texto excede o tamanho máximo no elemento <t>"},
+        {"<schema><t/><t/><t/></schema>", limits, "Quantidade máxima de elementos excedida no elemento <t>"},
+        {"<schema></t>", limits, "XML malformado"},
+        {"<schema><a><b/></a><a><b><c/></b></a></schema>", shallow, "Profundidade máxima excedida no elemento <c>"},
     };
     for (const Refusal& c : refusals) {
         SCOPED_TRACE(c.in);
         for (size_t pad = 0; pad < 4200; pad = pad ? pad + 1 : 4000) {
             try {
-                (void)soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", Padded(c.in, pad)), limits);
+                (void)soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", Padded(c.in, pad)), c.limits);
                 ADD_FAILURE() << "read behind a comment of " << pad << " bytes";
                 break;
             } catch (const soap::ESOAPReadError& e) {
@@ -259,17 +265,6 @@ TEST_F(TripMonitoring, SchemaTextIsWrittenOutAsItIsRead) {
                 }
             }
         }
-    }
-    // The depth counts on inside the schema: result 1, data set 2, schema 3.
-    soap::ReadLimits shallow;
-    shallow.max_depth = 5;
-    EXPECT_NE(soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", "<schema><a><b/></a><a><b/></a></schema>"), shallow), nullptr);
-    try {
-        (void)soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(
-            Result("sgrAdicionarProgramacaoResult", "<schema><a><b/></a><a><b><c/></b></a></schema>"), shallow);
-        ADD_FAILURE() << "read";
-    } catch (const soap::ESOAPReadError& e) {
-        EXPECT_EQ(std::string(e.what()).find("Profundidade máxima excedida no elemento <c>"), 0u) << e.what();
     }
 }
 
