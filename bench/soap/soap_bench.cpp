@@ -25,6 +25,13 @@ using namespace contracts::cargo;
 
 constexpr int kItems = 1000;
 
+// `prefix` and the number: appended, as GCC's -O3 misreads a prefix inserted before a number's text.
+std::string Numbered(const char* prefix, int i) {
+    std::string s = prefix;
+    s += std::to_string(i);
+    return s;
+}
+
 std::unique_ptr<CargaIntegracao2> LargeRecord() {
     auto c = std::make_unique<CargaIntegracao2>();
     c->SetAdicional1("Carga de teste");
@@ -34,16 +41,16 @@ std::unique_ptr<CargaIntegracao2> LargeRecord() {
     std::vector<std::string> lacres;
     for (int i = 0; i < kItems; ++i) {
         auto p = std::make_unique<Produto3>();
-        p->SetCodigoProduto("P" + std::to_string(i));
+        p->SetCodigoProduto(Numbered("P", i));
         p->SetCodigoNCM("12345678");
         p->SetCodigo(i);
         (void)p->SetQuantidade(soap::TXSDecimal::FromXSText("10.125"));
         produtos.push_back(std::move(p));
         auto m = std::make_unique<Motorista6>();
-        m->SetCPF("000.000.000-" + std::to_string(i % 100));
+        m->SetCPF(Numbered("000.000.000-", i % 100));
         m->SetCodigo(i);
         motoristas.push_back(std::move(m));
-        lacres.push_back("L" + std::to_string(i));
+        lacres.push_back(Numbered("L", i));
     }
     (void)c->SetProdutos(std::move(produtos));
     (void)c->SetMotoristas(std::move(motoristas));
