@@ -205,19 +205,23 @@ double PeakPerInputByte(const std::string& xml) {
 // and the read's peak memory.
 void PrintSizedRatios() {
     static const char* const kKinds[] = {"valid seals", "unknown elements", "root attributes", "root namespaces"};
+    static const char* const kSchemaKinds[] = {"schema valid", "schema unknown", "schema attributes", "schema namespaces"};
+    static std::string benign, xml;
+    // The baseline is taken again before each kind, so that a change of the machine's load between
+    // the kinds moves both figures of a ratio alike. Runs of one kind follow each other: the heap
+    // stays as that kind leaves it (a tree parse right after a read of ours costs it several times more).
+    const auto plain = [] {
+        xmlDocPtr doc = xmlReadMemory(benign.data(), static_cast<int>(benign.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+        xmlFreeDoc(doc);
+    };
     for (size_t mb : {1u, 8u, 60u}) {
-        static std::string benign;
         size_t items = 0;
         benign = relp_test::SizedCargo(mb << 20, relp_test::kValidSeals, items);
         const int reps = mb >= 60 ? 3 : mb >= 8 ? 7 : 15;
-        double plain = Seconds([] {
-            xmlDocPtr doc = xmlReadMemory(benign.data(), static_cast<int>(benign.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
-            xmlFreeDoc(doc);
-        }, reps);
         for (int kind = 0; kind < 4; ++kind) {
-            static std::string xml;
             xml = relp_test::SizedCargo(mb << 20, kind, items);
-            double ours = Seconds([] {
+            const double base = Seconds(plain, reps);
+            const double ours = Seconds([] {
                 try {
                     benchmark::DoNotOptimize(soap::ReadXmlAs<CargaIntegracao2>(xml));
                 } catch (const soap::ESOAPReadError&) {
@@ -225,14 +229,13 @@ void PrintSizedRatios() {
             }, reps);
             std::printf("%2zu MB %-17s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3); "
                         "peak %.2fx the input (target <= 4)\n",
-                        mb, kKinds[kind], ours * 1e3, plain * 1e3, ours / plain, PeakPerInputByte<CargaIntegracao2>(xml));
+                        mb, kKinds[kind], ours * 1e3, base * 1e3, ours / base, PeakPerInputByte<CargaIntegracao2>(xml));
         }
         // The bulk in a data set's schema part, kept as a document of its own.
-        static const char* const kSchemaKinds[] = {"schema valid", "schema unknown", "schema attributes", "schema namespaces"};
         for (int kind = 0; kind < 4; ++kind) {
-            static std::string xml;
             xml = relp_test::SizedSchemaResult(mb << 20, kind);
-            double ours = Seconds([] {
+            const double base = Seconds(plain, reps);
+            const double ours = Seconds([] {
                 try {
                     benchmark::DoNotOptimize(soap::ReadXmlAs<contracts::WSIntegracaoRavex::sgrAdicionarProgramacaoResult>(xml));
                 } catch (const soap::ESOAPReadError&) {
@@ -246,7 +249,7 @@ void PrintSizedRatios() {
             }, reps);
             std::printf("%2zu MB %-17s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3); "
                         "peak %.2fx the input (target <= 4)",
-                        mb, kSchemaKinds[kind], ours * 1e3, plain * 1e3, ours / plain,
+                        mb, kSchemaKinds[kind], ours * 1e3, base * 1e3, ours / base,
                         PeakPerInputByte<contracts::WSIntegracaoRavex::sgrAdicionarProgramacaoResult>(xml));
             if (same > 0) std::printf("; libxml2 on this document %8.2f ms", same * 1e3);
             std::printf("\n");
