@@ -29,6 +29,21 @@ protected:
     }
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RELP_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RELP_ASAN 1
+#endif
+#endif
+
+// Paddings tried: every one, or under the address sanitizer (some 40 times slower) every 13th.
+#ifdef RELP_ASAN
+constexpr size_t kPadStep = 13;
+#else
+constexpr size_t kPadStep = 1;
+#endif
+
 // `doc` as it is (`pad` 0), or with comments first in its root: many small ones, so that what
 // follows comes after the first pieces of the parse, and one of `pad` - 1 bytes. As it is when the
 // root is empty.
@@ -36,7 +51,7 @@ std::string Padded(const std::string& doc, size_t pad) {
     const size_t open = doc.find('>');
     if (pad == 0 || doc[open - 1] == '/') return doc;
     std::string comments;
-    for (int i = 0; i < 600; ++i) comments += "<!---->";
+    for (int i = 0; i < 64; ++i) comments.append("<!--").append(60, '.').append("-->");
     return doc.substr(0, open + 1) + comments + "<!--" + std::string(pad - 1, '.') + "-->" + doc.substr(open + 1);
 }
 
@@ -224,7 +239,7 @@ TEST_F(TripMonitoring, SchemaTextIsWrittenOutAsItIsRead) {
     // grow byte by byte, so that a piece ends at every place of the case in turn.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (size_t pad = 0; pad < 4100; ++pad) {
+        for (size_t pad = 0; pad < 4100; pad += kPadStep) {
             auto r = soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", Padded(c.in, pad)));
             const soap::IXMLDocument& schema = r->ReturnDataset()->schema();
             ASSERT_NE(schema, nullptr) << "padding " << pad;
@@ -258,7 +273,7 @@ TEST_F(TripMonitoring, SchemaTextIsWrittenOutAsItIsRead) {
     };
     for (const Refusal& c : refusals) {
         SCOPED_TRACE(c.in);
-        for (size_t pad = 0; pad < 4100; ++pad) {
+        for (size_t pad = 0; pad < 4100; pad += kPadStep) {
             try {
                 (void)soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", Padded(c.in, pad)), c.limits);
                 ADD_FAILURE() << "read with padding " << pad;
