@@ -16,14 +16,7 @@
 #include "platform/soap/settings.h"
 #include "services/WSIntegracaoRavex/WSIntegracaoRavex_types.h"
 #include "tests/contracts/sized_messages.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define RELP_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RELP_ASAN 1
-#endif
-#endif
+#include "tests/contracts/sanitizer.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "platform/soap/serializer.h"
 #include "platform/soap/settings.h"
 #include "services/WSIntegracaoRavex/WSIntegracaoRavex_types.h"
+#include "tests/contracts/sanitizer.h"
 
 namespace {
 
@@ -29,14 +30,6 @@ protected:
     }
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-#define RELP_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RELP_ASAN 1
-#endif
-#endif
-
 // Paddings tried: every one, or under the address sanitizer (some 40 times slower) every 13th.
 #ifdef RELP_ASAN
 constexpr size_t kPadStep = 13;
@@ -44,7 +37,7 @@ constexpr size_t kPadStep = 13;
 constexpr size_t kPadStep = 1;
 #endif
 
-// `doc` as it is (`pad` 0), or with comments first in its root: many small ones, so that what
+// `doc` as it is (`pad` 0), or with comments first in its root: a run of short ones, so that what
 // follows comes after the first pieces of the parse, and one of `pad` - 1 bytes. As it is when the
 // root is empty.
 std::string Padded(const std::string& doc, size_t pad) {
