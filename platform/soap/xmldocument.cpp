@@ -124,13 +124,15 @@ void PreScan(std::string_view xml, const ReadLimits& limits) {
     }
 }
 
-void ThrowMalformed(const ErrorTrap& trap, const char* element) {
-    std::string name = element ? element : "";
-    throw ESOAPReadError("XML malformado na linha " + std::to_string(trap.Line()) +
+ESOAPReadError Malformed(const ErrorTrap& trap, std::string_view element) {
+    const std::string name(element);
+    return ESOAPReadError("XML malformado na linha " + std::to_string(trap.Line()) +
                              (name.empty() ? "" : " (elemento <" + name + ">)") + ": " +
                              (trap.HasError() ? trap.Message() : std::string("erro desconhecido")),
                          name, trap.Line());
 }
+
+namespace {
 
 // `v` with each "&#38;" (libxml2's form of an '&' it was not asked to substitute) back as '&'.
 void AppendDecoded(std::string& to, std::string_view v) {
@@ -140,6 +142,13 @@ void AppendDecoded(std::string& to, std::string_view v) {
     }
     to.append(v.data(), v.size());
 }
+
+// An attribute value as the parser hands it over: without entity substitution, an '&' comes as "&#38;".
+void AppendValue(std::string& to, const xmlChar* begin, const xmlChar* end) {
+    AppendDecoded(to, std::string_view(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin)));
+}
+
+}  // namespace
 
 // Writes a document's nodes as text while the reader passes them, keeping track of the namespace
 // declarations made inside it so that only the ones taken from outside go onto its root.
@@ -336,12 +345,7 @@ void Pull::Stop(ESOAPReadError error) {
 }
 
 void Pull::StopMalformed() {
-    const std::string name(open_.empty() ? std::string_view() : Str(open_.back()));
-    try {
-        ThrowMalformed(trap_, name.empty() ? nullptr : name.c_str());
-    } catch (ESOAPReadError& e) {
-        Stop(std::move(e));
-    }
+    Stop(detail::Malformed(trap_, open_.empty() ? std::string_view() : Str(open_.back())));
 }
 
 void Pull::OnError(void* self, xmlError* error) {
@@ -356,11 +360,6 @@ void Pull::OnSubset(void* self, const xmlChar*, const xmlChar*, const xmlChar*) 
 
 void Pull::OnEntity(void* self, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
     OnSubset(self, name, nullptr, nullptr);
-}
-
-// Without entity substitution libxml2 hands an '&' of an attribute value over as "&#38;".
-void AppendValue(std::string& to, const xmlChar* begin, const xmlChar* end) {
-    AppendDecoded(to, std::string_view(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin)));
 }
 
 void Pull::OnStart(void* self, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int nb_namespaces,
@@ -626,7 +625,7 @@ const Element* Pull::Root() {
 
 void Pull::Malformed() {
     const Element* n = Node();
-    ThrowMalformed(trap_, n ? reinterpret_cast<const char*>(n->name) : nullptr);
+    throw detail::Malformed(trap_, n ? Str(n->name) : std::string_view());
 }
 
 void Pull::Fail(const std::string& what, const Element* node) {

@@ -56,7 +56,7 @@ private:
 void PreScan(std::string_view xml, const ReadLimits& limits);
 
 // The error of a message that is not well-formed, in the runtime's words.
-[[noreturn]] void ThrowMalformed(const ErrorTrap& trap, const char* element);
+ESOAPReadError Malformed(const ErrorTrap& trap, std::string_view element);
 
 inline std::string_view Str(const xmlChar* s) {
     return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
