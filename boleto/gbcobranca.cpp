@@ -69,7 +69,7 @@ void TgbContaBancaria::Assign(const TgbContaBancaria& o) {
 }
 
 std::shared_ptr<TgbContaBancaria> TgbContaBancaria::Clonar() const {
-    auto c = std::make_shared<TgbContaBancaria>();
+    auto c = reserva::Compartilhado<TgbContaBancaria>();
     c->Assign(*this);
     c->BancoCorrespondente = BancoCorrespondente;
     c->CodigoAgenciaCorrespondente = CodigoAgenciaCorrespondente;
@@ -98,13 +98,13 @@ void TgbPessoa::CopiarTudo(const TgbPessoa& o) {
 }
 
 std::shared_ptr<TgbPessoa> TgbPessoa::Clonar() const {
-    auto p = std::make_shared<TgbPessoa>();
+    auto p = reserva::Compartilhado<TgbPessoa>();
     p->CopiarTudo(*this);
     return p;
 }
 
 std::shared_ptr<TgbCedente> TgbCedente::Clonar() const {
-    auto c = std::make_shared<TgbCedente>();
+    auto c = reserva::Compartilhado<TgbCedente>();
     c->CopiarTudo(*this);
     c->CopiarValoresCedente(*this);
     c->IdentificacaoEmpresa = IdentificacaoEmpresa;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "boleto/codbar.h"
+#include "boleto/reserva.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/variant.h"
@@ -76,11 +77,11 @@ template <class T>
 class Parte {
 public:
     const T& Ler() const {
-        if (!p_) p_ = std::make_shared<T>();
+        if (!p_) p_ = reserva::Compartilhado<T>();
         return *p_;
     }
     T& Escrever() {
-        if (!p_) p_ = std::make_shared<T>();
+        if (!p_) p_ = reserva::Compartilhado<T>();
         else if (p_.use_count() > 1) p_ = p_->Clonar();
         return *p_;
     }
@@ -141,7 +142,7 @@ public:
     void SetCEP(std::string_view v);
 
     void Assign(const TgbEndereco& AEndereco);
-    std::shared_ptr<TgbEndereco> Clonar() const { return std::make_shared<TgbEndereco>(*this); }
+    std::shared_ptr<TgbEndereco> Clonar() const { return reserva::Compartilhado<TgbEndereco>(*this); }
 
 private:
     std::string estado_, cep_;
@@ -237,6 +238,9 @@ public:
     virtual ~TgbTitulo();
     TgbTitulo(const TgbTitulo&) = delete;
     TgbTitulo& operator=(const TgbTitulo&) = delete;
+    // Slips are made by the hundred thousand from one file: their memory comes from the reserve.
+    static void* operator new(std::size_t n) { return reserva::Alocar(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { reserva::Liberar(p, n); }
 
     TTipoOcorrencia TipoOcorrencia = toRemessaRegistrar;
     std::string OcorrenciaOriginal, MotivoRejeicaoComando;
@@ -326,7 +330,7 @@ public:
 private:
     void ChecarIndice(int Index, bool paraInserir) const;
     static void ChecarTitulo(const TgbTitulo* ATitulo);
-    std::vector<std::unique_ptr<TgbTitulo>> itens_;
+    std::vector<std::unique_ptr<TgbTitulo>, reserva::AlocadorPaginas<std::unique_ptr<TgbTitulo>>> itens_;
 };
 
 class TgbCobranca {

@@ -2,19 +2,14 @@
 #include "boleto/files/arquivo_texto.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <new>
 
 namespace boleto::arquivos {
 namespace {
@@ -142,7 +137,9 @@ void LinhasArquivo::Adicionar(std::string_view linha, bool cp1252, bool ascii) {
 void LinhasArquivo::Dividir(std::string_view texto, bool cp1252) {
     const char* p = texto.data();
     const char* const fim = p + texto.size();
-    linhas_.reserve(texto.size() / 242 + 1);
+    // Bank files have lines of one width: the first one tells how many there are.
+    const auto* primeira = static_cast<const char*>(std::memchr(p, '\n', texto.size()));
+    linhas_.reserve(primeira ? texto.size() / static_cast<std::size_t>(primeira - p + 1) + 1 : 1);
     while (p < fim) {
         const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fim - p)));
         const char* e = lf ? lf : fim;
@@ -169,94 +166,22 @@ void LinhasArquivo::Dividir(std::string_view texto, bool cp1252) {
 
 namespace {
 
-std::size_t TamanhoPagina() {
-    static const std::size_t p = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return p;
-}
-
-// Anonymous pages for n bytes (at least one page).
-char* NovasPaginas(std::size_t n) {
-    void* m = ::mmap(nullptr, std::max<std::size_t>(n, 1), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<char*>(m);
-}
-
-// A mapped file that another process truncates meanwhile would fault its reader with SIGBUS.
-// The pages of a mapped return file are listed here; a fault inside one of them gets a page of
-// zeros in place of the lost one and marks the file as cut, so the read ends in an error instead
-// of a crash. Faults elsewhere go to the handler that was there before.
-struct MapaVigiado {
-    std::atomic<const char*> inicio{nullptr};
-    std::atomic<std::size_t> tamanho{0};
-    std::atomic<bool>* cortado = nullptr;
-};
-constexpr int kMapasVigiados = 64;
-MapaVigiado gMapas[kMapasVigiados];
-std::mutex gMapasMutex;
-struct sigaction gAnterior {};
-
-void AoFaltarPagina(int sinal, siginfo_t* info, void* contexto) {
-    const char* a = static_cast<const char*>(info->si_addr);
-    for (MapaVigiado& m : gMapas) {
-        const char* ini = m.inicio.load(std::memory_order_acquire);
-        if (!ini || a < ini || a >= ini + m.tamanho.load(std::memory_order_relaxed)) continue;
-        const std::size_t pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        void* alvo = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(a) / pagina * pagina);
-        if (::mmap(alvo, pagina, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) break;
-        m.cortado->store(true, std::memory_order_relaxed);
-        return;
-    }
-    if (gAnterior.sa_flags & SA_SIGINFO) {
-        gAnterior.sa_sigaction(sinal, info, contexto);
-    } else if (gAnterior.sa_handler != SIG_DFL && gAnterior.sa_handler != SIG_IGN) {
-        gAnterior.sa_handler(sinal);
-    } else {
-        // Not ours: the fault repeats under the default action.
-        ::signal(SIGBUS, SIG_DFL);
-    }
-}
-
-// Lists a mapping (false when the list is full: the caller then reads the file instead).
-bool Vigiar(const char* p, std::size_t n, std::atomic<bool>* cortado) {
-    static std::once_flag instalado;
-    std::call_once(instalado, [] {
-        struct sigaction sa {};
-        sa.sa_sigaction = AoFaltarPagina;
-        sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(SIGBUS, &sa, &gAnterior);
-    });
-    std::lock_guard<std::mutex> g(gMapasMutex);
-    for (MapaVigiado& m : gMapas) {
-        if (m.inicio.load(std::memory_order_relaxed)) continue;
-        m.cortado = cortado;
-        m.tamanho.store(n, std::memory_order_relaxed);
-        m.inicio.store(p, std::memory_order_release);
-        return true;
-    }
-    return false;
-}
-
-void DeixarDeVigiar(const char* p) {
-    std::lock_guard<std::mutex> g(gMapasMutex);
-    for (MapaVigiado& m : gMapas)
-        if (m.inicio.load(std::memory_order_relaxed) == p) m.inicio.store(nullptr, std::memory_order_release);
-}
+// A buffer for n bytes (at least one).
+char* NovasPaginas(std::size_t n) { return static_cast<char*>(reserva::PaginasProntas(std::max<std::size_t>(n, 1))); }
 
 }  // namespace
 
 LinhasArquivo::Paginas::~Paginas() {
-    if (p && vigiado) DeixarDeVigiar(p);
-    if (p) ::munmap(p, std::max<std::size_t>(tamanho, 1));
+    if (p) reserva::LiberarPaginas(p, std::max<std::size_t>(tamanho, 1));
 }
 
 void LinhasArquivo::Descartar(int i) const {
     if (!buffer_ || i <= 0 || i > Count()) return;
     const char* inicio = linhas_[static_cast<std::size_t>(i - 1)].texto.data();
     if (inicio < buffer_->p || inicio >= buffer_->p + buffer_->tamanho) return;  // a re-encoded line
-    const std::size_t ate = static_cast<std::size_t>(inicio - buffer_->p) / TamanhoPagina() * TamanhoPagina();
+    const auto ate = static_cast<std::size_t>(inicio - buffer_->p);
     if (ate <= descartado_) return;
-    ::madvise(buffer_->p + descartado_, ate - descartado_, MADV_DONTNEED);
+    reserva::DevolverInicio(buffer_->p, buffer_->tamanho, ate);
     descartado_ = ate;
 }
 
@@ -265,43 +190,42 @@ LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
     if (fd < 0) throw rtl::EFileError("Não foi possível abrir o arquivo " + caminho);
     LinhasArquivo r;
     r.buffer_ = std::make_unique<Paginas>();
+    // The file is copied whole into memory of its own, sized by the file where the system tells
+    // it: the lines stay as read whatever happens to the file meanwhile, and the copy costs less
+    // than first touching each page of a mapping.
     struct stat st {};
-    std::size_t usado = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        // A regular file is mapped as it stands: its lines are views into the system's own copy.
-        void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (m != MAP_FAILED && !Vigiar(static_cast<char*>(m), static_cast<std::size_t>(st.st_size), &r.buffer_->cortado)) {
-            ::munmap(m, static_cast<std::size_t>(st.st_size));
-        } else if (m != MAP_FAILED) {
-            ::madvise(m, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
-            r.buffer_->p = static_cast<char*>(m);
-            r.buffer_->tamanho = usado = static_cast<std::size_t>(st.st_size);
-            r.buffer_->vigiado = true;
-        }
-    }
-    if (!r.buffer_->p) {
-        // Anything else (a pipe, a file the system will not map) is read into pages of our own.
-        std::size_t capacidade = kBlocoLeitura;
+    std::size_t capacidade = kBlocoLeitura, usado = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        capacidade = std::max(capacidade, static_cast<std::size_t>(st.st_size) + 1);
+    try {
         r.buffer_->p = NovasPaginas(capacidade);
-        r.buffer_->tamanho = capacidade;
-        while (true) {
-            if (usado == capacidade) {
-                auto maior = std::make_unique<Paginas>();
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    r.buffer_->tamanho = capacidade;
+    while (true) {
+        if (usado == capacidade) {
+            auto maior = std::make_unique<Paginas>();
+            try {
                 maior->p = NovasPaginas(capacidade * 2);
-                maior->tamanho = capacidade * 2;
-                std::memcpy(maior->p, r.buffer_->p, usado);
-                r.buffer_ = std::move(maior);
-                capacidade *= 2;
-            }
-            const ssize_t n = ::read(fd, r.buffer_->p + usado, capacidade - usado);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
+            } catch (...) {
                 ::close(fd);
-                throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
+                throw;
             }
-            if (n == 0) break;
-            usado += static_cast<std::size_t>(n);
+            maior->tamanho = capacidade * 2;
+            std::memcpy(maior->p, r.buffer_->p, usado);
+            r.buffer_ = std::move(maior);
+            capacidade *= 2;
         }
+        const ssize_t n = ::read(fd, r.buffer_->p + usado, capacidade - usado);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
+        }
+        if (n == 0) break;
+        usado += static_cast<std::size_t>(n);
     }
     ::close(fd);
     std::string_view v(r.buffer_->p, usado);
@@ -310,7 +234,7 @@ LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
         const std::string utf8 = Utf16ParaUtf8(v.substr(2), v[0] == '\xFE');
         auto convertido = std::make_unique<Paginas>();
         convertido->p = NovasPaginas(utf8.size());
-        convertido->tamanho = utf8.size();
+        convertido->tamanho = std::max<std::size_t>(utf8.size(), 1);
         std::memcpy(convertido->p, utf8.data(), utf8.size());
         r.buffer_ = std::move(convertido);
         r.Dividir(std::string_view(r.buffer_->p, utf8.size()), false);

@@ -2,13 +2,13 @@
 // through a temporary name in the target's folder; read with a byte-order mark honoured.
 #pragma once
 
-#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "boleto/reserva.h"
 #include "platform/rtl/string_list.h"
 
 namespace boleto::arquivos {
@@ -37,16 +37,12 @@ public:
     // them go back to the system, so a reader walking a large file never holds it twice (as
     // bytes and as slips). Those lines must not be read again.
     void Descartar(int i) const;
-    // Another process cut the file short while it was being read: the lost part read as zeros.
-    bool Cortado() const { return buffer_ && buffer_->cortado.load(std::memory_order_relaxed); }
 
 private:
     // The file's bytes in pages of their own, so the read part can be handed back.
     struct Paginas {
         char* p = nullptr;
         std::size_t tamanho = 0;
-        bool vigiado = false;              // a mapped file, listed for the truncation guard
-        std::atomic<bool> cortado{false};  // pages were lost to a truncation while mapped
         ~Paginas();
     };
     struct Linha {
@@ -59,7 +55,7 @@ private:
     std::unique_ptr<Paginas> buffer_;       // a move keeps the bytes in place
     mutable std::size_t descartado_ = 0;    // bytes from the start already handed back
     std::deque<std::string> convertidas_;   // lines that had to be re-encoded (deque: never relocated)
-    std::vector<Linha> linhas_;
+    std::vector<Linha, reserva::AlocadorPaginas<Linha>> linhas_;
 };
 
 // The file's lines as UTF-8 into a string list. Raises rtl::EFileError.

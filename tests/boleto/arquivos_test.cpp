@@ -707,26 +707,18 @@ TEST_F(ArquivosCnab, LinhasEntrePedacosDoArquivo) {
     }
 }
 
-// Another process cutting a return file short while it is held for reading must not crash the
-// reader: the lost part reads as zeros and the file tells it was cut. The file spans many pages so
-// that the cut takes whole pages away from under the lines already found.
-TEST_F(ArquivosCnab, ArquivoCortadoDuranteALeitura) {
+// Another process cutting a return file short while it is held for reading changes nothing in
+// the lines already read: they are the reader's own copy. The file spans many pages.
+TEST_F(ArquivosCnab, ArquivoCortadoDepoisDeLidoNaoMudaAsLinhas) {
     const std::string caminho = Caminho("cortado.ret");
     {
         std::ofstream out(caminho, std::ios::binary);
         for (int i = 0; i < 2000; ++i) out << std::string(398, static_cast<char>('A' + i % 26)) << "\r\n";
     }
-    const auto inteiro = boleto::arquivos::LinhasArquivo::Ler(caminho);
-    EXPECT_FALSE(inteiro.Cortado());
     const auto l = boleto::arquivos::LinhasArquivo::Ler(caminho);
     ASSERT_EQ(l.Count(), 2000);
     std::filesystem::resize_file(caminho, 400 * 10);
-    long letras = 0, zeros = 0;
-    for (int i = 0; i < l.Count(); ++i)
-        for (char ch : l[i]) (ch == '\0' ? zeros : letras) += 1;
-    EXPECT_TRUE(l.Cortado());
-    EXPECT_GE(letras, 10 * 398);  // the part still in the file reads as it was
-    EXPECT_GT(zeros, 0);
-    // A file re-read after the cut is whole again.
-    EXPECT_FALSE(boleto::arquivos::LinhasArquivo::Ler(caminho).Cortado());
+    for (int i = 0; i < l.Count(); ++i) ASSERT_EQ(l[i], std::string(398, static_cast<char>('A' + i % 26))) << i;
+    // Read again, the file is what is left of it.
+    EXPECT_EQ(boleto::arquivos::LinhasArquivo::Ler(caminho).Count(), 10);
 }
