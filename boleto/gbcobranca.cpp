@@ -2,6 +2,7 @@
 #include "boleto/gbcobranca.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -24,6 +25,21 @@ std::string CortarCaracteres(std::string_view v, std::size_t n) {
         ++k;
     }
     return std::string(v.substr(0, i));
+}
+
+// True when the n bytes are all '0'..'9'; eight at a time: every byte's high nibble is 3, and
+// still is with 6 added (which no byte of 0x30..0x3F carries out of).
+bool SoDigitos(const char* p, std::size_t n) {
+    constexpr uint64_t kAltos = 0xF0F0F0F0F0F0F0F0ull, kTres = 0x3030303030303030ull, kSeis = 0x0606060606060606ull;
+    uint64_t ruim = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        ruim |= ((w & kAltos) ^ kTres) | (((w + kSeis) & kAltos) ^ kTres);
+    }
+    for (; i < n; ++i) ruim |= static_cast<unsigned>(static_cast<unsigned char>(p[i]) - unsigned{'0'}) > 9;
+    return ruim == 0;
 }
 
 }  // namespace
@@ -131,6 +147,11 @@ void TgbCedente::Assign(const TgbCedente& o) {
     CopiarValoresCedente(o);
 }
 
+const rtl::TStringList& TgbTitulo::SemInstrucoes() {
+    static const rtl::TStringList vazia;
+    return vazia;
+}
+
 const std::string TgbTitulo::kLocalPagamentoPadrao = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";
 
 TgbTitulo::TgbTitulo() = default;
@@ -172,7 +193,7 @@ void TgbTitulo::Assign(const TgbTitulo& o) {
     ValorIOF = o.ValorIOF;
     ValorOutrasDespesas = o.ValorOutrasDespesas;
     ValorOutrosCreditos = o.ValorOutrosCreditos;
-    SetInstrucoes(o.instrucoes_);
+    SetInstrucoes(o.Instrucoes());
     EmissaoBoleto = o.EmissaoBoleto;
     DescontoAbatimento = o.DescontoAbatimento;
     ValorCobrado = o.ValorCobrado;
@@ -183,9 +204,11 @@ void TgbTitulo::Assign(const TgbTitulo& o) {
 }
 
 void TgbTitulo::SetInstrucoes(const rtl::TStringList& linhas) {
-    if (&linhas == &instrucoes_) return;
-    instrucoes_.Clear();
-    for (int i = 0; i < linhas.Count(); ++i) instrucoes_.Add(linhas[i]);
+    if (&linhas == instrucoes_.get()) return;
+    if (linhas.Count() == 0 && !instrucoes_) return;
+    rtl::TStringList& proprias = Instrucoes();
+    proprias.Clear();
+    for (int i = 0; i < linhas.Count(); ++i) proprias.Add(linhas[i]);
 }
 
 std::string TgbTitulo::CalcularDigitoNossoNumero() const { return DespacharDigitoNossoNumero(*this).Str(); }
@@ -212,15 +235,8 @@ std::unique_ptr<TgbCobCodBar> TgbTitulo::CodigoBarra() {
     const TextoBanco livre = DespacharCampoLivre(*this, chave, exibida);
     const std::string_view campo = livre.View();
     char junto[44];
-    bool digitos = campo.size() == 25;
-    if (digitos) {
-        unsigned ruim = 0;
-        for (std::size_t i = 0; i < 25; ++i) {
-            ruim |= static_cast<unsigned>(static_cast<unsigned char>(campo[i]) - unsigned{'0'}) > 9;
-            junto[18 + i] = campo[i];
-        }
-        digitos = ruim == 0;
-    }
+    const bool digitos = campo.size() == 25 && SoDigitos(campo.data(), 25);
+    if (digitos) std::memcpy(junto + 18, campo.data(), 25);
     if (!digitos)
         throw rtl::Exception(Mensagem("O campo livre do código de barras do banco %s não tem 25 dígitos", exibida));
 

@@ -107,17 +107,22 @@ private:
 class TextoPadrao {
 public:
     explicit TextoPadrao(const std::string& padrao) : p_(&padrao) {}
-    TextoPadrao(const TextoPadrao& o) : proprio_(o.proprio_), p_(o.Proprio() ? &proprio_ : o.p_) {}
+    TextoPadrao(const TextoPadrao& o)
+        : proprio_(o.proprio_ ? std::make_unique<std::string>(*o.proprio_) : nullptr),
+          p_(proprio_ ? proprio_.get() : o.p_) {}
     TextoPadrao& operator=(const TextoPadrao& o) {
-        if (this != &o) {
-            proprio_ = o.proprio_;
-            p_ = o.Proprio() ? &proprio_ : o.p_;
+        if (this == &o) return *this;
+        if (!o.proprio_) {
+            proprio_.reset();
+            p_ = o.p_;
+            return *this;
         }
-        return *this;
+        return *this = std::string(*o.proprio_);
     }
     TextoPadrao& operator=(std::string v) {
-        proprio_ = std::move(v);
-        p_ = &proprio_;
+        if (proprio_) *proprio_ = std::move(v);
+        else proprio_ = std::make_unique<std::string>(std::move(v));
+        p_ = proprio_.get();
         return *this;
     }
     const std::string& Texto() const { return *p_; }
@@ -126,8 +131,7 @@ public:
     friend bool operator==(const TextoPadrao& a, std::string_view b) { return a.Texto() == b; }
 
 private:
-    bool Proprio() const { return p_ == &proprio_; }
-    std::string proprio_;
+    std::unique_ptr<std::string> proprio_;
     const std::string* p_;
 };
 
@@ -270,9 +274,13 @@ public:
     Currency ValorDocumento, ValorDespesaCobranca, ValorAbatimento, ValorDesconto, ValorMoraJuros, ValorIOF,
         ValorOutrasDespesas, ValorOutrosCreditos;
 
-    // The owned instruction lines; assigning copies the lines.
-    const rtl::TStringList& Instrucoes() const { return instrucoes_; }
-    rtl::TStringList& Instrucoes() { return instrucoes_; }
+    // The owned instruction lines (made on first write; few return records bring any); assigning
+    // copies the lines.
+    const rtl::TStringList& Instrucoes() const { return instrucoes_ ? *instrucoes_ : SemInstrucoes(); }
+    rtl::TStringList& Instrucoes() {
+        if (!instrucoes_) instrucoes_ = std::make_unique<rtl::TStringList>();
+        return *instrucoes_;
+    }
     void SetInstrucoes(const rtl::TStringList& linhas);
 
     TEmissaoBoleto EmissaoBoleto = ebClienteEmite;
@@ -295,7 +303,8 @@ public:
 private:
     Parte<TgbCedente> cedente_;
     Parte<TgbPessoa> sacado_, avalista_;
-    rtl::TStringList instrucoes_;
+    static const rtl::TStringList& SemInstrucoes();
+    std::unique_ptr<rtl::TStringList> instrucoes_;
 };
 
 // The slips of a file; it owns them: removing, replacing or clearing an item destroys it.

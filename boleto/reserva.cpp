@@ -26,7 +26,7 @@ void Liberar(void* p, std::size_t) noexcept { ::operator delete(p); }
 std::size_t PedacosMantidos() { return 0; }
 void* PaginasProntas(std::size_t n) { return ::operator new(n ? n : 1); }
 void LiberarPaginas(void* p, std::size_t) noexcept { ::operator delete(p); }
-void DevolverInicio(void*, std::size_t, std::size_t) noexcept {}
+std::size_t DevolverInicio(void*, std::size_t, std::size_t desde, std::size_t) noexcept { return desde; }
 
 #else
 
@@ -202,11 +202,13 @@ void LiberarPaginas(void* p, std::size_t n) noexcept {
     else ::munmap(p, Arredondar(n));
 }
 
-void DevolverInicio(void* p, std::size_t n, std::size_t ate) noexcept {
-    if (n < kPaginasDesde) return;
+std::size_t DevolverInicio(void* p, std::size_t n, std::size_t desde, std::size_t ate) noexcept {
+    if (n < kPedaco) return desde;
     // Whole huge pages only: giving back part of one would split it.
     ate = ate / kPedaco * kPedaco;
-    if (ate > 0) ::madvise(p, ate, MADV_DONTNEED);
+    if (ate <= desde) return desde;
+    ::madvise(static_cast<char*>(p) + desde, ate - desde, MADV_DONTNEED);
+    return ate;
 }
 
 #endif

@@ -46,9 +46,10 @@ std::shared_ptr<T> Compartilhado(A&&... a) {
 // (the line table of a 100,000-slip file is megabytes); small ones come from operator new.
 void* PaginasProntas(std::size_t bytes);
 void LiberarPaginas(void* p, std::size_t bytes) noexcept;
-// The caller is done with the first `ate` bytes of an area of PaginasProntas: its whole huge
-// pages go back to the system (they then read as zeros).
-void DevolverInicio(void* p, std::size_t bytes, std::size_t ate) noexcept;
+// The caller is done with the first `ate` bytes of an area of PaginasProntas, of which the first
+// `desde` went back already: the whole huge pages between go back to the system (they then read
+// as zeros). Returns how far the area has now gone back.
+std::size_t DevolverInicio(void* p, std::size_t bytes, std::size_t desde, std::size_t ate) noexcept;
 
 template <class T>
 struct AlocadorPaginas {

@@ -2,7 +2,10 @@
 // UTF-8; Formatar counts and replaces whole characters, so its output is always plain ASCII.
 #include "boleto/rotinas.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -46,8 +49,37 @@ std::string Modulo10(std::string_view digitos) { return std::string(1, static_ca
 
 namespace {
 
+// Weights 2..Base from the right, repeating; 48 holds whole periods of both usual bases, so each
+// digit's weight is read from the table instead of carried from the digit before.
+template <int Base>
+constexpr std::array<unsigned char, 48> kPesos = [] {
+    std::array<unsigned char, 48> p{};
+    for (int i = 0; i < 48; ++i) p[static_cast<std::size_t>(i)] = static_cast<unsigned char>(2 + i % (Base - 1));
+    return p;
+}();
+
 template <int Base>
 int RestoPesos(std::string_view digitos, int base) {
+    if constexpr (Base > 0) {
+        static_assert(48 % (Base - 1) == 0);
+        const char* d = digitos.data();
+        const std::size_t n = digitos.size();
+        unsigned long long soma = 0;
+        unsigned ruim = 0;
+        for (std::size_t i = 0; i < n; i += 48) {
+            const std::size_t k = std::min<std::size_t>(48, n - i);
+            const char* fim = d + (n - i);  // this block's digits end here, counted from the right
+            unsigned parcial = 0;
+            for (std::size_t j = 0; j < k; ++j) {
+                const unsigned v = static_cast<unsigned char>(fim[-1 - static_cast<std::ptrdiff_t>(j)]) - unsigned{'0'};
+                ruim |= v > 9;
+                parcial += v * kPesos<Base>[j];
+            }
+            soma += parcial;
+        }
+        if (ruim) ErroNoTexto(digitos);
+        return static_cast<int>(soma % 11);
+    }
     const int b = Base > 0 ? Base : base;
     long long soma = 0;
     int peso = 2;

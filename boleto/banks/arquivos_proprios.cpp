@@ -131,7 +131,7 @@ bool LerRetorno400(const Banco& b, std::string_view layout, int iniNumero, TgbCo
         arquivos::LerRegistro("detalhe", linha, l);
         anterior = t.get();
         cob.Titulos().Add(std::move(t));
-        if (i % 16384 == 0) retorno.Descartar(i);
+        if (i % 4096 == 0) retorno.Descartar(i);
     }
     if (!completo) FaltaTrailer(cob);
     return true;
@@ -235,7 +235,7 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno)
             ++i;
         }
         cob.Titulos().Add(std::move(t));
-        if (i % 16384 < 2) retorno.Descartar(i);
+        if (i % 4096 < 2) retorno.Descartar(i);
     }
     if (!completo) FaltaTrailer(cob);
     return true;

@@ -179,10 +179,8 @@ void LinhasArquivo::Descartar(int i) const {
     if (!buffer_ || i <= 0 || i > Count()) return;
     const char* inicio = linhas_[static_cast<std::size_t>(i - 1)].texto.data();
     if (inicio < buffer_->p || inicio >= buffer_->p + buffer_->tamanho) return;  // a re-encoded line
-    const auto ate = static_cast<std::size_t>(inicio - buffer_->p);
-    if (ate <= descartado_) return;
-    reserva::DevolverInicio(buffer_->p, buffer_->tamanho, ate);
-    descartado_ = ate;
+    descartado_ = reserva::DevolverInicio(buffer_->p, buffer_->tamanho, descartado_,
+                                          static_cast<std::size_t>(inicio - buffer_->p));
 }
 
 LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
