@@ -2,7 +2,6 @@
 #include "boleto/gbcobranca.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -25,21 +24,6 @@ std::string CortarCaracteres(std::string_view v, std::size_t n) {
         ++k;
     }
     return std::string(v.substr(0, i));
-}
-
-// True when the n bytes are all '0'..'9'; eight at a time: every byte's high nibble is 3, and
-// still is with 6 added (which no byte of 0x30..0x3F carries out of).
-bool SoDigitos(const char* p, std::size_t n) {
-    constexpr uint64_t kAltos = 0xF0F0F0F0F0F0F0F0ull, kTres = 0x3030303030303030ull, kSeis = 0x0606060606060606ull;
-    uint64_t ruim = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        ruim |= ((w & kAltos) ^ kTres) | (((w + kSeis) & kAltos) ^ kTres);
-    }
-    for (; i < n; ++i) ruim |= static_cast<unsigned>(static_cast<unsigned char>(p[i]) - unsigned{'0'}) > 9;
-    return ruim == 0;
 }
 
 }  // namespace

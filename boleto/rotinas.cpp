@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,43 @@ int Modulo10Valor(std::string_view digitos) {
     }
     if (ruim) ErroNoTexto(digitos);
     return (10 - soma % 10) % 10;
+}
+
+// Every byte's high nibble is 3, and still is with 6 added (which no byte of 0x30..0x3F carries
+// out of): eight digits checked in one step.
+bool SoDigitos(const char* p, std::size_t n) {
+    constexpr uint64_t kAltos = 0xF0F0F0F0F0F0F0F0ull, kTres = 0x3030303030303030ull, kSeis = 0x0606060606060606ull;
+    uint64_t ruim = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        ruim |= ((w & kAltos) ^ kTres) | (((w + kSeis) & kAltos) ^ kTres);
+    }
+    for (; i < n; ++i) ruim |= static_cast<unsigned>(static_cast<unsigned char>(p[i]) - unsigned{'0'}) > 9;
+    return ruim == 0;
+}
+
+unsigned long long ValorDigitos(const char* p, std::size_t n) {
+    unsigned long long v = 0;
+    std::size_t i = 0;
+    for (; i < n % 8; ++i) v = v * 10 + static_cast<unsigned>(p[i] - '0');
+    // Eight digits at a time: pairs, then fours, then the eight combined by multiplication.
+    for (; i < n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            w = (w & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+            w = (w & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+            w = (w & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32;
+        } else {
+            uint64_t r = 0;
+            for (int k = 0; k < 8; ++k) r = r * 10 + static_cast<unsigned>(p[i + static_cast<std::size_t>(k)] - '0');
+            w = r;
+        }
+        v = v * 100000000ull + w;
+    }
+    return v;
 }
 
 std::string Modulo10(std::string_view digitos) { return std::string(1, static_cast<char>('0' + Modulo10Valor(digitos))); }

@@ -47,4 +47,9 @@ inline int DigitoDe(char c) {
     return static_cast<int>(d);
 }
 
+// True when the n bytes are all '0'..'9' (eight checked at a time).
+bool SoDigitos(const char* p, std::size_t n);
+// The value of n digits already checked by SoDigitos (n at most 19).
+unsigned long long ValorDigitos(const char* p, std::size_t n);
+
 }  // namespace boleto

@@ -122,11 +122,12 @@ bool LerRetorno400(const Banco& b, std::string_view layout, int iniNumero, TgbCo
     cabecalho.Cedente().ContaBancaria().Banco().SetCodigo(b.codigo);
     cabecalho.Cedente().Nome = empresa;
     const TgbTitulo* anterior = &cabecalho;
+    const bool itau = layout == "400itau";
     for (int i = 1; i < FimDosDetalhes(retorno, n, completo, 400); ++i) {
         const std::string_view linha = retorno[i];
         if (linha.empty() || linha[0] != '1') continue;
         auto t = NovoTitulo(*anterior);
-        if (layout == "400itau") t->Sacado().TipoInscricao = tiOutro;
+        if (itau) t->Sacado().TipoInscricao = tiOutro;
         Leitura l{cob, *t, i + 1, layout, retorno.Ascii(i)};
         arquivos::LerRegistro("detalhe", linha, l);
         anterior = t.get();
