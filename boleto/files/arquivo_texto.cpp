@@ -2,6 +2,7 @@
 #include "boleto/files/arquivo_texto.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,12 +135,15 @@ void LinhasArquivo::Adicionar(std::string_view linha, bool cp1252, bool ascii) {
 
 // Lines end at LF (found with memchr), at CR LF, or at a CR alone, as the bank files come from
 // every kind of system; a last line without its break still counts.
+// Bank files have lines of one width: the first one tells how many a file of `total` bytes holds.
+void LinhasArquivo::Reservar(std::string_view inicio, std::size_t total) {
+    const auto* primeira = static_cast<const char*>(std::memchr(inicio.data(), '\n', inicio.size()));
+    linhas_.reserve(primeira ? total / static_cast<std::size_t>(primeira - inicio.data() + 1) + 1 : 1);
+}
+
 void LinhasArquivo::Dividir(std::string_view texto, bool cp1252) {
     const char* p = texto.data();
     const char* const fim = p + texto.size();
-    // Bank files have lines of one width: the first one tells how many there are.
-    const auto* primeira = static_cast<const char*>(std::memchr(p, '\n', texto.size()));
-    linhas_.reserve(primeira ? texto.size() / static_cast<std::size_t>(primeira - p + 1) + 1 : 1);
     while (p < fim) {
         const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fim - p)));
         const char* e = lf ? lf : fim;
@@ -183,9 +187,20 @@ void LinhasArquivo::Descartar(int i) const {
                                           static_cast<std::size_t>(inicio - buffer_->p));
 }
 
+namespace {
+
+// Bytes read at a time: each piece is split into lines while it is still in the cache.
+constexpr std::size_t kPasso = std::size_t{256} << 10;
+
+}  // namespace
+
 LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw rtl::EFileError("Não foi possível abrir o arquivo " + caminho);
+    struct Fechar {
+        int fd;
+        ~Fechar() { ::close(fd); }
+    } fechar{fd};
     LinhasArquivo r;
     r.buffer_ = std::make_unique<Paginas>();
     // The file is copied whole into memory of its own, sized by the file where the system tells
@@ -195,52 +210,68 @@ LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
     std::size_t capacidade = kBlocoLeitura, usado = 0;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         capacidade = std::max(capacidade, static_cast<std::size_t>(st.st_size) + 1);
-    try {
-        r.buffer_->p = NovasPaginas(capacidade);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    r.buffer_->p = NovasPaginas(capacidade);
     r.buffer_->tamanho = capacidade;
+    // How the text is encoded, known from its first bytes: a byte-order mark, else Windows-1252.
+    enum { kIndefinido, kCp1252, kUtf8, kUtf16 } codificacao = kIndefinido;
+    std::size_t dividido = 0;  // bytes already split into lines
+    auto decidir = [&] {
+        const std::string_view v(r.buffer_->p, usado);
+        if (v.substr(0, 2) == "\xFF\xFE" || v.substr(0, 2) == "\xFE\xFF") {
+            codificacao = kUtf16;
+        } else if (v.substr(0, 3) == "\xEF\xBB\xBF") {
+            codificacao = kUtf8;
+            dividido = 3;
+        } else {
+            codificacao = kCp1252;
+        }
+        if (codificacao != kUtf16) r.Reservar(v.substr(dividido), static_cast<std::size_t>(st.st_size));
+    };
     while (true) {
         if (usado == capacidade) {
+            // The file grew while read: the lines found so far move with the bytes.
             auto maior = std::make_unique<Paginas>();
-            try {
-                maior->p = NovasPaginas(capacidade * 2);
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
+            maior->p = NovasPaginas(capacidade * 2);
             maior->tamanho = capacidade * 2;
             std::memcpy(maior->p, r.buffer_->p, usado);
+            for (Linha& l : r.linhas_)
+                if (l.texto.data() >= r.buffer_->p && l.texto.data() < r.buffer_->p + usado)
+                    l.texto = std::string_view(maior->p + (l.texto.data() - r.buffer_->p), l.texto.size());
             r.buffer_ = std::move(maior);
             capacidade *= 2;
         }
-        const ssize_t n = ::read(fd, r.buffer_->p + usado, capacidade - usado);
+        const ssize_t n = ::read(fd, r.buffer_->p + usado, std::min(capacidade - usado, kPasso));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
-        }
+        if (n < 0) throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
         if (n == 0) break;
         usado += static_cast<std::size_t>(n);
+        if (codificacao == kIndefinido && usado >= 3) decidir();
+        if (codificacao == kCp1252 || codificacao == kUtf8) {
+            // The whole lines read so far; the rest waits for its line break.
+            const char* ultima = static_cast<const char*>(::memrchr(r.buffer_->p + dividido, '\n', usado - dividido));
+            if (ultima) {
+                const auto ate = static_cast<std::size_t>(ultima - r.buffer_->p) + 1;
+                r.Dividir(std::string_view(r.buffer_->p + dividido, ate - dividido), codificacao == kCp1252);
+                dividido = ate;
+            }
+        }
     }
-    ::close(fd);
-    std::string_view v(r.buffer_->p, usado);
-    if (v.substr(0, 2) == "\xFF\xFE" || v.substr(0, 2) == "\xFE\xFF") {
+    if (codificacao == kIndefinido) decidir();
+    if (codificacao == kUtf16) {
         // Two-byte text is converted whole: it is never a bank's own format, only a re-saved file.
+        const std::string_view v(r.buffer_->p, usado);
         const std::string utf8 = Utf16ParaUtf8(v.substr(2), v[0] == '\xFE');
         auto convertido = std::make_unique<Paginas>();
         convertido->p = NovasPaginas(utf8.size());
         convertido->tamanho = std::max<std::size_t>(utf8.size(), 1);
         std::memcpy(convertido->p, utf8.data(), utf8.size());
         r.buffer_ = std::move(convertido);
-        r.Dividir(std::string_view(r.buffer_->p, utf8.size()), false);
+        const std::string_view texto(r.buffer_->p, utf8.size());
+        r.Reservar(texto, texto.size());
+        r.Dividir(texto, false);
         return r;
     }
-    const bool utf8 = v.substr(0, 3) == "\xEF\xBB\xBF";
-    if (utf8) v.remove_prefix(3);
-    r.Dividir(v, !utf8);
+    r.Dividir(std::string_view(r.buffer_->p + dividido, usado - dividido), codificacao == kCp1252);
     return r;
 }
 

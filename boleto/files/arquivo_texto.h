@@ -49,6 +49,7 @@ private:
         std::string_view texto;
         bool ascii;
     };
+    void Reservar(std::string_view inicio, std::size_t total);
     void Dividir(std::string_view texto, bool cp1252);
     void Adicionar(std::string_view linha, bool cp1252, bool ascii);
 
