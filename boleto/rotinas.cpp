@@ -46,21 +46,6 @@ int Modulo10Valor(std::string_view digitos) {
     return (10 - soma % 10) % 10;
 }
 
-// Every byte's high nibble is 3, and still is with 6 added (which no byte of 0x30..0x3F carries
-// out of): eight digits checked in one step.
-bool SoDigitos(const char* p, std::size_t n) {
-    constexpr uint64_t kAltos = 0xF0F0F0F0F0F0F0F0ull, kTres = 0x3030303030303030ull, kSeis = 0x0606060606060606ull;
-    uint64_t ruim = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        ruim |= ((w & kAltos) ^ kTres) | (((w + kSeis) & kAltos) ^ kTres);
-    }
-    for (; i < n; ++i) ruim |= static_cast<unsigned>(static_cast<unsigned char>(p[i]) - unsigned{'0'}) > 9;
-    return ruim == 0;
-}
-
 unsigned long long ValorDigitos(const char* p, std::size_t n) {
     unsigned long long v = 0;
     std::size_t i = 0;
@@ -96,9 +81,52 @@ constexpr std::array<unsigned char, 48> kPesos = [] {
     return p;
 }();
 
+// Base 9 on a little-endian machine: the weights repeat every eight digits from the right, so
+// each aligned word of eight gets the same weights; the words' digits are summed lane by lane and
+// each lane weighted once at the end (a lane holds at most 28 words of nines before it is emptied).
+int RestoBase9(std::string_view digitos) {
+    constexpr uint64_t kZeros = 0x3030303030303030ull, kAltos = 0xF0F0F0F0F0F0F0F0ull, kSeis = 0x0606060606060606ull;
+    const char* d = digitos.data();
+    std::size_t i = digitos.size();
+    uint64_t ruim = 0, faixas = 0;
+    unsigned long long soma = 0;
+    int palavras = 0;
+    auto esvaziar = [&] {
+        // The byte at address k of a word has weight 9 - k.
+        for (int k = 0; k < 8; ++k) soma += ((faixas >> (8 * k)) & 0xFF) * static_cast<unsigned>(9 - k);
+        faixas = 0;
+        palavras = 0;
+    };
+    auto somar = [&](uint64_t w) {
+        ruim |= ((w & kAltos) ^ kZeros) | (((w + kSeis) & kAltos) ^ kZeros);
+        faixas += w - kZeros;
+        if (++palavras == 28) esvaziar();
+    };
+    while (i >= 8) {
+        i -= 8;
+        uint64_t w;
+        std::memcpy(&w, d + i, 8);
+        somar(w);
+    }
+    if (i > 0) {
+        // The first digits, right-aligned in a word of zeros, continue the weights' cycle.
+        char resto[8];
+        std::memset(resto, '0', 8);
+        std::memcpy(resto + 8 - i, d, i);
+        uint64_t w;
+        std::memcpy(&w, resto, 8);
+        somar(w);
+    }
+    esvaziar();
+    if (ruim) ErroNoTexto(digitos);
+    return static_cast<int>(soma % 11);
+}
+
 template <int Base>
 int RestoPesos(std::string_view digitos, int base) {
-    if constexpr (Base > 0) {
+    if constexpr (Base == 9 && std::endian::native == std::endian::little) {
+        return RestoBase9(digitos);
+    } else if constexpr (Base > 0) {
         static_assert(48 % (Base - 1) == 0);
         const char* d = digitos.data();
         const std::size_t n = digitos.size();

@@ -401,9 +401,7 @@ void Escrever(const No& no, std::string_view valor, TextoBanco& saida) {
     char* out = saida.Reservar(w);
     if (no.modo == 'R') {
         // Digits right-aligned with zeros, the usual field: what Formatar gives, without its passes.
-        bool digitos = true;
-        for (char c : valor) digitos = digitos && c >= '0' && c <= '9';
-        if (digitos) {
+        if (SoDigitos(valor.data(), valor.size())) {
             const std::size_t n = valor.size();
             if (n >= w) {
                 std::memcpy(out, valor.data() + (n - w), w);
