@@ -187,13 +187,6 @@ void LinhasArquivo::Descartar(int i) const {
                                           static_cast<std::size_t>(inicio - buffer_->p));
 }
 
-namespace {
-
-// Bytes read at a time: each piece is split into lines while it is still in the cache.
-constexpr std::size_t kPasso = std::size_t{256} << 10;
-
-}  // namespace
-
 LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw rtl::EFileError("Não foi possível abrir o arquivo " + caminho);
@@ -240,7 +233,7 @@ LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
             r.buffer_ = std::move(maior);
             capacidade *= 2;
         }
-        const ssize_t n = ::read(fd, r.buffer_->p + usado, std::min(capacidade - usado, kPasso));
+        const ssize_t n = ::read(fd, r.buffer_->p + usado, std::min(capacidade - usado, kBlocoLeitura));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
         if (n == 0) break;

@@ -13,8 +13,8 @@
 
 namespace boleto::arquivos {
 
-// Files are read in pieces of this size into one buffer.
-inline constexpr std::size_t kBlocoLeitura = 1u << 16;
+// Files are read in pieces of this size into one buffer, each split into lines as it arrives.
+inline constexpr std::size_t kBlocoLeitura = 1u << 18;
 
 // A return file held whole in one buffer, its lines (UTF-8, line ends excluded) as views into it.
 // Each line knows whether it is plain ASCII, so its fields are cut by byte offsets without a scan.

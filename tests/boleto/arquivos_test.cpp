@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "apoio.h"
 #include "boleto/despacho.h"
@@ -704,6 +706,33 @@ TEST_F(ArquivosCnab, LinhasEntrePedacosDoArquivo) {
         EXPECT_EQ(l[2], "TERCEIRA");
         if (caso.nome == "letra_no_limite") EXPECT_EQ(l[0].substr(l[0].size() - 3), "A\xC3\x89");
         else EXPECT_EQ(l[0].size(), primeira.size());
+    }
+}
+
+// A file of many pieces with every kind of line break and Windows-1252 letters: the lines are
+// those a plain split of the whole text gives, wherever the pieces end.
+TEST_F(ArquivosCnab, LinhasDeUmArquivoDeMuitosPedacos) {
+    std::string texto;
+    std::vector<std::string> esperadas;
+    static constexpr const char* kQuebras[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; texto.size() < 3 * boleto::arquivos::kBlocoLeitura + 1000; ++i) {
+        std::string linha(static_cast<std::size_t>(1 + (i * 7919) % 600), static_cast<char>('A' + i % 26));
+        if (i % 5 == 0) linha[linha.size() / 2] = '\xC7';  // "Ç"
+        texto += linha + kQuebras[i % 3];
+        if (i % 5 == 0) linha.replace(linha.size() / 2, 1, "\xC3\x87");
+        esperadas.push_back(linha);
+    }
+    texto += "ULTIMA";
+    esperadas.push_back("ULTIMA");
+    const std::string caminho = Caminho("pedacos.txt");
+    std::ofstream(caminho, std::ios::binary) << texto;
+    const auto l = boleto::arquivos::LinhasArquivo::Ler(caminho);
+    ASSERT_EQ(l.Count(), static_cast<int>(esperadas.size()));
+    for (int i = 0; i < l.Count(); ++i) {
+        ASSERT_EQ(l[i], esperadas[static_cast<std::size_t>(i)]) << "linha " << i;
+        const std::string& e = esperadas[static_cast<std::size_t>(i)];
+        ASSERT_EQ(l.Ascii(i), std::all_of(e.begin(), e.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            << "linha " << i;
     }
 }
 
