@@ -226,13 +226,17 @@ std::unique_ptr<TgbCobCodBar> TgbTitulo::CodigoBarra() {
 
     std::memcpy(junto, exibida.data(), 3);
     junto[3] = '9';
-    for (int i = 7, f = static_cast<int>(fator); i >= 4; --i, f /= 10) junto[i] = static_cast<char>('0' + f % 10);
-    // Ten value digits as two halves of five, in 32-bit arithmetic.
-    auto cinco = [](char* o, unsigned v) {
-        for (int i = 4; i >= 0; --i, v /= 10) o[i] = static_cast<char>('0' + v % 10);
+    // Fixed-width digits two at a time from a table of pairs (the value in two 32-bit halves).
+    auto fixos = [](char* o, unsigned v, int n) {
+        static constexpr char kPares[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354"
+            "555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+        for (; n >= 2; n -= 2, v /= 100) std::memcpy(o + n - 2, kPares + 2 * (v % 100), 2);
+        if (n) o[0] = static_cast<char>('0' + v % 10);
     };
-    cinco(junto + 8, static_cast<unsigned>(centavos / 100000));
-    cinco(junto + 13, static_cast<unsigned>(centavos % 100000));
+    fixos(junto + 4, static_cast<unsigned>(fator), 4);
+    fixos(junto + 8, static_cast<unsigned>(centavos / 100000), 5);
+    fixos(junto + 13, static_cast<unsigned>(centavos % 100000), 5);
     if (std::as_const(*this).Cedente().ContaBancaria().Banco().Codigo() == "021")
         ChaveASBACE.assign(campo);
     else
