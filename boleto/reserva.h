@@ -19,29 +19,6 @@ void Liberar(void* p, std::size_t n) noexcept;
 // Chunks held by the reserve, in use or kept for reuse (for the tests and benchmarks).
 std::size_t PedacosMantidos();
 
-// The reserve as a standard allocator (for shared parts: object and count in one block).
-template <class T>
-struct Alocador {
-    using value_type = T;
-    Alocador() = default;
-    template <class U>
-    Alocador(const Alocador<U>&) noexcept {}
-    T* allocate(std::size_t n) {
-        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-        return static_cast<T*>(Alocar(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n) noexcept { Liberar(p, n * sizeof(T)); }
-    template <class U>
-    friend bool operator==(const Alocador&, const Alocador<U>&) noexcept {
-        return true;
-    }
-};
-
-template <class T, class... A>
-std::shared_ptr<T> Compartilhado(A&&... a) {
-    return std::allocate_shared<T>(Alocador<T>(), std::forward<A>(a)...);
-}
-
 // Memory for large arrays made ready in one call instead of faulted in page by page as they fill
 // (the line table of a 100,000-slip file is megabytes); small ones come from operator new.
 void* PaginasProntas(std::size_t bytes);
@@ -51,21 +28,37 @@ void LiberarPaginas(void* p, std::size_t bytes) noexcept;
 // as zeros). Returns how far the area has now gone back.
 std::size_t DevolverInicio(void* p, std::size_t bytes, std::size_t desde, std::size_t ate) noexcept;
 
-template <class T>
-struct AlocadorPaginas {
+// A standard allocator over a pair of the functions above; all of one kind are interchangeable.
+template <class T, void* (*Tomar)(std::size_t), void (*Devolver)(void*, std::size_t) noexcept>
+struct AlocadorDe {
     using value_type = T;
-    AlocadorPaginas() = default;
     template <class U>
-    AlocadorPaginas(const AlocadorPaginas<U>&) noexcept {}
+    struct rebind {
+        using other = AlocadorDe<U, Tomar, Devolver>;
+    };
+    AlocadorDe() = default;
+    template <class U>
+    AlocadorDe(const AlocadorDe<U, Tomar, Devolver>&) noexcept {}
     T* allocate(std::size_t n) {
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-        return static_cast<T*>(PaginasProntas(n * sizeof(T)));
+        return static_cast<T*>(Tomar(n * sizeof(T)));
     }
-    void deallocate(T* p, std::size_t n) noexcept { LiberarPaginas(p, n * sizeof(T)); }
+    void deallocate(T* p, std::size_t n) noexcept { Devolver(p, n * sizeof(T)); }
     template <class U>
-    friend bool operator==(const AlocadorPaginas&, const AlocadorPaginas<U>&) noexcept {
+    friend bool operator==(const AlocadorDe&, const AlocadorDe<U, Tomar, Devolver>&) noexcept {
         return true;
     }
 };
+
+// The reserve (shared parts: object and count in one block) and whole pages (large arrays).
+template <class T>
+using Alocador = AlocadorDe<T, Alocar, Liberar>;
+template <class T>
+using AlocadorPaginas = AlocadorDe<T, PaginasProntas, LiberarPaginas>;
+
+template <class T, class... A>
+std::shared_ptr<T> Compartilhado(A&&... a) {
+    return std::allocate_shared<T>(Alocador<T>(), std::forward<A>(a)...);
+}
 
 }  // namespace boleto::reserva
