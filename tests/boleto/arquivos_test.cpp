@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "apoio.h"
@@ -734,6 +735,28 @@ TEST_F(ArquivosCnab, LinhasDeUmArquivoDeMuitosPedacos) {
         ASSERT_EQ(l.Ascii(i), std::all_of(e.begin(), e.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
             << "linha " << i;
     }
+}
+
+// A file whose size the system does not tell (a pipe) is read into a buffer that grows as it
+// fills: the lines found before each growth move with their bytes.
+TEST_F(ArquivosCnab, LinhasDeUmCanoQueCresce) {
+    const std::string caminho = Caminho("cano");
+    ASSERT_EQ(::mkfifo(caminho.c_str(), 0600), 0);
+    std::string texto;
+    for (int i = 0; texto.size() < 5 * boleto::arquivos::kBlocoLeitura; ++i)
+        texto += std::to_string(i) + std::string(static_cast<std::size_t>(200 + i % 150), 'X') + "\r\n";
+    std::thread escritor([&] { std::ofstream(caminho, std::ios::binary) << texto; });
+    const auto l = boleto::arquivos::LinhasArquivo::Ler(caminho);
+    escritor.join();
+    std::size_t p = 0;
+    int i = 0;
+    for (; p < texto.size(); ++i) {
+        const std::size_t q = texto.find("\r\n", p);
+        ASSERT_LT(i, l.Count());
+        ASSERT_EQ(l[i], texto.substr(p, q - p)) << "linha " << i;
+        p = q + 2;
+    }
+    EXPECT_EQ(l.Count(), i);
 }
 
 // Another process cutting a return file short while it is held for reading changes nothing in
