@@ -324,6 +324,8 @@ public:
     int Remove(const TgbTitulo* ATitulo);
     void Delete(int Index);
     void Clear() { itens_.clear(); }
+    // Room for n slips in all, so a reader that knows how many are coming adds them without moves.
+    void Reservar(std::size_t n) { itens_.reserve(n); }
 
     // First index from AStartAt whose item is exactly of type T (AExact) or derives from T.
     template <class T>

@@ -123,6 +123,7 @@ bool LerRetorno400(const Banco& b, std::string_view layout, int iniNumero, TgbCo
     cabecalho.Cedente().Nome = empresa;
     const TgbTitulo* anterior = &cabecalho;
     const bool itau = layout == "400itau";
+    cob.Titulos().Reservar(static_cast<std::size_t>(n));
     for (int i = 1; i < FimDosDetalhes(retorno, n, completo, 400); ++i) {
         const std::string_view linha = retorno[i];
         if (linha.empty() || linha[0] != '1') continue;
@@ -218,6 +219,7 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno)
         n >= 4 && arquivos::Campo(retorno[n - 2], 8, 8) == "5" && arquivos::Campo(retorno[n - 1], 8, 8) == "9";
     const int fim = completo ? n - 2 : FimDosDetalhes(retorno, n, false, 240);
     auto segmento = [&](int i) { return arquivos::Campo(retorno[i], 14, 14, retorno.Ascii(i)); };
+    cob.Titulos().Reservar(static_cast<std::size_t>(fim / 2 + 1));
     int i = 2;
     while (i < fim) {
         if (segmento(i) != "T") {
