@@ -20,6 +20,18 @@ extern const unsigned long boleto_layouts_tsv_size;
 namespace boleto::arquivos {
 namespace {
 
+// Equality of the short texts a record compares (codes, payee fields): inline, without a call.
+inline bool Iguais(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
 // A value of a source: text, money or date, by the format that takes it.
 struct Valor {
     std::string texto;
@@ -359,7 +371,7 @@ const TabelaCodigos& TabelaRetorno(bool especie, std::string_view layout) {
     };
     thread_local Achada ultimas[2];
     for (const Achada& a : ultimas)
-        if (a.tabela && a.especie == especie && a.layout == layout) return *a.tabela;
+        if (a.tabela && a.especie == especie && Iguais(a.layout, layout)) return *a.tabela;
     const std::string nome = (especie ? "retornoEspecie" : "retorno") + std::string(layout);
     const auto& t = Carregar().codigos;
     const auto it = t.find(nome);
@@ -392,7 +404,7 @@ void LerRegistro(std::string_view registro, std::string_view linha, Leitura& l) 
     thread_local Achado ultimos[2];
     const std::vector<CampoLido>* campos = nullptr;
     for (const Achado& a : ultimos)
-        if (a.campos && a.layout == l.layout && a.registro == registro) campos = a.campos;
+        if (a.campos && Iguais(a.layout, l.layout) && Iguais(a.registro, registro)) campos = a.campos;
     if (!campos) {
         const auto& t = Carregar().ler;
         const auto it = t.find(Chave(l.layout, registro));
@@ -494,10 +506,10 @@ TTipoInscricao Insc2(std::string_view s) { return s == "01" ? tiPessoaFisica : s
 TTipoInscricao Insc1(std::string_view s) { return s == "1" ? tiPessoaFisica : s == "2" ? tiPessoaJuridica : tiOutro; }
 // Payee values are written only when they differ: the slips of a file then go on sharing one payee.
 void PorCedente(Leitura& l, std::string TgbCedente::*m, std::string_view v) {
-    if (std::as_const(l.titulo).Cedente().*m != v) l.titulo.Cedente().*m = std::string(v);
+    if (!Iguais(std::as_const(l.titulo).Cedente().*m, v)) l.titulo.Cedente().*m = std::string(v);
 }
 void PorConta(Leitura& l, std::string TgbContaBancaria::*m, std::string_view v) {
-    if (std::as_const(l.titulo).Cedente().ContaBancaria().*m != v) l.titulo.Cedente().ContaBancaria().*m = std::string(v);
+    if (!Iguais(std::as_const(l.titulo).Cedente().ContaBancaria().*m, v)) l.titulo.Cedente().ContaBancaria().*m = std::string(v);
 }
 void PorInscricao(Leitura& l, TTipoInscricao t) {
     if (std::as_const(l.titulo).Cedente().TipoInscricao != t) l.titulo.Cedente().TipoInscricao = t;
