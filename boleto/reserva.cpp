@@ -26,7 +26,8 @@ void Liberar(void* p, std::size_t) noexcept { ::operator delete(p); }
 std::size_t PedacosMantidos() { return 0; }
 void* PaginasProntas(std::size_t n) { return ::operator new(n ? n : 1); }
 void LiberarPaginas(void* p, std::size_t) noexcept { ::operator delete(p); }
-std::size_t DevolverInicio(void*, std::size_t, std::size_t desde, std::size_t) noexcept { return desde; }
+void LiberarPaginas(void* p, std::size_t, std::size_t) noexcept { ::operator delete(p); }
+std::size_t CederInicio(void*, std::size_t, std::size_t desde, std::size_t) noexcept { return desde; }
 
 #else
 
@@ -39,9 +40,9 @@ constexpr std::size_t kClasses = kMaior / kGrao + 1;
 constexpr std::size_t kCabecalho = 64;
 // Empty chunks stay mapped for the next file: the first few as they are, the others marked free
 // so the system takes their pages back when it needs them (until then reuse costs nothing).
-// Past the last place they are unmapped.
+// Past the last place (128 MB) they are unmapped.
 constexpr std::size_t kVaziosProntos = 4;
-constexpr std::size_t kVaziosGuardados = 1024;
+constexpr std::size_t kVaziosGuardados = 64;
 
 struct Reserva;
 
@@ -121,6 +122,17 @@ void Deslistar(Reserva& r, Pedaco* p) {
     p->listado = false;
 }
 
+// An empty chunk (made empty, or handed over by a finished file buffer) kept for reuse.
+void Guardar(Reserva& r, Pedaco* p) {
+    if (r.nVazios < kVaziosGuardados) {
+        if (r.nVazios >= kVaziosProntos) ::madvise(p, kPedaco, MADV_FREE);
+        r.vazios[r.nVazios++] = p;
+    } else {
+        ::munmap(p, kPedaco);
+        --r.mantidos;
+    }
+}
+
 }  // namespace
 
 void* Alocar(std::size_t n) {
@@ -169,13 +181,7 @@ void Liberar(void* b, std::size_t n) noexcept {
         return;
     }
     if (p->listado) Deslistar(r, p);
-    if (r.nVazios < kVaziosGuardados) {
-        if (r.nVazios >= kVaziosProntos) ::madvise(p, kPedaco, MADV_FREE);
-        r.vazios[r.nVazios++] = p;
-    } else {
-        ::munmap(p, kPedaco);
-        --r.mantidos;
-    }
+    Guardar(r, p);
 }
 
 std::size_t PedacosMantidos() {
@@ -196,18 +202,25 @@ void* PaginasProntas(std::size_t n) {
     return p;
 }
 
-void LiberarPaginas(void* p, std::size_t n) noexcept {
+void LiberarPaginas(void* p, std::size_t n, std::size_t desde) noexcept {
     if (!p) return;
     if (n < kPaginasDesde) ::operator delete(p);
-    else ::munmap(p, Arredondar(n));
+    else if (Arredondar(n) > desde) ::munmap(static_cast<char*>(p) + desde, Arredondar(n) - desde);
 }
 
-std::size_t DevolverInicio(void* p, std::size_t n, std::size_t desde, std::size_t ate) noexcept {
+void LiberarPaginas(void* p, std::size_t n) noexcept { LiberarPaginas(p, n, 0); }
+
+std::size_t CederInicio(void* p, std::size_t n, std::size_t desde, std::size_t ate) noexcept {
     if (n < kPedaco) return desde;
-    // Whole huge pages only: giving back part of one would split it.
+    // Whole chunks only: an area of this size is aligned to them and made of huge pages.
     ate = ate / kPedaco * kPedaco;
     if (ate <= desde) return desde;
-    ::madvise(static_cast<char*>(p) + desde, ate - desde, MADV_DONTNEED);
+    Reserva& r = Global();
+    std::lock_guard<std::mutex> trava(r.m);
+    for (std::size_t o = desde; o < ate; o += kPedaco) {
+        ++r.mantidos;
+        Guardar(r, reinterpret_cast<Pedaco*>(static_cast<char*>(p) + o));
+    }
     return ate;
 }
 

@@ -24,9 +24,12 @@ std::size_t PedacosMantidos();
 void* PaginasProntas(std::size_t bytes);
 void LiberarPaginas(void* p, std::size_t bytes) noexcept;
 // The caller is done with the first `ate` bytes of an area of PaginasProntas, of which the first
-// `desde` went back already: the whole huge pages between go back to the system (they then read
-// as zeros). Returns how far the area has now gone back.
-std::size_t DevolverInicio(void* p, std::size_t bytes, std::size_t desde, std::size_t ate) noexcept;
+// `desde` were handed over already: the whole chunks between go to the reserve, so the slips made
+// next use memory that is ready instead of new memory the system must clear. Returns how far the
+// area has now been handed over; those bytes are no longer the caller's.
+std::size_t CederInicio(void* p, std::size_t bytes, std::size_t desde, std::size_t ate) noexcept;
+// Gives back what is left of an area whose first `desde` bytes were handed over.
+void LiberarPaginas(void* p, std::size_t bytes, std::size_t desde) noexcept;
 
 // A standard allocator over a pair of the functions above; all of one kind are interchangeable.
 template <class T, void* (*Tomar)(std::size_t), void (*Devolver)(void*, std::size_t) noexcept>

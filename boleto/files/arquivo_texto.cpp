@@ -176,15 +176,15 @@ char* NovasPaginas(std::size_t n) { return static_cast<char*>(reserva::PaginasPr
 }  // namespace
 
 LinhasArquivo::Paginas::~Paginas() {
-    if (p) reserva::LiberarPaginas(p, std::max<std::size_t>(tamanho, 1));
+    if (p) reserva::LiberarPaginas(p, std::max<std::size_t>(tamanho, 1), cedido);
 }
 
 void LinhasArquivo::Descartar(int i) const {
     if (!buffer_ || i <= 0 || i > Count()) return;
     const char* inicio = linhas_[static_cast<std::size_t>(i - 1)].texto.data();
     if (inicio < buffer_->p || inicio >= buffer_->p + buffer_->tamanho) return;  // a re-encoded line
-    descartado_ = reserva::DevolverInicio(buffer_->p, buffer_->tamanho, descartado_,
-                                          static_cast<std::size_t>(inicio - buffer_->p));
+    buffer_->cedido = reserva::CederInicio(buffer_->p, buffer_->tamanho, buffer_->cedido,
+                                           static_cast<std::size_t>(inicio - buffer_->p));
 }
 
 LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {

@@ -34,7 +34,7 @@ public:
     std::string_view operator[](int i) const { return linhas_[static_cast<std::size_t>(i)].texto; }
     bool Ascii(int i) const { return linhas_[static_cast<std::size_t>(i)].ascii; }
     // The caller is done with the lines before `i`: the whole pages of the file that hold only
-    // them go back to the system, so a reader walking a large file never holds it twice (as
+    // them go to the slips' reserve, so a reader walking a large file never holds it twice (as
     // bytes and as slips). Those lines must not be read again.
     void Descartar(int i) const;
 
@@ -43,6 +43,7 @@ private:
     struct Paginas {
         char* p = nullptr;
         std::size_t tamanho = 0;
+        std::size_t cedido = 0;  // bytes from the start handed over to the slips' reserve
         ~Paginas();
     };
     struct Linha {
@@ -54,7 +55,6 @@ private:
     void Adicionar(std::string_view linha, bool cp1252, bool ascii);
 
     std::unique_ptr<Paginas> buffer_;       // a move keeps the bytes in place
-    mutable std::size_t descartado_ = 0;    // bytes from the start already handed back
     std::deque<std::string> convertidas_;   // lines that had to be re-encoded (deque: never relocated)
     std::vector<Linha, reserva::AlocadorPaginas<Linha>> linhas_;
 };
