@@ -620,6 +620,45 @@ TEST_F(ArquivosCnab, TitulosDoRetornoIndependentes) {
     EXPECT_EQ(copia.LocalPagamento, "PAGAR SÓ NA AGÊNCIA");
 }
 
+// A file of many megabytes, read twice in one process: its pages go to the slips as the reader
+// passes them, and no slip made from that memory loses or mixes up a field.
+TEST_F(ArquivosCnab, RetornoGrandeLidoDuasVezes) {
+    const std::string h = Registro("400itau", "header", {{"banco", "341"}, {"data", "010124"}, {"numero", "1"}});
+    std::vector<std::string> linhas{h};
+    constexpr int kTitulos = 30000;  // 12 MB
+    const std::string modelo = Registro("400itau", "detalhe", {{"ocorrencia", "06"}});
+    auto por = [](std::string& l, std::size_t ini, std::size_t fim, const std::string& v, bool numero) {
+        const std::size_t n = fim - ini + 1;
+        std::string c = numero ? std::string(n - v.size(), '0') + v : v + std::string(n - v.size(), ' ');
+        l.replace(ini - 1, n, c);
+    };
+    for (int i = 0; i < kTitulos; ++i) {
+        std::string l = modelo;
+        por(l, 38, 62, "SEU-" + std::to_string(i), false);
+        por(l, 63, 70, std::to_string(i), true);
+        por(l, 153, 165, std::to_string(100 + i), true);
+        por(l, 325, 354, "PAGADOR NUMERO " + std::to_string(i), false);
+        linhas.push_back(l);
+    }
+    linhas.push_back(Registro("400itau", "trailer", {}));
+    Gravar("grande.ret", linhas);
+    TgbCobranca c;
+    c.NomeArquivo = Caminho("grande.ret");
+    for (int vez = 0; vez < 2; ++vez) {
+        ASSERT_TRUE(c.LerRetorno());
+        ASSERT_EQ(c.Titulos().Count(), static_cast<std::size_t>(kTitulos));
+        for (int i = 0; i < kTitulos; ++i) {
+            const TgbTitulo& t = c.Titulos().Items(i);
+            ASSERT_EQ(t.NossoNumero, teste::Z(std::to_string(i), 8)) << i;
+            ASSERT_EQ(t.SeuNumero.substr(0, t.SeuNumero.find(' ')), "SEU-" + std::to_string(i)) << i;
+            ASSERT_EQ(t.Sacado().Nome.substr(0, t.Sacado().Nome.find_last_not_of(' ') + 1),
+                      "PAGADOR NUMERO " + std::to_string(i))
+                << i;
+            ASSERT_EQ(t.ValorDocumento.scaled, (100 + i) * 100) << i;
+        }
+    }
+}
+
 // Encodings: a single-byte payer name keeps the positions after it; byte-order marks are honoured.
 TEST_F(ArquivosCnab, CodificacaoDoRetorno) {
     const std::string h = Registro("400itau", "header", {{"banco", "341"}, {"data", "010124"}, {"numero", "1"}});
