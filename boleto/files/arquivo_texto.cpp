@@ -107,6 +107,20 @@ bool SoAscii(std::string_view v, bool* temCr = nullptr) {
     const char* p = v.data();
     std::size_t n = v.size();
     uint64_t acc = 0, cr = 0;
+    // Sixteen bytes a step where the compiler has vectors: OR of the bytes, and a lane set for each CR.
+    using V16 = unsigned char __attribute__((vector_size(16)));
+    V16 vAcc{}, vCr{};
+    for (; n >= 16; p += 16, n -= 16) {
+        V16 w;
+        std::memcpy(&w, p, 16);
+        vAcc |= w;
+        vCr |= reinterpret_cast<V16>(w == 13);
+    }
+    uint64_t partes[4];
+    std::memcpy(partes, &vAcc, 16);
+    std::memcpy(partes + 2, &vCr, 16);
+    acc = partes[0] | partes[1];
+    cr = partes[2] | partes[3];
     for (; n >= 8; p += 8, n -= 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
