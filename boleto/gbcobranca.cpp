@@ -215,7 +215,7 @@ std::unique_ptr<TgbCobCodBar> TgbTitulo::CodigoBarra() {
         throw rtl::Exception(Mensagem("Valor do título %s fora dos limites do código de barras", NossoNumero));
 
     const std::string chave = ChaveBancoTitulo(*this);
-    const std::string_view exibida = chave == "229" ? std::string_view("237") : std::string_view(chave);
+    const std::string_view exibida = Iguais(chave, "229") ? std::string_view("237") : std::string_view(chave);
     const TextoBanco livre = DespacharCampoLivre(*this, chave, exibida);
     const std::string_view campo = livre.View();
     char junto[44];
@@ -237,7 +237,7 @@ std::unique_ptr<TgbCobCodBar> TgbTitulo::CodigoBarra() {
     fixos(junto + 4, static_cast<unsigned>(fator), 4);
     fixos(junto + 8, static_cast<unsigned>(centavos / 100000), 5);
     fixos(junto + 13, static_cast<unsigned>(centavos % 100000), 5);
-    if (std::as_const(*this).Cedente().ContaBancaria().Banco().Codigo() == "021")
+    if (Iguais(std::as_const(*this).Cedente().ContaBancaria().Banco().Codigo(), "021"))
         ChaveASBACE.assign(campo);
     else
         ChaveASBACE.clear();

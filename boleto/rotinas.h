@@ -63,6 +63,13 @@ inline bool SoDigitos(const char* p, std::size_t n) {
     for (; i < n; ++i) ruim |= static_cast<unsigned>(static_cast<unsigned char>(p[i]) - unsigned{'0'}) > 9;
     return ruim == 0;
 }
+// Equality of short texts (codes, fields of a record or a rule) inline, without a call.
+inline bool Iguais(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 // The value of n digits already checked by SoDigitos (n at most 19).
 unsigned long long ValorDigitos(const char* p, std::size_t n);
 

@@ -455,8 +455,8 @@ bool Vale(const Condicao& c, const Contexto& ctx) {
     TextoBanco tmp;
     const std::string_view v = CampoDeTexto(c.campo) ? CampoTexto(c.campo, ctx) : ValorCampo(c.campo, ctx, tmp);
     switch (c.op) {
-        case Condicao::Igual: return v == c.valor;
-        case Condicao::Diferente: return v != c.valor;
+        case Condicao::Igual: return Iguais(v, c.valor);
+        case Condicao::Diferente: return !Iguais(v, c.valor);
         case Condicao::ContaIgual: return static_cast<long>(ContarCaracteres(v)) == c.n;
         case Condicao::ContaMaior: return static_cast<long>(ContarCaracteres(v)) > c.n;
     }

@@ -20,18 +20,6 @@ extern const unsigned long boleto_layouts_tsv_size;
 namespace boleto::arquivos {
 namespace {
 
-// Equality of the short texts a record compares (codes, payee fields): inline, without a call.
-inline bool Iguais(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
-}  // namespace
-
-namespace {
-
 // A value of a source: text, money or date, by the format that takes it.
 struct Valor {
     std::string texto;
