@@ -293,8 +293,12 @@ std::string_view ValorCampo(int campo, const Contexto& ctx, TextoBanco& tmp) {
         }
         case cVenc: {
             const rtl::DateParts d = rtl::DecodeDate(t.DataVencimento);
-            char b[8];
-            std::snprintf(b, sizeof b, "%02d%02d%02d", d.year % 100, d.month, d.day);
+            const int partes[3] = {((d.year % 100) + 100) % 100, d.month, d.day};
+            char b[6];
+            for (int i = 0; i < 3; ++i) {
+                b[2 * i] = static_cast<char>('0' + partes[i] / 10 % 10);
+                b[2 * i + 1] = static_cast<char>('0' + partes[i] % 10);
+            }
             tmp.Append(std::string_view(b, 6));
             return tmp.View();
         }
