@@ -46,18 +46,41 @@ int Modulo10Valor(std::string_view digitos) {
     return (10 - soma % 10) % 10;
 }
 
+namespace {
+
+// Eight ASCII digits (the first in the lowest byte) to their value: pairs, then fours, then the
+// eight combined by multiplication.
+inline uint64_t OitoDigitos(uint64_t w) {
+    w = (w & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+    w = (w & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+    return (w & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32;
+}
+
+}  // namespace
+
 unsigned long long ValorDigitos(const char* p, std::size_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n >= 8 && n <= 16) {
+            // The last eight digits as one word; the first n - 8 as the start of a word moved up
+            // over '0' bytes (it reads only bytes of the field).
+            constexpr uint64_t kZeros = 0x3030303030303030ull;
+            uint64_t fim, inicio;
+            std::memcpy(&fim, p + n - 8, 8);
+            std::memcpy(&inicio, p, 8);
+            const std::size_t k = n - 8;
+            if (k == 0) inicio = kZeros;
+            else if (k < 8) inicio = (inicio << (8 * (8 - k))) | (kZeros >> (8 * k));
+            return OitoDigitos(inicio) * 100000000ull + OitoDigitos(fim);
+        }
+    }
     unsigned long long v = 0;
     std::size_t i = 0;
     for (; i < n % 8; ++i) v = v * 10 + static_cast<unsigned>(p[i] - '0');
-    // Eight digits at a time: pairs, then fours, then the eight combined by multiplication.
     for (; i < n; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
         if constexpr (std::endian::native == std::endian::little) {
-            w = (w & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
-            w = (w & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
-            w = (w & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32;
+            w = OitoDigitos(w);
         } else {
             uint64_t r = 0;
             for (int k = 0; k < 8; ++k) r = r * 10 + static_cast<unsigned>(p[i + static_cast<std::size_t>(k)] - '0');

@@ -54,13 +54,18 @@ inline int DigitoDe(char c) {
 inline bool SoDigitos(const char* p, std::size_t n) {
     constexpr uint64_t kAltos = 0xF0F0F0F0F0F0F0F0ull, kTres = 0x3030303030303030ull, kSeis = 0x0606060606060606ull;
     uint64_t ruim = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    auto palavra = [&](std::size_t i) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
         ruim |= ((w & kAltos) ^ kTres) | (((w + kSeis) & kAltos) ^ kTres);
+    };
+    if (n >= 8) {
+        // Whole words, then one more ending at the last byte (overlapping the one before).
+        for (std::size_t i = 0; i + 8 <= n; i += 8) palavra(i);
+        palavra(n - 8);
+        return ruim == 0;
     }
-    for (; i < n; ++i) ruim |= static_cast<unsigned>(static_cast<unsigned char>(p[i]) - unsigned{'0'}) > 9;
+    for (std::size_t i = 0; i < n; ++i) ruim |= static_cast<unsigned>(static_cast<unsigned char>(p[i]) - unsigned{'0'}) > 9;
     return ruim == 0;
 }
 // Equality of short texts (codes, fields of a record or a rule) inline, without a call.
