@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/exception.h"
@@ -113,33 +114,116 @@ cairo_status_t ReadPngBytes(void* closure, unsigned char* out, unsigned int leng
 
 // The fonts of one document on one context: single-line texts are drawn straight from the font's
 // glyphs (a dense listing has hundreds of thousands of them); wrapped or underlined texts go
-// through a pango layout.
+// through a pango layout. A device keeps one for all its pages, so each character of a font is
+// looked up in the font once per print, not once per text.
 struct FontCache {
+    // A character's glyph in one font and its advance in the font's user units.
+    struct Glyph {
+        unsigned long index = 0;
+        double dx = 0, dy = 0;
+        bool known = false;
+    };
+    struct Face {
+        cairo_scaled_font_t* font = nullptr;
+        double ascent = 0;
+        uint32_t color = 0;
+        std::vector<Glyph> ascii = std::vector<Glyph>(128);
+        std::unordered_map<uint32_t, Glyph> others;
+    };
     PangoContext* context;
-    std::vector<cairo_scaled_font_t*> fonts;  // by font index, nullptr until loaded
+    const Document* doc = nullptr;  // the fonts are the indexes of this document's table
+    std::vector<std::unique_ptr<Face>> faces;  // by font index, nullptr until loaded
+    std::vector<PangoFont*> held;              // a scaled font lives as long as its PangoFont
     FontCache(cairo_t* cr, bool monochrome) : context(pango_cairo_create_context(cr)) {
         if (monochrome) SetOptions(context, false, true);
     }
-    ~FontCache() { g_object_unref(context); }
-    cairo_scaled_font_t* Get(const Document& doc, uint16_t index) {
-        if (fonts.size() <= index) fonts.resize(index + 1u, nullptr);
-        if (!fonts[index]) {
-            PangoFontDescription* d = Describe(doc.FontAt(index));
-            PangoFont* pf = pango_font_map_load_font(pango_context_get_font_map(context), context, d);
-            pango_font_description_free(d);
-            if (pf) {
-                fonts[index] = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(pf));
-                held.push_back(pf);  // the scaled font lives as long as its PangoFont
-            }
-        }
-        return fonts[index];
+    ~FontCache() {
+        Release();
+        g_object_unref(context);
     }
-    std::vector<PangoFont*> held;
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+    void Use(const Document& d) {
+        if (doc == &d) return;
+        Release();
+        doc = &d;
+    }
+    Face* GetFace(const Document& d, uint16_t index) {
+        Use(d);
+        if (faces.size() <= index) faces.resize(index + 1u);
+        if (!faces[index]) {
+            auto f = std::make_unique<Face>();
+            PangoFontDescription* desc = Describe(d.FontAt(index));
+            PangoFont* pf = pango_font_map_load_font(pango_context_get_font_map(context), context, desc);
+            pango_font_description_free(desc);
+            if (pf) {
+                f->font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(pf));
+                held.push_back(pf);
+                if (f->font && cairo_scaled_font_status(f->font) == CAIRO_STATUS_SUCCESS) {
+                    cairo_font_extents_t fe;
+                    cairo_scaled_font_extents(f->font, &fe);
+                    f->ascent = fe.ascent;
+                } else {
+                    f->font = nullptr;
+                }
+            }
+            f->color = d.FontAt(index).color;
+            faces[index] = std::move(f);
+        }
+        return faces[index].get();
+    }
+    cairo_scaled_font_t* Get(const Document& d, uint16_t index) { return GetFace(d, index)->font; }
+    // The glyph of the character `utf8` (one whole character); false when the font has no answer.
+    static bool Lookup(Face& f, uint32_t cp, std::string_view utf8, Glyph& out) {
+        Glyph* slot = cp < 128 ? &f.ascii[cp] : &f.others[cp];
+        if (!slot->known) {
+            cairo_glyph_t* g = nullptr;
+            int n = 0;
+            if (cairo_scaled_font_text_to_glyphs(f.font, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &g, &n,
+                                                 nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+                return false;
+            if (n != 1) {
+                cairo_glyph_free(g);
+                return false;
+            }
+            cairo_text_extents_t te;
+            cairo_scaled_font_glyph_extents(f.font, g, 1, &te);
+            slot->index = g[0].index;
+            slot->dx = te.x_advance;
+            slot->dy = te.y_advance;
+            slot->known = true;
+            cairo_glyph_free(g);
+        }
+        out = *slot;
+        return true;
+    }
     void Release() {
+        faces.clear();
         for (PangoFont* f : held) g_object_unref(f);
         held.clear();
+        doc = nullptr;
     }
 };
+
+// The code point of the UTF-8 character at s[i] and its length; 0 length for a malformed one.
+size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (len == 0 || c >= 0xF5 || i + len > s.size()) return 0;
+    cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < len; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return len;
+}
 
 // Consecutive single-line texts are collected per font and shown in one call per font.
 struct GlyphBatch {
@@ -149,8 +233,9 @@ struct GlyphBatch {
         for (uint16_t f : used) {
             std::vector<cairo_glyph_t>& g = byFont[f];
             if (g.empty()) continue;
-            cairo_set_scaled_font(cr, fc.Get(doc, f));
-            SetRgb(cr, doc.FontAt(f).color);
+            FontCache::Face* face = fc.GetFace(doc, f);
+            cairo_set_scaled_font(cr, face->font);
+            SetRgb(cr, face->color);
             cairo_show_glyphs(cr, g.data(), static_cast<int>(g.size()));
             g.clear();
         }
@@ -158,45 +243,77 @@ struct GlyphBatch {
     }
 };
 
+// A single-line text as glyphs placed from its box: each glyph at the sum of the advances before
+// it, the whole run aligned in the box by its total advance.
 bool DrawGlyphs(cairo_t* cr, FontCache& fc, GlyphBatch& batch, const Document& doc, const Item& it,
-                std::string_view text) {
-    cairo_scaled_font_t* sf = fc.Get(doc, it.font);
-    if (!sf || cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) return false;
-    cairo_font_extents_t fe;
-    cairo_scaled_font_extents(sf, &fe);
-    double x = it.x * kPtPerMm, y = it.y * kPtPerMm + fe.ascent, w = it.w * kPtPerMm;
-    cairo_glyph_t* glyphs = nullptr;
-    int n = 0;
-    if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, text.data(), static_cast<int>(text.size()), &glyphs, &n, nullptr,
-                                         nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
-        return false;
-    cairo_text_extents_t te;
-    cairo_scaled_font_glyph_extents(sf, glyphs, n, &te);
-    if (it.align == Align::Right) x += w - te.x_advance;
-    else if (it.align == Align::Center) x += (w - te.x_advance) / 2;
-    for (int i = 0; i < n; ++i) {
-        glyphs[i].x += x;
-        glyphs[i].y += y;
+                std::string_view text, std::vector<cairo_glyph_t>& glyphs) {
+    FontCache::Face* face = fc.GetFace(doc, it.font);
+    if (!face->font) return false;
+    glyphs.clear();
+    double gx = 0, gy = 0;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        size_t len = DecodeUtf8(text, i, cp);
+        FontCache::Glyph g;
+        if (len == 0 || !FontCache::Lookup(*face, cp, text.substr(i, len), g)) return false;
+        glyphs.push_back({g.index, gx, gy});
+        gx += g.dx;
+        gy += g.dy;
+        i += len;
     }
-    if (te.x_advance > w + 0.5) {
+    const double advance = gx;
+    double x = it.x * kPtPerMm, y = it.y * kPtPerMm + face->ascent, w = it.w * kPtPerMm;
+    if (it.align == Align::Right) x += w - advance;
+    else if (it.align == Align::Center) x += (w - advance) / 2;
+    for (cairo_glyph_t& g : glyphs) {
+        g.x += x;
+        g.y += y;
+    }
+    if (advance > w + 0.5) {
         // Too wide for its box: clipped, so drawn on its own.
         batch.Flush(cr, fc, doc);
         cairo_save(cr);
         cairo_rectangle(cr, it.x * kPtPerMm - 1, it.y * kPtPerMm - 1, w + 2, it.h * kPtPerMm + 2);
         cairo_clip(cr);
-        cairo_set_scaled_font(cr, sf);
-        SetRgb(cr, doc.FontAt(it.font).color);
-        cairo_show_glyphs(cr, glyphs, n);
+        cairo_set_scaled_font(cr, face->font);
+        SetRgb(cr, face->color);
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
         cairo_restore(cr);
     } else {
         if (batch.byFont.size() <= it.font) batch.byFont.resize(it.font + 1u);
         std::vector<cairo_glyph_t>& g = batch.byFont[it.font];
         if (g.empty()) batch.used.push_back(it.font);
-        g.insert(g.end(), glyphs, glyphs + n);
+        g.insert(g.end(), glyphs.begin(), glyphs.end());
     }
-    cairo_glyph_free(glyphs);
     return true;
 }
+
+}  // namespace
+
+// What drawing pages keeps from one page to the next: the fonts and their glyphs, the two pango
+// layouts, the batch and scratch buffers. One per device (a PDF file) or per picture.
+struct Painter {
+    FontCache fonts;
+    PangoLayout* single;  // wrapped or underlined texts of one line
+    PangoLayout* lines;   // texts of several lines: memos
+    GlyphBatch batch;
+    std::vector<cairo_glyph_t> scratch;
+    Painter(cairo_t* cr, bool monochrome)
+        : fonts(cr, monochrome), single(pango_cairo_create_layout(cr)), lines(pango_cairo_create_layout(cr)) {
+        SetOptions(pango_layout_get_context(single), false, monochrome);
+        SetOptions(pango_layout_get_context(lines), true, monochrome);
+        pango_layout_context_changed(single);
+        pango_layout_context_changed(lines);
+    }
+    ~Painter() {
+        g_object_unref(single);
+        g_object_unref(lines);
+    }
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+};
+
+namespace {
 
 // Draws a page in millimetres onto a context whose user units are points.
 // The bars of one bar code (consecutive bar items from index i) on a picture: on whole device
@@ -231,15 +348,11 @@ size_t DrawBarsOnPixels(cairo_t* cr, const Page& p, size_t i, double pxPerMm) {
     return j;
 }
 
-void DrawPage(cairo_t* cr, const Document& doc, const Page& p, const Target& target = {}) {
-    PangoLayout* single = pango_cairo_create_layout(cr);
-    PangoLayout* lines = pango_cairo_create_layout(cr);  // texts of several lines: memos
-    SetOptions(pango_layout_get_context(single), false, target.monochrome);
-    SetOptions(pango_layout_get_context(lines), true, target.monochrome);
-    pango_layout_context_changed(single);
-    pango_layout_context_changed(lines);
-    FontCache fc(cr, target.monochrome);
-    GlyphBatch batch;
+void DrawPage(cairo_t* cr, Painter& painter, const Document& doc, const Page& p, const Target& target = {}) {
+    FontCache& fc = painter.fonts;
+    GlyphBatch& batch = painter.batch;
+    PangoLayout* single = painter.single;
+    PangoLayout* lines = painter.lines;
     for (size_t index = 0; index < p.items.size(); ++index) {
         const Item& it = p.items[index];
         if (it.kind != ItemKind::Text) batch.Flush(cr, fc, doc);
@@ -253,7 +366,7 @@ void DrawPage(cairo_t* cr, const Document& doc, const Page& p, const Target& tar
                 std::string_view text = p.Text(it);
                 if (text.empty()) break;
                 if (!(it.flags & 1) && !f.underline && text.find('\n') == std::string_view::npos &&
-                    DrawGlyphs(cr, fc, batch, doc, it, text))
+                    DrawGlyphs(cr, fc, batch, doc, it, text, painter.scratch))
                     break;
                 batch.Flush(cr, fc, doc);
                 PangoLayout* layout = text.find('\n') != std::string_view::npos ? lines : single;
@@ -363,9 +476,12 @@ void DrawPage(cairo_t* cr, const Document& doc, const Page& p, const Target& tar
         }
     }
     batch.Flush(cr, fc, doc);
-    fc.Release();
-    g_object_unref(single);
-    g_object_unref(lines);
+}
+
+// A page drawn with a painter of its own.
+void DrawPage(cairo_t* cr, const Document& doc, const Page& p, const Target& target = {}) {
+    Painter painter(cr, target.monochrome);
+    DrawPage(cr, painter, doc, p, target);
 }
 
 cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
@@ -579,6 +695,7 @@ PdfWriter::PdfWriter(const std::string& path, int fromPage, int toPage)
 }
 
 PdfWriter::~PdfWriter() {
+    painter_.reset();
     if (cr_) cairo_destroy(cr_);
     if (surface_) cairo_surface_destroy(surface_);
     if (f_) {
@@ -599,12 +716,14 @@ void PdfWriter::Take(const Document& doc, const Page& p) {
     } else {
         cairo_pdf_surface_set_size(surface_, p.width * kPtPerMm, p.height * kPtPerMm);
     }
-    DrawPage(cr_, doc, p);
+    if (!painter_) painter_ = std::make_unique<Painter>(cr_, false);
+    DrawPage(cr_, *painter_, doc, p);
     cairo_show_page(cr_);
 }
 
 void PdfWriter::Finish() {
     if (!surface_) throw rtl::Exception("Relatório sem páginas");
+    painter_.reset();
     cairo_destroy(cr_);
     cr_ = nullptr;
     cairo_surface_finish(surface_);

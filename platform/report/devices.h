@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;
 
 namespace report {
+
+struct Painter;
 
 // A page picture: 32-bit pixels 0xAARRGGBB, row by row.
 struct Bitmap {
@@ -72,6 +75,7 @@ private:
     std::FILE* f_ = nullptr;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
+    std::unique_ptr<Painter> painter_;  // fonts and layouts kept from page to page
 };
 void WritePng(const Document& doc, int page, const std::string& path, double dpi = 96, double zoom = 1.0);
 // A page picture. Bar codes are drawn on whole pixels; a monochrome picture also gets its text
