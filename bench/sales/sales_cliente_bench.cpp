@@ -1,7 +1,8 @@
 // The customer edition's analytic statement from "&Imprime" to its last page written (the
 // purchase-cost block, the queries, the engine and the PDF device) against the same sales text,
 // translated once, stepped in raw SQLite on the same connection over the purchase costs the block
-// wrote. RELP_BENCH_ITEMS sets the invoice items of the seeded year (default 1,000,000).
+// wrote; and the period's returns in one open against an open per billing day. RELP_BENCH_ITEMS
+// sets the invoice items of the seeded year (default 1,000,000).
 
 #include "bench/sales/sales_bench_common.h"
 #include "platform/db/query.h"
@@ -15,7 +16,7 @@ using Form = TF_RDemonstrativoResultadoVendaFaturamentoDalvor;
 
 struct Data {
     Bancada<Form> b;
-    Texto texto;
+    Texto texto, devolucoes, devolucoesPeriodo;
     double rawSeconds = 0;
     double scanSeconds = 0;
 };
@@ -26,6 +27,8 @@ Data& Fixture() {
         Data x;
         x.b = MontaBancada<Form>({{"DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", K::Scalar}, {"DRAVO_FIN.CONVERSAO_MOEDAS2", K::Scalar}});
         x.texto = (*x.b.traduz)(sales_customer::Sql("Q_Relatorio"));
+        x.devolucoes = (*x.b.traduz)(sales_customer::Sql("Q_Devolucoes"));
+        x.devolucoesPeriodo = (*x.b.traduz)(sales_customer::Sql("Q_DevolucoesPeriodo"));
         return x;
     }();
     return d;
@@ -51,6 +54,20 @@ void BM_RawQuery(benchmark::State& state) {
     if (MedeTexto(state, db, d.texto, kPainelVendas, d.rawSeconds)) RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
 }
 
+// The year's returns: an open per billing day against one open of the period text, over the
+// purchase costs BM_RawQuery wrote.
+void BM_ReturnsPeriodAgainstPerDay(benchmark::State& state) {
+    Data& d = Fixture();
+    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+    auto binds = [](double inicio, double fim) {
+        Binds b = kPainelVendas;
+        b.valores["P_DATA_INICIAL"] = inicio;
+        b.valores["P_DATA_FINAL"] = fim;
+        return b;
+    };
+    MedeDevolucoesPeriodo(state, db, d.devolucoes, d.devolucoesPeriodo, DiasDeVenda(db, d.texto, kPainelVendas), binds);
+}
+
 void BM_AnalyticStatement(benchmark::State& state) {
     Data& d = Fixture();
     MedeImpressao(state, d.b.form, "relp_sales_cliente_bench.pdf", d.rawSeconds);
@@ -60,5 +77,6 @@ void BM_AnalyticStatement(benchmark::State& state) {
 
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReturnsPeriodAgainstPerDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
