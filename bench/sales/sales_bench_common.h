@@ -225,6 +225,13 @@ inline void RazaoVarredura(benchmark::State& state, double rawSeconds, double sc
     if (scanSeconds > 0) state.counters["ratio_to_scan"] = rawSeconds / scanSeconds;
 }
 
+// Steps `t` under `b` on each run as a raw query of its own: its rows, the memory peak and its
+// ratio to the scan's `scanSeconds` as counters.
+inline void MedeConsulta(benchmark::State& state, sqlite3* db, const Texto& t, const Binds& b, double scanSeconds) {
+    double segundos = 0;
+    if (MedeTexto(state, db, t, b, segundos)) RazaoVarredura(state, segundos, scanSeconds);
+}
+
 // Presses "&Imprime" on each run, printing to `pdf` in the temporary folder: the pages, the memory
 // peak and the ratio of the last run to `rawSeconds` as counters.
 template <class Form>
