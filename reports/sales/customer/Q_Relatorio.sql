@@ -30,10 +30,7 @@ SELECT /*+ RULE*/ w.*,
           FROM g
          CROSS JOIN (SELECT
                             --@fragmento janela_preco_prazo SOBRE= SUFIXO=_GERAL
-                            --@fragmento somas_janela SOBRE= SUFIXO=_GERAL
-                            SUM(g.TOTAL_VENDA_LIQUIDA) TOTAL_VENDA_LIQUIDA_GERAL,
-                            SUM(g.DESPESAS_ACESSORIAS) DESPESAS_ACESSORIAS_GERAL,
-                            SUM(ROUND(g.TOTAL_VENDA_LIQUIDA, 2) - g.CUSTO_TOTAL) APURACAO_GERAL
+                            --@fragmento cliente_totais_soma
                        FROM g) t
          --@fragmento totais_agente_data
        ) w

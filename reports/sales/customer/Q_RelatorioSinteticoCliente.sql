@@ -19,16 +19,11 @@ SELECT /*+ RULE*/ w.*,
             ELSE ROUND((ROUND(w.TOTAL_VENDA_LIQUIDA, 2) - w.CUSTO_TOTAL) / w.VENDA_BRUTA * 100, 2) END PERCENTUAL,
 --@fragmento cliente_cabecalho
   FROM (SELECT g.*,
-               tc.CUSTO_TOTAL_CLIENTE, tc.QUANTIDADE_CLIENTE, tc.PESO_CLIENTE, tc.PESO_MEDIO_CLIENTE, tc.VENDA_BRUTA_CLIENTE,
-               tc.FRETE_CLIENTE, tc.COMISSAO_CLIENTE, tc.ICMS_CLIENTE, tc.STIPI_CLIENTE, tc.PIS_COFINS_CLIENTE, tc.DESCONTO_CLIENTE,
-               tc.DESPESAS_ACESSORIAS_CLIENTE, tc.TOTAL_VENDA_LIQUIDA_CLIENTE, tc.APURACAO_CLIENTE,
+               --@fragmento colunas_cliente
                t.*
           FROM g
          CROSS JOIN (SELECT
-                            --@fragmento somas_janela SOBRE= SUFIXO=_GERAL
-                            SUM(g.TOTAL_VENDA_LIQUIDA) TOTAL_VENDA_LIQUIDA_GERAL,
-                            SUM(g.DESPESAS_ACESSORIAS) DESPESAS_ACESSORIAS_GERAL,
-                            SUM(ROUND(g.TOTAL_VENDA_LIQUIDA, 2) - g.CUSTO_TOTAL) APURACAO_GERAL
+                            --@fragmento cliente_totais_soma
                        FROM g) t
           JOIN (SELECT g.DESCRICAO_CLIENTE,
                        --@fragmento somas_janela_quebrada SOBRE= SUFIXO=_CLIENTE

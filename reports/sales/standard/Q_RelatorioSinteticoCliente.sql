@@ -23,9 +23,7 @@ SELECT /*+ RULE*/ w.*,
        --@fragmento cabecalho_filtros
        TO_CHAR(:p_data_final, 'DD/MM/YYYY') P_DATA_FINAL
   FROM (SELECT g.*,
-               tc.CUSTO_TOTAL_CLIENTE, tc.QUANTIDADE_CLIENTE, tc.PESO_CLIENTE, tc.PESO_MEDIO_CLIENTE, tc.VENDA_BRUTA_CLIENTE,
-               tc.FRETE_CLIENTE, tc.COMISSAO_CLIENTE, tc.ICMS_CLIENTE, tc.STIPI_CLIENTE, tc.PIS_COFINS_CLIENTE, tc.DESCONTO_CLIENTE,
-               tc.DESPESAS_ACESSORIAS_CLIENTE, tc.TOTAL_VENDA_LIQUIDA_CLIENTE, tc.APURACAO_CLIENTE,
+               --@fragmento colunas_cliente
                t.*
           FROM g
          CROSS JOIN (SELECT
