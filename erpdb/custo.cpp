@@ -205,6 +205,30 @@ rtl::Variant EstoqueAtualAlmoxarifado(db::CallContext& ctx, db::Args a) {
     return rtl::Variant(p ? p->weight : 0.0);
 }
 
+// The weight factors QUANTIDADE_CONVERTIDA reads, both tables read whole once per connection (they
+// hold a row per material and unit) and read again after a write to either.
+struct WeightFactors {
+    bool loaded = false;
+    std::map<std::pair<double, std::string>, std::optional<double>> perUnit;  // (material, unit) -> FATOR_PESO
+    std::unordered_map<double, std::optional<double>> unitWeight;             // material -> PESO_UNITARIO
+};
+
+const WeightFactors& Factors(db::Connection& c) {
+    auto& f = WatchedState<WeightFactors>(c, "DRAVO_MAT.CONVERSAO_UNIDADE.CACHE",
+                                          {"DRAVO_MAT.CONVERSAO_UNIDADE", "DRAVO_MAT.MATERIAL"});
+    if (f.loaded) return f;
+    // Where a key repeats, the first row read answers, as the single-row look-up did.
+    for (auto& r : Rows(c, "SELECT CODIGO_MATERIAL, CODIGO_UNIDADE_MEDIDA, FATOR_PESO FROM DRAVO_MAT.CONVERSAO_UNIDADE", {})) {
+        auto m = Num(r[0]);
+        auto u = Text(r[1]);
+        if (m && u) f.perUnit.try_emplace({*m, *u}, Num(r[2]));
+    }
+    for (auto& r : Rows(c, "SELECT CODIGO_MATERIAL, PESO_UNITARIO FROM DRAVO_MAT.MATERIAL", {}))
+        if (auto m = Num(r[0])) f.unitWeight.try_emplace(*m, Num(r[1]));
+    f.loaded = true;
+    return f;
+}
+
 // PKG_CONTA_CORRENTE_ESTOQUE.QUANTIDADE_CONVERTIDA(material, quantidade, unidade): the weight (kg)
 // of a quantity in a unit: 'KG' as is; else the material's factor for that unit
 // (DRAVO_MAT.CONVERSAO_UNIDADE), else its unit weight; a material without either keeps the quantity.
@@ -213,16 +237,12 @@ rtl::Variant QuantidadeConvertida(db::CallContext& ctx, db::Args a) {
     auto unidade = Text(Arg(a, 2));
     if (!qtd) return rtl::Variant::Null();
     if (!material || (unidade && *unidade == "KG")) return rtl::Variant(*qtd);
-    db::Connection& c = ctx.connection;
+    const WeightFactors& f = Factors(ctx.connection);
     std::optional<double> fator;
     if (unidade)
-        fator = Num(Scalar(c,
-                           "SELECT FATOR_PESO FROM DRAVO_MAT.CONVERSAO_UNIDADE WHERE CODIGO_MATERIAL = :material "
-                           "AND CODIGO_UNIDADE_MEDIDA = :unidade",
-                           {{"material", rtl::Variant(*material)}, {"unidade", rtl::Variant(*unidade)}}));
+        if (auto it = f.perUnit.find({*material, *unidade}); it != f.perUnit.end()) fator = it->second;
     if (!fator)
-        fator = Num(Scalar(c, "SELECT PESO_UNITARIO FROM DRAVO_MAT.MATERIAL WHERE CODIGO_MATERIAL = :material",
-                           {{"material", rtl::Variant(*material)}}));
+        if (auto it = f.unitWeight.find(*material); it != f.unitWeight.end()) fator = it->second;
     return rtl::Variant(fator && *fator > 0 ? *qtd * *fator : *qtd);
 }
 

@@ -232,6 +232,37 @@ inline void MedeConsulta(benchmark::State& state, sqlite3* db, const Texto& t, c
     if (MedeTexto(state, db, t, b, segundos)) RazaoVarredura(state, segundos, scanSeconds);
 }
 
+// The billing days of the sales text `vendas` bound by `binds` over the year: the days whose
+// footers read their returns.
+inline std::vector<double> DiasDeVenda(sqlite3* db, Texto vendas, const Binds& binds) {
+    vendas.sql = "SELECT DISTINCT DATA_FATURAMENTO FROM (" + vendas.sql + ")";
+    std::vector<double> dias;
+    Roda(db, vendas, binds, &dias);
+    return dias;
+}
+
+// The year's returns as the day footers once read them, an open of `dia` per billing day, against
+// the one open of `periodo` over the year: the seconds of each and their ratio (period / per day).
+// `binds(inicio, fim)` gives the panel's binds over those days.
+template <class BindsDoPeriodo>
+void MedeDevolucoesPeriodo(benchmark::State& state, sqlite3* db, const Texto& dia, const Texto& periodo, const std::vector<double>& dias,
+                           BindsDoPeriodo binds) {
+    double porDia = 0, umaVez = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (double d : dias) Roda(db, dia, binds(d, d));
+        const auto t1 = std::chrono::steady_clock::now();
+        Roda(db, periodo, binds(kInicioAno, kFimAno));
+        const auto t2 = std::chrono::steady_clock::now();
+        porDia = std::chrono::duration<double>(t1 - t0).count();
+        umaVez = std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["days"] = static_cast<double>(dias.size());
+    state.counters["per_day_s"] = porDia;
+    state.counters["period_s"] = umaVez;
+    if (porDia > 0) state.counters["period_over_per_day"] = umaVez / porDia;
+}
+
 // Presses "&Imprime" on each run, printing to `pdf` in the temporary folder: the pages, the memory
 // peak and the ratio of the last run to `rawSeconds` as counters.
 template <class Form>

@@ -1,8 +1,9 @@
 // The new edition's analytic statement from "&Imprime" to its last page written (queries, engine,
 // PDF device) against the same query texts, translated once, stepped in raw SQLite on the same
-// connection: the sales query, the returns of each billing day, the period totals and the product
-// summary; the synthetic statements' queries too, each against the scan. RELP_BENCH_ITEMS sets
-// the invoice items of the seeded year (default 1,000,000).
+// connection: the sales query, the period's returns (read day by day by the footers), the period
+// totals and the product summary; the synthetic statements' queries too, each against the scan;
+// and the period's returns in one open against an open per day. RELP_BENCH_ITEMS sets the invoice
+// items of the seeded year (default 1,000,000).
 #include <chrono>
 
 #include "bench/sales/sales_bench_common.h"
@@ -27,7 +28,9 @@ Data& Fixture() {
         x.b = MontaBancada<TF_RDemonstrativoResultadoVendaNovo>({{"DRAVO_MAT.CUSTO_MEDIO_CAPOTE", K::Scalar},
                                                                    {"DRAVO_MAT.CUSTO_MEDIO", K::Scalar},
                                                                    {"DRAVO_VEN.RATEIO_FRETE_ITEM", K::Scalar}});
-        for (const char* q : {"Q_Relatorio", "Q_Devolucoes", "Q_Total", "Q_ResumoProduto", "Q_RelatorioSintetico", "Q_RelatorioSinteticoCliente"}) x.textos[q] = (*x.b.traduz)(sales_new::Sql(q));
+        for (const char* q : {"Q_Relatorio", "Q_Devolucoes", "Q_DevolucoesPeriodo", "Q_Total", "Q_ResumoProduto", "Q_RelatorioSintetico",
+                              "Q_RelatorioSinteticoCliente"})
+            x.textos[q] = (*x.b.traduz)(sales_new::Sql(q));
         x.b.form->cbAgruparDataFaturramento->SetChecked(true);
         return x;
     }();
@@ -54,11 +57,6 @@ void BM_RawQueries(benchmark::State& state) {
     Data& d = Fixture();
     auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
     FiltroEmpresa(db);
-    // The billing dates of the sales query, found once: the day footers re-open the returns for each.
-    Texto datas = d.textos["Q_Relatorio"];
-    datas.sql = "SELECT DISTINCT DATA_FATURAMENTO FROM (" + datas.sql + ")";
-    std::vector<double> dias;
-    Roda(db, datas, kInicioAno, kFimAno, &dias);
     long rows = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -67,13 +65,12 @@ void BM_RawQueries(benchmark::State& state) {
             state.SkipWithError(sqlite3_errmsg(db));
             return;
         }
-        for (double dia : dias) Roda(db, d.textos["Q_Devolucoes"], dia, dia);
+        Roda(db, d.textos["Q_DevolucoesPeriodo"], kInicioAno, kFimAno);
         Roda(db, d.textos["Q_Total"], kInicioAno, kFimAno);
         Roda(db, d.textos["Q_ResumoProduto"], kInicioAno, kFimAno);
         d.rawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["days"] = static_cast<double>(dias.size());
     RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
 }
 
@@ -90,6 +87,15 @@ void BM_RawSyntheticCustomer(benchmark::State& state) {
                  Periodo(kInicioAno, kFimAno), d.scanSeconds);
 }
 
+// The year's returns: an open per billing day against one open of the period text.
+void BM_ReturnsPeriodAgainstPerDay(benchmark::State& state) {
+    Data& d = Fixture();
+    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+    FiltroEmpresa(db);
+    MedeDevolucoesPeriodo(state, db, d.textos["Q_Devolucoes"], d.textos["Q_DevolucoesPeriodo"],
+                          DiasDeVenda(db, d.textos["Q_Relatorio"], Periodo(kInicioAno, kFimAno)), Periodo);
+}
+
 // The same queries through the form, the report engine and the PDF device.
 void BM_AnalyticStatement(benchmark::State& state) {
     Data& d = Fixture();
@@ -103,4 +109,5 @@ BENCHMARK(BM_RawQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawSynthetic)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawSyntheticCustomer)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReturnsPeriodAgainstPerDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

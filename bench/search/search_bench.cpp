@@ -1,10 +1,14 @@
 // Cost of a "Contendo" search of TF_PesquisaGlobal5 over 100,000 customers: the dialog's search
 // (filter rewrite, bound word, query through the frame, single-hit count) while the dialog is open,
-// against the same translated text run by raw sqlite3 on the same connection. Prints raw / dialog.
+// against the same translated text run by raw sqlite3 on the same connection. Prints raw / dialog,
+// from the two benchmarks' times and as the median of alternated pairs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -106,34 +110,96 @@ void BM_Dialog(benchmark::State& state) {
     d.translated = db::dialect::Translate(d.dialogText, cat).sql;
 }
 
+// The dialog's query text as SQLite runs it, stepped with every column read: the rows.
+long RawSearch(Data& d) {
+    auto* db = static_cast<sqlite3*>(d.conn->GetEngine().NativeHandle());
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, d.translated.c_str(), -1, &st, nullptr);
+    // The translated text numbers its one parameter as the dialog's query does (not always ?1).
+    for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) sqlite3_bind_text(st, i, d.boundValue.c_str(), -1, SQLITE_TRANSIENT);
+    long rows = 0;
+    double sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        sum += sqlite3_column_double(st, 0);
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 2));
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 3));
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
 void BM_RawSqlite(benchmark::State& state) {
     Data& d = Fixture();
     if (d.translated.empty()) {
         state.SkipWithError("run BM_Dialog first");
         return;
     }
-    auto* db = static_cast<sqlite3*>(d.conn->GetEngine().NativeHandle());
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, d.translated.c_str(), -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, d.boundValue.c_str(), -1, SQLITE_TRANSIENT);
-        long rows = 0;
-        double sum = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            sum += sqlite3_column_double(st, 0);
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 2));
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 3));
-            ++rows;
+    for (auto _ : state) state.counters["rows"] = static_cast<double>(RawSearch(d));
+}
+
+// Dialog and raw searches taken in turns, so that both sides of each pair meet the same load on a
+// shared machine: the median of the pairs' ratios (raw / dialog), on the wall clock and the CPU's.
+struct Pairs {
+    std::vector<double> wall, cpu;
+};
+Pairs pairs;
+
+double ThreadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+class PairsUser : public ui::AbsentUser {
+public:
+    PairsUser(benchmark::State& s, TF_PesquisaGlobal5& f) : state(s), dlg(f) {}
+    void RunModal(ui::Form& form) override {
+        Data& d = Fixture();
+        dlg.Word_Search->SetText(kWord);
+        for (auto _ : state) {
+            const auto w0 = std::chrono::steady_clock::now();
+            const double c0 = ThreadCpu();
+            ui::App().Dispatch(&dlg, [&] { dlg.B_LocalizaClick(&dlg); });
+            const auto w1 = std::chrono::steady_clock::now();
+            const double c1 = ThreadCpu();
+            RawSearch(d);
+            const auto w2 = std::chrono::steady_clock::now();
+            const double c2 = ThreadCpu();
+            pairs.wall.push_back(std::chrono::duration<double>(w2 - w1) / std::chrono::duration<double>(w1 - w0));
+            pairs.cpu.push_back((c2 - c1) / (c1 - c0));
         }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(sum);
-        state.counters["rows"] = static_cast<double>(rows);
+        form.SetModalResult(ui::mrCancel);
     }
+    benchmark::State& state;
+    TF_PesquisaGlobal5& dlg;
+};
+
+void BM_Pairs(benchmark::State& state) {
+    Data& d = Fixture();
+    if (d.translated.empty()) {
+        state.SkipWithError("run BM_Dialog first");
+        return;
+    }
+    frame::SetDatabaseConnection(d.conn.get());
+    auto* dlg = ui::CreateForm<TF_PesquisaGlobal5>(&ui::App());
+    PairsUser user(state, *dlg);
+    ui::App().SetUser(&user);
+    dlg->Open(kCaller, 1, 2, 3, pgWordSearch, "");
+    ui::App().SetUser(nullptr);
+    ui::Free(dlg);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 BENCHMARK(BM_Dialog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Pairs)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -164,8 +230,10 @@ int main(int argc, char** argv) {
         return raw > 0 && dialog > 0 ? raw / dialog : 0.0;
     };
     // CPU time too: on a shared machine the wall clock also counts the neighbours' work.
-    std::printf("search dialog ratio (raw sqlite time / dialog search time): %.3f wall, %.3f cpu (target >= 0.8)\n",
-                ratio(reporter.times), ratio(reporter.cpu));
+    std::printf("search dialog ratio (raw sqlite time / dialog search time): %.3f wall, %.3f cpu\n", ratio(reporter.times),
+                ratio(reporter.cpu));
+    std::printf("search dialog ratio, median of %zu alternated pairs: %.3f wall, %.3f cpu (target >= 0.8)\n", pairs.wall.size(),
+                Median(pairs.wall), Median(pairs.cpu));
     frame::SetDatabaseConnection(nullptr);
     ui::App().DestroyComponents();
     benchmark::Shutdown();

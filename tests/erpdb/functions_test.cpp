@@ -161,6 +161,27 @@ TEST_F(ErpFunctions, UnitConversionToWeight) {
             << k.args;
 }
 
+// The weight factors are read once and kept: every write to either table shows in the next call.
+TEST_F(ErpFunctions, KeptWeightFactorsFollowTheirTables) {
+    Run("INSERT INTO DRAVO_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO, TIPO_MATERIAL, CODIGO_UNIDADE_MEDIDA, PESO_UNITARIO) "
+        "VALUES (1001, 'Arroz', 'P', 'SC', 25)");
+    auto kg = [&](const char* unidade) {
+        return N(std::string("SELECT DRAVO_MAT.PKG_CONTA_CORRENTE_ESTOQUE.QUANTIDADE_CONVERTIDA(1001, 4, '") + unidade + "') FROM DUAL");
+    };
+    EXPECT_EQ(kg("CX"), 100.0) << "no factor for the unit: the unit weight";
+    Run("INSERT INTO DRAVO_MAT.CONVERSAO_UNIDADE VALUES (1001, 'CX', 12.5)");
+    EXPECT_EQ(kg("CX"), 50.0) << "a factor added";
+    Run("UPDATE DRAVO_MAT.MATERIAL SET PESO_UNITARIO = 30");
+    EXPECT_EQ(kg("SC"), 120.0) << "the unit weight changed";
+    EXPECT_EQ(kg("CX"), 50.0) << "the unit's factor still first";
+    c->StartTransaction();
+    Run("DELETE DRAVO_MAT.CONVERSAO_UNIDADE");
+    Run("UPDATE DRAVO_MAT.MATERIAL SET PESO_UNITARIO = NULL");
+    EXPECT_EQ(kg("CX"), 4.0) << "neither left: the quantity";
+    c->Rollback();
+    EXPECT_EQ(kg("CX"), 50.0) << "after the rollback";
+}
+
 TEST_F(ErpFunctions, CurrencyRateOnADayWithoutQuoteIsTheLastQuote) {
     // Friday 06/03/2026 and Monday 09/03/2026 have quotes; the weekend has none.
     Run("INSERT INTO DRAVO_FIN.COTACAO_INDICE VALUES (2, TO_DATE('06/03/2026','DD/MM/YYYY'), 5.2),"

@@ -11,6 +11,7 @@
 
 #include "reports/sales/standard/sales_standard_data.h"
 #include "tests/sales/sales_fixture.h"
+#include "tests/support/devolucoes_periodo.h"
 
 namespace {
 
@@ -20,50 +21,22 @@ protected:
     static void SetUpTestSuite() { CreateSeededDb("salesyear", 20000, 365); }
 };
 
-using LinhaDevolucao = std::vector<rtl::Variant>;
-
-// The current row's values of `columns`, read by name.
-LinhaDevolucao LeLinha(db::Query& q, const std::vector<std::string>& columns) {
-    LinhaDevolucao r;
-    for (const std::string& c : columns) r.push_back(q.FieldByName(c).AsVariant());
-    return r;
-}
-
-void ExpectSameReturnRows(const std::vector<LinhaDevolucao>& perDay, const std::vector<LinhaDevolucao>& fromPeriod,
-                    const std::vector<std::string>& columns, double day) {
-    ASSERT_EQ(perDay.size(), fromPeriod.size()) << "rows of day " << day;
-    for (size_t i = 0; i < perDay.size(); ++i)
-        for (size_t c = 0; c < columns.size(); ++c) {
-            const rtl::Variant &a = perDay[i][c], &b = fromPeriod[i][c];
-            if (a.IsNumeric() && b.IsNumeric()) {
-                // The same sums, perhaps added in another order.
-                EXPECT_NEAR(a.ToDouble(), b.ToDouble(), 1e-9 * std::max(1.0, std::fabs(a.ToDouble())))
-                    << columns[c] << ", row " << i << " of day " << day;
-            } else {
-                EXPECT_EQ(a.ToString(), b.ToString()) << columns[c] << ", row " << i << " of day " << day;
-            }
-        }
-}
+using LinhaDevolucao = devolucoes_periodo::Linha;
+using devolucoes_periodo::LeLinha;
+constexpr auto ExpectSameReturnRows = devolucoes_periodo::ExpectMesmasLinhas;
 
 TEST_F(ReturnsPeriodTest, OneOpenForTheYearGivesEveryDaysRowsAndTotals) {
     constexpr double kFirst = 45658, kLast = 46022;  // 2025
     Painel(0);
     f->cxDataFinal->SetDate(kLast);
     // What each day footer printed: the day's net sales and quantity less its returns.
-    std::map<double, std::pair<double, double>> rodapes;
-    report::Report& analitico = *f->PPR_ResultadoVenda;
-    auto original = analitico.BandByName("ppGroupFooterBand2").BeforePrint;
-    analitico.BandByName("ppGroupFooterBand2").BeforePrint = [&](report::Band& b, bool& imprime) {
-        original(b, imprime);
-        rodapes[f->Q_Relatorio->Query().FieldByName("DATA_FATURAMENTO").AsFloat()] = {
-            analitico.Variable("vVendaLiquida").value.ToDouble(), analitico.Variable("vQtdeLiquida").value.ToDouble()};
-    };
+    devolucoes_periodo::PorDia rodapes;
+    devolucoes_periodo::CapturaRodapes(*f->PPR_ResultadoVenda, "ppGroupFooterBand2", f->Q_Relatorio->Query(), "vVendaLiquida",
+                                       "vQtdeLiquida", rodapes);
     Imprime();  // binds the returns query as the statement does
-    std::map<double, std::pair<double, double>> vendas;  // the day's sales side
-    db::Query& rel = f->Q_Relatorio->Query();
-    for (rel.First(); !rel.Eof(); rel.Next())
-        vendas[rel.FieldByName("DATA_FATURAMENTO").AsFloat()] = {rel.FieldByName("TOTAL_VENDA_LIQUIDA_DATA").AsFloat(),
-                                                                 rel.FieldByName("QUANTIDADE_GERAL_DATA").AsFloat()};
+    // the day's sales side
+    devolucoes_periodo::PorDia vendas = devolucoes_periodo::SomasPorDia(f->Q_Relatorio->Query(), "DATA_FATURAMENTO",
+                                                                        "TOTAL_VENDA_LIQUIDA_DATA", "QUANTIDADE_GERAL_DATA");
     ASSERT_EQ(rodapes.size(), vendas.size());
     db::Query& binds = f->Q_Devolucoes->Query();
     db::Query dia, periodo;

@@ -31,7 +31,7 @@ TEST(ClienteSqlTexts, TheCaseFileRunsTheTextsTheFormSends) {
         EXPECT_EQ(t.find("NUMERO_TABELA"), std::string::npos) << q;
         EXPECT_EQ(t.find("LISTA_TABELA_PRECO"), std::string::npos) << q;
     }
-    EXPECT_EQ(consultas, 9);
+    EXPECT_EQ(consultas, 10);
 }
 
 }  // namespace

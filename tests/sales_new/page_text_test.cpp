@@ -1,5 +1,5 @@
 // The new edition's pages pass the page-text check over the seeded year: the analytic layout under
-// each of its breaks, the synthetic layouts and each option's returns-only layout.
+// each of its breaks and by billing day, the synthetic layouts and each option's returns-only layout.
 #include <gtest/gtest.h>
 
 #include "tests/sales_new/sales_new_fixture.h"
@@ -13,15 +13,18 @@ protected:
 };
 
 TEST_F(SalesNewPaginasTest, EveryLayoutAndBreakOverTheSeededYearHasNoTextsThatMeet) {
-    if (pagecheck::kUnderSanitizer) GTEST_SKIP() << "nine year prints: the plain build runs them";
+    if (pagecheck::kUnderSanitizer) GTEST_SKIP() << "ten year prints: the plain build runs them";
+    // The analytic layout also by billing day: its day footers with their returns and net lines.
     struct Case {
         int layout, quebra;
-    } cases[] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {2, 0}};
+        bool porDia;
+    } cases[] = {{0, 0, false}, {0, 1, false}, {0, 2, false}, {0, 3, false}, {0, 0, true}, {1, 0, false}, {2, 0, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("layout " + std::to_string(c.layout) + ", quebra " + std::to_string(c.quebra));
+        SCOPED_TRACE("layout " + std::to_string(c.layout) + ", quebra " + std::to_string(c.quebra) + (c.porDia ? ", by day" : ""));
         Ano2025(c.layout);
         f->rdgTipoRel->Choose(c.layout);
         if (c.layout == 0) f->rdgFormatoQuebra->Choose(c.quebra);
+        f->cbAgruparDataFaturramento->SetChecked(c.porDia);
         ImprimeSemTextosQueSeEncontram();
     }
     // The bonus category alone: returns and bonus sales, no sale, so each option's returns-only layout.

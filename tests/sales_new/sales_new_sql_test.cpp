@@ -34,7 +34,7 @@ TEST(SalesNewSqlTexts, TheCaseFileRunsTheTextsTheFormSends) {
         EXPECT_EQ(t.find("--@"), std::string::npos) << q;
         EXPECT_EQ(t.find("{{"), std::string::npos) << q;
     }
-    EXPECT_EQ(consultas, 11);
+    EXPECT_EQ(consultas, 12);
 }
 
 // Each report query names only parameters of the form's binding (AbrirQueryRelatorio, and the
@@ -62,7 +62,7 @@ TEST(SalesNewSqlTexts, EachQueryNamesOnlyTheParametersOfTheForm) {
         }
         EXPECT_EQ(nomes.count("APURAR_ICMS"), 1u) << q;
         EXPECT_EQ(nomes.count("AGRUPAR_FATURAMENTO"), q == "Q_Total" ? 0u : 1u) << q;
-        const bool quebra = q == "Q_Relatorio" || q == "Q_Devolucoes" || q == "Q_ResumoProduto";
+        const bool quebra = q == "Q_Relatorio" || q == "Q_Devolucoes" || q == "Q_DevolucoesPeriodo" || q == "Q_ResumoProduto";
         EXPECT_EQ(nomes.count("QUEBRA"), quebra ? 1u : 0u) << q;
         if (q == "Q_Total") {
             for (const char* n : {"VENDAS", "TRANSFERENCIA", "QUEBRA"}) EXPECT_EQ(nomes.count(n), 0u) << n;

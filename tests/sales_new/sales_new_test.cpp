@@ -412,16 +412,19 @@ TEST_F(SalesNewTest, WithoutSalesTheReturnsOnlyLayoutOfTheOption) {
 }  // namespace
 
 // The profit percentage of each total line is that line's profit over its gross, read back from
-// the printed analytic and synthetic pages.
+// the printed analytic and synthetic pages; with the day group, the day footer's net line too.
 TEST_F(SalesNewTest, TotalLinesPrintTheirOwnProfitPercentage) {
     struct Caso {
         int layout;
+        bool agrupa;
         const char* lucro;
         std::vector<const char*> linhas;
     };
-    for (const Caso& c : {Caso{0, "Total", {"Total:", "Total Vendas Período:"}}, Caso{1, "Contribuição", {"Total Geral:"}}}) {
-        SCOPED_TRACE(c.layout);
+    for (const Caso& c : {Caso{0, false, "Total", {"Total:", "Total Vendas Período:"}}, Caso{0, true, "Total", {"Total Líquido:"}},
+                          Caso{1, false, "Contribuição", {"Total Geral:"}}}) {
+        SCOPED_TRACE(std::to_string(c.layout) + (c.agrupa ? ", by day" : ""));
         Painel(c.layout);
+        f->cbAgruparDataFaturramento->SetChecked(c.agrupa);
         Imprime();
         const report::Document& d = Paginas(*f->RelatorioEscolhido);
         // the profit is rounded to 3 before the ratio

@@ -156,7 +156,11 @@ report::Report* T::EscolheRelatorio(rtl::TDateTime di, rtl::TDateTime df) {
     };
     switch (rdgTipoRel->ItemIndex()) {
         case 0:
-            if (AbrirQueryRelatorio(Q_Relatorio->Query(), di, df).IsEmpty()) return somenteDevolucoes(ppReportDevAnalitico.get(), Q_Devolucoes);
+            if (AbrirQueryRelatorio(Q_Relatorio->Query(), di, df).IsEmpty()) {
+                TextoDevolucoes(false);
+                return somenteDevolucoes(ppReportDevAnalitico.get(), Q_Devolucoes);
+            }
+            AbreDevolucoesPeriodo(di, df);
             return PPR_ResultadoVenda.get();
         case 1:
             if (AbrirQueryRelatorio(Q_RelatorioSintetico->Query(), di, df).IsEmpty())

@@ -11,6 +11,7 @@
 #include "frame/forms/print_form5.h"
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
+#include "reports/sales/common/devolucoes_dia.h"
 
 class TF_RDemonstrativoResultadoVendaNovo : public TF_Print_Form5 {
 public:
@@ -76,6 +77,8 @@ public:
     db::Query& AbrirQueryRelatorio(db::Query& query, rtl::TDateTime DataInicial, rtl::TDateTime DataFinal);
 
 private:
+    // The analytic layout's returns: opened once for the period and read by each day footer.
+    std::unique_ptr<sales_common::DevolucoesPorDia> devolucoesDia_;
     void Pesquisa(ui::Control* campo, const std::string& sql, int result, int field, int op, bool sempreSaida = false,
                   const VinculosPesquisa& binds = {});
     void SaidaCodigo(TNumEdit* campo, const char* tabela, const char* coluna, const char* chave, ui::Label* rotulo);

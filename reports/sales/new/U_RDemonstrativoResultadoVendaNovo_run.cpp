@@ -39,7 +39,10 @@ void TF_RDemonstrativoResultadoVendaNovo::CriaLayouts() {
 
     PPR_ResultadoVenda = carrega("PPR_ResultadoVenda");
     PPR_ResultadoVenda->BindQuery("ppBDEPipeline1", Q_Relatorio->Query());
-    PPR_ResultadoVenda->BindQuery("ppBDEPipeline3", Q_Devolucoes->Query());
+    // The returns are grouped by the day their period filter reads, the movement day.
+    devolucoesDia_ = std::make_unique<sales_common::DevolucoesPorDia>(Q_Devolucoes->Query(), sales_new::Sql("Q_Devolucoes"),
+                                                                      sales_new::Sql("Q_DevolucoesPeriodo"), "DIA_PERIODO");
+    PPR_ResultadoVenda->BindPipeline("ppBDEPipeline3", devolucoesDia_->Pipeline());
     PPR_ResultadoVenda->BindQuery("ppBDETotal", Q_Total->Query());
     PPR_ResultadoVenda->BindQuery("ppBDEResumoProduto", Q_ResumoProduto->Query());
     PPR_ResultadoVenda->BeforePrint = [this](report::Report& r) { ReportBeforePrint(r, true, false); };
@@ -213,7 +216,13 @@ void TF_RDemonstrativoResultadoVendaNovo::B_VisualizaClick(ui::Component* Sender
             rel = PPR_ResultadoVenda.get();
             if (AbrirQueryRelatorio(Q_Relatorio->Query(), di, df).IsEmpty()) {
                 rel = ppReportDevAnalitico.get();
+                devolucoesDia_->Texto(false);
                 AbrirQueryRelatorio(Q_Devolucoes->Query(), di, df);
+            } else if (cbAgruparDataFaturramento->Checked()) {
+                // Only the day footers read the returns in this layout.
+                devolucoesDia_->Texto(true);
+                AbrirQueryRelatorio(Q_Devolucoes->Query(), di, df);
+                devolucoesDia_->Indexa();
             }
             break;
         case 1:
@@ -271,10 +280,11 @@ void TF_RDemonstrativoResultadoVendaNovo::ReportBeforePrint(report::Report& r, b
 void TF_RDemonstrativoResultadoVendaNovo::ppGroupFooterBand2BeforePrint(report::Band&, bool&) {
     db::Query& rel = Q_Relatorio->Query();
     const rtl::TDateTime d = rel.FieldByName("DATA_FATURAMENTO").AsFloat();
-    if (d != DataDevolucao) AbrirQueryRelatorio(Q_Devolucoes->Query(), d, d);
+    if (d != DataDevolucao) devolucoesDia_->Posiciona(d);
     DataDevolucao = d;
     db::Query& dev = Q_Devolucoes->Query();
-    auto dv = [&](const char* c) { return dev.IsEmpty() ? 0.0 : dev.FieldByName(c).AsFloat(); };
+    // The day's totals are on each of its rows.
+    auto dv = [&](const char* c) { return devolucoesDia_->DiaVazio() ? 0.0 : dev.FieldByName(c).AsFloat(); };
     auto rv = [&](const char* c) { return rel.FieldByName(c).AsFloat(); };
     report::Report& r = *PPR_ResultadoVenda;
     auto set = [&](const char* v, double x) { r.Variable(v).value = rtl::Variant(x); };

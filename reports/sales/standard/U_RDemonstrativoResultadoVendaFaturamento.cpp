@@ -251,9 +251,9 @@ void TF_RDemonstrativoResultadoVendaFaturamento::LigaRelatorios() {
     if (PPR_ResultadoVenda) {
         PPR_ResultadoVenda->BindQuery("ppBDEPipeline1", Q_Relatorio->Query());
         if (textoDevolucoesPeriodo_) {
-            devolucoesPeriodo_ = std::make_unique<report::QueryPipeline>(Q_Devolucoes->Query());
-            devolucoesDia_ = std::make_unique<report::RangePipeline>(*devolucoesPeriodo_);
-            PPR_ResultadoVenda->BindPipeline("ppBDEPipeline3", *devolucoesDia_);
+            devolucoesDia_ = std::make_unique<sales_common::DevolucoesPorDia>(Q_Devolucoes->Query(), *textoDevolucoesDia_,
+                                                                              *textoDevolucoesPeriodo_, "DATA_FATURAMENTO");
+            PPR_ResultadoVenda->BindPipeline("ppBDEPipeline3", devolucoesDia_->Pipeline());
         } else {
             PPR_ResultadoVenda->BindQuery("ppBDEPipeline3", Q_Devolucoes->Query());
         }

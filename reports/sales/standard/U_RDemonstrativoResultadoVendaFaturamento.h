@@ -15,6 +15,7 @@
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
 #include "reports/sales/common/dados.h"
+#include "reports/sales/common/devolucoes_dia.h"
 #include "reports/sales/common/pesquisas.h"
 
 class TF_RDemonstrativoResultadoVendaFaturamento;
@@ -157,13 +158,13 @@ private:
     // the period text for that layout and its per-day text for the returns-only one.
     const std::string* textoDevolucoesDia_ = nullptr;
     const std::string* textoDevolucoesPeriodo_ = nullptr;
-    std::unique_ptr<report::QueryPipeline> devolucoesPeriodo_;
-    std::unique_ptr<report::RangePipeline> devolucoesDia_;
-    std::map<double, std::pair<int, int>> diasDevolucao_;  // billing day -> first record, rows
-    bool devolucoesPorPeriodo_ = false;                     // Q_Devolucoes holds the period text
+    std::unique_ptr<sales_common::DevolucoesPorDia> devolucoesDia_;
+
+protected:
+    // Q_Devolucoes with its per-day text (false) or its period text (true), where it has both.
     void TextoDevolucoes(bool periodo);
+    // The analytic layout's returns for the period, when the edition has the period text.
     void AbreDevolucoesPeriodo(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal);
-    void PosicionaDevolucoesDia(rtl::TDateTime dia);
 };
 
 extern TF_RDemonstrativoResultadoVendaFaturamento* F_RDemonstrativoResultadoVendaFaturamento;

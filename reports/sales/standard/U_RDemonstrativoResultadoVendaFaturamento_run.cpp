@@ -227,7 +227,7 @@ report::Report* TF_RDemonstrativoResultadoVendaFaturamento::EscolheRelatorio(rtl
             if (AbrirQueryRelatorio(Q_Relatorio->Query(), di, df).IsEmpty()) {
                 TextoDevolucoes(false);
                 rel = SomenteDevolucoes(ppReportDevAnalitico.get(), Q_Devolucoes, di, df);
-            } else if (textoDevolucoesPeriodo_) {
+            } else {
                 AbreDevolucoesPeriodo(di, df);
             }
             break;
@@ -314,44 +314,29 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ReportBeforePrint(report::Repor
 }
 
 void TF_RDemonstrativoResultadoVendaFaturamento::TextoDevolucoes(bool periodo) {
-    if (!textoDevolucoesPeriodo_ || periodo == devolucoesPorPeriodo_) return;
-    db::Query& q = Q_Devolucoes->Query();
-    q.Close();
-    q.SQL().SetText(periodo ? *textoDevolucoesPeriodo_ : *textoDevolucoesDia_);
-    devolucoesPorPeriodo_ = periodo;
+    if (devolucoesDia_) devolucoesDia_->Texto(periodo);
 }
 
 void TF_RDemonstrativoResultadoVendaFaturamento::AbreDevolucoesPeriodo(rtl::TDateTime DataInicial,
                                                                         rtl::TDateTime DataFinal) {
-    TextoDevolucoes(true);
-    db::Query& q = AbrirQueryRelatorio(Q_Devolucoes->Query(), DataInicial, DataFinal);
-    diasDevolucao_.clear();
-    db::Field& dia = q.FieldByName("DATA_FATURAMENTO");
-    for (q.First(); !q.Eof(); q.Next()) {
-        auto it = diasDevolucao_.try_emplace(dia.AsFloat(), q.RecNo(), 0).first;
-        ++it->second.second;
-    }
-    if (!q.IsEmpty()) q.First();
-    devolucoesDia_->SetRange(1, 0);
-}
-
-void TF_RDemonstrativoResultadoVendaFaturamento::PosicionaDevolucoesDia(rtl::TDateTime dia) {
-    auto it = diasDevolucao_.find(dia);
-    if (it == diasDevolucao_.end()) devolucoesDia_->SetRange(1, 0);
-    else devolucoesDia_->SetRange(it->second.first, it->second.second);
+    if (!devolucoesDia_) return;
+    devolucoesDia_->Texto(true);
+    AbrirQueryRelatorio(Q_Devolucoes->Query(), DataInicial, DataFinal);
+    devolucoesDia_->Indexa();
 }
 
 void TF_RDemonstrativoResultadoVendaFaturamento::ppGroupFooterBand2BeforePrint(report::Band&, bool&) {
     db::Query& rel = Q_Relatorio->Query();
     const rtl::TDateTime d = rel.FieldByName("DATA_FATURAMENTO").AsFloat();
+    const bool porPeriodo = devolucoesDia_ && devolucoesDia_->PorPeriodo();
     if (d != DataDevolucao) {
-        if (devolucoesPorPeriodo_) PosicionaDevolucoesDia(d);
+        if (porPeriodo) devolucoesDia_->Posiciona(d);
         else AbrirQueryRelatorio(Q_Devolucoes->Query(), d, d);
     }
     DataDevolucao = d;
     db::Query& dev = Q_Devolucoes->Query();
     // The day's totals are on each of its rows.
-    const bool semDevolucoes = devolucoesPorPeriodo_ ? devolucoesDia_->RecordCount() == 0 : dev.IsEmpty();
+    const bool semDevolucoes = porPeriodo ? devolucoesDia_->DiaVazio() : dev.IsEmpty();
     auto dv = [&](const char* c) { return semDevolucoes ? 0.0 : dev.FieldByName(c).AsFloat(); };
     auto rv = [&](const char* c) { return rel.FieldByName(c).AsFloat(); };
     report::Report& r = *PPR_ResultadoVenda;

@@ -1,5 +1,11 @@
 -- The returns and bonus sales per product and type, with the type and whole-result totals;
--- COLUNAS_DEVOLUCAO holds the columns only one of its layouts reads.
+-- COLUNAS_DEVOLUCAO holds the columns only one of its layouts reads; JANELA_GERAL and ORDEM are
+-- the whole-result partition and the order (all rows, by type and product, unless a text says).
+--@padrao JANELA_GERAL
+--@fim
+--@padrao ORDEM
+w.DESCRICAO_TIPO, w.CODIGO_PRODUTO
+--@fim
 --@valor JANELA_TIPO
 PARTITION BY g.DESCRICAO_TIPO
 --@fim
@@ -21,10 +27,10 @@ SELECT w.*,
        --@fragmento novo_cabecalho
   FROM (SELECT g.*,
                --@fragmento novo_somas_janela NIVEL=TIPO JANELA={{JANELA_TIPO}} FIM=,
-               --@fragmento novo_somas_janela NIVEL=GERAL JANELA=
+               --@fragmento novo_somas_janela NIVEL=GERAL JANELA={{JANELA_GERAL}}
           FROM (
                 --@fragmento novo_grupos_inicio
                 --@fragmento novo_medidas
                 --@fragmento novo_grupos_fim
                ) g) w
- ORDER BY w.DESCRICAO_TIPO, w.CODIGO_PRODUTO
+ ORDER BY {{ORDEM}}

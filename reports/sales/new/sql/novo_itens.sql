@@ -1,9 +1,12 @@
 -- One row per invoice item of the view with the item-level values of the new edition: the value
 -- basis, the freight fallback, the ICMS rule and the cost fallback; the slots say which rows.
+-- COLUNA_DIA: a column a text adds after the billing day (none unless it says).
+--@padrao COLUNA_DIA
+--@fim
 SELECT rvf.OPERACAO_CATEGORIA,
        rvf.CODIGO_EMPRESA,
        LPAD(TO_CHAR(rvf.CODIGO_EMPRESA), 2, '0') || ' - ' || rvf.RAZAO_SOCIAL_EMPRESA EMPRESA,
-       TRUNC(rvf.DATA_FATURAMENTO) DATA_FATURAMENTO,
+       TRUNC(rvf.DATA_FATURAMENTO) DATA_FATURAMENTO,{{COLUNA_DIA}}
        rvf.CODIGO_CLIENTE, rvf.NOME_FANTASIA_CLIENTE, rvf.RAZAO_SOCIAL_CLIENTE, rvf.UF_CLIENTE,
        rvf.CODIGO_REPRESENTANTE, rvf.RAZAO_SOCIAL_REPRESENTANTE,
        TO_NUMBER(rvf.CODIGO_PRODUTO) CODIGO_PRODUTO, rvf.DESCRICAO_PRODUTO,
