@@ -5,22 +5,12 @@
 
 namespace boleto {
 
-void TextoBanco::Append(std::string_view s) {
-    if (!grande_ && n_ + s.size() <= kCapacidade) {
-        if (!s.empty()) std::memcpy(curto_ + n_, s.data(), s.size());
-        n_ += s.size();
-        return;
-    }
+void TextoBanco::AppendLongo(std::string_view s) {
     if (!grande_) grande_ = std::make_unique<std::string>(curto_, n_);
     grande_->append(s);
 }
 
-char* TextoBanco::Reservar(std::size_t n) {
-    if (!grande_ && n_ + n <= kCapacidade) {
-        char* p = curto_ + n_;
-        n_ += n;
-        return p;
-    }
+char* TextoBanco::ReservarLongo(std::size_t n) {
     if (!grande_) grande_ = std::make_unique<std::string>(curto_, n_);
     grande_->append(n, ' ');
     return grande_->data() + grande_->size() - n;

@@ -41,12 +41,29 @@ public:
         n_ = 0;
         grande_.reset();
     }
-    void Append(std::string_view s);
+    // The inline room is the usual case, taken here without a call.
+    void Append(std::string_view s) {
+        if (!grande_ && n_ + s.size() <= kCapacidade) {
+            if (!s.empty()) std::memcpy(curto_ + n_, s.data(), s.size());
+            n_ += s.size();
+            return;
+        }
+        AppendLongo(s);
+    }
     void Append(char c) { Append(std::string_view(&c, 1)); }
     // Room for `n` more bytes written directly; returns where to write them.
-    char* Reservar(std::size_t n);
+    char* Reservar(std::size_t n) {
+        if (!grande_ && n_ + n <= kCapacidade) {
+            char* p = curto_ + n_;
+            n_ += n;
+            return p;
+        }
+        return ReservarLongo(n);
+    }
 
 private:
+    void AppendLongo(std::string_view s);
+    char* ReservarLongo(std::size_t n);
     static constexpr std::size_t kCapacidade = 96;
     char curto_[kCapacidade];
     std::size_t n_ = 0;

@@ -18,15 +18,19 @@ void TgbImagem::SetPixel(int x, int y, uint8_t v) {
 
 namespace {
 
-// Modulo10 of a field of the line, inlined here; a non-digit goes to Modulo10 for its error.
-inline int Mod10Campo(const char* d, std::size_t n) {
-    static constexpr int kDobro[10] = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
+// Modulo10 of a field of the line, inlined here with its length known; a non-digit goes to
+// Modulo10 for its error.
+template <std::size_t N>
+inline int Mod10Campo(const char* d) {
+    static constexpr int kDobro[16] = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9, 0, 0, 0, 0, 0, 0};
     int soma = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned v = static_cast<unsigned char>(d[n - 1 - i]) - unsigned{'0'};
-        if (v > 9) return Modulo10Valor(std::string_view(d, n));
-        soma += (i % 2 == 0) ? kDobro[v] : static_cast<int>(v);
+    unsigned ruim = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const unsigned v = static_cast<unsigned char>(d[N - 1 - i]) - unsigned{'0'};
+        ruim |= v > 9;
+        soma += (i % 2 == 0) ? kDobro[v & 15u] : static_cast<int>(v);
     }
+    if (ruim) return Modulo10Valor(std::string_view(d, N));
     return (10 - soma % 10) % 10;
 }
 
@@ -36,28 +40,34 @@ void LinhaDigitavelEm(std::string_view c, char* out) {
     if (c.size() != 44)
         throw rtl::Exception("O código de barras deve ter 44 dígitos para gerar a linha digitável (tem " +
                              std::to_string(c.size()) + ")");
-    char campo[11];
-    char* o = out;
-    // Field 1: positions 1-4 and 20-24; fields 2 and 3: 25-34 and 35-44; each with its modulo-10 digit.
-    auto escreverCampo = [&](const char* digitos, std::size_t n, std::size_t antesDoPonto) {
-        std::memcpy(campo, digitos, n);
-        campo[n] = static_cast<char>('0' + Mod10Campo(campo, n));
-        std::memcpy(o, campo, antesDoPonto);
-        o += antesDoPonto;
-        *o++ = '.';
-        std::memcpy(o, campo + antesDoPonto, n + 1 - antesDoPonto);
-        o += n + 1 - antesDoPonto;
-        *o++ = ' ';
-    };
+    // Field 1: positions 1-4 and 20-24; fields 2 and 3: 25-34 and 35-44; each with its modulo-10
+    // digit. Written straight into the line: a digit stored and read back in a wider copy stalls.
     char primeiro[9];
     std::memcpy(primeiro, c.data(), 4);
     std::memcpy(primeiro + 4, c.data() + 19, 5);
-    escreverCampo(primeiro, 9, 5);
-    escreverCampo(c.data() + 24, 10, 5);
-    escreverCampo(c.data() + 34, 10, 5);
-    *o++ = c[4];
-    *o++ = ' ';
-    std::memcpy(o, c.data() + 5, 14);
+    const char d1 = static_cast<char>('0' + Mod10Campo<9>(primeiro));
+    const char d2 = static_cast<char>('0' + Mod10Campo<10>(c.data() + 24));
+    const char d3 = static_cast<char>('0' + Mod10Campo<10>(c.data() + 34));
+    char* o = out;
+    std::memcpy(o, c.data(), 4);
+    o[4] = c[19];
+    o[5] = '.';
+    std::memcpy(o + 6, c.data() + 20, 4);
+    o[10] = d1;
+    o[11] = ' ';
+    std::memcpy(o + 12, c.data() + 24, 5);
+    o[17] = '.';
+    std::memcpy(o + 18, c.data() + 29, 5);
+    o[23] = d2;
+    o[24] = ' ';
+    std::memcpy(o + 25, c.data() + 34, 5);
+    o[30] = '.';
+    std::memcpy(o + 31, c.data() + 39, 5);
+    o[36] = d3;
+    o[37] = ' ';
+    o[38] = c[4];
+    o[39] = ' ';
+    std::memcpy(o + 40, c.data() + 5, 14);
 }
 
 std::string TgbCobCodBar::LinhaDigitavel() const {

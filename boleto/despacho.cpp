@@ -77,14 +77,21 @@ TextoBanco DespacharTitulo(const TgbTitulo& titulo, std::string_view chave, std:
     const ChaveCurta k(chave);
     const std::uint64_t h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<std::uintptr_t>(operacao.data())) *
                             0x9E3779B97F4A7C15ull;
-    OperacaoGuardada& g = guardadas[(h >> 56) % kGuardadas];
-    if (chave.size() <= 15 && g.geracao == geracao && g.chave == k && g.operacao == operacao.data()) {
-        const std::unique_ptr<rtl::TObject> instancia = g.classe->Create();
-        return (*g.op)(*instancia, titulo);
+    // Four places per key, so two banks whose keys meet in one place do not keep evicting each other.
+    const std::size_t inicio = (h >> 56) % kGuardadas;
+    OperacaoGuardada* livre = nullptr;
+    for (std::size_t j = 0; j < 4 && chave.size() <= 15; ++j) {
+        OperacaoGuardada& g = guardadas[(inicio + j) % kGuardadas];
+        if (g.geracao == geracao && g.chave == k && g.operacao == operacao.data()) {
+            const std::unique_ptr<rtl::TObject> instancia = g.classe->Create();
+            return (*g.op)(*instancia, titulo);
+        }
+        if (!livre && g.geracao != geracao) livre = &g;
     }
     Chamada c = Instanciar(chave, exibida, kSemBoletos);
     const std::function<SigTitulo>& op = Operacao<SigTitulo>(c, operacao, msgOp, exibida);
-    if (chave.size() <= 15) g = OperacaoGuardada{geracao, k, operacao.data(), &c.classe, &op};
+    if (chave.size() <= 15)
+        *(livre ? livre : &guardadas[inicio]) = OperacaoGuardada{geracao, k, operacao.data(), &c.classe, &op};
     return op(*c.instancia, titulo);
 }
 

@@ -69,7 +69,7 @@ void TgbContaBancaria::Assign(const TgbContaBancaria& o) {
 }
 
 std::shared_ptr<TgbContaBancaria> TgbContaBancaria::Clonar() const {
-    auto c = std::make_shared<TgbContaBancaria>();
+    auto c = reserva::Compartilhado<TgbContaBancaria>();
     c->Assign(*this);
     c->BancoCorrespondente = BancoCorrespondente;
     c->CodigoAgenciaCorrespondente = CodigoAgenciaCorrespondente;
@@ -98,13 +98,13 @@ void TgbPessoa::CopiarTudo(const TgbPessoa& o) {
 }
 
 std::shared_ptr<TgbPessoa> TgbPessoa::Clonar() const {
-    auto p = std::make_shared<TgbPessoa>();
+    auto p = reserva::Compartilhado<TgbPessoa>();
     p->CopiarTudo(*this);
     return p;
 }
 
 std::shared_ptr<TgbCedente> TgbCedente::Clonar() const {
-    auto c = std::make_shared<TgbCedente>();
+    auto c = reserva::Compartilhado<TgbCedente>();
     c->CopiarTudo(*this);
     c->CopiarValoresCedente(*this);
     c->IdentificacaoEmpresa = IdentificacaoEmpresa;
@@ -129,6 +129,11 @@ void TgbCedente::CopiarValoresCedente(const TgbCedente& o) {
 void TgbCedente::Assign(const TgbCedente& o) {
     TgbPessoa::Assign(o);
     CopiarValoresCedente(o);
+}
+
+const rtl::TStringList& TgbTitulo::SemInstrucoes() {
+    static const rtl::TStringList vazia;
+    return vazia;
 }
 
 const std::string TgbTitulo::kLocalPagamentoPadrao = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";
@@ -172,7 +177,7 @@ void TgbTitulo::Assign(const TgbTitulo& o) {
     ValorIOF = o.ValorIOF;
     ValorOutrasDespesas = o.ValorOutrasDespesas;
     ValorOutrosCreditos = o.ValorOutrosCreditos;
-    SetInstrucoes(o.instrucoes_);
+    SetInstrucoes(o.Instrucoes());
     EmissaoBoleto = o.EmissaoBoleto;
     DescontoAbatimento = o.DescontoAbatimento;
     ValorCobrado = o.ValorCobrado;
@@ -183,9 +188,11 @@ void TgbTitulo::Assign(const TgbTitulo& o) {
 }
 
 void TgbTitulo::SetInstrucoes(const rtl::TStringList& linhas) {
-    if (&linhas == &instrucoes_) return;
-    instrucoes_.Clear();
-    for (int i = 0; i < linhas.Count(); ++i) instrucoes_.Add(linhas[i]);
+    if (&linhas == instrucoes_.get()) return;
+    if (linhas.Count() == 0 && !instrucoes_) return;
+    rtl::TStringList& proprias = Instrucoes();
+    proprias.Clear();
+    for (int i = 0; i < linhas.Count(); ++i) proprias.Add(linhas[i]);
 }
 
 std::string TgbTitulo::CalcularDigitoNossoNumero() const { return DespacharDigitoNossoNumero(*this).Str(); }
@@ -208,32 +215,29 @@ std::unique_ptr<TgbCobCodBar> TgbTitulo::CodigoBarra() {
         throw rtl::Exception(Mensagem("Valor do título %s fora dos limites do código de barras", NossoNumero));
 
     const std::string chave = ChaveBancoTitulo(*this);
-    const std::string_view exibida = chave == "229" ? std::string_view("237") : std::string_view(chave);
+    const std::string_view exibida = Iguais(chave, "229") ? std::string_view("237") : std::string_view(chave);
     const TextoBanco livre = DespacharCampoLivre(*this, chave, exibida);
     const std::string_view campo = livre.View();
     char junto[44];
-    bool digitos = campo.size() == 25;
-    if (digitos) {
-        unsigned ruim = 0;
-        for (std::size_t i = 0; i < 25; ++i) {
-            ruim |= static_cast<unsigned>(static_cast<unsigned char>(campo[i]) - unsigned{'0'}) > 9;
-            junto[18 + i] = campo[i];
-        }
-        digitos = ruim == 0;
-    }
+    const bool digitos = campo.size() == 25 && SoDigitos(campo.data(), 25);
+    if (digitos) std::memcpy(junto + 18, campo.data(), 25);
     if (!digitos)
         throw rtl::Exception(Mensagem("O campo livre do código de barras do banco %s não tem 25 dígitos", exibida));
 
     std::memcpy(junto, exibida.data(), 3);
     junto[3] = '9';
-    for (int i = 7, f = static_cast<int>(fator); i >= 4; --i, f /= 10) junto[i] = static_cast<char>('0' + f % 10);
-    // Ten value digits as two halves of five, in 32-bit arithmetic.
-    auto cinco = [](char* o, unsigned v) {
-        for (int i = 4; i >= 0; --i, v /= 10) o[i] = static_cast<char>('0' + v % 10);
+    // Fixed-width digits two at a time from a table of pairs (the value in two 32-bit halves).
+    auto fixos = [](char* o, unsigned v, int n) {
+        static constexpr char kPares[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354"
+            "555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+        for (; n >= 2; n -= 2, v /= 100) std::memcpy(o + n - 2, kPares + 2 * (v % 100), 2);
+        if (n) o[0] = static_cast<char>('0' + v % 10);
     };
-    cinco(junto + 8, static_cast<unsigned>(centavos / 100000));
-    cinco(junto + 13, static_cast<unsigned>(centavos % 100000));
-    if (std::as_const(*this).Cedente().ContaBancaria().Banco().Codigo() == "021")
+    fixos(junto + 4, static_cast<unsigned>(fator), 4);
+    fixos(junto + 8, static_cast<unsigned>(centavos / 100000), 5);
+    fixos(junto + 13, static_cast<unsigned>(centavos % 100000), 5);
+    if (Iguais(std::as_const(*this).Cedente().ContaBancaria().Banco().Codigo(), "021"))
         ChaveASBACE.assign(campo);
     else
         ChaveASBACE.clear();

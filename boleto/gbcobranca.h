@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "boleto/codbar.h"
+#include "boleto/reserva.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/variant.h"
@@ -76,11 +77,11 @@ template <class T>
 class Parte {
 public:
     const T& Ler() const {
-        if (!p_) p_ = std::make_shared<T>();
+        if (!p_) p_ = reserva::Compartilhado<T>();
         return *p_;
     }
     T& Escrever() {
-        if (!p_) p_ = std::make_shared<T>();
+        if (!p_) p_ = reserva::Compartilhado<T>();
         else if (p_.use_count() > 1) p_ = p_->Clonar();
         return *p_;
     }
@@ -106,17 +107,22 @@ private:
 class TextoPadrao {
 public:
     explicit TextoPadrao(const std::string& padrao) : p_(&padrao) {}
-    TextoPadrao(const TextoPadrao& o) : proprio_(o.proprio_), p_(o.Proprio() ? &proprio_ : o.p_) {}
+    TextoPadrao(const TextoPadrao& o)
+        : proprio_(o.proprio_ ? std::make_unique<std::string>(*o.proprio_) : nullptr),
+          p_(proprio_ ? proprio_.get() : o.p_) {}
     TextoPadrao& operator=(const TextoPadrao& o) {
-        if (this != &o) {
-            proprio_ = o.proprio_;
-            p_ = o.Proprio() ? &proprio_ : o.p_;
+        if (this == &o) return *this;
+        if (!o.proprio_) {
+            proprio_.reset();
+            p_ = o.p_;
+            return *this;
         }
-        return *this;
+        return *this = std::string(*o.proprio_);
     }
     TextoPadrao& operator=(std::string v) {
-        proprio_ = std::move(v);
-        p_ = &proprio_;
+        if (proprio_) *proprio_ = std::move(v);
+        else proprio_ = std::make_unique<std::string>(std::move(v));
+        p_ = proprio_.get();
         return *this;
     }
     const std::string& Texto() const { return *p_; }
@@ -125,8 +131,7 @@ public:
     friend bool operator==(const TextoPadrao& a, std::string_view b) { return a.Texto() == b; }
 
 private:
-    bool Proprio() const { return p_ == &proprio_; }
-    std::string proprio_;
+    std::unique_ptr<std::string> proprio_;
     const std::string* p_;
 };
 
@@ -141,7 +146,7 @@ public:
     void SetCEP(std::string_view v);
 
     void Assign(const TgbEndereco& AEndereco);
-    std::shared_ptr<TgbEndereco> Clonar() const { return std::make_shared<TgbEndereco>(*this); }
+    std::shared_ptr<TgbEndereco> Clonar() const { return reserva::Compartilhado<TgbEndereco>(*this); }
 
 private:
     std::string estado_, cep_;
@@ -237,6 +242,9 @@ public:
     virtual ~TgbTitulo();
     TgbTitulo(const TgbTitulo&) = delete;
     TgbTitulo& operator=(const TgbTitulo&) = delete;
+    // Slips are made by the hundred thousand from one file: their memory comes from the reserve.
+    static void* operator new(std::size_t n) { return reserva::Alocar(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { reserva::Liberar(p, n); }
 
     TTipoOcorrencia TipoOcorrencia = toRemessaRegistrar;
     std::string OcorrenciaOriginal, MotivoRejeicaoComando;
@@ -266,9 +274,13 @@ public:
     Currency ValorDocumento, ValorDespesaCobranca, ValorAbatimento, ValorDesconto, ValorMoraJuros, ValorIOF,
         ValorOutrasDespesas, ValorOutrosCreditos;
 
-    // The owned instruction lines; assigning copies the lines.
-    const rtl::TStringList& Instrucoes() const { return instrucoes_; }
-    rtl::TStringList& Instrucoes() { return instrucoes_; }
+    // The owned instruction lines (made on first write; few return records bring any); assigning
+    // copies the lines.
+    const rtl::TStringList& Instrucoes() const { return instrucoes_ ? *instrucoes_ : SemInstrucoes(); }
+    rtl::TStringList& Instrucoes() {
+        if (!instrucoes_) instrucoes_ = std::make_unique<rtl::TStringList>();
+        return *instrucoes_;
+    }
     void SetInstrucoes(const rtl::TStringList& linhas);
 
     TEmissaoBoleto EmissaoBoleto = ebClienteEmite;
@@ -291,7 +303,8 @@ public:
 private:
     Parte<TgbCedente> cedente_;
     Parte<TgbPessoa> sacado_, avalista_;
-    rtl::TStringList instrucoes_;
+    static const rtl::TStringList& SemInstrucoes();
+    std::unique_ptr<rtl::TStringList> instrucoes_;
 };
 
 // The slips of a file; it owns them: removing, replacing or clearing an item destroys it.
@@ -311,6 +324,8 @@ public:
     int Remove(const TgbTitulo* ATitulo);
     void Delete(int Index);
     void Clear() { itens_.clear(); }
+    // Room for n slips in all, so a reader that knows how many are coming adds them without moves.
+    void Reservar(std::size_t n) { itens_.reserve(n); }
 
     // First index from AStartAt whose item is exactly of type T (AExact) or derives from T.
     template <class T>
@@ -326,7 +341,7 @@ public:
 private:
     void ChecarIndice(int Index, bool paraInserir) const;
     static void ChecarTitulo(const TgbTitulo* ATitulo);
-    std::vector<std::unique_ptr<TgbTitulo>> itens_;
+    std::vector<std::unique_ptr<TgbTitulo>, reserva::AlocadorPaginas<std::unique_ptr<TgbTitulo>>> itens_;
 };
 
 class TgbCobranca {

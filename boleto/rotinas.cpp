@@ -2,7 +2,11 @@
 // UTF-8; Formatar counts and replaces whole characters, so its output is always plain ASCII.
 #include "boleto/rotinas.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -42,12 +46,129 @@ int Modulo10Valor(std::string_view digitos) {
     return (10 - soma % 10) % 10;
 }
 
+namespace {
+
+// Eight ASCII digits (the first in the lowest byte) to their value: pairs, then fours, then the
+// eight combined by multiplication.
+inline uint64_t OitoDigitos(uint64_t w) {
+    w = (w & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+    w = (w & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+    return (w & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32;
+}
+
+}  // namespace
+
+unsigned long long ValorDigitos(const char* p, std::size_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n >= 8 && n <= 16) {
+            // The last eight digits as one word; the first n - 8 as the start of a word moved up
+            // over '0' bytes (it reads only bytes of the field).
+            constexpr uint64_t kZeros = 0x3030303030303030ull;
+            uint64_t fim, inicio;
+            std::memcpy(&fim, p + n - 8, 8);
+            std::memcpy(&inicio, p, 8);
+            const std::size_t k = n - 8;
+            if (k == 0) inicio = kZeros;
+            else if (k < 8) inicio = (inicio << (8 * (8 - k))) | (kZeros >> (8 * k));
+            return OitoDigitos(inicio) * 100000000ull + OitoDigitos(fim);
+        }
+    }
+    unsigned long long v = 0;
+    std::size_t i = 0;
+    for (; i < n % 8; ++i) v = v * 10 + static_cast<unsigned>(p[i] - '0');
+    for (; i < n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            w = OitoDigitos(w);
+        } else {
+            uint64_t r = 0;
+            for (int k = 0; k < 8; ++k) r = r * 10 + static_cast<unsigned>(p[i + static_cast<std::size_t>(k)] - '0');
+            w = r;
+        }
+        v = v * 100000000ull + w;
+    }
+    return v;
+}
+
 std::string Modulo10(std::string_view digitos) { return std::string(1, static_cast<char>('0' + Modulo10Valor(digitos))); }
 
 namespace {
 
+// Weights 2..Base from the right, repeating; 48 holds whole periods of both usual bases, so each
+// digit's weight is read from the table instead of carried from the digit before.
+template <int Base>
+constexpr std::array<unsigned char, 48> kPesos = [] {
+    std::array<unsigned char, 48> p{};
+    for (int i = 0; i < 48; ++i) p[static_cast<std::size_t>(i)] = static_cast<unsigned char>(2 + i % (Base - 1));
+    return p;
+}();
+
+// Base 9 on a little-endian machine: the weights repeat every eight digits from the right, so
+// each aligned word of eight gets the same weights; the words' digits are summed lane by lane and
+// each lane weighted once at the end (a lane holds at most 28 words of nines before it is emptied).
+int RestoBase9(std::string_view digitos) {
+    constexpr uint64_t kZeros = 0x3030303030303030ull, kAltos = 0xF0F0F0F0F0F0F0F0ull, kSeis = 0x0606060606060606ull;
+    const char* d = digitos.data();
+    std::size_t i = digitos.size();
+    uint64_t ruim = 0, faixas = 0;
+    unsigned long long soma = 0;
+    int palavras = 0;
+    auto esvaziar = [&] {
+        // The byte at address k of a word has weight 9 - k.
+        for (int k = 0; k < 8; ++k) soma += ((faixas >> (8 * k)) & 0xFF) * static_cast<unsigned>(9 - k);
+        faixas = 0;
+        palavras = 0;
+    };
+    auto somar = [&](uint64_t w) {
+        ruim |= ((w & kAltos) ^ kZeros) | (((w + kSeis) & kAltos) ^ kZeros);
+        faixas += w - kZeros;
+        if (++palavras == 28) esvaziar();
+    };
+    while (i >= 8) {
+        i -= 8;
+        uint64_t w;
+        std::memcpy(&w, d + i, 8);
+        somar(w);
+    }
+    if (i > 0) {
+        // The first digits, right-aligned in a word of zeros, continue the weights' cycle.
+        char resto[8];
+        std::memset(resto, '0', 8);
+        std::memcpy(resto + 8 - i, d, i);
+        uint64_t w;
+        std::memcpy(&w, resto, 8);
+        somar(w);
+    }
+    esvaziar();
+    if (ruim) ErroNoTexto(digitos);
+    return static_cast<int>(soma % 11);
+}
+
 template <int Base>
 int RestoPesos(std::string_view digitos, int base) {
+    if constexpr (Base == 9 && std::endian::native == std::endian::little) {
+        return RestoBase9(digitos);
+    } else if constexpr (Base > 0) {
+        static_assert(48 % (Base - 1) == 0);
+        const char* d = digitos.data();
+        const std::size_t n = digitos.size();
+        unsigned long long soma = 0;
+        unsigned ruim = 0;
+        for (std::size_t i = 0; i < n; i += 48) {
+            const std::size_t k = std::min<std::size_t>(48, n - i);
+            const char* fim = d + (n - i);  // this block's digits end here, counted from the right
+            unsigned parcial = 0;
+            for (std::size_t j = 0; j < k; ++j) {
+                const unsigned v = static_cast<unsigned char>(fim[-1 - static_cast<std::ptrdiff_t>(j)]) - unsigned{'0'};
+                ruim |= v > 9;
+                parcial += v * kPesos<Base>[j];
+            }
+            soma += parcial;
+        }
+        if (ruim) ErroNoTexto(digitos);
+        return static_cast<int>(soma % 11);
+    }
     const int b = Base > 0 ? Base : base;
     long long soma = 0;
     int peso = 2;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -46,5 +48,34 @@ inline int DigitoDe(char c) {
     if (d > 9) [[unlikely]] ErroDigito(c);
     return static_cast<int>(d);
 }
+
+// True when the n bytes are all '0'..'9'. Eight at a time: every byte's high nibble is 3, and
+// still is with 6 added (which no byte of 0x30..0x3F carries out of).
+inline bool SoDigitos(const char* p, std::size_t n) {
+    constexpr uint64_t kAltos = 0xF0F0F0F0F0F0F0F0ull, kTres = 0x3030303030303030ull, kSeis = 0x0606060606060606ull;
+    uint64_t ruim = 0;
+    auto palavra = [&](std::size_t i) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        ruim |= ((w & kAltos) ^ kTres) | (((w + kSeis) & kAltos) ^ kTres);
+    };
+    if (n >= 8) {
+        // Whole words, then one more ending at the last byte (overlapping the one before).
+        for (std::size_t i = 0; i + 8 <= n; i += 8) palavra(i);
+        palavra(n - 8);
+        return ruim == 0;
+    }
+    for (std::size_t i = 0; i < n; ++i) ruim |= static_cast<unsigned>(static_cast<unsigned char>(p[i]) - unsigned{'0'}) > 9;
+    return ruim == 0;
+}
+// Equality of short texts (codes, fields of a record or a rule) inline, without a call.
+inline bool Iguais(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+// The value of n digits already checked by SoDigitos (n at most 19).
+unsigned long long ValorDigitos(const char* p, std::size_t n);
 
 }  // namespace boleto

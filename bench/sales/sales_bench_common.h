@@ -267,6 +267,13 @@ inline void RazaoVarredura(benchmark::State& state, double rawSeconds, double sc
     if (scanSeconds > 0) state.counters["ratio_to_scan"] = rawSeconds / scanSeconds;
 }
 
+// Steps `t` under `b` on each run as a raw query of its own: its rows, the memory peak and its
+// ratio to the scan's `scanSeconds` as counters.
+inline void MedeConsulta(benchmark::State& state, sqlite3* db, const Texto& t, const Binds& b, double scanSeconds) {
+    double segundos = 0;
+    if (MedeTexto(state, db, t, b, segundos)) RazaoVarredura(state, segundos, scanSeconds);
+}
+
 // The billing days of the sales text `vendas` bound by `binds` over the year: the days whose
 // footers read their returns.
 inline std::vector<double> DiasDeVenda(sqlite3* db, Texto vendas, const Binds& binds) {

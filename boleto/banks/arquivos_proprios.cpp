@@ -122,16 +122,18 @@ bool LerRetorno400(const Banco& b, std::string_view layout, int iniNumero, TgbCo
     cabecalho.Cedente().ContaBancaria().Banco().SetCodigo(b.codigo);
     cabecalho.Cedente().Nome = empresa;
     const TgbTitulo* anterior = &cabecalho;
+    const bool itau = layout == "400itau";
+    cob.Titulos().Reservar(static_cast<std::size_t>(n));
     for (int i = 1; i < FimDosDetalhes(retorno, n, completo, 400); ++i) {
         const std::string_view linha = retorno[i];
         if (linha.empty() || linha[0] != '1') continue;
         auto t = NovoTitulo(*anterior);
-        if (layout == "400itau") t->Sacado().TipoInscricao = tiOutro;
+        if (itau) t->Sacado().TipoInscricao = tiOutro;
         Leitura l{cob, *t, i + 1, layout, retorno.Ascii(i)};
         arquivos::LerRegistro("detalhe", linha, l);
         anterior = t.get();
         cob.Titulos().Add(std::move(t));
-        if (i % 16384 == 0) retorno.Descartar(i);
+        if (i % 4096 == 0) retorno.Descartar(i);
     }
     if (!completo) FaltaTrailer(cob);
     return true;
@@ -217,6 +219,7 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno)
         n >= 4 && arquivos::Campo(retorno[n - 2], 8, 8) == "5" && arquivos::Campo(retorno[n - 1], 8, 8) == "9";
     const int fim = completo ? n - 2 : FimDosDetalhes(retorno, n, false, 240);
     auto segmento = [&](int i) { return arquivos::Campo(retorno[i], 14, 14, retorno.Ascii(i)); };
+    cob.Titulos().Reservar(static_cast<std::size_t>(fim / 2 + 1));
     int i = 2;
     while (i < fim) {
         if (segmento(i) != "T") {
@@ -235,7 +238,7 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno)
             ++i;
         }
         cob.Titulos().Add(std::move(t));
-        if (i % 16384 < 2) retorno.Descartar(i);
+        if (i % 4096 < 2) retorno.Descartar(i);
     }
     if (!completo) FaltaTrailer(cob);
     return true;

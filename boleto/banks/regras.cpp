@@ -293,8 +293,12 @@ std::string_view ValorCampo(int campo, const Contexto& ctx, TextoBanco& tmp) {
         }
         case cVenc: {
             const rtl::DateParts d = rtl::DecodeDate(t.DataVencimento);
-            char b[8];
-            std::snprintf(b, sizeof b, "%02d%02d%02d", d.year % 100, d.month, d.day);
+            const int partes[3] = {((d.year % 100) + 100) % 100, d.month, d.day};
+            char b[6];
+            for (int i = 0; i < 3; ++i) {
+                b[2 * i] = static_cast<char>('0' + partes[i] / 10 % 10);
+                b[2 * i + 1] = static_cast<char>('0' + partes[i] % 10);
+            }
             tmp.Append(std::string_view(b, 6));
             return tmp.View();
         }
@@ -401,9 +405,7 @@ void Escrever(const No& no, std::string_view valor, TextoBanco& saida) {
     char* out = saida.Reservar(w);
     if (no.modo == 'R') {
         // Digits right-aligned with zeros, the usual field: what Formatar gives, without its passes.
-        bool digitos = true;
-        for (char c : valor) digitos = digitos && c >= '0' && c <= '9';
-        if (digitos) {
+        if (SoDigitos(valor.data(), valor.size())) {
             const std::size_t n = valor.size();
             if (n >= w) {
                 std::memcpy(out, valor.data() + (n - w), w);
@@ -457,8 +459,8 @@ bool Vale(const Condicao& c, const Contexto& ctx) {
     TextoBanco tmp;
     const std::string_view v = CampoDeTexto(c.campo) ? CampoTexto(c.campo, ctx) : ValorCampo(c.campo, ctx, tmp);
     switch (c.op) {
-        case Condicao::Igual: return v == c.valor;
-        case Condicao::Diferente: return v != c.valor;
+        case Condicao::Igual: return Iguais(v, c.valor);
+        case Condicao::Diferente: return !Iguais(v, c.valor);
         case Condicao::ContaIgual: return static_cast<long>(ContarCaracteres(v)) == c.n;
         case Condicao::ContaMaior: return static_cast<long>(ContarCaracteres(v)) > c.n;
     }

@@ -2,19 +2,15 @@
 #include "boleto/files/arquivo_texto.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <new>
 
 namespace boleto::arquivos {
 namespace {
@@ -111,6 +107,20 @@ bool SoAscii(std::string_view v, bool* temCr = nullptr) {
     const char* p = v.data();
     std::size_t n = v.size();
     uint64_t acc = 0, cr = 0;
+    // Sixteen bytes a step where the compiler has vectors: OR of the bytes, and a lane set for each CR.
+    using V16 = unsigned char __attribute__((vector_size(16)));
+    V16 vAcc{}, vCr{};
+    for (; n >= 16; p += 16, n -= 16) {
+        V16 w;
+        std::memcpy(&w, p, 16);
+        vAcc |= w;
+        vCr |= reinterpret_cast<V16>(w == 13);
+    }
+    uint64_t partes[4];
+    std::memcpy(partes, &vAcc, 16);
+    std::memcpy(partes + 2, &vCr, 16);
+    acc = partes[0] | partes[1];
+    cr = partes[2] | partes[3];
     for (; n >= 8; p += 8, n -= 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
@@ -139,10 +149,15 @@ void LinhasArquivo::Adicionar(std::string_view linha, bool cp1252, bool ascii) {
 
 // Lines end at LF (found with memchr), at CR LF, or at a CR alone, as the bank files come from
 // every kind of system; a last line without its break still counts.
+// Bank files have lines of one width: the first one tells how many a file of `total` bytes holds.
+void LinhasArquivo::Reservar(std::string_view inicio, std::size_t total) {
+    const auto* primeira = static_cast<const char*>(std::memchr(inicio.data(), '\n', inicio.size()));
+    linhas_.reserve(primeira ? total / static_cast<std::size_t>(primeira - inicio.data() + 1) + 1 : 1);
+}
+
 void LinhasArquivo::Dividir(std::string_view texto, bool cp1252) {
     const char* p = texto.data();
     const char* const fim = p + texto.size();
-    linhas_.reserve(texto.size() / 242 + 1);
     while (p < fim) {
         const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fim - p)));
         const char* e = lf ? lf : fim;
@@ -169,156 +184,101 @@ void LinhasArquivo::Dividir(std::string_view texto, bool cp1252) {
 
 namespace {
 
-std::size_t TamanhoPagina() {
-    static const std::size_t p = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return p;
-}
-
-// Anonymous pages for n bytes (at least one page).
-char* NovasPaginas(std::size_t n) {
-    void* m = ::mmap(nullptr, std::max<std::size_t>(n, 1), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<char*>(m);
-}
-
-// A mapped file that another process truncates meanwhile would fault its reader with SIGBUS.
-// The pages of a mapped return file are listed here; a fault inside one of them gets a page of
-// zeros in place of the lost one and marks the file as cut, so the read ends in an error instead
-// of a crash. Faults elsewhere go to the handler that was there before.
-struct MapaVigiado {
-    std::atomic<const char*> inicio{nullptr};
-    std::atomic<std::size_t> tamanho{0};
-    std::atomic<bool>* cortado = nullptr;
-};
-constexpr int kMapasVigiados = 64;
-MapaVigiado gMapas[kMapasVigiados];
-std::mutex gMapasMutex;
-struct sigaction gAnterior {};
-
-void AoFaltarPagina(int sinal, siginfo_t* info, void* contexto) {
-    const char* a = static_cast<const char*>(info->si_addr);
-    for (MapaVigiado& m : gMapas) {
-        const char* ini = m.inicio.load(std::memory_order_acquire);
-        if (!ini || a < ini || a >= ini + m.tamanho.load(std::memory_order_relaxed)) continue;
-        const std::size_t pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        void* alvo = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(a) / pagina * pagina);
-        if (::mmap(alvo, pagina, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) break;
-        m.cortado->store(true, std::memory_order_relaxed);
-        return;
-    }
-    if (gAnterior.sa_flags & SA_SIGINFO) {
-        gAnterior.sa_sigaction(sinal, info, contexto);
-    } else if (gAnterior.sa_handler != SIG_DFL && gAnterior.sa_handler != SIG_IGN) {
-        gAnterior.sa_handler(sinal);
-    } else {
-        // Not ours: the fault repeats under the default action.
-        ::signal(SIGBUS, SIG_DFL);
-    }
-}
-
-// Lists a mapping (false when the list is full: the caller then reads the file instead).
-bool Vigiar(const char* p, std::size_t n, std::atomic<bool>* cortado) {
-    static std::once_flag instalado;
-    std::call_once(instalado, [] {
-        struct sigaction sa {};
-        sa.sa_sigaction = AoFaltarPagina;
-        sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(SIGBUS, &sa, &gAnterior);
-    });
-    std::lock_guard<std::mutex> g(gMapasMutex);
-    for (MapaVigiado& m : gMapas) {
-        if (m.inicio.load(std::memory_order_relaxed)) continue;
-        m.cortado = cortado;
-        m.tamanho.store(n, std::memory_order_relaxed);
-        m.inicio.store(p, std::memory_order_release);
-        return true;
-    }
-    return false;
-}
-
-void DeixarDeVigiar(const char* p) {
-    std::lock_guard<std::mutex> g(gMapasMutex);
-    for (MapaVigiado& m : gMapas)
-        if (m.inicio.load(std::memory_order_relaxed) == p) m.inicio.store(nullptr, std::memory_order_release);
-}
+// A buffer for n bytes (at least one).
+char* NovasPaginas(std::size_t n) { return static_cast<char*>(reserva::PaginasProntas(std::max<std::size_t>(n, 1))); }
 
 }  // namespace
 
 LinhasArquivo::Paginas::~Paginas() {
-    if (p && vigiado) DeixarDeVigiar(p);
-    if (p) ::munmap(p, std::max<std::size_t>(tamanho, 1));
+    if (p) reserva::LiberarPaginas(p, std::max<std::size_t>(tamanho, 1), cedido);
 }
 
 void LinhasArquivo::Descartar(int i) const {
     if (!buffer_ || i <= 0 || i > Count()) return;
     const char* inicio = linhas_[static_cast<std::size_t>(i - 1)].texto.data();
     if (inicio < buffer_->p || inicio >= buffer_->p + buffer_->tamanho) return;  // a re-encoded line
-    const std::size_t ate = static_cast<std::size_t>(inicio - buffer_->p) / TamanhoPagina() * TamanhoPagina();
-    if (ate <= descartado_) return;
-    ::madvise(buffer_->p + descartado_, ate - descartado_, MADV_DONTNEED);
-    descartado_ = ate;
+    buffer_->cedido = reserva::CederInicio(buffer_->p, buffer_->tamanho, buffer_->cedido,
+                                           static_cast<std::size_t>(inicio - buffer_->p));
 }
 
 LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw rtl::EFileError("Não foi possível abrir o arquivo " + caminho);
+    struct Fechar {
+        int fd;
+        ~Fechar() { ::close(fd); }
+    } fechar{fd};
     LinhasArquivo r;
     r.buffer_ = std::make_unique<Paginas>();
+    // The file is copied whole into memory of its own, sized by the file where the system tells
+    // it: the lines stay as read whatever happens to the file meanwhile, and the copy costs less
+    // than first touching each page of a mapping.
     struct stat st {};
-    std::size_t usado = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        // A regular file is mapped as it stands: its lines are views into the system's own copy.
-        void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (m != MAP_FAILED && !Vigiar(static_cast<char*>(m), static_cast<std::size_t>(st.st_size), &r.buffer_->cortado)) {
-            ::munmap(m, static_cast<std::size_t>(st.st_size));
-        } else if (m != MAP_FAILED) {
-            ::madvise(m, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
-            r.buffer_->p = static_cast<char*>(m);
-            r.buffer_->tamanho = usado = static_cast<std::size_t>(st.st_size);
-            r.buffer_->vigiado = true;
+    std::size_t capacidade = kBlocoLeitura, usado = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        capacidade = std::max(capacidade, static_cast<std::size_t>(st.st_size) + 1);
+    r.buffer_->p = NovasPaginas(capacidade);
+    r.buffer_->tamanho = capacidade;
+    // How the text is encoded, known from its first bytes: a byte-order mark, else Windows-1252.
+    enum { kIndefinido, kCp1252, kUtf8, kUtf16 } codificacao = kIndefinido;
+    std::size_t dividido = 0;  // bytes already split into lines
+    auto decidir = [&] {
+        const std::string_view v(r.buffer_->p, usado);
+        if (v.substr(0, 2) == "\xFF\xFE" || v.substr(0, 2) == "\xFE\xFF") {
+            codificacao = kUtf16;
+        } else if (v.substr(0, 3) == "\xEF\xBB\xBF") {
+            codificacao = kUtf8;
+            dividido = 3;
+        } else {
+            codificacao = kCp1252;
+        }
+        if (codificacao != kUtf16) r.Reservar(v.substr(dividido), static_cast<std::size_t>(st.st_size));
+    };
+    while (true) {
+        if (usado == capacidade) {
+            // The file grew while read: the lines found so far move with the bytes.
+            auto maior = std::make_unique<Paginas>();
+            maior->p = NovasPaginas(capacidade * 2);
+            maior->tamanho = capacidade * 2;
+            std::memcpy(maior->p, r.buffer_->p, usado);
+            for (Linha& l : r.linhas_)
+                if (l.texto.data() >= r.buffer_->p && l.texto.data() < r.buffer_->p + usado)
+                    l.texto = std::string_view(maior->p + (l.texto.data() - r.buffer_->p), l.texto.size());
+            r.buffer_ = std::move(maior);
+            capacidade *= 2;
+        }
+        const ssize_t n = ::read(fd, r.buffer_->p + usado, std::min(capacidade - usado, kBlocoLeitura));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
+        if (n == 0) break;
+        usado += static_cast<std::size_t>(n);
+        if (codificacao == kIndefinido && usado >= 3) decidir();
+        if (codificacao == kCp1252 || codificacao == kUtf8) {
+            // The whole lines read so far; the rest waits for its line break.
+            const char* ultima = static_cast<const char*>(::memrchr(r.buffer_->p + dividido, '\n', usado - dividido));
+            if (ultima) {
+                const auto ate = static_cast<std::size_t>(ultima - r.buffer_->p) + 1;
+                r.Dividir(std::string_view(r.buffer_->p + dividido, ate - dividido), codificacao == kCp1252);
+                dividido = ate;
+            }
         }
     }
-    if (!r.buffer_->p) {
-        // Anything else (a pipe, a file the system will not map) is read into pages of our own.
-        std::size_t capacidade = kBlocoLeitura;
-        r.buffer_->p = NovasPaginas(capacidade);
-        r.buffer_->tamanho = capacidade;
-        while (true) {
-            if (usado == capacidade) {
-                auto maior = std::make_unique<Paginas>();
-                maior->p = NovasPaginas(capacidade * 2);
-                maior->tamanho = capacidade * 2;
-                std::memcpy(maior->p, r.buffer_->p, usado);
-                r.buffer_ = std::move(maior);
-                capacidade *= 2;
-            }
-            const ssize_t n = ::read(fd, r.buffer_->p + usado, capacidade - usado);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                ::close(fd);
-                throw rtl::EFileError("Erro ao ler o arquivo " + caminho);
-            }
-            if (n == 0) break;
-            usado += static_cast<std::size_t>(n);
-        }
-    }
-    ::close(fd);
-    std::string_view v(r.buffer_->p, usado);
-    if (v.substr(0, 2) == "\xFF\xFE" || v.substr(0, 2) == "\xFE\xFF") {
+    if (codificacao == kIndefinido) decidir();
+    if (codificacao == kUtf16) {
         // Two-byte text is converted whole: it is never a bank's own format, only a re-saved file.
+        const std::string_view v(r.buffer_->p, usado);
         const std::string utf8 = Utf16ParaUtf8(v.substr(2), v[0] == '\xFE');
         auto convertido = std::make_unique<Paginas>();
         convertido->p = NovasPaginas(utf8.size());
-        convertido->tamanho = utf8.size();
+        convertido->tamanho = std::max<std::size_t>(utf8.size(), 1);
         std::memcpy(convertido->p, utf8.data(), utf8.size());
         r.buffer_ = std::move(convertido);
-        r.Dividir(std::string_view(r.buffer_->p, utf8.size()), false);
+        const std::string_view texto(r.buffer_->p, utf8.size());
+        r.Reservar(texto, texto.size());
+        r.Dividir(texto, false);
         return r;
     }
-    const bool utf8 = v.substr(0, 3) == "\xEF\xBB\xBF";
-    if (utf8) v.remove_prefix(3);
-    r.Dividir(v, !utf8);
+    r.Dividir(std::string_view(r.buffer_->p + dividido, usado - dividido), codificacao == kCp1252);
     return r;
 }
 

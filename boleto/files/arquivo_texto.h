@@ -2,19 +2,19 @@
 // through a temporary name in the target's folder; read with a byte-order mark honoured.
 #pragma once
 
-#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "boleto/reserva.h"
 #include "platform/rtl/string_list.h"
 
 namespace boleto::arquivos {
 
-// Files are read in pieces of this size into one buffer.
-inline constexpr std::size_t kBlocoLeitura = 1u << 16;
+// Files are read in pieces of this size into one buffer, each split into lines as it arrives.
+inline constexpr std::size_t kBlocoLeitura = 1u << 18;
 
 // A return file held whole in one buffer, its lines (UTF-8, line ends excluded) as views into it.
 // Each line knows whether it is plain ASCII, so its fields are cut by byte offsets without a scan.
@@ -34,32 +34,29 @@ public:
     std::string_view operator[](int i) const { return linhas_[static_cast<std::size_t>(i)].texto; }
     bool Ascii(int i) const { return linhas_[static_cast<std::size_t>(i)].ascii; }
     // The caller is done with the lines before `i`: the whole pages of the file that hold only
-    // them go back to the system, so a reader walking a large file never holds it twice (as
+    // them go to the slips' reserve, so a reader walking a large file never holds it twice (as
     // bytes and as slips). Those lines must not be read again.
     void Descartar(int i) const;
-    // Another process cut the file short while it was being read: the lost part read as zeros.
-    bool Cortado() const { return buffer_ && buffer_->cortado.load(std::memory_order_relaxed); }
 
 private:
     // The file's bytes in pages of their own, so the read part can be handed back.
     struct Paginas {
         char* p = nullptr;
         std::size_t tamanho = 0;
-        bool vigiado = false;              // a mapped file, listed for the truncation guard
-        std::atomic<bool> cortado{false};  // pages were lost to a truncation while mapped
+        std::size_t cedido = 0;  // bytes from the start handed over to the slips' reserve
         ~Paginas();
     };
     struct Linha {
         std::string_view texto;
         bool ascii;
     };
+    void Reservar(std::string_view inicio, std::size_t total);
     void Dividir(std::string_view texto, bool cp1252);
     void Adicionar(std::string_view linha, bool cp1252, bool ascii);
 
     std::unique_ptr<Paginas> buffer_;       // a move keeps the bytes in place
-    mutable std::size_t descartado_ = 0;    // bytes from the start already handed back
     std::deque<std::string> convertidas_;   // lines that had to be re-encoded (deque: never relocated)
-    std::vector<Linha> linhas_;
+    std::vector<Linha, reserva::AlocadorPaginas<Linha>> linhas_;
 };
 
 // The file's lines as UTF-8 into a string list. Raises rtl::EFileError.

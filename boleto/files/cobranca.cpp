@@ -60,20 +60,8 @@ bool TgbCobranca::LerRetorno() {
             throw rtl::Exception(NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
     }
     TipoMovimento = tmRetorno;
-    // The bank reader's own answer: a reader that could not read says so. A file cut short by
-    // another process meanwhile is refused whatever the reader made of its lost part.
-    const auto cortado = [&] {
-        return rtl::EFileError("O arquivo " + NomeArquivo + " foi alterado durante a leitura: leia-o novamente");
-    };
-    bool ok = false;
-    try {
-        ok = DespacharLerRetorno(codigo, *this, retorno);
-    } catch (...) {
-        if (retorno.Cortado()) throw cortado();
-        throw;
-    }
-    if (retorno.Cortado()) throw cortado();
-    return ok;
+    // The bank reader's own answer: a reader that could not read says so.
+    return DespacharLerRetorno(codigo, *this, retorno);
 }
 
 namespace {

@@ -347,12 +347,40 @@ const std::string* CodigoRemessa(std::string_view tabela, int valor) {
     return it->second.temPadrao ? &it->second.padraoCodigo : nullptr;
 }
 
+namespace {
+
+// The return code table of a layout ("retorno" or "retornoEspecie" and the layout's name): a
+// file reads both for every record, so the last ones found are kept.
+const TabelaCodigos& TabelaRetorno(bool especie, std::string_view layout) {
+    struct Achada {
+        std::string layout;
+        bool especie = false;
+        const TabelaCodigos* tabela = nullptr;
+    };
+    thread_local Achada ultimas[2];
+    for (const Achada& a : ultimas)
+        if (a.tabela && a.especie == especie && Iguais(a.layout, layout)) return *a.tabela;
+    const std::string nome = (especie ? "retornoEspecie" : "retorno") + std::string(layout);
+    const auto& t = Carregar().codigos;
+    const auto it = t.find(nome);
+    if (it == t.end()) throw rtl::Exception("Tabela de códigos inexistente: " + nome);
+    ultimas[1] = std::move(ultimas[0]);
+    ultimas[0] = Achada{std::string(layout), especie, &it->second};
+    return it->second;
+}
+
+int ValorDe(const TabelaCodigos& t, int codigo) {
+    const auto c = t.valores.find(codigo);
+    return c != t.valores.end() ? c->second : t.padraoValor;
+}
+
+}  // namespace
+
 int ValorRetorno(std::string_view tabela, int codigo) {
     const auto& t = Carregar().codigos;
     const auto it = t.find(tabela);
     if (it == t.end()) throw rtl::Exception("Tabela de códigos inexistente: " + std::string(tabela));
-    const auto c = it->second.valores.find(codigo);
-    return c != it->second.valores.end() ? c->second : it->second.padraoValor;
+    return ValorDe(it->second, codigo);
 }
 
 void LerRegistro(std::string_view registro, std::string_view linha, Leitura& l) {
@@ -364,7 +392,7 @@ void LerRegistro(std::string_view registro, std::string_view linha, Leitura& l) 
     thread_local Achado ultimos[2];
     const std::vector<CampoLido>* campos = nullptr;
     for (const Achado& a : ultimos)
-        if (a.campos && a.layout == l.layout && a.registro == registro) campos = a.campos;
+        if (a.campos && Iguais(a.layout, l.layout) && Iguais(a.registro, registro)) campos = a.campos;
     if (!campos) {
         const auto& t = Carregar().ler;
         const auto it = t.find(Chave(l.layout, registro));
@@ -427,13 +455,8 @@ std::string_view Aparado(std::string_view s) {
 
 long long LerNumero(const Leitura& l, std::string_view linha, int ini, int fim) {
     const std::string_view s = Aparado(Campo(linha, ini, fim, l.ascii));
-    if (s.empty() || s.size() > 18) ErroCampo(l, ini, fim);
-    long long v = 0;
-    for (char ch : s) {
-        if (ch < '0' || ch > '9') ErroCampo(l, ini, fim);
-        v = v * 10 + (ch - '0');
-    }
-    return v;
+    if (s.empty() || s.size() > 18 || !SoDigitos(s.data(), s.size())) ErroCampo(l, ini, fim);
+    return static_cast<long long>(ValorDigitos(s.data(), s.size()));
 }
 
 TDateTime LerData(const Leitura& l, std::string_view linha, int ini, int fim) {
@@ -471,10 +494,10 @@ TTipoInscricao Insc2(std::string_view s) { return s == "01" ? tiPessoaFisica : s
 TTipoInscricao Insc1(std::string_view s) { return s == "1" ? tiPessoaFisica : s == "2" ? tiPessoaJuridica : tiOutro; }
 // Payee values are written only when they differ: the slips of a file then go on sharing one payee.
 void PorCedente(Leitura& l, std::string TgbCedente::*m, std::string_view v) {
-    if (std::as_const(l.titulo).Cedente().*m != v) l.titulo.Cedente().*m = std::string(v);
+    if (!Iguais(std::as_const(l.titulo).Cedente().*m, v)) l.titulo.Cedente().*m = std::string(v);
 }
 void PorConta(Leitura& l, std::string TgbContaBancaria::*m, std::string_view v) {
-    if (std::as_const(l.titulo).Cedente().ContaBancaria().*m != v) l.titulo.Cedente().ContaBancaria().*m = std::string(v);
+    if (!Iguais(std::as_const(l.titulo).Cedente().ContaBancaria().*m, v)) l.titulo.Cedente().ContaBancaria().*m = std::string(v);
 }
 void PorInscricao(Leitura& l, TTipoInscricao t) {
     if (std::as_const(l.titulo).Cedente().TipoInscricao != t) l.titulo.Cedente().TipoInscricao = t;
@@ -499,15 +522,15 @@ const std::map<std::string, Destino, std::less<>>& Destinos() {
         {"tit.carteira", DESTINO(l.titulo.Carteira = Texto(l, li, a, b))},
         {"tit.motivo", DESTINO(l.titulo.MotivoRejeicaoComando = Texto(l, li, a, b))},
         {"tit.ocorrencia",
-         DESTINO(l.titulo.TipoOcorrencia = static_cast<TTipoOcorrencia>(ValorRetorno(
-                     "retorno" + std::string(l.layout), static_cast<int>(LerNumero(l, li, a, b)))))},
+         DESTINO(l.titulo.TipoOcorrencia = static_cast<TTipoOcorrencia>(
+                     ValorDe(TabelaRetorno(false, l.layout), static_cast<int>(LerNumero(l, li, a, b)))))},
         {"tit.especie",
          DESTINO({
              const std::string_view s = Aparado(Campo(li, a, b, l.ascii));
              l.titulo.EspecieDocumento =
                  s.empty() ? edOutros
-                           : static_cast<TEspecieDocumento>(ValorRetorno("retornoEspecie" + std::string(l.layout),
-                                                                         static_cast<int>(LerNumero(l, li, a, b))));
+                           : static_cast<TEspecieDocumento>(
+                                 ValorDe(TabelaRetorno(true, l.layout), static_cast<int>(LerNumero(l, li, a, b))));
          })},
         {"tit.valorDocumento", DESTINO(l.titulo.ValorDocumento = Centavos(l, li, a, b))},
         {"tit.valorDespesaCobranca", DESTINO(l.titulo.ValorDespesaCobranca = Centavos(l, li, a, b))},

@@ -3,6 +3,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <hb.h>
 #include <pango/pangocairo.h>
 #include <png.h>
 #include <unistd.h>
@@ -15,9 +16,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/report/pdf_file.h"
 #include "platform/rtl/exception.h"
 
 namespace report {
@@ -111,35 +115,127 @@ cairo_status_t ReadPngBytes(void* closure, unsigned char* out, unsigned int leng
     return CAIRO_STATUS_SUCCESS;
 }
 
+// A picture's pixels (a surface in an error state when the bytes do not decode).
+cairo_surface_t* DecodePng(const std::string& png) {
+    PngReader reader{png};
+    return cairo_image_surface_create_from_png_stream(ReadPngBytes, &reader);
+}
+
 // The fonts of one document on one context: single-line texts are drawn straight from the font's
 // glyphs (a dense listing has hundreds of thousands of them); wrapped or underlined texts go
-// through a pango layout.
+// through a pango layout. A device keeps one for all its pages, so each character of a font is
+// looked up in the font once per print, not once per text.
 struct FontCache {
+    // A character's glyph in one font and its advance in the font's user units.
+    struct Glyph {
+        unsigned long index = 0;
+        double dx = 0, dy = 0;
+        bool known = false;
+        bool noted = false;  // told to the PDF file being written
+    };
+    struct Face {
+        cairo_scaled_font_t* font = nullptr;
+        hb_face_t* hb = nullptr;  // the face's data, for a PDF file's subset
+        int pdf = 0;              // its font in the PDF file being written (0: not yet)
+        double ascent = 0;
+        uint32_t color = 0;
+        std::vector<Glyph> ascii = std::vector<Glyph>(128);
+        std::unordered_map<uint32_t, Glyph> others;
+    };
     PangoContext* context;
-    std::vector<cairo_scaled_font_t*> fonts;  // by font index, nullptr until loaded
+    const Document* doc = nullptr;  // the fonts are the indexes of this document's table
+    std::vector<std::unique_ptr<Face>> faces;  // by font index, nullptr until loaded
+    std::vector<PangoFont*> held;              // a scaled font lives as long as its PangoFont
     FontCache(cairo_t* cr, bool monochrome) : context(pango_cairo_create_context(cr)) {
         if (monochrome) SetOptions(context, false, true);
     }
-    ~FontCache() { g_object_unref(context); }
-    cairo_scaled_font_t* Get(const Document& doc, uint16_t index) {
-        if (fonts.size() <= index) fonts.resize(index + 1u, nullptr);
-        if (!fonts[index]) {
-            PangoFontDescription* d = Describe(doc.FontAt(index));
-            PangoFont* pf = pango_font_map_load_font(pango_context_get_font_map(context), context, d);
-            pango_font_description_free(d);
-            if (pf) {
-                fonts[index] = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(pf));
-                held.push_back(pf);  // the scaled font lives as long as its PangoFont
-            }
-        }
-        return fonts[index];
+    ~FontCache() {
+        Release();
+        g_object_unref(context);
     }
-    std::vector<PangoFont*> held;
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+    void Use(const Document& d) {
+        if (doc == &d) return;
+        Release();
+        doc = &d;
+    }
+    Face* GetFace(const Document& d, uint16_t index) {
+        Use(d);
+        if (faces.size() <= index) faces.resize(index + 1u);
+        if (!faces[index]) {
+            auto f = std::make_unique<Face>();
+            PangoFontDescription* desc = Describe(d.FontAt(index));
+            PangoFont* pf = pango_font_map_load_font(pango_context_get_font_map(context), context, desc);
+            pango_font_description_free(desc);
+            if (pf) {
+                f->font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(pf));
+                if (hb_font_t* hf = pango_font_get_hb_font(pf)) f->hb = hb_font_get_face(hf);
+                held.push_back(pf);
+                if (f->font && cairo_scaled_font_status(f->font) == CAIRO_STATUS_SUCCESS) {
+                    cairo_font_extents_t fe;
+                    cairo_scaled_font_extents(f->font, &fe);
+                    f->ascent = fe.ascent;
+                } else {
+                    f->font = nullptr;
+                }
+            }
+            f->color = d.FontAt(index).color;
+            faces[index] = std::move(f);
+        }
+        return faces[index].get();
+    }
+    cairo_scaled_font_t* Get(const Document& d, uint16_t index) { return GetFace(d, index)->font; }
+    // The glyph of the character `utf8` (one whole character); false when the font has no answer.
+    static Glyph* Lookup(Face& f, uint32_t cp, std::string_view utf8) {
+        Glyph* slot = cp < 128 ? &f.ascii[cp] : &f.others[cp];
+        if (!slot->known) {
+            cairo_glyph_t* g = nullptr;
+            int n = 0;
+            if (cairo_scaled_font_text_to_glyphs(f.font, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &g, &n,
+                                                 nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+                return nullptr;
+            if (n != 1) {
+                cairo_glyph_free(g);
+                return nullptr;
+            }
+            cairo_text_extents_t te;
+            cairo_scaled_font_glyph_extents(f.font, g, 1, &te);
+            slot->index = g[0].index;
+            slot->dx = te.x_advance;
+            slot->dy = te.y_advance;
+            slot->known = true;
+            cairo_glyph_free(g);
+        }
+        return slot;
+    }
     void Release() {
+        faces.clear();
         for (PangoFont* f : held) g_object_unref(f);
         held.clear();
+        doc = nullptr;
     }
 };
+
+// The code point of the UTF-8 character at s[i] and its length; 0 length for a malformed one.
+size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (len == 0 || c >= 0xF5 || i + len > s.size()) return 0;
+    cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < len; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return len;
+}
 
 // Consecutive single-line texts are collected per font and shown in one call per font.
 struct GlyphBatch {
@@ -149,8 +245,9 @@ struct GlyphBatch {
         for (uint16_t f : used) {
             std::vector<cairo_glyph_t>& g = byFont[f];
             if (g.empty()) continue;
-            cairo_set_scaled_font(cr, fc.Get(doc, f));
-            SetRgb(cr, doc.FontAt(f).color);
+            FontCache::Face* face = fc.GetFace(doc, f);
+            cairo_set_scaled_font(cr, face->font);
+            SetRgb(cr, face->color);
             cairo_show_glyphs(cr, g.data(), static_cast<int>(g.size()));
             g.clear();
         }
@@ -158,45 +255,85 @@ struct GlyphBatch {
     }
 };
 
+// A single-line text as glyphs placed from its box: each glyph at the sum of the advances before
+// it, the whole run aligned in the box by its total advance.
 bool DrawGlyphs(cairo_t* cr, FontCache& fc, GlyphBatch& batch, const Document& doc, const Item& it,
-                std::string_view text) {
-    cairo_scaled_font_t* sf = fc.Get(doc, it.font);
-    if (!sf || cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) return false;
-    cairo_font_extents_t fe;
-    cairo_scaled_font_extents(sf, &fe);
-    double x = it.x * kPtPerMm, y = it.y * kPtPerMm + fe.ascent, w = it.w * kPtPerMm;
-    cairo_glyph_t* glyphs = nullptr;
-    int n = 0;
-    if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, text.data(), static_cast<int>(text.size()), &glyphs, &n, nullptr,
-                                         nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
-        return false;
-    cairo_text_extents_t te;
-    cairo_scaled_font_glyph_extents(sf, glyphs, n, &te);
-    if (it.align == Align::Right) x += w - te.x_advance;
-    else if (it.align == Align::Center) x += (w - te.x_advance) / 2;
-    for (int i = 0; i < n; ++i) {
-        glyphs[i].x += x;
-        glyphs[i].y += y;
+                std::string_view text, std::vector<cairo_glyph_t>& glyphs) {
+    FontCache::Face* face = fc.GetFace(doc, it.font);
+    if (!face->font) return false;
+    glyphs.clear();
+    double gx = 0, gy = 0;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        size_t len = DecodeUtf8(text, i, cp);
+        const FontCache::Glyph* g = len ? FontCache::Lookup(*face, cp, text.substr(i, len)) : nullptr;
+        if (!g) return false;
+        glyphs.push_back({g->index, gx, gy});
+        gx += g->dx;
+        gy += g->dy;
+        i += len;
     }
-    if (te.x_advance > w + 0.5) {
+    const double advance = gx;
+    double x = it.x * kPtPerMm, y = it.y * kPtPerMm + face->ascent, w = it.w * kPtPerMm;
+    if (it.align == Align::Right) x += w - advance;
+    else if (it.align == Align::Center) x += (w - advance) / 2;
+    for (cairo_glyph_t& g : glyphs) {
+        g.x += x;
+        g.y += y;
+    }
+    if (advance > w + 0.5) {
         // Too wide for its box: clipped, so drawn on its own.
         batch.Flush(cr, fc, doc);
         cairo_save(cr);
         cairo_rectangle(cr, it.x * kPtPerMm - 1, it.y * kPtPerMm - 1, w + 2, it.h * kPtPerMm + 2);
         cairo_clip(cr);
-        cairo_set_scaled_font(cr, sf);
-        SetRgb(cr, doc.FontAt(it.font).color);
-        cairo_show_glyphs(cr, glyphs, n);
+        cairo_set_scaled_font(cr, face->font);
+        SetRgb(cr, face->color);
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
         cairo_restore(cr);
     } else {
         if (batch.byFont.size() <= it.font) batch.byFont.resize(it.font + 1u);
         std::vector<cairo_glyph_t>& g = batch.byFont[it.font];
         if (g.empty()) batch.used.push_back(it.font);
-        g.insert(g.end(), glyphs, glyphs + n);
+        g.insert(g.end(), glyphs.begin(), glyphs.end());
     }
-    cairo_glyph_free(glyphs);
     return true;
 }
+
+}  // namespace
+
+// What drawing pages keeps from one page to the next: the fonts and their glyphs, the two pango
+// layouts, the batch and scratch buffers. One per device (a PDF file) or per picture.
+struct Painter {
+    FontCache fonts;
+    PangoLayout* single;  // wrapped or underlined texts of one line
+    PangoLayout* lines;   // texts of several lines: memos
+    GlyphBatch batch;
+    std::vector<cairo_glyph_t> scratch;
+    std::map<hb_face_t*, hb_font_t*> advances;  // a face at its own units, for a PDF file's runs
+    Painter(cairo_t* cr, bool monochrome)
+        : fonts(cr, monochrome), single(pango_cairo_create_layout(cr)), lines(pango_cairo_create_layout(cr)) {
+        SetOptions(pango_layout_get_context(single), false, monochrome);
+        SetOptions(pango_layout_get_context(lines), true, monochrome);
+        pango_layout_context_changed(single);
+        pango_layout_context_changed(lines);
+    }
+    ~Painter() {
+        for (auto& [face, font] : advances) hb_font_destroy(font);
+        g_object_unref(single);
+        g_object_unref(lines);
+    }
+    // A glyph's advance in the face's units.
+    double Advance(hb_face_t* face, uint32_t gid) {
+        auto it = advances.find(face);
+        if (it == advances.end()) it = advances.emplace(face, hb_font_create(face)).first;
+        return hb_font_get_glyph_h_advance(it->second, gid);
+    }
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+};
+
+namespace {
 
 // Draws a page in millimetres onto a context whose user units are points.
 // The bars of one bar code (consecutive bar items from index i) on a picture: on whole device
@@ -231,15 +368,43 @@ size_t DrawBarsOnPixels(cairo_t* cr, const Page& p, size_t i, double pxPerMm) {
     return j;
 }
 
-void DrawPage(cairo_t* cr, const Document& doc, const Page& p, const Target& target = {}) {
-    PangoLayout* single = pango_cairo_create_layout(cr);
-    PangoLayout* lines = pango_cairo_create_layout(cr);  // texts of several lines: memos
-    SetOptions(pango_layout_get_context(single), false, target.monochrome);
-    SetOptions(pango_layout_get_context(lines), true, target.monochrome);
-    pango_layout_context_changed(single);
-    pango_layout_context_changed(lines);
-    FontCache fc(cr, target.monochrome);
-    GlyphBatch batch;
+// The pango layout of a text that is wrapped, underlined or of several lines, set up for its
+// box; x is where it is shown from (points).
+PangoLayout* LayoutFor(Painter& painter, const Font& f, const Item& it, std::string_view text, double& x) {
+    PangoLayout* layout = text.find('\n') != std::string_view::npos ? painter.lines : painter.single;
+    PangoFontDescription* d = Describe(f);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    double w = it.w * kPtPerMm;
+    bool wrap = it.flags & 1;
+    pango_layout_set_width(layout, wrap ? static_cast<int>(w * PANGO_SCALE) : -1);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout, it.align == Align::Center  ? PANGO_ALIGN_CENTER
+                                       : it.align == Align::Right ? PANGO_ALIGN_RIGHT
+                                                                  : PANGO_ALIGN_LEFT);
+    pango_layout_set_justify(layout, it.align == Align::Justify);
+    PangoAttrList* attrs = nullptr;
+    if (f.underline) {
+        attrs = pango_attr_list_new();
+        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    }
+    pango_layout_set_attributes(layout, attrs);
+    if (attrs) pango_attr_list_unref(attrs);
+    int lw = 0, lh = 0;
+    pango_layout_get_size(layout, &lw, &lh);
+    x = it.x * kPtPerMm;
+    if (!wrap) {
+        double tw = static_cast<double>(lw) / PANGO_SCALE;
+        if (it.align == Align::Right) x += w - tw;
+        else if (it.align == Align::Center) x += (w - tw) / 2;
+    }
+    return layout;
+}
+
+void DrawPage(cairo_t* cr, Painter& painter, const Document& doc, const Page& p, const Target& target = {}) {
+    FontCache& fc = painter.fonts;
+    GlyphBatch& batch = painter.batch;
     for (size_t index = 0; index < p.items.size(); ++index) {
         const Item& it = p.items[index];
         if (it.kind != ItemKind::Text) batch.Flush(cr, fc, doc);
@@ -253,37 +418,11 @@ void DrawPage(cairo_t* cr, const Document& doc, const Page& p, const Target& tar
                 std::string_view text = p.Text(it);
                 if (text.empty()) break;
                 if (!(it.flags & 1) && !f.underline && text.find('\n') == std::string_view::npos &&
-                    DrawGlyphs(cr, fc, batch, doc, it, text))
+                    DrawGlyphs(cr, fc, batch, doc, it, text, painter.scratch))
                     break;
                 batch.Flush(cr, fc, doc);
-                PangoLayout* layout = text.find('\n') != std::string_view::npos ? lines : single;
-                PangoFontDescription* d = Describe(f);
-                pango_layout_set_font_description(layout, d);
-                pango_font_description_free(d);
-                pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-                double w = it.w * kPtPerMm;
-                bool wrap = it.flags & 1;
-                pango_layout_set_width(layout, wrap ? static_cast<int>(w * PANGO_SCALE) : -1);
-                pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-                pango_layout_set_alignment(layout, it.align == Align::Center  ? PANGO_ALIGN_CENTER
-                                                   : it.align == Align::Right ? PANGO_ALIGN_RIGHT
-                                                                              : PANGO_ALIGN_LEFT);
-                pango_layout_set_justify(layout, it.align == Align::Justify);
-                PangoAttrList* attrs = nullptr;
-                if (f.underline) {
-                    attrs = pango_attr_list_new();
-                    pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-                }
-                pango_layout_set_attributes(layout, attrs);
-                if (attrs) pango_attr_list_unref(attrs);
-                int lw = 0, lh = 0;
-                pango_layout_get_size(layout, &lw, &lh);
-                double x = it.x * kPtPerMm;
-                if (!wrap) {
-                    double tw = static_cast<double>(lw) / PANGO_SCALE;
-                    if (it.align == Align::Right) x += w - tw;
-                    else if (it.align == Align::Center) x += (w - tw) / 2;
-                }
+                double x = 0, w = it.w * kPtPerMm;
+                PangoLayout* layout = LayoutFor(painter, f, it, text, x);
                 cairo_save(cr);
                 cairo_rectangle(cr, it.x * kPtPerMm - 1, it.y * kPtPerMm - 1, w + 2, it.h * kPtPerMm + 2);
                 cairo_clip(cr);
@@ -343,8 +482,7 @@ void DrawPage(cairo_t* cr, const Document& doc, const Page& p, const Target& tar
             }
             case ItemKind::Image: {
                 const Picture& pic = doc.PictureAt(it.a);
-                PngReader reader{pic.png};
-                cairo_surface_t* img = cairo_image_surface_create_from_png_stream(ReadPngBytes, &reader);
+                cairo_surface_t* img = DecodePng(pic.png);
                 if (cairo_surface_status(img) == CAIRO_STATUS_SUCCESS && pic.width > 0 && pic.height > 0) {
                     cairo_save(cr);
                     double x = it.x * kPtPerMm, y = it.y * kPtPerMm, w = it.w * kPtPerMm, h = it.h * kPtPerMm;
@@ -363,10 +501,330 @@ void DrawPage(cairo_t* cr, const Document& doc, const Page& p, const Target& tar
         }
     }
     batch.Flush(cr, fc, doc);
-    fc.Release();
-    g_object_unref(single);
-    g_object_unref(lines);
 }
+
+// A page drawn with a painter of its own.
+void DrawPage(cairo_t* cr, const Document& doc, const Page& p, const Target& target = {}) {
+    Painter painter(cr, target.monochrome);
+    DrawPage(cr, painter, doc, p, target);
+}
+
+// Writes a page's items as PDF operators in points, y downwards (the file's page turns it so).
+// Single-line texts are glyph runs placed as pictures place them; the rest go through the same
+// pango layouts, run by run.
+class PdfPage {
+public:
+    PdfPage(PdfFile& pdf, Painter& painter, const Document& doc) : pdf_(pdf), painter_(painter), doc_(doc), out_(pdf.Content()) {}
+
+    void Draw(const Page& p) {
+        for (const Item& it : p.items) {
+            switch (it.kind) {
+                case ItemKind::Text: {
+                    std::string_view text = p.Text(it);
+                    if (text.empty()) break;
+                    const Font& f = doc_.FontAt(it.font);
+                    if (!(it.flags & 1) && !f.underline && text.find('\n') == std::string_view::npos && Glyphs(it, text))
+                        break;
+                    Layout(it, f, text);
+                    break;
+                }
+                case ItemKind::Line:
+                    EndText();
+                    Pen(it.pen, it.color);
+                    if (it.flags & 1) out_ += "[3 2] 0 d\n";
+                    Pt(it.x), Pt(it.y), out_ += "m ";
+                    Pt(it.x + it.w), Pt(it.y + it.h), out_ += "l S\n";
+                    if (it.flags & 1) out_ += "[] 0 d\n";
+                    break;
+                case ItemKind::Rect:
+                case ItemKind::Ellipse:
+                case ItemKind::RoundRect:
+                    Shape(it);
+                    break;
+                case ItemKind::Image:
+                    Picture(it);
+                    break;
+            }
+        }
+        EndText();
+    }
+
+private:
+    PdfFile& pdf_;
+    Painter& painter_;
+    const Document& doc_;
+    std::string& out_;
+    bool inText_ = false;
+    int font_ = -1;
+    double size_ = -1;
+    uint32_t fill_ = 0xFFFFFFFF, stroke_ = 0xFFFFFFFF;
+    double width_ = -1;
+    bool placed_ = false;  // the text block has its first position
+    double lineX_ = 0, lineY_ = 0;
+
+    void Num(double v) {
+        PdfFile::Num(out_, v);
+        out_ += ' ';
+    }
+    void Pt(float mm) { Num(mm * kPtPerMm); }
+    void Rgb(uint32_t c) {
+        Num(((c >> 16) & 0xFF) / 255.0);
+        Num(((c >> 8) & 0xFF) / 255.0);
+        Num((c & 0xFF) / 255.0);
+    }
+    void Fill(uint32_t c) {
+        if (c == fill_) return;
+        Rgb(c);
+        out_ += "rg\n";
+        fill_ = c;
+    }
+    void Pen(float penMm, uint32_t c) {
+        double w = std::max(0.1, penMm * kPtPerMm);
+        if (w != width_) {
+            Num(w);
+            out_ += "w\n";
+            width_ = w;
+        }
+        if (c != stroke_) {
+            Rgb(c);
+            out_ += "RG\n";
+            stroke_ = c;
+        }
+    }
+    void BeginText() {
+        if (inText_) return;
+        out_ += "BT\n";
+        inText_ = true;
+        font_ = -1;
+        placed_ = false;
+    }
+    void EndText() {
+        if (!inText_) return;
+        out_ += "ET\n";
+        inText_ = false;
+    }
+    // Graphics state saved around a clip: what is set inside is forgotten after it.
+    void Save() {
+        EndText();
+        out_ += "q\n";
+    }
+    void Restore() {
+        EndText();
+        out_ += "Q\n";
+        fill_ = stroke_ = 0xFFFFFFFF;
+        width_ = -1;
+    }
+    void ClipTo(const Item& it) {
+        Save();
+        Num(it.x * kPtPerMm - 1), Num(it.y * kPtPerMm - 1), Num(it.w * kPtPerMm + 2), Num(it.h * kPtPerMm + 2);
+        out_ += "re W n\n";
+    }
+    void SetFont(int font, double size) {
+        if (font == font_ && size == size_) return;
+        out_ += "/F" + std::to_string(font) + ' ';
+        Num(size);
+        out_ += "Tf\n";
+        font_ = font;
+        size_ = size;
+    }
+    // The next text starts at (x, y): the first of a text block is placed, the others moved from
+    // the one before by what was written, so roundings do not add up along a page.
+    void Move(double x, double y) {
+        auto round = [](double v) { return std::round(v * 1000) / 1000; };
+        if (!placed_) {
+            lineX_ = round(x), lineY_ = round(y);
+            out_ += "1 0 0 -1 ";
+            Num(lineX_), Num(lineY_);
+            out_ += "Tm\n";
+            placed_ = true;
+            return;
+        }
+        const double dx = round(x - lineX_), dy = round(y - lineY_);
+        lineX_ += dx, lineY_ += dy;
+        Num(dx), Num(-dy);  // text space runs upwards
+        out_ += "Td\n";
+    }
+    // A glyph's two bytes in a literal string (the fonts are indexed by glyph number).
+    static void Code(std::string& out, uint32_t gid) {
+        for (char c : {static_cast<char>((gid >> 8) & 0xFF), static_cast<char>(gid & 0xFF)}) {
+            if (c == '(' || c == ')' || c == '\\') out += '\\';
+            if (c == '\r') out += "\\r";
+            else if (c == '\n') out += "\\n";
+            else out += c;
+        }
+    }
+
+    bool Glyphs(const Item& it, std::string_view text) {
+        FontCache::Face* face = painter_.fonts.GetFace(doc_, it.font);
+        if (!face->font || !face->hb) return false;
+        std::vector<cairo_glyph_t>& run = painter_.scratch;
+        run.clear();
+        double advance = 0;
+        for (size_t i = 0; i < text.size();) {
+            uint32_t cp = 0;
+            size_t len = DecodeUtf8(text, i, cp);
+            FontCache::Glyph* g = len ? FontCache::Lookup(*face, cp, text.substr(i, len)) : nullptr;
+            if (!g) return false;
+            if (!face->pdf) face->pdf = pdf_.Font(face->hb);
+            if (!g->noted) {
+                pdf_.UseGlyph(face->pdf, static_cast<uint32_t>(g->index), text.substr(i, len));
+                g->noted = true;
+            }
+            run.push_back({g->index, advance, 0});
+            advance += g->dx;
+            i += len;
+        }
+        double x = it.x * kPtPerMm, y = it.y * kPtPerMm + face->ascent, w = it.w * kPtPerMm;
+        if (it.align == Align::Right) x += w - advance;
+        else if (it.align == Align::Center) x += (w - advance) / 2;
+        const bool clipped = advance > w + 0.5;  // too wide for its box
+        if (clipped) ClipTo(it);
+        Fill(face->color);
+        BeginText();
+        SetFont(face->pdf, doc_.FontAt(it.font).size);
+        Move(x, y);
+        out_ += '(';
+        for (const cairo_glyph_t& g : run) Code(out_, static_cast<uint32_t>(g.index));
+        out_ += ") Tj\n";
+        if (clipped) Restore();
+        return true;
+    }
+
+    void Layout(const Item& it, const Font& f, std::string_view text) {
+        double x0 = 0;
+        PangoLayout* layout = LayoutFor(painter_, f, it, text, x0);
+        const char* all = pango_layout_get_text(layout);
+        ClipTo(it);
+        Fill(f.color);
+        const double y0 = it.y * kPtPerMm;
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        do {
+            PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+            if (!run) continue;
+            PangoRectangle logical;
+            pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+            const double baseline = y0 + static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+            double x = x0 + static_cast<double>(logical.x) / PANGO_SCALE;
+            PangoFont* pf = run->item->analysis.font;
+            hb_font_t* hf = pf ? pango_font_get_hb_font(pf) : nullptr;
+            if (!hf) continue;
+            hb_face_t* face = hb_font_get_face(hf);
+            PangoFontDescription* d = pango_font_describe_with_absolute_size(pf);
+            const double size = static_cast<double>(pango_font_description_get_size(d)) / PANGO_SCALE;
+            pango_font_description_free(d);
+            const int font = pdf_.Font(face);
+            const double upem = hb_face_get_upem(face);
+            BeginText();
+            SetFont(font, size);
+            bool moved = false;
+            double pen = x;  // where the PDF's own advances have put the next glyph
+            std::string tj;
+            auto flush = [&] {
+                if (tj.empty()) return;
+                out_ += '[' + tj + "] TJ\n";
+                tj.clear();
+            };
+            const PangoGlyphString* gs = run->glyphs;
+            for (int i = 0; i < gs->num_glyphs; ++i) {
+                const PangoGlyphInfo& gi = gs->glyphs[i];
+                const double width = static_cast<double>(gi.geometry.width) / PANGO_SCALE;
+                const uint32_t gid = gi.glyph;
+                if (gid == PANGO_GLYPH_EMPTY || (gid & PANGO_GLYPH_UNKNOWN_FLAG)) {
+                    x += width;
+                    continue;
+                }
+                const double gx = x + static_cast<double>(gi.geometry.x_offset) / PANGO_SCALE;
+                const double gy = baseline + static_cast<double>(gi.geometry.y_offset) / PANGO_SCALE;
+                const char* c = all + run->item->offset + gs->log_clusters[i];
+                uint32_t cp = 0;
+                size_t len = DecodeUtf8(std::string_view(c, std::strlen(c)), 0, cp);
+                pdf_.UseGlyph(font, gid, std::string_view(c, len ? len : 0));
+                if (!moved || gi.geometry.y_offset != 0 || std::fabs(gx - pen) > 50) {
+                    flush();
+                    Move(gx, gy);
+                    moved = true;
+                    pen = gx;
+                } else if (std::fabs(gx - pen) > 1e-4) {
+                    PdfFile::Num(tj, (pen - gx) * 1000 / size);
+                }
+                tj += '(';
+                Code(tj, gid);
+                tj += ')';
+                pen = gx + painter_.Advance(face, gid) * size / upem;
+                if (gi.geometry.y_offset != 0) moved = false;
+                x += width;
+            }
+            flush();
+            if (f.underline) {
+                PangoFontMetrics* m = pango_font_get_metrics(pf, nullptr);
+                const double pos = static_cast<double>(pango_font_metrics_get_underline_position(m)) / PANGO_SCALE;
+                const double thick = static_cast<double>(pango_font_metrics_get_underline_thickness(m)) / PANGO_SCALE;
+                pango_font_metrics_unref(m);
+                EndText();
+                Num(x0 + static_cast<double>(logical.x) / PANGO_SCALE), Num(baseline - pos);
+                Num(static_cast<double>(logical.width) / PANGO_SCALE), Num(thick);
+                out_ += "re f\n";
+            }
+        } while (pango_layout_iter_next_run(iter));
+        pango_layout_iter_free(iter);
+        Restore();
+    }
+
+    void Shape(const Item& it) {
+        EndText();
+        double x = it.x * kPtPerMm, y = it.y * kPtPerMm, w = it.w * kPtPerMm, h = it.h * kPtPerMm;
+        const bool fill = it.flags & 1, stroke = it.flags & 2;
+        if (!fill && !stroke) return;
+        if (fill) Fill(it.fill);
+        if (stroke) Pen(it.pen, it.color);
+        constexpr double c = 0.5522847498;
+        auto curve = [&](double x1, double y1, double x2, double y2, double x3, double y3) {
+            Num(x1), Num(y1), Num(x2), Num(y2), Num(x3), Num(y3);
+            out_ += "c\n";
+        };
+        if (it.kind == ItemKind::Rect) {
+            Num(x), Num(y), Num(w), Num(h);
+            out_ += "re\n";
+        } else if (it.kind == ItemKind::Ellipse) {
+            if (w <= 0 || h <= 0) return;
+            const double rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry;
+            Num(cx + rx), Num(cy), out_ += "m\n";
+            curve(cx + rx, cy + ry * c, cx + rx * c, cy + ry, cx, cy + ry);
+            curve(cx - rx * c, cy + ry, cx - rx, cy + ry * c, cx - rx, cy);
+            curve(cx - rx, cy - ry * c, cx - rx * c, cy - ry, cx, cy - ry);
+            curve(cx + rx * c, cy - ry, cx + rx, cy - ry * c, cx + rx, cy);
+            out_ += "h\n";
+        } else {
+            const double r = std::min(w, h) / 8, k = r * c;
+            Num(x + w - r), Num(y), out_ += "m\n";
+            curve(x + w - r + k, y, x + w, y + r - k, x + w, y + r);
+            Num(x + w), Num(y + h - r), out_ += "l\n";
+            curve(x + w, y + h - r + k, x + w - r + k, y + h, x + w - r, y + h);
+            Num(x + r), Num(y + h), out_ += "l\n";
+            curve(x + r - k, y + h, x, y + h - r + k, x, y + h - r);
+            Num(x), Num(y + r), out_ += "l\n";
+            curve(x, y + r - k, x + r - k, y, x + r, y);
+            out_ += "h\n";
+        }
+        out_ += fill && stroke ? "B\n" : fill ? "f\n" : "S\n";
+    }
+
+    void Picture(const Item& it) {
+        const report::Picture& pic = doc_.PictureAt(it.a);
+        if (pic.width <= 0 || pic.height <= 0) return;
+        const int image = pdf_.Image(&pic, [&] { return DecodePng(pic.png); });
+        if (image < 0) return;
+        const double x = it.x * kPtPerMm, y = it.y * kPtPerMm, w = it.w * kPtPerMm, h = it.h * kPtPerMm;
+        // Stretched over its box, or at 96 pictures' pixels to the inch, clipped to the box.
+        const double iw = (it.flags & 1) ? w : pic.width * 72.0 / 96.0, ih = (it.flags & 1) ? h : pic.height * 72.0 / 96.0;
+        Save();
+        Num(x), Num(y), Num(w), Num(h);
+        out_ += "re W n\n";
+        Num(iw), out_ += "0 0 ", Num(-ih), Num(x), Num(y + ih);
+        out_ += "cm /I" + std::to_string(image) + " Do\n";
+        Restore();
+    }
+};
 
 cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
     FILE* f = static_cast<FILE*>(closure);
@@ -579,6 +1037,8 @@ PdfWriter::PdfWriter(const std::string& path, int fromPage, int toPage)
 }
 
 PdfWriter::~PdfWriter() {
+    painter_.reset();
+    pdf_.reset();
     if (cr_) cairo_destroy(cr_);
     if (surface_) cairo_surface_destroy(surface_);
     if (f_) {
@@ -591,27 +1051,25 @@ PdfWriter::~PdfWriter() {
 void PdfWriter::Take(const Document& doc, const Page& p) {
     ++seen_;
     if (seen_ < from_ || (to_ > 0 && seen_ > to_)) return;
-    if (!surface_) {
-        // Each page keeps its own paper; the document's title goes into the file's metadata.
-        surface_ = cairo_pdf_surface_create_for_stream(WriteToFile, f_, p.width * kPtPerMm, p.height * kPtPerMm);
-        if (!doc.title.empty()) cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, doc.title.c_str());
+    if (!pdf_) {
+        pdf_ = std::make_unique<PdfFile>(f_, path_);
+        // The document's title goes into the file's information.
+        pdf_->SetTitle(doc.title);
+        // Texts are measured and shaped as on a vector surface: unhinted metrics.
+        surface_ = cairo_pdf_surface_create_for_stream(nullptr, nullptr, 1, 1);
         cr_ = cairo_create(surface_);
-    } else {
-        cairo_pdf_surface_set_size(surface_, p.width * kPtPerMm, p.height * kPtPerMm);
+        painter_ = std::make_unique<Painter>(cr_, false);
     }
-    DrawPage(cr_, doc, p);
-    cairo_show_page(cr_);
+    pdf_->BeginPage(p.width * kPtPerMm, p.height * kPtPerMm);
+    PdfPage(*pdf_, *painter_, doc).Draw(p);
+    pdf_->EndPage();
 }
 
 void PdfWriter::Finish() {
-    if (!surface_) throw rtl::Exception("Relatório sem páginas");
-    cairo_destroy(cr_);
-    cr_ = nullptr;
-    cairo_surface_finish(surface_);
-    cairo_status_t st = cairo_surface_status(surface_);
-    cairo_surface_destroy(surface_);
-    surface_ = nullptr;
-    if (st != CAIRO_STATUS_SUCCESS) throw rtl::Exception(CairoError(path_, st));
+    if (!pdf_) throw rtl::Exception("Relatório sem páginas");
+    painter_.reset();
+    pdf_->Finish();
+    pdf_.reset();
     std::FILE* f = f_;
     f_ = nullptr;
     try {
@@ -714,21 +1172,33 @@ void WritePng(const Document& doc, int page, const std::string& path, double dpi
     WriteSurfacePng(s, path);
 }
 
-Bitmap RenderPage(const Document& doc, int page, double dpi, bool monochrome) {
-    cairo_surface_t* s = RenderSurface(doc, page, dpi, 1.0, monochrome);
+namespace {
+// The pixels of an image surface, which it destroys.
+Bitmap TakePixels(cairo_surface_t* s) {
     Bitmap b;
-    b.width = cairo_image_surface_get_width(s);
-    b.height = cairo_image_surface_get_height(s);
-    int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    b.pixels.resize(static_cast<size_t>(b.width) * static_cast<size_t>(b.height));
-    for (int y = 0; y < b.height; ++y)
-        std::memcpy(&b.pixels[static_cast<size_t>(y) * static_cast<size_t>(b.width)], data + static_cast<ptrdiff_t>(y) * stride,
-                    static_cast<size_t>(b.width) * 4);
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        b.width = cairo_image_surface_get_width(s);
+        b.height = cairo_image_surface_get_height(s);
+        int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        b.pixels.resize(static_cast<size_t>(b.width) * static_cast<size_t>(b.height));
+        for (int y = 0; y < b.height; ++y)
+            std::memcpy(&b.pixels[static_cast<size_t>(y) * static_cast<size_t>(b.width)],
+                        data + static_cast<ptrdiff_t>(y) * stride, static_cast<size_t>(b.width) * 4);
+    }
     cairo_surface_destroy(s);
+    return b;
+}
+}  // namespace
+
+Bitmap RenderPage(const Document& doc, int page, double dpi, bool monochrome) {
+    Bitmap b = TakePixels(RenderSurface(doc, page, dpi, 1.0, monochrome));
     if (monochrome) b.MakeMonochrome();
     return b;
 }
+
+Bitmap Bitmap::LoadPng(const std::string& path) { return TakePixels(cairo_image_surface_create_from_png(path.c_str())); }
 
 void Bitmap::MakeMonochrome() {
     for (uint32_t& p : pixels) {

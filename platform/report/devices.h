@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;
 
 namespace report {
+
+struct Painter;
+class PdfFile;
 
 // A page picture: 32-bit pixels 0xAARRGGBB, row by row.
 struct Bitmap {
@@ -29,6 +33,7 @@ struct Bitmap {
     // Copies src (left, top, right, bottom) stretched into a new bitmap of dstW x dstH.
     Bitmap CopyStretched(int left, int top, int right, int bottom, int dstW, int dstH) const;
     void SavePng(const std::string& path) const;
+    static Bitmap LoadPng(const std::string& path);  // empty when the file is not a PNG
 };
 
 // Text height in mm of a text in a box of widthMm (wrapped when wrap is true).
@@ -72,6 +77,8 @@ private:
     std::FILE* f_ = nullptr;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
+    std::unique_ptr<Painter> painter_;  // fonts and layouts kept from page to page
+    std::unique_ptr<PdfFile> pdf_;
 };
 void WritePng(const Document& doc, int page, const std::string& path, double dpi = 96, double zoom = 1.0);
 // A page picture. Bar codes are drawn on whole pixels; a monochrome picture also gets its text

@@ -80,6 +80,10 @@ private:
     int knownCount_ = 0;               // pages of an earlier pass: the count pages show
     std::unique_ptr<PageSpool> held_;  // pages kept until the count is known (a one-pass run)
     void ReleasePage();
+    // Pages of a report are alike: each new page reserves what the last one used, and a page
+    // handed to a sink gives its buffers to the next.
+    size_t lastItems_ = 0, lastText_ = 0, lastBands_ = 0;
+    Page spare_;
     int pass_ = 0;
     std::shared_ptr<Document> doc_;
     bool pageOpen_ = false;
@@ -109,6 +113,13 @@ private:
         Pipeline* p = root_.FindPipeline(r.pipelineName);
         if (!p) throw rtl::Exception("Pipeline não associado: " + r.pipelineName + " (" + r.name + ")");
         return p;
+    }
+    // Each masked element's recent texts by value.
+    std::unordered_map<const Element*, std::unique_ptr<FormatMemo>> memos_;
+    FormatMemo& MemoOf(const Element& e) {
+        auto& m = memos_[&e];
+        if (!m) m = std::make_unique<FormatMemo>();
+        return *m;
     }
     // Bindings do not change during a run: each element's pipeline is looked up once.
     std::unordered_map<const Element*, Pipeline*> elementPipes_;
@@ -562,7 +573,7 @@ std::string Engine::ElementText(Report& r, Element& e, bool& deferred) {
             Pipeline* p = ElementPipeline(r, e);
             if (!p || !p->Active()) return {};
             if (e.displayFormat.empty()) return p->Text(e.dataField);
-            return FormatValue(e.displayFormat, p->Value(e.dataField));
+            return MemoOf(e).Value(e.displayFormat, p->Value(e.dataField));
         }
         case ElementKind::Calc: {
             double v = 0;
@@ -573,10 +584,10 @@ std::string Engine::ElementText(Report& r, Element& e, bool& deferred) {
                 case CalcFunc::Min: v = e.calcMin; break;
                 case CalcFunc::Max: v = e.calcMax; break;
             }
-            return e.displayFormat.empty() ? rtl::FloatToStr(v) : FormatNumber(e.displayFormat, v);
+            return e.displayFormat.empty() ? rtl::FloatToStr(v) : MemoOf(e).Number(e.displayFormat, v);
         }
         case ElementKind::Variable:
-            return FormatValue(e.displayFormat, e.value);
+            return e.displayFormat.empty() ? FormatValue(e.displayFormat, e.value) : MemoOf(e).Value(e.displayFormat, e.value);
         case ElementKind::SystemVariable:
             switch (e.system) {
                 case SystemKind::PageNumber:
@@ -912,7 +923,14 @@ void Engine::StartPage(const std::vector<char>* reprint) {
         if (!pendingPage_.empty()) RestorePending(false);
         FinishPage();
     }
-    Page p;
+    Page p = std::move(spare_);
+    spare_ = Page();
+    p.items.clear();
+    p.text.clear();
+    p.bands.clear();
+    p.items.reserve(lastItems_ + 16);
+    p.text.reserve(lastText_ + 256);
+    p.bands.reserve(lastBands_ + 4);
     p.width = root_.page.paperWidth;
     p.height = root_.page.paperHeight;
     doc_->pages.push_back(std::move(p));
@@ -952,15 +970,21 @@ void Engine::FinishPage() {
             --direct_;
     }
     pageOpen_ = false;
+    Page& p = doc_->pages.back();
+    lastItems_ = p.items.size();
+    lastText_ = p.text.size();
+    lastBands_ = p.bands.size();
     if (sink_ || pass_ < passes_) {
         ReleasePage();
         return;
     }
-    // A kept page (a preview holds every page) gives back what its growth reserved.
-    Page& p = doc_->pages.back();
-    p.items.shrink_to_fit();
-    p.text.shrink_to_fit();
-    p.bands.shrink_to_fit();
+    // A kept page (a preview holds every page) gives back what its growth reserved beyond a little.
+    auto fit = [](auto& v) {
+        if (v.capacity() > v.size() + v.size() / 8 + 16) v.shrink_to_fit();
+    };
+    fit(p.items);
+    fit(p.text);
+    fit(p.bands);
 }
 
 void Engine::ReleasePage() {
@@ -969,6 +993,11 @@ void Engine::ReleasePage() {
     std::vector<CountItem> counts;
     for (; !pageCountItems_.empty() && pageCountItems_.back().first == pageNumber_ - 1; pageCountItems_.pop_back())
         counts.push_back({pageCountItems_.back().second.item, pageCountItems_.back().second.kind == SystemKind::PageSetDesc});
+    struct Recycle {
+        Engine& e;
+        Page& p;
+        ~Recycle() { e.spare_ = std::move(p); }
+    } recycle{*this, p};
     if (pass_ < passes_) return;  // a layout pass only counts its pages
     if (held_ || (!counts.empty() && knownCount_ == 0)) {
         if (!held_) held_ = std::make_unique<PageSpool>();

@@ -2,6 +2,8 @@
 // up to three sections "pos;neg;zero") and dates through FormatDateTime-style masks.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "platform/rtl/variant.h"
@@ -12,5 +14,24 @@ std::string FormatNumber(const std::string& mask, double value);
 std::string FormatDate(const std::string& mask, rtl::TDateTime value);
 // A value as an element shows it: numbers and dates through the mask when one is given.
 std::string FormatValue(const std::string& mask, const rtl::Variant& v);
+
+// The texts one element's mask gave lately, by value: a listing prints the same dates, quantities
+// and zeros over and over, and a mask is read afresh on every call. Good for one print (the
+// format settings do not change during it).
+class FormatMemo {
+public:
+    std::string Number(const std::string& mask, double value);
+    std::string Value(const std::string& mask, const rtl::Variant& v);
+
+private:
+    struct Entry {
+        uint64_t bits = 0;
+        uint8_t kind = 0;  // 0 empty, 1 number, 2 date
+        std::string text;
+    };
+    std::array<Entry, 64> slots_;
+    std::string mask_;  // the mask the slots hold texts of (a hook may change an element's mask)
+    std::string Lookup(uint8_t kind, double value, const std::string& mask);
+};
 
 }  // namespace report

@@ -1,6 +1,5 @@
 // FormatDateTime: the runtime's date and time masks over day numbers from 1899-12-30, with the
 // month and day names and separators of the settings.
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -12,7 +11,8 @@ namespace {
 
 using detail::Pad;
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// Mask letters are ASCII; the C library's tolower would look the locale up for every character.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool StartsWithNoCase(std::string_view s, size_t i, std::string_view word) {
     if (i + word.size() > s.size()) return false;

@@ -27,10 +27,14 @@ Decimal ToDecimal(double v) {
     char buf[64];
     // d.dddddddddddddde±XX, exactly as printf's %.14e rounds it
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-    std::string s(buf, r.ptr);
+    std::string_view s(buf, static_cast<size_t>(r.ptr - buf));
     size_t e = s.find('e');
-    d.digits = s.substr(0, 1) + s.substr(2, e - 2);
-    d.exp = std::atoi(s.c_str() + e + 1) + 1;
+    d.digits.reserve(e);
+    d.digits += s[0];
+    d.digits.append(s.substr(2, e - 2));
+    int exp = 0;
+    std::from_chars(buf + e + (s[e + 1] == '+' ? 2 : 1), r.ptr, exp);
+    d.exp = exp + 1;
     while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
     return d;
 }
@@ -81,8 +85,14 @@ std::string GeneralFormat(double v, const FormatSettings& fs) {
     return out;
 }
 
-std::vector<std::string_view> SplitSections(std::string_view mask) {
-    std::vector<std::string_view> out;
+// Up to three sections of a mask: positive, negative and zero.
+struct Sections {
+    std::string_view part[3];
+    size_t size = 0;
+};
+
+Sections SplitSections(std::string_view mask) {
+    Sections out;
     size_t start = 0;
     char quote = 0;
     for (size_t i = 0; i < mask.size(); ++i) {
@@ -92,12 +102,12 @@ std::vector<std::string_view> SplitSections(std::string_view mask) {
         } else if (c == '\'' || c == '"') {
             quote = c;
         } else if (c == ';') {
-            out.push_back(mask.substr(start, i - start));
+            out.part[out.size++] = mask.substr(start, i - start);
             start = i + 1;
-            if (out.size() == 2) break;  // a third section runs to the end
+            if (out.size == 2) break;  // a third section runs to the end
         }
     }
-    out.push_back(mask.substr(start));
+    out.part[out.size++] = mask.substr(start);
     return out;
 }
 
@@ -273,18 +283,20 @@ std::string Render(std::string_view s, const SectionShape& shape, const Digits& 
 
 std::string FormatFloat(std::string_view mask, double value, const FormatSettings& fs) {
     if (std::isnan(value) || std::isinf(value) || mask.empty()) return GeneralFormat(value, fs);
-    std::vector<std::string_view> sections = SplitSections(mask);
+    const Sections split = SplitSections(mask);
+    const std::string_view* sections = split.part;
+    const size_t count = split.size;
     const bool negative = value < 0;
     size_t index = 0;
-    if (negative && sections.size() >= 2 && !sections[1].empty()) index = 1;
-    if (value == 0 && sections.size() >= 3 && !sections[2].empty()) index = 2;
+    if (negative && count >= 2 && !sections[1].empty()) index = 1;
+    if (value == 0 && count >= 3 && !sections[2].empty()) index = 2;
     SectionShape shape = Analyse(sections[index]);
     Digits dg = MakeDigits(value, shape);
     bool minus = negative && index == 0;
     if (dg.zero && index != 2) {
         // Rounded to nothing: the zero section, else the positive one, and never a minus sign.
         minus = false;
-        if (sections.size() >= 3 && !sections[2].empty()) index = 2;
+        if (count >= 3 && !sections[2].empty()) index = 2;
         else index = 0;
         shape = Analyse(sections[index]);
         dg = MakeDigits(0.0, shape);

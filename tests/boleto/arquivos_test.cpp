@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "apoio.h"
 #include "boleto/despacho.h"
@@ -617,6 +620,45 @@ TEST_F(ArquivosCnab, TitulosDoRetornoIndependentes) {
     EXPECT_EQ(copia.LocalPagamento, "PAGAR SÓ NA AGÊNCIA");
 }
 
+// A file of many megabytes, read twice in one process: its pages go to the slips as the reader
+// passes them, and no slip made from that memory loses or mixes up a field.
+TEST_F(ArquivosCnab, RetornoGrandeLidoDuasVezes) {
+    const std::string h = Registro("400itau", "header", {{"banco", "341"}, {"data", "010124"}, {"numero", "1"}});
+    std::vector<std::string> linhas{h};
+    constexpr int kTitulos = 30000;  // 12 MB
+    const std::string modelo = Registro("400itau", "detalhe", {{"ocorrencia", "06"}});
+    auto por = [](std::string& l, std::size_t ini, std::size_t fim, const std::string& v, bool numero) {
+        const std::size_t n = fim - ini + 1;
+        std::string c = numero ? std::string(n - v.size(), '0') + v : v + std::string(n - v.size(), ' ');
+        l.replace(ini - 1, n, c);
+    };
+    for (int i = 0; i < kTitulos; ++i) {
+        std::string l = modelo;
+        por(l, 38, 62, "SEU-" + std::to_string(i), false);
+        por(l, 63, 70, std::to_string(i), true);
+        por(l, 153, 165, std::to_string(100 + i), true);
+        por(l, 325, 354, "PAGADOR NUMERO " + std::to_string(i), false);
+        linhas.push_back(l);
+    }
+    linhas.push_back(Registro("400itau", "trailer", {}));
+    Gravar("grande.ret", linhas);
+    TgbCobranca c;
+    c.NomeArquivo = Caminho("grande.ret");
+    for (int vez = 0; vez < 2; ++vez) {
+        ASSERT_TRUE(c.LerRetorno());
+        ASSERT_EQ(c.Titulos().Count(), static_cast<std::size_t>(kTitulos));
+        for (int i = 0; i < kTitulos; ++i) {
+            const TgbTitulo& t = c.Titulos().Items(i);
+            ASSERT_EQ(t.NossoNumero, teste::Z(std::to_string(i), 8)) << i;
+            ASSERT_EQ(t.SeuNumero.substr(0, t.SeuNumero.find(' ')), "SEU-" + std::to_string(i)) << i;
+            ASSERT_EQ(t.Sacado().Nome.substr(0, t.Sacado().Nome.find_last_not_of(' ') + 1),
+                      "PAGADOR NUMERO " + std::to_string(i))
+                << i;
+            ASSERT_EQ(t.ValorDocumento.scaled, (100 + i) * 100) << i;
+        }
+    }
+}
+
 // Encodings: a single-byte payer name keeps the positions after it; byte-order marks are honoured.
 TEST_F(ArquivosCnab, CodificacaoDoRetorno) {
     const std::string h = Registro("400itau", "header", {{"banco", "341"}, {"data", "010124"}, {"numero", "1"}});
@@ -707,26 +749,67 @@ TEST_F(ArquivosCnab, LinhasEntrePedacosDoArquivo) {
     }
 }
 
-// Another process cutting a return file short while it is held for reading must not crash the
-// reader: the lost part reads as zeros and the file tells it was cut. The file spans many pages so
-// that the cut takes whole pages away from under the lines already found.
-TEST_F(ArquivosCnab, ArquivoCortadoDuranteALeitura) {
+// A file of many pieces with every kind of line break and Windows-1252 letters: the lines are
+// those a plain split of the whole text gives, wherever the pieces end.
+TEST_F(ArquivosCnab, LinhasDeUmArquivoDeMuitosPedacos) {
+    std::string texto;
+    std::vector<std::string> esperadas;
+    static constexpr const char* kQuebras[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; texto.size() < 3 * boleto::arquivos::kBlocoLeitura + 1000; ++i) {
+        std::string linha(static_cast<std::size_t>(1 + (i * 7919) % 600), static_cast<char>('A' + i % 26));
+        if (i % 5 == 0) linha[linha.size() / 2] = '\xC7';  // "Ç"
+        texto += linha + kQuebras[i % 3];
+        if (i % 5 == 0) linha.replace(linha.size() / 2, 1, "\xC3\x87");
+        esperadas.push_back(linha);
+    }
+    texto += "ULTIMA";
+    esperadas.push_back("ULTIMA");
+    const std::string caminho = Caminho("pedacos.txt");
+    std::ofstream(caminho, std::ios::binary) << texto;
+    const auto l = boleto::arquivos::LinhasArquivo::Ler(caminho);
+    ASSERT_EQ(l.Count(), static_cast<int>(esperadas.size()));
+    for (int i = 0; i < l.Count(); ++i) {
+        ASSERT_EQ(l[i], esperadas[static_cast<std::size_t>(i)]) << "linha " << i;
+        const std::string& e = esperadas[static_cast<std::size_t>(i)];
+        ASSERT_EQ(l.Ascii(i), std::all_of(e.begin(), e.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            << "linha " << i;
+    }
+}
+
+// A file whose size the system does not tell (a pipe) is read into a buffer that grows as it
+// fills: the lines found before each growth move with their bytes.
+TEST_F(ArquivosCnab, LinhasDeUmCanoQueCresce) {
+    const std::string caminho = Caminho("cano");
+    ASSERT_EQ(::mkfifo(caminho.c_str(), 0600), 0);
+    std::string texto;
+    for (int i = 0; texto.size() < 5 * boleto::arquivos::kBlocoLeitura; ++i)
+        texto += std::to_string(i) + std::string(static_cast<std::size_t>(200 + i % 150), 'X') + "\r\n";
+    std::thread escritor([&] { std::ofstream(caminho, std::ios::binary) << texto; });
+    const auto l = boleto::arquivos::LinhasArquivo::Ler(caminho);
+    escritor.join();
+    std::size_t p = 0;
+    int i = 0;
+    for (; p < texto.size(); ++i) {
+        const std::size_t q = texto.find("\r\n", p);
+        ASSERT_LT(i, l.Count());
+        ASSERT_EQ(l[i], texto.substr(p, q - p)) << "linha " << i;
+        p = q + 2;
+    }
+    EXPECT_EQ(l.Count(), i);
+}
+
+// Another process cutting a return file short while it is held for reading changes nothing in
+// the lines already read: they are the reader's own copy. The file spans many pages.
+TEST_F(ArquivosCnab, ArquivoCortadoDepoisDeLidoNaoMudaAsLinhas) {
     const std::string caminho = Caminho("cortado.ret");
     {
         std::ofstream out(caminho, std::ios::binary);
         for (int i = 0; i < 2000; ++i) out << std::string(398, static_cast<char>('A' + i % 26)) << "\r\n";
     }
-    const auto inteiro = boleto::arquivos::LinhasArquivo::Ler(caminho);
-    EXPECT_FALSE(inteiro.Cortado());
     const auto l = boleto::arquivos::LinhasArquivo::Ler(caminho);
     ASSERT_EQ(l.Count(), 2000);
     std::filesystem::resize_file(caminho, 400 * 10);
-    long letras = 0, zeros = 0;
-    for (int i = 0; i < l.Count(); ++i)
-        for (char ch : l[i]) (ch == '\0' ? zeros : letras) += 1;
-    EXPECT_TRUE(l.Cortado());
-    EXPECT_GE(letras, 10 * 398);  // the part still in the file reads as it was
-    EXPECT_GT(zeros, 0);
-    // A file re-read after the cut is whole again.
-    EXPECT_FALSE(boleto::arquivos::LinhasArquivo::Ler(caminho).Cortado());
+    for (int i = 0; i < l.Count(); ++i) ASSERT_EQ(l[i], std::string(398, static_cast<char>('A' + i % 26))) << i;
+    // Read again, the file is what is left of it.
+    EXPECT_EQ(boleto::arquivos::LinhasArquivo::Ler(caminho).Count(), 10);
 }

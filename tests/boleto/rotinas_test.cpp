@@ -1,6 +1,8 @@
 // Check digits, the due-date factor, the fixed-width formatter and leading-zero removal.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "apoio.h"
 #include "boleto/rotinas.h"
 #include "platform/rtl/exception.h"
@@ -42,6 +44,41 @@ TEST(Modulo11, CicloDePesosPelaBase) {
         for (int base : {7, 9})
             EXPECT_EQ(Modulo11(s, base, false), teste::D(teste::M11(s, base))) << s << " base " << base;
     }
+}
+
+// Digits are summed eight at a time: every length around the word size and past the point where
+// the word sums are emptied (28 words) agrees with the independent routine, and a non-digit
+// anywhere, in a whole word or in the first digits, is still refused.
+TEST(Modulo11, TextosLongosEPalavrasDeOito) {
+    std::string s;
+    for (int n = 0; n <= 260; ++n) {
+        for (int base : {7, 9})
+            ASSERT_EQ(Modulo11(s, base, true), teste::D(teste::M11Resto(s, base))) << n << " dígitos, base " << base;
+        s.insert(s.begin(), static_cast<char>('0' + (n * 7 + 3) % 10));
+    }
+    const std::string noves(230, '9');
+    EXPECT_EQ(Modulo11(noves, 9, true), teste::D(teste::M11Resto(noves, 9)));
+    for (std::size_t i = 0; i < 43; ++i)
+        for (char ruim : {'/', ':', ' ', '\x80'}) {
+            std::string t(43, '5');
+            t[i] = ruim;
+            EXPECT_THROW(Modulo11(t, 9, false), rtl::EConvertError) << i;
+        }
+}
+
+TEST(Digitos, TextosDeDigitosEValores) {
+    for (std::size_t i = 0; i < 20; ++i)
+        for (int b = 0; b < 256; ++b) {
+            std::string t(20, '7');
+            t[i] = static_cast<char>(b);
+            ASSERT_EQ(SoDigitos(t.data(), t.size()), b >= '0' && b <= '9') << i << " " << b;
+        }
+    std::string n;
+    for (int k = 1; k <= 18; ++k) {
+        n += static_cast<char>('0' + (k * 3) % 10);
+        EXPECT_EQ(ValorDigitos(n.data(), n.size()), std::stoull(n)) << n;
+    }
+    EXPECT_EQ(ValorDigitos("000000000000012345", 18), 12345u);
 }
 
 TEST(Modulo11Alternativo, RestoZeroDaUmRestoUmDaZero) {

@@ -1,6 +1,6 @@
-// Devices: the PDF keeps its texts as text and in order, page pictures match a golden PNG per
-// paper size within a tolerance, 96-dpi slip bitmaps have the expected size and two colours, and
-// a write that cannot happen raises and leaves no file behind.
+// Devices: the PDF keeps its texts as text and in order and draws what the page picture shows,
+// page pictures match a golden PNG per paper size within a tolerance, 96-dpi slip bitmaps have the
+// expected size and two colours, and a write that cannot happen raises and leaves no file behind.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -74,6 +74,31 @@ double Difference(const report::Bitmap& b, const std::string& goldenPath) {
     return static_cast<double>(diff) / (static_cast<double>(w) * h);
 }
 
+// Of the dark pixels of either picture, the share with no dark pixel of the other within two
+// pixels: renderers that hint and round differently still agree on where the ink is.
+double InkApart(const report::Bitmap& a, const report::Bitmap& b) {
+    if (a.width != b.width || a.height != b.height) return 1.0;
+    auto dark = [](const report::Bitmap& m, int x, int y) {
+        uint32_t p = m.At(x, y);
+        return (((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10 < 128;
+    };
+    long ink = 0, apart = 0;
+    for (const auto& [from, to] : {std::pair{&a, &b}, std::pair{&b, &a}})
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                if (!dark(*from, x, y)) continue;
+                ++ink;
+                bool near = false;
+                for (int dy = -2; dy <= 2 && !near; ++dy)
+                    for (int dx = -2; dx <= 2 && !near; ++dx) {
+                        int nx = x + dx, ny = y + dy;
+                        near = nx >= 0 && ny >= 0 && nx < a.width && ny < a.height && dark(*to, nx, ny);
+                    }
+                if (!near) ++apart;
+            }
+    return ink ? static_cast<double>(apart) / static_cast<double>(ink) : 0.0;
+}
+
 }  // namespace
 
 TEST(DevicesTest, PdfKeepsTextsAsTextInOrder) {
@@ -97,6 +122,47 @@ TEST(DevicesTest, PdfKeepsTextsAsTextInOrder) {
     EXPECT_NE(info.find("Amostra"), std::string::npos);
     // Only the final file is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+// The PDF file draws what the page picture shows: wrapped and underlined texts, a text clipped to
+// its box, a picture with see-through pixels, rounded and dashed shapes, in their places.
+TEST(DevicesTest, PdfPagesLookLikeTheirPictures) {
+    TempDir dir;
+    report::Bitmap logo;
+    logo.width = 40;
+    logo.height = 20;
+    logo.pixels.assign(800, 0xFF2060C0u);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x) logo.pixels[static_cast<size_t>(y * 40 + x)] = 0x00000000u;
+    logo.SavePng((dir.path / "logo.png").string());
+    auto r = Sample("A4", "portrait");
+    report::Band& t = r->BandByName("t");
+    auto add = [&](const std::string& json) {
+        auto extra = report::Report::FromJson(R"({"name": "x", "title": {"name": "t", "height": 60, "elements": [)" + json + "]}}");
+        for (auto& e : extra->title->elements) t.elements.push_back(std::move(e));
+    };
+    add(R"({"type": "memo", "name": "m", "wordWrap": true, "lines": ["Primeira linha de um texto longo que quebra dentro da caixa", "segunda"], "left": 130, "top": 34, "width": 45, "height": 20},
+           {"type": "label", "name": "u", "caption": "Sublinhado", "font": {"underline": true, "size": 14}, "left": 60, "top": 48, "width": 50, "height": 7},
+           {"type": "label", "name": "w", "caption": "Um texto largo demais para a caixa estreita", "left": 2, "top": 28, "width": 40, "height": 5},
+           {"type": "shape", "name": "rr", "shape": "roundrect", "left": 165, "top": 0, "width": 30, "height": 20, "penWidth": 0.8, "brushColor": "blue"},
+           {"type": "line", "name": "cut", "position": "top", "dashed": true, "left": 0, "top": 57, "width": 190, "height": 1, "penWidth": 0.3},
+           {"type": "image", "name": "img", "left": 60, "top": 30, "width": 30, "height": 15, "stretchImage": true})");
+    r->Component("img").SetPictureFromBytes(fixture::ReadFile((dir.path / "logo.png").string()));
+    r->Prepare();
+    report::Bitmap picture = report::RenderPage(r->PreparedPages(), 0, 96);
+    r->settings.device = report::DeviceType::PDFFile;
+    r->settings.textFileName = (dir.path / "pagina.pdf").string();
+    r->Print();
+    Tool({"pdftoppm", "-r", "96", "-png", "-singlefile", r->settings.textFileName, (dir.path / "pdf").string()});
+    const report::Bitmap pdf = report::Bitmap::LoadPng((dir.path / "pdf.png").string());
+    EXPECT_LT(InkApart(picture, pdf), 0.01);
+    std::string text = Tool({"pdftotext", r->settings.textFileName, "-"});
+    for (const char* word : {"Primeira", "quebra", "segunda", "Sublinhado", "estreita", "Página de amostra"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    // The same page with the title moved down is told apart.
+    r->Component("a").top = 30;
+    r->Prepare();
+    EXPECT_GT(InkApart(report::RenderPage(r->PreparedPages(), 0, 96), pdf), 0.03);
 }
 
 TEST(DevicesTest, PagePicturesMatchTheGoldenPngOfEachPaper) {

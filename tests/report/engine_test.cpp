@@ -144,6 +144,27 @@ TEST_F(EngineTest, HooksHideSwitchResizeAndReorderElements) {
     EXPECT_EQ(t[8], "60,00");
 }
 
+// The same value under a mask a hook switches per record: each line shows its own mask's text,
+// never one remembered from the other mask or from another value.
+TEST_F(EngineTest, MaskSwitchedByAHookAppliesToRepeatedValues) {
+    for (int i = 1; i <= 6; ++i)
+        db.Exec("INSERT INTO vendas VALUES('ANA','P" + std::to_string(i) + "'," + (i <= 4 ? "1234.5" : "-0.004") + "," +
+                std::to_string(i) + ")");
+    fixture::QueryFixture pp(db, "SELECT * FROM vendas ORDER BY produto");
+    auto r = Layout("grupos");
+    r->BindPipeline("pp", pp);
+    report::Element& valor = r->Component("tValor");
+    r->BandByName("det").BeforePrint = [&](report::Band&, bool&) {
+        valor.displayFormat = pp.Value("QTDE").ToInt() % 2 ? "#,0.00;-#,0.00" : "0.0;(0.0);'zero'";
+    };
+    r->Prepare();
+    std::vector<std::string> t = Texts(r->PreparedPages(), 0);
+    std::vector<std::string> values;
+    for (size_t i = 0; i + 1 < t.size(); ++i)
+        if (t[i].size() == 2 && t[i][0] == 'P') values.push_back(t[i + 1]);
+    EXPECT_EQ(values, (std::vector<std::string>{"1.234,50", "1234,5", "1.234,50", "1234,5", "0,00", "zero"}));
+}
+
 TEST_F(EngineTest, SubReportInGroupFooterReopenedPerGroupWithShiftingRegion) {
     db.Exec("CREATE TABLE dev(cliente TEXT, produto TEXT, valor REAL)");
     db.Exec("INSERT INTO dev VALUES('ANA','X1',1),('ANA','X2',2),('ANA','X3',3),('BETO','Y1',5)");

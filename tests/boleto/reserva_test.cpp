@@ -1,0 +1,76 @@
+// The slips' memory reserve: blocks never overlap, threads share it, and freed memory is used
+// again instead of growing the reserve.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "boleto/gbcobranca.h"
+#include "boleto/reserva.h"
+
+namespace {
+
+using boleto::reserva::Alocar;
+using boleto::reserva::Liberar;
+
+struct Bloco {
+    unsigned char* p;
+    std::size_t n;
+    unsigned char marca;
+};
+
+// Blocks of every size class, the empty one and ones past the largest class, each filled with its
+// own mark; all marks are checked once every block is out, then the blocks go back shuffled.
+void Rodada(unsigned semente, std::vector<Bloco>& blocos) {
+    std::mt19937 g(semente);
+    std::uniform_int_distribution<std::size_t> tamanho(0, 1100);
+    for (int i = 0; i < 20000; ++i) {
+        const std::size_t n = i % 97 == 0 ? 5000 : tamanho(g);
+        auto* p = static_cast<unsigned char*>(Alocar(n));
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u) << n;
+        const auto marca = static_cast<unsigned char>(g());
+        std::memset(p, marca, n);
+        blocos.push_back({p, n, marca});
+    }
+    for (const Bloco& b : blocos)
+        for (std::size_t i = 0; i < b.n; ++i) ASSERT_EQ(b.p[i], b.marca) << "bloco de " << b.n << " bytes sobreposto";
+    std::shuffle(blocos.begin(), blocos.end(), g);
+    for (const Bloco& b : blocos) Liberar(b.p, b.n);
+    blocos.clear();
+}
+
+TEST(Reserva, BlocosNaoSeSobrepoemEntreThreads) {
+    std::vector<std::thread> ts;
+    std::vector<std::vector<Bloco>> blocos(4);
+    for (unsigned t = 0; t < 4; ++t)
+        ts.emplace_back([t, &blocos] {
+            for (unsigned r = 0; r < 3; ++r) Rodada(17 * t + r, blocos[t]);
+        });
+    for (auto& t : ts) t.join();
+}
+
+// A second file of the same size is read into the memory the first one gave back.
+TEST(Reserva, TitulosLiberadosSaoReaproveitados) {
+    auto lote = [] {
+        boleto::TgbTituloList l;
+        for (int i = 0; i < 30000; ++i) {
+            auto t = std::make_unique<boleto::TgbTitulo>();
+            t->Sacado().Nome = "PAGADOR " + std::to_string(i);
+            t->NossoNumero = std::to_string(i);
+            l.Add(std::move(t));
+        }
+        // Each slip is its own object with its own payer.
+        EXPECT_EQ(l.Items(12345).Sacado().Nome, "PAGADOR 12345");
+        EXPECT_NE(&l.Items(1).Sacado(), &l.Items(2).Sacado());
+        return boleto::reserva::PedacosMantidos();
+    };
+    const std::size_t primeiro = lote();
+    const std::size_t segundo = lote();
+    EXPECT_LE(segundo, primeiro);
+}
+
+}  // namespace
