@@ -246,8 +246,10 @@ rtl::Variant QuantidadeConvertida(db::CallContext& ctx, db::Args a) {
     return rtl::Variant(fator && *fator > 0 ? *qtd * *fator : *qtd);
 }
 
-// The freight share of every item of one load, by item id; empty for a load without freight.
-using LoadShares = std::unordered_map<double, double>;
+// The freight share of every item of one load as (item id, share) sorted by id; empty for a load
+// without freight. A flat vector keeps a load's cache near 16 bytes an item, since it fills as a
+// long print reaches each load.
+using LoadShares = std::vector<std::pair<double, double>>;
 
 // The load's shares in one pass over its valid invoices' items, as RATEIO_FRETE_ITEM gives them.
 LoadShares ComputeLoadShares(db::Connection& c, double romaneio) {
@@ -265,14 +267,26 @@ LoadShares ComputeLoadShares(db::Connection& c, double romaneio) {
         pesoTotal += Num(r[1]).value_or(0);
         valorTotal += Num(r[2]).value_or(0);
     }
+    shares.reserve(rows.size());
     for (auto& r : rows) {
         auto id = Num(r[0]);
         if (!id) continue;
         double share = pesoTotal != 0 ? Num(r[1]).value_or(0) / pesoTotal
                        : valorTotal != 0 ? Num(r[2]).value_or(0) / valorTotal
                                          : 1.0 / static_cast<double>(rows.size());
-        shares[*id] = std::round(frete * share * 100) / 100;  // a repeated id keeps its last row
+        shares.emplace_back(*id, std::round(frete * share * 100) / 100);
     }
+    // A repeated id keeps its last row: the stable sort keeps row order within an id, and the
+    // backward pass keeps the last of each run.
+    std::stable_sort(shares.begin(), shares.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    auto out = shares.end();
+    for (auto in = shares.end(); in != shares.begin();) {
+        --in;
+        if (out != shares.end() && out->first == in->first) continue;
+        *--out = *in;
+    }
+    shares.erase(shares.begin(), out);
+    shares.shrink_to_fit();
     return shares;
 }
 
@@ -288,8 +302,9 @@ rtl::Variant RateioFreteItem(db::CallContext& ctx, db::Args a) {
         {"DRAVO_VEN.ROMANEIO", "DRAVO_VEN.NOTA_SAIDA", "DRAVO_VEN.ITEM_NOTA_SAIDA"});
     auto it = loads.find(*romaneio);
     if (it == loads.end()) it = loads.emplace(*romaneio, ComputeLoadShares(ctx.connection, *romaneio)).first;
-    auto share = it->second.find(*item);
-    return rtl::Variant(share == it->second.end() ? 0.0 : share->second);
+    const LoadShares& shares = it->second;
+    auto share = std::lower_bound(shares.begin(), shares.end(), *item, [](const auto& e, double v) { return e.first < v; });
+    return rtl::Variant(share == shares.end() || share->first != *item ? 0.0 : share->second);
 }
 
 }  // namespace

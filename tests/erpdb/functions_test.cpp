@@ -343,6 +343,28 @@ TEST_F(ErpFunctions, FreightOfALoadIsSharedByWeightOfItsValidInvoices) {
         EXPECT_EQ(N(std::string("SELECT DRAVO_VEN.RATEIO_FRETE_ITEM(") + k.args + ") FROM DUAL"), k.frete) << k.args;
 }
 
+// A load's items arrive in the order they were stored, not by id: every one must still find its share.
+TEST_F(ErpFunctions, FreightSharesOfALargeLoadStoredOutOfIdOrder) {
+    Run("INSERT INTO DRAVO_VEN.ROMANEIO VALUES (1, 1, NULL, 'ABC1234', 1000)");
+    Run("INSERT INTO DRAVO_VEN.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+        "DATA_EMISSAO, DATA_FATURAMENTO, SEQUENCIAL_CATEGORIA_PEDIDO, CODIGO_INDICE, SEQUENCIAL_ROMANEIO, SITUACAO_NOTA) "
+        "VALUES (1, 1, 1, '1', SYSDATE, SYSDATE, 1, 1, 1, 'N'), (2, 1, 2, '1', SYSDATE, SYSDATE, 1, 1, 1, 'N')");
+    // Ids scrambled over two invoices; item k weighs k, so the 40 items weigh 820 in all.
+    std::string items = "INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, "
+                        "QUANTIDADE_PESO, VALOR_PRODUTO_ITEM) VALUES ";
+    for (int n = 0; n < 40; ++n) {
+        int id = (n * 17) % 40 + 1;
+        items += (n ? ", (" : "(") + std::to_string(id) + ", " + std::to_string(n % 2 + 1) + ", 1, " + std::to_string(id) + ", 1)";
+    }
+    Run(items);
+    for (int id = 1; id <= 40; ++id)
+        EXPECT_DOUBLE_EQ(N("SELECT DRAVO_VEN.RATEIO_FRETE_ITEM(1, " + std::to_string(id) + ") FROM DUAL").value_or(-1),
+                         std::round(1000.0 * (id / 820.0) * 100) / 100)
+            << id;
+    EXPECT_EQ(N("SELECT DRAVO_VEN.RATEIO_FRETE_ITEM(1, 41) FROM DUAL"), 0.0) << "past the last id";
+    EXPECT_EQ(N("SELECT DRAVO_VEN.RATEIO_FRETE_ITEM(1, 0.5) FROM DUAL"), 0.0) << "before the first id";
+}
+
 // The currency quotes and the loads' shares are read once and kept: every write to what they
 // come from must show in the next call.
 TEST_F(ErpFunctions, KeptQuotesAndFreightSharesFollowTheirTables) {
