@@ -6,6 +6,7 @@
 // and dropped when the engine's change watch over their tables moves.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -246,17 +247,36 @@ rtl::Variant QuantidadeConvertida(db::CallContext& ctx, db::Args a) {
     return rtl::Variant(fator && *fator > 0 ? *qtd * *fator : *qtd);
 }
 
-// The freight share of every item of one load as (item id, share) sorted by id; empty for a load
-// without freight. A flat vector keeps a load's cache near 16 bytes an item, since it fills as a
-// long print reaches each load.
-using LoadShares = std::vector<std::pair<double, double>>;
+// The freight shares of one load's items, sorted by item id; empty for a load without freight.
+// The cache fills as a long print reaches each load, so a share is kept in 8 bytes: the item's
+// offset from the load's first id and the share in cents. A load whose ids or shares do not fit
+// keeps (id, share) pairs instead.
+struct LoadShares {
+    int64_t base = 0;
+    std::vector<std::pair<uint32_t, int32_t>> compact;
+    std::vector<std::pair<double, double>> wide;
+
+    double Find(double item) const {
+        auto less = [](const auto& e, auto v) { return e.first < v; };
+        if (!wide.empty()) {
+            auto it = std::lower_bound(wide.begin(), wide.end(), item, less);
+            return it != wide.end() && it->first == item ? it->second : 0.0;
+        }
+        if (compact.empty() || item != std::floor(item) || item < static_cast<double>(base) ||
+            item - static_cast<double>(base) > static_cast<double>(UINT32_MAX))
+            return 0.0;
+        auto offset = static_cast<uint32_t>(static_cast<int64_t>(item) - base);
+        auto it = std::lower_bound(compact.begin(), compact.end(), offset, less);
+        return it != compact.end() && it->first == offset ? it->second / 100.0 : 0.0;
+    }
+};
 
 // The load's shares in one pass over its valid invoices' items, as RATEIO_FRETE_ITEM gives them.
 LoadShares ComputeLoadShares(db::Connection& c, double romaneio) {
-    LoadShares shares;
+    LoadShares result;
     double frete = Num(Scalar(c, "SELECT VALOR_FRETE FROM DRAVO_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :romaneio",
                               {{"romaneio", rtl::Variant(romaneio)}})).value_or(0);
-    if (frete == 0) return shares;
+    if (frete == 0) return result;
     auto rows = Rows(c,
                      "SELECT i.ID_ITEM_NOTA, i.QUANTIDADE_PESO, i.VALOR_PRODUTO_ITEM FROM DRAVO_VEN.ITEM_NOTA_SAIDA i "
                      "JOIN DRAVO_VEN.NOTA_SAIDA n ON n.SEQUENCIAL_NOTA_SAIDA = i.SEQUENCIAL_NOTA_SAIDA "
@@ -267,6 +287,7 @@ LoadShares ComputeLoadShares(db::Connection& c, double romaneio) {
         pesoTotal += Num(r[1]).value_or(0);
         valorTotal += Num(r[2]).value_or(0);
     }
+    std::vector<std::pair<double, double>> shares;
     shares.reserve(rows.size());
     for (auto& r : rows) {
         auto id = Num(r[0]);
@@ -286,8 +307,30 @@ LoadShares ComputeLoadShares(db::Connection& c, double romaneio) {
         *--out = *in;
     }
     shares.erase(shares.begin(), out);
-    shares.shrink_to_fit();
-    return shares;
+    if (shares.empty()) return result;
+
+    // Compact when every id is a whole number within reach of the first and every share a whole
+    // number of cents that reads back to the same value.
+    const double first = shares.front().first;
+    bool fits = first == std::floor(first) && std::fabs(first) < 9007199254740992.0 &&
+                shares.back().first - first <= static_cast<double>(UINT32_MAX);
+    for (size_t i = 0; fits && i < shares.size(); ++i) {
+        const auto& [id, value] = shares[i];
+        double cents = std::round(value * 100);
+        fits = id == std::floor(id) && std::fabs(cents) < 2147483647.0 && cents / 100.0 == value &&
+               !(value == 0 && std::signbit(value));
+    }
+    if (!fits) {
+        shares.shrink_to_fit();
+        result.wide = std::move(shares);
+        return result;
+    }
+    result.base = static_cast<int64_t>(first);
+    result.compact.reserve(shares.size());
+    for (const auto& [id, value] : shares)
+        result.compact.emplace_back(static_cast<uint32_t>(static_cast<int64_t>(id) - result.base),
+                                    static_cast<int32_t>(std::round(value * 100)));
+    return result;
 }
 
 // RATEIO_FRETE_ITEM(sequencial_romaneio, id_item_nota): the load's freight apportioned to the item
@@ -302,9 +345,7 @@ rtl::Variant RateioFreteItem(db::CallContext& ctx, db::Args a) {
         {"DRAVO_VEN.ROMANEIO", "DRAVO_VEN.NOTA_SAIDA", "DRAVO_VEN.ITEM_NOTA_SAIDA"});
     auto it = loads.find(*romaneio);
     if (it == loads.end()) it = loads.emplace(*romaneio, ComputeLoadShares(ctx.connection, *romaneio)).first;
-    const LoadShares& shares = it->second;
-    auto share = std::lower_bound(shares.begin(), shares.end(), *item, [](const auto& e, double v) { return e.first < v; });
-    return rtl::Variant(share == shares.end() || share->first != *item ? 0.0 : share->second);
+    return rtl::Variant(it->second.Find(*item));
 }
 
 }  // namespace

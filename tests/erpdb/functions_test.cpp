@@ -363,6 +363,19 @@ TEST_F(ErpFunctions, FreightSharesOfALargeLoadStoredOutOfIdOrder) {
             << id;
     EXPECT_EQ(N("SELECT DRAVO_VEN.RATEIO_FRETE_ITEM(1, 41) FROM DUAL"), 0.0) << "past the last id";
     EXPECT_EQ(N("SELECT DRAVO_VEN.RATEIO_FRETE_ITEM(1, 0.5) FROM DUAL"), 0.0) << "before the first id";
+
+    // Ids more than 32 bits apart in one load, and a negative weight, still answer exactly.
+    Run("INSERT INTO DRAVO_VEN.ROMANEIO VALUES (2, 1, NULL, 'ABC1234', 100), (3, 1, NULL, 'ABC1234', 100)");
+    Run("INSERT INTO DRAVO_VEN.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+        "DATA_EMISSAO, DATA_FATURAMENTO, SEQUENCIAL_CATEGORIA_PEDIDO, CODIGO_INDICE, SEQUENCIAL_ROMANEIO, SITUACAO_NOTA) "
+        "VALUES (3, 1, 3, '1', SYSDATE, SYSDATE, 1, 1, 2, 'N'), (4, 1, 4, '1', SYSDATE, SYSDATE, 1, 1, 3, 'N')");
+    Run("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_PESO, "
+        "VALOR_PRODUTO_ITEM) VALUES (900000000000, 3, 1, 30, 1), (100, 3, 1, 10, 1), (101, 4, 1, -10, 1), (102, 4, 1, 30, 1)");
+    struct Case { const char* args; double frete; };
+    const Case cases[] = {{"2, 100", 25}, {"2, 900000000000", 75}, {"2, 4295000000", 0},
+                          {"3, 101", -50}, {"3, 102", 150}, {"3, 100", 0}};
+    for (const Case& k : cases)
+        EXPECT_EQ(N(std::string("SELECT DRAVO_VEN.RATEIO_FRETE_ITEM(") + k.args + ") FROM DUAL"), k.frete) << k.args;
 }
 
 // The currency quotes and the loads' shares are read once and kept: every write to what they
