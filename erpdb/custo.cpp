@@ -22,7 +22,7 @@ namespace {
 struct Point {
     double dayEnd;  // movements before this instant are counted
     double qty, weight;
-    std::optional<double> avg;
+    double avg;  // NaN before the first valued entry: a point is kept in 32 bytes
 };
 using Timeline = std::vector<Point>;
 // (material, company or -1 for all, warehouse or -1 for all)
@@ -79,9 +79,11 @@ const Timeline& GetTimeline(db::Connection& c, CostCache& cache, int64_t materia
         qty += entrada ? q : -q;
         weight += entrada ? w : -w;
         double end = std::floor(day) + 1;
-        if (!t.empty() && t.back().dayEnd == end) t.back() = {end, qty, weight, avg};
-        else t.push_back({end, qty, weight, avg});
+        Point p{end, qty, weight, avg.value_or(std::nan(""))};
+        if (!t.empty() && t.back().dayEnd == end) t.back() = p;
+        else t.push_back(p);
     }
+    t.shrink_to_fit();  // kept for the connection's life
     return cache.timelines.emplace(key, std::move(t)).first->second;
 }
 
@@ -102,7 +104,7 @@ rtl::Variant Arg(db::Args a, size_t i) { return i < a.size() ? a[i] : rtl::Varia
 std::optional<double> AverageCost(db::Connection& c, CostCache& cache, int64_t material, int64_t empresa, int64_t almox,
                                   double day) {
     const Point* p = At(GetTimeline(c, cache, material, empresa, almox), day);
-    return p ? p->avg : std::nullopt;
+    return p && !std::isnan(p->avg) ? std::optional<double>(p->avg) : std::nullopt;
 }
 
 // CUSTO_MEDIO(material, data, empresa): the moving-average unit cost of the material in the
@@ -254,13 +256,13 @@ rtl::Variant QuantidadeConvertida(db::CallContext& ctx, db::Args a) {
 struct LoadShares {
     int64_t base = 0;
     std::vector<std::pair<uint32_t, int32_t>> compact;
-    std::vector<std::pair<double, double>> wide;
+    std::unique_ptr<std::vector<std::pair<double, double>>> wide;  // rare: kept apart to keep the entry small
 
     double Find(double item) const {
         auto less = [](const auto& e, auto v) { return e.first < v; };
-        if (!wide.empty()) {
-            auto it = std::lower_bound(wide.begin(), wide.end(), item, less);
-            return it != wide.end() && it->first == item ? it->second : 0.0;
+        if (wide) {
+            auto it = std::lower_bound(wide->begin(), wide->end(), item, less);
+            return it != wide->end() && it->first == item ? it->second : 0.0;
         }
         if (compact.empty() || item != std::floor(item) || item < static_cast<double>(base) ||
             item - static_cast<double>(base) > static_cast<double>(UINT32_MAX))
@@ -322,7 +324,7 @@ LoadShares ComputeLoadShares(db::Connection& c, double romaneio) {
     }
     if (!fits) {
         shares.shrink_to_fit();
-        result.wide = std::move(shares);
+        result.wide = std::make_unique<std::vector<std::pair<double, double>>>(std::move(shares));
         return result;
     }
     result.base = static_cast<int64_t>(first);
