@@ -314,12 +314,12 @@ LoadShares ComputeLoadShares(db::Connection& c, double romaneio) {
     // Compact when every id is a whole number within reach of the first and every share a whole
     // number of cents that reads back to the same value.
     const double first = shares.front().first;
-    bool fits = first == std::floor(first) && std::fabs(first) < 9007199254740992.0 &&
+    bool fits = first == std::floor(first) && std::fabs(first) < 0x1p53 &&
                 shares.back().first - first <= static_cast<double>(UINT32_MAX);
     for (size_t i = 0; fits && i < shares.size(); ++i) {
         const auto& [id, value] = shares[i];
         double cents = std::round(value * 100);
-        fits = id == std::floor(id) && std::fabs(cents) < 2147483647.0 && cents / 100.0 == value &&
+        fits = id == std::floor(id) && std::fabs(cents) <= static_cast<double>(INT32_MAX) && cents / 100.0 == value &&
                !(value == 0 && std::signbit(value));
     }
     if (!fits) {
