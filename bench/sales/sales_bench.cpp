@@ -1,5 +1,6 @@
 // The analytic statement from "&Imprime" to its last page written (query, engine, PDF device)
-// against the same query text, translated once, stepped in raw SQLite on the same connection.
+// against the same query text, translated once, stepped in raw SQLite on the same connection; the
+// synthetic statements' queries too, each against the scan.
 // RELP_BENCH_ITEMS sets the invoice items of the seeded year (default 1,000,000).
 
 #include "bench/sales/sales_bench_common.h"
@@ -13,6 +14,7 @@ using namespace sales_bench;
 struct Data {
     Bancada<TF_RDemonstrativoResultadoVendaFaturamento> b;
     Texto texto;
+    Texto sintetico, sinteticoCliente;  // the synthetic statements' queries, by product and by customer
     double rawSeconds = 0;
     double scanSeconds = 0;
 };
@@ -24,6 +26,8 @@ Data& Fixture() {
         x.b = MontaBancada<TF_RDemonstrativoResultadoVendaFaturamento>(
             {{"DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", K::Scalar}, {"DRAVO_FIN.CONVERSAO_MOEDAS2", K::Scalar}});
         x.texto = (*x.b.traduz)(sales_standard::Sql("Q_Relatorio"));
+        x.sintetico = (*x.b.traduz)(sales_standard::Sql("Q_RelatorioSintetico"));
+        x.sinteticoCliente = (*x.b.traduz)(sales_standard::Sql("Q_RelatorioSinteticoCliente"));
         return x;
     }();
     return d;
@@ -41,6 +45,16 @@ void BM_RawQuery(benchmark::State& state) {
     if (MedeTexto(state, db, d.texto, kPainelVendas, d.rawSeconds)) RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
 }
 
+void BM_RawSynthetic(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.sintetico, kPainelVendas, d.scanSeconds);
+}
+
+void BM_RawSyntheticCustomer(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.sinteticoCliente, kPainelVendas, d.scanSeconds);
+}
+
 void BM_AnalyticStatement(benchmark::State& state) {
     Data& d = Fixture();
     MedeImpressao(state, d.b.form, "relp_sales_bench.pdf", d.rawSeconds);
@@ -50,5 +64,7 @@ void BM_AnalyticStatement(benchmark::State& state) {
 
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSynthetic)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSyntheticCustomer)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -40,16 +42,34 @@ struct Texto {
     std::vector<std::string> params;
 };
 
-// The connection to a year of seeded invoices (RELP_BENCH_ITEMS items, default 1,000,000), with
-// the ERP objects installed and handed to the frame. The file is kept for the next run.
+// The seeded years (RELP_BENCH_YEARS, default 1): a longer period keeps a year's density of items.
+inline int Anos() {
+    const char* e = std::getenv("RELP_BENCH_YEARS");
+    const int anos = e ? std::atoi(e) : 1;
+    return anos >= 1 ? anos : 1;
+}
+
+// The years the statements cover from the first seeded day (RELP_BENCH_PRINT_YEARS, default all
+// of them), so a year's print and a longer one can be compared over the same database.
+inline int AnosImpressos() {
+    const char* e = std::getenv("RELP_BENCH_PRINT_YEARS");
+    const int anos = e ? std::atoi(e) : Anos();
+    return anos >= 1 && anos <= Anos() ? anos : Anos();
+}
+
+// The connection to the seeded years of invoices (RELP_BENCH_ITEMS items a year, default
+// 1,000,000), with the ERP objects installed and handed to the frame. The file is kept for the
+// next run.
 inline std::unique_ptr<db::Connection> AbreAno() {
     int64_t items = 1000000;
     if (const char* e = std::getenv("RELP_BENCH_ITEMS")) items = std::atol(e);
-    fs::path path = fs::temp_directory_path() / ("relp_sales_bench_" + std::to_string(items) + ".db");
+    const int anos = Anos();
+    fs::path path = fs::temp_directory_path() /
+                    ("relp_sales_bench_" + std::to_string(items) + (anos > 1 ? "_" + std::to_string(anos) + "y" : "") + ".db");
     if (!fs::exists(path)) {
         erpdb::DemoOptions o;
-        o.items = items;
-        o.days = 365;
+        o.items = items * anos;
+        o.days = 365 * anos;
         erpdb::CreateDemoDatabase(path.string(), o);
     }
     auto conn = db::Connection::Open(path.string());
@@ -130,8 +150,9 @@ inline long Roda(sqlite3* db, const Texto& t, const Binds& b, std::vector<double
     return rows;
 }
 
-// The seeded year, 2025, as day numbers.
-inline constexpr double kInicioAno = 45658, kFimAno = 46022;
+// The printed period as day numbers: from 01/01/2025 to the end of its last year.
+inline constexpr double kInicioAno = 45658;
+inline const double kFimAno = kInicioAno + 365.0 * AnosImpressos() - 1;
 
 // What the standard and customer editions' sales text is bound to over the year's panel.
 inline const Binds kPainelVendas = {{{"P_DATA_INICIAL", kInicioAno}, {"P_DATA_FINAL", kFimAno}, {"CODIGO_ALMOXARIFADO", 1},
@@ -181,10 +202,30 @@ Bancada<Form> MontaBancada(std::map<std::string, db::dialect::Catalog::Kind> rot
     return b;
 }
 
+// The resident peak since the last ResetPeak (the kernel's high-water mark), so a print's figure
+// is its own and not the seeding's or an earlier run's; the process's peak where it is not kept.
 inline double PeakMb() {
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        double kb = -1;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+        std::fclose(f);
+        if (kb >= 0) return kb / 1024.0;
+    }
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Memory an earlier run freed goes back to the system first, so the mark starts from what the
+// process holds.
+inline void ResetPeak() {
+    malloc_trim(0);
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 // Steps `t` under `b` on each run: its rows and the memory peak as counters, the last run's
@@ -192,6 +233,7 @@ inline double PeakMb() {
 inline bool MedeTexto(benchmark::State& state, sqlite3* db, const Texto& t, const Binds& b, double& segundos) {
     long rows = 0;
     for (auto _ : state) {
+        ResetPeak();
         const auto t0 = std::chrono::steady_clock::now();
         rows = Roda(db, t, b);
         if (rows < 0) {
@@ -223,6 +265,13 @@ inline void MedeVarredura(benchmark::State& state, sqlite3* db, double& segundos
 // The ratio of a raw query's seconds to the scan's as a counter (target <= 3).
 inline void RazaoVarredura(benchmark::State& state, double rawSeconds, double scanSeconds) {
     if (scanSeconds > 0) state.counters["ratio_to_scan"] = rawSeconds / scanSeconds;
+}
+
+// Steps `t` under `b` on each run as a raw query of its own: its rows, the memory peak and its
+// ratio to the scan's `scanSeconds` as counters.
+inline void MedeConsulta(benchmark::State& state, sqlite3* db, const Texto& t, const Binds& b, double scanSeconds) {
+    double segundos = 0;
+    if (MedeTexto(state, db, t, b, segundos)) RazaoVarredura(state, segundos, scanSeconds);
 }
 
 // The billing days of the sales text `vendas` bound by `binds` over the year: the days whose
@@ -266,6 +315,7 @@ void MedeImpressao(benchmark::State& state, Form* form, const std::string& pdf, 
     int pages = 0;
     double seconds = 0;
     for (auto _ : state) {
+        ResetPeak();
         const auto t0 = std::chrono::steady_clock::now();
         pages = Imprime(form, caminho);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

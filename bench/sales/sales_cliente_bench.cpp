@@ -1,8 +1,9 @@
 // The customer edition's analytic statement from "&Imprime" to its last page written (the
 // purchase-cost block, the queries, the engine and the PDF device) against the same sales text,
 // translated once, stepped in raw SQLite on the same connection over the purchase costs the block
-// wrote; and the period's returns in one open against an open per billing day. RELP_BENCH_ITEMS
-// sets the invoice items of the seeded year (default 1,000,000).
+// wrote; the synthetic statements' queries too, each against the scan; and the period's returns
+// in one open against an open per billing day. RELP_BENCH_ITEMS sets the invoice items of the
+// seeded year (default 1,000,000).
 
 #include "bench/sales/sales_bench_common.h"
 #include "platform/db/query.h"
@@ -17,6 +18,7 @@ using Form = TF_RDemonstrativoResultadoVendaFaturamentoDalvor;
 struct Data {
     Bancada<Form> b;
     Texto texto, devolucoes, devolucoesPeriodo;
+    Texto sintetico, sinteticoCliente;  // the synthetic statements' queries, by product and by customer
     double rawSeconds = 0;
     double scanSeconds = 0;
 };
@@ -27,6 +29,8 @@ Data& Fixture() {
         Data x;
         x.b = MontaBancada<Form>({{"DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", K::Scalar}, {"DRAVO_FIN.CONVERSAO_MOEDAS2", K::Scalar}});
         x.texto = (*x.b.traduz)(sales_customer::Sql("Q_Relatorio"));
+        x.sintetico = (*x.b.traduz)(sales_customer::Sql("Q_RelatorioSintetico"));
+        x.sinteticoCliente = (*x.b.traduz)(sales_customer::Sql("Q_RelatorioSinteticoCliente"));
         x.devolucoes = (*x.b.traduz)(sales_customer::Sql("Q_Devolucoes"));
         x.devolucoesPeriodo = (*x.b.traduz)(sales_customer::Sql("Q_DevolucoesPeriodo"));
         return x;
@@ -54,6 +58,17 @@ void BM_RawQuery(benchmark::State& state) {
     if (MedeTexto(state, db, d.texto, kPainelVendas, d.rawSeconds)) RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
 }
 
+// The synthetic statements' queries over the purchase costs BM_RawQuery wrote.
+void BM_RawSynthetic(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.sintetico, kPainelVendas, d.scanSeconds);
+}
+
+void BM_RawSyntheticCustomer(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.sinteticoCliente, kPainelVendas, d.scanSeconds);
+}
+
 // The year's returns: an open per billing day against one open of the period text, over the
 // purchase costs BM_RawQuery wrote.
 void BM_ReturnsPeriodAgainstPerDay(benchmark::State& state) {
@@ -77,6 +92,8 @@ void BM_AnalyticStatement(benchmark::State& state) {
 
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSynthetic)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSyntheticCustomer)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReturnsPeriodAgainstPerDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 // The new edition's analytic statement from "&Imprime" to its last page written (queries, engine,
 // PDF device) against the same query texts, translated once, stepped in raw SQLite on the same
 // connection: the sales query, the period's returns (read day by day by the footers), the period
-// totals and the product summary; and the period's returns in one open against an open per day. RELP_BENCH_ITEMS sets the invoice items of the seeded year (default 1,000,000).
+// totals and the product summary; the synthetic statements' queries too, each against the scan;
+// and the period's returns in one open against an open per day. RELP_BENCH_ITEMS sets the invoice
+// items of the seeded year (default 1,000,000).
 #include <chrono>
 
 #include "bench/sales/sales_bench_common.h"
@@ -26,7 +28,9 @@ Data& Fixture() {
         x.b = MontaBancada<TF_RDemonstrativoResultadoVendaNovo>({{"DRAVO_MAT.CUSTO_MEDIO_CAPOTE", K::Scalar},
                                                                    {"DRAVO_MAT.CUSTO_MEDIO", K::Scalar},
                                                                    {"DRAVO_VEN.RATEIO_FRETE_ITEM", K::Scalar}});
-        for (const char* q : {"Q_Relatorio", "Q_Devolucoes", "Q_DevolucoesPeriodo", "Q_Total", "Q_ResumoProduto"}) x.textos[q] = (*x.b.traduz)(sales_new::Sql(q));
+        for (const char* q : {"Q_Relatorio", "Q_Devolucoes", "Q_DevolucoesPeriodo", "Q_Total", "Q_ResumoProduto", "Q_RelatorioSintetico",
+                              "Q_RelatorioSinteticoCliente"})
+            x.textos[q] = (*x.b.traduz)(sales_new::Sql(q));
         x.b.form->cbAgruparDataFaturramento->SetChecked(true);
         return x;
     }();
@@ -70,6 +74,19 @@ void BM_RawQueries(benchmark::State& state) {
     RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
 }
 
+// The synthetic statements' queries over the year, each against the scan.
+void BM_RawSynthetic(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.textos["Q_RelatorioSintetico"],
+                 Periodo(kInicioAno, kFimAno), d.scanSeconds);
+}
+
+void BM_RawSyntheticCustomer(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.textos["Q_RelatorioSinteticoCliente"],
+                 Periodo(kInicioAno, kFimAno), d.scanSeconds);
+}
+
 // The year's returns: an open per billing day against one open of the period text.
 void BM_ReturnsPeriodAgainstPerDay(benchmark::State& state) {
     Data& d = Fixture();
@@ -89,6 +106,8 @@ void BM_AnalyticStatement(benchmark::State& state) {
 
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSynthetic)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSyntheticCustomer)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReturnsPeriodAgainstPerDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -25,6 +25,13 @@ using namespace contracts::cargo;
 
 constexpr int kItems = 1000;
 
+// `prefix` and the number: appended, as GCC's -O3 misreads a prefix inserted before a number's text.
+std::string Numbered(const char* prefix, int i) {
+    std::string s = prefix;
+    s += std::to_string(i);
+    return s;
+}
+
 std::unique_ptr<CargaIntegracao2> LargeRecord() {
     auto c = std::make_unique<CargaIntegracao2>();
     c->SetAdicional1("Carga de teste");
@@ -34,16 +41,16 @@ std::unique_ptr<CargaIntegracao2> LargeRecord() {
     std::vector<std::string> lacres;
     for (int i = 0; i < kItems; ++i) {
         auto p = std::make_unique<Produto3>();
-        p->SetCodigoProduto("P" + std::to_string(i));
+        p->SetCodigoProduto(Numbered("P", i));
         p->SetCodigoNCM("12345678");
         p->SetCodigo(i);
         (void)p->SetQuantidade(soap::TXSDecimal::FromXSText("10.125"));
         produtos.push_back(std::move(p));
         auto m = std::make_unique<Motorista6>();
-        m->SetCPF("000.000.000-" + std::to_string(i % 100));
+        m->SetCPF(Numbered("000.000.000-", i % 100));
         m->SetCodigo(i);
         motoristas.push_back(std::move(m));
-        lacres.push_back("L" + std::to_string(i));
+        lacres.push_back(Numbered("L", i));
     }
     (void)c->SetProdutos(std::move(produtos));
     (void)c->SetMotoristas(std::move(motoristas));
@@ -155,11 +162,18 @@ double CpuNow() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+// The fastest of `reps` runs after a warm-up: on a shared machine the slower runs measure the
+// other work, not this one (a mean swung the baseline from 7 to 14 ms under load).
 double Seconds(void (*fn)(), int reps) {
-    fn();  // warm-up
-    double t0 = CpuNow();
-    for (int i = 0; i < reps; ++i) fn();
-    return (CpuNow() - t0) / reps;
+    fn();
+    double best = 0;
+    for (int i = 0; i < reps; ++i) {
+        const double t0 = CpuNow();
+        fn();
+        const double t = CpuNow() - t0;
+        if (i == 0 || t < best) best = t;
+    }
+    return best;
 }
 void PrintRatios() {
     const int reps = 20;
@@ -171,40 +185,57 @@ void PrintRatios() {
         xmlFreeDoc(doc);
     }, reps);
     std::printf("write %d-item record: ours %.3f ms, libxml2 tree %.3f ms, ratio %.2f (target >= 0.5)\n", kItems, wo * 1e3, wl * 1e3, wl / wo);
-    std::printf("read  %d-item record: ours %.3f ms, libxml2 parse %.3f ms, ratio %.2f (target >= 0.5)\n", kItems, ro * 1e3, rl * 1e3, rl / ro);
+    std::printf("read  %d-item record, untuned allocator: ours %.3f ms, libxml2 parse %.3f ms, ratio %.2f (target >= 0.5)\n", kItems,
+                ro * 1e3, rl * 1e3, rl / ro);
+}
+
+// The peak memory of a read of `xml` in a child process, with the message itself, per byte of it.
+template <class Result>
+double PeakPerInputByte(const std::string& xml) {
+    const relp_test::ChildRead out = relp_test::ReadInChild([&] {
+        (void)soap::ReadXmlAs<Result>(xml);
+        return std::string();
+    });
+    if (!out.exited) return -1;
+    return (static_cast<double>(out.extra_kb) * 1024 + static_cast<double>(xml.size())) / static_cast<double>(xml.size());
 }
 
 // Generated messages of 1, 8 and 60 MB, their bulk in a list or in a schema part: our read (or
-// refusal) of each kind against libxml2's plain parse of the valid cargo message of the same size.
+// refusal) of each kind against libxml2's plain parse of the valid cargo message of the same size,
+// and the read's peak memory.
 void PrintSizedRatios() {
     static const char* const kKinds[] = {"valid seals", "unknown elements", "root attributes", "root namespaces"};
+    static const char* const kSchemaKinds[] = {"schema valid", "schema unknown", "schema attributes", "schema namespaces"};
+    static std::string benign, xml;
+    // The baseline is taken again before each kind, so that a change of the machine's load between
+    // the kinds moves both figures of a ratio alike. Runs of one kind follow each other: the heap
+    // stays as that kind leaves it (a tree parse right after a read of ours costs it several times more).
+    const auto plain = [] {
+        xmlDocPtr doc = xmlReadMemory(benign.data(), static_cast<int>(benign.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+        xmlFreeDoc(doc);
+    };
     for (size_t mb : {1u, 8u, 60u}) {
-        static std::string benign;
         size_t items = 0;
         benign = relp_test::SizedCargo(mb << 20, relp_test::kValidSeals, items);
-        const int reps = mb >= 60 ? 1 : 5;
-        double plain = Seconds([] {
-            xmlDocPtr doc = xmlReadMemory(benign.data(), static_cast<int>(benign.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
-            xmlFreeDoc(doc);
-        }, reps);
+        const int reps = mb >= 60 ? 3 : mb >= 8 ? 7 : 15;
         for (int kind = 0; kind < 4; ++kind) {
-            static std::string xml;
             xml = relp_test::SizedCargo(mb << 20, kind, items);
-            double ours = Seconds([] {
+            const double base = Seconds(plain, reps);
+            const double ours = Seconds([] {
                 try {
                     benchmark::DoNotOptimize(soap::ReadXmlAs<CargaIntegracao2>(xml));
                 } catch (const soap::ESOAPReadError&) {
                 }
             }, reps);
-            std::printf("%2zu MB %-16s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3)\n", mb,
-                        kKinds[kind], ours * 1e3, plain * 1e3, ours / plain);
+            std::printf("%2zu MB %-17s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3); "
+                        "peak %.2fx the input (target <= 4)\n",
+                        mb, kKinds[kind], ours * 1e3, base * 1e3, ours / base, PeakPerInputByte<CargaIntegracao2>(xml));
         }
         // The bulk in a data set's schema part, kept as a document of its own.
-        static const char* const kSchemaKinds[] = {"schema valid", "schema unknown", "schema attributes", "schema namespaces"};
         for (int kind = 0; kind < 4; ++kind) {
-            static std::string xml;
             xml = relp_test::SizedSchemaResult(mb << 20, kind);
-            double ours = Seconds([] {
+            const double base = Seconds(plain, reps);
+            const double ours = Seconds([] {
                 try {
                     benchmark::DoNotOptimize(soap::ReadXmlAs<contracts::WSIntegracaoRavex::sgrAdicionarProgramacaoResult>(xml));
                 } catch (const soap::ESOAPReadError&) {
@@ -216,8 +247,10 @@ void PrintSizedRatios() {
                 xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
                 xmlFreeDoc(doc);
             }, reps);
-            std::printf("%2zu MB %-17s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3)", mb,
-                        kSchemaKinds[kind], ours * 1e3, plain * 1e3, ours / plain);
+            std::printf("%2zu MB %-17s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3); "
+                        "peak %.2fx the input (target <= 4)",
+                        mb, kSchemaKinds[kind], ours * 1e3, base * 1e3, ours / base,
+                        PeakPerInputByte<contracts::WSIntegracaoRavex::sgrAdicionarProgramacaoResult>(xml));
             if (same > 0) std::printf("; libxml2 on this document %8.2f ms", same * 1e3);
             std::printf("\n");
         }

@@ -285,8 +285,8 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
         rs->hasColumns = n > 0;
         rs->names.clear();
         rs->declTypes.clear();
-        rs->rows = RowStore();
-        rs->rows.width = static_cast<size_t>(n);
+        rowMemory->limit = settings.rowMemoryBytes;
+        rs->rows = RowStore(static_cast<size_t>(n), rowMemory);
         for (int i = 0; i < n; ++i) {
             rs->names.push_back(st->ColumnName(i));
             rs->declTypes.push_back(st->ColumnDeclType(i));

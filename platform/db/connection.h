@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/row_store.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/variant.h"
 
@@ -24,6 +25,9 @@ struct ConnectionSettings {
     std::string rolePassword;  // empty: SET ROLE always fails; never printed or logged
     bool walMode = true;       // ignored for ":memory:"
     int busyTimeoutMs = 5000;
+    // Encoded rows the open queries of the connection keep in memory together; the rows fetched
+    // beyond them wait in a temporary file.
+    size_t rowMemoryBytes = RowMemory::kDefaultLimit;
 };
 
 // Context handed to a registered function: the connection it runs on (for its own queries and

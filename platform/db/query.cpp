@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <climits>
+#include <unordered_map>
 
 #include "platform/db/ascii.h"
 #include "platform/db/connection.h"
@@ -85,7 +86,9 @@ void Param::Clear() { value_ = rtl::Variant::Null(); }
 struct Query::Impl {
     std::vector<std::unique_ptr<Param>> params;
     std::vector<std::unique_ptr<Field>> fields;
-    RowStore rows, original;
+    RowStore rows;
+    // Rows changed by cached updates, whole, by position; the fetched rows never change.
+    std::unordered_map<long, std::vector<rtl::Variant>> edits;
     long cur = -1;
     bool eof = true, bof = true;
     bool editing = false;
@@ -97,6 +100,8 @@ struct Query::Impl {
     rtl::Variant Value(int index) const {
         if (editing) return editRow[static_cast<size_t>(index)];
         if (cur < 0 || static_cast<size_t>(cur) >= rows.size()) return rtl::Variant::Null();
+        if (!edits.empty())
+            if (auto it = edits.find(cur); it != edits.end()) return it->second[static_cast<size_t>(index)];
         return rows.Get(static_cast<size_t>(cur), static_cast<size_t>(index));
     }
 };
@@ -211,8 +216,7 @@ void Query::Open() {
         impl_->fields.push_back(std::move(f));
     }
     impl_->rows = std::move(rs.rows);
-    impl_->original = RowStore();
-    if (CachedUpdates) impl_->original = impl_->rows;
+    impl_->edits.clear();
     impl_->cur = impl_->rows.empty() ? -1 : 0;
     impl_->bof = true;
     impl_->eof = impl_->rows.empty();
@@ -244,7 +248,7 @@ void Query::ExecSQL() {
 void Query::Close() {
     if (!active_) return;
     impl_->rows = RowStore();
-    impl_->original = RowStore();
+    impl_->edits.clear();
     impl_->fields.clear();
     impl_->cur = -1;
     impl_->eof = impl_->bof = true;
@@ -333,19 +337,19 @@ void Query::Edit() {
     if (impl_->cur < 0) throw DatabaseError((Name.empty() ? "" : Name + ": ") + "Não há registro para editar");
     if (impl_->editing) return;
     impl_->editRow.clear();
-    for (size_t i = 0; i < impl_->rows.width; ++i) impl_->editRow.push_back(impl_->rows.Get(static_cast<size_t>(impl_->cur), i));
+    for (int i = 0; i < FieldCount(); ++i) impl_->editRow.push_back(impl_->Value(i));
     impl_->editing = true;
 }
 void Query::Post() {
     if (!impl_->editing) return;
-    for (size_t i = 0; i < impl_->editRow.size(); ++i)
-        impl_->rows.Set(static_cast<size_t>(impl_->cur), i, impl_->editRow[i]);
+    impl_->edits[impl_->cur] = std::move(impl_->editRow);
+    impl_->editRow.clear();
     impl_->editing = false;
 }
 void Query::Cancel() { impl_->editing = false; }
 void Query::CancelUpdates() {
     impl_->editing = false;
-    if (active_ && CachedUpdates) impl_->rows = impl_->original;
+    impl_->edits.clear();
     if (impl_->cur >= static_cast<long>(impl_->rows.size())) impl_->cur = static_cast<long>(impl_->rows.size()) - 1;
 }
 
@@ -353,7 +357,7 @@ void Query::CancelUpdates() {
 
 bool Field::IsNull() const {
     const Query::Impl& q = *owner_->impl_;
-    if (!q.editing && q.cur >= 0 && static_cast<size_t>(q.cur) < q.rows.size())
+    if (!q.editing && q.edits.empty() && q.cur >= 0 && static_cast<size_t>(q.cur) < q.rows.size())
         return q.rows.IsNull(static_cast<size_t>(q.cur), static_cast<size_t>(index_));
     return q.Value(index_).IsNullOrEmpty();
 }

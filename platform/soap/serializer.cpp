@@ -401,11 +401,6 @@ const std::string Writer::kNoPrefix;
 
 using detail::Str;
 
-struct XmlFree {
-    void operator()(xmlChar* s) const { xmlFree(s); }
-};
-using XmlString = std::unique_ptr<xmlChar, XmlFree>;
-
 bool AllSpace(std::string_view s) {
     for (char c : s)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
@@ -441,21 +436,23 @@ bool IsXsFloatText(std::string_view s) {
     return i == s.size();
 }
 
-// Pulls the message node by node through libxml2's text reader: only the element being read and
+// Pulls the message node by node through the streaming parse: only the element being read and
 // its ancestors are in memory, and every limit is checked as its element arrives.
 class Reader {
+    using Node = detail::Element;
+
 public:
     Reader(const ReadLimits& limits, ReadReport* report) : limits_(limits), report_(report) {}
 
     std::unique_ptr<TRemotable> Read(std::string_view xml, const TypeInfo& expected) {
         p_ = std::make_unique<detail::Pull>(xml, limits_);
-        xmlNode* root = p_->Root();
+        const Node* root = p_->Root();
         const TypeNames* n = names_.Get(expected);
         if (!n) Fail("Classe não registrada", root);
         if (Str(root->name) != n->xml) Fail("Elemento raiz inesperado", root);
         if (NsOf(root) != n->uri) Fail("Namespace incorreto", root);
         CheckXsiType(root, expected);
-        auto obj = ReadObject(root, expected, 1);
+        auto obj = ReadObject(root, expected);
         while (Advance()) {  // what follows the root: only comments and processing instructions
         }
         return obj;
@@ -467,46 +464,42 @@ private:
     NameCache names_;
     std::unique_ptr<detail::Pull> p_;
 
-    xmlTextReader* R() { return p_->Get(); }
     bool Advance() { return p_->Advance(); }
     int Type() const { return p_->Type(); }
-    xmlNode* Node() { return p_->Node(); }
-    bool Empty() { return p_->Empty(); }
+    const Node* Current() const { return p_->Node(); }
+    bool Empty() const { return p_->Empty(); }
     [[noreturn]] void Malformed() { p_->Malformed(); }
-    [[noreturn]] void Fail(const std::string& what, xmlNode* node) { p_->Fail(what, node); }
-    void Count(xmlNode* n, int depth) { p_->Count(n, depth); }
+    [[noreturn]] void Fail(const std::string& what, const Node* node) { p_->Fail(what, node); }
 
-    static std::string_view NsOf(xmlNode* n) { return n->ns ? Str(n->ns->href) : std::string_view(); }
+    static std::string_view NsOf(const Node* n) { return n->Namespace(); }
 
     // Attributes of the element the reader stands on.
-    XmlString XsiAttribute(const char* name) {
-        if (xmlNode* n = Node(); n && n->type == XML_ELEMENT_NODE && !n->properties) return nullptr;
-        return XmlString(xmlTextReaderGetAttributeNs(R(), BAD_CAST name, BAD_CAST kXsiNamespace));
-    }
-    bool IsNil() {
-        XmlString v = XsiAttribute("nil");
-        std::string_view s = Collapse(Str(v.get()));
-        return v && (s == "true" || s == "1");
+    const std::string* XsiAttribute(const char* name) const { return p_->Attribute(kXsiNamespace, name); }
+    bool IsNil() const {
+        const std::string* v = XsiAttribute("nil");
+        if (!v) return false;
+        std::string_view s = Collapse(*v);
+        return s == "true" || s == "1";
     }
     // A qualified name's namespace as declared where the reader stands; an undeclared prefix is
     // an error, not an empty namespace.
-    std::string ResolveQName(std::string_view qname, std::string& local, xmlNode* n) {
+    std::string ResolveQName(std::string_view qname, std::string& local, const Node* n) {
         std::string prefix;
         local.assign(qname);
         if (auto colon = qname.find(':'); colon != std::string_view::npos)
             prefix.assign(qname.substr(0, colon)), local.assign(qname.substr(colon + 1));
-        XmlString uri(xmlTextReaderLookupNamespace(R(), prefix.empty() ? nullptr : BAD_CAST prefix.c_str()));
+        const xmlChar* uri = p_->LookupNamespace(prefix);
         if (!uri && !prefix.empty()) Fail("Prefixo não declarado no xsi:type", n);
-        return std::string(Str(uri.get()));
+        return std::string(Str(uri));
     }
 
     // An xsi:type must name the declared class (its XML name resolves to the declared members
     // class); anything else would let a message pick the object's class.
-    void CheckXsiType(xmlNode* n, const TypeInfo& declared) {
-        XmlString v = XsiAttribute("type");
+    void CheckXsiType(const Node* n, const TypeInfo& declared) {
+        const std::string* v = XsiAttribute("type");
         if (!v) return;
         std::string local;
-        std::string uri = ResolveQName(Collapse(Str(v.get())), local, n);
+        std::string uri = ResolveQName(Collapse(*v), local, n);
         // The declared class and its element class share their XML name, and so may a twin class of
         // the same module: the name must be the declared class's own.
         const TypeNames* own = names_.Get(declared.MembersClass());
@@ -514,21 +507,20 @@ private:
     }
 
     // Text between the members of an object or the items of a list may only be layout.
-    void BlankOnly(xmlNode* parent) {
-        if (!AllSpace(Str(xmlTextReaderConstValue(R())))) Fail("Texto inesperado", parent);
+    void BlankOnly(const Node* parent) {
+        if (!AllSpace(p_->Value())) Fail("Texto inesperado", parent);
     }
 
     // The text of the element the reader stands on, through its end tag.
-    std::string Text(xmlNode* n) {
+    std::string Text(const Node* n) {
         std::string s;
         if (Empty()) return s;
         while (Advance()) {
             switch (Type()) {
                 case XML_READER_TYPE_END_ELEMENT: return s;
-                case XML_READER_TYPE_ELEMENT: Fail("Elemento inesperado", Node());
-                case XML_READER_TYPE_TEXT: case XML_READER_TYPE_CDATA: case XML_READER_TYPE_WHITESPACE:
-                case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
-                    s += Str(xmlTextReaderConstValue(R()));
+                case XML_READER_TYPE_ELEMENT: Fail("Elemento inesperado", Current());
+                case XML_READER_TYPE_TEXT:
+                    s += p_->Value();
                     if (s.size() > limits_.max_text) Fail("Texto excede o tamanho máximo", n);
                     break;
                 default: break;
@@ -537,38 +529,31 @@ private:
         Malformed();
     }
     // A nil element carries no content: xsi:nil="true" with children or text is a contradiction.
-    void NilContent(xmlNode* n) {
+    void NilContent(const Node* n) {
         if (Empty()) return;
         while (Advance()) {
             switch (Type()) {
                 case XML_READER_TYPE_END_ELEMENT: return;
                 case XML_READER_TYPE_ELEMENT: Fail("Elemento nulo com conteúdo", n);
-                case XML_READER_TYPE_TEXT: case XML_READER_TYPE_CDATA:
-                    if (!AllSpace(Str(xmlTextReaderConstValue(R())))) Fail("Elemento nulo com conteúdo", n);
+                case XML_READER_TYPE_TEXT:
+                    if (!AllSpace(p_->Value())) Fail("Elemento nulo com conteúdo", n);
                     break;
                 default: break;
             }
         }
         Malformed();
     }
-    // Passes over the element the reader stands on and its subtree, counting what it holds.
-    void Skip(int depth) {
+    // Passes over the element the reader stands on and its subtree (the parse counts what it holds).
+    void Skip() {
         if (Empty()) return;
-        const int base = xmlTextReaderDepth(R());
-        while (Advance()) {
-            const int t = Type();
-            if (t == XML_READER_TYPE_ELEMENT) {
-                Count(Node(), depth + xmlTextReaderDepth(R()) - base);
-                if (Empty()) continue;
-            } else if (t == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(R()) == base) {
-                return;
-            }
-        }
+        const int base = p_->Depth();
+        while (Advance())
+            if (Type() == XML_READER_TYPE_END_ELEMENT && p_->Depth() == base) return;
         Malformed();
     }
 
     template <class T>
-    T Integer(xmlNode* n) {
+    T Integer(const Node* n) {
         std::string s = Text(n);
         std::string_view v = Collapse(s);
         if (!v.empty() && v.front() == '+') v.remove_prefix(1);
@@ -579,7 +564,7 @@ private:
         if (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max()) Fail("Valor fora do intervalo", n);
         return static_cast<T>(x);
     }
-    double Double(xmlNode* n) {
+    double Double(const Node* n) {
         std::string s = Text(n);
         std::string_view v = Collapse(s);
         if (v == "INF" || v == "+INF") return std::numeric_limits<double>::infinity();
@@ -593,29 +578,29 @@ private:
         if (r.ec != std::errc() || r.ptr != v.data() + v.size()) Fail("Número inválido", n);
         return d;
     }
-    bool Boolean(xmlNode* n) {
+    bool Boolean(const Node* n) {
         std::string s = Text(n);
         std::string_view v = Collapse(s);
         if (v == "true" || v == "1") return true;
         if (v == "false" || v == "0") return false;
         Fail("Valor lógico inválido", n);
     }
-    uint8_t EnumValue(xmlNode* n, const TypeInfo& e) {
+    uint8_t EnumValue(const Node* n, const TypeInfo& e) {
         std::string s = Text(n);
         for (size_t i = 0; i < e.values.size(); ++i)
             if (s == e.values[i]) return static_cast<uint8_t>(i);
         Fail("Valor de enumeração desconhecido", n);
     }
-    rtl::Variant VariantValue(xmlNode* n) {
+    rtl::Variant VariantValue(const Node* n) {
         if (IsNil()) {
             NilContent(n);
             return rtl::Variant::Null();
         }
-        XmlString v = XsiAttribute("type");
+        const std::string* v = XsiAttribute("type");
         std::string t;
         if (v) {
-            std::string uri = ResolveQName(Collapse(Str(v.get())), t, n);
-            if (uri != kXsdNamespace && !(uri.empty() && Str(v.get()).find(':') == std::string_view::npos))
+            std::string uri = ResolveQName(Collapse(*v), t, n);
+            if (uri != kXsdNamespace && !(uri.empty() && v->find(':') == std::string_view::npos))
                 Fail("Tipo xsi:type não aceito", n);
         }
         if (t == "int" || t == "short" || t == "byte" || t == "unsignedByte") return rtl::Variant(Integer<int32_t>(n));
@@ -631,7 +616,7 @@ private:
         Fail("Tipo xsi:type não aceito", n);
     }
 
-    std::unique_ptr<TRemotable> Scalar(xmlNode* n, Kind kind) {
+    std::unique_ptr<TRemotable> Scalar(const Node* n, Kind kind) {
         std::string s = Text(n);
         std::string_view v = Collapse(s);
         if (kind == Kind::DateTime) {
@@ -654,7 +639,7 @@ private:
     }
 
     // The element the reader stands on, as an object of `type`, through its end tag.
-    std::unique_ptr<TRemotable> ReadObject(xmlNode* node, const TypeInfo& type, int depth) {
+    std::unique_ptr<TRemotable> ReadObject(const Node* node, const TypeInfo& type) {
         const TypeInfo& cls = type.MembersClass();
         const TypeNames* n = names_.Get(cls);
         if (!n || !type.create) Fail("Classe não registrada", node);
@@ -671,19 +656,18 @@ private:
             pending = false;
             const int t = Type();
             if (t == XML_READER_TYPE_END_ELEMENT) break;
-            if (t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA) {
+            if (t == XML_READER_TYPE_TEXT) {
                 BlankOnly(node);
                 continue;
             }
             if (t != XML_READER_TYPE_ELEMENT) continue;
-            xmlNode* c = Node();
-            Count(c, depth + 1);
+            const Node* c = Current();
             std::string_view local = Str(c->name);
             size_t i = next;
             while (i < cls.members.size() && !IsWireName(cls, cls.members[i], local)) ++i;
             if (i == cls.members.size()) {
                 if (after_schema) {  // a row of the data set: skipped unread
-                    Skip(depth + 1);
+                    Skip();
                     continue;
                 }
                 Fail("Elemento inesperado", c);
@@ -699,25 +683,24 @@ private:
             if (m.kind == Kind::Array && (m.flags & xoUnb)) {
                 // An unbounded member: this element and the same-named siblings after it are the items.
                 const std::string name(local), ns(NsOf(c));
-                Items items(*this, m, depth);
+                Items items(*this, m);
                 items.Add(c);
                 while (Advance()) {
                     const int k = Type();
-                    if (k == XML_READER_TYPE_TEXT || k == XML_READER_TYPE_CDATA) {
+                    if (k == XML_READER_TYPE_TEXT) {
                         BlankOnly(node);
                         continue;
                     }
                     if (k != XML_READER_TYPE_ELEMENT && k != XML_READER_TYPE_END_ELEMENT) continue;
-                    xmlNode* e = Node();
+                    const Node* e = Current();
                     if (k == XML_READER_TYPE_END_ELEMENT || Str(e->name) != name || NsOf(e) != ns) break;
-                    Count(e, depth + 1);
                     items.Add(e);
                 }
                 items.Store(obj.get(), node);
                 pending = true;
                 continue;
             }
-            pending = Member(obj.get(), cls, m, c, depth + 1);
+            pending = Member(obj.get(), cls, m, c);
             after_schema = after_schema || schema_ref;
         }
         NoteMissing(cls, *obj);
@@ -725,7 +708,7 @@ private:
     }
 
     // Reads one member's element; true when the reader already stands on the node after it.
-    bool Member(TRemotable* obj, const TypeInfo& cls, const MemberInfo& m, xmlNode* c, int depth) {
+    bool Member(TRemotable* obj, const TypeInfo& cls, const MemberInfo& m, const Node* c) {
         bool nil = IsNil();
         if (nil && !m.Nillable()) Fail("Elemento não pode ser nulo", c);
         if (nil && m.kind != Kind::Variant) NilContent(c);
@@ -751,10 +734,10 @@ private:
                     m.set_object(*obj, nullptr);
                 } else {
                     CheckXsiType(c, *m.type);
-                    m.set_object(*obj, ReadObject(c, *m.type, depth));
+                    m.set_object(*obj, ReadObject(c, *m.type));
                 }
                 return false;
-            case Kind::Array: Array(obj, cls, m, c, nil, depth); return false;
+            case Kind::Array: Array(obj, cls, m, c, nil); return false;
             case Kind::Document: {
                 IXMLDocument doc;
                 if (nil) {
@@ -763,7 +746,7 @@ private:
                 }
                 // A document part is written out as it is read, counted into the limits like the rest.
                 if (m.flags & xoRef) {
-                    doc = p_->Document(depth);
+                    doc = p_->Document();
                 } else {
                     if (Empty()) Fail("Documento XML ausente", c);
                     for (;;) {
@@ -771,9 +754,8 @@ private:
                         const int t = Type();
                         if (t == XML_READER_TYPE_END_ELEMENT) break;
                         if (t != XML_READER_TYPE_ELEMENT) continue;
-                        if (doc) Fail("Elemento inesperado", Node());
-                        Count(Node(), depth + 1);
-                        doc = p_->Document(depth + 1);
+                        if (doc) Fail("Elemento inesperado", Current());
+                        doc = p_->Document();
                     }
                     if (!doc) Fail("Documento XML ausente", c);
                 }
@@ -791,24 +773,23 @@ private:
         return std::strncmp(m.name, local.data(), local.size()) == 0 && m.name[local.size()] == '\0';
     }
 
-    void Array(TRemotable* obj, const TypeInfo& cls, const MemberInfo& m, xmlNode* node, bool nil, int depth) {
+    void Array(TRemotable* obj, const TypeInfo& cls, const MemberInfo& m, const Node* node, bool nil) {
         const TypeInfo& at = *m.type;
         const TypeNames* an = names_.Get(at);
         if (!an) Fail("Tipo não registrado", node);
         const std::string& item = names_.ItemName(cls, m);
-        Items items(*this, m, depth);
+        Items items(*this, m);
         if (!nil && !Empty()) {
             for (;;) {
                 if (!Advance()) Malformed();
                 const int t = Type();
                 if (t == XML_READER_TYPE_END_ELEMENT) break;
-                if (t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA) {
+                if (t == XML_READER_TYPE_TEXT) {
                     BlankOnly(node);
                     continue;
                 }
                 if (t != XML_READER_TYPE_ELEMENT) continue;
-                xmlNode* c = Node();
-                Count(c, depth + 1);
+                const Node* c = Current();
                 if (Str(c->name) != item) Fail("Elemento inesperado", c);
                 if (NsOf(c) != an->uri) Fail("Namespace incorreto", c);
                 items.Add(c);
@@ -820,8 +801,8 @@ private:
     // The items of one array member, each read as its element arrives and stored at the end.
     class Items {
     public:
-        Items(Reader& r, const MemberInfo& m, int depth) : r_(r), m_(m), at_(*m.type), depth_(depth) {}
-        void Add(xmlNode* c) {
+        Items(Reader& r, const MemberInfo& m) : r_(r), m_(m), at_(*m.type) {}
+        void Add(const Node* c) {
             switch (at_.element_kind) {
                 case Kind::Object:
                     if (r_.IsNil()) {
@@ -829,7 +810,7 @@ private:
                         objects_.emplace_back();
                     } else {
                         r_.CheckXsiType(c, *at_.element);
-                        objects_.push_back(r_.ReadObject(c, *at_.element, depth_ + 1));
+                        objects_.push_back(r_.ReadObject(c, *at_.element));
                     }
                     return;
                 case Kind::String: strings_.push_back(r_.Text(c)); return;
@@ -839,7 +820,7 @@ private:
                 default: r_.Fail("Tipo de lista sem suporte", c);
             }
         }
-        void Store(TRemotable* obj, xmlNode* node) {
+        void Store(TRemotable* obj, const Node* node) {
             switch (at_.element_kind) {
                 case Kind::Object: m_.set_items(*obj, std::move(objects_)); return;
                 case Kind::String: m_.set_value(*obj, &strings_); return;
@@ -854,7 +835,6 @@ private:
         Reader& r_;
         const MemberInfo& m_;
         const TypeInfo& at_;
-        int depth_;
         std::vector<std::unique_ptr<TRemotable>> objects_;
         std::vector<std::string> strings_;
         std::vector<int32_t> integers_;

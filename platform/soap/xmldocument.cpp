@@ -44,21 +44,23 @@ ErrorTrap::~ErrorTrap() {
     xmlSetGenericErrorFunc(previous_generic_context_, previous_generic_);
 }
 
-// Unstructured notes (the text reader's "encoder error") add nothing the structured error lacks.
+// Unstructured notes (an encoder's "encoder error") add nothing the structured error lacks.
 void ErrorTrap::Generic(void*, const char*, ...) {}
 
-void ErrorTrap::Handler(void* self, xmlError* e) {
-    auto* trap = static_cast<ErrorTrap*>(self);
-    if (!e || e->level < XML_ERR_ERROR) return;
-    trap->has_error_ = true;
-    trap->line_ = e->line;
+void ErrorTrap::Handler(void* self, xmlError* e) { static_cast<ErrorTrap*>(self)->Record(e); }
+
+bool ErrorTrap::Record(const xmlError* e) {
+    if (!e || e->level < XML_ERR_ERROR || has_error_) return false;
+    has_error_ = true;
+    line_ = e->line;
     // libxml2 quotes the offending bytes of an encoding error ("Bytes: 0xE9 0x20 ...", "bytes 0xE9"); those bytes
     // may belong to a password, so the quote is cut off.
     std::string msg = e->message ? e->message : "erro desconhecido";
     for (const char* quote : {"Bytes:", "bytes 0x"})
         if (auto cut = msg.find(quote); cut != std::string::npos) msg.erase(cut);
     while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ' || msg.back() == ',')) msg.pop_back();
-    trap->message_ = std::move(msg);
+    message_ = std::move(msg);
+    return true;
 }
 
 void PreScan(std::string_view xml, const ReadLimits& limits) {
@@ -122,111 +124,64 @@ void PreScan(std::string_view xml, const ReadLimits& limits) {
     }
 }
 
-void ThrowMalformed(const ErrorTrap& trap, const char* element) {
-    std::string name = element ? element : "";
-    throw ESOAPReadError("XML malformado na linha " + std::to_string(trap.Line()) +
+ESOAPReadError Malformed(const ErrorTrap& trap, std::string_view element) {
+    const std::string name(element);
+    return ESOAPReadError("XML malformado na linha " + std::to_string(trap.Line()) +
                              (name.empty() ? "" : " (elemento <" + name + ">)") + ": " +
                              (trap.HasError() ? trap.Message() : std::string("erro desconhecido")),
                          name, trap.Line());
 }
 
-Pull::Pull(std::string_view xml, const ReadLimits& limits) : limits_(limits), size_(xml.size()) {
-    if (xml.size() > limits.max_bytes || xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
-        throw ESOAPReadError("XML excede o tamanho máximo", "", 0);
-    PreScan(xml, limits);
-    r_.reset(xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, kParseOptions));
-    if (!r_) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
-}
-
-bool Pull::Step() {
-    const int ret = xmlTextReaderRead(r_.get());
-    if (ret < 0) Malformed();
-    if (ret == 0) {
-        if (trap_.HasError()) Malformed();
-        type_ = 0;
-        return false;
-    }
-    return true;
-}
-
-bool Pull::Advance() {
-    if (!Step()) return false;
-    type_ = xmlTextReaderNodeType(r_.get());
-    switch (type_) {
-        case XML_READER_TYPE_DOCUMENT_TYPE: case XML_READER_TYPE_ENTITY_REFERENCE: case XML_READER_TYPE_ENTITY:
-            throw ESOAPReadError("DTD e entidades não são permitidos no XML", "", Line(Node()));
-        default: return true;
-    }
-}
-
-xmlNode* Pull::Root() {
-    do {
-        if (!Advance()) throw ESOAPReadError("XML sem elemento raiz", "", 0);
-    } while (Type() != XML_READER_TYPE_ELEMENT);
-    xmlNode* root = Node();
-    Count(root, 1);
-    return root;
-}
-
-void Pull::Malformed() {
-    xmlNode* n = Node();
-    while (n && n->type != XML_ELEMENT_NODE) n = n->parent;
-    ThrowMalformed(trap_, n ? reinterpret_cast<const char*>(n->name) : nullptr);
-}
-
-// Element lines are kept in 16 bits; past that the parser's own line is the closest figure.
-int Pull::Line(xmlNode* node) {
-    if (node && node->line < 65535) return node->line;
-    return xmlTextReaderGetParserLineNumber(r_.get());
-}
-
-void Pull::Fail(const std::string& what, xmlNode* node) {
-    std::string name = node ? std::string(Str(node->name)) : std::string();
-    const int line = Line(node);
-    throw ESOAPReadError(ErrorAt(what, name, line), name, line);
-}
-
-void Pull::Count(xmlNode* node, int depth) {
-    if (++elements_ > limits_.max_elements) Fail("Quantidade máxima de elementos excedida", node);
-    if (depth > limits_.max_depth) Fail("Profundidade máxima excedida", node);
-}
-
 namespace {
+
+// `v` with each "&#38;" (libxml2's form of an '&' it was not asked to substitute) back as '&'.
+void AppendDecoded(std::string& to, std::string_view v) {
+    for (size_t at; (at = v.find("&#38;")) != std::string_view::npos; v.remove_prefix(at + 5)) {
+        to.append(v.data(), at);
+        to += '&';
+    }
+    to.append(v.data(), v.size());
+}
+
+// An attribute value as the parser hands it over: without entity substitution, an '&' comes as "&#38;".
+void AppendValue(std::string& to, const xmlChar* begin, const xmlChar* end) {
+    AppendDecoded(to, std::string_view(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin)));
+}
+
+}  // namespace
 
 // Writes a document's nodes as text while the reader passes them, keeping track of the namespace
 // declarations made inside it so that only the ones taken from outside go onto its root.
 class DocumentText {
 public:
-    explicit DocumentText(std::string& out) : out_(out) {}
+    DocumentText(std::string& out, const Pull& pull) : out_(out), pull_(pull) {}
 
-    void Start(xmlNode* n, bool root) {
+    void Start(const Element& n, bool root) {
         CloseTag();
         marks_.push_back(inner_.size());
-        for (xmlNs* ns = n->nsDef; ns; ns = ns->next) inner_.push_back(ns->prefix);
+        for (auto& [prefix, uri] : n.declarations) inner_.push_back(prefix);
         out_ += '<';
-        QName(n->ns, n->name);
-        for (xmlNs* ns = n->nsDef; ns; ns = ns->next) Declaration(out_, ns->prefix, ns->href);
+        QName(n.prefix, n.uri, n.name);
+        for (auto& [prefix, uri] : n.declarations) Declaration(out_, prefix, uri);
         if (root) root_decls_ = out_.size();
-        for (xmlAttr* a = n->properties; a; a = a->next) {
+        for (size_t i = 0; i < n.attribute_count; ++i) {
+            const Element::Attribute& a = n.attributes[i];
             out_ += ' ';
-            QName(a->ns, a->name);
+            QName(a.prefix, a.uri, a.local);
             out_ += '=';
-            value_.clear();
-            for (xmlNode* t = a->children; t; t = t->next)
-                if (t->content) value_ += Str(t->content);
-            ValuePrefixes(n);
-            Quoted(out_, value_);
+            ValuePrefixes(a.value);
+            Quoted(out_, a.value);
         }
         open_ = true;
     }
-    void End(xmlNode* n) {
+    void End(const Element& n) {
         if (open_) {
             out_ += "/>";
             open_ = false;
         } else {
             out_ += "</";
-            if (n->ns && n->ns->prefix) out_ += reinterpret_cast<const char*>(n->ns->prefix), out_ += ':';
-            out_ += reinterpret_cast<const char*>(n->name);
+            if (n.prefix) out_ += reinterpret_cast<const char*>(n.prefix), out_ += ':';
+            out_ += reinterpret_cast<const char*>(n.name);
             out_ += '>';
         }
         inner_.resize(marks_.back());
@@ -253,35 +208,39 @@ public:
 
 private:
     std::string& out_;
+    const Pull& pull_;
     std::vector<const xmlChar*> inner_;  // prefixes declared inside the document, innermost last
     std::vector<size_t> marks_;          // inner_'s size at each open element
     std::vector<std::pair<std::string, std::string>> outer_;  // (prefix, uri) taken from outside
-    std::string value_;
     size_t root_decls_ = 0;
     bool open_ = false;  // a start tag waits for its '>' or "/>"
 
     void CloseTag() {
         if (open_) out_ += '>', open_ = false;
     }
-    static bool Same(const xmlChar* a, const xmlChar* b) {
-        return a == b || (a && b && std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0);
-    }
-    bool Inner(const xmlChar* prefix) const {
+    bool Inner(std::string_view prefix) const {
         for (auto it = inner_.rbegin(); it != inner_.rend(); ++it)
-            if (Same(*it, prefix)) return true;
+            if (Str(*it) == prefix) return true;
         return false;
     }
+    // A name's prefix comes from the parser's dictionary, as the declared ones do: one string each.
+    bool InnerName(const xmlChar* prefix) const {
+        for (auto it = inner_.rbegin(); it != inner_.rend(); ++it)
+            if (*it == prefix) return true;
+        return false;
+    }
+    // A namespace taken from outside, unless declared inside (the caller has checked that).
     void Outer(const xmlChar* prefix, const xmlChar* href) {
         const std::string_view p = Str(prefix);
-        if (p == "xml" || Inner(prefix)) return;
+        if (p == "xml") return;
         for (auto& o : outer_)
             if (o.first == p) return;
         outer_.emplace_back(std::string(p), std::string(Str(href)));
     }
-    void QName(xmlNs* ns, const xmlChar* local) {
-        if (ns) {
-            Outer(ns->prefix, ns->href);
-            if (ns->prefix) out_ += reinterpret_cast<const char*>(ns->prefix), out_ += ':';
+    void QName(const xmlChar* prefix, const xmlChar* uri, const xmlChar* local) {
+        if (uri) {
+            if (!InnerName(prefix)) Outer(prefix, uri);
+            if (prefix) out_ += reinterpret_cast<const char*>(prefix), out_ += ':';
         }
         out_ += reinterpret_cast<const char*>(local);
     }
@@ -290,13 +249,15 @@ private:
         if (prefix) to += ':', to += reinterpret_cast<const char*>(prefix);
         to += '=';
         // libxml2 keeps every '&' of a namespace name as "&#38;" (and nothing else so): back to '&'.
-        std::string uri(Str(href));
-        for (size_t at = 0; (at = uri.find("&#38;", at)) != std::string::npos; ++at) uri.replace(at, 5, "&");
+        const std::string_view name = Str(href);
+        if (name.find('&') == std::string_view::npos) return Quoted(to, name);
+        std::string uri;
+        AppendDecoded(uri, name);
         Quoted(to, uri);
     }
     // Prefixes that an attribute value uses as a qualified name come along from outside too.
-    void ValuePrefixes(xmlNode* n) {
-        const std::string_view v = value_;
+    void ValuePrefixes(std::string_view v) {
+        if (v.find(':') == std::string_view::npos) return;
         for (size_t i = 0; i < v.size();) {
             while (i < v.size() && std::isspace(static_cast<unsigned char>(v[i]))) ++i;
             size_t j = i;
@@ -304,9 +265,10 @@ private:
             const std::string_view token = v.substr(i, j - i);
             if (size_t colon = token.find(':'); colon != std::string_view::npos && colon > 0 &&
                 token.find('/') == std::string_view::npos) {
-                const std::string prefix(token.substr(0, colon));
-                if (!Inner(BAD_CAST prefix.c_str()))
-                    if (xmlNs* ns = xmlSearchNs(n->doc, n, BAD_CAST prefix.c_str())) Outer(ns->prefix, ns->href);
+                const std::string_view prefix = token.substr(0, colon);
+                if (!Inner(prefix) && prefix != "xml")
+                    if (const xmlChar* uri = pull_.LookupNamespace(prefix))
+                        Outer(BAD_CAST std::string(prefix).c_str(), uri);
             }
             i = j;
         }
@@ -319,6 +281,11 @@ private:
         Escaped(to, v, q);
         to += q;
     }
+    // The character `back` places before v[i] in the output, while v's unescaped run is not yet in `to`.
+    static char Before(const std::string& to, std::string_view v, size_t i, size_t back) {
+        if (i >= back) return v[i - back];
+        return to.size() >= back - i ? to[to.size() - (back - i)] : '\0';
+    }
     // Element text (`quote` 0) or an attribute value inside `quote`, with the escapes it needs.
     static void Escaped(std::string& to, std::string_view v, char quote) {
         size_t run = 0;
@@ -329,8 +296,9 @@ private:
             else if (c == '&') rep = "&amp;";
             else if (c == '\r') rep = "&#13;";
             else if (!quote) {
-                // Only "]]>" needs it: a text of '>' would otherwise grow fourfold.
-                if (c == '>' && i >= 2 && v[i - 1] == ']' && v[i - 2] == ']') rep = "&gt;";
+                // Only "]]>" needs it: a text of '>' would otherwise grow fourfold. A text may come
+                // in pieces, so the "]]" may end what is written already.
+                if (c == '>' && Before(to, v, i, 1) == ']' && Before(to, v, i, 2) == ']') rep = "&gt;";
             } else if (c == '\n') rep = "&#10;";
             else if (c == '\t') rep = "&#9;";
             else if (c == quote) rep = c == '"' ? "&quot;" : "&apos;";
@@ -340,65 +308,398 @@ private:
     }
 };
 
-}  // namespace
+Pull::Pull(std::string_view xml, const ReadLimits& limits) : limits_(limits), xml_(xml) {
+    if (xml.size() > limits.max_bytes || xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        throw ESOAPReadError("XML excede o tamanho máximo", "", 0);
+    PreScan(xml, limits);
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = &Pull::OnStart;
+    sax.endElementNs = &Pull::OnEnd;
+    sax.characters = &Pull::OnText;
+    sax.ignorableWhitespace = &Pull::OnText;
+    sax.comment = &Pull::OnComment;
+    sax.processingInstruction = &Pull::OnPI;
+    sax.internalSubset = &Pull::OnSubset;
+    sax.externalSubset = &Pull::OnSubset;
+    sax.entityDecl = &Pull::OnEntity;
+    sax.serror = &Pull::OnError;
+    // The first bytes tell the parser the encoding; the rest follows in chunks as the reader asks.
+    const size_t head = std::min<size_t>(4, xml.size());
+    ctxt_ = xmlCreatePushParserCtxt(&sax, this, xml.data(), static_cast<int>(head), nullptr);
+    if (!ctxt_) throw ESOAPReadError("Sem memória para ler o XML", "", 0);
+    xmlCtxtUseOptions(ctxt_, kParseOptions);
+    fed_ = head;
+    records_.push_back(nullptr);  // depth 0: outside the root
+}
 
-std::shared_ptr<XMLDocument> Pull::Document(int depth) {
-    xmlNode* root = Node();
+Pull::~Pull() { xmlFreeParserCtxt(ctxt_); }
+
+int Pull::ParserLine() const { return ctxt_ && ctxt_->input ? ctxt_->input->line : 0; }
+
+void Pull::Stop(ESOAPReadError error) {
+    if (error_) return;
+    error_.emplace(std::move(error));
+    Push(Event::kError, 0);
+    xmlStopParser(ctxt_);
+}
+
+void Pull::StopMalformed() {
+    Stop(detail::Malformed(trap_, open_.empty() ? std::string_view() : Str(open_.back())));
+}
+
+void Pull::OnError(void* self, xmlError* error) {
+    auto* p = static_cast<Pull*>(self);
+    if (p->trap_.Record(error)) p->StopMalformed();
+}
+
+void Pull::OnSubset(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* p = static_cast<Pull*>(self);
+    p->Stop(ESOAPReadError("DTD e entidades não são permitidos no XML", "", p->ParserLine()));
+}
+
+void Pull::OnEntity(void* self, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    OnSubset(self, name, nullptr, nullptr);
+}
+
+void Pull::OnStart(void* self, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int nb_namespaces,
+                   const xmlChar** namespaces, int nb_attributes, int, const xmlChar** attributes) {
+    auto* p = static_cast<Pull*>(self);
+    const int line = p->ParserLine();
+    p->open_.push_back(local);
+    const auto limit = [&](const char* what) {
+        const std::string name(Str(local));
+        p->Stop(ESOAPReadError(ErrorAt(what, name, line), name, line));
+    };
+    if (++p->elements_ > p->limits_.max_elements) return limit("Quantidade máxima de elementos excedida");
+    if (p->open_.size() > static_cast<size_t>(p->limits_.max_depth)) return limit("Profundidade máxima excedida");
+    p->run_ = 0;
+    if (p->sink_) {  // inside a document part: straight to its text
+        Element& r = p->Record(local, prefix, uri, line);
+        r.attribute_count = static_cast<size_t>(nb_attributes);
+        if (r.attributes.size() < r.attribute_count) r.attributes.resize(r.attribute_count);
+        for (int i = 0; i < nb_attributes; ++i) {
+            const xmlChar* const* a = attributes + 5 * i;  // local, prefix, uri, value, end of value
+            Element::Attribute& to = r.attributes[static_cast<size_t>(i)];
+            to.local = a[0], to.prefix = a[1], to.uri = a[2];
+            to.value.clear();
+            AppendValue(to.value, a[3], a[4]);
+        }
+        r.declarations.clear();
+        for (int i = 0; i < nb_namespaces; ++i) r.declarations.emplace_back(namespaces[2 * i], namespaces[2 * i + 1]);
+        p->scope_.insert(p->scope_.end(), r.declarations.begin(), r.declarations.end());
+        p->sink_->Start(r, false);
+        return;
+    }
+    for (int i = 0; i < nb_namespaces; ++i) p->raw_ns_.emplace_back(namespaces[2 * i], namespaces[2 * i + 1]);
+    for (int i = 0; i < nb_attributes; ++i) {
+        const xmlChar* const* a = attributes + 5 * i;  // local, prefix, uri, value, end of value
+        const size_t begin = p->arena_.size();
+        AppendValue(p->arena_, a[3], a[4]);
+        p->raw_attributes_.push_back(RawAttribute{a[0], a[1], a[2], begin, p->arena_.size() - begin});
+    }
+    Event& e = p->Push(Event::kStart, line);
+    e.name = local, e.prefix = prefix, e.uri = uri;
+    e.begin = p->raw_attributes_.size() - static_cast<size_t>(nb_attributes), e.size = static_cast<size_t>(nb_attributes);
+    e.ns_begin = static_cast<uint32_t>(p->raw_ns_.size()) - static_cast<uint32_t>(nb_namespaces);
+    e.ns_size = static_cast<uint32_t>(nb_namespaces);
+}
+
+Pull::Event& Pull::Push(Event::Kind kind, int line) {
+    Event& e = events_.emplace_back();
+    e.kind = kind, e.line = line;
+    return e;
+}
+
+void Pull::OnEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* p = static_cast<Pull*>(self);
+    p->open_.pop_back();
+    p->run_ = 0;
+    if (p->sink_) {
+        const Element& r = *p->records_[static_cast<size_t>(p->depth_)];
+        p->sink_->End(r);
+        if (p->depth_ == p->sink_depth_) {  // the document's own end: the reader stands on it
+            p->sink_ = nullptr;
+            p->type_ = XML_READER_TYPE_END_ELEMENT;
+            p->close_ = true;
+        } else {
+            p->Close();
+        }
+        return;
+    }
+    // The end of an element that nothing has followed yet makes its start an empty one.
+    if (p->events_.size() > p->next_ && p->events_.back().kind == Event::kStart && !p->events_.back().empty)
+        p->events_.back().empty = true;
+    else p->Push(Event::kEnd, p->ParserLine());
+}
+
+void Pull::OnText(void* self, const xmlChar* text, int len) {
+    auto* p = static_cast<Pull*>(self);
+    if (p->sink_) {
+        p->run_ += static_cast<size_t>(len);
+        if (p->run_ > p->limits_.max_text) return p->TooLong();
+        p->sink_->Text(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(len)));
+        return;
+    }
+    // Pieces of one text node arrive one after another: they make one event.
+    if (p->events_.empty() || p->next_ == p->events_.size() || p->events_.back().kind != Event::kText)
+        p->Push(Event::kText, p->ParserLine()).begin = p->arena_.size();
+    Event& e = p->events_.back();
+    if (e.size + static_cast<size_t>(len) > p->limits_.max_text) {
+        p->events_.pop_back();
+        return p->TooLong();
+    }
+    p->arena_.append(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
+    e.size += static_cast<size_t>(len);
+}
+
+void Pull::TooLong() {
+    const std::string name(open_.empty() ? std::string_view() : Str(open_.back()));
+    const int line = ParserLine();
+    Stop(ESOAPReadError(ErrorAt("Texto excede o tamanho máximo", name, line), name, line));
+}
+
+void Pull::OnComment(void* self, const xmlChar* text) {
+    auto* p = static_cast<Pull*>(self);
+    const std::string_view t = Str(text);
+    p->run_ = 0;
+    if (p->sink_) return p->sink_->Other("<!--", t, {}, "-->");
+    Event& e = p->Push(Event::kComment, p->ParserLine());
+    e.begin = p->arena_.size(), e.size = t.size();
+    p->arena_ += t;
+}
+
+void Pull::OnPI(void* self, const xmlChar* target, const xmlChar* data) {
+    auto* p = static_cast<Pull*>(self);
+    const std::string_view t = Str(data);
+    p->run_ = 0;
+    if (p->sink_) return p->sink_->Other("<?", Str(target), t, "?>");
+    Event& e = p->Push(Event::kPI, p->ParserLine());
+    e.name = target, e.begin = p->arena_.size(), e.size = t.size();
+    p->arena_ += t;
+}
+
+// A text event is complete once something follows it: the parser may still add to the last one.
+bool Pull::Ready() const {
+    if (next_ >= events_.size()) return false;
+    return finished_ || next_ + 1 < events_.size() || events_.back().kind != Event::kText;
+}
+
+void Pull::Feed() {
+    // Chunks of a size that keeps the parser's per-call work small against the events it yields.
+    constexpr size_t kChunk = 4u << 10;
+    const size_t n = std::min(kChunk, xml_.size() - fed_);
+    const bool last = fed_ + n == xml_.size();
+    xmlParseChunk(ctxt_, xml_.data() + fed_, static_cast<int>(n), last ? 1 : 0);
+    fed_ += n;
+    // Errors that libxml2 raises outside the parser (an encoding's) reach only the trap.
+    if (trap_.HasError() || (last && !ctxt_->wellFormed)) StopMalformed();
+    if (last || error_) finished_ = true;
+}
+
+// Drops what the reader has taken before the parser adds more: all of it, or all but a text
+// whose end has not been parsed yet.
+void Pull::Compact() {
+    if (next_ + 1 == events_.size() && events_.back().kind == Event::kText) {
+        Event open = events_.back();
+        arena_.erase(0, open.begin);
+        open.begin = 0;
+        events_.assign(1, open);
+    } else {
+        events_.clear();
+        arena_.clear();
+    }
+    raw_attributes_.clear(), raw_ns_.clear();
+    next_ = 0;
+}
+
+Element& Pull::Record(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int line) {
+    const size_t d = static_cast<size_t>(++depth_);
+    if (records_.size() <= d) records_.push_back(std::make_unique<Element>());
+    Element& r = *records_[d];
+    r.name = local, r.prefix = prefix, r.uri = uri, r.line = line, r.depth = depth_;
+    return r;
+}
+
+void Pull::Close() {
+    scope_.resize(scope_.size() - records_[static_cast<size_t>(depth_)]->declarations.size());
+    --depth_;
+}
+
+void Pull::Open(const Event& e) {
+    Element& r = Record(e.name, e.prefix, e.uri, e.line);
+    r.attribute_count = e.size;
+    if (r.attributes.size() < e.size) r.attributes.resize(e.size);
+    for (size_t i = 0; i < e.size; ++i) {
+        const RawAttribute& a = raw_attributes_[e.begin + i];
+        r.attributes[i].local = a.local, r.attributes[i].prefix = a.prefix, r.attributes[i].uri = a.uri;
+        r.attributes[i].value.assign(arena_, a.begin, a.size);
+    }
+    r.declarations.assign(raw_ns_.begin() + e.ns_begin, raw_ns_.begin() + e.ns_begin + e.ns_size);
+    scope_.insert(scope_.end(), r.declarations.begin(), r.declarations.end());
+}
+
+bool Pull::Advance() {
+    if (close_) Close(), close_ = false;
+    empty_ = false;
+    if (!Ready() && !finished_) {
+        Compact();
+        do Feed();
+        while (!Ready() && !finished_);
+    }
+    if (next_ >= events_.size()) {
+        type_ = 0;
+        return false;
+    }
+    Take(true);
+    return true;
+}
+
+void Pull::Take(bool look_ahead) {
+    const Event& e = events_[next_++];
+    switch (e.kind) {
+        case Event::kStart:
+            type_ = XML_READER_TYPE_ELEMENT;
+            Open(e);
+            // An element whose end follows at once is empty: the reader never stands on its end tag.
+            if (e.empty) {
+                empty_ = close_ = true;
+                return;
+            }
+            if (!look_ahead) return;
+            if (next_ == events_.size() && !finished_) {
+                Compact();
+                do Feed();
+                while (events_.empty() && !finished_);
+            }
+            if (next_ < events_.size() && events_[next_].kind == Event::kEnd) {
+                ++next_;
+                empty_ = close_ = true;
+            }
+            return;
+        case Event::kEnd:
+            type_ = XML_READER_TYPE_END_ELEMENT;
+            close_ = true;
+            return;
+        case Event::kText:
+            type_ = XML_READER_TYPE_TEXT;
+            value_ = std::string_view(arena_).substr(e.begin, e.size);
+            return;
+        case Event::kComment:
+            type_ = XML_READER_TYPE_COMMENT;
+            value_ = std::string_view(arena_).substr(e.begin, e.size);
+            return;
+        case Event::kPI:
+            type_ = XML_READER_TYPE_PROCESSING_INSTRUCTION;
+            target_ = Str(e.name);
+            value_ = std::string_view(arena_).substr(e.begin, e.size);
+            return;
+        case Event::kError: break;
+    }
+    throw *error_;
+}
+
+const std::string* Pull::Attribute(std::string_view uri, std::string_view local) const {
+    const Element* n = Node();
+    if (!n || type_ != XML_READER_TYPE_ELEMENT) return nullptr;
+    for (size_t i = 0; i < n->attribute_count; ++i) {
+        const Element::Attribute& a = n->attributes[i];
+        if (Str(a.local) == local && Str(a.uri) == uri) return &a.value;
+    }
+    return nullptr;
+}
+
+const xmlChar* Pull::LookupNamespace(std::string_view prefix) const {
+    if (prefix == "xml") return XML_XML_NAMESPACE;
+    for (auto it = scope_.rbegin(); it != scope_.rend(); ++it)
+        if (Str(it->first) == prefix) return it->second && *it->second ? it->second : nullptr;
+    return nullptr;
+}
+
+const Element* Pull::Root() {
+    do {
+        if (!Advance()) throw ESOAPReadError("XML sem elemento raiz", "", 0);
+    } while (Type() != XML_READER_TYPE_ELEMENT);
+    return Node();
+}
+
+void Pull::Malformed() {
+    const Element* n = Node();
+    throw detail::Malformed(trap_, n ? Str(n->name) : std::string_view());
+}
+
+void Pull::Fail(const std::string& what, const Element* node) {
+    std::string name = node ? std::string(Str(node->name)) : std::string();
+    const int line = Line(node);
+    throw ESOAPReadError(ErrorAt(what, name, line), name, line);
+}
+
+std::shared_ptr<XMLDocument> Pull::Document() {
+    const Element* root = Node();
     std::shared_ptr<XMLDocument> d(new XMLDocument());
     d->root_name_ = Str(root->name);
-    if (root->ns) d->root_ns_ = Str(root->ns->href);
+    d->root_ns_ = root->Namespace();
     // The document is at most what is left of the message, give or take its escapes: room for that
     // is taken at once (pages are touched only as they fill), so the text is never copied to grow.
-    const long consumed = xmlTextReaderByteConsumed(r_.get());
-    if (consumed >= 0 && static_cast<size_t>(consumed) < size_) {
-        const size_t left = size_ - static_cast<size_t>(consumed);
-        d->xml_.reserve(left + left / 8 + (64u << 10));  // the reader has read ahead of the node
+    const long consumed = xmlByteConsumed(ctxt_);
+    if (consumed >= 0 && static_cast<size_t>(consumed) < xml_.size()) {
+        const size_t left = xml_.size() - static_cast<size_t>(consumed);
+        d->xml_.reserve(left + left / 8 + (64u << 10));  // the parser has read ahead of the reader
     }
-    DocumentText text(d->xml_);
-    text.Start(root, true);
+    DocumentText text(d->xml_, *this);
+    text.Start(*root, true);
     if (Empty()) {
-        text.End(root);
-    } else {
-        // The node kinds are told from the nodes themselves: the reader's own type lookup walks every
-        // text node's ancestors for xml:space, which a dense part pays once per node. An element the
-        // reader returns a second time is at its end tag; only open elements are on `open`.
-        std::vector<xmlNode*> open{root};
-        for (;;) {
-            if (!Step()) Malformed();
-            xmlNode* n = Node();
-            switch (n->type) {
-                case XML_ELEMENT_NODE:
-                    if (n == open.back()) {
-                        text.End(n);
-                        open.pop_back();
-                        if (open.empty()) {
-                            type_ = XML_READER_TYPE_END_ELEMENT;  // where Advance would have left the reader
-                            goto done;
-                        }
-                        break;
-                    }
-                    Count(n, depth + static_cast<int>(open.size()));
-                    text.Start(n, false);
-                    if (Empty()) text.End(n);
-                    else open.push_back(n);
-                    break;
-                case XML_TEXT_NODE: case XML_CDATA_SECTION_NODE: {
-                    const std::string_view t = Str(n->content);
-                    if (t.size() > limits_.max_text) Fail("Texto excede o tamanho máximo", n->parent);
-                    text.Text(t);
-                    break;
+        text.End(*root);
+        text.Finish();
+        return d;
+    }
+    const int base = depth_;
+    // What the parser has queued already comes through the queue; an element whose end is not
+    // queued yet is closed as empty or not when its end arrives.
+    while (Ready()) {
+        if (close_) Close(), close_ = false;
+        empty_ = false;
+        Take(false);
+        switch (type_) {
+            case XML_READER_TYPE_ELEMENT:
+                text.Start(*Node(), false);
+                if (empty_) text.End(*Node());
+                break;
+            case XML_READER_TYPE_END_ELEMENT:
+                text.End(*Node());
+                if (depth_ == base) {
+                    text.Finish();
+                    return d;
                 }
-                case XML_COMMENT_NODE: text.Other("<!--", Str(n->content), {}, "-->"); break;
-                case XML_PI_NODE: text.Other("<?", Str(n->name), Str(n->content), "?>"); break;
-                case XML_DTD_NODE: case XML_DOCUMENT_TYPE_NODE: case XML_ENTITY_REF_NODE: case XML_ENTITY_NODE:
-                case XML_ENTITY_DECL:
-                    throw ESOAPReadError("DTD e entidades não são permitidos no XML", "", Line(n));
-                default: break;
-            }
-            if (d->xml_.size() > limits_.max_bytes) throw ESOAPReadError("XML excede o tamanho máximo", "", Line(n));
+                break;
+            case XML_READER_TYPE_TEXT: text.Text(value_); break;
+            case XML_READER_TYPE_COMMENT: text.Other("<!--", value_, {}, "-->"); break;
+            case XML_READER_TYPE_PROCESSING_INSTRUCTION: text.Other("<?", target_, value_, "?>"); break;
+            default: break;
         }
     }
-done:
+    if (finished_) Malformed();
+    // The rest goes from the parser straight into the text, without a queue, until the document's
+    // end tag: a dense part costs no more than its parse. A text the parser is still in goes first.
+    if (close_) Close(), close_ = false;
+    run_ = 0;
+    if (next_ < events_.size()) {
+        text.Text(std::string_view(arena_).substr(events_[next_].begin, events_[next_].size));
+        run_ = events_[next_].size;
+        next_ = events_.size();
+    }
+    Compact();
+    struct Sink {
+        Pull& p;
+        ~Sink() { p.sink_ = nullptr; }
+    } sink{*this};
+    sink_ = &text, sink_depth_ = base;
+    while (sink_) {
+        if (error_) throw *error_;
+        if (finished_) Malformed();
+        Feed();
+        if (d->xml_.size() > limits_.max_bytes) throw ESOAPReadError("XML excede o tamanho máximo", "", ParserLine());
+    }
     text.Finish();
     if (d->xml_.capacity() > 2 * d->xml_.size() + 4096) d->xml_.shrink_to_fit();
     return d;
@@ -409,7 +710,7 @@ done:
 std::shared_ptr<XMLDocument> XMLDocument::LoadXML(std::string_view text, const ReadLimits& limits) {
     detail::Pull pull(text, limits);
     pull.Root();
-    std::shared_ptr<XMLDocument> d = pull.Document(1);
+    std::shared_ptr<XMLDocument> d = pull.Document();
     while (pull.Advance()) {  // what follows the root: only comments and processing instructions
     }
     return d;

@@ -4,13 +4,9 @@
 // and the 60 MB size are left to the normal build.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
-#include <fstream>
 #include <string>
 
 #include "cargo/WSCargas_types.h"
@@ -20,14 +16,7 @@
 #include "platform/soap/settings.h"
 #include "services/WSIntegracaoRavex/WSIntegracaoRavex_types.h"
 #include "tests/contracts/sized_messages.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define RELP_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RELP_ASAN 1
-#endif
-#endif
+#include "tests/contracts/sanitizer.h"
 
 namespace {
 
@@ -40,21 +29,9 @@ const size_t kSizes[] = {1u << 20, 8u << 20};
 const size_t kSizes[] = {1u << 20, 8u << 20, 60u << 20};
 #endif
 
-long ResidentKb() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-struct Outcome {
-    std::string text;   // "read N" or the error
-    long extra_kb = 0;  // the child's peak above its resident size before the read
-};
-
 // The message itself is already resident: the read may add three times its size, plus the few MB
 // any first read in a fresh process touches (code, libxml2's tables, copied pages).
-void ExpectWithinBound(const Outcome& out, size_t size) {
+void ExpectWithinBound(const relp_test::ChildRead& out, size_t size) {
 #ifndef RELP_ASAN
     EXPECT_LE(out.extra_kb * 1024, static_cast<long>(3 * size + (4u << 20))) << out.extra_kb << " KB";
 #else
@@ -62,37 +39,10 @@ void ExpectWithinBound(const Outcome& out, size_t size) {
 #endif
 }
 
-// Runs `run` (its result or its read error is the outcome's text) in a child process.
-Outcome ReadInChild(const std::function<std::string()>& run) {
-    int pipefd[2];
-    EXPECT_EQ(pipe(pipefd), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipefd[0]);
-        const long base = ResidentKb();
-        std::string text;
-        try {
-            text = run();
-        } catch (const soap::ESOAPReadError& e) {
-            text = e.what();
-        }
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        text = std::to_string(usage.ru_maxrss - base) + " " + text;
-        (void)!write(pipefd[1], text.data(), text.size());
-        _exit(0);
-    }
-    close(pipefd[1]);
-    Outcome out;
-    char buf[512];
-    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) out.text.append(buf, static_cast<size_t>(n));
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const size_t space = out.text.find(' ');
-    out.extra_kb = std::stol(out.text.substr(0, space));
-    out.text.erase(0, space + 1);
+// Runs `run` in a child process (see relp_test::ReadInChild), which must end normally.
+relp_test::ChildRead ReadInChild(const std::function<std::string()>& run) {
+    relp_test::ChildRead out = relp_test::ReadInChild(run);
+    EXPECT_TRUE(out.exited) << out.text;
     return out;
 }
 
@@ -106,7 +56,7 @@ TEST(ContractMessageSize, LargeMessagesAreReadOrRefusedWithinFourTimesTheirSize)
             SCOPED_TRACE(std::to_string(size >> 20) + " MB, kind " + std::to_string(kind));
             size_t items = 0;
             const std::string xml = SizedCargo(size, kind, items);
-            Outcome out = ReadInChild([&] { return "read " + std::to_string(soap::ReadXmlAs<CargaIntegracao2>(xml)->Lacres().size()); });
+            relp_test::ChildRead out = ReadInChild([&] { return "read " + std::to_string(soap::ReadXmlAs<CargaIntegracao2>(xml)->Lacres().size()); });
             EXPECT_EQ(out.text.find(expected[kind]), 0u) << out.text;
             if (kind == 0) {
                 EXPECT_EQ(out.text, "read " + std::to_string(items));  // every seal arrived
@@ -126,7 +76,7 @@ TEST(ContractMessageSize, SchemaPartsAreReadOrRefusedWithinFourTimesTheirSize) {
         for (int kind = 0; kind < 4; ++kind) {
             SCOPED_TRACE(std::to_string(size >> 20) + " MB, schema kind " + std::to_string(kind));
             const std::string xml = relp_test::SizedSchemaResult(size, kind);
-            Outcome out = ReadInChild([&] {
+            relp_test::ChildRead out = ReadInChild([&] {
                 auto r = soap::ReadXmlAs<ravex::sgrAdicionarProgramacaoResult>(xml);
                 const soap::IXMLDocument& schema = r->ReturnDataset()->schema();
                 const std::string& text = schema->XML();

@@ -1,10 +1,17 @@
-// Generated cargo messages and data-set results of a given size, valid and hostile, shared by the
-// size test and the SOAP bench.
+// Generated cargo messages and data-set results of a given size, valid and hostile, and the peak
+// memory of a read in a child process, shared by the size test and the SOAP bench.
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
 
+#include "platform/soap/errors.h"
 #include "platform/soap/settings.h"
 
 namespace relp_test {
@@ -78,6 +85,54 @@ inline std::string SizedSchemaResult(size_t size, int kind) {
         }
     }
     return xml + tail;
+}
+
+inline long ResidentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct ChildRead {
+    std::string text;   // what the run returned, or its read error
+    long extra_kb = 0;  // the child's peak above its resident size before the run
+    bool exited = false;  // the child ended normally
+};
+
+// Runs `run` in a child process, so that the peak memory it reports is the run's own.
+inline ChildRead ReadInChild(const std::function<std::string()>& run) {
+    ChildRead out;
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return out;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        const long base = ResidentKb();
+        std::string text;
+        try {
+            text = run();
+        } catch (const soap::ESOAPReadError& e) {
+            text = e.what();
+        }
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        text = std::to_string(usage.ru_maxrss - base) + " " + text;
+        (void)!write(pipefd[1], text.data(), text.size());
+        _exit(0);
+    }
+    close(pipefd[1]);
+    char buf[512];
+    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) out.text.append(buf, static_cast<size_t>(n));
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    out.exited = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const size_t space = out.text.find(' ');
+    if (space == std::string::npos) return out;
+    out.extra_kb = std::stol(out.text.substr(0, space));
+    out.text.erase(0, space + 1);
+    return out;
 }
 
 }  // namespace relp_test

@@ -179,7 +179,10 @@ TEST_F(CteMdfeXml, WaterwayManifestRoundTripsWithBothCompanyRecords) {
     ASSERT_NE(back->TransportadoraEmitente(), nullptr);
     EXPECT_EQ(&back->TransportadoraEmitente()->Type(), &WSMDFe::Empresa3::StaticType());
     EXPECT_EQ(&back->MDFe()->TransportadoraEmitente()->Type(), &WSMDFe::Empresa4::StaticType());
-    EXPECT_NE(xml.find("\"" + soap::DataContractNamespace("Dominio.ObjetosDeValor") + "\""), std::string::npos);
+    std::string quoted = "\"";
+    quoted += soap::DataContractNamespace("Dominio.ObjetosDeValor");
+    quoted += '"';
+    EXPECT_NE(xml.find(quoted), std::string::npos);
     EXPECT_EQ(back->MDFe()->ChavesDeCTe(), (std::vector<std::string>{"a", "", "c"}));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/soap/serializer.h"
 #include "platform/soap/settings.h"
 #include "services/WSIntegracaoRavex/WSIntegracaoRavex_types.h"
+#include "tests/contracts/sanitizer.h"
 
 namespace {
 
@@ -28,6 +29,24 @@ protected:
                "<r:ReturnDataset>" + dataset + "</r:ReturnDataset></r:" + root + ">";
     }
 };
+
+// Paddings tried: every one, or under the address sanitizer (some 40 times slower) every 13th.
+#ifdef RELP_ASAN
+constexpr size_t kPadStep = 13;
+#else
+constexpr size_t kPadStep = 1;
+#endif
+
+// `doc` as it is (`pad` 0), or with comments first in its root: a run of short ones, so that what
+// follows comes after the first pieces of the parse, and one of `pad` - 1 bytes. As it is when the
+// root is empty.
+std::string Padded(const std::string& doc, size_t pad) {
+    const size_t open = doc.find('>');
+    if (pad == 0 || doc[open - 1] == '/') return doc;
+    std::string comments;
+    for (int i = 0; i < 64; ++i) comments.append("<!--").append(60, '.').append("-->");
+    return doc.substr(0, open + 1) + comments + "<!--" + std::string(pad - 1, '.') + "-->" + doc.substr(open + 1);
+}
 
 const char* const kSchema =
     "<xs:schema id=\"NewDataSet\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
@@ -209,48 +228,56 @@ TEST_F(TripMonitoring, SchemaTextIsWrittenOutAsItIsRead) {
          "<schema><n:t xmlns:n=\"urn:a&#38;b\"/><d:t/></schema>",
          "<schema xmlns:d=\"urn:d&amp;e\"><n:t xmlns:n=\"urn:a&amp;b\"/><d:t/></schema>"},
     };
+    // The parser takes the message a piece at a time: each case is also read behind comments that
+    // grow byte by byte, so that a piece ends at every place of the case in turn.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", c.in));
-        const soap::IXMLDocument& schema = r->ReturnDataset()->schema();
-        ASSERT_NE(schema, nullptr);
-        EXPECT_EQ(schema->XML(), c.out);
-        // The text is a document of its own that reads back as itself.
-        EXPECT_EQ(soap::XMLDocument::LoadXML(schema->XML())->XML(), c.out);
+        for (size_t pad = 0; pad < 4100; pad += kPadStep) {
+            auto r = soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", Padded(c.in, pad)));
+            const soap::IXMLDocument& schema = r->ReturnDataset()->schema();
+            ASSERT_NE(schema, nullptr) << "padding " << pad;
+            const std::string out = Padded(c.out, pad);
+            ASSERT_EQ(schema->XML(), out) << "padding " << pad;
+            // The text is a document of its own that reads back as itself.
+            if (pad == 0) {
+                EXPECT_EQ(soap::XMLDocument::LoadXML(schema->XML())->XML(), out);
+            }
+        }
     }
 
     // The limits hold inside the schema as it is read.
     soap::ReadLimits limits;
     limits.max_text = 8;
     limits.max_elements = 6;
-    struct Refusal {
-        std::string in;
-        const char* error;
-    };
-    const Refusal refusals[] = {
-        {"<schema><t>123456789</t></schema>", "Texto excede o tamanho máximo no elemento <t>"},
-        {"<schema><t/><t/><t/></schema>", "Quantidade máxima de elementos excedida no elemento <t>"},
-        {"<schema></t>", "XML malformado"},
-    };
-    for (const Refusal& c : refusals) {
-        SCOPED_TRACE(c.in);
-        try {
-            (void)soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", c.in), limits);
-            ADD_FAILURE() << "read";
-        } catch (const soap::ESOAPReadError& e) {
-            EXPECT_EQ(std::string(e.what()).find(c.error), 0u) << e.what();
-        }
-    }
     // The depth counts on inside the schema: result 1, data set 2, schema 3.
     soap::ReadLimits shallow;
     shallow.max_depth = 5;
     EXPECT_NE(soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", "<schema><a><b/></a><a><b/></a></schema>"), shallow), nullptr);
-    try {
-        (void)soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(
-            Result("sgrAdicionarProgramacaoResult", "<schema><a><b/></a><a><b><c/></b></a></schema>"), shallow);
-        ADD_FAILURE() << "read";
-    } catch (const soap::ESOAPReadError& e) {
-        EXPECT_EQ(std::string(e.what()).find("Profundidade máxima excedida no elemento <c>"), 0u) << e.what();
+    struct Refusal {
+        std::string in;
+        const soap::ReadLimits& limits;
+        const char* error;
+    };
+    const Refusal refusals[] = {
+        {"<schema><t>123456789</t></schema>", limits, "Texto excede o tamanho máximo no elemento <t>"},
+        {"<schema><t/><t/><t/></schema>", limits, "Quantidade máxima de elementos excedida no elemento <t>"},
+        {"<schema></t>", limits, "XML malformado"},
+        {"<schema><a><b/></a><a><b><c/></b></a></schema>", shallow, "Profundidade máxima excedida no elemento <c>"},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.in);
+        for (size_t pad = 0; pad < 4100; pad += kPadStep) {
+            try {
+                (void)soap::ReadXmlAs<sgrAdicionarProgramacaoResult>(Result("sgrAdicionarProgramacaoResult", Padded(c.in, pad)), c.limits);
+                ADD_FAILURE() << "read with padding " << pad;
+                break;
+            } catch (const soap::ESOAPReadError& e) {
+                if (std::string(e.what()).find(c.error) != 0) {
+                    ADD_FAILURE() << e.what() << " with padding " << pad;
+                    break;
+                }
+            }
+        }
     }
 }
 

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <array>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "erpdb/install.h"
 #include "erpdb/seed.h"
@@ -298,6 +300,57 @@ TEST_F(SalesTest, HandMadeDayFiguresOfTheAnalyticQueries) {
     Imprime();
     EXPECT_EQ(f->RelatorioEscolhido, f->ppReportDevAnalitico.get());
     EXPECT_NE(Paginas(*f->ppReportDevAnalitico).Texts(0).find("Devoluções / Bonificações"), std::string::npos);
+}
+
+// An invoice without an agent and two agents of the same name on one day, all of one product: each
+// row carries its own agent's totals (the agentless one totals alone), the day totals cover all
+// four rows, and the rows of one agent stay together.
+TEST_F(SalesTest, AgentTotalsCountAnInvoiceWithoutAgentAndKeepAgentsOfTheSameNameApart) {
+    conn->Execute("UPDATE DRAVO.CONFIG_DRAVO SET CODIGO_PAIS_EMPRESA = 1058");
+    conn->Execute("INSERT INTO DRAVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, OPERACAO_CATEGORIA, NOTA_COMPLEMENTO, ATIVA) "
+                  "VALUES (911, 'VENDA TESTE', 'V', 0, 1)");
+    const double produto = One("SELECT MIN(SEQUENCIAL_PRODUTO) FROM DRAVO_VEN.PRODUTO WHERE CODIGO_UNIDADE_MEDIDA <> 'KG'");
+    const double agenteA = One("SELECT MIN(CODIGO_REPRESENTANTE) FROM DRAVO_FIN.REPRESENTANTE");
+    const double agenteB = One("SELECT MAX(CODIGO_REPRESENTANTE) FROM DRAVO_FIN.REPRESENTANTE");
+    ASSERT_NE(agenteA, agenteB);
+    conn->Execute("UPDATE DRAVO_FIN.REPRESENTANTE SET RAZAO_SOCIAL = (SELECT RAZAO_SOCIAL FROM DRAVO_FIN.REPRESENTANTE WHERE CODIGO_REPRESENTANTE = :a) "
+                  "WHERE CODIGO_REPRESENTANTE = :b",
+                  {{"a", rtl::Variant(agenteA)}, {"b", rtl::Variant(agenteB)}});
+    const double dia = 46600;  // a day far from the seeded calendar
+    // invoice, agent (0: none), value
+    const std::array<std::array<double, 3>, 4> notas = {{{9101, agenteA, 100}, {9102, agenteB, 200}, {9103, 0, 400}, {9104, agenteA, 800}}};
+    for (const auto& n : notas) {
+        InsereNota({static_cast<int>(n[0]), 911, 1, 1, 1, n[2], 0, 0, 0, 0, 0, 0, 0, 0, 0}, dia, produto);
+        conn->Execute(n[1] ? "UPDATE DRAVO_VEN.NOTA_SAIDA SET CODIGO_REPRESENTANTE = :a WHERE SEQUENCIAL_NOTA_SAIDA = :s"
+                           : "UPDATE DRAVO_VEN.NOTA_SAIDA SET CODIGO_REPRESENTANTE = NULL WHERE SEQUENCIAL_NOTA_SAIDA = :s",
+                      {{"a", rtl::Variant(n[1])}, {"s", rtl::Variant(n[0])}});
+    }
+    Painel(0);
+    f->cxDataInicial->SetDate(dia);
+    f->cxDataFinal->SetDate(dia);
+    Imprime();
+    db::Query& rel = f->Q_Relatorio->Query();
+    ASSERT_EQ(rel.RecordCount(), 4);
+    std::map<double, double> porAgente;  // agent (0: none) -> the gross of its rows
+    std::vector<double> ordem;            // the agent of each row, in the query's order
+    for (rel.First(); !rel.Eof(); rel.Next()) {
+        const double agente = rel.FieldByName("CODIGO_REPRESENTANTE").IsNull() ? 0 : rel.FieldByName("CODIGO_REPRESENTANTE").AsFloat();
+        porAgente[agente] += rel.FieldByName("VENDA_BRUTA").AsFloat();
+        ordem.push_back(agente);
+    }
+    EXPECT_EQ(porAgente, (std::map<double, double>{{0, 400}, {agenteA, 900}, {agenteB, 200}}));
+    for (rel.First(); !rel.Eof(); rel.Next()) {
+        const double agente = rel.FieldByName("CODIGO_REPRESENTANTE").IsNull() ? 0 : rel.FieldByName("CODIGO_REPRESENTANTE").AsFloat();
+        EXPECT_NEAR(rel.FieldByName("VENDA_BRUTA_GERAL_AGENTE").AsFloat(), porAgente[agente], 1e-6) << agente;
+        EXPECT_NEAR(rel.FieldByName("QUANTIDADE_GERAL_AGENTE").AsFloat(), agente == agenteA ? 2 : 1, 1e-9) << agente;
+        EXPECT_NEAR(rel.FieldByName("VENDA_BRUTA_GERAL_DATA").AsFloat(), 1500, 1e-6);
+        EXPECT_NEAR(rel.FieldByName("VENDA_BRUTA_GERAL").AsFloat(), 1500, 1e-6);
+    }
+    // The two rows of agent A are neighbours, not split by agent B of the same name.
+    const auto primeiro = std::find(ordem.begin(), ordem.end(), agenteA);
+    ASSERT_NE(primeiro, ordem.end());
+    ASSERT_NE(primeiro + 1, ordem.end());
+    EXPECT_EQ(*(primeiro + 1), agenteA);
 }
 
 TEST_F(SalesTest, SyntheticNetLineIsTheSalesTotalLessThePeriodReturns) {

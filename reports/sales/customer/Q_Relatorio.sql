@@ -1,3 +1,23 @@
+-- The analytic query: the invoice items grouped into rows g, with the totals per agent within a
+-- billing date, per date and over all rows, each summed by a GROUP BY of g and joined back to its
+-- rows. Agents of the same name keep their rows apart, ordered by code.
+WITH g AS (SELECT r.DESCRICAO_EMPRESA, r.DATA_FATURAMENTO, r.CODIGO_REPRESENTANTE, r.RAZAO_SOCIAL_REPRESENTANTE,
+                  r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.DESCRICAO_CLIENTE,
+                  r.NUMERO_NOTA_FISCAL, r.SERIE_NOTA_FISCAL, r.CODIGO_PAIS_EMPRESA, r.MOEDA_NACIONAL,
+                  r.CODIGO_INDICE, r.ESCALA,
+--@fragmento somas_linha
+                  SUM(r.VENDA_LIQUIDA) TOTAL_VENDA_LIQUIDA,
+                  AVG(r.PRAZO) PRAZO,
+                  SUM(r.PRAZO) PRAZO_SOMA,
+                  COUNT(r.PRAZO) PRAZO_CONTA,
+                  MAX(r.ESCALA_PRECO) ESCALA_PRECO
+             FROM (
+                   --@fragmento cliente_itens_venda
+                  ) r
+            GROUP BY r.DESCRICAO_EMPRESA, r.DATA_FATURAMENTO, r.CODIGO_REPRESENTANTE, r.RAZAO_SOCIAL_REPRESENTANTE,
+                     r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.DESCRICAO_CLIENTE,
+                     r.NUMERO_NOTA_FISCAL, r.SERIE_NOTA_FISCAL, r.CODIGO_PAIS_EMPRESA, r.MOEDA_NACIONAL,
+                     r.CODIGO_INDICE, r.ESCALA)
 SELECT /*+ RULE*/ w.*,
        CASE WHEN w.UNIDADES = 0 THEN 0 ELSE ROUND(w.TOTAL_VENDA_LIQUIDA / w.UNIDADES, 3) END VENDA_LIQUIDA1,
        ROUND(ROUND(w.TOTAL_VENDA_LIQUIDA, 2) - w.CUSTO_TOTAL, w.ESCALA) APURACAO,
@@ -5,26 +25,13 @@ SELECT /*+ RULE*/ w.*,
        --@fragmento percentuais_agente
 --@fragmento cliente_cabecalho
   FROM (SELECT g.*,
-               --@fragmento totais_agente_data
-               --@fragmento janela_preco_prazo JANELA= SUFIXO=_GERAL
---@fragmento cliente_totais_gerais
-               SUM(g.DESPESAS_ACESSORIAS) OVER () DESPESAS_ACESSORIAS_GERAL,
-               SUM(ROUND(g.TOTAL_VENDA_LIQUIDA, 2) - g.CUSTO_TOTAL) OVER () APURACAO_GERAL
-          FROM (SELECT r.DESCRICAO_EMPRESA, r.DATA_FATURAMENTO, r.CODIGO_REPRESENTANTE, r.RAZAO_SOCIAL_REPRESENTANTE,
-                       r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.DESCRICAO_CLIENTE,
-                       r.NUMERO_NOTA_FISCAL, r.SERIE_NOTA_FISCAL, r.CODIGO_PAIS_EMPRESA, r.MOEDA_NACIONAL,
-                       r.CODIGO_INDICE, r.ESCALA,
---@fragmento somas_linha
-                       SUM(r.VENDA_LIQUIDA) TOTAL_VENDA_LIQUIDA,
-                       AVG(r.PRAZO) PRAZO,
-                       SUM(r.PRAZO) PRAZO_SOMA,
-                       COUNT(r.PRAZO) PRAZO_CONTA,
-                       MAX(r.ESCALA_PRECO) ESCALA_PRECO
-                  FROM (
-                        --@fragmento cliente_itens_venda
-                       ) r
-                 GROUP BY r.DESCRICAO_EMPRESA, r.DATA_FATURAMENTO, r.CODIGO_REPRESENTANTE, r.RAZAO_SOCIAL_REPRESENTANTE,
-                          r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.DESCRICAO_CLIENTE,
-                          r.NUMERO_NOTA_FISCAL, r.SERIE_NOTA_FISCAL, r.CODIGO_PAIS_EMPRESA, r.MOEDA_NACIONAL,
-                          r.CODIGO_INDICE, r.ESCALA) g) w
- ORDER BY w.DATA_FATURAMENTO, w.RAZAO_SOCIAL_REPRESENTANTE, w.DESCRICAO_PRODUTO
+               --@fragmento colunas_agente_data
+               t.*
+          FROM g
+         CROSS JOIN (SELECT
+                            --@fragmento janela_preco_prazo SOBRE= SUFIXO=_GERAL
+                            --@fragmento cliente_totais_soma
+                       FROM g) t
+         --@fragmento totais_agente_data
+       ) w
+ ORDER BY w.DATA_FATURAMENTO, w.RAZAO_SOCIAL_REPRESENTANTE, w.DESCRICAO_PRODUTO, w.CODIGO_REPRESENTANTE NULLS FIRST

@@ -1,6 +1,13 @@
---@valor POR_CLIENTE
-PARTITION BY g.DESCRICAO_CLIENTE
---@fim
+-- The synthetic query by customer: per customer and product, with the customer and overall totals,
+-- each summed by a GROUP BY of the rows g and joined back to them.
+WITH g AS (SELECT r.DESCRICAO_CLIENTE, r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.ESCALA,
+--@fragmento somas_linha
+                  SUM(r.VENDA_LIQUIDA) TOTAL_VENDA_LIQUIDA,
+                  AVG(r.PRAZO) PRAZO
+             FROM (
+                   --@fragmento cliente_itens_venda
+                  ) r
+            GROUP BY r.DESCRICAO_CLIENTE, r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.ESCALA)
 SELECT /*+ RULE*/ w.*,
        CASE WHEN w.UNIDADES = 0 THEN 0 ELSE ROUND(w.TOTAL_VENDA_LIQUIDA / w.UNIDADES, 3) END VENDA_LIQUIDA1,
        ROUND(ROUND(w.TOTAL_VENDA_LIQUIDA, 2) - w.CUSTO_TOTAL, w.ESCALA) APURACAO,
@@ -12,17 +19,16 @@ SELECT /*+ RULE*/ w.*,
             ELSE ROUND((ROUND(w.TOTAL_VENDA_LIQUIDA, 2) - w.CUSTO_TOTAL) / w.VENDA_BRUTA * 100, 2) END PERCENTUAL,
 --@fragmento cliente_cabecalho
   FROM (SELECT g.*,
-               --@fragmento somas_janela_quebrada JANELA={{POR_CLIENTE}} SUFIXO=_CLIENTE
-               --@fragmento janela_liquida JANELA={{POR_CLIENTE}} SUFIXO=_CLIENTE LIQUIDA=TOTAL_VENDA_LIQUIDA FIM=,
---@fragmento cliente_totais_gerais
-               SUM(g.DESPESAS_ACESSORIAS) OVER () DESPESAS_ACESSORIAS_GERAL,
-               SUM(ROUND(g.TOTAL_VENDA_LIQUIDA, 2) - g.CUSTO_TOTAL) OVER () APURACAO_GERAL
-          FROM (SELECT r.DESCRICAO_CLIENTE, r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.ESCALA,
---@fragmento somas_linha
-                       SUM(r.VENDA_LIQUIDA) TOTAL_VENDA_LIQUIDA,
-                       AVG(r.PRAZO) PRAZO
-                  FROM (
-                        --@fragmento cliente_itens_venda
-                       ) r
-                 GROUP BY r.DESCRICAO_CLIENTE, r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.ESCALA) g) w
+               --@fragmento colunas_cliente
+               t.*
+          FROM g
+         CROSS JOIN (SELECT
+                            --@fragmento cliente_totais_soma
+                       FROM g) t
+          JOIN (SELECT g.DESCRICAO_CLIENTE,
+                       --@fragmento somas_janela_quebrada SOBRE= SUFIXO=_CLIENTE
+                       --@fragmento janela_liquida SOBRE= SUFIXO=_CLIENTE LIQUIDA=TOTAL_VENDA_LIQUIDA FIM=
+                  FROM g
+                 GROUP BY g.DESCRICAO_CLIENTE) tc
+            ON tc.DESCRICAO_CLIENTE = g.DESCRICAO_CLIENTE) w
  ORDER BY w.DESCRICAO_CLIENTE, w.CODIGO_PRODUTO

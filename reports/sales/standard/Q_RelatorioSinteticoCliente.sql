@@ -1,6 +1,12 @@
---@valor POR_CLIENTE
-PARTITION BY g.DESCRICAO_CLIENTE
---@fim
+-- The synthetic query by customer: per customer and product, with the customer and overall totals,
+-- each summed by a GROUP BY of the rows g and joined back to them.
+WITH g AS (SELECT r.DESCRICAO_CLIENTE, r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.NUMERO_TABELA, r.ESCALA,
+                  --@fragmento somas_linha
+                  ROUND(ROUND(SUM(r.VENDA_LIQUIDA), 3), r.ESCALA) TOTAL_VENDA_LIQUIDA,
+                  SUM(r.VENDA_LIQUIDA3) TOTAL_VENDA_LIQUIDA3,
+                  AVG(r.PRAZO) PRAZO
+             --@fragmento linhas_venda_liquida
+            GROUP BY r.DESCRICAO_CLIENTE, r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.NUMERO_TABELA, r.ESCALA)
 SELECT /*+ RULE*/ w.*,
        CASE WHEN w.UNIDADES = 0 THEN 0 ELSE ROUND(w.TOTAL_VENDA_LIQUIDA / w.UNIDADES, 3) END VENDA_LIQUIDA1,
        ROUND(ROUND(w.TOTAL_VENDA_LIQUIDA, 2) - w.CUSTO_TOTAL, w.ESCALA) APURACAO,
@@ -17,13 +23,15 @@ SELECT /*+ RULE*/ w.*,
        --@fragmento cabecalho_filtros
        TO_CHAR(:p_data_final, 'DD/MM/YYYY') P_DATA_FINAL
   FROM (SELECT g.*,
-               --@fragmento totais_janela JANELA={{POR_CLIENTE}} SUFIXO=_CLIENTE LIQUIDA=TOTAL_VENDA_LIQUIDA FIM=,
-               --@fragmento totais_janela JANELA= SUFIXO=_GERAL LIQUIDA=TOTAL_VENDA_LIQUIDA3 FIM=
-          FROM (SELECT r.DESCRICAO_CLIENTE, r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.NUMERO_TABELA, r.ESCALA,
-                       --@fragmento somas_linha
-                       ROUND(ROUND(SUM(r.VENDA_LIQUIDA), 3), r.ESCALA) TOTAL_VENDA_LIQUIDA,
-                       SUM(r.VENDA_LIQUIDA3) TOTAL_VENDA_LIQUIDA3,
-                       AVG(r.PRAZO) PRAZO
-                  --@fragmento linhas_venda_liquida
-                 GROUP BY r.DESCRICAO_CLIENTE, r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.NUMERO_TABELA, r.ESCALA) g) w
+               --@fragmento colunas_cliente
+               t.*
+          FROM g
+         CROSS JOIN (SELECT
+                            --@fragmento totais_janela SOBRE= SUFIXO=_GERAL LIQUIDA=TOTAL_VENDA_LIQUIDA3 FIM=
+                       FROM g) t
+          JOIN (SELECT g.DESCRICAO_CLIENTE,
+                       --@fragmento totais_janela SOBRE= SUFIXO=_CLIENTE LIQUIDA=TOTAL_VENDA_LIQUIDA FIM=
+                  FROM g
+                 GROUP BY g.DESCRICAO_CLIENTE) tc
+            ON tc.DESCRICAO_CLIENTE = g.DESCRICAO_CLIENTE) w
  ORDER BY w.DESCRICAO_CLIENTE, w.CODIGO_PRODUTO, w.NUMERO_TABELA

@@ -1,11 +1,6 @@
 -- The analytic query: per company, billing date (or one date without grouping), break key and
--- product, with the totals of the break, of the date and of the whole result.
---@valor JANELA_AGENTE
-PARTITION BY g.DATA_FATURAMENTO, g.CODIGO_QUEBRA
---@fim
---@valor JANELA_DATA
-PARTITION BY g.DATA_FATURAMENTO
---@fim
+-- product, with the totals of the break, of the date and of the whole result, each summed by a
+-- GROUP BY of the rows g and joined back to them.
 --@valor P_REPRESENTANTE
 (SELECT rp.CODIGO_REPRESENTANTE || ' - ' || rp.RAZAO_SOCIAL FROM DRAVO_FIN.REPRESENTANTE rp WHERE rp.CODIGO_REPRESENTANTE = :p_codigo_representante)
 --@fim
@@ -16,6 +11,11 @@ s.EMPRESA, s.DATA_GRUPO DATA_FATURAMENTO, s.CODIGO_QUEBRA, s.DESCRICAO_QUEBRA, s
 s.EMPRESA, s.DATA_GRUPO, s.CODIGO_QUEBRA, s.DESCRICAO_QUEBRA, s.DESCRICAO_GRUPO_QUEBRA, s.CODIGO_PRODUTO, s.DESCRICAO_PRODUTO, s.UNIDADE
 --@fim
 --@fragmento novo_venda
+WITH g AS (
+           --@fragmento novo_grupos_inicio
+           --@fragmento novo_fonte_quebra
+           --@fragmento novo_grupos_fim
+          )
 SELECT w.*,
        --@fragmento novo_unitarios NIVEL=GERAL_AGENTE LIQUIDA=VENDA_LIQUIDA_AGENTE ROTULO_LIQUIDA=UNITARIO_AGENTE ROTULO_UNITARIO=AGENTE
        CASE WHEN w.CONTA_PRAZO_AGENTE = 0 THEN 0 ELSE ROUND(w.SOMA_PRAZO_AGENTE / w.CONTA_PRAZO_AGENTE) END PRAZO_MEDIO_GERAL_AGENTE,
@@ -27,16 +27,34 @@ SELECT w.*,
        TO_CHAR(:AGRUPAR_FATURAMENTO) P_AGRUPAR_FATURAMENTO,
        --@fragmento novo_cabecalho
   FROM (SELECT g.*,
-               --@fragmento novo_somas_janela NIVEL=GERAL_AGENTE JANELA={{JANELA_AGENTE}} ACESSORIAS=DESP_ACESSORIAS_GERAL_AGENTE LIQUIDA=VENDA_LIQUIDA_AGENTE FIM=,
-               SUM(g.PRAZO_MEDIO) OVER (PARTITION BY g.DATA_FATURAMENTO, g.CODIGO_QUEBRA) SOMA_PRAZO_AGENTE,
-               COUNT(g.PRAZO_MEDIO) OVER (PARTITION BY g.DATA_FATURAMENTO, g.CODIGO_QUEBRA) CONTA_PRAZO_AGENTE,
-               --@fragmento novo_somas_janela NIVEL=GERAL_DATA JANELA={{JANELA_DATA}} ACESSORIAS=DESP_ACESSORIAS_GERAL_DATA LIQUIDA=TOTAL_VENDA_LIQUIDA_DATA FIM=,
-               SUM(g.PRAZO_MEDIO) OVER (PARTITION BY g.DATA_FATURAMENTO) SOMA_PRAZO_DATA,
-               COUNT(g.PRAZO_MEDIO) OVER (PARTITION BY g.DATA_FATURAMENTO) CONTA_PRAZO_DATA,
-               --@fragmento novo_somas_janela NIVEL=GERAL JANELA=
-          FROM (
-                --@fragmento novo_grupos_inicio
-                --@fragmento novo_fonte_quebra
-                --@fragmento novo_grupos_fim
-               ) g) w
+               ta.QUANTIDADE_GERAL_AGENTE, ta.PESO_GERAL_AGENTE, ta.VENDA_BRUTA_GERAL_AGENTE, ta.FRETE_GERAL_AGENTE,
+               ta.COMISSAO_GERAL_AGENTE, ta.ICMS_GERAL_AGENTE, ta.STIPI_GERAL_AGENTE, ta.PIS_COFINS_GERAL_AGENTE,
+               ta.DESCONTO_GERAL_AGENTE, ta.CUSTO_TOTAL_GERAL_AGENTE, ta.APURACAO_GERAL_AGENTE, ta.LUCRO_TOTAL_GERAL_AGENTE,
+               ta.DESPESA_FIXA_GERAL_AGENTE, ta.DESP_ACESSORIAS_GERAL_AGENTE, ta.VENDA_LIQUIDA_AGENTE,
+               ta.SOMA_PRAZO_AGENTE, ta.CONTA_PRAZO_AGENTE,
+               td.QUANTIDADE_GERAL_DATA, td.PESO_GERAL_DATA, td.VENDA_BRUTA_GERAL_DATA, td.FRETE_GERAL_DATA,
+               td.COMISSAO_GERAL_DATA, td.ICMS_GERAL_DATA, td.STIPI_GERAL_DATA, td.PIS_COFINS_GERAL_DATA,
+               td.DESCONTO_GERAL_DATA, td.CUSTO_TOTAL_GERAL_DATA, td.APURACAO_GERAL_DATA, td.LUCRO_TOTAL_GERAL_DATA,
+               td.DESPESA_FIXA_GERAL_DATA, td.DESP_ACESSORIAS_GERAL_DATA, td.TOTAL_VENDA_LIQUIDA_DATA,
+               td.SOMA_PRAZO_DATA, td.CONTA_PRAZO_DATA,
+               t.*
+          FROM g
+         CROSS JOIN (SELECT
+                            --@fragmento novo_somas_janela SOBRE= NIVEL=GERAL
+                       FROM g) t
+          -- a break without a key (no agent on the invoice) totals as one key, -1
+          JOIN (SELECT g.DATA_FATURAMENTO, NVL(g.CODIGO_QUEBRA, -1) CODIGO_QUEBRA,
+                       --@fragmento novo_somas_janela SOBRE= NIVEL=GERAL_AGENTE ACESSORIAS=DESP_ACESSORIAS_GERAL_AGENTE LIQUIDA=VENDA_LIQUIDA_AGENTE FIM=,
+                       SUM(g.PRAZO_MEDIO) SOMA_PRAZO_AGENTE,
+                       COUNT(g.PRAZO_MEDIO) CONTA_PRAZO_AGENTE
+                  FROM g
+                 GROUP BY g.DATA_FATURAMENTO, g.CODIGO_QUEBRA) ta
+            ON ta.DATA_FATURAMENTO = g.DATA_FATURAMENTO AND ta.CODIGO_QUEBRA = NVL(g.CODIGO_QUEBRA, -1)
+          JOIN (SELECT g.DATA_FATURAMENTO,
+                       --@fragmento novo_somas_janela SOBRE= NIVEL=GERAL_DATA ACESSORIAS=DESP_ACESSORIAS_GERAL_DATA LIQUIDA=TOTAL_VENDA_LIQUIDA_DATA FIM=,
+                       SUM(g.PRAZO_MEDIO) SOMA_PRAZO_DATA,
+                       COUNT(g.PRAZO_MEDIO) CONTA_PRAZO_DATA
+                  FROM g
+                 GROUP BY g.DATA_FATURAMENTO) td
+            ON td.DATA_FATURAMENTO = g.DATA_FATURAMENTO) w
  ORDER BY w.DATA_FATURAMENTO, w.DESCRICAO_QUEBRA, w.CODIGO_QUEBRA, w.DESCRICAO_PRODUTO

@@ -1,0 +1,389 @@
+// RowStore: encoded rows in segments, the first ones in memory, the rest in an unlinked temporary
+// file read back a segment at a time.
+#include "platform/db/row_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/db/errors.h"
+
+namespace db {
+
+namespace {
+
+// Cell kinds as the first byte of each encoded cell.
+enum Tag : uint8_t { kNull, kInt32, kInt64, kDouble, kWholeDouble, kDate, kWholeDate, kText, kBlob };
+
+// A segment is an eighth of the memory budget, from 4 KB to 1 MB: a small budget still keeps
+// whole segments under it.
+constexpr size_t kMinSegmentBytes = size_t{4} << 10, kMaxSegmentBytes = size_t{1} << 20;
+constexpr size_t kCachedSegments = 2;  // segments read back from the file and kept (a read steps back a row at most)
+constexpr size_t kMarkEvery = 16;     // rows between two positions kept of a segment
+
+uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
+int64_t UnZigZag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
+
+void PutVarint(std::string& out, uint64_t v) {
+    while (v >= 0x80) {
+        out.push_back(static_cast<char>((v & 0x7f) | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<char>(v));
+}
+
+uint64_t GetVarint(const char*& p) {
+    uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<uint8_t>(*p++);
+        v |= static_cast<uint64_t>(b & 0x7f) << shift;
+        if (!(b & 0x80)) return v;
+    }
+}
+
+// A whole number a double holds exactly, written as an integer (most money columns are 0, and
+// day numbers are whole); -0 keeps its raw form so it reads back as it was.
+bool WholeDouble(double d, int64_t& out) {
+    if (!(std::fabs(d) < 4.0e18) || std::trunc(d) != d || (d == 0 && std::signbit(d))) return false;
+    out = static_cast<int64_t>(d);
+    return true;
+}
+
+constexpr const char* kOtherFolder = "Indique em TMPDIR uma pasta existente, gravável e com espaço livre.";
+
+[[noreturn]] void FileError(const std::string& what, const std::string& where, int err, const char* advice = kOtherFolder) {
+    throw DatabaseError(what + " (" + where + "): " + std::strerror(err) + ". " + advice);
+}
+
+// An unlinked file in the temporary folder: its space is freed when it is closed, whatever ends
+// the process.
+int OpenSpillFile(std::string& where) {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        const char* env = std::getenv("TMPDIR");
+        FileError("A pasta temporária dos registros da consulta não pode ser usada", env ? env : "", ec.value());
+    }
+    where = dir.string();
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+#endif
+    std::string name = (dir / "relp-linhas-XXXXXX").string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) FileError("Não foi possível criar o arquivo temporário dos registros da consulta", where, errno);
+    ::unlink(name.c_str());
+    return fd;
+}
+
+}  // namespace
+
+struct RowStore::State {
+    struct Segment {
+        size_t firstRow = 0;
+        size_t count = 0;             // rows; each is its length and its cells
+        std::vector<uint32_t> marks;  // where every kMarkEvery-th row starts
+        std::string data;             // empty once written to the file
+        uint64_t fileOffset = 0;
+        size_t bytes = 0;
+        bool spilled = false;
+    };
+    struct Cell {
+        Tag tag = kNull;
+        uint32_t len = 0;
+        union {
+            int64_t i;
+            double d;
+            const char* p;
+        };
+    };
+    // One decoded row: its bytes and its cells (texts point into the bytes).
+    struct Decoded {
+        size_t row = SIZE_MAX;
+        std::string bytes;
+        std::vector<Cell> cells;
+    };
+    struct Cached {
+        size_t segment = SIZE_MAX;
+        uint64_t used = 0;
+        std::string data;
+    };
+
+    std::shared_ptr<RowMemory> memory;  // shared by the stores of a connection
+    size_t segmentBytes;
+    size_t resident = 0;  // bytes of closed segments kept in memory
+    std::vector<Segment> segments;
+    size_t rows = 0;      // complete rows
+    std::string row;      // the row being pushed
+    size_t pushed = 0;    // its cells so far
+    bool open = false;
+    std::vector<uint8_t> widen;  // per column: 0 as read, 1 to 64-bit, 2 to floating point
+
+    int fd = -1;
+    std::string fileDir;
+    uint64_t fileSize = 0;
+
+    mutable Decoded decoded[2];
+    mutable unsigned nextDecoded = 0;
+    mutable Cached cache[kCachedSegments];
+    mutable uint64_t useClock = 0;
+    mutable size_t lastSegment = 0;
+
+    explicit State(std::shared_ptr<RowMemory> m)
+        : memory(std::move(m)), segmentBytes(std::clamp(memory->limit / 8, kMinSegmentBytes, kMaxSegmentBytes)) {}
+    ~State() {
+        memory->used -= std::min(memory->used, resident);
+        if (fd >= 0) ::close(fd);
+    }
+
+    // The pushed row joins the last segment, or starts a new one when that one is full.
+    void Commit() {
+        if (segments.empty() || segments.back().data.size() + row.size() + 5 > segmentBytes) {
+            if (!segments.empty()) Close(segments.back());
+            segments.emplace_back();
+            segments.back().firstRow = rows;
+        }
+        Segment& s = segments.back();
+        const size_t need = s.data.size() + row.size() + 5;
+        if (need > UINT32_MAX) throw std::length_error("registro longo demais para a consulta");
+        if (s.data.capacity() < need) s.data.reserve(std::max(need, std::min(segmentBytes, std::max<size_t>(4096, s.data.capacity() * 2))));
+        if (s.count % kMarkEvery == 0) s.marks.push_back(static_cast<uint32_t>(s.data.size()));
+        PutVarint(s.data, row.size());
+        s.data += row;
+        ++s.count;
+        s.bytes = s.data.size();
+        row.clear();
+        pushed = 0;
+        open = false;
+        ++rows;
+    }
+
+    // A full segment stays in memory while the budget lasts, else it goes to the file.
+    void Close(Segment& s) {
+        s.bytes = s.data.size();
+        s.marks.shrink_to_fit();
+        if (memory->used + s.bytes <= memory->limit) {
+            resident += s.bytes;
+            memory->used += s.bytes;
+            return;
+        }
+        if (fd < 0) fd = OpenSpillFile(fileDir);
+        const char* p = s.data.data();
+        size_t left = s.bytes;
+        uint64_t at = fileSize;
+        while (left > 0) {
+            ssize_t n = ::pwrite(fd, p, left, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) FileError("Não foi possível gravar os registros da consulta no arquivo temporário", fileDir, n < 0 ? errno : ENOSPC,
+                                    "Libere espaço na pasta temporária ou indique outra em TMPDIR.");
+            p += n;
+            left -= static_cast<size_t>(n);
+            at += static_cast<uint64_t>(n);
+        }
+        s.fileOffset = fileSize;
+        fileSize = at;
+        s.spilled = true;
+        std::string().swap(s.data);
+    }
+
+    size_t SegmentOf(size_t r) const {
+        if (lastSegment < segments.size()) {
+            const Segment& s = segments[lastSegment];
+            if (r >= s.firstRow && r < s.firstRow + s.count) return lastSegment;
+            if (lastSegment + 1 < segments.size() && r >= segments[lastSegment + 1].firstRow &&
+                r < segments[lastSegment + 1].firstRow + segments[lastSegment + 1].count)
+                return lastSegment = lastSegment + 1;
+        }
+        auto it = std::upper_bound(segments.begin(), segments.end(), r, [](size_t v, const Segment& s) { return v < s.firstRow; });
+        return lastSegment = static_cast<size_t>(it - segments.begin()) - 1;
+    }
+
+    const std::string& Bytes(size_t si) const {
+        const Segment& s = segments[si];
+        if (!s.spilled) return s.data;
+        Cached* slot = &cache[0];
+        for (auto& c : cache) {
+            if (c.segment == si) {
+                c.used = ++useClock;
+                return c.data;
+            }
+            if (c.used < slot->used) slot = &c;
+        }
+        slot->segment = SIZE_MAX;
+        slot->data.resize(s.bytes);
+        size_t done = 0;
+        while (done < s.bytes) {
+            ssize_t n = ::pread(fd, slot->data.data() + done, s.bytes - done, static_cast<off_t>(s.fileOffset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) FileError("Não foi possível ler os registros da consulta do arquivo temporário", fileDir, n < 0 ? errno : EIO);
+            done += static_cast<size_t>(n);
+        }
+        slot->segment = si;
+        slot->used = ++useClock;
+        return slot->data;
+    }
+
+    const Decoded& Row(size_t r, size_t width) const {
+        if (decoded[0].row == r) return decoded[0];
+        if (decoded[1].row == r) return decoded[1];
+        Decoded& d = decoded[nextDecoded];
+        nextDecoded ^= 1;
+        d.row = SIZE_MAX;
+        const size_t si = SegmentOf(r);
+        const Segment& s = segments[si];
+        const std::string& bytes = Bytes(si);
+        const size_t k = r - s.firstRow;
+        const char* at = bytes.data() + s.marks[k / kMarkEvery];
+        for (size_t skip = k % kMarkEvery; skip > 0; --skip) {
+            const uint64_t len = GetVarint(at);
+            at += len;
+        }
+        const uint64_t len = GetVarint(at);
+        d.bytes.assign(at, len);
+        d.cells.resize(width);
+        const char* p = d.bytes.data();
+        for (size_t c = 0; c < width; ++c) {
+            Cell& cell = d.cells[c];
+            cell.tag = static_cast<Tag>(static_cast<uint8_t>(*p++));
+            cell.len = 0;
+            cell.i = 0;
+            switch (cell.tag) {
+                case kNull: break;
+                case kInt32: case kInt64: cell.i = UnZigZag(GetVarint(p)); break;
+                case kWholeDouble: case kWholeDate: cell.d = static_cast<double>(UnZigZag(GetVarint(p))); break;
+                case kDouble: case kDate:
+                    std::memcpy(&cell.d, p, sizeof(double));
+                    p += sizeof(double);
+                    break;
+                case kText: case kBlob:
+                    cell.len = static_cast<uint32_t>(GetVarint(p));
+                    cell.p = p;
+                    p += cell.len;
+                    break;
+            }
+        }
+        d.row = r;
+        return d;
+    }
+};
+
+RowStore::RowStore(size_t width, std::shared_ptr<RowMemory> memory)
+    : s_(std::make_unique<State>(memory ? std::move(memory) : std::make_shared<RowMemory>())), width_(width) {
+    s_->widen.assign(width, 0);
+}
+RowStore::~RowStore() = default;
+RowStore::RowStore(RowStore&& o) noexcept : s_(std::exchange(o.s_, nullptr)), width_(std::exchange(o.width_, 0)) {}
+RowStore& RowStore::operator=(RowStore&& o) noexcept {
+    if (this != &o) {
+        s_ = std::exchange(o.s_, nullptr);
+        width_ = std::exchange(o.width_, 0);
+    }
+    return *this;
+}
+
+size_t RowStore::size() const { return s_ ? s_->rows : 0; }
+
+void RowStore::NewRow() {
+    if (!s_) s_ = std::make_unique<State>(std::make_shared<RowMemory>());
+    if (s_->open) throw std::logic_error("RowStore: registro anterior incompleto");
+    s_->open = true;
+    if (width_ == 0) s_->Commit();
+}
+
+template <class Put>
+void RowStore::Push(Put&& put) {
+    if (!s_ || !s_->open || s_->pushed >= width_) throw std::logic_error("RowStore: célula fora de um registro");
+    put(s_->row);
+    if (++s_->pushed == width_) s_->Commit();
+}
+
+void RowStore::PushNull() {
+    Push([](std::string& r) { r.push_back(static_cast<char>(kNull)); });
+}
+
+void RowStore::PushInt(int64_t v) {
+    Push([v](std::string& r) {
+        r.push_back(static_cast<char>(v >= INT32_MIN && v <= INT32_MAX ? kInt32 : kInt64));
+        PutVarint(r, ZigZag(v));
+    });
+}
+
+void RowStore::PushInt64(int64_t v) {
+    Push([v](std::string& r) {
+        r.push_back(static_cast<char>(kInt64));
+        PutVarint(r, ZigZag(v));
+    });
+}
+
+void RowStore::PushDouble(double v, bool date) {
+    Push([v, date](std::string& r) {
+        int64_t whole = 0;
+        if (WholeDouble(v, whole)) {
+            r.push_back(static_cast<char>(date ? kWholeDate : kWholeDouble));
+            PutVarint(r, ZigZag(whole));
+        } else {
+            r.push_back(static_cast<char>(date ? kDate : kDouble));
+            char b[sizeof(double)];
+            std::memcpy(b, &v, sizeof b);
+            r.append(b, sizeof b);
+        }
+    });
+}
+
+void RowStore::PushText(std::string_view text, bool blob) {
+    if (text.size() > UINT32_MAX) throw std::length_error("texto longo demais para uma coluna");
+    Push([text, blob](std::string& r) {
+        r.push_back(static_cast<char>(blob ? kBlob : kText));
+        PutVarint(r, text.size());
+        r.append(text);
+    });
+}
+
+rtl::Variant RowStore::Get(size_t row, size_t col) const {
+    if (row >= size() || col >= width_) return rtl::Variant::Null();
+    const State::Cell& c = s_->Row(row, width_).cells[col];
+    const uint8_t widen = s_->widen[col];
+    switch (c.tag) {
+        case kInt32:
+            if (widen == 2) return rtl::Variant(static_cast<double>(c.i));
+            if (widen == 1) return rtl::Variant(c.i);
+            return rtl::Variant(static_cast<int32_t>(c.i));
+        case kInt64: return widen == 2 ? rtl::Variant(static_cast<double>(c.i)) : rtl::Variant(c.i);
+        case kDouble: case kWholeDouble: return rtl::Variant(c.d);
+        case kDate: case kWholeDate: return rtl::Variant::FromDate(c.d);
+        case kText: return rtl::Variant(std::string(c.p, c.len));
+        case kBlob: return rtl::Variant::OfString(std::string(c.p, c.len), rtl::varString);
+        default: return rtl::Variant::Null();
+    }
+}
+
+bool RowStore::IsNull(size_t row, size_t col) const {
+    if (row >= size() || col >= width_) return true;
+    return s_->Row(row, width_).cells[col].tag == kNull;
+}
+
+void RowStore::WidenColumn(size_t col, bool toFloat) {
+    if (col >= width_) return;
+    uint8_t& w = s_->widen[col];
+    w = std::max<uint8_t>(w, toFloat ? 2 : 1);
+}
+
+size_t RowStore::MemoryBytes() const {
+    if (!s_) return 0;
+    size_t n = s_->resident;
+    if (!s_->segments.empty() && !s_->segments.back().spilled) n += s_->segments.back().data.size();
+    return n;
+}
+
+size_t RowStore::FileBytes() const { return s_ ? static_cast<size_t>(s_->fileSize) : 0; }
+
+}  // namespace db

@@ -1,0 +1,66 @@
+// RowStore: the rows a query fetched, each encoded in a few bytes per cell (a kind byte, numbers
+// as variable-length integers where they are whole, texts inline) in segments of up to 1 MB. The
+// first segments stay in memory while a budget shared by the stores of a connection lasts; the
+// segments after it go to an unlinked temporary file and are read back through a small cache, so
+// a year's report keeps a bounded window of its rows in memory however many its queries fetched.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/variant.h"
+
+namespace db {
+
+// Bytes of rows that the stores sharing it keep in memory, and how many they may keep.
+struct RowMemory {
+    static constexpr size_t kDefaultLimit = size_t{32} << 20;
+    size_t limit = kDefaultLimit;
+    size_t used = 0;
+};
+
+class RowStore {
+public:
+    // `width` cells make a row; rows beyond what `memory` allows go to a temporary file in the
+    // system's temporary folder (TMPDIR). Without `memory` the store has a budget of its own.
+    explicit RowStore(size_t width = 0, std::shared_ptr<RowMemory> memory = nullptr);
+    ~RowStore();
+    RowStore(RowStore&&) noexcept;
+    RowStore& operator=(RowStore&&) noexcept;
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
+    size_t Width() const { return width_; }
+    size_t size() const;  // complete rows
+    bool empty() const { return size() == 0; }
+
+    // Starts a row; it is complete when Width() cells were pushed.
+    void NewRow();
+    void PushNull();
+    void PushInt(int64_t v);    // a 32-bit integer when it fits, else 64-bit
+    void PushInt64(int64_t v);  // always 64-bit
+    void PushDouble(double v, bool date);
+    void PushText(std::string_view text, bool blob);
+
+    rtl::Variant Get(size_t row, size_t col) const;
+    bool IsNull(size_t row, size_t col) const;
+    // A column read as integers becomes 64-bit or floating point after all (applied as it is read).
+    void WidenColumn(size_t col, bool toFloat);
+
+    // Bytes of this store's rows in memory and in the temporary file (for tests and measurements).
+    size_t MemoryBytes() const;
+    size_t FileBytes() const;
+
+private:
+    struct State;
+    template <class Put>
+    void Push(Put&& put);
+    std::unique_ptr<State> s_;
+    size_t width_ = 0;
+};
+
+}  // namespace db

@@ -1,0 +1,315 @@
+// RowStore and the queries over it: every kind of cell reads back as it was fetched, in memory and
+// from the temporary file the rows beyond the memory budget go to, in any order of reading; a
+// folder that cannot take the rows is an error that says so, and the query stays closed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/query.h"
+#include "platform/db/row_store.h"
+
+namespace {
+
+// One cell as pushed and as it must read back.
+struct Cell {
+    enum Push { Null, Int, Int64, Double, Date, Text, Blob } push;
+    int64_t i = 0;
+    double d = 0;
+    std::string s;
+};
+
+void PushCell(db::RowStore& rs, const Cell& c) {
+    switch (c.push) {
+        case Cell::Null: rs.PushNull(); break;
+        case Cell::Int: rs.PushInt(c.i); break;
+        case Cell::Int64: rs.PushInt64(c.i); break;
+        case Cell::Double: rs.PushDouble(c.d, false); break;
+        case Cell::Date: rs.PushDouble(c.d, true); break;
+        case Cell::Text: rs.PushText(c.s, false); break;
+        case Cell::Blob: rs.PushText(c.s, true); break;
+    }
+}
+
+void ExpectCell(const db::RowStore& rs, size_t row, size_t col, const Cell& c) {
+    SCOPED_TRACE("linha " + std::to_string(row) + ", coluna " + std::to_string(col));
+    const rtl::Variant v = rs.Get(row, col);
+    EXPECT_EQ(rs.IsNull(row, col), c.push == Cell::Null);
+    switch (c.push) {
+        case Cell::Null: EXPECT_TRUE(v.IsNull()); break;
+        case Cell::Int:
+            EXPECT_EQ(v.Type(), c.i >= INT32_MIN && c.i <= INT32_MAX ? rtl::varInteger : rtl::varInt64);
+            EXPECT_EQ(v.RawInt(), c.i);
+            break;
+        case Cell::Int64: EXPECT_EQ(v.Type(), rtl::varInt64); EXPECT_EQ(v.RawInt(), c.i); break;
+        case Cell::Double: case Cell::Date:
+            EXPECT_EQ(v.Type(), c.push == Cell::Date ? rtl::varDate : rtl::varDouble);
+            if (std::isnan(c.d)) {
+                EXPECT_TRUE(std::isnan(v.RawDouble()));
+            } else {
+                EXPECT_EQ(v.RawDouble(), c.d);
+                EXPECT_EQ(std::signbit(v.RawDouble()), std::signbit(c.d));
+            }
+            break;
+        case Cell::Text: EXPECT_EQ(v.Type(), rtl::varUString); EXPECT_EQ(v.RawString(), c.s); break;
+        case Cell::Blob: EXPECT_EQ(v.Type(), rtl::varString); EXPECT_EQ(v.RawString(), c.s); break;
+    }
+}
+
+Cell N() { return {Cell::Null, 0, 0, {}}; }
+Cell I(int64_t v) { return {Cell::Int, v, 0, {}}; }
+Cell I64(int64_t v) { return {Cell::Int64, v, 0, {}}; }
+Cell D(double v) { return {Cell::Double, 0, v, {}}; }
+Cell Dt(double v) { return {Cell::Date, 0, v, {}}; }
+Cell T(std::string v) { return {Cell::Text, 0, 0, std::move(v)}; }
+Cell B(std::string v) { return {Cell::Blob, 0, 0, std::move(v)}; }
+
+// The cells of row `r`: the kinds' edges, and figures that change from row to row.
+std::vector<Cell> Row(size_t r) {
+    const int64_t k = static_cast<int64_t>(r);
+    const double x = static_cast<double>(r);
+    return {
+        I(k), N(), I(INT32_MIN),
+        I(INT32_MAX + k),  // 64-bit from the second row on
+        I64(7), I64(std::numeric_limits<int64_t>::min() + k),
+        D(0.0), D(-0.0), D(1234.56 * x), D(-x * 1000),
+        D(9007199254740993.0),  // 2^53 + 1, as a double holds it
+        D(3.9e18), D(1e19), D(std::numeric_limits<double>::infinity()), D(std::numeric_limits<double>::quiet_NaN()),
+        D(std::numeric_limits<double>::denorm_min()),
+        Dt(45658 + static_cast<double>(r % 365)), Dt(45658.75), Dt(-700000.5),
+        T(""), T("Cliente " + std::to_string(r) + " — São José"), T(std::string("com\0zero", 8)),
+        B(std::string(r % 300, static_cast<char>(0xFF))),
+    };
+}
+
+std::shared_ptr<db::RowMemory> Memory(size_t limit) {
+    auto m = std::make_shared<db::RowMemory>();
+    m->limit = limit;
+    return m;
+}
+
+db::RowStore Fill(size_t rows, std::shared_ptr<db::RowMemory> memory) {
+    db::RowStore rs(Row(0).size(), std::move(memory));
+    for (size_t r = 0; r < rows; ++r) {
+        rs.NewRow();
+        for (const Cell& c : Row(r)) PushCell(rs, c);
+    }
+    return rs;
+}
+
+class ScopedTmpdir {
+public:
+    explicit ScopedTmpdir(const char* dir) {
+        if (const char* old = std::getenv("TMPDIR")) old_ = old, had_ = true;
+        ::setenv("TMPDIR", dir, 1);
+    }
+    ~ScopedTmpdir() {
+        if (had_) ::setenv("TMPDIR", old_.c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
+}  // namespace
+
+TEST(RowStoreTest, EveryKindReadsBackInAnyOrderInMemoryAndFromTheFile) {
+    const size_t rows = 20000;
+    for (size_t budget : {db::RowMemory::kDefaultLimit, size_t{0}, size_t{3} << 20}) {
+        SCOPED_TRACE("memória " + std::to_string(budget));
+        db::RowStore rs = Fill(rows, Memory(budget));
+        ASSERT_EQ(rs.size(), rows);
+        const size_t width = rs.Width();
+        if (budget == db::RowMemory::kDefaultLimit) {
+            EXPECT_EQ(rs.FileBytes(), 0u);
+        } else {
+            // Only the budget and the segment still being filled stay in memory.
+            EXPECT_GT(rs.FileBytes(), 0u);
+            EXPECT_LE(rs.MemoryBytes(), budget + std::max<size_t>(budget / 8, 4096));
+        }
+        for (size_t r = 0; r < rows; r += 7) {
+            auto expected = Row(r);
+            for (size_t c = 0; c < width; ++c) ExpectCell(rs, r, c, expected[c]);
+        }
+        // Backwards, and jumping about as a preview does, across every segment read back.
+        for (size_t r = rows; r-- > 0;) ExpectCell(rs, r, 20, Row(r)[20]);
+        std::mt19937 rnd(5);
+        for (int n = 0; n < 2000; ++n) {
+            const size_t r = rnd() % rows, c = rnd() % width;
+            ExpectCell(rs, r, c, Row(r)[c]);
+        }
+        EXPECT_TRUE(rs.Get(rows, 0).IsNull());
+        EXPECT_TRUE(rs.IsNull(0, width));
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(RowStoreTest, StoresSharingABudgetKeepTogetherNoMoreThanItAndGiveBackWhatTheyHeld) {
+    auto memory = Memory(size_t{2} << 20);
+    auto first = std::make_unique<db::RowStore>(Fill(20000, memory));
+    const size_t held = first->MemoryBytes();
+    EXPECT_GT(first->FileBytes(), 0u);
+    EXPECT_LE(memory->used, memory->limit);
+    EXPECT_GT(memory->used, memory->limit / 2);
+    // The second store finds the budget taken: all but the segment it is filling goes to its file.
+    db::RowStore second = Fill(20000, memory);
+    EXPECT_LE(memory->used, memory->limit);
+    EXPECT_LE(second.MemoryBytes(), memory->limit / 8);
+    ExpectCell(second, 19999, 20, Row(19999)[20]);
+    ExpectCell(*first, 0, 20, Row(0)[20]);
+    first.reset();
+    EXPECT_LT(memory->used, held);
+    db::RowStore third = Fill(20000, memory);
+    EXPECT_GT(third.MemoryBytes(), memory->limit / 2);
+}
+
+TEST(RowStoreTest, ATextLongerThanASegmentAndRowsWithoutColumns) {
+    db::RowStore rs(2, Memory(0));
+    const std::string longo(3 << 20, 'x');
+    for (int r = 0; r < 5; ++r) {
+        rs.NewRow();
+        rs.PushInt(r);
+        rs.PushText(r == 2 ? longo : "curto", false);
+    }
+    EXPECT_EQ(rs.Get(2, 1).RawString(), longo);
+    EXPECT_EQ(rs.Get(3, 1).RawString(), "curto");
+    EXPECT_EQ(rs.Get(1, 0).RawInt(), 1);
+    EXPECT_EQ(rs.Get(4, 0).RawInt(), 4);
+
+    db::RowStore none(0);
+    for (int r = 0; r < 3; ++r) none.NewRow();
+    EXPECT_EQ(none.size(), 3u);
+}
+
+TEST(RowStoreTest, AWidenedColumnReadsItsIntegersInTheNewKind) {
+    db::RowStore rs(3, Memory(0));
+    for (int r = 0; r < 40000; ++r) {
+        rs.NewRow();
+        rs.PushInt(r);
+        rs.PushInt(r);
+        rs.PushDouble(0.5, false);
+    }
+    rs.WidenColumn(0, true);
+    rs.WidenColumn(1, false);
+    EXPECT_EQ(rs.Get(39999, 0).Type(), rtl::varDouble);
+    EXPECT_EQ(rs.Get(39999, 0).RawDouble(), 39999.0);
+    EXPECT_EQ(rs.Get(12, 1).Type(), rtl::varInt64);
+    EXPECT_EQ(rs.Get(12, 1).RawInt(), 12);
+    EXPECT_EQ(rs.Get(12, 2).RawDouble(), 0.5);
+}
+
+TEST(RowStoreTest, AFolderThatCannotTakeTheRowsIsAnErrorNamingIt) {
+    ScopedTmpdir bad("/nao/existe/relp");
+    try {
+        Fill(5000, Memory(0));
+        FAIL() << "os registros foram aceitos sem pasta temporária";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("/nao/existe/relp"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("TMPDIR"), std::string::npos) << e.what();
+    }
+    // Rows that fit the budget need no folder.
+    EXPECT_EQ(Fill(100, nullptr).size(), 100u);
+}
+
+namespace {
+
+class QueryRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        conn = db::Connection::Open(":memory:");
+        conn->Execute("CREATE TABLE DRAVO_VEN.ITEM (ID NUMBER(9), CLIENTE VARCHAR2(60), VALOR NUMBER(15,2), "
+                      "QUANTIDADE NUMBER(12,3), EMISSAO DATE, OBS VARCHAR2(200))");
+        conn->Execute(
+            "INSERT INTO DRAVO_VEN.ITEM WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+            "SELECT i, 'Cliente ' || (i % 97), i * 1.25, CASE WHEN i % 5 = 0 THEN NULL ELSE i / 8 END, 45658 + i % 365, "
+            "CASE WHEN i % 3 = 0 THEN NULL ELSE 'observação ' || i END FROM n");
+    }
+    std::unique_ptr<db::Connection> conn;
+};
+
+}  // namespace
+
+TEST_F(QueryRowsTest, RowsBeyondTheMemoryBudgetReadAsTheRowsKeptInMemory) {
+    const char* sql = "SELECT ID, CLIENTE, VALOR, QUANTIDADE, EMISSAO, OBS, VALOR * QUANTIDADE TOTAL FROM DRAVO_VEN.ITEM ORDER BY ID";
+    db::Query memoria(conn.get());
+    memoria.SQL().SetText(sql);
+    memoria.Open();
+    conn->Settings().rowMemoryBytes = 16 * 1024;
+    db::Query arquivo(conn.get());
+    arquivo.SQL().SetText(sql);
+    arquivo.Open();
+    ASSERT_EQ(arquivo.RecordCount(), 6000);
+    ASSERT_EQ(arquivo.FieldCount(), memoria.FieldCount());
+    auto same = [&](int rec) {
+        memoria.MoveTo(rec);
+        arquivo.MoveTo(rec);
+        for (int c = 0; c < memoria.FieldCount(); ++c) {
+            db::Field& a = arquivo.Fields(c);
+            db::Field& m = memoria.Fields(c);
+            ASSERT_EQ(a.DataType(), m.DataType()) << a.FieldName();
+            ASSERT_EQ(a.IsNull(), m.IsNull()) << a.FieldName() << " registro " << rec;
+            ASSERT_EQ(a.AsVariant().Type(), m.AsVariant().Type()) << a.FieldName() << " registro " << rec;
+            ASSERT_EQ(a.AsString(), m.AsString()) << a.FieldName() << " registro " << rec;
+        }
+    };
+    for (int rec = 1; rec <= 6000; ++rec) same(rec);
+    for (int rec = 6000; rec >= 1; rec -= 13) same(rec);
+    arquivo.Last();
+    EXPECT_EQ(arquivo.FieldByName("ID").AsInteger(), 6000);
+    EXPECT_EQ(arquivo.FieldByName("EMISSAO").AsDateTime(), 45658 + 6000 % 365);
+}
+
+TEST_F(QueryRowsTest, CachedUpdatesOfRowsReadFromTheFileAreUndone) {
+    conn->Settings().rowMemoryBytes = 0;
+    db::Query q(conn.get());
+    q.CachedUpdates = true;
+    q.SQL().SetText("SELECT ID, OBS FROM DRAVO_VEN.ITEM ORDER BY ID");
+    q.Open();
+    q.MoveTo(5999);
+    q.FieldByName("OBS").SetValue("marcado");
+    q.Next();
+    q.MoveTo(2);
+    q.FieldByName("OBS").SetValue(rtl::Variant::Null());
+    q.First();
+    q.MoveTo(5999);
+    EXPECT_EQ(q.FieldByName("OBS").AsString(), "marcado");
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 5999);
+    q.MoveTo(2);
+    EXPECT_TRUE(q.FieldByName("OBS").IsNull());
+    q.MoveTo(5998);
+    EXPECT_EQ(q.FieldByName("OBS").AsString(), "observação 5998");
+    q.CancelUpdates();
+    q.MoveTo(5999);
+    EXPECT_EQ(q.FieldByName("OBS").AsString(), "observação 5999");
+    q.MoveTo(2);
+    EXPECT_EQ(q.FieldByName("OBS").AsString(), "observação 2");
+}
+
+TEST_F(QueryRowsTest, AQueryWhoseRowsFindNoFolderStaysClosedWithTheReason) {
+    conn->Settings().rowMemoryBytes = 0;
+    db::Query q(conn.get());
+    q.Name = "Q_Itens";
+    q.SQL().SetText("SELECT * FROM DRAVO_VEN.ITEM");
+    {
+        ScopedTmpdir bad("/nao/existe/relp");
+        try {
+            q.Open();
+            FAIL() << "a consulta abriu sem pasta temporária";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("TMPDIR"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(q.Active());
+    }
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 6000);
+}
