@@ -195,12 +195,14 @@ struct RowStore::State {
     }
 
     // Makes room for `n` more bytes in the last segment: its buffer doubles up to the segment's
-    // size, taking a spare of the connection where one is large enough.
+    // size (beyond it only for a row alone in its segment), taking a spare of the connection
+    // where one is large enough.
     void Room(size_t n) {
         std::string& d = segments.back().data;
         const size_t need = d.size() + n;
         if (d.capacity() >= need) return;
-        const size_t cap = std::max(need, std::min(segmentBytes, std::max<size_t>(4096, d.capacity() * 2)));
+        const size_t cap = need > segmentBytes ? std::max(need, d.capacity() * 2)
+                                               : std::max(need, std::min(segmentBytes, std::max<size_t>(4096, d.capacity() * 2)));
         Forget();
         if (cap >= kSpareFrom) {
             std::string spare = memory->TakeSpare(cap);
@@ -223,30 +225,35 @@ struct RowStore::State {
         segments.back().data.push_back('\0');
     }
 
-    // The pushed row gets its length; a row that overflows a segment holding others moves to the next.
-    void Commit() {
-        Segment* s = &segments.back();
-        if (s->data.size() > segmentBytes && s->count > 0) {
-            std::string moved = s->data.substr(rowStart);
-            s->data.resize(rowStart);
-            s->bytes = s->data.size();
+    // Room for `n` more bytes of the row being pushed: a row that would overflow a segment
+    // holding other rows moves, as far as it got, to the next segment.
+    void Fit(size_t n) {
+        Segment& s = segments.back();
+        if (s.count > 0 && s.data.size() + n > segmentBytes) {
+            std::string moved = s.data.substr(rowStart);
+            s.data.resize(rowStart);
             StartSegment();
-            s = &segments.back();
-            Room(moved.size());
-            rowStart = s->data.size();
-            s->data += moved;
+            Room(moved.size() + n);
+            rowStart = segments.back().data.size();
+            segments.back().data += moved;
         }
-        if (rowStart > UINT32_MAX) throw std::length_error("registro longo demais para a consulta");
-        const size_t len = s->data.size() - rowStart - 1;
-        if (len < 0x80) {
-            s->data[rowStart] = static_cast<char>(len);
-        } else {
+        Room(n);
+    }
+
+    // The pushed row gets its length.
+    void Commit() {
+        size_t len = segments.back().data.size() - rowStart - 1;
+        if (len >= 0x80) {
             std::string prefix;
             PutVarint(prefix, len);
-            Room(prefix.size() - 1);
-            s->data.insert(rowStart + 1, prefix.size() - 1, '\0');
-            std::memcpy(s->data.data() + rowStart, prefix.data(), prefix.size());
+            Fit(prefix.size() - 1);
+            segments.back().data.insert(rowStart + 1, prefix.size() - 1, '\0');
+            std::memcpy(segments.back().data.data() + rowStart, prefix.data(), prefix.size());
+        } else {
+            segments.back().data[rowStart] = static_cast<char>(len);
         }
+        Segment* s = &segments.back();
+        if (rowStart > UINT32_MAX) throw std::length_error("registro longo demais para a consulta");
         if (s->count % kMarkEvery == 0) s->marks.push_back(static_cast<uint32_t>(rowStart));
         ++s->count;
         s->bytes = s->data.size();
@@ -405,7 +412,7 @@ void RowStore::NewRow() {
 template <class Put>
 void RowStore::Push(size_t most, Put&& put) {
     if (!s_ || !s_->open || s_->pushed >= width_) throw std::logic_error("RowStore: célula fora de um registro");
-    s_->Room(most);
+    s_->Fit(most);
     put(s_->segments.back().data);
     if (++s_->pushed == width_) s_->Commit();
 }
