@@ -12,6 +12,7 @@
 
 #include "boleto/codbar.h"
 #include "boleto/reserva.h"
+#include "boleto/texto_reserva.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/variant.h"
@@ -202,7 +203,9 @@ public:
     TgbPessoa& operator=(const TgbPessoa&) = delete;
 
     TTipoInscricao TipoInscricao = tiPessoaFisica;
-    std::string NumeroCPFCGC, Nome, EnderecoCedente, RazaoSocial;
+    std::string NumeroCPFCGC, EnderecoCedente, RazaoSocial;
+    // Read for every slip of a return file: held in the slips' reserve.
+    TextoReserva Nome;
     const TgbEndereco& Endereco() const { return endereco_.Ler(); }
     TgbEndereco& Endereco() { return endereco_.Escrever(); }
     void SetEndereco(std::unique_ptr<TgbEndereco> e) { endereco_.Set(std::move(e)); }
@@ -264,7 +267,8 @@ public:
     // return file hold one payee until one of them changes its own.
     void CompartilharCedente(const TgbTitulo& o) { cedente_.Compartilhar(o.cedente_); }
 
-    std::string SeuNumero, NossoNumero, NumeroDocumento, Carteira;
+    TextoReserva SeuNumero;  // read for every slip of a return file: held in the reserve
+    std::string NossoNumero, NumeroDocumento, Carteira;
     TAceiteDocumento AceiteDocumento = adNao;
     TImprimeComprovanteEntrega ImprimeComprovanteEntrega = aNao;
     TImprimeFichaRegistro ImprimeFichaRegistro = tNao;

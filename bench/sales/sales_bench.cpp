@@ -15,7 +15,9 @@ struct Data {
     Bancada<TF_RDemonstrativoResultadoVendaFaturamento> b;
     Texto texto;
     Texto sintetico, sinteticoCliente;  // the synthetic statements' queries, by product and by customer
+    Texto devolucoesPeriodo, total;
     double rawSeconds = 0;
+    double statementRawSeconds = 0;
     double scanSeconds = 0;
 };
 
@@ -28,6 +30,8 @@ Data& Fixture() {
         x.texto = (*x.b.traduz)(sales_standard::Sql("Q_Relatorio"));
         x.sintetico = (*x.b.traduz)(sales_standard::Sql("Q_RelatorioSintetico"));
         x.sinteticoCliente = (*x.b.traduz)(sales_standard::Sql("Q_RelatorioSinteticoCliente"));
+        x.devolucoesPeriodo = (*x.b.traduz)(sales_standard::Sql("Q_DevolucoesPeriodo"));
+        x.total = (*x.b.traduz)(sales_standard::Sql("Q_Total"));
         return x;
     }();
     return d;
@@ -55,9 +59,18 @@ void BM_RawSyntheticCustomer(benchmark::State& state) {
     MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.sinteticoCliente, kPainelVendas, d.scanSeconds);
 }
 
+// Every text the analytic statement opens over the year, stepped raw: the sales rows, the
+// period's returns its day footers read and the summary band's totals.
+void BM_RawStatementQueries(benchmark::State& state) {
+    Data& d = Fixture();
+    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+    FiltroEmpresa(db);
+    MedeTextos(state, db, {&d.texto, &d.devolucoesPeriodo, &d.total}, kPainelVendas, d.statementRawSeconds);
+}
+
 void BM_AnalyticStatement(benchmark::State& state) {
     Data& d = Fixture();
-    MedeImpressao(state, d.b.form, "relp_sales_bench.pdf", d.rawSeconds);
+    MedeImpressao(state, d.b.form, "relp_sales_bench.pdf", d.statementRawSeconds, d.rawSeconds);
 }
 
 }  // namespace
@@ -66,5 +79,6 @@ BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawSynthetic)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawSyntheticCustomer)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawStatementQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

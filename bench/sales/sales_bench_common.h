@@ -247,6 +247,31 @@ inline bool MedeTexto(benchmark::State& state, sqlite3* db, const Texto& t, cons
     return true;
 }
 
+// Steps each of `textos` under `b` in turn on each run, as a statement opens them: the first
+// text's rows and the memory peak as counters, the last run's seconds of all in `segundos`.
+inline bool MedeTextos(benchmark::State& state, sqlite3* db, std::initializer_list<const Texto*> textos, const Binds& b,
+                       double& segundos) {
+    long rows = 0;
+    for (auto _ : state) {
+        ResetPeak();
+        const auto t0 = std::chrono::steady_clock::now();
+        bool primeira = true;
+        for (const Texto* t : textos) {
+            const long n = Roda(db, *t, b);
+            if (n < 0) {
+                state.SkipWithError(sqlite3_errmsg(db));
+                return false;
+            }
+            if (primeira) rows = n;
+            primeira = false;
+        }
+        segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["peak_MB"] = PeakMb();
+    return true;
+}
+
 // The baseline of a raw query: the seeded year's rows of the billing view with its joins, for
 // company 1, every column read; the last run's seconds in `segundos`.
 inline void MedeVarredura(benchmark::State& state, sqlite3* db, double& segundos) {
@@ -308,7 +333,7 @@ void MedeDevolucoesPeriodo(benchmark::State& state, sqlite3* db, const Texto& di
 // Presses "&Imprime" on each run, printing to `pdf` in the temporary folder: the pages, the memory
 // peak and the ratio of the last run to `rawSeconds` as counters.
 template <class Form>
-void MedeImpressao(benchmark::State& state, Form* form, const std::string& pdf, double rawSeconds) {
+void MedeImpressao(benchmark::State& state, Form* form, const std::string& pdf, double rawSeconds, double mainQuerySeconds = 0) {
     report::SetPrinters({});
     frame::InstallReportDevices();
     const std::string caminho = (fs::temp_directory_path() / pdf).string();
@@ -323,6 +348,7 @@ void MedeImpressao(benchmark::State& state, Form* form, const std::string& pdf, 
     state.counters["pages"] = pages;
     state.counters["peak_MB"] = PeakMb();
     if (rawSeconds > 0) state.counters["ratio_to_raw"] = seconds / rawSeconds;
+    if (mainQuerySeconds > 0) state.counters["ratio_to_main_query"] = seconds / mainQuerySeconds;
 }
 
 }  // namespace sales_bench

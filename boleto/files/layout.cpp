@@ -487,14 +487,12 @@ Currency Centavos(const Leitura& l, std::string_view linha, int ini, int fim) {
 std::string Texto(const Leitura& l, std::string_view linha, int ini, int fim) {
     return std::string(Campo(linha, ini, fim, l.ascii));
 }
-std::string TextoAparado(const Leitura& l, std::string_view linha, int ini, int fim) {
-    return std::string(Aparado(Campo(linha, ini, fim, l.ascii)));
-}
 TTipoInscricao Insc2(std::string_view s) { return s == "01" ? tiPessoaFisica : s == "02" ? tiPessoaJuridica : tiOutro; }
 TTipoInscricao Insc1(std::string_view s) { return s == "1" ? tiPessoaFisica : s == "2" ? tiPessoaJuridica : tiOutro; }
 // Payee values are written only when they differ: the slips of a file then go on sharing one payee.
-void PorCedente(Leitura& l, std::string TgbCedente::*m, std::string_view v) {
-    if (!Iguais(std::as_const(l.titulo).Cedente().*m, v)) l.titulo.Cedente().*m = std::string(v);
+template <class C, class M>
+void PorCedente(Leitura& l, M C::*m, std::string_view v) {
+    if (!Iguais(std::as_const(l.titulo).Cedente().*m, v)) l.titulo.Cedente().*m = v;
 }
 void PorConta(Leitura& l, std::string TgbContaBancaria::*m, std::string_view v) {
     if (!Iguais(std::as_const(l.titulo).Cedente().ContaBancaria().*m, v)) l.titulo.Cedente().ContaBancaria().*m = std::string(v);
@@ -516,8 +514,8 @@ const std::map<std::string, Destino, std::less<>>& Destinos() {
         {"ced.digitoConta", DESTINO(PorConta(l, &TgbContaBancaria::DigitoConta, Campo(li, a, b, l.ascii)))},
         {"ced.codigoCedente", DESTINO(PorCedente(l, &TgbCedente::CodigoCedente, Campo(li, a, b, l.ascii)))},
         {"ced.digitoCodigoCedente", DESTINO(PorCedente(l, &TgbCedente::DigitoCodigoCedente, Campo(li, a, b, l.ascii)))},
-        {"ced.nomeAparado", DESTINO(PorCedente(l, &TgbCedente::Nome, Aparado(Campo(li, a, b, l.ascii))))},
-        {"tit.seuNumero", DESTINO(l.titulo.SeuNumero = Texto(l, li, a, b))},
+        {"ced.nomeAparado", DESTINO(PorCedente(l, &TgbPessoa::Nome, Aparado(Campo(li, a, b, l.ascii))))},
+        {"tit.seuNumero", DESTINO(l.titulo.SeuNumero = Campo(li, a, b, l.ascii))},
         {"tit.nossoNumero", DESTINO(l.titulo.NossoNumero = Texto(l, li, a, b))},
         {"tit.carteira", DESTINO(l.titulo.Carteira = Texto(l, li, a, b))},
         {"tit.motivo", DESTINO(l.titulo.MotivoRejeicaoComando = Texto(l, li, a, b))},
@@ -545,8 +543,8 @@ const std::map<std::string, Destino, std::less<>>& Destinos() {
         {"tit.vencimento8", DESTINO(l.titulo.DataVencimento = LerData(l, li, a, b))},
         {"sac.insc1", DESTINO(l.titulo.Sacado().TipoInscricao = Insc1(Campo(li, a, b, l.ascii)))},
         {"sac.cpf", DESTINO(l.titulo.Sacado().NumeroCPFCGC = Texto(l, li, a, b))},
-        {"sac.nome", DESTINO(l.titulo.Sacado().Nome = Texto(l, li, a, b))},
-        {"sac.nomeAparado", DESTINO(l.titulo.Sacado().Nome = TextoAparado(l, li, a, b))},
+        {"sac.nome", DESTINO(l.titulo.Sacado().Nome = Campo(li, a, b, l.ascii))},
+        {"sac.nomeAparado", DESTINO(l.titulo.Sacado().Nome = Aparado(Campo(li, a, b, l.ascii)))},
     };
     return m;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -71,6 +73,35 @@ TEST(Reserva, TitulosLiberadosSaoReaproveitados) {
     const std::size_t primeiro = lote();
     const std::size_t segundo = lote();
     EXPECT_LE(segundo, primeiro);
+}
+
+// The slips' long texts read and combine as std::string does, and a copy past the inline room
+// owns its characters.
+TEST(Reserva, TextoDaReservaSeComportaComoString) {
+    const std::string longo = "JOSÉ DA CONCEIÇÃO SOARES DE OLIVEIRA";
+    boleto::TgbTitulo a;
+    a.Sacado().Nome = longo;
+    a.SeuNumero = std::string_view("SEU NUMERO 0000000000000042");
+    EXPECT_TRUE(a.Sacado().Nome == longo);
+    EXPECT_TRUE(longo == a.Sacado().Nome);
+    EXPECT_TRUE(a.Sacado().Nome != "JOSÉ");
+    EXPECT_EQ(a.Sacado().Nome.size(), longo.size());
+    EXPECT_EQ("Sacado: " + a.Sacado().Nome + ".", "Sacado: " + longo + ".");
+    EXPECT_EQ(std::string("[") + a.SeuNumero, "[SEU NUMERO 0000000000000042");
+    EXPECT_EQ(a.SeuNumero.substr(11), "0000000000000042");
+    EXPECT_EQ(a.SeuNumero.find_last_not_of('2'), a.SeuNumero.size() - 2);
+    EXPECT_THROW((void)a.SeuNumero.substr(a.SeuNumero.size() + 1), std::out_of_range);
+    const std::string copia = a.Sacado().Nome;
+    EXPECT_EQ(copia, longo);
+
+    boleto::TgbTitulo b;
+    b.Assign(a);
+    a.Sacado().Nome = "OUTRO";
+    a.SeuNumero.clear();
+    EXPECT_EQ(b.Sacado().Nome, longo);
+    EXPECT_EQ(b.SeuNumero, "SEU NUMERO 0000000000000042");
+    EXPECT_TRUE(a.SeuNumero.empty());
+    EXPECT_EQ(a.Sacado().Nome, "OUTRO");
 }
 
 }  // namespace
