@@ -286,6 +286,7 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
         rs->names.clear();
         rs->declTypes.clear();
         rowMemory->limit = settings.rowMemoryBytes;
+        rowMemory->MakeRoom(0);  // a lowered limit frees the spare buffers it no longer holds
         rs->rows = RowStore(static_cast<size_t>(n), rowMemory);
         for (int i = 0; i < n; ++i) {
             rs->names.push_back(st->ColumnName(i));

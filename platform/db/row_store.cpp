@@ -28,6 +28,9 @@ enum Tag : uint8_t { kNull, kInt32, kInt64, kDouble, kWholeDouble, kDate, kWhole
 constexpr size_t kMinSegmentBytes = size_t{4} << 10, kMaxSegmentBytes = size_t{1} << 20;
 constexpr size_t kCachedSegments = 2;  // segments read back from the file and kept (a read steps back a row at most)
 constexpr size_t kMarkEvery = 16;     // rows between two positions kept of a segment
+// Buffers from this size on are reused through the connection's spares (smaller ones the heap
+// recycles well by itself); at most kMaxSpares wait there.
+constexpr size_t kSpareFrom = size_t{64} << 10, kMaxSpares = 8;
 
 uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
 int64_t UnZigZag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
@@ -87,6 +90,35 @@ int OpenSpillFile(std::string& where) {
 
 }  // namespace
 
+std::string RowMemory::TakeSpare(size_t atLeast) {
+    auto best = spare.end();
+    for (auto it = spare.begin(); it != spare.end(); ++it)
+        if (it->capacity() >= atLeast && (best == spare.end() || it->capacity() < best->capacity())) best = it;
+    if (best == spare.end()) return {};
+    std::string out = std::move(*best);
+    spare.erase(best);
+    spareBytes -= std::min(spareBytes, out.capacity());
+    return out;
+}
+
+void RowMemory::GiveSpare(std::string&& buffer) {
+    const size_t cap = buffer.capacity();
+    if (cap < kSpareFrom || spare.size() >= kMaxSpares || used + spareBytes + cap > limit) {
+        std::string().swap(buffer);
+        return;
+    }
+    buffer.clear();
+    spareBytes += cap;
+    spare.push_back(std::move(buffer));
+}
+
+void RowMemory::MakeRoom(size_t bytes) {
+    while (!spare.empty() && used + spareBytes + bytes > limit) {
+        spareBytes -= std::min(spareBytes, spare.back().capacity());
+        spare.pop_back();
+    }
+}
+
 struct RowStore::State {
     struct Segment {
         size_t firstRow = 0;
@@ -106,7 +138,8 @@ struct RowStore::State {
             const char* p;
         };
     };
-    // One decoded row: its bytes and its cells (texts point into the bytes).
+    // One decoded row: its cells, whose texts point into the segment kept in memory, or into
+    // `bytes` for a row read back from the file.
     struct Decoded {
         size_t row = SIZE_MAX;
         std::string bytes;
@@ -123,8 +156,9 @@ struct RowStore::State {
     size_t resident = 0;  // bytes of closed segments kept in memory
     std::vector<Segment> segments;
     size_t rows = 0;      // complete rows
-    std::string row;      // the row being pushed
+    size_t rowStart = 0;  // where the row being pushed starts in the last segment
     size_t pushed = 0;    // its cells so far
+    std::string recycled;  // the buffer of the last segment written to the file, for the next one
     bool open = false;
     std::vector<uint8_t> widen;  // per column: 0 as read, 1 to 64-bit, 2 to floating point
 
@@ -142,26 +176,87 @@ struct RowStore::State {
         : memory(std::move(m)), segmentBytes(std::clamp(memory->limit / 8, kMinSegmentBytes, kMaxSegmentBytes)) {}
     ~State() {
         memory->used -= std::min(memory->used, resident);
+        for (auto& s : segments)
+            if (!s.spilled) memory->GiveSpare(std::move(s.data));
+        memory->GiveSpare(std::move(recycled));
+        for (auto& c : cache) memory->GiveSpare(std::move(c.data));
         if (fd >= 0) ::close(fd);
     }
 
-    // The pushed row joins the last segment, or starts a new one when that one is full.
-    void Commit() {
-        if (segments.empty() || segments.back().data.size() + row.size() + 5 > segmentBytes) {
-            if (!segments.empty()) Close(segments.back());
-            segments.emplace_back();
-            segments.back().firstRow = rows;
+    void StartSegment() {
+        if (!segments.empty()) Close(segments.back());
+        segments.emplace_back();
+        segments.back().firstRow = rows;
+        if (recycled.capacity() > 0) {
+            segments.back().data = std::move(recycled);
+            segments.back().data.clear();
+            recycled = std::string();
         }
+    }
+
+    // Makes room for `n` more bytes in the last segment: its buffer doubles up to the segment's
+    // size (beyond it only for a row alone in its segment), taking a spare of the connection
+    // where one is large enough.
+    void Room(size_t n) {
+        std::string& d = segments.back().data;
+        const size_t need = d.size() + n;
+        if (d.capacity() >= need) return;
+        const size_t cap = need > segmentBytes ? std::max(need, d.capacity() * 2)
+                                               : std::max(need, std::min(segmentBytes, std::max<size_t>(4096, d.capacity() * 2)));
+        Forget();
+        if (cap >= kSpareFrom) {
+            std::string spare = memory->TakeSpare(cap);
+            if (spare.capacity() >= cap) {
+                spare.assign(d);
+                memory->GiveSpare(std::move(d));
+                d = std::move(spare);
+                return;
+            }
+        }
+        d.reserve(cap);
+    }
+
+    // A row is written straight into the last segment after a byte for its length; a new
+    // segment starts when the last one is full.
+    void BeginRow() {
+        if (segments.empty() || segments.back().data.size() >= segmentBytes) StartSegment();
+        Room(1);
+        rowStart = segments.back().data.size();
+        segments.back().data.push_back('\0');
+    }
+
+    // Room for `n` more bytes of the row being pushed: a row that would overflow a segment
+    // holding other rows moves, as far as it got, to the next segment.
+    void Fit(size_t n) {
         Segment& s = segments.back();
-        const size_t need = s.data.size() + row.size() + 5;
-        if (need > UINT32_MAX) throw std::length_error("registro longo demais para a consulta");
-        if (s.data.capacity() < need) s.data.reserve(std::max(need, std::min(segmentBytes, std::max<size_t>(4096, s.data.capacity() * 2))));
-        if (s.count % kMarkEvery == 0) s.marks.push_back(static_cast<uint32_t>(s.data.size()));
-        PutVarint(s.data, row.size());
-        s.data += row;
-        ++s.count;
-        s.bytes = s.data.size();
-        row.clear();
+        if (s.count > 0 && s.data.size() + n > segmentBytes) {
+            std::string moved = s.data.substr(rowStart);
+            s.data.resize(rowStart);
+            StartSegment();
+            Room(moved.size() + n);
+            rowStart = segments.back().data.size();
+            segments.back().data += moved;
+        }
+        Room(n);
+    }
+
+    // The pushed row gets its length.
+    void Commit() {
+        size_t len = segments.back().data.size() - rowStart - 1;
+        if (len >= 0x80) {
+            std::string prefix;
+            PutVarint(prefix, len);
+            Fit(prefix.size() - 1);
+            segments.back().data.insert(rowStart + 1, prefix.size() - 1, '\0');
+            std::memcpy(segments.back().data.data() + rowStart, prefix.data(), prefix.size());
+        } else {
+            segments.back().data[rowStart] = static_cast<char>(len);
+        }
+        Segment* s = &segments.back();
+        if (rowStart > UINT32_MAX) throw std::length_error("registro longo demais para a consulta");
+        if (s->count % kMarkEvery == 0) s->marks.push_back(static_cast<uint32_t>(rowStart));
+        ++s->count;
+        s->bytes = s->data.size();
         pushed = 0;
         open = false;
         ++rows;
@@ -171,6 +266,7 @@ struct RowStore::State {
     void Close(Segment& s) {
         s.bytes = s.data.size();
         s.marks.shrink_to_fit();
+        memory->MakeRoom(s.bytes);
         if (memory->used + s.bytes <= memory->limit) {
             resident += s.bytes;
             memory->used += s.bytes;
@@ -192,8 +288,13 @@ struct RowStore::State {
         s.fileOffset = fileSize;
         fileSize = at;
         s.spilled = true;
-        std::string().swap(s.data);
+        Forget();
+        recycled = std::move(s.data);
+        s.data = std::string();
     }
+
+    // Decoded rows point into segment buffers: a buffer that moves takes them with it.
+    void Forget() const { decoded[0].row = decoded[1].row = SIZE_MAX; }
 
     size_t SegmentOf(size_t r) const {
         if (lastSegment < segments.size()) {
@@ -219,6 +320,10 @@ struct RowStore::State {
             if (c.used < slot->used) slot = &c;
         }
         slot->segment = SIZE_MAX;
+        if (slot->data.capacity() < s.bytes) {
+            std::string spare = memory->TakeSpare(s.bytes);
+            if (spare.capacity() >= s.bytes) slot->data = std::move(spare);
+        }
         slot->data.resize(s.bytes);
         size_t done = 0;
         while (done < s.bytes) {
@@ -248,9 +353,13 @@ struct RowStore::State {
             at += len;
         }
         const uint64_t len = GetVarint(at);
-        d.bytes.assign(at, len);
+        const char* p = at;
+        if (s.spilled) {
+            // the cached copy of the segment may be replaced by the next read
+            d.bytes.assign(at, len);
+            p = d.bytes.data();
+        }
         d.cells.resize(width);
-        const char* p = d.bytes.data();
         for (size_t c = 0; c < width; ++c) {
             Cell& cell = d.cells[c];
             cell.tag = static_cast<Tag>(static_cast<uint8_t>(*p++));
@@ -295,37 +404,39 @@ size_t RowStore::size() const { return s_ ? s_->rows : 0; }
 void RowStore::NewRow() {
     if (!s_) s_ = std::make_unique<State>(std::make_shared<RowMemory>());
     if (s_->open) throw std::logic_error("RowStore: registro anterior incompleto");
+    s_->BeginRow();
     s_->open = true;
     if (width_ == 0) s_->Commit();
 }
 
 template <class Put>
-void RowStore::Push(Put&& put) {
+void RowStore::Push(size_t most, Put&& put) {
     if (!s_ || !s_->open || s_->pushed >= width_) throw std::logic_error("RowStore: célula fora de um registro");
-    put(s_->row);
+    s_->Fit(most);
+    put(s_->segments.back().data);
     if (++s_->pushed == width_) s_->Commit();
 }
 
 void RowStore::PushNull() {
-    Push([](std::string& r) { r.push_back(static_cast<char>(kNull)); });
+    Push(1, [](std::string& r) { r.push_back(static_cast<char>(kNull)); });
 }
 
 void RowStore::PushInt(int64_t v) {
-    Push([v](std::string& r) {
+    Push(11, [v](std::string& r) {
         r.push_back(static_cast<char>(v >= INT32_MIN && v <= INT32_MAX ? kInt32 : kInt64));
         PutVarint(r, ZigZag(v));
     });
 }
 
 void RowStore::PushInt64(int64_t v) {
-    Push([v](std::string& r) {
+    Push(11, [v](std::string& r) {
         r.push_back(static_cast<char>(kInt64));
         PutVarint(r, ZigZag(v));
     });
 }
 
 void RowStore::PushDouble(double v, bool date) {
-    Push([v, date](std::string& r) {
+    Push(11, [v, date](std::string& r) {
         int64_t whole = 0;
         if (WholeDouble(v, whole)) {
             r.push_back(static_cast<char>(date ? kWholeDate : kWholeDouble));
@@ -341,7 +452,7 @@ void RowStore::PushDouble(double v, bool date) {
 
 void RowStore::PushText(std::string_view text, bool blob) {
     if (text.size() > UINT32_MAX) throw std::length_error("texto longo demais para uma coluna");
-    Push([text, blob](std::string& r) {
+    Push(6 + text.size(), [text, blob](std::string& r) {
         r.push_back(static_cast<char>(blob ? kBlob : kText));
         PutVarint(r, text.size());
         r.append(text);

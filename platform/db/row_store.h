@@ -16,11 +16,19 @@
 
 namespace db {
 
-// Bytes of rows that the stores sharing it keep in memory, and how many they may keep.
+// Bytes of rows that the stores sharing it keep in memory, and how many they may keep. The
+// buffers of stores that closed stay here, within the same limit, for the next stores to fill:
+// a query opened again reuses warm memory instead of faulting fresh pages in.
 struct RowMemory {
     static constexpr size_t kDefaultLimit = size_t{32} << 20;
     size_t limit = kDefaultLimit;
     size_t used = 0;
+    std::vector<std::string> spare;  // empty buffers, by capacity
+    size_t spareBytes = 0;
+
+    std::string TakeSpare(size_t atLeast);  // the smallest spare that holds `atLeast` (else empty)
+    void GiveSpare(std::string&& buffer);   // kept while the limit allows, else freed
+    void MakeRoom(size_t bytes);            // frees spares until `bytes` more fit under the limit
 };
 
 class RowStore {
@@ -58,7 +66,7 @@ public:
 private:
     struct State;
     template <class Put>
-    void Push(Put&& put);
+    void Push(size_t most, Put&& put);  // `most`: bytes the cell may take
     std::unique_ptr<State> s_;
     size_t width_ = 0;
 };

@@ -173,6 +173,53 @@ TEST(RowStoreTest, StoresSharingABudgetKeepTogetherNoMoreThanItAndGiveBackWhatTh
     EXPECT_GT(third.MemoryBytes(), memory->limit / 2);
 }
 
+TEST(RowStoreTest, TheBuffersOfAClosedStoreServeTheNextOneWithinTheBudget) {
+    for (size_t budget : {db::RowMemory::kDefaultLimit, size_t{3} << 20, size_t{0}}) {
+        SCOPED_TRACE("memória " + std::to_string(budget));
+        auto memory = Memory(budget);
+        auto first = std::make_unique<db::RowStore>(Fill(20000, memory));
+        first.reset();
+        EXPECT_EQ(memory->used, 0u);
+        EXPECT_LE(memory->spareBytes, memory->limit);
+        const size_t spares = memory->spareBytes;
+        if (budget > 0) {
+            EXPECT_GT(spares, 0u);
+        }
+        // Rows of another shape go into the reused buffers: nothing of the first store shows through.
+        db::RowStore second(2, memory);
+        for (size_t r = 0; r < 30000; ++r) {
+            second.NewRow();
+            second.PushText(r % 2 ? std::string(r % 200, 'a' + static_cast<char>(r % 26)) : "", false);
+            second.PushInt(static_cast<int64_t>(r));
+            EXPECT_LE(memory->used + memory->spareBytes, memory->limit);
+        }
+        if (budget > 0) {
+            EXPECT_LT(memory->spareBytes, spares);
+        }
+        for (size_t r = 0; r < 30000; r += 3) {
+            ASSERT_EQ(second.Get(r, 0).RawString(), r % 2 ? std::string(r % 200, 'a' + static_cast<char>(r % 26)) : "") << r;
+            ASSERT_EQ(second.Get(r, 1).RawInt(), static_cast<int64_t>(r));
+        }
+    }
+}
+
+TEST(RowStoreTest, ARowReadWhileRowsAreStillPushedReadsTheSameAfterwards) {
+    for (size_t budget : {db::RowMemory::kDefaultLimit, size_t{0}}) {
+        db::RowStore rs(2, Memory(budget));
+        for (size_t r = 0; r < 50000; ++r) {
+            rs.NewRow();
+            rs.PushText("linha " + std::to_string(r), false);
+            // The first and the latest rows are read between pushes, as the buffers grow and move.
+            if (r > 0) {
+                ASSERT_EQ(rs.Get(0, 0).RawString(), "linha 0");
+            }
+            rs.PushInt(static_cast<int64_t>(r));
+            ASSERT_EQ(rs.Get(r, 0).RawString(), "linha " + std::to_string(r));
+            ASSERT_EQ(rs.Get(r, 1).RawInt(), static_cast<int64_t>(r));
+        }
+    }
+}
+
 TEST(RowStoreTest, ATextLongerThanASegmentAndRowsWithoutColumns) {
     db::RowStore rs(2, Memory(0));
     const std::string longo(3 << 20, 'x');
