@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -93,9 +94,11 @@ struct Contagem {
 // Binds both texts with `binds`' values (the form's query after a run), then `extras`; opens the
 // period text over [primeiro, ultimo] and the per-day text once per day, and compares each day.
 // The columns that echo the bound dates differ by design; every other column is compared.
+// `aCadaDia(dia, texto)`, when given, sees each day's per-day open before its rows are compared.
 inline Contagem ExpectCadaDiaComoAberturaDoDia(db::Connection& conn, db::Query& binds, const std::string& textoDia,
                                                const std::string& textoPeriodo, const std::string& colunaDia, double primeiro,
-                                               double ultimo, const std::map<std::string, rtl::Variant>& extras = {}) {
+                                               double ultimo, const std::map<std::string, rtl::Variant>& extras = {},
+                                               const std::function<void(double, db::Query&)>& aCadaDia = {}) {
     db::Query dia, periodo;
     for (db::Query* q : {&dia, &periodo}) {
         q->SetConnection(&conn);
@@ -130,6 +133,7 @@ inline Contagem ExpectCadaDiaComoAberturaDoDia(db::Connection& conn, db::Query& 
         dia.ParamByName("p_data_inicial").SetAsDateTime(d);
         dia.ParamByName("p_data_final").SetAsDateTime(d);
         dia.Open();
+        if (aCadaDia) aCadaDia(d, dia);
         std::vector<Linha> linhas;
         for (dia.First(); !dia.Eof(); dia.Next()) linhas.push_back(LeLinha(dia, colunas));
         auto it = porDia.find(d);
