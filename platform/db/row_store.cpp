@@ -3,6 +3,7 @@
 #include "platform/db/row_store.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 
 #include "platform/db/errors.h"
@@ -23,9 +25,9 @@ namespace {
 // Cell kinds as the first byte of each encoded cell.
 enum Tag : uint8_t { kNull, kInt32, kInt64, kDouble, kWholeDouble, kDate, kWholeDate, kText, kBlob };
 
-// A segment is an eighth of the memory budget, from 4 KB to 1 MB: a small budget still keeps
+// A segment is an eighth of the memory budget, from 4 KB to a huge page: a small budget still keeps
 // whole segments under it.
-constexpr size_t kMinSegmentBytes = size_t{4} << 10, kMaxSegmentBytes = size_t{1} << 20;
+constexpr size_t kMinSegmentBytes = size_t{4} << 10, kMaxSegmentBytes = RowBuffer::kHugePage;
 constexpr size_t kCachedSegments = 2;  // segments read back from the file and kept (a read steps back a row at most)
 constexpr size_t kMarkEvery = 16;     // rows between two positions kept of a segment
 // Buffers from this size on are reused through the connection's spares (smaller ones the heap
@@ -35,12 +37,26 @@ constexpr size_t kSpareFrom = size_t{64} << 10, kMaxSpares = 8;
 uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
 int64_t UnZigZag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
 
-void PutVarint(std::string& out, uint64_t v) {
+char* PutVarint(char* p, uint64_t v) {
     while (v >= 0x80) {
-        out.push_back(static_cast<char>((v & 0x7f) | 0x80));
+        *p++ = static_cast<char>((v & 0x7f) | 0x80);
         v >>= 7;
     }
-    out.push_back(static_cast<char>(v));
+    *p++ = static_cast<char>(v);
+    return p;
+}
+
+size_t VarintSize(uint64_t v) {
+    size_t n = 1;
+    for (; v >= 0x80; v >>= 7) ++n;
+    return n;
+}
+
+// `v` in exactly `width` bytes (continuation bits on the leading ones): a row's length written
+// before its cells are known, in the room kept for it.
+void PutVarintWide(char* p, uint64_t v, size_t width) {
+    for (size_t i = 0; i + 1 < width; ++i, v >>= 7) *p++ = static_cast<char>((v & 0x7f) | 0x80);
+    *p = static_cast<char>(v);
 }
 
 uint64_t GetVarint(const char*& p) {
@@ -90,21 +106,73 @@ int OpenSpillFile(std::string& where) {
 
 }  // namespace
 
-std::string RowMemory::TakeSpare(size_t atLeast) {
+void RowBuffer::reserve(size_t n) {
+    if (n <= cap_) return;
+    if (n >= kHugePage) {
+        // Aligned to a huge page, so the system can back it by whole ones where it allows.
+        const size_t len = (n + kHugePage - 1) / kHugePage * kHugePage;
+        void* m = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) throw std::bad_alloc();
+        const auto at = reinterpret_cast<uintptr_t>(m);
+        const uintptr_t aligned = (at + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+        if (aligned > at) ::munmap(m, aligned - at);
+        if (const size_t tail = at + len + kHugePage - (aligned + len); tail > 0) ::munmap(reinterpret_cast<void*>(aligned + len), tail);
+        char* p = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+        ::madvise(p, len, MADV_HUGEPAGE);
+#endif
+        if (size_ > 0) std::memcpy(p, p_, size_);
+        const size_t keep = size_;
+        Free();
+        p_ = p;
+        size_ = keep;
+        cap_ = len;
+        mapped_ = true;
+        return;
+    }
+    void* q = mapped_ ? std::malloc(n) : std::realloc(p_, n);
+    if (!q) throw std::bad_alloc();
+    if (mapped_) {
+        std::memcpy(q, p_, size_);
+        const size_t keep = size_;
+        Free();
+        size_ = keep;
+    }
+    p_ = static_cast<char*>(q);
+    cap_ = n;
+}
+
+void RowBuffer::append(const char* p, size_t n) {
+    const size_t at = size_;
+    resize(size_ + n);
+    if (n > 0) std::memcpy(p_ + at, p, n);
+}
+
+void RowBuffer::Free() {
+    if (p_) {
+        if (mapped_) ::munmap(p_, cap_);
+        else std::free(p_);
+    }
+    p_ = nullptr;
+    size_ = cap_ = 0;
+    mapped_ = false;
+}
+
+RowBuffer RowMemory::TakeSpare(size_t atLeast) {
     auto best = spare.end();
     for (auto it = spare.begin(); it != spare.end(); ++it)
         if (it->capacity() >= atLeast && (best == spare.end() || it->capacity() < best->capacity())) best = it;
     if (best == spare.end()) return {};
-    std::string out = std::move(*best);
+    RowBuffer out = std::move(*best);
     spare.erase(best);
     spareBytes -= std::min(spareBytes, out.capacity());
     return out;
 }
 
-void RowMemory::GiveSpare(std::string&& buffer) {
+void RowMemory::GiveSpare(RowBuffer&& buffer) {
     const size_t cap = buffer.capacity();
     if (cap < kSpareFrom || spare.size() >= kMaxSpares || used + spareBytes + cap > limit) {
-        std::string().swap(buffer);
+        buffer.Free();
         return;
     }
     buffer.clear();
@@ -124,7 +192,7 @@ struct RowStore::State {
         size_t firstRow = 0;
         size_t count = 0;             // rows; each is its length and its cells
         std::vector<uint32_t> marks;  // where every kMarkEvery-th row starts
-        std::string data;             // empty once written to the file
+        RowBuffer data;               // empty once written to the file
         uint64_t fileOffset = 0;
         size_t bytes = 0;
         bool spilled = false;
@@ -148,7 +216,7 @@ struct RowStore::State {
     struct Cached {
         size_t segment = SIZE_MAX;
         uint64_t used = 0;
-        std::string data;
+        RowBuffer data;
     };
 
     std::shared_ptr<RowMemory> memory;  // shared by the stores of a connection
@@ -157,8 +225,9 @@ struct RowStore::State {
     std::vector<Segment> segments;
     size_t rows = 0;      // complete rows
     size_t rowStart = 0;  // where the row being pushed starts in the last segment
+    size_t lenBytes = 1;  // room kept before a row for its length: as much as the longest row so far took
     size_t pushed = 0;    // its cells so far
-    std::string recycled;  // the buffer of the last segment written to the file, for the next one
+    RowBuffer recycled;   // the buffer of the last segment written to the file, for the next one
     bool open = false;
     std::vector<uint8_t> widen;  // per column: 0 as read, 1 to 64-bit, 2 to floating point
 
@@ -183,14 +252,26 @@ struct RowStore::State {
         if (fd >= 0) ::close(fd);
     }
 
+    // A store past its first segment gets each next one whole at once: no growing copies, and
+    // a buffer of the segment's size may be a spare or the one just written to the file.
     void StartSegment() {
-        if (!segments.empty()) Close(segments.back());
+        const bool whole = !segments.empty();
+        if (whole) Close(segments.back());
         segments.emplace_back();
         segments.back().firstRow = rows;
+        RowBuffer& d = segments.back().data;
         if (recycled.capacity() > 0) {
-            segments.back().data = std::move(recycled);
-            segments.back().data.clear();
-            recycled = std::string();
+            d = std::move(recycled);
+            d.clear();
+        }
+        if (whole && d.capacity() < segmentBytes) {
+            RowBuffer spare = segmentBytes >= kSpareFrom ? memory->TakeSpare(segmentBytes) : RowBuffer();
+            if (spare.capacity() >= segmentBytes) {
+                memory->GiveSpare(std::move(d));
+                d = std::move(spare);
+            } else {
+                d.reserve(segmentBytes);
+            }
         }
     }
 
@@ -198,16 +279,16 @@ struct RowStore::State {
     // size (beyond it only for a row alone in its segment), taking a spare of the connection
     // where one is large enough.
     void Room(size_t n) {
-        std::string& d = segments.back().data;
+        RowBuffer& d = segments.back().data;
         const size_t need = d.size() + n;
         if (d.capacity() >= need) return;
         const size_t cap = need > segmentBytes ? std::max(need, d.capacity() * 2)
                                                : std::max(need, std::min(segmentBytes, std::max<size_t>(4096, d.capacity() * 2)));
         Forget();
         if (cap >= kSpareFrom) {
-            std::string spare = memory->TakeSpare(cap);
+            RowBuffer spare = memory->TakeSpare(cap);
             if (spare.capacity() >= cap) {
-                spare.assign(d);
+                spare.assign(d.data(), d.size());
                 memory->GiveSpare(std::move(d));
                 d = std::move(spare);
                 return;
@@ -216,13 +297,14 @@ struct RowStore::State {
         d.reserve(cap);
     }
 
-    // A row is written straight into the last segment after a byte for its length; a new
+    // A row is written straight into the last segment after the room kept for its length; a new
     // segment starts when the last one is full.
     void BeginRow() {
-        if (segments.empty() || segments.back().data.size() >= segmentBytes) StartSegment();
-        Room(1);
-        rowStart = segments.back().data.size();
-        segments.back().data.push_back('\0');
+        if (segments.empty() || segments.back().data.size() + lenBytes > segmentBytes) StartSegment();
+        Room(lenBytes);
+        RowBuffer& d = segments.back().data;
+        rowStart = d.size();
+        d.resize(rowStart + lenBytes);
     }
 
     // Room for `n` more bytes of the row being pushed: a row that would overflow a segment
@@ -230,28 +312,31 @@ struct RowStore::State {
     void Fit(size_t n) {
         Segment& s = segments.back();
         if (s.count > 0 && s.data.size() + n > segmentBytes) {
-            std::string moved = s.data.substr(rowStart);
+            std::string moved(s.data.data() + rowStart, s.data.size() - rowStart);
             s.data.resize(rowStart);
             StartSegment();
             Room(moved.size() + n);
             rowStart = segments.back().data.size();
-            segments.back().data += moved;
+            segments.back().data.append(moved.data(), moved.size());
         }
         Room(n);
     }
 
-    // The pushed row gets its length.
+    // The pushed row gets its length, in the room kept for it; a row longer than any before
+    // widens that room, for itself and the rows after it.
     void Commit() {
-        size_t len = segments.back().data.size() - rowStart - 1;
-        if (len >= 0x80) {
-            std::string prefix;
-            PutVarint(prefix, len);
-            Fit(prefix.size() - 1);
-            segments.back().data.insert(rowStart + 1, prefix.size() - 1, '\0');
-            std::memcpy(segments.back().data.data() + rowStart, prefix.data(), prefix.size());
-        } else {
-            segments.back().data[rowStart] = static_cast<char>(len);
+        size_t len = segments.back().data.size() - rowStart - lenBytes;
+        const size_t need = VarintSize(len);
+        if (need > lenBytes) {
+            const size_t more = need - lenBytes;
+            Fit(more);
+            RowBuffer& d = segments.back().data;
+            const size_t end = d.size();
+            d.resize(end + more);
+            std::memmove(d.data() + rowStart + need, d.data() + rowStart + lenBytes, end - rowStart - lenBytes);
+            lenBytes = need;
         }
+        PutVarintWide(segments.back().data.data() + rowStart, len, lenBytes);
         Segment* s = &segments.back();
         if (rowStart > UINT32_MAX) throw std::length_error("registro longo demais para a consulta");
         if (s->count % kMarkEvery == 0) s->marks.push_back(static_cast<uint32_t>(rowStart));
@@ -290,7 +375,6 @@ struct RowStore::State {
         s.spilled = true;
         Forget();
         recycled = std::move(s.data);
-        s.data = std::string();
     }
 
     // Decoded rows point into segment buffers: a buffer that moves takes them with it.
@@ -308,20 +392,20 @@ struct RowStore::State {
         return lastSegment = static_cast<size_t>(it - segments.begin()) - 1;
     }
 
-    const std::string& Bytes(size_t si) const {
+    const char* Bytes(size_t si) const {
         const Segment& s = segments[si];
-        if (!s.spilled) return s.data;
+        if (!s.spilled) return s.data.data();
         Cached* slot = &cache[0];
         for (auto& c : cache) {
             if (c.segment == si) {
                 c.used = ++useClock;
-                return c.data;
+                return c.data.data();
             }
             if (c.used < slot->used) slot = &c;
         }
         slot->segment = SIZE_MAX;
         if (slot->data.capacity() < s.bytes) {
-            std::string spare = memory->TakeSpare(s.bytes);
+            RowBuffer spare = memory->TakeSpare(s.bytes);
             if (spare.capacity() >= s.bytes) slot->data = std::move(spare);
         }
         slot->data.resize(s.bytes);
@@ -334,7 +418,7 @@ struct RowStore::State {
         }
         slot->segment = si;
         slot->used = ++useClock;
-        return slot->data;
+        return slot->data.data();
     }
 
     const Decoded& Row(size_t r, size_t width) const {
@@ -345,9 +429,9 @@ struct RowStore::State {
         d.row = SIZE_MAX;
         const size_t si = SegmentOf(r);
         const Segment& s = segments[si];
-        const std::string& bytes = Bytes(si);
+        const char* bytes = Bytes(si);
         const size_t k = r - s.firstRow;
-        const char* at = bytes.data() + s.marks[k / kMarkEvery];
+        const char* at = bytes + s.marks[k / kMarkEvery];
         for (size_t skip = k % kMarkEvery; skip > 0; --skip) {
             const uint64_t len = GetVarint(at);
             at += len;
@@ -409,53 +493,63 @@ void RowStore::NewRow() {
     if (width_ == 0) s_->Commit();
 }
 
+// A cell is encoded in place: `put` writes at most `most` bytes at the pointer it gets and returns
+// where it stopped.
 template <class Put>
 void RowStore::Push(size_t most, Put&& put) {
-    if (!s_ || !s_->open || s_->pushed >= width_) throw std::logic_error("RowStore: célula fora de um registro");
-    s_->Fit(most);
-    put(s_->segments.back().data);
-    if (++s_->pushed == width_) s_->Commit();
+    State* s = s_.get();
+    if (!s || !s->open || s->pushed >= width_) throw std::logic_error("RowStore: célula fora de um registro");
+    RowBuffer* d = &s->segments.back().data;
+    if (d->size() + most > std::min(d->capacity(), s->segmentBytes)) {
+        s->Fit(most);
+        d = &s->segments.back().data;
+    }
+    char* end = put(d->data() + d->size());
+    d->resize(static_cast<size_t>(end - d->data()));
+    if (++s->pushed == width_) s->Commit();
 }
 
 void RowStore::PushNull() {
-    Push(1, [](std::string& r) { r.push_back(static_cast<char>(kNull)); });
+    Push(1, [](char* p) {
+        *p++ = static_cast<char>(kNull);
+        return p;
+    });
 }
 
 void RowStore::PushInt(int64_t v) {
-    Push(11, [v](std::string& r) {
-        r.push_back(static_cast<char>(v >= INT32_MIN && v <= INT32_MAX ? kInt32 : kInt64));
-        PutVarint(r, ZigZag(v));
+    Push(11, [v](char* p) {
+        *p++ = static_cast<char>(v >= INT32_MIN && v <= INT32_MAX ? kInt32 : kInt64);
+        return PutVarint(p, ZigZag(v));
     });
 }
 
 void RowStore::PushInt64(int64_t v) {
-    Push(11, [v](std::string& r) {
-        r.push_back(static_cast<char>(kInt64));
-        PutVarint(r, ZigZag(v));
+    Push(11, [v](char* p) {
+        *p++ = static_cast<char>(kInt64);
+        return PutVarint(p, ZigZag(v));
     });
 }
 
 void RowStore::PushDouble(double v, bool date) {
-    Push(11, [v, date](std::string& r) {
+    Push(11, [v, date](char* p) {
         int64_t whole = 0;
         if (WholeDouble(v, whole)) {
-            r.push_back(static_cast<char>(date ? kWholeDate : kWholeDouble));
-            PutVarint(r, ZigZag(whole));
-        } else {
-            r.push_back(static_cast<char>(date ? kDate : kDouble));
-            char b[sizeof(double)];
-            std::memcpy(b, &v, sizeof b);
-            r.append(b, sizeof b);
+            *p++ = static_cast<char>(date ? kWholeDate : kWholeDouble);
+            return PutVarint(p, ZigZag(whole));
         }
+        *p++ = static_cast<char>(date ? kDate : kDouble);
+        std::memcpy(p, &v, sizeof v);
+        return p + sizeof v;
     });
 }
 
 void RowStore::PushText(std::string_view text, bool blob) {
     if (text.size() > UINT32_MAX) throw std::length_error("texto longo demais para uma coluna");
-    Push(6 + text.size(), [text, blob](std::string& r) {
-        r.push_back(static_cast<char>(blob ? kBlob : kText));
-        PutVarint(r, text.size());
-        r.append(text);
+    Push(6 + text.size(), [text, blob](char* p) {
+        *p++ = static_cast<char>(blob ? kBlob : kText);
+        p = PutVarint(p, text.size());
+        if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        return p + text.size();
     });
 }
 

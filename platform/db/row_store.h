@@ -10,11 +10,59 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/variant.h"
 
 namespace db {
+
+// The bytes of a segment. Grown without clearing what it will overwrite; a buffer of whole huge
+// pages is asked of the system as such, so filling it costs a page fault per 2 MB instead of per 4 KB.
+class RowBuffer {
+public:
+    static constexpr size_t kHugePage = size_t{2} << 20;
+    RowBuffer() = default;
+    ~RowBuffer() { Free(); }
+    RowBuffer(RowBuffer&& o) noexcept { Take(o); }
+    RowBuffer& operator=(RowBuffer&& o) noexcept {
+        if (this != &o) {
+            Free();
+            Take(o);
+        }
+        return *this;
+    }
+    RowBuffer(const RowBuffer&) = delete;
+    RowBuffer& operator=(const RowBuffer&) = delete;
+
+    char* data() { return p_; }
+    const char* data() const { return p_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return cap_; }
+    void reserve(size_t n);  // keeps the bytes so far
+    void resize(size_t n) {  // bytes beyond the old size are left as they were
+        if (n > cap_) reserve(n);
+        size_ = n;
+    }
+    void clear() { size_ = 0; }
+    void assign(const char* p, size_t n) {
+        size_ = 0;
+        append(p, n);
+    }
+    void append(const char* p, size_t n);
+    void Free();  // gives the memory back
+
+private:
+    void Take(RowBuffer& o) noexcept {
+        p_ = std::exchange(o.p_, nullptr);
+        size_ = std::exchange(o.size_, 0);
+        cap_ = std::exchange(o.cap_, 0);
+        mapped_ = std::exchange(o.mapped_, false);
+    }
+    char* p_ = nullptr;
+    size_t size_ = 0, cap_ = 0;
+    bool mapped_ = false;  // whole huge pages of its own, else from the heap
+};
 
 // Bytes of rows that the stores sharing it keep in memory, and how many they may keep. The
 // buffers of stores that closed stay here, within the same limit, for the next stores to fill:
@@ -23,11 +71,11 @@ struct RowMemory {
     static constexpr size_t kDefaultLimit = size_t{32} << 20;
     size_t limit = kDefaultLimit;
     size_t used = 0;
-    std::vector<std::string> spare;  // empty buffers, by capacity
+    std::vector<RowBuffer> spare;  // empty buffers, by capacity
     size_t spareBytes = 0;
 
-    std::string TakeSpare(size_t atLeast);  // the smallest spare that holds `atLeast` (else empty)
-    void GiveSpare(std::string&& buffer);   // kept while the limit allows, else freed
+    RowBuffer TakeSpare(size_t atLeast);  // the smallest spare that holds `atLeast` (else empty)
+    void GiveSpare(RowBuffer&& buffer);   // kept while the limit allows, else freed
     void MakeRoom(size_t bytes);            // frees spares until `bytes` more fit under the limit
 };
 
