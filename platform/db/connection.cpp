@@ -219,6 +219,79 @@ rtl::Variant SingleValue(Engine& engine, const std::string& sql, const std::vect
 
 }  // namespace
 
+namespace {
+
+// Steps `st` to its end, each value read from the engine straight into the row store in the kind
+// of its field; the column's flags say what Query::Open must fix up after.
+void FetchRows(Statement& st, ResultSet& rs) {
+    auto* native = static_cast<sqlite3_stmt*>(st.NativeHandle());
+    const size_t n = rs.types.size();
+    RowStore& rows = rs.rows;
+    const FieldType* types = rs.types.data();
+    StorageKind* kinds = rs.kinds.data();
+    std::vector<uint8_t> sawInteger(n), overflow32(n), fraction(n);
+    while (st.Step()) {
+        rows.NewRow();
+        for (size_t i = 0; i < n; ++i) {
+            const int col = static_cast<int>(i);
+            const FieldType t = types[i];
+            switch (sqlite3_column_type(native, col)) {
+                case SQLITE_INTEGER: {
+                    if (kinds[i] < StorageKind::Integer) kinds[i] = StorageKind::Integer;
+                    const int64_t v = sqlite3_column_int64(native, col);
+                    if (t == FieldType::Date) rows.PushDouble(static_cast<double>(v), true);
+                    else if (t == FieldType::Float) rows.PushDouble(static_cast<double>(v), false);
+                    else if (t == FieldType::LargeInt) rows.PushInt64(v);
+                    else {
+                        sawInteger[i] = 1;
+                        if (v < INT32_MIN || v > INT32_MAX) overflow32[i] = 1;
+                        rows.PushInt(v);
+                    }
+                    break;
+                }
+                case SQLITE_FLOAT: {
+                    if (kinds[i] < StorageKind::Float) kinds[i] = StorageKind::Float;
+                    const double d = sqlite3_column_double(native, col);
+                    const bool whole = t == FieldType::Integer || t == FieldType::LargeInt;
+                    if (t == FieldType::Date) rows.PushDouble(d, true);
+                    else if (whole && std::floor(d) == d && std::fabs(d) < 9e18) {
+                        if (t == FieldType::Integer && (d < INT32_MIN || d > INT32_MAX)) overflow32[i] = 1;
+                        if (t == FieldType::Integer && d >= INT32_MIN && d <= INT32_MAX) rows.PushInt(static_cast<int64_t>(d));
+                        else rows.PushInt64(static_cast<int64_t>(d));
+                        sawInteger[i] = 1;
+                    } else {
+                        if (whole) fraction[i] = 1;
+                        rows.PushDouble(d, false);
+                    }
+                    break;
+                }
+                case SQLITE_TEXT: {
+                    if (kinds[i] < StorageKind::Text) kinds[i] = StorageKind::Text;
+                    const unsigned char* p = sqlite3_column_text(native, col);
+                    const auto len = static_cast<size_t>(sqlite3_column_bytes(native, col));
+                    rows.PushText(p ? std::string_view(reinterpret_cast<const char*>(p), len) : std::string_view(), false);
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    kinds[i] = StorageKind::Blob;
+                    const void* p = sqlite3_column_blob(native, col);
+                    const auto len = static_cast<size_t>(sqlite3_column_bytes(native, col));
+                    rows.PushText(p ? std::string_view(static_cast<const char*>(p), len) : std::string_view(), true);
+                    break;
+                }
+                default: rows.PushNull(); break;
+            }
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        rs.sawInteger[i] = sawInteger[i] != 0;
+        rs.overflow32[i] = overflow32[i] != 0;
+        rs.fraction[i] = fraction[i] != 0;
+    }
+}
+
+}  // namespace
+
 void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std::vector<rtl::Variant>& values,
                            ResultSet* rs, Statement* prepared) {
     using K = dialect::Translation::Kind;
@@ -311,44 +384,7 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
         rs->sawInteger.assign(un, false);
         rs->overflow32.assign(un, false);
         rs->fraction.assign(un, false);
-        while (st->Step()) {
-            rs->rows.NewRow();
-            for (int i = 0; i < n; ++i) {
-                size_t ui = static_cast<size_t>(i);
-                StorageKind k = st->ColumnKind(i);
-                FieldType t = rs->types[ui];
-                if (static_cast<int>(k) > static_cast<int>(rs->kinds[ui])) rs->kinds[ui] = k;
-                // Each value is read straight into the kind of its field.
-                if (k == StorageKind::Integer) {
-                    int64_t v = st->ColumnInt(i);
-                    bool fits = v >= INT32_MIN && v <= INT32_MAX;
-                    if (t == FieldType::Date) rs->rows.PushDouble(static_cast<double>(v), true);
-                    else if (t == FieldType::Float) rs->rows.PushDouble(static_cast<double>(v), false);
-                    else if (t == FieldType::LargeInt) rs->rows.PushInt64(v);
-                    else {
-                        rs->sawInteger[ui] = true;
-                        if (!fits) rs->overflow32[ui] = true;
-                        rs->rows.PushInt(v);
-                    }
-                } else if (k == StorageKind::Float) {
-                    double d = st->ColumnFloat(i);
-                    if (t == FieldType::Date) rs->rows.PushDouble(d, true);
-                    else if ((t == FieldType::Integer || t == FieldType::LargeInt) && std::floor(d) == d && std::fabs(d) < 9e18) {
-                        if (t == FieldType::Integer && (d < INT32_MIN || d > INT32_MAX)) rs->overflow32[ui] = true;
-                        if (t == FieldType::Integer && d >= INT32_MIN && d <= INT32_MAX) rs->rows.PushInt(static_cast<int64_t>(d));
-                        else rs->rows.PushInt64(static_cast<int64_t>(d));
-                        rs->sawInteger[ui] = true;
-                    } else {
-                        if (t == FieldType::Integer || t == FieldType::LargeInt) rs->fraction[ui] = true;
-                        rs->rows.PushDouble(d, false);
-                    }
-                } else if (k == StorageKind::Null) {
-                    rs->rows.PushNull();
-                } else {
-                    rs->rows.PushText(st->ColumnView(i), k == StorageKind::Blob);
-                }
-            }
-        }
+        FetchRows(*st, *rs);
     } else {
         while (st->Step()) {
         }

@@ -36,6 +36,7 @@ public:
     // The same bytes without a copy; valid until the next Step, Reset or column read.
     virtual std::string_view ColumnView(int col) const = 0;
     virtual bool ReadOnly() const = 0;                  // does not write the database
+    virtual void* NativeHandle() const = 0;             // sqlite3_stmt* for the embedded engine
 };
 
 class Engine {

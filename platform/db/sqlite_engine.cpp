@@ -97,6 +97,7 @@ public:
         return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
     }
     bool ReadOnly() const override { return sqlite3_stmt_readonly(st_) != 0; }
+    void* NativeHandle() const override { return st_; }
 
 private:
     SqliteEngine& engine_;
