@@ -321,9 +321,8 @@ Field& Query::Fields(int i) {
     return *impl_->fields[static_cast<size_t>(i)];
 }
 Field* Query::FindField(const std::string& name) {
-    std::string n = Upper(name);
     for (auto& f : impl_->fields)
-        if (Upper(f->name_) == n) return f.get();
+        if (detail::SameName(f->name_, name)) return f.get();
     return nullptr;
 }
 Field& Query::FieldByName(const std::string& name) {

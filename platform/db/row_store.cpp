@@ -206,12 +206,14 @@ struct RowStore::State {
             const char* p;
         };
     };
-    // One decoded row: its cells, whose texts point into the segment kept in memory, or into
-    // `bytes` for a row read back from the file.
+    // One row being read: its cells decoded as far as they were asked for, whose texts point
+    // into the segment kept in memory, or into `bytes` for a row read back from the file.
     struct Decoded {
         size_t row = SIZE_MAX;
         std::string bytes;
         std::vector<Cell> cells;
+        size_t done = 0;             // cells decoded
+        const char* next = nullptr;  // where the next one starts
     };
     struct Cached {
         size_t segment = SIZE_MAX;
@@ -421,7 +423,8 @@ struct RowStore::State {
         return slot->data.data();
     }
 
-    const Decoded& Row(size_t r, size_t width) const {
+    // The row `r`, positioned at its first cell.
+    Decoded& Row(size_t r, size_t width) const {
         if (decoded[0].row == r) return decoded[0];
         if (decoded[1].row == r) return decoded[1];
         Decoded& d = decoded[nextDecoded];
@@ -437,15 +440,26 @@ struct RowStore::State {
             at += len;
         }
         const uint64_t len = GetVarint(at);
-        const char* p = at;
         if (s.spilled) {
             // the cached copy of the segment may be replaced by the next read
             d.bytes.assign(at, len);
-            p = d.bytes.data();
+            at = d.bytes.data();
         }
         d.cells.resize(width);
-        for (size_t c = 0; c < width; ++c) {
-            Cell& cell = d.cells[c];
+        d.done = 0;
+        d.next = at;
+        d.row = r;
+        return d;
+    }
+
+    // Cell `c` of row `r`: a report reads some columns of each row, so a row's cells are decoded
+    // only as far as the last one asked for.
+    const Cell& CellOf(size_t r, size_t c, size_t width) const {
+        Decoded& d = Row(r, width);
+        if (c < d.done) return d.cells[c];
+        const char* p = d.next;
+        for (; d.done <= c; ++d.done) {
+            Cell& cell = d.cells[d.done];
             cell.tag = static_cast<Tag>(static_cast<uint8_t>(*p++));
             cell.len = 0;
             cell.i = 0;
@@ -464,8 +478,8 @@ struct RowStore::State {
                     break;
             }
         }
-        d.row = r;
-        return d;
+        d.next = p;
+        return d.cells[c];
     }
 };
 
@@ -555,7 +569,7 @@ void RowStore::PushText(std::string_view text, bool blob) {
 
 rtl::Variant RowStore::Get(size_t row, size_t col) const {
     if (row >= size() || col >= width_) return rtl::Variant::Null();
-    const State::Cell& c = s_->Row(row, width_).cells[col];
+    const State::Cell& c = s_->CellOf(row, col, width_);
     const uint8_t widen = s_->widen[col];
     switch (c.tag) {
         case kInt32:
@@ -573,7 +587,7 @@ rtl::Variant RowStore::Get(size_t row, size_t col) const {
 
 bool RowStore::IsNull(size_t row, size_t col) const {
     if (row >= size() || col >= width_) return true;
-    return s_->Row(row, width_).cells[col].tag == kNull;
+    return s_->CellOf(row, col, width_).tag == kNull;
 }
 
 void RowStore::WidenColumn(size_t col, bool toFloat) {
