@@ -233,25 +233,27 @@ void FetchRows(Statement& st, ResultSet& rs) {
     while (st.Step()) {
         rows.NewRow();
         for (size_t i = 0; i < n; ++i) {
-            const int col = static_cast<int>(i);
             const FieldType t = types[i];
-            switch (sqlite3_column_type(native, col)) {
+            // One call into the statement per value: the value is read on the thread stepping
+            // it, the only one that uses the connection meanwhile.
+            sqlite3_value* v = sqlite3_column_value(native, static_cast<int>(i));
+            switch (sqlite3_value_type(v)) {
                 case SQLITE_INTEGER: {
                     if (kinds[i] < StorageKind::Integer) kinds[i] = StorageKind::Integer;
-                    const int64_t v = sqlite3_column_int64(native, col);
-                    if (t == FieldType::Date) rows.PushDouble(static_cast<double>(v), true);
-                    else if (t == FieldType::Float) rows.PushDouble(static_cast<double>(v), false);
-                    else if (t == FieldType::LargeInt) rows.PushInt64(v);
+                    const int64_t x = sqlite3_value_int64(v);
+                    if (t == FieldType::Date) rows.PushDouble(static_cast<double>(x), true);
+                    else if (t == FieldType::Float) rows.PushDouble(static_cast<double>(x), false);
+                    else if (t == FieldType::LargeInt) rows.PushInt64(x);
                     else {
                         sawInteger[i] = 1;
-                        if (v < INT32_MIN || v > INT32_MAX) overflow32[i] = 1;
-                        rows.PushInt(v);
+                        if (x < INT32_MIN || x > INT32_MAX) overflow32[i] = 1;
+                        rows.PushInt(x);
                     }
                     break;
                 }
                 case SQLITE_FLOAT: {
                     if (kinds[i] < StorageKind::Float) kinds[i] = StorageKind::Float;
-                    const double d = sqlite3_column_double(native, col);
+                    const double d = sqlite3_value_double(v);
                     const bool whole = t == FieldType::Integer || t == FieldType::LargeInt;
                     if (t == FieldType::Date) rows.PushDouble(d, true);
                     else if (whole && std::floor(d) == d && std::fabs(d) < 9e18) {
@@ -267,15 +269,15 @@ void FetchRows(Statement& st, ResultSet& rs) {
                 }
                 case SQLITE_TEXT: {
                     if (kinds[i] < StorageKind::Text) kinds[i] = StorageKind::Text;
-                    const unsigned char* p = sqlite3_column_text(native, col);
-                    const auto len = static_cast<size_t>(sqlite3_column_bytes(native, col));
+                    const unsigned char* p = sqlite3_value_text(v);
+                    const auto len = static_cast<size_t>(sqlite3_value_bytes(v));
                     rows.PushText(p ? std::string_view(reinterpret_cast<const char*>(p), len) : std::string_view(), false);
                     break;
                 }
                 case SQLITE_BLOB: {
                     kinds[i] = StorageKind::Blob;
-                    const void* p = sqlite3_column_blob(native, col);
-                    const auto len = static_cast<size_t>(sqlite3_column_bytes(native, col));
+                    const void* p = sqlite3_value_blob(v);
+                    const auto len = static_cast<size_t>(sqlite3_value_bytes(v));
                     rows.PushText(p ? std::string_view(static_cast<const char*>(p), len) : std::string_view(), true);
                     break;
                 }
