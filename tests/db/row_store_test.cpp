@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/db/connection.h"
+#include "platform/db/engine.h"
 #include "platform/db/errors.h"
 #include "platform/db/query.h"
 #include "platform/db/row_store.h"
@@ -238,6 +239,35 @@ TEST(RowStoreTest, ATextLongerThanASegmentAndRowsWithoutColumns) {
     EXPECT_EQ(none.size(), 3u);
 }
 
+// Rows of every length in turn, short ones after long ones and the other way round, at every
+// place in their segments: each reads back as it was, whether it stays in memory or not.
+TEST(RowStoreTest, RowsOfAnyLengthMixedReadBackAtTheEdgesOfTheirSegments) {
+    std::mt19937 rnd(11);
+    std::vector<size_t> lengths;
+    for (int r = 0; r < 6000; ++r) {
+        const unsigned pick = rnd() % 100;
+        lengths.push_back(pick < 70 ? rnd() % 120 : pick < 95 ? 120 + rnd() % 400 : pick < 99 ? 16000 + rnd() % 2000 : 3000000);
+    }
+    auto text = [](size_t r, size_t len) { return std::string(len, static_cast<char>('a' + r % 26)); };
+    for (size_t budget : {db::RowMemory::kDefaultLimit, size_t{0}, size_t{3} << 20}) {
+        SCOPED_TRACE("memória " + std::to_string(budget));
+        db::RowStore rs(3, Memory(budget));
+        for (size_t r = 0; r < lengths.size(); ++r) {
+            rs.NewRow();
+            rs.PushInt(static_cast<int64_t>(r));
+            rs.PushText(text(r, lengths[r]), false);
+            rs.PushDouble(static_cast<double>(r) + 0.25, false);
+        }
+        ASSERT_EQ(rs.size(), lengths.size());
+        for (size_t r : {size_t{0}, lengths.size() - 1}) ASSERT_EQ(rs.Get(r, 1).RawString(), text(r, lengths[r]));
+        for (size_t r = 0; r < lengths.size(); ++r) {
+            ASSERT_EQ(rs.Get(r, 0).RawInt(), static_cast<int64_t>(r));
+            ASSERT_EQ(rs.Get(r, 2).RawDouble(), static_cast<double>(r) + 0.25) << r;
+            ASSERT_EQ(rs.Get(r, 1).RawString(), text(r, lengths[r])) << r;
+        }
+    }
+}
+
 TEST(RowStoreTest, AWidenedColumnReadsItsIntegersInTheNewKind) {
     db::RowStore rs(3, Memory(0));
     for (int r = 0; r < 40000; ++r) {
@@ -314,6 +344,47 @@ TEST_F(QueryRowsTest, RowsBeyondTheMemoryBudgetReadAsTheRowsKeptInMemory) {
     arquivo.Last();
     EXPECT_EQ(arquivo.FieldByName("ID").AsInteger(), 6000);
     EXPECT_EQ(arquivo.FieldByName("EMISSAO").AsDateTime(), 45658 + 6000 % 365);
+}
+
+// A column whose values change kind from row to row (as an expression's may) reads back each
+// value as the engine gave it, and a whole-number column that turns out to hold fractions reads
+// all its values as numbers with fractions: checked against the same text stepped on the engine.
+TEST_F(QueryRowsTest, AColumnWhoseKindChangesFromRowToRowReadsBackEachValueAsFetched) {
+    // The same columns in the dialect and as the engine takes them.
+    auto colunas = [](const char* resto) {
+        return std::string("ID, CASE ") + resto +
+               " WHEN 0 THEN 'texto ' || ID WHEN 1 THEN ID * 1000003 WHEN 2 THEN ID / 8.0 WHEN 3 THEN NULL "
+               "ELSE 4000000000 + ID END MISTO, CASE WHEN ID = 4000 THEN 2.5 ELSE ID END INTEIRO FROM ";
+    };
+    const std::string sql = "SELECT " + colunas("MOD(ID, 5)") + "DRAVO_VEN.ITEM ORDER BY ID";
+    const std::string bruto = "SELECT " + colunas("ID % 5") + "\"DRAVO_VEN.ITEM\" ORDER BY ID";
+    for (size_t budget : {db::RowMemory::kDefaultLimit, size_t{0}}) {
+        SCOPED_TRACE("memória " + std::to_string(budget));
+        conn->Settings().rowMemoryBytes = budget;
+        db::Query q(conn.get());
+        q.SQL().SetText(sql);
+        q.Open();
+        ASSERT_EQ(q.RecordCount(), 6000);
+        EXPECT_EQ(q.FieldByName("INTEIRO").DataType(), db::FieldType::Float);
+        auto st = conn->GetEngine().Prepare(bruto);
+        int rec = 0;
+        while (st->Step()) {
+            q.MoveTo(++rec);
+            db::Field& misto = q.FieldByName("MISTO");
+            const rtl::Variant v = misto.AsVariant();
+            switch (st->ColumnKind(1)) {
+                case db::StorageKind::Null: EXPECT_TRUE(misto.IsNull()) << rec; break;
+                case db::StorageKind::Integer: EXPECT_EQ(v.RawInt(), st->ColumnInt(1)) << rec; break;
+                case db::StorageKind::Float: EXPECT_EQ(v.RawDouble(), st->ColumnFloat(1)) << rec; break;
+                default: EXPECT_EQ(v.RawString(), st->ColumnText(1)) << rec; break;
+            }
+            const rtl::Variant inteiro = q.FieldByName("INTEIRO").AsVariant();
+            EXPECT_EQ(inteiro.Type(), rtl::varDouble) << rec;
+            EXPECT_EQ(inteiro.RawDouble(), st->ColumnFloat(2)) << rec;
+            if (::testing::Test::HasFailure()) return;
+        }
+        EXPECT_EQ(rec, 6000);
+    }
 }
 
 TEST_F(QueryRowsTest, CachedUpdatesOfRowsReadFromTheFileAreUndone) {
