@@ -23,7 +23,9 @@ namespace db {
 namespace {
 
 // Cell kinds as the first byte of each encoded cell.
-enum Tag : uint8_t { kNull, kInt32, kInt64, kDouble, kWholeDouble, kDate, kWholeDate, kText, kBlob };
+// kSame: the cell is the one of the same column in the first row of its block (kMarkEvery rows),
+// as window totals and repeated parameters are from row to row.
+enum Tag : uint8_t { kNull, kInt32, kInt64, kDouble, kWholeDouble, kDate, kWholeDate, kText, kBlob, kSame };
 
 // A segment is an eighth of the memory budget, from 4 KB to a huge page: a small budget still keeps
 // whole segments under it.
@@ -65,6 +67,19 @@ uint64_t GetVarint(const char*& p) {
         const auto b = static_cast<uint8_t>(*p++);
         v |= static_cast<uint64_t>(b & 0x7f) << shift;
         if (!(b & 0x80)) return v;
+    }
+}
+
+// Where the encoded cell at `p` ends.
+const char* SkipCell(const char* p) {
+    switch (static_cast<Tag>(static_cast<uint8_t>(*p++))) {
+        case kInt32: case kInt64: case kWholeDouble: case kWholeDate: GetVarint(p); return p;
+        case kDouble: case kDate: return p + sizeof(double);
+        case kText: case kBlob: {
+            const uint64_t len = GetVarint(p);
+            return p + len;
+        }
+        default: return p;
     }
 }
 
@@ -214,6 +229,10 @@ struct RowStore::State {
         std::vector<Cell> cells;
         size_t done = 0;             // cells decoded
         const char* next = nullptr;  // where the next one starts
+        // The first row of the block, whole, for the cells that repeat it.
+        size_t markRow = SIZE_MAX;
+        std::string markBytes;
+        std::vector<Cell> markCells;
     };
     struct Cached {
         size_t segment = SIZE_MAX;
@@ -229,6 +248,8 @@ struct RowStore::State {
     size_t rowStart = 0;  // where the row being pushed starts in the last segment
     size_t lenBytes = 1;  // room kept before a row for its length: as much as the longest row so far took
     size_t pushed = 0;    // its cells so far
+    bool markRow = false;  // it is the first of its block: every cell written out
+    std::vector<size_t> markOff, markLen;  // where the cells of the block's first row are in the last segment
     RowBuffer recycled;   // the buffer of the last segment written to the file, for the next one
     bool open = false;
     std::vector<uint8_t> widen;  // per column: 0 as read, 1 to 64-bit, 2 to floating point
@@ -307,6 +328,34 @@ struct RowStore::State {
         RowBuffer& d = segments.back().data;
         rowStart = d.size();
         d.resize(rowStart + lenBytes);
+        markRow = segments.back().count % kMarkEvery == 0;
+    }
+
+    // The row pushed so far with each repeated cell written out, for a segment of its own.
+    std::string Expanded() const {
+        const RowBuffer& d = segments.back().data;
+        std::string out(d.data() + rowStart, lenBytes);
+        const char* p = d.data() + rowStart + lenBytes;
+        for (size_t c = 0; c < pushed; ++c) {
+            const char* cell = p;
+            p = SkipCell(p);
+            if (static_cast<Tag>(static_cast<uint8_t>(*cell)) == kSame) out.append(d.data() + markOff[c], markLen[c]);
+            else out.append(cell, static_cast<size_t>(p - cell));
+        }
+        return out;
+    }
+
+    // The row being pushed becomes the first of its block: its cells so far are the ones to repeat.
+    void Remark() {
+        markRow = true;
+        const RowBuffer& d = segments.back().data;
+        const char* p = d.data() + rowStart + lenBytes;
+        for (size_t c = 0; c < pushed; ++c) {
+            const char* end = SkipCell(p);
+            markOff[c] = static_cast<size_t>(p - d.data());
+            markLen[c] = static_cast<size_t>(end - p);
+            p = end;
+        }
     }
 
     // Room for `n` more bytes of the row being pushed: a row that would overflow a segment
@@ -314,12 +363,13 @@ struct RowStore::State {
     void Fit(size_t n) {
         Segment& s = segments.back();
         if (s.count > 0 && s.data.size() + n > segmentBytes) {
-            std::string moved(s.data.data() + rowStart, s.data.size() - rowStart);
+            const std::string moved = Expanded();
             s.data.resize(rowStart);
             StartSegment();
             Room(moved.size() + n);
             rowStart = segments.back().data.size();
             segments.back().data.append(moved.data(), moved.size());
+            Remark();
         }
         Room(n);
     }
@@ -336,6 +386,8 @@ struct RowStore::State {
             const size_t end = d.size();
             d.resize(end + more);
             std::memmove(d.data() + rowStart + need, d.data() + rowStart + lenBytes, end - rowStart - lenBytes);
+            if (markRow)
+                for (size_t c = 0; c < pushed; ++c) markOff[c] += more;
             lenBytes = need;
         }
         PutVarintWide(segments.back().data.data() + rowStart, len, lenBytes);
@@ -380,7 +432,9 @@ struct RowStore::State {
     }
 
     // Decoded rows point into segment buffers: a buffer that moves takes them with it.
-    void Forget() const { decoded[0].row = decoded[1].row = SIZE_MAX; }
+    void Forget() const {
+        for (auto& d : decoded) d.row = d.markRow = SIZE_MAX;
+    }
 
     size_t SegmentOf(size_t r) const {
         if (lastSegment < segments.size()) {
@@ -423,6 +477,28 @@ struct RowStore::State {
         return slot->data.data();
     }
 
+    // The cell at `p` into `cell`; where the next one starts.
+    static const char* Decode(const char* p, Cell& cell) {
+        cell.tag = static_cast<Tag>(static_cast<uint8_t>(*p++));
+        cell.len = 0;
+        cell.i = 0;
+        switch (cell.tag) {
+            case kInt32: case kInt64: cell.i = UnZigZag(GetVarint(p)); break;
+            case kWholeDouble: case kWholeDate: cell.d = static_cast<double>(UnZigZag(GetVarint(p))); break;
+            case kDouble: case kDate:
+                std::memcpy(&cell.d, p, sizeof(double));
+                p += sizeof(double);
+                break;
+            case kText: case kBlob:
+                cell.len = static_cast<uint32_t>(GetVarint(p));
+                cell.p = p;
+                p += cell.len;
+                break;
+            default: break;
+        }
+        return p;
+    }
+
     // The row `r`, positioned at its first cell.
     Decoded& Row(size_t r, size_t width) const {
         if (decoded[0].row == r) return decoded[0];
@@ -435,6 +511,17 @@ struct RowStore::State {
         const char* bytes = Bytes(si);
         const size_t k = r - s.firstRow;
         const char* at = bytes + s.marks[k / kMarkEvery];
+        if (k % kMarkEvery != 0 && d.markRow != r - k % kMarkEvery) {
+            const char* p = at;
+            const uint64_t len = GetVarint(p);
+            if (s.spilled) {
+                d.markBytes.assign(p, len);
+                p = d.markBytes.data();
+            }
+            d.markCells.resize(width);
+            for (Cell& cell : d.markCells) p = Decode(p, cell);
+            d.markRow = r - k % kMarkEvery;
+        }
         for (size_t skip = k % kMarkEvery; skip > 0; --skip) {
             const uint64_t len = GetVarint(at);
             at += len;
@@ -460,23 +547,8 @@ struct RowStore::State {
         const char* p = d.next;
         for (; d.done <= c; ++d.done) {
             Cell& cell = d.cells[d.done];
-            cell.tag = static_cast<Tag>(static_cast<uint8_t>(*p++));
-            cell.len = 0;
-            cell.i = 0;
-            switch (cell.tag) {
-                case kNull: break;
-                case kInt32: case kInt64: cell.i = UnZigZag(GetVarint(p)); break;
-                case kWholeDouble: case kWholeDate: cell.d = static_cast<double>(UnZigZag(GetVarint(p))); break;
-                case kDouble: case kDate:
-                    std::memcpy(&cell.d, p, sizeof(double));
-                    p += sizeof(double);
-                    break;
-                case kText: case kBlob:
-                    cell.len = static_cast<uint32_t>(GetVarint(p));
-                    cell.p = p;
-                    p += cell.len;
-                    break;
-            }
+            p = Decode(p, cell);
+            if (cell.tag == kSame) cell = d.markCells[d.done];
         }
         d.next = p;
         return d.cells[c];
@@ -486,6 +558,8 @@ struct RowStore::State {
 RowStore::RowStore(size_t width, std::shared_ptr<RowMemory> memory)
     : s_(std::make_unique<State>(memory ? std::move(memory) : std::make_shared<RowMemory>())), width_(width) {
     s_->widen.assign(width, 0);
+    s_->markOff.assign(width, 0);
+    s_->markLen.assign(width, 0);
 }
 RowStore::~RowStore() = default;
 RowStore::RowStore(RowStore&& o) noexcept : s_(std::exchange(o.s_, nullptr)), width_(std::exchange(o.width_, 0)) {}
@@ -518,7 +592,16 @@ void RowStore::Push(size_t most, Put&& put) {
         s->Fit(most);
         d = &s->segments.back().data;
     }
-    char* end = put(d->data() + d->size());
+    char* at = d->data() + d->size();
+    char* end = put(at);
+    const size_t col = s->pushed, len = static_cast<size_t>(end - at);
+    if (s->markRow) {
+        s->markOff[col] = static_cast<size_t>(at - d->data());
+        s->markLen[col] = len;
+    } else if (len > 1 && len == s->markLen[col] && std::memcmp(at, d->data() + s->markOff[col], len) == 0) {
+        *at = static_cast<char>(kSame);
+        end = at + 1;
+    }
     d->resize(static_cast<size_t>(end - d->data()));
     if (++s->pushed == width_) s->Commit();
 }

@@ -240,7 +240,8 @@ TEST(RowStoreTest, ATextLongerThanASegmentAndRowsWithoutColumns) {
 }
 
 // Rows of every length in turn, short ones after long ones and the other way round, at every
-// place in their segments: each reads back as it was, whether it stays in memory or not.
+// place in their segments, with cells that repeat the rows before them on either side of the one
+// that varies: each reads back as it was, whether it stays in memory or not.
 TEST(RowStoreTest, RowsOfAnyLengthMixedReadBackAtTheEdgesOfTheirSegments) {
     std::mt19937 rnd(11);
     std::vector<size_t> lengths;
@@ -249,22 +250,31 @@ TEST(RowStoreTest, RowsOfAnyLengthMixedReadBackAtTheEdgesOfTheirSegments) {
         lengths.push_back(pick < 70 ? rnd() % 120 : pick < 95 ? 120 + rnd() % 400 : pick < 99 ? 16000 + rnd() % 2000 : 3000000);
     }
     auto text = [](size_t r, size_t len) { return std::string(len, static_cast<char>('a' + r % 26)); };
+    const std::string parametro = "01/01/2025 a 31/12/2025";
     for (size_t budget : {db::RowMemory::kDefaultLimit, size_t{0}, size_t{3} << 20}) {
         SCOPED_TRACE("memória " + std::to_string(budget));
-        db::RowStore rs(3, Memory(budget));
+        db::RowStore rs(6, Memory(budget));
         for (size_t r = 0; r < lengths.size(); ++r) {
             rs.NewRow();
             rs.PushInt(static_cast<int64_t>(r));
+            rs.PushText(parametro, false);
+            rs.PushDouble(1569727.3600000048, false);
             rs.PushText(text(r, lengths[r]), false);
-            rs.PushDouble(static_cast<double>(r) + 0.25, false);
+            rs.PushDouble(static_cast<double>(r / 40) + 0.25, false);
+            rs.PushText(r % 3 ? parametro : "", false);
         }
         ASSERT_EQ(rs.size(), lengths.size());
-        for (size_t r : {size_t{0}, lengths.size() - 1}) ASSERT_EQ(rs.Get(r, 1).RawString(), text(r, lengths[r]));
-        for (size_t r = 0; r < lengths.size(); ++r) {
+        auto same = [&](size_t r) {
             ASSERT_EQ(rs.Get(r, 0).RawInt(), static_cast<int64_t>(r));
-            ASSERT_EQ(rs.Get(r, 2).RawDouble(), static_cast<double>(r) + 0.25) << r;
-            ASSERT_EQ(rs.Get(r, 1).RawString(), text(r, lengths[r])) << r;
-        }
+            ASSERT_EQ(rs.Get(r, 1).RawString(), parametro) << r;
+            ASSERT_EQ(rs.Get(r, 2).RawDouble(), 1569727.3600000048) << r;
+            ASSERT_EQ(rs.Get(r, 3).RawString(), text(r, lengths[r])) << r;
+            ASSERT_EQ(rs.Get(r, 4).RawDouble(), static_cast<double>(r / 40) + 0.25) << r;
+            ASSERT_EQ(rs.Get(r, 5).RawString(), r % 3 ? parametro : "") << r;
+        };
+        for (size_t r = 0; r < lengths.size(); ++r) same(r);
+        for (size_t r = lengths.size(); r-- > 0;) same(r);
+        for (int n = 0; n < 3000; ++n) same(rnd() % lengths.size());
     }
 }
 
