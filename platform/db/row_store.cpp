@@ -70,6 +70,32 @@ uint64_t GetVarint(const char*& p) {
     }
 }
 
+// Whether `n` bytes at `a` and `b` are the same: most cells are a few bytes, compared in one or
+// two loads instead of a call.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    uint64_t x = 0, y = 0;
+    if (n >= 8) {
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        uint64_t u = 0, v = 0;
+        std::memcpy(&u, a + n - 8, 8);
+        std::memcpy(&v, b + n - 8, 8);
+        return x == y && u == v;
+    }
+    if (n >= 4) {
+        uint32_t i = 0, j = 0, k = 0, l = 0;
+        std::memcpy(&i, a, 4);
+        std::memcpy(&j, b, 4);
+        std::memcpy(&k, a + n - 4, 4);
+        std::memcpy(&l, b + n - 4, 4);
+        return i == j && k == l;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Where the encoded cell at `p` ends.
 const char* SkipCell(const char* p) {
     switch (static_cast<Tag>(static_cast<uint8_t>(*p++))) {
@@ -598,7 +624,7 @@ void RowStore::Push(size_t most, Put&& put) {
     if (s->markRow) {
         s->markOff[col] = static_cast<size_t>(at - d->data());
         s->markLen[col] = len;
-    } else if (len > 1 && len == s->markLen[col] && std::memcmp(at, d->data() + s->markOff[col], len) == 0) {
+    } else if (len > 1 && len == s->markLen[col] && SameBytes(at, d->data() + s->markOff[col], len)) {
         *at = static_cast<char>(kSame);
         end = at + 1;
     }
