@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -262,14 +263,16 @@ inline bool MedeTexto(benchmark::State& state, sqlite3* db, const Texto& t, cons
     return true;
 }
 
-// Steps each of `textos` under `b` in turn on each run, as a statement opens them: the first
-// text's rows and the memory peak as counters, the last run's seconds of all in `segundos`.
+// Steps each of `textos` under `b` in turn on each run, as a statement opens them (after `antes`,
+// timed with them: what the statement runs before its texts): the first text's rows and the
+// memory peak as counters, the last run's seconds of all in `segundos`.
 inline bool MedeTextos(benchmark::State& state, sqlite3* db, std::initializer_list<const Texto*> textos, const Binds& b,
-                       double& segundos) {
+                       double& segundos, const std::function<void()>& antes = {}) {
     long rows = 0;
     for (auto _ : state) {
         ResetPeak();
         const auto t0 = std::chrono::steady_clock::now();
+        if (antes) antes();
         bool primeira = true;
         for (const Texto* t : textos) {
             const long n = Roda(db, *t, b);
