@@ -217,10 +217,6 @@ rtl::Variant SingleValue(Engine& engine, const std::string& sql, const std::vect
     return ReadColumn(*st, 0, k);
 }
 
-}  // namespace
-
-namespace {
-
 // Steps `st` to its end, each value read from the engine straight into the row store in the kind
 // of its field; the column's flags say what Query::Open must fix up after.
 void FetchRows(Statement& st, ResultSet& rs) {

@@ -1,8 +1,9 @@
 // RowStore: the rows a query fetched, each encoded in a few bytes per cell (a kind byte, numbers
-// as variable-length integers where they are whole, texts inline) in segments of up to 1 MB. The
-// first segments stay in memory while a budget shared by the stores of a connection lasts; the
-// segments after it go to an unlinked temporary file and are read back through a small cache, so
-// a year's report keeps a bounded window of its rows in memory however many its queries fetched.
+// as variable-length integers where they are whole, texts inline, a single byte for a cell that
+// repeats its column in the first row of its block) in segments of up to 2 MB. The first segments
+// stay in memory while a budget shared by the stores of a connection lasts; the segments after it
+// go to an unlinked temporary file and are read back through a small cache, so a year's report
+// keeps a bounded window of its rows in memory however many its queries fetched.
 #pragma once
 
 #include <cstddef>
@@ -76,7 +77,7 @@ struct RowMemory {
 
     RowBuffer TakeSpare(size_t atLeast);  // the smallest spare that holds `atLeast` (else empty)
     void GiveSpare(RowBuffer&& buffer);   // kept while the limit allows, else freed
-    void MakeRoom(size_t bytes);            // frees spares until `bytes` more fit under the limit
+    void MakeRoom(size_t bytes);          // frees spares until `bytes` more fit under the limit
 };
 
 class RowStore {
