@@ -72,7 +72,7 @@ uint64_t GetVarint(const char*& p) {
 
 // Whether `n` bytes at `a` and `b` are the same: most cells are a few bytes, compared in one or
 // two loads instead of a call.
-inline bool SameBytes(const char* a, const char* b, size_t n) {
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, size_t n) {
     if (n > 16) return std::memcmp(a, b, n) == 0;
     uint64_t x = 0, y = 0;
     if (n >= 8) {
@@ -112,9 +112,10 @@ const char* SkipCell(const char* p) {
 // A whole number a double holds exactly, written as an integer (most money columns are 0, and
 // day numbers are whole); -0 keeps its raw form so it reads back as it was.
 bool WholeDouble(double d, int64_t& out) {
-    if (!(std::fabs(d) < 4.0e18) || std::trunc(d) != d || (d == 0 && std::signbit(d))) return false;
+    if (!(std::fabs(d) < 4.0e18) || (d == 0 && std::signbit(d))) return false;
+    // in range, the conversion truncates: it holds the number when nothing was cut off
     out = static_cast<int64_t>(d);
-    return true;
+    return static_cast<double>(out) == d;
 }
 
 constexpr const char* kOtherFolder = "Indique em TMPDIR uma pasta existente, gravável e com espaço livre.";
