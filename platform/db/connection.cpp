@@ -226,10 +226,12 @@ void FetchRows(Statement& st, ResultSet& rs) {
     const FieldType* types = rs.types.data();
     StorageKind* kinds = rs.kinds.data();
     std::vector<uint8_t> sawInteger(n), overflow32(n), fraction(n);
+    using V = RowStore::Value;
+    std::vector<V> row(n);
     while (st.Step()) {
-        rows.NewRow();
         for (size_t i = 0; i < n; ++i) {
             const FieldType t = types[i];
+            V& cell = row[i];
             // One call into the statement per value: the value is read on the thread stepping
             // it, the only one that uses the connection meanwhile.
             sqlite3_value* v = sqlite3_column_value(native, static_cast<int>(i));
@@ -237,13 +239,17 @@ void FetchRows(Statement& st, ResultSet& rs) {
                 case SQLITE_INTEGER: {
                     if (kinds[i] < StorageKind::Integer) kinds[i] = StorageKind::Integer;
                     const int64_t x = sqlite3_value_int64(v);
-                    if (t == FieldType::Date) rows.PushDouble(static_cast<double>(x), true);
-                    else if (t == FieldType::Float) rows.PushDouble(static_cast<double>(x), false);
-                    else if (t == FieldType::LargeInt) rows.PushInt64(x);
-                    else {
+                    if (t == FieldType::Date || t == FieldType::Float) {
+                        cell.kind = t == FieldType::Date ? V::kDate : V::kDouble;
+                        cell.d = static_cast<double>(x);
+                    } else if (t == FieldType::LargeInt) {
+                        cell.kind = V::kInt64;
+                        cell.i = x;
+                    } else {
                         sawInteger[i] = 1;
                         if (x < INT32_MIN || x > INT32_MAX) overflow32[i] = 1;
-                        rows.PushInt(x);
+                        cell.kind = V::kInt;
+                        cell.i = x;
                     }
                     break;
                 }
@@ -251,15 +257,18 @@ void FetchRows(Statement& st, ResultSet& rs) {
                     if (kinds[i] < StorageKind::Float) kinds[i] = StorageKind::Float;
                     const double d = sqlite3_value_double(v);
                     const bool whole = t == FieldType::Integer || t == FieldType::LargeInt;
-                    if (t == FieldType::Date) rows.PushDouble(d, true);
-                    else if (whole && std::floor(d) == d && std::fabs(d) < 9e18) {
+                    if (t == FieldType::Date) {
+                        cell.kind = V::kDate;
+                        cell.d = d;
+                    } else if (whole && std::floor(d) == d && std::fabs(d) < 9e18) {
                         if (t == FieldType::Integer && (d < INT32_MIN || d > INT32_MAX)) overflow32[i] = 1;
-                        if (t == FieldType::Integer && d >= INT32_MIN && d <= INT32_MAX) rows.PushInt(static_cast<int64_t>(d));
-                        else rows.PushInt64(static_cast<int64_t>(d));
+                        cell.kind = t == FieldType::Integer && d >= INT32_MIN && d <= INT32_MAX ? V::kInt : V::kInt64;
+                        cell.i = static_cast<int64_t>(d);
                         sawInteger[i] = 1;
                     } else {
                         if (whole) fraction[i] = 1;
-                        rows.PushDouble(d, false);
+                        cell.kind = V::kDouble;
+                        cell.d = d;
                     }
                     break;
                 }
@@ -267,19 +276,22 @@ void FetchRows(Statement& st, ResultSet& rs) {
                     if (kinds[i] < StorageKind::Text) kinds[i] = StorageKind::Text;
                     const unsigned char* p = sqlite3_value_text(v);
                     const auto len = static_cast<size_t>(sqlite3_value_bytes(v));
-                    rows.PushText(p ? std::string_view(reinterpret_cast<const char*>(p), len) : std::string_view(), false);
+                    cell.kind = V::kText;
+                    cell.s = p ? std::string_view(reinterpret_cast<const char*>(p), len) : std::string_view();
                     break;
                 }
                 case SQLITE_BLOB: {
                     kinds[i] = StorageKind::Blob;
                     const void* p = sqlite3_value_blob(v);
                     const auto len = static_cast<size_t>(sqlite3_value_bytes(v));
-                    rows.PushText(p ? std::string_view(static_cast<const char*>(p), len) : std::string_view(), true);
+                    cell.kind = V::kBlob;
+                    cell.s = p ? std::string_view(static_cast<const char*>(p), len) : std::string_view();
                     break;
                 }
-                default: rows.PushNull(); break;
+                default: cell.kind = V::kNull; break;
             }
         }
+        rows.PushRow(row.data());
     }
     for (size_t i = 0; i < n; ++i) {
         rs.sawInteger[i] = sawInteger[i] != 0;

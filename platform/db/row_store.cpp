@@ -633,48 +633,83 @@ void RowStore::Push(size_t most, Put&& put) {
     if (++s->pushed == width_) s->Commit();
 }
 
+namespace {
+
+// Each kind of cell written at `p`; where it ends.
+char* PutNullCell(char* p) {
+    *p++ = static_cast<char>(kNull);
+    return p;
+}
+
+char* PutIntCell(char* p, int64_t v, bool wide) {
+    *p++ = static_cast<char>(wide || v < INT32_MIN || v > INT32_MAX ? kInt64 : kInt32);
+    return PutVarint(p, ZigZag(v));
+}
+
+char* PutDoubleCell(char* p, double v, bool date) {
+    int64_t whole = 0;
+    if (WholeDouble(v, whole)) {
+        *p++ = static_cast<char>(date ? kWholeDate : kWholeDouble);
+        return PutVarint(p, ZigZag(whole));
+    }
+    *p++ = static_cast<char>(date ? kDate : kDouble);
+    std::memcpy(p, &v, sizeof v);
+    return p + sizeof v;
+}
+
+char* PutTextCell(char* p, std::string_view text, bool blob) {
+    *p++ = static_cast<char>(blob ? kBlob : kText);
+    p = PutVarint(p, text.size());
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+void CheckText(std::string_view text) {
+    if (text.size() > UINT32_MAX) throw std::length_error("texto longo demais para uma coluna");
+}
+
+}  // namespace
+
 void RowStore::PushNull() {
-    Push(1, [](char* p) {
-        *p++ = static_cast<char>(kNull);
-        return p;
-    });
+    Push(1, [](char* p) { return PutNullCell(p); });
 }
 
 void RowStore::PushInt(int64_t v) {
-    Push(11, [v](char* p) {
-        *p++ = static_cast<char>(v >= INT32_MIN && v <= INT32_MAX ? kInt32 : kInt64);
-        return PutVarint(p, ZigZag(v));
-    });
+    Push(11, [v](char* p) { return PutIntCell(p, v, false); });
 }
 
 void RowStore::PushInt64(int64_t v) {
-    Push(11, [v](char* p) {
-        *p++ = static_cast<char>(kInt64);
-        return PutVarint(p, ZigZag(v));
-    });
+    Push(11, [v](char* p) { return PutIntCell(p, v, true); });
 }
 
 void RowStore::PushDouble(double v, bool date) {
-    Push(11, [v, date](char* p) {
-        int64_t whole = 0;
-        if (WholeDouble(v, whole)) {
-            *p++ = static_cast<char>(date ? kWholeDate : kWholeDouble);
-            return PutVarint(p, ZigZag(whole));
-        }
-        *p++ = static_cast<char>(date ? kDate : kDouble);
-        std::memcpy(p, &v, sizeof v);
-        return p + sizeof v;
-    });
+    Push(11, [v, date](char* p) { return PutDoubleCell(p, v, date); });
 }
 
 void RowStore::PushText(std::string_view text, bool blob) {
-    if (text.size() > UINT32_MAX) throw std::length_error("texto longo demais para uma coluna");
-    Push(6 + text.size(), [text, blob](char* p) {
-        *p++ = static_cast<char>(blob ? kBlob : kText);
-        p = PutVarint(p, text.size());
-        if (!text.empty()) std::memcpy(p, text.data(), text.size());
-        return p + text.size();
-    });
+    CheckText(text);
+    Push(6 + text.size(), [text, blob](char* p) { return PutTextCell(p, text, blob); });
+}
+
+// The cells of a row in one call: a query's rows are pushed without a call per cell.
+void RowStore::PushRow(const Value* values) {
+    NewRow();
+    for (size_t c = 0; c < width_; ++c) {
+        const Value& v = values[c];
+        switch (v.kind) {
+            case Value::kNull: Push(1, [](char* p) { return PutNullCell(p); }); break;
+            case Value::kInt: case Value::kInt64:
+                Push(11, [&v](char* p) { return PutIntCell(p, v.i, v.kind == Value::kInt64); });
+                break;
+            case Value::kDouble: case Value::kDate:
+                Push(11, [&v](char* p) { return PutDoubleCell(p, v.d, v.kind == Value::kDate); });
+                break;
+            case Value::kText: case Value::kBlob:
+                CheckText(v.s);
+                Push(6 + v.s.size(), [&v](char* p) { return PutTextCell(p, v.s, v.kind == Value::kBlob); });
+                break;
+        }
+    }
 }
 
 rtl::Variant RowStore::Get(size_t row, size_t col) const {

@@ -102,6 +102,15 @@ public:
     void PushInt64(int64_t v);  // always 64-bit
     void PushDouble(double v, bool date);
     void PushText(std::string_view text, bool blob);
+    // A cell of a row pushed whole, as the Push call of its kind takes it.
+    struct Value {
+        enum Kind : uint8_t { kNull, kInt, kInt64, kDouble, kDate, kText, kBlob };
+        Kind kind = kNull;
+        int64_t i = 0;
+        double d = 0;
+        std::string_view s;
+    };
+    void PushRow(const Value* values);  // a new row of Width() cells
 
     rtl::Variant Get(size_t row, size_t col) const;
     bool IsNull(size_t row, size_t col) const;
