@@ -310,6 +310,7 @@ struct Painter {
     PangoLayout* lines;   // texts of several lines: memos
     GlyphBatch batch;
     std::vector<cairo_glyph_t> scratch;
+    std::string codes;  // a PDF text run's glyph codes
     std::map<hb_face_t*, hb_font_t*> advances;  // a face at its own units, for a PDF file's runs
     Painter(cairo_t* cr, bool monochrome)
         : fonts(cr, monochrome), single(pango_cairo_create_layout(cr)), lines(pango_cairo_create_layout(cr)) {
@@ -621,7 +622,9 @@ private:
     }
     void SetFont(int font, double size) {
         if (font == font_ && size == size_) return;
-        out_ += "/F" + std::to_string(font) + ' ';
+        out_ += "/F";
+        PdfFile::Int(out_, font);
+        out_ += ' ';
         Num(size);
         out_ += "Tf\n";
         font_ = font;
@@ -646,7 +649,14 @@ private:
     }
     // A glyph's two bytes in a literal string (the fonts are indexed by glyph number).
     static void Code(std::string& out, uint32_t gid) {
-        for (char c : {static_cast<char>((gid >> 8) & 0xFF), static_cast<char>(gid & 0xFF)}) {
+        const char hi = static_cast<char>((gid >> 8) & 0xFF), lo = static_cast<char>(gid & 0xFF);
+        auto plain = [](char c) { return c != '(' && c != ')' && c != '\\' && c != '\r' && c != '\n'; };
+        if (plain(hi) && plain(lo)) {
+            const char both[2] = {hi, lo};
+            out.append(both, 2);
+            return;
+        }
+        for (char c : {hi, lo}) {
             if (c == '(' || c == ')' || c == '\\') out += '\\';
             if (c == '\r') out += "\\r";
             else if (c == '\n') out += "\\n";
@@ -657,8 +667,8 @@ private:
     bool Glyphs(const Item& it, std::string_view text) {
         FontCache::Face* face = painter_.fonts.GetFace(doc_, it.font);
         if (!face->font || !face->hb) return false;
-        std::vector<cairo_glyph_t>& run = painter_.scratch;
-        run.clear();
+        std::string& codes = painter_.codes;
+        codes.clear();
         double advance = 0;
         for (size_t i = 0; i < text.size();) {
             uint32_t cp = 0;
@@ -670,7 +680,7 @@ private:
                 pdf_.UseGlyph(face->pdf, static_cast<uint32_t>(g->index), text.substr(i, len));
                 g->noted = true;
             }
-            run.push_back({g->index, advance, 0});
+            Code(codes, static_cast<uint32_t>(g->index));
             advance += g->dx;
             i += len;
         }
@@ -684,7 +694,7 @@ private:
         SetFont(face->pdf, doc_.FontAt(it.font).size);
         Move(x, y);
         out_ += '(';
-        for (const cairo_glyph_t& g : run) Code(out_, static_cast<uint32_t>(g.index));
+        out_ += codes;
         out_ += ") Tj\n";
         if (clipped) Restore();
         return true;

@@ -6,9 +6,10 @@
 #include <cairo.h>
 #include <hb-subset.h>
 #include <hb.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -71,23 +72,67 @@ std::string Utf16Hex(std::string_view s) {
     return out;
 }
 
-std::string Deflate(std::string_view data, int level) {
-    uLongf n = compressBound(static_cast<uLong>(data.size()));
-    std::string out(n, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()),
-                  static_cast<uLong>(data.size()), level) != Z_OK)
-        throw rtl::Exception("Erro ao compactar o conteúdo do PDF");
-    out.resize(n);
-    return out;
-}
+// What the file is written in: pieces this large, so a long print makes few write calls.
+constexpr size_t kPiece = size_t{1} << 18;
 
+}  // namespace
+
+// One compressor per level for the whole file, and one output buffer: setting a compressor up
+// costs about as much as packing a page.
+struct PdfFile::Deflater {
+    std::map<int, libdeflate_compressor*> byLevel;
+    std::string out;
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater() {
+        for (auto& [level, c] : byLevel) libdeflate_free_compressor(c);
+    }
+    // The zlib stream of `data`; valid until the next call.
+    std::string_view Pack(std::string_view data, int level) {
+        libdeflate_compressor*& c = byLevel[level];
+        if (!c) c = libdeflate_alloc_compressor(level);
+        if (!c) throw rtl::Exception("Erro ao compactar o conteúdo do PDF");
+        const size_t bound = libdeflate_zlib_compress_bound(c, data.size());
+        if (out.size() < bound) out.resize(bound);
+        const size_t n = libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
+        if (n == 0) throw rtl::Exception("Erro ao compactar o conteúdo do PDF");
+        return std::string_view(out.data(), n);
+    }
+};
+
+namespace {
 }  // namespace
 
 void PdfFile::Num(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
-    double r = std::round(v * 1000) / 1000;
-    if (r == 0) r = 0;  // no "-0"
-    char buf[48];
+    const double thousandths = std::round(v * 1000);
+    if (std::fabs(thousandths) < 1e15) {
+        // Written from the whole number of thousandths: the digits the decimal form has, without
+        // converting a floating-point number (a page has tens of thousands of operands).
+        const long long k = static_cast<long long>(thousandths);
+        unsigned long long u = k < 0 ? 0ULL - static_cast<unsigned long long>(k) : static_cast<unsigned long long>(k);
+        char buf[24];
+        char* end = buf + sizeof buf;
+        char* p = end;
+        unsigned frac = static_cast<unsigned>(u % 1000);
+        u /= 1000;
+        if (frac) {
+            int digits = 3;
+            while (frac % 10 == 0) frac /= 10, --digits;
+            for (int i = 0; i < digits; ++i, frac /= 10) *--p = static_cast<char>('0' + frac % 10);
+            *--p = '.';
+        }
+        do {
+            *--p = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (k < 0) *--p = '-';
+        out.append(p, end);
+        return;
+    }
+    double r = thousandths / 1000;
+    char buf[400];  // room for the largest double in fixed notation
     auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 3);
     char* end = res.ptr;
     while (end > buf && end[-1] == '0') --end;
@@ -95,7 +140,14 @@ void PdfFile::Num(std::string& out, double v) {
     out.append(buf, end);
 }
 
-PdfFile::PdfFile(std::FILE* f, std::string shown) : f_(f), shown_(std::move(shown)) {
+void PdfFile::Int(std::string& out, long v) {
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
+PdfFile::PdfFile(std::FILE* f, std::string shown) : f_(f), shown_(std::move(shown)), deflater_(std::make_unique<Deflater>()) {
+    pending_.reserve(kPiece + 4096);
     Reserve();  // 1: catalog
     Reserve();  // 2: page tree
     Reserve();  // 3: resources shared by every page
@@ -113,9 +165,15 @@ int PdfFile::Reserve() {
 }
 
 void PdfFile::Write(std::string_view s) {
-    if (s.empty()) return;
-    if (std::fwrite(s.data(), 1, s.size(), f_) != s.size()) failed_ = true;
+    pending_.append(s);
     pos_ += static_cast<long>(s.size());
+    if (pending_.size() >= kPiece) Flush();
+}
+
+void PdfFile::Flush() {
+    if (pending_.empty()) return;
+    if (!error_ && std::fwrite(pending_.data(), 1, pending_.size(), f_) != pending_.size()) error_ = errno ? errno : EIO;
+    pending_.clear();
 }
 
 void PdfFile::Begin(int obj) {
@@ -125,12 +183,14 @@ void PdfFile::Begin(int obj) {
 
 void PdfFile::WriteStream(int obj, const std::string& dict, std::string_view data, int level) {
     const bool compress = level != 0;
-    std::string packed;
-    if (compress) packed = Deflate(data, level);
-    std::string_view body = compress ? std::string_view(packed) : data;
+    std::string_view body = compress ? deflater_->Pack(data, level) : data;
     Begin(obj);
-    Write("<<" + dict + (compress ? " /Filter /FlateDecode" : "") + " /Length " + std::to_string(body.size()) +
-          " >>\nstream\n");
+    std::string head = "<<" + dict;
+    if (compress) head += " /Filter /FlateDecode";
+    head += " /Length ";
+    Int(head, static_cast<long>(body.size()));
+    head += " >>\nstream\n";
+    Write(head);
     Write(body);
     Write("\nendstream\nendobj\n");
 }
@@ -377,7 +437,8 @@ void PdfFile::Finish() {
     x += "trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
     Write(x);
-    if (failed_) throw rtl::Exception("Erro ao gravar o arquivo \"" + shown_ + "\": " + std::strerror(errno));
+    Flush();
+    if (error_) throw rtl::Exception("Erro ao gravar o arquivo \"" + shown_ + "\": " + std::strerror(error_));
 }
 
 }  // namespace report

@@ -14,6 +14,7 @@
 
 typedef struct hb_face_t hb_face_t;
 typedef struct _cairo_surface cairo_surface_t;
+struct libdeflate_compressor;
 
 namespace report {
 
@@ -45,6 +46,8 @@ public:
 
     // Appends a number with at most three decimals, as PDF operands are written.
     static void Num(std::string& out, double v);
+    // Appends a whole number.
+    static void Int(std::string& out, long v);
 
 private:
     struct FontEntry;
@@ -56,7 +59,10 @@ private:
     std::vector<int> pages_;
     double pageW_ = 0, pageH_ = 0;
     long pos_ = 0;
-    bool failed_ = false;
+    int error_ = 0;        // errno of the first write that failed
+    std::string pending_;  // written to the file in large pieces
+    struct Deflater;
+    std::unique_ptr<Deflater> deflater_;
     std::vector<std::unique_ptr<FontEntry>> fonts_;
     std::map<hb_face_t*, int> fontIndex_;
     std::map<const void*, int> images_;  // picture -> resource number
@@ -64,6 +70,7 @@ private:
     int Reserve();
     void Begin(int obj);
     void Write(std::string_view s);
+    void Flush();
     // level: zlib's compression level, 0 to write the data as it is.
     void WriteStream(int obj, const std::string& dict, std::string_view data, int level);
     void WriteFont(FontEntry& fe);
