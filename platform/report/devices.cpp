@@ -310,7 +310,7 @@ struct Painter {
     PangoLayout* lines;   // texts of several lines: memos
     GlyphBatch batch;
     std::vector<cairo_glyph_t> scratch;
-    std::string codes;  // a PDF text run's glyph codes
+    std::vector<char> codes;  // a PDF text run's glyph codes
     std::map<hb_face_t*, hb_font_t*> advances;  // a face at its own units, for a PDF file's runs
     Painter(cairo_t* cr, bool monochrome)
         : fonts(cr, monochrome), single(pango_cairo_create_layout(cr)), lines(pango_cairo_create_layout(cr)) {
@@ -633,42 +633,45 @@ private:
     // The next text starts at (x, y): the first of a text block is placed, the others moved from
     // the one before by what was written, so roundings do not add up along a page.
     void Move(double x, double y) {
-        auto round = [](double v) { return std::round(v * 1000) / 1000; };
         if (!placed_) {
-            lineX_ = round(x), lineY_ = round(y);
+            const double kx = std::round(x * 1000), ky = std::round(y * 1000);
+            lineX_ = kx / 1000, lineY_ = ky / 1000;
             out_ += "1 0 0 -1 ";
-            Num(lineX_), Num(lineY_);
+            PdfFile::Thousandths(out_, kx), out_ += ' ';
+            PdfFile::Thousandths(out_, ky), out_ += ' ';
             out_ += "Tm\n";
             placed_ = true;
             return;
         }
-        const double dx = round(x - lineX_), dy = round(y - lineY_);
-        lineX_ += dx, lineY_ += dy;
-        Num(dx), Num(-dy);  // text space runs upwards
+        const double kx = std::round((x - lineX_) * 1000), ky = std::round((y - lineY_) * 1000);
+        lineX_ += kx / 1000, lineY_ += ky / 1000;
+        PdfFile::Thousandths(out_, kx), out_ += ' ';
+        PdfFile::Thousandths(out_, -ky), out_ += ' ';  // text space runs upwards
         out_ += "Td\n";
     }
-    // A glyph's two bytes in a literal string (the fonts are indexed by glyph number).
+    // A glyph's two bytes in a literal string (the fonts are indexed by glyph number): at most
+    // four bytes written at `w`; returns the end.
+    static char* Code(char* w, uint32_t gid) {
+        for (char c : {static_cast<char>((gid >> 8) & 0xFF), static_cast<char>(gid & 0xFF)}) {
+            if (c == '(' || c == ')' || c == '\\') *w++ = '\\';
+            if (c == '\r') *w++ = '\\', *w++ = 'r';
+            else if (c == '\n') *w++ = '\\', *w++ = 'n';
+            else *w++ = c;
+        }
+        return w;
+    }
     static void Code(std::string& out, uint32_t gid) {
-        const char hi = static_cast<char>((gid >> 8) & 0xFF), lo = static_cast<char>(gid & 0xFF);
-        auto plain = [](char c) { return c != '(' && c != ')' && c != '\\' && c != '\r' && c != '\n'; };
-        if (plain(hi) && plain(lo)) {
-            const char both[2] = {hi, lo};
-            out.append(both, 2);
-            return;
-        }
-        for (char c : {hi, lo}) {
-            if (c == '(' || c == ')' || c == '\\') out += '\\';
-            if (c == '\r') out += "\\r";
-            else if (c == '\n') out += "\\n";
-            else out += c;
-        }
+        char buf[4];
+        out.append(buf, static_cast<size_t>(Code(buf, gid) - buf));
     }
 
     bool Glyphs(const Item& it, std::string_view text) {
         FontCache::Face* face = painter_.fonts.GetFace(doc_, it.font);
         if (!face->font || !face->hb) return false;
-        std::string& codes = painter_.codes;
-        codes.clear();
+        // A glyph's code takes at most four bytes, a character at least one.
+        std::vector<char>& codes = painter_.codes;
+        if (codes.size() < text.size() * 4) codes.resize(text.size() * 4);
+        char* end = codes.data();
         double advance = 0;
         for (size_t i = 0; i < text.size();) {
             uint32_t cp = 0;
@@ -680,7 +683,7 @@ private:
                 pdf_.UseGlyph(face->pdf, static_cast<uint32_t>(g->index), text.substr(i, len));
                 g->noted = true;
             }
-            Code(codes, static_cast<uint32_t>(g->index));
+            end = Code(end, static_cast<uint32_t>(g->index));
             advance += g->dx;
             i += len;
         }
@@ -694,7 +697,7 @@ private:
         SetFont(face->pdf, doc_.FontAt(it.font).size);
         Move(x, y);
         out_ += '(';
-        out_ += codes;
+        out_.append(codes.data(), static_cast<size_t>(end - codes.data()));
         out_ += ") Tj\n";
         if (clipped) Restore();
         return true;

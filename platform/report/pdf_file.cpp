@@ -106,12 +106,16 @@ namespace {
 
 void PdfFile::Num(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
-    const double thousandths = std::round(v * 1000);
-    if (std::fabs(thousandths) < 1e15) {
-        // Written from the whole number of thousandths: the digits the decimal form has, without
-        // converting a floating-point number (a page has tens of thousands of operands).
-        const long long k = static_cast<long long>(thousandths);
-        unsigned long long u = k < 0 ? 0ULL - static_cast<unsigned long long>(k) : static_cast<unsigned long long>(k);
+    Thousandths(out, std::round(v * 1000));
+}
+
+void PdfFile::Thousandths(std::string& out, double k) {
+    if (!std::isfinite(k)) k = 0;
+    if (std::fabs(k) < 1e15) {
+        // Written from the whole number: the digits the decimal form has, without converting a
+        // floating-point number (a page has tens of thousands of operands).
+        const long long n = static_cast<long long>(k);
+        unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
         char buf[24];
         char* end = buf + sizeof buf;
         char* p = end;
@@ -127,23 +131,22 @@ void PdfFile::Num(std::string& out, double v) {
             *--p = static_cast<char>('0' + u % 10);
             u /= 10;
         } while (u);
-        if (k < 0) *--p = '-';
-        out.append(p, end);
+        if (n < 0) *--p = '-';
+        out.append(p, static_cast<size_t>(end - p));
         return;
     }
-    double r = thousandths / 1000;
     char buf[400];  // room for the largest double in fixed notation
-    auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 3);
+    auto res = std::to_chars(buf, buf + sizeof buf, k / 1000, std::chars_format::fixed, 3);
     char* end = res.ptr;
     while (end > buf && end[-1] == '0') --end;
     if (end > buf && end[-1] == '.') --end;
-    out.append(buf, end);
+    out.append(buf, static_cast<size_t>(end - buf));
 }
 
 void PdfFile::Int(std::string& out, long v) {
     char buf[24];
     auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
+    out.append(buf, static_cast<size_t>(res.ptr - buf));
 }
 
 PdfFile::PdfFile(std::FILE* f, std::string shown) : f_(f), shown_(std::move(shown)), deflater_(std::make_unique<Deflater>()) {

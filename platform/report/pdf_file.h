@@ -46,6 +46,8 @@ public:
 
     // Appends a number with at most three decimals, as PDF operands are written.
     static void Num(std::string& out, double v);
+    // The same for a whole number of thousandths.
+    static void Thousandths(std::string& out, double k);
     // Appends a whole number.
     static void Int(std::string& out, long v);
 
