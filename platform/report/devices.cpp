@@ -8,6 +8,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
@@ -652,7 +653,17 @@ private:
     // A glyph's two bytes in a literal string (the fonts are indexed by glyph number): at most
     // four bytes written at `w`; returns the end.
     static char* Code(char* w, uint32_t gid) {
-        for (char c : {static_cast<char>((gid >> 8) & 0xFF), static_cast<char>(gid & 0xFF)}) {
+        static constexpr auto kEscaped = [] {
+            std::array<bool, 256> t{};
+            for (unsigned char c : {'(', ')', '\\', '\r', '\n'}) t[c] = true;
+            return t;
+        }();
+        const unsigned char hi = (gid >> 8) & 0xFF, lo = gid & 0xFF;
+        if (!kEscaped[hi] && !kEscaped[lo]) {
+            w[0] = static_cast<char>(hi), w[1] = static_cast<char>(lo);
+            return w + 2;
+        }
+        for (char c : {static_cast<char>(hi), static_cast<char>(lo)}) {
             if (c == '(' || c == ')' || c == '\\') *w++ = '\\';
             if (c == '\r') *w++ = '\\', *w++ = 'r';
             else if (c == '\n') *w++ = '\\', *w++ = 'n';

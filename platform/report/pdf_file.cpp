@@ -115,24 +115,19 @@ void PdfFile::Thousandths(std::string& out, double k) {
         // Written from the whole number: the digits the decimal form has, without converting a
         // floating-point number (a page has tens of thousands of operands).
         const long long n = static_cast<long long>(k);
-        unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-        char buf[24];
-        char* end = buf + sizeof buf;
-        char* p = end;
-        unsigned frac = static_cast<unsigned>(u % 1000);
-        u /= 1000;
-        if (frac) {
-            int digits = 3;
-            while (frac % 10 == 0) frac /= 10, --digits;
-            for (int i = 0; i < digits; ++i, frac /= 10) *--p = static_cast<char>('0' + frac % 10);
-            *--p = '.';
+        const unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+        char buf[32];
+        char* p = buf;
+        if (n < 0) *p++ = '-';
+        p = std::to_chars(p, buf + 24, u / 1000).ptr;
+        if (const unsigned frac = static_cast<unsigned>(u % 1000)) {
+            *p++ = '.';
+            *p++ = static_cast<char>('0' + frac / 100);
+            *p++ = static_cast<char>('0' + frac / 10 % 10);
+            *p++ = static_cast<char>('0' + frac % 10);
+            while (p[-1] == '0') --p;
         }
-        do {
-            *--p = static_cast<char>('0' + u % 10);
-            u /= 10;
-        } while (u);
-        if (n < 0) *--p = '-';
-        out.append(p, static_cast<size_t>(end - p));
+        out.append(buf, static_cast<size_t>(p - buf));
         return;
     }
     char buf[400];  // room for the largest double in fixed notation
