@@ -77,8 +77,8 @@ constexpr size_t kPiece = size_t{1} << 18;
 
 }  // namespace
 
-// One compressor per level for the whole file, and one output buffer: setting a compressor up
-// costs about as much as packing a page.
+// One compressor per level and one output buffer, kept for the whole file: a print packs
+// thousands of pages.
 struct PdfFile::Deflater {
     std::map<int, libdeflate_compressor*> byLevel;
     std::string out;
@@ -100,9 +100,6 @@ struct PdfFile::Deflater {
         return std::string_view(out.data(), n);
     }
 };
-
-namespace {
-}  // namespace
 
 void PdfFile::Num(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
@@ -163,15 +160,23 @@ int PdfFile::Reserve() {
 }
 
 void PdfFile::Write(std::string_view s) {
-    pending_.append(s);
     pos_ += static_cast<long>(s.size());
+    if (s.size() >= kPiece) {  // a large picture goes out as it is
+        Flush();
+        Out(s);
+        return;
+    }
+    pending_.append(s);
     if (pending_.size() >= kPiece) Flush();
 }
 
 void PdfFile::Flush() {
-    if (pending_.empty()) return;
-    if (!error_ && std::fwrite(pending_.data(), 1, pending_.size(), f_) != pending_.size()) error_ = errno ? errno : EIO;
+    Out(pending_);
     pending_.clear();
+}
+
+void PdfFile::Out(std::string_view s) {
+    if (!s.empty() && !error_ && std::fwrite(s.data(), 1, s.size(), f_) != s.size()) error_ = errno ? errno : EIO;
 }
 
 void PdfFile::Begin(int obj) {

@@ -73,6 +73,7 @@ private:
     void Begin(int obj);
     void Write(std::string_view s);
     void Flush();
+    void Out(std::string_view s);
     // level: zlib's compression level, 0 to write the data as it is.
     void WriteStream(int obj, const std::string& dict, std::string_view data, int level);
     void WriteFont(FontEntry& fe);

@@ -389,12 +389,23 @@ TEST(PdfFileTest, OperandsHaveAtMostThreeDecimalsAndNoNegativeZero) {
     }
 }
 
-// A print far longer than one piece of the file's writes: every object stands where the
-// cross-reference table says, and the last page still reads as text.
+// A print far longer than one piece of the file's writes, with a picture that packs into more
+// than a piece: every object stands where the cross-reference table says, and the last page
+// still reads as text.
 TEST(PdfFileTest, ALongPrintIsWrittenInPiecesWithEveryObjectWhereTheTableSays) {
+    TempDir dir;
     report::Document doc;
     report::Font f;
     const uint16_t font = doc.InternFont(f);
+    report::Bitmap noise;
+    noise.width = noise.height = 400;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 400 * 400; ++i) noise.pixels.push_back(0xFF000000u | ((seed = seed * 1103515245u + 12345u) >> 8));
+    noise.SavePng((dir.path / "ruido.png").string());
+    auto picture = std::make_shared<report::Picture>();
+    picture->png = fixture::ReadFile((dir.path / "ruido.png").string());
+    picture->width = picture->height = 400;
+    const uint32_t image = doc.AddPicture(picture);
     constexpr int kPages = 300;
     for (int n = 1; n <= kPages; ++n) {
         report::Page p;
@@ -411,13 +422,21 @@ TEST(PdfFileTest, ALongPrintIsWrittenInPiecesWithEveryObjectWhereTheTableSays) {
                 p.text += t;
                 p.items.push_back(it);
             }
+        if (n == 1) {
+            report::Item pic;
+            pic.kind = report::ItemKind::Image;
+            pic.flags = 1;
+            pic.a = image;
+            pic.x = 10, pic.y = 280, pic.w = 10, pic.h = 10;
+            p.items.push_back(pic);
+        }
         doc.pages.push_back(std::move(p));
     }
-    TempDir dir;
     const std::string path = (dir.path / "longo.pdf").string();
     report::WritePdf(doc, path);
     const std::string pdf = fixture::ReadFile(path);
-    ASSERT_GT(pdf.size(), size_t{2} << 18);  // several pieces
+    ASSERT_GT(pdf.size(), size_t{3} << 18);  // several pieces
+    ASSERT_NE(pdf.find("/Width 400 /Height 400"), std::string::npos);
 
     const size_t start = pdf.rfind("startxref\n");
     ASSERT_NE(start, std::string::npos);
