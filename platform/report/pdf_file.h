@@ -14,7 +14,6 @@
 
 typedef struct hb_face_t hb_face_t;
 typedef struct _cairo_surface cairo_surface_t;
-struct libdeflate_compressor;
 
 namespace report {
 
@@ -74,7 +73,7 @@ private:
     void Write(std::string_view s);
     void Flush();
     void Out(std::string_view s);
-    // level: zlib's compression level, 0 to write the data as it is.
+    // level: zlib's compression level, 0 to write the data as it is; 1, the pages', packs fastest.
     void WriteStream(int obj, const std::string& dict, std::string_view data, int level);
     void WriteFont(FontEntry& fe);
 };
