@@ -685,8 +685,8 @@ private:
         char* end = codes.data();
         double advance = 0;
         for (size_t i = 0; i < text.size();) {
-            uint32_t cp = 0;
-            size_t len = DecodeUtf8(text, i, cp);
+            uint32_t cp = static_cast<unsigned char>(text[i]);
+            size_t len = cp < 0x80 ? 1 : DecodeUtf8(text, i, cp);  // figures and labels are mostly ASCII
             FontCache::Glyph* g = len ? FontCache::Lookup(*face, cp, text.substr(i, len)) : nullptr;
             if (!g) return false;
             if (!face->pdf) face->pdf = pdf_.Font(face->hb);
