@@ -116,6 +116,7 @@ private:
     // (bindings do not change during a run), the slot of its field there (a hook may rebind the
     // field), its mask's recent texts, and its font's index in the pass's document.
     struct ElementState {
+        const Element* element = nullptr;
         Pipeline* pipe = nullptr;
         int slot = -1;
         std::string slotField;
@@ -128,16 +129,19 @@ private:
         Font font;
         uint16_t fontIndex = 0;
     };
-    std::unordered_map<const Element*, ElementState> states_;
-    ElementState& StateOf(Report& r, const Element& e) {
-        auto [it, fresh] = states_.try_emplace(&e);
-        if (fresh)
-            it->second.pipe = !e.pipeline.empty()        ? root_.FindPipeline(e.pipeline)
-                              : r.pipelineName.empty() ? nullptr
-                                                       : root_.FindPipeline(r.pipelineName);
-        return it->second;
+    std::vector<std::unique_ptr<ElementState>> states_;  // by Element::engineSlot
+    ElementState& StateOf(Report& r, Element& e) {
+        if (e.engineSlot < states_.size() && states_[e.engineSlot]->element == &e) return *states_[e.engineSlot];
+        auto st = std::make_unique<ElementState>();
+        st->element = &e;
+        st->pipe = !e.pipeline.empty()        ? root_.FindPipeline(e.pipeline)
+                   : r.pipelineName.empty() ? nullptr
+                                            : root_.FindPipeline(r.pipelineName);
+        e.engineSlot = static_cast<uint32_t>(states_.size());
+        states_.push_back(std::move(st));
+        return *states_.back();
     }
-    Pipeline* ElementPipeline(Report& r, const Element& e) { return StateOf(r, e).pipe; }
+    Pipeline* ElementPipeline(Report& r, Element& e) { return StateOf(r, e).pipe; }
     // Calc elements of each report with what they read, found once per run.
     std::map<Report*, std::vector<std::pair<Element*, ElementState*>>> calcs_;
     std::vector<std::pair<Element*, ElementState*>>& CalcsOf(Report& r);

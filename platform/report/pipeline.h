@@ -75,10 +75,11 @@ private:
     db::Field* FindSlot(int slot) const;
     db::Query& query_;
     mutable std::unordered_map<std::string, int> index_;  // field positions by the names asked for
-    // Each slot's name and where it was found last; -1 until found.
+    // Each slot's name, and where it was found last under which spelling; -1 until found.
     struct SlotField {
         std::string name;
         int index = -1;
+        std::string found;
     };
     mutable std::vector<SlotField> slots_;
 };

@@ -51,22 +51,23 @@ db::Field* QueryPipeline::Find(const std::string& name) const {
 int QueryPipeline::Slot(const std::string& name) const {
     for (size_t i = 0; i < slots_.size(); ++i)
         if (slots_[i].name == name) return static_cast<int>(i);
-    slots_.push_back({name, -1});
+    slots_.push_back({name, -1, {}});
     return static_cast<int>(slots_.size() - 1);
 }
 
-// The field where the slot's name was found last, if it still has that name (the same query
-// re-opened keeps its columns); else found afresh by name.
+// The field where the slot's name was found last, if it still has the name it had then (the same
+// query re-opened keeps its columns); else found afresh by name.
 db::Field* QueryPipeline::FindSlot(int slot) const {
     if (!query_.Active() || query_.IsEmpty()) return nullptr;
     SlotField& s = slots_[static_cast<size_t>(slot)];
     db::Query& q = const_cast<db::Query&>(query_);
     if (s.index >= 0 && s.index < q.FieldCount()) {
         db::Field& f = q.Fields(s.index);
-        if (f.FieldName().size() == s.name.size() && SameAscii(f.FieldName(), s.name)) return &f;
+        if (f.FieldName() == s.found) return &f;
     }
     db::Field* f = q.FindField(s.name);
     s.index = f ? f->Index() : -1;
+    s.found = f ? f->FieldName() : std::string();
     return f;
 }
 

@@ -28,10 +28,27 @@ struct Decimal {
     }
 };
 
+// The digits of m x 10^-k when v is the double nearest to that decimal of at most fifteen digits:
+// then that decimal is also v's fifteen-digit rounding (doubles are far denser than such
+// decimals), and integer digits are cheaper than a general conversion. False otherwise.
+bool ShortDecimal(double v, int k, double scale, Decimal& d) {
+    double m = std::nearbyint(v * scale);
+    if (!(m < 1e15) || m / scale != v) return false;  // 1e15 < 2^53: m and the quotient are exact / correctly rounded
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(m));
+    d.n = static_cast<int>(r.ptr - buf);
+    std::copy(buf, r.ptr, d.d);
+    d.exp = d.n - k;
+    d.Trim();
+    return true;
+}
+
 Decimal ToDecimal(double v) {
     Decimal d;
     v = std::fabs(v);
     if (v == 0.0) return d;
+    // Figures of a listing mostly have few decimals: money, weights, quantities.
+    if (v < 1e11 && v >= 1e-4 && ShortDecimal(v, 4, 1e4, d)) return d;
     char buf[64];
     // d.dddddddddddddde±XX, exactly as printf's %.14e rounds it
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);

@@ -55,6 +55,10 @@ std::vector<double> Values() {
     }
     // Money and weights as the listings print them, and nines that carry into a new digit.
     for (int k = -2000; k <= 2000; k += 7) v.push_back(k / 100.0), v.push_back(k / 1000.0 * 3.3);
+    for (long long k : {1LL, 5LL, 99999LL, 123456789LL, 999999999999999LL, 1000000000000000LL})
+        for (double scale : {1e4, 1e5})
+            v.push_back(static_cast<double>(k) / scale), v.push_back(-static_cast<double>(k) / scale);
+    v.insert(v.end(), {99999999999.9999, 100000000000.0, 1e11 - 1e-4, 0.0001, 0.00009999, 0.00015, 4503599627370495.5});
     for (int digits = 1; digits <= 16; ++digits) v.push_back(std::pow(10.0, digits) - 0.5), v.push_back(-std::pow(10.0, digits) + 0.0005);
     std::mt19937_64 rng(20261216);
     std::uniform_real_distribution<double> exponent(-14, 19), unit(0, 1);
@@ -62,6 +66,7 @@ std::vector<double> Values() {
         double x = std::pow(10.0, exponent(rng)) * (unit(rng) < 0.5 ? -1 : 1);
         v.push_back(x);
         v.push_back(std::round(x * 100) / 100);  // two decimals, the usual figure
+        v.push_back(std::round(x * 10000) / 10000);
     }
     for (int i = 0; i < 500; ++i) {  // any bit pattern
         uint64_t bits = rng();
