@@ -724,7 +724,9 @@ double Engine::RenderElement(Report& r, Element& e, double x, double y, double h
             bool deferred = false;
             uint16_t font = FontOf(StateOf(r, e), e.font);
             size_t from = s.text.size();
-            AppendElementText(r, e, deferred, s.text);
+            // A pass that only counts pages needs no texts but those that may be cut at a page's foot.
+            if (pass_ == passes_ || e.wordWrap || e.kind == ElementKind::SystemVariable)
+                AppendElementText(r, e, deferred, s.text);
             bool wrap = e.wordWrap || e.kind == ElementKind::Memo || e.kind == ElementKind::DBMemo;
             AddTextItem(s, fx, fy, fw, fh, font, e.align, wrap && e.wordWrap, from);
             if (deferred || (e.kind == ElementKind::SystemVariable && e.system == SystemKind::PageNumber))
