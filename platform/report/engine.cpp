@@ -99,6 +99,8 @@ private:
     std::string user_;
     std::deque<Slice> pool_;  // one slice per nesting level of band printing
     size_t depth_ = 0;
+    std::deque<std::vector<Element*>> bandLists_;  // LayoutBand's element list, per nesting level
+    size_t layoutDepth_ = 0;
     // Scratch of EmitSegment, reused so a detail line allocates nothing.
     std::vector<double> tops_, heights_;
     std::vector<char> done_;
@@ -472,7 +474,14 @@ Element* FindIn(std::vector<std::unique_ptr<Element>>& els, const std::string& n
 
 void Engine::LayoutBand(Report& r, Band& b, double xoff) {
     // Each element hangs on the nearest sub-report it shifts below (directly or through others).
-    std::vector<Element*> els;
+    // The list is scratch of this nesting level (a page break inside lays out other bands).
+    if (bandLists_.size() <= layoutDepth_) bandLists_.emplace_back();
+    std::vector<Element*>& els = bandLists_[layoutDepth_];
+    struct Depth {
+        size_t& d;
+        ~Depth() { --d; }
+    } depthGuard{++layoutDepth_};
+    els.clear();
     for (auto& e : b.elements) els.push_back(e.get());
     auto anchorOf = [&](Element* e) -> Element* {
         Element* cur = e;
