@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,8 +33,12 @@ struct Decimal {
 // then that decimal is also v's fifteen-digit rounding (doubles are far denser than such
 // decimals), and integer digits are cheaper than a general conversion. False otherwise.
 bool ShortDecimal(double v, int k, double scale, Decimal& d) {
-    double m = std::nearbyint(v * scale);
-    if (!(m < 1e15) || m / scale != v) return false;  // 1e15 < 2^53: m and the quotient are exact / correctly rounded
+    const double x = v * scale;
+    if (!(x < 1e15)) return false;
+    // Rounded by truncation of x + 0.5 (the check below is what proves m right): 1e15 < 2^53, so m
+    // is exact and m / scale correctly rounded.
+    const double m = static_cast<double>(static_cast<int64_t>(x + 0.5));
+    if (m / scale != v) return false;
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(m));
     d.n = static_cast<int>(r.ptr - buf);
