@@ -48,6 +48,7 @@ public:
         Section part[3];
         size_t count = 0;
     };
+    const Sections& Parts() const { return sections_; }
 
 private:
     std::string mask_;

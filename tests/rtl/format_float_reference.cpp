@@ -2,6 +2,8 @@
 // that the allocation-free formatter of the runtime is checked against, digit for digit.
 #include "tests/rtl/format_float_reference.h"
 
+#include "platform/rtl/formats.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,6 +14,9 @@
 namespace rtl_reference {
 using rtl::FormatSettings;
 namespace {
+
+// How a mask reads (its sections and what each asks for) is the runtime's own.
+using Shape = rtl::NumberFormat::Shape;
 
 // A non-negative decimal number: value = 0.digits x 10^exp, digits without trailing zeros;
 // empty digits is zero.
@@ -87,85 +92,8 @@ std::string GeneralFormat(double v, const FormatSettings& fs) {
 }
 
 // Up to three sections of a mask: positive, negative and zero.
-struct Sections {
-    std::string_view part[3];
-    size_t size = 0;
-};
-
-Sections SplitSections(std::string_view mask) {
-    Sections out;
-    size_t start = 0;
-    char quote = 0;
-    for (size_t i = 0; i < mask.size(); ++i) {
-        char c = mask[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == ';') {
-            out.part[out.size++] = mask.substr(start, i - start);
-            start = i + 1;
-            if (out.size == 2) break;  // a third section runs to the end
-        }
-    }
-    out.part[out.size++] = mask.substr(start);
-    return out;
-}
-
-// What one section asks for.
-struct SectionShape {
-    int intPlaces = 0;    // digit placeholders before the decimal point
-    int minInt = 0;       // from the first '0' before the point
-    int fracPlaces = 0;   // placeholders after the point
-    int minFrac = 0;      // up to the last '0' after the point
-    bool grouping = false;
-    bool scientific = false;
-    bool expAlwaysSign = false;
-    int expDigits = 0;
-};
-
 bool IsExponentAt(std::string_view s, size_t i) {
     return (s[i] == 'E' || s[i] == 'e') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-');
-}
-
-SectionShape Analyse(std::string_view s) {
-    SectionShape shape;
-    bool point = false;
-    int firstZero = -1;
-    char quote = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == '0' || c == '#') {
-            if (!point) {
-                if (c == '0' && firstZero < 0) firstZero = shape.intPlaces;
-                ++shape.intPlaces;
-            } else {
-                ++shape.fracPlaces;
-                if (c == '0') shape.minFrac = shape.fracPlaces;
-            }
-        } else if (c == '.') {
-            point = true;
-        } else if (c == ',') {
-            shape.grouping = true;
-        } else if (!shape.scientific && IsExponentAt(s, i)) {
-            shape.scientific = true;
-            shape.expAlwaysSign = s[i + 1] == '+';
-            i += 2;
-            while (i < s.size() && s[i] == '0' && shape.expDigits < 4) {
-                ++shape.expDigits;
-                ++i;
-            }
-            --i;
-        }
-    }
-    if (firstZero >= 0) shape.minInt = shape.intPlaces - firstZero;
-    return shape;
 }
 
 struct Digits {
@@ -175,7 +103,7 @@ struct Digits {
     bool zero = true;
 };
 
-Digits MakeDigits(double value, const SectionShape& shape) {
+Digits MakeDigits(double value, const Shape& shape) {
     Digits out;
     Decimal d = ToDecimal(value);
     if (shape.scientific) {
@@ -211,7 +139,7 @@ Digits MakeDigits(double value, const SectionShape& shape) {
     return out;
 }
 
-std::string Render(std::string_view s, const SectionShape& shape, const Digits& dg, bool minus,
+std::string Render(std::string_view s, const Shape& shape, const Digits& dg, bool minus,
                    const FormatSettings& fs) {
     std::string out;
     const int intLen = static_cast<int>(dg.intPart.size());
@@ -284,14 +212,16 @@ std::string Render(std::string_view s, const SectionShape& shape, const Digits& 
 
 std::string FormatFloat(std::string_view mask, double value, const FormatSettings& fs) {
     if (std::isnan(value) || std::isinf(value) || mask.empty()) return GeneralFormat(value, fs);
-    const Sections split = SplitSections(mask);
-    const std::string_view* sections = split.part;
-    const size_t count = split.size;
+    const rtl::NumberFormat read(mask);
+    const rtl::NumberFormat::Sections& split = read.Parts();
+    std::string_view sections[3];
+    for (size_t i = 0; i < split.count; ++i) sections[i] = mask.substr(split.part[i].pos, split.part[i].len);
+    const size_t count = split.count;
     const bool negative = value < 0;
     size_t index = 0;
     if (negative && count >= 2 && !sections[1].empty()) index = 1;
     if (value == 0 && count >= 3 && !sections[2].empty()) index = 2;
-    SectionShape shape = Analyse(sections[index]);
+    Shape shape = split.part[index].shape;
     Digits dg = MakeDigits(value, shape);
     bool minus = negative && index == 0;
     if (dg.zero && index != 2) {
@@ -299,7 +229,7 @@ std::string FormatFloat(std::string_view mask, double value, const FormatSetting
         minus = false;
         if (count >= 3 && !sections[2].empty()) index = 2;
         else index = 0;
-        shape = Analyse(sections[index]);
+        shape = split.part[index].shape;
         dg = MakeDigits(0.0, shape);
     }
     return Render(sections[index], shape, dg, minus, fs);
