@@ -16,7 +16,9 @@ struct Data {
     Texto texto;
     Texto sintetico, sinteticoCliente;  // the synthetic statements' queries, by product and by customer
     Texto devolucoesPeriodo, total;
+    Texto resumoFaturamento, devolucaoSintetico, devolucaoSinteticoCliente;  // what the synthetic statements also open
     double rawSeconds = 0;
+    double sinteticoRawSeconds = 0, sinteticoClienteRawSeconds = 0;
     double statementRawSeconds = 0;
     double scanSeconds = 0;
 };
@@ -32,6 +34,9 @@ Data& Fixture() {
         x.sinteticoCliente = (*x.b.traduz)(sales_standard::Sql("Q_RelatorioSinteticoCliente"));
         x.devolucoesPeriodo = (*x.b.traduz)(sales_standard::Sql("Q_DevolucoesPeriodo"));
         x.total = (*x.b.traduz)(sales_standard::Sql("Q_Total"));
+        x.resumoFaturamento = (*x.b.traduz)(sales_standard::Sql("Q_ResumoFaturamento"));
+        x.devolucaoSintetico = (*x.b.traduz)(sales_standard::Sql("Q_DevolucaoSintetico"));
+        x.devolucaoSinteticoCliente = (*x.b.traduz)(sales_standard::Sql("Q_DevolucaoSinteticoCliente"));
         return x;
     }();
     return d;
@@ -73,6 +78,33 @@ void BM_AnalyticStatement(benchmark::State& state) {
     MedeImpressao(state, d.b.form, "relp_sales_bench.pdf", d.statementRawSeconds, d.rawSeconds);
 }
 
+// The synthetic statements' texts as each statement opens them (its sales rows, then the summary's
+// totals and returns), stepped raw; then each statement printed against them.
+void BM_RawSyntheticStatementQueries(benchmark::State& state) {
+    Data& d = Fixture();
+    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+    FiltroEmpresa(db);
+    MedeTextos(state, db, {&d.sintetico, &d.resumoFaturamento, &d.devolucaoSintetico}, kPainelVendas, d.sinteticoRawSeconds);
+}
+
+void BM_SyntheticStatement(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeImpressao(state, d.b.form, "relp_sales_bench_sintetico.pdf", d.sinteticoRawSeconds, 0, Tipo::Sintetico);
+}
+
+void BM_RawSyntheticCustomerStatementQueries(benchmark::State& state) {
+    Data& d = Fixture();
+    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+    FiltroEmpresa(db);
+    MedeTextos(state, db, {&d.sinteticoCliente, &d.devolucaoSinteticoCliente}, kPainelVendas, d.sinteticoClienteRawSeconds);
+}
+
+void BM_SyntheticCustomerStatement(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeImpressao(state, d.b.form, "relp_sales_bench_sintetico_cliente.pdf", d.sinteticoClienteRawSeconds, 0,
+                  Tipo::SinteticoCliente);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -81,4 +113,8 @@ BENCHMARK(BM_RawSynthetic)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawSyntheticCustomer)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawStatementQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSyntheticStatementQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SyntheticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSyntheticCustomerStatementQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SyntheticCustomerStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

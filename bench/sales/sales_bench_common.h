@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -169,15 +170,30 @@ void PainelAno(Form* form) {
     form->rdgTipoRel->SetItemIndex(0);
 }
 
-// Presses "&Imprime" as the application runs it, answering print and save to `pdf`; the pages
-// the statement prepared.
+// The statements the benches print, in the order of the panel's "type" choices.
+enum class Tipo { Analitico = 0, Sintetico = 1, SinteticoCliente = 2 };
+
+// The layout a statement of type `tipo` prints its sales on.
 template <class Form>
-int Imprime(Form* form, const std::string& pdf) {
+report::Report& Layout(Form* form, Tipo tipo) {
+    switch (tipo) {
+        case Tipo::Sintetico: return *form->PPR_ResultadoVendaSintetico;
+        case Tipo::SinteticoCliente: return *form->PPR_ResultadoVendaSinteticoCliente;
+        default: return *form->PPR_ResultadoVenda;
+    }
+}
+
+// Presses "&Imprime" as the application runs it, answering print and save to `pdf`; the pages
+// the statement of type `tipo` prepared.
+template <class Form>
+int Imprime(Form* form, const std::string& pdf, Tipo tipo = Tipo::Analitico) {
+    form->rdgTipoRel->SetItemIndex(static_cast<int>(tipo));
     ui::ScriptedUser user("answer print\nanswer save " + pdf + "\n");
     user.Attach();
     ui::App().Dispatch(form->B_Imprime, [&] { form->B_Imprime->Click(); });
-    const int pages = form->PPR_ResultadoVenda->PreparedPageCount();
+    const int pages = Layout(form, tipo).PreparedPageCount();
     ui::App().SetUser(nullptr);
+    form->rdgTipoRel->SetItemIndex(0);
     return pages;
 }
 
@@ -247,14 +263,16 @@ inline bool MedeTexto(benchmark::State& state, sqlite3* db, const Texto& t, cons
     return true;
 }
 
-// Steps each of `textos` under `b` in turn on each run, as a statement opens them: the first
-// text's rows and the memory peak as counters, the last run's seconds of all in `segundos`.
+// Steps each of `textos` under `b` in turn on each run, as a statement opens them (after `antes`,
+// timed with them: what the statement runs before its texts): the first text's rows and the
+// memory peak as counters, the last run's seconds of all in `segundos`.
 inline bool MedeTextos(benchmark::State& state, sqlite3* db, std::initializer_list<const Texto*> textos, const Binds& b,
-                       double& segundos) {
+                       double& segundos, const std::function<void()>& antes = {}) {
     long rows = 0;
     for (auto _ : state) {
         ResetPeak();
         const auto t0 = std::chrono::steady_clock::now();
+        if (antes) antes();
         bool primeira = true;
         for (const Texto* t : textos) {
             const long n = Roda(db, *t, b);
@@ -292,9 +310,10 @@ inline void RazaoVarredura(benchmark::State& state, double rawSeconds, double sc
     if (scanSeconds > 0) state.counters["ratio_to_scan"] = rawSeconds / scanSeconds;
 }
 
-// Steps `t` under `b` on each run as a raw query of its own: its rows, the memory peak and its
-// ratio to the scan's `scanSeconds` as counters.
+// Steps `t` under `b` (with the company filter's row written) on each run as a raw query of its
+// own: its rows, the memory peak and its ratio to the scan's `scanSeconds` as counters.
 inline void MedeConsulta(benchmark::State& state, sqlite3* db, const Texto& t, const Binds& b, double scanSeconds) {
+    FiltroEmpresa(db);
     double segundos = 0;
     if (MedeTexto(state, db, t, b, segundos)) RazaoVarredura(state, segundos, scanSeconds);
 }
@@ -333,7 +352,8 @@ void MedeDevolucoesPeriodo(benchmark::State& state, sqlite3* db, const Texto& di
 // Presses "&Imprime" on each run, printing to `pdf` in the temporary folder: the pages, the memory
 // peak and the ratio of the last run to `rawSeconds` as counters.
 template <class Form>
-void MedeImpressao(benchmark::State& state, Form* form, const std::string& pdf, double rawSeconds, double mainQuerySeconds = 0) {
+void MedeImpressao(benchmark::State& state, Form* form, const std::string& pdf, double rawSeconds, double mainQuerySeconds = 0,
+                   Tipo tipo = Tipo::Analitico) {
     report::SetPrinters({});
     frame::InstallReportDevices();
     const std::string caminho = (fs::temp_directory_path() / pdf).string();
@@ -342,7 +362,7 @@ void MedeImpressao(benchmark::State& state, Form* form, const std::string& pdf, 
     for (auto _ : state) {
         ResetPeak();
         const auto t0 = std::chrono::steady_clock::now();
-        pages = Imprime(form, caminho);
+        pages = Imprime(form, caminho, tipo);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["pages"] = pages;

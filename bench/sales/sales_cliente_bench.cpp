@@ -1,9 +1,9 @@
-// The customer edition's analytic statement from "&Imprime" to its last page written (the
-// purchase-cost block, the queries, the engine and the PDF device) against the same sales text,
-// translated once, stepped in raw SQLite on the same connection over the purchase costs the block
-// wrote; the synthetic statements' queries too, each against the scan; and the period's returns
-// in one open against an open per billing day. RELP_BENCH_ITEMS sets the invoice items of the
-// seeded year (default 1,000,000).
+// The customer edition's statements from "&Imprime" to their last page written (the purchase-cost
+// block, the queries, the engine and the PDF device) against every text each opens, translated
+// once and stepped in raw SQLite on the same connection, the purchase-cost block executed as the
+// statement runs it; the analytic statement against its sales text alone too; the synthetic
+// statements' queries against the scan; and the period's returns in one open against an open per
+// billing day. RELP_BENCH_ITEMS sets the invoice items of the seeded year (default 1,000,000).
 
 #include "bench/sales/sales_bench_common.h"
 #include "platform/db/query.h"
@@ -17,9 +17,11 @@ using Form = TF_RDemonstrativoResultadoVendaFaturamentoDalvor;
 
 struct Data {
     Bancada<Form> b;
-    Texto texto, devolucoes, devolucoesPeriodo;
+    Texto texto, devolucoes, devolucoesPeriodo, total;
     Texto sintetico, sinteticoCliente;  // the synthetic statements' queries, by product and by customer
+    Texto resumoFaturamento, devolucaoSintetico, devolucaoSinteticoCliente;
     double rawSeconds = 0;
+    double statementRawSeconds = 0, sinteticoRawSeconds = 0, sinteticoClienteRawSeconds = 0;
     double scanSeconds = 0;
 };
 
@@ -33,9 +35,24 @@ Data& Fixture() {
         x.sinteticoCliente = (*x.b.traduz)(sales_customer::Sql("Q_RelatorioSinteticoCliente"));
         x.devolucoes = (*x.b.traduz)(sales_customer::Sql("Q_Devolucoes"));
         x.devolucoesPeriodo = (*x.b.traduz)(sales_customer::Sql("Q_DevolucoesPeriodo"));
+        x.total = (*x.b.traduz)(sales_customer::Sql("Q_Total"));
+        x.resumoFaturamento = (*x.b.traduz)(sales_customer::Sql("Q_ResumoFaturamento"));
+        x.devolucaoSintetico = (*x.b.traduz)(sales_customer::Sql("Q_DevolucaoSintetico"));
+        x.devolucaoSinteticoCliente = (*x.b.traduz)(sales_customer::Sql("Q_DevolucaoSinteticoCliente"));
         return x;
     }();
     return d;
+}
+
+// Writes the purchase costs the sales texts read (key 22) as the statement's block does.
+void EscreveCustos(Data& d) {
+    db::Query custo;
+    custo.SetConnection(d.b.conn.get());
+    custo.SQL().SetText(sales_customer::Sql("Q_ExecutaCusto"));
+    custo.ParamByName("p_data_inicial").SetAsDateTime(kInicioAno);
+    custo.ParamByName("p_data_final").SetAsDateTime(kFimAno);
+    d.b.conn->Execute("DELETE FROM DRAVO.CLAUSULA_IN WHERE CHAVE = 22");
+    custo.ExecSQL();
 }
 
 void BM_PlainScan(benchmark::State& state) {
@@ -48,13 +65,7 @@ void BM_RawQuery(benchmark::State& state) {
     auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
     FiltroEmpresa(db);
     // The purchase costs the sales text reads (key 22), written once before timing.
-    db::Query custo;
-    custo.SetConnection(d.b.conn.get());
-    custo.SQL().SetText(sales_customer::Sql("Q_ExecutaCusto"));
-    custo.ParamByName("p_data_inicial").SetAsDateTime(kInicioAno);
-    custo.ParamByName("p_data_final").SetAsDateTime(kFimAno);
-    d.b.conn->Execute("DELETE FROM DRAVO.CLAUSULA_IN WHERE CHAVE = 22");
-    custo.ExecSQL();
+    EscreveCustos(d);
     if (MedeTexto(state, db, d.texto, kPainelVendas, d.rawSeconds)) RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
 }
 
@@ -83,9 +94,46 @@ void BM_ReturnsPeriodAgainstPerDay(benchmark::State& state) {
     MedeDevolucoesPeriodo(state, db, d.devolucoes, d.devolucoesPeriodo, DiasDeVenda(db, d.texto, kPainelVendas), binds);
 }
 
+// Every text a statement opens, stepped raw after the purchase-cost block it runs first.
+bool MedeTextosDoRelatorio(benchmark::State& state, Data& d, std::initializer_list<const Texto*> textos, double& segundos) {
+    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+    FiltroEmpresa(db);
+    return MedeTextos(state, db, textos, kPainelVendas, segundos, [&d] { EscreveCustos(d); });
+}
+
+// The analytic statement's texts: the sales rows, the period's returns its day footers read and
+// the summary band's totals.
+void BM_RawStatementQueries(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeTextosDoRelatorio(state, d, {&d.texto, &d.devolucoesPeriodo, &d.total}, d.statementRawSeconds);
+}
+
 void BM_AnalyticStatement(benchmark::State& state) {
     Data& d = Fixture();
-    MedeImpressao(state, d.b.form, "relp_sales_cliente_bench.pdf", d.rawSeconds);
+    MedeImpressao(state, d.b.form, "relp_sales_cliente_bench.pdf", d.statementRawSeconds, d.rawSeconds);
+}
+
+// The synthetic statements, each against the texts it opens (its sales rows, then the summary's
+// totals and returns).
+void BM_RawSyntheticStatementQueries(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeTextosDoRelatorio(state, d, {&d.sintetico, &d.resumoFaturamento, &d.devolucaoSintetico}, d.sinteticoRawSeconds);
+}
+
+void BM_SyntheticStatement(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeImpressao(state, d.b.form, "relp_sales_cliente_bench_sintetico.pdf", d.sinteticoRawSeconds, 0, Tipo::Sintetico);
+}
+
+void BM_RawSyntheticCustomerStatementQueries(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeTextosDoRelatorio(state, d, {&d.sinteticoCliente, &d.devolucaoSinteticoCliente}, d.sinteticoClienteRawSeconds);
+}
+
+void BM_SyntheticCustomerStatement(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeImpressao(state, d.b.form, "relp_sales_cliente_bench_sintetico_cliente.pdf", d.sinteticoClienteRawSeconds, 0,
+                  Tipo::SinteticoCliente);
 }
 
 }  // namespace
@@ -95,5 +143,10 @@ BENCHMARK(BM_RawQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawSynthetic)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawSyntheticCustomer)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReturnsPeriodAgainstPerDay)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawStatementQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSyntheticStatementQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SyntheticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSyntheticCustomerStatementQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SyntheticCustomerStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

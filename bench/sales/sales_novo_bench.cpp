@@ -19,6 +19,7 @@ struct Data {
     std::map<std::string, Texto> textos;
     double rawSeconds = 0;
     double scanSeconds = 0;
+    double sinteticoRawSeconds = 0, sinteticoClienteRawSeconds = 0;
 };
 
 Data& Fixture() {
@@ -29,7 +30,7 @@ Data& Fixture() {
                                                                    {"DRAVO_MAT.CUSTO_MEDIO", K::Scalar},
                                                                    {"DRAVO_VEN.RATEIO_FRETE_ITEM", K::Scalar}});
         for (const char* q : {"Q_Relatorio", "Q_Devolucoes", "Q_DevolucoesPeriodo", "Q_Total", "Q_ResumoProduto", "Q_RelatorioSintetico",
-                              "Q_RelatorioSinteticoCliente"})
+                              "Q_RelatorioSinteticoCliente", "Q_DevolucaoSintetico", "Q_DevolucaoSinteticoCliente"})
             x.textos[q] = (*x.b.traduz)(sales_new::Sql(q));
         x.b.form->cbAgruparDataFaturramento->SetChecked(true);
         return x;
@@ -102,6 +103,35 @@ void BM_AnalyticStatement(benchmark::State& state) {
     MedeImpressao(state, d.b.form, "relp_sales_novo_bench.pdf", d.rawSeconds);
 }
 
+// The synthetic statements, each against the texts it opens (its sales rows and the summary's
+// returns).
+void BM_RawSyntheticStatementQueries(benchmark::State& state) {
+    Data& d = Fixture();
+    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+    FiltroEmpresa(db);
+    MedeTextos(state, db, {&d.textos["Q_RelatorioSintetico"], &d.textos["Q_DevolucaoSintetico"]}, Periodo(kInicioAno, kFimAno),
+               d.sinteticoRawSeconds);
+}
+
+void BM_SyntheticStatement(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeImpressao(state, d.b.form, "relp_sales_novo_bench_sintetico.pdf", d.sinteticoRawSeconds, 0, Tipo::Sintetico);
+}
+
+void BM_RawSyntheticCustomerStatementQueries(benchmark::State& state) {
+    Data& d = Fixture();
+    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+    FiltroEmpresa(db);
+    MedeTextos(state, db, {&d.textos["Q_RelatorioSinteticoCliente"], &d.textos["Q_DevolucaoSinteticoCliente"]},
+               Periodo(kInicioAno, kFimAno), d.sinteticoClienteRawSeconds);
+}
+
+void BM_SyntheticCustomerStatement(benchmark::State& state) {
+    Data& d = Fixture();
+    MedeImpressao(state, d.b.form, "relp_sales_novo_bench_sintetico_cliente.pdf", d.sinteticoClienteRawSeconds, 0,
+                  Tipo::SinteticoCliente);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -109,5 +139,9 @@ BENCHMARK(BM_RawQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawSynthetic)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawSyntheticCustomer)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalyticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSyntheticStatementQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SyntheticStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSyntheticCustomerStatementQueries)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SyntheticCustomerStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReturnsPeriodAgainstPerDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
