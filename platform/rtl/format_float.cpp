@@ -39,10 +39,8 @@ bool ShortDecimal(double v, int k, double scale, Decimal& d) {
     // is exact and m / scale correctly rounded.
     const double m = static_cast<double>(static_cast<int64_t>(x + 0.5));
     if (m / scale != v) return false;
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(m));
-    d.n = static_cast<int>(r.ptr - buf);
-    std::copy(buf, r.ptr, d.d);
+    auto r = std::to_chars(d.d, d.d + sizeof d.d, static_cast<uint64_t>(m));
+    d.n = static_cast<int>(r.ptr - d.d);
     d.exp = d.n - k;
     d.Trim();
     return true;
@@ -239,8 +237,19 @@ Digits MakeDigits(double value, const Shape& shape) {
     return out;
 }
 
-void Render(std::string& out, std::string_view s, const Shape& shape, const Digits& dg, bool minus,
-            const FormatSettings& fs) {
+// A text of known greatest length, written into a buffer on the stack.
+struct CharSink {
+    char* p;
+    CharSink& operator+=(char c) {
+        *p++ = c;
+        return *this;
+    }
+    void append(const char* from, const char* to) { p = std::copy(from, to, p); }
+};
+
+// Writes into a std::string or a CharSink.
+template <typename Out>
+void Render(Out& out, std::string_view s, const Shape& shape, const Digits& dg, bool minus, const FormatSettings& fs) {
     const int intLen = dg.intLen;
     int intSeen = 0;
     int fracSeen = 0;
@@ -327,7 +336,18 @@ void Append(std::string& out, std::string_view mask, const Sections& split, doub
         dg = MakeDigits(0.0, split.part[index].shape);
     }
     const NumberFormat::Section& sec = split.part[index];
-    Render(out, mask.substr(sec.pos, sec.len), sec.shape, dg, minus, fs);
+    const std::string_view section = mask.substr(sec.pos, sec.len);
+    // A mask character writes one at most, but for the integer digits with their separators (written
+    // once), the sign, and each exponent (six for its two or more): a common figure is built on
+    // the stack and appended once.
+    char buf[256];
+    if (3 * section.size() + 2 * static_cast<size_t>(dg.intLen) + 8 <= sizeof buf) {
+        CharSink sink{buf};
+        Render(sink, section, sec.shape, dg, minus, fs);
+        out.append(buf, sink.p);
+    } else {
+        Render(out, section, sec.shape, dg, minus, fs);
+    }
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ std::vector<std::string> Masks() {
         "0.00E+00", "0.0E-0", "##0.0##E+000", "#E+0", "0.#####E-00", "'R$' #,##0.00 \"un\"", "000,000.0",
         "#,###,###,##0.0000000000", "0.000000000000000000", "#,##0.##;-#,##0.##;-", "x0y.0z",
     };
+    // Long masks, and one whose every exponent is written: texts longer than a common figure's.
+    std::string exponents = "0", literals = "#,##0.00 '";
+    for (int i = 0; i < 45; ++i) {
+        exponents += "E-";  // five for two
+        literals += "texto ";
+        if (i == 30) masks.insert(exponents);
+    }
+    masks.insert({exponents, literals + "'"});
     std::ifstream in(std::string(RELP_TEST_DATA) + "/format_float_cases.tsv");
     EXPECT_TRUE(in.good());
     std::string line;
