@@ -8,6 +8,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
@@ -310,6 +311,7 @@ struct Painter {
     PangoLayout* lines;   // texts of several lines: memos
     GlyphBatch batch;
     std::vector<cairo_glyph_t> scratch;
+    std::vector<char> codes;  // a PDF text run's glyph codes
     std::map<hb_face_t*, hb_font_t*> advances;  // a face at its own units, for a PDF file's runs
     Painter(cairo_t* cr, bool monochrome)
         : fonts(cr, monochrome), single(pango_cairo_create_layout(cr)), lines(pango_cairo_create_layout(cr)) {
@@ -621,7 +623,9 @@ private:
     }
     void SetFont(int font, double size) {
         if (font == font_ && size == size_) return;
-        out_ += "/F" + std::to_string(font) + ' ';
+        out_ += "/F";
+        PdfFile::Int(out_, font);
+        out_ += ' ';
         Num(size);
         out_ += "Tf\n";
         font_ = font;
@@ -630,39 +634,59 @@ private:
     // The next text starts at (x, y): the first of a text block is placed, the others moved from
     // the one before by what was written, so roundings do not add up along a page.
     void Move(double x, double y) {
-        auto round = [](double v) { return std::round(v * 1000) / 1000; };
         if (!placed_) {
-            lineX_ = round(x), lineY_ = round(y);
+            const double kx = std::round(x * 1000), ky = std::round(y * 1000);
+            lineX_ = kx / 1000, lineY_ = ky / 1000;
             out_ += "1 0 0 -1 ";
-            Num(lineX_), Num(lineY_);
+            PdfFile::Thousandths(out_, kx), out_ += ' ';
+            PdfFile::Thousandths(out_, ky), out_ += ' ';
             out_ += "Tm\n";
             placed_ = true;
             return;
         }
-        const double dx = round(x - lineX_), dy = round(y - lineY_);
-        lineX_ += dx, lineY_ += dy;
-        Num(dx), Num(-dy);  // text space runs upwards
+        const double kx = std::round((x - lineX_) * 1000), ky = std::round((y - lineY_) * 1000);
+        lineX_ += kx / 1000, lineY_ += ky / 1000;
+        PdfFile::Thousandths(out_, kx), out_ += ' ';
+        PdfFile::Thousandths(out_, -ky), out_ += ' ';  // text space runs upwards
         out_ += "Td\n";
     }
-    // A glyph's two bytes in a literal string (the fonts are indexed by glyph number).
-    static void Code(std::string& out, uint32_t gid) {
-        for (char c : {static_cast<char>((gid >> 8) & 0xFF), static_cast<char>(gid & 0xFF)}) {
-            if (c == '(' || c == ')' || c == '\\') out += '\\';
-            if (c == '\r') out += "\\r";
-            else if (c == '\n') out += "\\n";
-            else out += c;
+    // A glyph's two bytes in a literal string (the fonts are indexed by glyph number): at most
+    // four bytes written at `w`; returns the end.
+    static char* Code(char* w, uint32_t gid) {
+        static constexpr auto kEscaped = [] {
+            std::array<bool, 256> t{};
+            for (unsigned char c : {'(', ')', '\\', '\r', '\n'}) t[c] = true;
+            return t;
+        }();
+        const unsigned char hi = (gid >> 8) & 0xFF, lo = gid & 0xFF;
+        if (!kEscaped[hi] && !kEscaped[lo]) {
+            w[0] = static_cast<char>(hi), w[1] = static_cast<char>(lo);
+            return w + 2;
         }
+        for (char c : {static_cast<char>(hi), static_cast<char>(lo)}) {
+            if (c == '(' || c == ')' || c == '\\') *w++ = '\\';
+            if (c == '\r') *w++ = '\\', *w++ = 'r';
+            else if (c == '\n') *w++ = '\\', *w++ = 'n';
+            else *w++ = c;
+        }
+        return w;
+    }
+    static void Code(std::string& out, uint32_t gid) {
+        char buf[4];
+        out.append(buf, static_cast<size_t>(Code(buf, gid) - buf));
     }
 
     bool Glyphs(const Item& it, std::string_view text) {
         FontCache::Face* face = painter_.fonts.GetFace(doc_, it.font);
         if (!face->font || !face->hb) return false;
-        std::vector<cairo_glyph_t>& run = painter_.scratch;
-        run.clear();
+        // A glyph's code takes at most four bytes, a character at least one.
+        std::vector<char>& codes = painter_.codes;
+        if (codes.size() < text.size() * 4) codes.resize(text.size() * 4);
+        char* end = codes.data();
         double advance = 0;
         for (size_t i = 0; i < text.size();) {
-            uint32_t cp = 0;
-            size_t len = DecodeUtf8(text, i, cp);
+            uint32_t cp = static_cast<unsigned char>(text[i]);
+            size_t len = cp < 0x80 ? 1 : DecodeUtf8(text, i, cp);  // figures and labels are mostly ASCII
             FontCache::Glyph* g = len ? FontCache::Lookup(*face, cp, text.substr(i, len)) : nullptr;
             if (!g) return false;
             if (!face->pdf) face->pdf = pdf_.Font(face->hb);
@@ -670,7 +694,7 @@ private:
                 pdf_.UseGlyph(face->pdf, static_cast<uint32_t>(g->index), text.substr(i, len));
                 g->noted = true;
             }
-            run.push_back({g->index, advance, 0});
+            end = Code(end, static_cast<uint32_t>(g->index));
             advance += g->dx;
             i += len;
         }
@@ -684,7 +708,7 @@ private:
         SetFont(face->pdf, doc_.FontAt(it.font).size);
         Move(x, y);
         out_ += '(';
-        for (const cairo_glyph_t& g : run) Code(out_, static_cast<uint32_t>(g.index));
+        out_.append(codes.data(), static_cast<size_t>(end - codes.data()));
         out_ += ") Tj\n";
         if (clipped) Restore();
         return true;

@@ -6,8 +6,12 @@
 namespace report {
 
 uint16_t Document::InternFont(const Font& f) {
-    for (size_t i = 0; i < fonts_.size(); ++i)
-        if (fonts_[i] == f) return static_cast<uint16_t>(i);
+    // Every text of a page asks: fonts of another size or weight are passed over before their
+    // names are compared.
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+        const Font& g = fonts_[i];
+        if (g.size == f.size && g.bold == f.bold && g == f) return static_cast<uint16_t>(i);
+    }
     fonts_.push_back(f);
     return static_cast<uint16_t>(fonts_.size() - 1);
 }

@@ -99,8 +99,8 @@ private:
     std::string user_;
     std::deque<Slice> pool_;  // one slice per nesting level of band printing
     size_t depth_ = 0;
-    // Calc elements of each report with the pipeline they read, found once per run.
-    std::map<Report*, std::vector<std::pair<Element*, Pipeline*>>> calcs_;
+    std::deque<std::vector<Element*>> bandLists_;  // LayoutBand's element list, per nesting level
+    size_t layoutDepth_ = 0;
     // Scratch of EmitSegment, reused so a detail line allocates nothing.
     std::vector<double> tops_, heights_;
     std::vector<char> done_;
@@ -114,23 +114,53 @@ private:
         if (!p) throw rtl::Exception("Pipeline não associado: " + r.pipelineName + " (" + r.name + ")");
         return p;
     }
-    // Each masked element's recent texts by value.
-    std::unordered_map<const Element*, std::unique_ptr<FormatMemo>> memos_;
-    FormatMemo& MemoOf(const Element& e) {
-        auto& m = memos_[&e];
-        if (!m) m = std::make_unique<FormatMemo>();
-        return *m;
+    // What a run keeps of each element it prints, found on its first print: its pipeline
+    // (bindings do not change during a run), the slot of its field there (a hook may rebind the
+    // field), its mask's recent texts, and its font's index in the pass's document.
+    struct ElementState {
+        const Element* element = nullptr;
+        Pipeline* pipe = nullptr;
+        int slot = -1;
+        std::string slotField;
+        std::unique_ptr<FormatMemo> memo;  // for masked elements only
+        FormatMemo& Memo() {
+            if (!memo) memo = std::make_unique<FormatMemo>();
+            return *memo;
+        }
+        int fontPass = 0;
+        Font font;
+        uint16_t fontIndex = 0;
+    };
+    std::vector<std::unique_ptr<ElementState>> states_;  // by Element::engineSlot
+    ElementState& StateOf(Report& r, Element& e) {
+        if (e.engineSlot < states_.size() && states_[e.engineSlot]->element == &e) return *states_[e.engineSlot];
+        auto st = std::make_unique<ElementState>();
+        st->element = &e;
+        st->pipe = !e.pipeline.empty()        ? root_.FindPipeline(e.pipeline)
+                   : r.pipelineName.empty() ? nullptr
+                                            : root_.FindPipeline(r.pipelineName);
+        e.engineSlot = static_cast<uint32_t>(states_.size());
+        states_.push_back(std::move(st));
+        return *states_.back();
     }
-    // Bindings do not change during a run: each element's pipeline is looked up once.
-    std::unordered_map<const Element*, Pipeline*> elementPipes_;
-    Pipeline* ElementPipeline(Report& r, const Element& e) {
-        auto it = elementPipes_.find(&e);
-        if (it != elementPipes_.end()) return it->second;
-        Pipeline* p = !e.pipeline.empty()        ? root_.FindPipeline(e.pipeline)
-                      : r.pipelineName.empty() ? nullptr
-                                               : root_.FindPipeline(r.pipelineName);
-        elementPipes_.emplace(&e, p);
-        return p;
+    Pipeline* ElementPipeline(Report& r, Element& e) { return StateOf(r, e).pipe; }
+    // Calc elements of each report with what they read, found once per run.
+    std::map<Report*, std::vector<std::pair<Element*, ElementState*>>> calcs_;
+    std::vector<std::pair<Element*, ElementState*>>& CalcsOf(Report& r);
+    static int FieldSlot(ElementState& st, const std::string& field) {
+        if (st.slot < 0 || st.slotField != field) {
+            st.slot = st.pipe->Slot(field);
+            st.slotField = field;
+        }
+        return st.slot;
+    }
+    uint16_t FontOf(ElementState& st, const Font& f) {
+        if (st.fontPass != pass_ || !(st.font == f)) {
+            st.fontIndex = doc_->InternFont(f);
+            st.font = f;
+            st.fontPass = pass_;
+        }
+        return st.fontIndex;
     }
 
     double BodyBottom() const {
@@ -152,6 +182,7 @@ private:
     double RenderElement(Report& r, Element& e, double x, double y, double heightOverride, Slice& s);
     double ElementHeight(Report& r, Element& e);
     std::string ElementText(Report& r, Element& e, bool& deferred);
+    void AppendElementText(Report& r, Element& e, bool& deferred, std::string& out);
 
     // ---- placement
     void Emit(Slice& s);
@@ -165,6 +196,9 @@ private:
     void CheckFields(Report& r, Pipeline* p);
     void AddText(Slice& s, float x, float y, float w, float h, const Font& f, Align a, bool wrap,
                  const std::string& text);
+    // The text item over the slice's text from `from` to its end.
+    static void AddTextItem(Slice& s, float x, float y, float w, float h, uint16_t font, Align a, bool wrap,
+                            size_t from);
 };
 
 // ---------------------------------------------------------------- run
@@ -234,10 +268,11 @@ void Engine::RunReport(Report& r, double xoff) {
         p->MoveTo(1);
         size_t G = r.groups.size();
         std::vector<bool> breaks(G);
+        std::vector<int> slots(G, -1);
         std::vector<rtl::Variant> values(G);
         for (size_t g = 0; g < G; ++g) {
             breaks[g] = p->HasField(r.groups[g].breakField);  // not a column: never breaks
-            if (breaks[g]) values[g] = p->Value(r.groups[g].breakField);
+            if (breaks[g]) values[g] = p->ValueAt(slots[g] = p->Slot(r.groups[g].breakField));
         }
         for (size_t g = 0; g < G; ++g) StartGroup(r, g, xoff);
         for (int rec = 1;; ++rec) {
@@ -250,7 +285,7 @@ void Engine::RunReport(Report& r, double xoff) {
             size_t changed = G;
             for (size_t g = 0; g < G && changed == G; ++g) {
                 if (!breaks[g]) continue;
-                rtl::Variant v = p->Value(r.groups[g].breakField);
+                rtl::Variant v = p->ValueAt(slots[g]);
                 if (!(v == values[g])) changed = g;
             }
             if (changed < G) {
@@ -258,7 +293,7 @@ void Engine::RunReport(Report& r, double xoff) {
                 for (size_t g = G; g-- > changed;) EndGroup(r, g, xoff);
                 p->MoveTo(rec + 1);
                 for (size_t g = changed; g < G; ++g) {
-                    if (breaks[g]) values[g] = p->Value(r.groups[g].breakField);
+                    if (breaks[g]) values[g] = p->ValueAt(slots[g]);
                     StartGroup(r, g, xoff);
                 }
             }
@@ -320,29 +355,32 @@ void ForEachBandElement(Report& r, F&& f) {
 }
 }  // namespace
 
-void Engine::ResetCalcs(Report& r, const std::string& group) {
-    ForEachBandElement(r, [&](Element& e) {
-        if (e.kind != ElementKind::Calc) return;
-        bool reset = group.empty() || e.resetGroup == group;
-        if (group == "page") reset = e.resetGroup == "page";
-        if (reset) {
-            e.calcSum = e.calcMin = e.calcMax = 0;
-            e.calcCount = 0;
-        }
-    });
-}
-
-void Engine::Accumulate(Report& r) {
+std::vector<std::pair<Element*, Engine::ElementState*>>& Engine::CalcsOf(Report& r) {
     auto it = calcs_.find(&r);
     if (it == calcs_.end()) {
-        std::vector<std::pair<Element*, Pipeline*>> list;
+        std::vector<std::pair<Element*, ElementState*>> list;
         ForEachBandElement(r, [&](Element& e) {
-            if (e.kind == ElementKind::Calc) list.push_back({&e, ElementPipeline(r, e)});
+            if (e.kind == ElementKind::Calc) list.push_back({&e, &StateOf(r, e)});
         });
         it = calcs_.emplace(&r, std::move(list)).first;
     }
+    return it->second;
+}
+
+void Engine::ResetCalcs(Report& r, const std::string& group) {
+    const bool all = group.empty(), page = group == "page";
+    for (auto& [ep, st] : CalcsOf(r)) {
+        Element& e = *ep;
+        if (all || (page ? e.resetGroup == "page" : e.resetGroup == group)) {
+            e.calcSum = e.calcMin = e.calcMax = 0;
+            e.calcCount = 0;
+        }
+    }
+}
+
+void Engine::Accumulate(Report& r) {
     pendingPage_.clear();  // a record whose band never printed stays where it was counted
-    for (auto& [ep, p] : it->second) {
+    for (auto& [ep, st] : CalcsOf(r)) {
         Element& e = *ep;
         bool page = e.resetGroup == "page";
         if (e.func == CalcFunc::Count) {
@@ -350,8 +388,9 @@ void Engine::Accumulate(Report& r) {
             ++e.calcCount;
             continue;
         }
+        Pipeline* p = st->pipe;
         if (!p) continue;
-        rtl::Variant v = p->Value(e.dataField);
+        rtl::Variant v = p->ValueAt(FieldSlot(*st, e.dataField));
         if (v.IsNullOrEmpty()) continue;
         double d = v.ToDouble();
         if (page) pendingPage_.push_back({&e, e.calcSum, e.calcMin, e.calcMax, e.calcCount, true, d});
@@ -435,7 +474,14 @@ Element* FindIn(std::vector<std::unique_ptr<Element>>& els, const std::string& n
 
 void Engine::LayoutBand(Report& r, Band& b, double xoff) {
     // Each element hangs on the nearest sub-report it shifts below (directly or through others).
-    std::vector<Element*> els;
+    // The list is scratch of this nesting level (a page break inside lays out other bands).
+    if (bandLists_.size() <= layoutDepth_) bandLists_.emplace_back();
+    std::vector<Element*>& els = bandLists_[layoutDepth_];
+    struct Depth {
+        size_t& d;
+        ~Depth() { --d; }
+    } depthGuard{++layoutDepth_};
+    els.clear();
     for (auto& e : b.elements) els.push_back(e.get());
     auto anchorOf = [&](Element* e) -> Element* {
         Element* cur = e;
@@ -561,19 +607,30 @@ void Engine::EmitSegment(Report& r, std::vector<Element*>& els, double base, dou
 }
 
 std::string Engine::ElementText(Report& r, Element& e, bool& deferred) {
+    std::string t;
+    AppendElementText(r, e, deferred, t);
+    return t;
+}
+
+void Engine::AppendElementText(Report& r, Element& e, bool& deferred, std::string& out) {
     deferred = false;
     switch (e.kind) {
         case ElementKind::Label:
         case ElementKind::CheckBox:
-            return e.caption;
+            out += e.caption;
+            return;
         case ElementKind::Memo:
-            return e.Text();
+            out += e.Text();
+            return;
         case ElementKind::DBText:
         case ElementKind::DBMemo: {
-            Pipeline* p = ElementPipeline(r, e);
-            if (!p || !p->Active()) return {};
-            if (e.displayFormat.empty()) return p->Text(e.dataField);
-            return MemoOf(e).Value(e.displayFormat, p->Value(e.dataField));
+            ElementState& st = StateOf(r, e);
+            Pipeline* p = st.pipe;
+            if (!p || !p->Active()) return;
+            int slot = FieldSlot(st, e.dataField);
+            if (e.displayFormat.empty()) out += p->TextAt(slot);
+            else st.Memo().AppendValue(out, e.displayFormat, p->ValueAt(slot));
+            return;
         }
         case ElementKind::Calc: {
             double v = 0;
@@ -584,31 +641,40 @@ std::string Engine::ElementText(Report& r, Element& e, bool& deferred) {
                 case CalcFunc::Min: v = e.calcMin; break;
                 case CalcFunc::Max: v = e.calcMax; break;
             }
-            return e.displayFormat.empty() ? rtl::FloatToStr(v) : MemoOf(e).Number(e.displayFormat, v);
+            if (e.displayFormat.empty()) out += rtl::FloatToStr(v);
+            else StateOf(r, e).Memo().AppendNumber(out, e.displayFormat, v);
+            return;
         }
         case ElementKind::Variable:
-            return e.displayFormat.empty() ? FormatValue(e.displayFormat, e.value) : MemoOf(e).Value(e.displayFormat, e.value);
+            if (e.displayFormat.empty()) out += FormatValue(e.displayFormat, e.value);
+            else StateOf(r, e).Memo().AppendValue(out, e.displayFormat, e.value);
+            return;
         case ElementKind::SystemVariable:
             switch (e.system) {
                 case SystemKind::PageNumber:
-                    return std::to_string(pageNumber_);  // rewritten when placed
+                    out += std::to_string(pageNumber_);  // rewritten when placed
+                    return;
                 case SystemKind::PageCount:
                 case SystemKind::PageSetDesc:
                     deferred = true;
-                    return {};
+                    return;
                 case SystemKind::PrintDate:
-                    return FormatDate(e.displayFormat.empty() ? "dd/mm/yyyy" : e.displayFormat, rtl::DateOf(printTime_));
+                    out += FormatDate(e.displayFormat.empty() ? "dd/mm/yyyy" : e.displayFormat, rtl::DateOf(printTime_));
+                    return;
                 case SystemKind::PrintTime:
-                    return FormatDate(e.displayFormat.empty() ? "hh:nn:ss" : e.displayFormat, printTime_);
+                    out += FormatDate(e.displayFormat.empty() ? "hh:nn:ss" : e.displayFormat, printTime_);
+                    return;
                 case SystemKind::PrintDateTime:
                 case SystemKind::DateTime:
-                    return FormatDate(e.displayFormat.empty() ? "dd/mm/yyyy hh:nn:ss" : e.displayFormat, printTime_);
+                    out += FormatDate(e.displayFormat.empty() ? "dd/mm/yyyy hh:nn:ss" : e.displayFormat, printTime_);
+                    return;
                 case SystemKind::UserName:
-                    return user_;
+                    out += user_;
+                    return;
             }
-            return {};
+            return;
         default:
-            return {};
+            return;
     }
 }
 
@@ -626,6 +692,22 @@ void Engine::AddText(Slice& s, float x, float y, float w, float h, const Font& f
     it.a = static_cast<uint32_t>(s.text.size());
     it.b = static_cast<uint32_t>(text.size());
     s.text += text;
+    s.items.push_back(it);
+}
+
+void Engine::AddTextItem(Slice& s, float x, float y, float w, float h, uint16_t font, Align a, bool wrap,
+                         size_t from) {
+    Item it;
+    it.kind = ItemKind::Text;
+    it.align = a;
+    it.flags = wrap ? 1 : 0;
+    it.font = font;
+    it.x = x;
+    it.y = y;
+    it.w = w;
+    it.h = h;
+    it.a = static_cast<uint32_t>(from);
+    it.b = static_cast<uint32_t>(s.text.size() - from);
     s.items.push_back(it);
 }
 
@@ -649,9 +731,13 @@ double Engine::RenderElement(Report& r, Element& e, double x, double y, double h
         case ElementKind::Variable:
         case ElementKind::SystemVariable: {
             bool deferred = false;
-            std::string t = ElementText(r, e, deferred);
+            uint16_t font = FontOf(StateOf(r, e), e.font);
+            size_t from = s.text.size();
+            // A pass that only counts pages needs no texts but those that may be cut at a page's foot.
+            if (pass_ == passes_ || e.wordWrap || e.kind == ElementKind::SystemVariable)
+                AppendElementText(r, e, deferred, s.text);
             bool wrap = e.wordWrap || e.kind == ElementKind::Memo || e.kind == ElementKind::DBMemo;
-            AddText(s, fx, fy, fw, fh, e.font, e.align, wrap && e.wordWrap, t);
+            AddTextItem(s, fx, fy, fw, fh, font, e.align, wrap && e.wordWrap, from);
             if (deferred || (e.kind == ElementKind::SystemVariable && e.system == SystemKind::PageNumber))
                 s.deferred.push_back({static_cast<uint32_t>(s.items.size() - 1), e.system, e.displayFormat});
             break;

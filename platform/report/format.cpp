@@ -23,33 +23,38 @@ std::string FormatValue(const std::string& mask, const rtl::Variant& v) {
     return v.ToString();
 }
 
-std::string FormatMemo::Lookup(uint8_t kind, double value, const std::string& mask) {
-    if (mask != mask_) {
+void FormatMemo::Append(std::string& out, uint8_t kind, double value, const std::string& mask) {
+    if (mask != number_.Mask()) {
         for (Entry& e : slots_) e.kind = 0;
-        mask_ = mask;
+        number_ = rtl::NumberFormat(mask);
     }
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     uint64_t h = (bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ull;
     Entry& e = slots_[(h >> 58) & (slots_.size() - 1)];
     if (e.kind != kind || e.bits != bits) {
-        e.text = kind == 2 ? FormatDate(mask, value) : FormatNumber(mask, value);
+        if (kind == 2) {
+            e.text = FormatDate(mask, value);
+        } else {
+            e.text.clear();
+            number_.AppendTo(e.text, value);
+        }
         e.bits = bits;
         e.kind = kind;
     }
-    return e.text;
+    out += e.text;
 }
 
-std::string FormatMemo::Number(const std::string& mask, double value) {
-    if (mask.empty()) return rtl::FloatToStr(value);
-    return Lookup(1, value, mask);
+void FormatMemo::AppendNumber(std::string& out, const std::string& mask, double value) {
+    if (mask.empty()) out += rtl::FloatToStr(value);
+    else Append(out, 1, value, mask);
 }
 
-std::string FormatMemo::Value(const std::string& mask, const rtl::Variant& v) {
-    if (mask.empty() || v.IsNullOrEmpty()) return FormatValue(mask, v);
-    if (v.Type() == rtl::varDate) return Lookup(2, v.ToDate(), mask);
-    if (v.IsNumeric()) return Lookup(1, v.ToDouble(), mask);
-    return v.ToString();
+void FormatMemo::AppendValue(std::string& out, const std::string& mask, const rtl::Variant& v) {
+    if (mask.empty() || v.IsNullOrEmpty()) out += FormatValue(mask, v);
+    else if (v.Type() == rtl::varDate) Append(out, 2, v.ToDate(), mask);
+    else if (v.IsNumeric()) Append(out, 1, v.ToDouble(), mask);
+    else out += v.ToString();
 }
 
 }  // namespace report

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/formats.h"
 #include "platform/rtl/variant.h"
 
 namespace report {
@@ -16,12 +17,13 @@ std::string FormatDate(const std::string& mask, rtl::TDateTime value);
 std::string FormatValue(const std::string& mask, const rtl::Variant& v);
 
 // The texts one element's mask gave lately, by value: a listing prints the same dates, quantities
-// and zeros over and over, and a mask is read afresh on every call. Good for one print (the
-// format settings do not change during it).
+// and zeros over and over. The mask is read once and again only when it changes (a hook may
+// change an element's mask). Good for one print (the format settings do not change during it).
+// Texts are appended to the caller's buffer.
 class FormatMemo {
 public:
-    std::string Number(const std::string& mask, double value);
-    std::string Value(const std::string& mask, const rtl::Variant& v);
+    void AppendNumber(std::string& out, const std::string& mask, double value);
+    void AppendValue(std::string& out, const std::string& mask, const rtl::Variant& v);
 
 private:
     struct Entry {
@@ -30,8 +32,7 @@ private:
         std::string text;
     };
     std::array<Entry, 64> slots_;
-    std::string mask_;  // the mask the slots hold texts of (a hook may change an element's mask)
-    std::string Lookup(uint8_t kind, double value, const std::string& mask);
+    rtl::NumberFormat number_;  // the mask the slots hold texts of, read
+    void Append(std::string& out, uint8_t kind, double value, const std::string& mask);
 };
-
 }  // namespace report

@@ -42,9 +42,11 @@ void Get(std::FILE* f, std::vector<T>& v) {
 }
 }  // namespace
 
-PageSpool::PageSpool() {
+PageSpool::PageSpool() : buffer_(new char[kBuffer]) {
     f_ = std::tmpfile();
     if (!f_) SpoolError();
+    // Pages go out and come back in large pieces: a page is some tens of kilobytes.
+    std::setvbuf(f_, buffer_.get(), _IOFBF, kBuffer);
 }
 
 PageSpool::~PageSpool() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "platform/report/display_list.h"
@@ -41,6 +42,8 @@ public:
     void Replay(const Document& doc, PageSink& sink, int pageCount = 0);
 
 private:
+    static constexpr size_t kBuffer = size_t{1} << 20;
+    std::unique_ptr<char[]> buffer_;  // the file's buffer, freed after the file is closed
     std::FILE* f_ = nullptr;
     int count_ = 0;
 };

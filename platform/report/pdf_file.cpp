@@ -6,9 +6,13 @@
 #include <cairo.h>
 #include <hb-subset.h>
 #include <hb.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -71,31 +75,94 @@ std::string Utf16Hex(std::string_view s) {
     return out;
 }
 
-std::string Deflate(std::string_view data, int level) {
-    uLongf n = compressBound(static_cast<uLong>(data.size()));
-    std::string out(n, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()),
-                  static_cast<uLong>(data.size()), level) != Z_OK)
-        throw rtl::Exception("Erro ao compactar o conteúdo do PDF");
-    out.resize(n);
-    return out;
-}
+// What the file is written in: pieces this large, so a long print makes few write calls.
+constexpr size_t kPiece = size_t{1} << 18;
 
 }  // namespace
 
+// Streams are packed whole, one call each, into an output buffer kept for the file. Pages, the
+// bulk of a print, get the fast packer and its kept tables; fonts and pictures, written once a
+// file, get zlib's level 6.
+struct PdfFile::Deflater {
+    isal_zstream z;
+    std::vector<uint8_t> tables = std::vector<uint8_t>(ISAL_DEF_LVL1_DEFAULT);
+    std::string out;
+    // The zlib stream of `data`; valid until the next call.
+    std::string_view Pack(std::string_view data, int level) {
+        if (level != 1) {
+            uLongf n = compressBound(static_cast<uLong>(data.size()));
+            if (out.size() < n) out.resize(n);
+            if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()),
+                          static_cast<uLong>(data.size()), level) != Z_OK)
+                throw rtl::Exception("Erro ao compactar o conteúdo do PDF");
+            return std::string_view(out.data(), n);
+        }
+        if (data.size() > UINT32_MAX / 2) throw rtl::Exception("Erro ao compactar o conteúdo do PDF: página grande demais");
+        // Data that does not pack is stored: it grows by the blocks' headers only.
+        size_t room = data.size() + data.size() / 64 + 1024;
+        for (;;) {
+            if (out.size() < room) out.resize(room);
+            isal_deflate_stateless_init(&z);
+            z.level = 1;
+            z.level_buf = tables.data();
+            z.level_buf_size = static_cast<uint32_t>(tables.size());
+            z.gzip_flag = IGZIP_ZLIB;
+            z.end_of_stream = 1;
+            z.flush = NO_FLUSH;
+            z.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(data.data()));
+            z.avail_in = static_cast<uint32_t>(data.size());
+            z.next_out = reinterpret_cast<uint8_t*>(out.data());
+            z.avail_out = static_cast<uint32_t>(std::min<size_t>(out.size(), UINT32_MAX));
+            const int rc = isal_deflate_stateless(&z);
+            if (rc == COMP_OK) return std::string_view(out.data(), out.size() - z.avail_out);
+            if (rc != STATELESS_OVERFLOW) throw rtl::Exception("Erro ao compactar o conteúdo do PDF");
+            room *= 2;
+        }
+    }
+};
+
 void PdfFile::Num(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
-    double r = std::round(v * 1000) / 1000;
-    if (r == 0) r = 0;  // no "-0"
-    char buf[48];
-    auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 3);
+    Thousandths(out, std::round(v * 1000));
+}
+
+void PdfFile::Thousandths(std::string& out, double k) {
+    if (!std::isfinite(k)) k = 0;
+    if (std::fabs(k) < 1e15) {
+        // Written from the whole number: the digits the decimal form has, without converting a
+        // floating-point number (a page has tens of thousands of operands).
+        const long long n = static_cast<long long>(k);
+        const unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+        char buf[32];
+        char* p = buf;
+        if (n < 0) *p++ = '-';
+        p = std::to_chars(p, buf + 24, u / 1000).ptr;
+        if (const unsigned frac = static_cast<unsigned>(u % 1000)) {
+            *p++ = '.';
+            *p++ = static_cast<char>('0' + frac / 100);
+            *p++ = static_cast<char>('0' + frac / 10 % 10);
+            *p++ = static_cast<char>('0' + frac % 10);
+            while (p[-1] == '0') --p;
+        }
+        out.append(buf, static_cast<size_t>(p - buf));
+        return;
+    }
+    char buf[400];  // room for the largest double in fixed notation
+    auto res = std::to_chars(buf, buf + sizeof buf, k / 1000, std::chars_format::fixed, 3);
     char* end = res.ptr;
     while (end > buf && end[-1] == '0') --end;
     if (end > buf && end[-1] == '.') --end;
-    out.append(buf, end);
+    out.append(buf, static_cast<size_t>(end - buf));
 }
 
-PdfFile::PdfFile(std::FILE* f, std::string shown) : f_(f), shown_(std::move(shown)) {
+void PdfFile::Int(std::string& out, long v) {
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, static_cast<size_t>(res.ptr - buf));
+}
+
+PdfFile::PdfFile(std::FILE* f, std::string shown) : f_(f), shown_(std::move(shown)), deflater_(std::make_unique<Deflater>()) {
+    pending_.reserve(kPiece + 4096);
     Reserve();  // 1: catalog
     Reserve();  // 2: page tree
     Reserve();  // 3: resources shared by every page
@@ -113,9 +180,23 @@ int PdfFile::Reserve() {
 }
 
 void PdfFile::Write(std::string_view s) {
-    if (s.empty()) return;
-    if (std::fwrite(s.data(), 1, s.size(), f_) != s.size()) failed_ = true;
     pos_ += static_cast<long>(s.size());
+    if (s.size() >= kPiece) {  // a large picture goes out as it is
+        Flush();
+        Out(s);
+        return;
+    }
+    pending_.append(s);
+    if (pending_.size() >= kPiece) Flush();
+}
+
+void PdfFile::Flush() {
+    Out(pending_);
+    pending_.clear();
+}
+
+void PdfFile::Out(std::string_view s) {
+    if (!s.empty() && !error_ && std::fwrite(s.data(), 1, s.size(), f_) != s.size()) error_ = errno ? errno : EIO;
 }
 
 void PdfFile::Begin(int obj) {
@@ -125,12 +206,14 @@ void PdfFile::Begin(int obj) {
 
 void PdfFile::WriteStream(int obj, const std::string& dict, std::string_view data, int level) {
     const bool compress = level != 0;
-    std::string packed;
-    if (compress) packed = Deflate(data, level);
-    std::string_view body = compress ? std::string_view(packed) : data;
+    std::string_view body = compress ? deflater_->Pack(data, level) : data;
     Begin(obj);
-    Write("<<" + dict + (compress ? " /Filter /FlateDecode" : "") + " /Length " + std::to_string(body.size()) +
-          " >>\nstream\n");
+    std::string head = "<<" + dict;
+    if (compress) head += " /Filter /FlateDecode";
+    head += " /Length ";
+    Int(head, static_cast<long>(body.size()));
+    head += " >>\nstream\n";
+    Write(head);
     Write(body);
     Write("\nendstream\nendobj\n");
 }
@@ -377,7 +460,8 @@ void PdfFile::Finish() {
     x += "trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
     Write(x);
-    if (failed_) throw rtl::Exception("Erro ao gravar o arquivo \"" + shown_ + "\": " + std::strerror(errno));
+    Flush();
+    if (error_) throw rtl::Exception("Erro ao gravar o arquivo \"" + shown_ + "\": " + std::strerror(error_));
 }
 
 }  // namespace report

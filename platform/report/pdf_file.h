@@ -45,6 +45,10 @@ public:
 
     // Appends a number with at most three decimals, as PDF operands are written.
     static void Num(std::string& out, double v);
+    // The same for a whole number of thousandths.
+    static void Thousandths(std::string& out, double k);
+    // Appends a whole number.
+    static void Int(std::string& out, long v);
 
 private:
     struct FontEntry;
@@ -56,7 +60,10 @@ private:
     std::vector<int> pages_;
     double pageW_ = 0, pageH_ = 0;
     long pos_ = 0;
-    bool failed_ = false;
+    int error_ = 0;        // errno of the first write that failed
+    std::string pending_;  // written to the file in large pieces
+    struct Deflater;
+    std::unique_ptr<Deflater> deflater_;
     std::vector<std::unique_ptr<FontEntry>> fonts_;
     std::map<hb_face_t*, int> fontIndex_;
     std::map<const void*, int> images_;  // picture -> resource number
@@ -64,7 +71,9 @@ private:
     int Reserve();
     void Begin(int obj);
     void Write(std::string_view s);
-    // level: zlib's compression level, 0 to write the data as it is.
+    void Flush();
+    void Out(std::string_view s);
+    // level: zlib's compression level, 0 to write the data as it is; 1, the pages', packs fastest.
     void WriteStream(int obj, const std::string& dict, std::string_view data, int level);
     void WriteFont(FontEntry& fe);
 };

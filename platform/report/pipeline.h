@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/db/field_type.h"
 #include "platform/rtl/variant.h"
@@ -32,6 +33,21 @@ public:
     virtual std::string Blob(const std::string& name) const = 0;
     // The database user of the connection behind the data ("" when unknown).
     virtual std::string UserName() const { return {}; }
+
+    // A field read on every record: Slot(name) once, then the reads by slot skip the search by
+    // name. A slot stays valid for the pipeline's life and reads as the name would, whatever
+    // columns a later open brings.
+    virtual int Slot(const std::string& name) const {
+        for (size_t i = 0; i < slotNames_.size(); ++i)
+            if (slotNames_[i] == name) return static_cast<int>(i);
+        slotNames_.push_back(name);
+        return static_cast<int>(slotNames_.size() - 1);
+    }
+    virtual rtl::Variant ValueAt(int slot) const { return Value(slotNames_[static_cast<size_t>(slot)]); }
+    virtual std::string TextAt(int slot) const { return Text(slotNames_[static_cast<size_t>(slot)]); }
+
+private:
+    mutable std::vector<std::string> slotNames_;
 };
 
 // A pipeline over a db::Query that the caller keeps (the form's Q_ components).
@@ -49,12 +65,23 @@ public:
     std::string Text(const std::string& name) const override;
     std::string Blob(const std::string& name) const override;
     std::string UserName() const override;
+    int Slot(const std::string& name) const override;
+    rtl::Variant ValueAt(int slot) const override;
+    std::string TextAt(int slot) const override;
     db::Query& Query() { return query_; }
 
 private:
     db::Field* Find(const std::string& name) const;
+    db::Field* FindSlot(int slot) const;
     db::Query& query_;
     mutable std::unordered_map<std::string, int> index_;  // field positions by the names asked for
+    // Each slot's name, and where it was found last under which spelling; -1 until found.
+    struct SlotField {
+        std::string name;
+        int index = -1;
+        std::string found;
+    };
+    mutable std::vector<SlotField> slots_;
 };
 
 // A run of another pipeline's records (first..first+count-1) shown as records 1..count: one open
@@ -85,6 +112,9 @@ public:
     std::string Text(const std::string& name) const override { return count_ ? inner_.Text(name) : std::string(); }
     std::string Blob(const std::string& name) const override { return count_ ? inner_.Blob(name) : std::string(); }
     std::string UserName() const override { return inner_.UserName(); }
+    int Slot(const std::string& name) const override { return inner_.Slot(name); }
+    rtl::Variant ValueAt(int slot) const override { return count_ ? inner_.ValueAt(slot) : rtl::Variant::Null(); }
+    std::string TextAt(int slot) const override { return count_ ? inner_.TextAt(slot) : std::string(); }
 
 private:
     Pipeline& inner_;

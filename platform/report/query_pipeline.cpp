@@ -48,6 +48,39 @@ db::Field* QueryPipeline::Find(const std::string& name) const {
     return f;
 }
 
+int QueryPipeline::Slot(const std::string& name) const {
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].name == name) return static_cast<int>(i);
+    slots_.push_back({name, -1, {}});
+    return static_cast<int>(slots_.size() - 1);
+}
+
+// The field where the slot's name was found last, if it still has the name it had then (the same
+// query re-opened keeps its columns); else found afresh by name.
+db::Field* QueryPipeline::FindSlot(int slot) const {
+    if (!query_.Active() || query_.IsEmpty()) return nullptr;
+    SlotField& s = slots_[static_cast<size_t>(slot)];
+    db::Query& q = const_cast<db::Query&>(query_);
+    if (s.index >= 0 && s.index < q.FieldCount()) {
+        db::Field& f = q.Fields(s.index);
+        if (f.FieldName() == s.found) return &f;
+    }
+    db::Field* f = q.FindField(s.name);
+    s.index = f ? f->Index() : -1;
+    s.found = f ? f->FieldName() : std::string();
+    return f;
+}
+
+rtl::Variant QueryPipeline::ValueAt(int slot) const {
+    db::Field* f = FindSlot(slot);
+    return f ? f->AsVariant() : rtl::Variant::Null();
+}
+
+std::string QueryPipeline::TextAt(int slot) const {
+    db::Field* f = FindSlot(slot);
+    return f ? f->DisplayText() : std::string();
+}
+
 bool QueryPipeline::HasField(const std::string& name) const {
     return Find(name) != nullptr;
 }

@@ -82,6 +82,7 @@ struct Element {
     // Accumulators of a calc (engine state)
     double calcSum = 0, calcMin = 0, calcMax = 0;
     long calcCount = 0;
+    uint32_t engineSlot = 0;  // where the running engine keeps what it found of this element (engine state)
 
     void SetPictureFromBytes(const std::string& pngBytes);  // PNG or uncompressed BMP; empty clears; EConvertError otherwise
     std::string Text() const;  // Memo lines joined with line breaks

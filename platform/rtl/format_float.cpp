@@ -1,8 +1,10 @@
 // FormatFloat: number masks with up to three sections, digit placeholders, grouping, literals and
 // scientific notation. Digits come from the value's 15-significant-digit decimal form, so 1,005
 // rounds to 1,01 as a user reads it rather than as its binary neighbour.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,68 +14,100 @@
 namespace rtl {
 namespace {
 
-// A non-negative decimal number: value = 0.digits x 10^exp, digits without trailing zeros;
-// empty digits is zero.
+using Shape = NumberFormat::Shape;
+using Sections = NumberFormat::Sections;
+
+// A non-negative decimal number: value = 0.d[0..n) x 10^exp, without trailing zeros; n == 0 is zero.
+// Fifteen significant digits and one carry fit.
 struct Decimal {
-    std::string digits;
+    char d[20];
+    int n = 0;
     int exp = 0;
-    bool IsZero() const { return digits.empty(); }
+    bool IsZero() const { return n == 0; }
+    void Trim() {
+        while (n > 0 && d[n - 1] == '0') --n;
+    }
 };
+
+// The digits of m x 10^-k when v is the double nearest to that decimal of at most fifteen digits:
+// then that decimal is also v's fifteen-digit rounding (doubles are far denser than such
+// decimals), and integer digits are cheaper than a general conversion. False otherwise.
+bool ShortDecimal(double v, int k, double scale, Decimal& d) {
+    const double x = v * scale;
+    if (!(x < 1e15)) return false;
+    // Rounded by truncation of x + 0.5 (the check below is what proves m right): 1e15 < 2^53, so m
+    // is exact and m / scale correctly rounded.
+    const double m = static_cast<double>(static_cast<int64_t>(x + 0.5));
+    if (m / scale != v) return false;
+    auto r = std::to_chars(d.d, d.d + sizeof d.d, static_cast<uint64_t>(m));
+    d.n = static_cast<int>(r.ptr - d.d);
+    d.exp = d.n - k;
+    d.Trim();
+    return true;
+}
 
 Decimal ToDecimal(double v) {
     Decimal d;
     v = std::fabs(v);
     if (v == 0.0) return d;
+    // Figures of a listing mostly have few decimals: money, weights, quantities.
+    if (v < 1e11 && v >= 1e-4 && ShortDecimal(v, 4, 1e4, d)) return d;
     char buf[64];
     // d.dddddddddddddde±XX, exactly as printf's %.14e rounds it
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-    std::string_view s(buf, static_cast<size_t>(r.ptr - buf));
-    size_t e = s.find('e');
-    d.digits.reserve(e);
-    d.digits += s[0];
-    d.digits.append(s.substr(2, e - 2));
+    const char* e = buf;
+    while (*e != 'e') ++e;
+    d.d[d.n++] = buf[0];
+    for (const char* c = buf + 2; c < e; ++c) d.d[d.n++] = *c;
     int exp = 0;
-    std::from_chars(buf + e + (s[e + 1] == '+' ? 2 : 1), r.ptr, exp);
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exp);
     d.exp = exp + 1;
-    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    d.Trim();
     return d;
 }
 
 // Keeps `keep` leading digits, rounding half away from zero on the next one.
 void RoundDigits(Decimal& d, int keep) {
-    if (d.IsZero() || keep >= static_cast<int>(d.digits.size())) return;
+    if (d.IsZero() || keep >= d.n) return;
     if (keep < 0) {
-        d.digits.clear();
+        d.n = 0;
         return;
     }
-    bool up = d.digits[static_cast<size_t>(keep)] >= '5';
-    d.digits.resize(static_cast<size_t>(keep));
+    bool up = d.d[keep] >= '5';
+    d.n = keep;
     if (up) {
         int i = keep - 1;
-        while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9') d.digits[static_cast<size_t>(i--)] = '0';
+        while (i >= 0 && d.d[i] == '9') d.d[i--] = '0';
         if (i < 0) {
-            d.digits.insert(d.digits.begin(), '1');
+            // all nines: one digit "1" of the next power (the zeros after it are trimmed below)
+            d.d[0] = '1';
+            d.n = std::max(d.n, 1);
             d.exp += 1;
         } else {
-            d.digits[static_cast<size_t>(i)] += 1;
+            d.d[i] += 1;
         }
     }
-    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    d.Trim();
 }
 
-std::string GeneralFormat(double v, const FormatSettings& fs) {
-    if (std::isnan(v)) return "NAN";
-    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+void GeneralFormat(std::string& out, double v, const FormatSettings& fs) {
+    if (std::isnan(v)) {
+        out += "NAN";
+        return;
+    }
+    if (std::isinf(v)) {
+        out += v > 0 ? "INF" : "-INF";
+        return;
+    }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15G", v);
-    std::string s(buf);
+    std::string_view s(buf);
     if (s == "-0") s = "0";
-    std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '.') {
             out += fs.DecimalSeparator;
         } else if (s[i] == 'E') {
-            int ev = std::atoi(s.c_str() + i + 1);
+            int ev = std::atoi(buf + i + 1);
             // appended piece by piece: "E" + std::to_string() trips a false -Wrestrict in GCC 12 at -O3
             out += ev > 0 ? "E+" : "E";
             out += std::to_string(ev);
@@ -82,14 +116,7 @@ std::string GeneralFormat(double v, const FormatSettings& fs) {
             out += s[i];
         }
     }
-    return out;
 }
-
-// Up to three sections of a mask: positive, negative and zero.
-struct Sections {
-    std::string_view part[3];
-    size_t size = 0;
-};
 
 Sections SplitSections(std::string_view mask) {
     Sections out;
@@ -102,33 +129,23 @@ Sections SplitSections(std::string_view mask) {
         } else if (c == '\'' || c == '"') {
             quote = c;
         } else if (c == ';') {
-            out.part[out.size++] = mask.substr(start, i - start);
+            out.part[out.count].pos = start;
+            out.part[out.count++].len = i - start;
             start = i + 1;
-            if (out.size == 2) break;  // a third section runs to the end
+            if (out.count == 2) break;  // a third section runs to the end
         }
     }
-    out.part[out.size++] = mask.substr(start);
+    out.part[out.count].pos = start;
+    out.part[out.count++].len = mask.size() - start;
     return out;
 }
-
-// What one section asks for.
-struct SectionShape {
-    int intPlaces = 0;    // digit placeholders before the decimal point
-    int minInt = 0;       // from the first '0' before the point
-    int fracPlaces = 0;   // placeholders after the point
-    int minFrac = 0;      // up to the last '0' after the point
-    bool grouping = false;
-    bool scientific = false;
-    bool expAlwaysSign = false;
-    int expDigits = 0;
-};
 
 bool IsExponentAt(std::string_view s, size_t i) {
     return (s[i] == 'E' || s[i] == 'e') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-');
 }
 
-SectionShape Analyse(std::string_view s) {
-    SectionShape shape;
+Shape Analyse(std::string_view s) {
+    Shape shape;
     bool point = false;
     int firstZero = -1;
     char quote = 0;
@@ -167,53 +184,73 @@ SectionShape Analyse(std::string_view s) {
     return shape;
 }
 
+Sections Compile(std::string_view mask) {
+    Sections out = SplitSections(mask);
+    for (size_t i = 0; i < out.count; ++i) out.part[i].shape = Analyse(mask.substr(out.part[i].pos, out.part[i].len));
+    return out;
+}
+
+// The digits a section shows, read from the rounded decimal without copying them: the integer
+// part is intLen digits, the first intLead of them padding zeros, then the decimal's digits from
+// its first; the fraction is fracLen digits from the decimal's position fracFrom (a position
+// before the first digit or past the last one reads as a zero).
 struct Digits {
-    std::string intPart;   // without leading zeros
-    std::string fracPart;  // as many as shown
+    Decimal dec;
+    int intLen = 0, intLead = 0;
+    int fracLen = 0, fracFrom = 0;
     int exponent = 0;
     bool zero = true;
+    char At(int p) const { return p >= 0 && p < dec.n ? dec.d[p] : '0'; }
+    char Int(int k) const { return k < intLead ? '0' : At(k - intLead); }
+    char Frac(int j) const { return At(fracFrom + j); }
 };
 
-Digits MakeDigits(double value, const SectionShape& shape) {
+Digits MakeDigits(double value, const Shape& shape) {
     Digits out;
-    Decimal d = ToDecimal(value);
+    Decimal& d = out.dec;
+    d = ToDecimal(value);
+    int rawInt = 0, rawFrac = 0;
     if (shape.scientific) {
         int significant = std::max(1, shape.intPlaces) + shape.fracPlaces;
         RoundDigits(d, significant);
         out.zero = d.IsZero();
         int intCount = std::max(1, shape.intPlaces);
-        if (!d.IsZero()) out.exponent = d.exp - intCount;
-        std::string all = d.digits;
-        all.resize(static_cast<size_t>(significant), '0');
-        out.intPart = all.substr(0, static_cast<size_t>(intCount));
-        size_t nz = out.intPart.find_first_not_of('0');
-        out.intPart = nz == std::string::npos ? "" : out.intPart.substr(nz);
-        out.fracPart = all.substr(static_cast<size_t>(intCount));
+        if (!d.IsZero()) {
+            out.exponent = d.exp - intCount;
+            rawInt = intCount;  // the first digit is never a zero
+        }
+        out.fracFrom = intCount;
+        // the fraction keeps its digits up to the last non-zero one
+        rawFrac = std::max(0, d.n - intCount);
     } else {
         RoundDigits(d, d.exp + shape.fracPlaces);
         out.zero = d.IsZero();
         if (!d.IsZero()) {
-            if (d.exp > 0) {
-                std::string ip = d.digits.substr(0, std::min(d.digits.size(), static_cast<size_t>(d.exp)));
-                ip.resize(static_cast<size_t>(d.exp), '0');
-                out.intPart = ip;
-                if (d.digits.size() > static_cast<size_t>(d.exp)) out.fracPart = d.digits.substr(static_cast<size_t>(d.exp));
-            } else {
-                out.fracPart = std::string(static_cast<size_t>(-d.exp), '0') + d.digits;
-            }
+            rawInt = std::max(d.exp, 0);
+            rawFrac = d.exp > 0 ? std::max(0, d.n - d.exp) : d.n - d.exp;
         }
+        out.fracFrom = d.exp;
     }
-    while (static_cast<int>(out.intPart.size()) < shape.minInt) out.intPart.insert(out.intPart.begin(), '0');
-    while (static_cast<int>(out.fracPart.size()) < shape.minFrac) out.fracPart += '0';
-    while (static_cast<int>(out.fracPart.size()) > shape.minFrac && out.fracPart.back() == '0') out.fracPart.pop_back();
-    if (static_cast<int>(out.fracPart.size()) > shape.fracPlaces) out.fracPart.resize(static_cast<size_t>(shape.fracPlaces));
+    out.intLen = std::max(rawInt, shape.minInt);
+    out.intLead = out.intLen - rawInt;
+    out.fracLen = std::min(std::max(rawFrac, shape.minFrac), shape.fracPlaces);
     return out;
 }
 
-std::string Render(std::string_view s, const SectionShape& shape, const Digits& dg, bool minus,
-                   const FormatSettings& fs) {
-    std::string out;
-    const int intLen = static_cast<int>(dg.intPart.size());
+// A text of known greatest length, written into a buffer on the stack.
+struct CharSink {
+    char* p;
+    CharSink& operator+=(char c) {
+        *p++ = c;
+        return *this;
+    }
+    void append(const char* from, const char* to) { p = std::copy(from, to, p); }
+};
+
+// Writes into a std::string or a CharSink.
+template <typename Out>
+void Render(Out& out, std::string_view s, const Shape& shape, const Digits& dg, bool minus, const FormatSettings& fs) {
+    const int intLen = dg.intLen;
     int intSeen = 0;
     int fracSeen = 0;
     bool point = false;
@@ -224,7 +261,7 @@ std::string Render(std::string_view s, const SectionShape& shape, const Digits& 
     };
     // Writes the integer digit whose place (counted from the right, from 1) is p.
     auto intDigit = [&](int p) {
-        out += dg.intPart[static_cast<size_t>(intLen - p)];
+        out += dg.Int(intLen - p);
         if (shape.grouping && p > 1 && (p - 1) % 3 == 0) out += fs.ThousandSeparator;
     };
     auto allIntDigitsFrom = [&](int lowestPlace) {
@@ -247,14 +284,14 @@ std::string Render(std::string_view s, const SectionShape& shape, const Digits& 
             else if (place <= intLen) intDigit(place);
             ++intSeen;
         } else if ((c == '0' || c == '#') && point) {
-            if (fracSeen < static_cast<int>(dg.fracPart.size())) out += dg.fracPart[static_cast<size_t>(fracSeen)];
+            if (fracSeen < dg.fracLen) out += dg.Frac(fracSeen);
             ++fracSeen;
         } else if (c == '.') {
             if (point) continue;
             point = true;
             sign();
             if (shape.intPlaces == 0) allIntDigitsFrom(1);
-            if (!dg.fracPart.empty()) out += fs.DecimalSeparator;
+            if (dg.fracLen > 0) out += fs.DecimalSeparator;
         } else if (c == ',') {
             // grouping switch, no output of its own
         } else if (shape.scientific && IsExponentAt(s, i)) {
@@ -262,9 +299,10 @@ std::string Render(std::string_view s, const SectionShape& shape, const Digits& 
             int e = dg.exponent;
             if (e < 0) out += '-';
             else if (shape.expAlwaysSign) out += '+';
-            std::string ed = std::to_string(std::abs(e));
-            while (static_cast<int>(ed.size()) < shape.expDigits) ed.insert(ed.begin(), '0');
-            out += ed;
+            char ed[16];
+            auto r = std::to_chars(ed, ed + sizeof ed, std::abs(e));
+            for (int k = static_cast<int>(r.ptr - ed); k < shape.expDigits; ++k) out += '0';
+            out.append(ed, r.ptr);
             i += 2;
             int skipped = 0;
             while (i < s.size() && s[i] == '0' && skipped < 4) {
@@ -276,32 +314,56 @@ std::string Render(std::string_view s, const SectionShape& shape, const Digits& 
             out += c;
         }
     }
-    return out;
+}
+
+void Append(std::string& out, std::string_view mask, const Sections& split, double value, const FormatSettings& fs) {
+    if (std::isnan(value) || std::isinf(value) || mask.empty()) {
+        GeneralFormat(out, value, fs);
+        return;
+    }
+    const size_t count = split.count;
+    const bool negative = value < 0;
+    size_t index = 0;
+    if (negative && count >= 2 && split.part[1].len != 0) index = 1;
+    if (value == 0 && count >= 3 && split.part[2].len != 0) index = 2;
+    Digits dg = MakeDigits(value, split.part[index].shape);
+    bool minus = negative && index == 0;
+    if (dg.zero && index != 2) {
+        // Rounded to nothing: the zero section, else the positive one, and never a minus sign.
+        minus = false;
+        if (count >= 3 && split.part[2].len != 0) index = 2;
+        else index = 0;
+        dg = MakeDigits(0.0, split.part[index].shape);
+    }
+    const NumberFormat::Section& sec = split.part[index];
+    const std::string_view section = mask.substr(sec.pos, sec.len);
+    // A mask character writes one at most, but for the integer digits with their separators (written
+    // once), the sign, and each exponent (six for its two or more): a common figure is built on
+    // the stack and appended once.
+    char buf[256];
+    if (3 * section.size() + 2 * static_cast<size_t>(dg.intLen) + 8 <= sizeof buf) {
+        CharSink sink{buf};
+        Render(sink, section, sec.shape, dg, minus, fs);
+        out.append(buf, sink.p);
+    } else {
+        Render(out, section, sec.shape, dg, minus, fs);
+    }
 }
 
 }  // namespace
 
 std::string FormatFloat(std::string_view mask, double value, const FormatSettings& fs) {
-    if (std::isnan(value) || std::isinf(value) || mask.empty()) return GeneralFormat(value, fs);
-    const Sections split = SplitSections(mask);
-    const std::string_view* sections = split.part;
-    const size_t count = split.size;
-    const bool negative = value < 0;
-    size_t index = 0;
-    if (negative && count >= 2 && !sections[1].empty()) index = 1;
-    if (value == 0 && count >= 3 && !sections[2].empty()) index = 2;
-    SectionShape shape = Analyse(sections[index]);
-    Digits dg = MakeDigits(value, shape);
-    bool minus = negative && index == 0;
-    if (dg.zero && index != 2) {
-        // Rounded to nothing: the zero section, else the positive one, and never a minus sign.
-        minus = false;
-        if (count >= 3 && !sections[2].empty()) index = 2;
-        else index = 0;
-        shape = Analyse(sections[index]);
-        dg = MakeDigits(0.0, shape);
-    }
-    return Render(sections[index], shape, dg, minus, fs);
+    std::string out;
+    Append(out, mask, mask.empty() ? Sections() : Compile(mask), value, fs);
+    return out;
+}
+
+NumberFormat::NumberFormat(std::string_view mask) : mask_(mask) {
+    if (!mask_.empty()) sections_ = Compile(mask_);
+}
+
+void NumberFormat::AppendTo(std::string& out, double value, const FormatSettings& fs) const {
+    Append(out, mask_, sections_, value, fs);
 }
 
 }  // namespace rtl

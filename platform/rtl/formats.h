@@ -20,6 +20,41 @@ namespace rtl {
 std::string FormatFloat(std::string_view mask, double value,
                         const FormatSettings& settings = DefaultFormatSettings());
 
+// A number mask read once for many values: the text of each is FormatFloat's, appended to the
+// caller's buffer without building strings of its own (a listing formats every figure it prints).
+class NumberFormat {
+public:
+    explicit NumberFormat(std::string_view mask = {});
+    const std::string& Mask() const { return mask_; }
+    void AppendTo(std::string& out, double value, const FormatSettings& settings = DefaultFormatSettings()) const;
+
+    // What one section of a mask asks for.
+    struct Shape {
+        int intPlaces = 0;    // digit placeholders before the decimal point
+        int minInt = 0;       // from the first '0' before the point
+        int fracPlaces = 0;   // placeholders after the point
+        int minFrac = 0;      // up to the last '0' after the point
+        bool grouping = false;
+        bool scientific = false;
+        bool expAlwaysSign = false;
+        int expDigits = 0;
+    };
+    struct Section {
+        size_t pos = 0, len = 0;  // in the mask
+        Shape shape;
+    };
+    // Up to three sections: positive, negative and zero.
+    struct Sections {
+        Section part[3];
+        size_t count = 0;
+    };
+    const Sections& Parts() const { return sections_; }
+
+private:
+    std::string mask_;
+    Sections sections_;
+};
+
 // Date masks: d dd ddd dddd ddddd dddddd, m mm mmm mmmm (minutes right after an hour), yy yyyy,
 // h hh, n nn, s ss, z zzz, t tt, c, am/pm a/p ampm (12-hour clock), '/' and ':' as the settings'
 // separators, quoted literal text. Letters are matched without regard to case.

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "platform/report/devices.h"
+#include "platform/report/pdf_file.h"
 #include "platform/report/printer.h"
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
@@ -367,4 +369,90 @@ TEST(FontTest, ArialIsDrawnWithLiberationSansInTheDevicesAndThePdf) {
     std::string fonts = Tool({"pdffonts", r->settings.textFileName});
     EXPECT_NE(fonts.find("LiberationSans"), std::string::npos) << fonts;
     EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
+}
+
+TEST(PdfFileTest, OperandsHaveAtMostThreeDecimalsAndNoNegativeZero) {
+    struct Case {
+        double v;
+        const char* written;
+    } cases[] = {
+        {0, "0"},          {-0.0, "0"},           {-0.0004, "0"},         {0.0005, "0.001"},    {-0.0005, "-0.001"},
+        {12, "12"},        {-3.5, "-3.5"},        {0.05, "0.05"},         {595.2756, "595.276"}, {841.88976, "841.89"},
+        {999.9996, "1000"}, {-76.535, "-76.535"}, {1e11 + 0.125, "100000000000.125"},
+        {1e17, "100000000000000000"},                                     // beyond the whole-number form
+        {std::nan(""), "0"}, {HUGE_VAL, "0"},
+    };
+    for (const Case& c : cases) {
+        std::string out = "x";
+        report::PdfFile::Num(out, c.v);
+        EXPECT_EQ(out, std::string("x") + c.written) << c.v;
+    }
+}
+
+// A print far longer than one piece of the file's writes, with a picture that packs into more
+// than a piece: every object stands where the cross-reference table says, and the last page
+// still reads as text.
+TEST(PdfFileTest, ALongPrintIsWrittenInPiecesWithEveryObjectWhereTheTableSays) {
+    TempDir dir;
+    report::Document doc;
+    report::Font f;
+    const uint16_t font = doc.InternFont(f);
+    report::Bitmap noise;
+    noise.width = noise.height = 400;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 400 * 400; ++i) noise.pixels.push_back(0xFF000000u | ((seed = seed * 1103515245u + 12345u) >> 8));
+    noise.SavePng((dir.path / "ruido.png").string());
+    auto picture = std::make_shared<report::Picture>();
+    picture->png = fixture::ReadFile((dir.path / "ruido.png").string());
+    picture->width = picture->height = 400;
+    const uint32_t image = doc.AddPicture(picture);
+    constexpr int kPages = 300;
+    for (int n = 1; n <= kPages; ++n) {
+        report::Page p;
+        for (int row = 0; row < 60; ++row)
+            for (int col = 0; col < 5; ++col) {
+                std::string t = col == 0 ? "Página " + std::to_string(n) + " linha " + std::to_string(row)
+                                         : std::to_string((n * 7919 + row * 104729 + col * 1299709) % 1000003) + ",00";
+                report::Item it;
+                it.font = font;
+                it.align = col == 0 ? report::Align::Left : report::Align::Right;
+                it.x = 10 + col * 38.0f, it.y = 10 + row * 4.5f, it.w = 36, it.h = 4;
+                it.a = static_cast<uint32_t>(p.text.size());
+                it.b = static_cast<uint32_t>(t.size());
+                p.text += t;
+                p.items.push_back(it);
+            }
+        if (n == 1) {
+            report::Item pic;
+            pic.kind = report::ItemKind::Image;
+            pic.flags = 1;
+            pic.a = image;
+            pic.x = 10, pic.y = 280, pic.w = 10, pic.h = 10;
+            p.items.push_back(pic);
+        }
+        doc.pages.push_back(std::move(p));
+    }
+    const std::string path = (dir.path / "longo.pdf").string();
+    report::WritePdf(doc, path);
+    const std::string pdf = fixture::ReadFile(path);
+    ASSERT_GT(pdf.size(), size_t{3} << 18);  // several pieces
+    ASSERT_NE(pdf.find("/Width 400 /Height 400"), std::string::npos);
+
+    const size_t start = pdf.rfind("startxref\n");
+    ASSERT_NE(start, std::string::npos);
+    const size_t xref = std::stoul(pdf.substr(start + 10));
+    ASSERT_EQ(pdf.compare(xref, 7, "xref\n0 "), 0);
+    std::istringstream table(pdf.substr(xref + 7));
+    size_t count = 0;
+    table >> count;
+    ASSERT_GT(count, static_cast<size_t>(kPages) * 2);
+    std::string offset, generation, kind;
+    table >> offset >> generation >> kind;  // the free head
+    for (size_t obj = 1; obj < count; ++obj) {
+        ASSERT_TRUE(table >> offset >> generation >> kind) << obj;
+        const std::string head = std::to_string(obj) + " 0 obj\n";
+        EXPECT_EQ(pdf.compare(std::stoul(offset), head.size(), head), 0) << "object " << obj << " at " << offset;
+    }
+    const std::string last = Tool({"pdftotext", "-f", std::to_string(kPages), "-l", std::to_string(kPages), path, "-"});
+    EXPECT_NE(last.find("Página " + std::to_string(kPages) + " linha 59"), std::string::npos) << last;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "platform/report/page_sink.h"
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
@@ -146,6 +147,43 @@ TEST_F(PageFlowTest, AMemoTallerThanThePageContinuesOnTheNextPagesAboveTheFooter
     }
     EXPECT_EQ(joined, longText);  // every line once, in order
     EXPECT_NE(d.Texts(static_cast<int>(d.pages.size()) - 1).find("Depois"), std::string::npos) << d.DumpAll();
+}
+
+// The pass that counts pages lays out what the printed pass will: memos of the records that run
+// over a page's foot are cut at the same line, so a print's "Página x de y" and pages are the
+// preview's, whose count is taken from the pages themselves.
+TEST_F(PageFlowTest, TheCountingPassCutsMemosWhereThePrintedPassDoes) {
+    db.Exec("CREATE TABLE m(seq INTEGER, valor REAL, texto TEXT)");
+    for (int i = 1; i <= 6; ++i) {
+        std::string text;
+        for (int l = 1; l <= 12 * i; ++l) text += (l > 1 ? " " : "") + std::string("palavra") + std::to_string(l);
+        db.Exec("INSERT INTO m VALUES(" + std::to_string(i) + "," + std::to_string(i * 1234.5) + ",'" + text + "')");
+    }
+    fixture::QueryFixture pp(db, "SELECT * FROM m ORDER BY seq");
+    auto r = report::Report::FromJson(std::string(R"({"name": "rMemos", )") + kPage + R"("settings": {"twoPass": true},
+      "pipeline": "pp",
+      "detail": {"name": "det", "height": 8, "elements": [
+        {"type": "dbtext", "name": "tValor", "field": "VALOR", "format": "#,0.00;-#,0.00", "left": 0, "top": 0, "width": 20, "height": 4},
+        {"type": "dbmemo", "name": "mTexto", "field": "TEXTO", "stretch": true, "wordWrap": true, "left": 22, "top": 0, "width": 25, "height": 4},
+        {"type": "label", "name": "lFim", "caption": "fim", "shiftRelativeTo": "mTexto", "left": 22, "top": 4, "width": 10, "height": 4}]},
+      "pageFooter": {"name": "rod", "height": 5, "elements": [
+        {"type": "system", "name": "sPagDe", "kind": "PageSetDesc", "left": 0, "top": 0, "width": 30, "height": 4}]}
+    })");
+    r->BindPipeline("pp", pp);
+    r->Prepare();
+    const report::Document& d = r->PreparedPages();
+    const int n = static_cast<int>(d.pages.size());
+    ASSERT_GE(n, 4);  // the longer memos run over the page
+    EXPECT_NE(d.Texts(n - 1).find("Página " + std::to_string(n) + " de " + std::to_string(n)), std::string::npos);
+    EXPECT_NE(d.Texts(0).find("1.234,50"), std::string::npos);
+    const std::string kept = d.DumpAll();
+
+    fixture::TempDir dir;
+    r->settings.device = report::DeviceType::PDFFile;
+    r->settings.textFileName = (dir.path / "memos.pdf").string();
+    report::PrintCapture capture;
+    r->Print();
+    EXPECT_EQ(capture.Pages().DumpAll(), kept);
 }
 
 TEST_F(PageFlowTest, ASubReportTitleStaysWithItsFirstRow) {
