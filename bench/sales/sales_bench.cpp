@@ -68,9 +68,7 @@ void BM_RawSyntheticCustomer(benchmark::State& state) {
 // period's returns its day footers read and the summary band's totals.
 void BM_RawStatementQueries(benchmark::State& state) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
-    FiltroEmpresa(db);
-    MedeTextos(state, db, {&d.texto, &d.devolucoesPeriodo, &d.total}, kPainelVendas, d.statementRawSeconds);
+    MedeTextos(state, Nativo(d), {&d.texto, &d.devolucoesPeriodo, &d.total}, kPainelVendas, d.statementRawSeconds);
 }
 
 void BM_AnalyticStatement(benchmark::State& state) {
@@ -82,9 +80,7 @@ void BM_AnalyticStatement(benchmark::State& state) {
 // totals and returns), stepped raw; then each statement printed against them.
 void BM_RawSyntheticStatementQueries(benchmark::State& state) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
-    FiltroEmpresa(db);
-    MedeTextos(state, db, {&d.sintetico, &d.resumoFaturamento, &d.devolucaoSintetico}, kPainelVendas, d.sinteticoRawSeconds);
+    MedeTextos(state, Nativo(d), {&d.sintetico, &d.resumoFaturamento, &d.devolucaoSintetico}, kPainelVendas, d.sinteticoRawSeconds);
 }
 
 void BM_SyntheticStatement(benchmark::State& state) {
@@ -94,9 +90,7 @@ void BM_SyntheticStatement(benchmark::State& state) {
 
 void BM_RawSyntheticCustomerStatementQueries(benchmark::State& state) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
-    FiltroEmpresa(db);
-    MedeTextos(state, db, {&d.sinteticoCliente, &d.devolucaoSinteticoCliente}, kPainelVendas, d.sinteticoClienteRawSeconds);
+    MedeTextos(state, Nativo(d), {&d.sinteticoCliente, &d.devolucaoSinteticoCliente}, kPainelVendas, d.sinteticoClienteRawSeconds);
 }
 
 void BM_SyntheticCustomerStatement(benchmark::State& state) {

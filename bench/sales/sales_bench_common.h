@@ -206,6 +206,12 @@ struct Bancada {
     Form* form = nullptr;
 };
 
+// The engine's handle of a bench's connection (`d.b` its Bancada), for raw stepping.
+template <class Data>
+sqlite3* Nativo(Data& d) {
+    return static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+}
+
 template <class Form>
 Bancada<Form> MontaBancada(std::map<std::string, db::dialect::Catalog::Kind> rotinas) {
     Bancada<Form> b;
@@ -263,11 +269,13 @@ inline bool MedeTexto(benchmark::State& state, sqlite3* db, const Texto& t, cons
     return true;
 }
 
-// Steps each of `textos` under `b` in turn on each run, as a statement opens them (after `antes`,
-// timed with them: what the statement runs before its texts): the first text's rows and the
-// memory peak as counters, the last run's seconds of all in `segundos`.
+// Steps each of `textos` under `b` (with the company filter's row written) in turn on each run, as
+// a statement opens them (after `antes`, timed with them: what the statement runs before its
+// texts): the first text's rows and the memory peak as counters, the last run's seconds of all
+// in `segundos`.
 inline bool MedeTextos(benchmark::State& state, sqlite3* db, std::initializer_list<const Texto*> textos, const Binds& b,
                        double& segundos, const std::function<void()>& antes = {}) {
+    FiltroEmpresa(db);
     long rows = 0;
     for (auto _ : state) {
         ResetPeak();

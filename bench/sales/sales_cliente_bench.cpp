@@ -96,9 +96,7 @@ void BM_ReturnsPeriodAgainstPerDay(benchmark::State& state) {
 
 // Every text a statement opens, stepped raw after the purchase-cost block it runs first.
 bool MedeTextosDoRelatorio(benchmark::State& state, Data& d, std::initializer_list<const Texto*> textos, double& segundos) {
-    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
-    FiltroEmpresa(db);
-    return MedeTextos(state, db, textos, kPainelVendas, segundos, [&d] { EscreveCustos(d); });
+    return MedeTextos(state, Nativo(d), textos, kPainelVendas, segundos, [&d] { EscreveCustos(d); });
 }
 
 // The analytic statement's texts: the sales rows, the period's returns its day footers read and

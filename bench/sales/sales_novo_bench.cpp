@@ -107,9 +107,7 @@ void BM_AnalyticStatement(benchmark::State& state) {
 // returns).
 void BM_RawSyntheticStatementQueries(benchmark::State& state) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
-    FiltroEmpresa(db);
-    MedeTextos(state, db, {&d.textos["Q_RelatorioSintetico"], &d.textos["Q_DevolucaoSintetico"]}, Periodo(kInicioAno, kFimAno),
+    MedeTextos(state, Nativo(d), {&d.textos["Q_RelatorioSintetico"], &d.textos["Q_DevolucaoSintetico"]}, Periodo(kInicioAno, kFimAno),
                d.sinteticoRawSeconds);
 }
 
@@ -120,9 +118,7 @@ void BM_SyntheticStatement(benchmark::State& state) {
 
 void BM_RawSyntheticCustomerStatementQueries(benchmark::State& state) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
-    FiltroEmpresa(db);
-    MedeTextos(state, db, {&d.textos["Q_RelatorioSinteticoCliente"], &d.textos["Q_DevolucaoSinteticoCliente"]},
+    MedeTextos(state, Nativo(d), {&d.textos["Q_RelatorioSinteticoCliente"], &d.textos["Q_DevolucaoSinteticoCliente"]},
                Periodo(kInicioAno, kFimAno), d.sinteticoClienteRawSeconds);
 }
 
