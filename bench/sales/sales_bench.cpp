@@ -64,39 +64,51 @@ void BM_RawSyntheticCustomer(benchmark::State& state) {
     MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.sinteticoCliente, kPainelVendas, d.scanSeconds);
 }
 
+// The texts each statement opens, in the order it opens them.
+std::vector<const Texto*> TextosAnalitico(Data& d) { return {&d.texto, &d.devolucoesPeriodo, &d.total}; }
+std::vector<const Texto*> TextosSintetico(Data& d) { return {&d.sintetico, &d.resumoFaturamento, &d.devolucaoSintetico}; }
+std::vector<const Texto*> TextosSinteticoCliente(Data& d) { return {&d.sinteticoCliente, &d.devolucaoSinteticoCliente}; }
+
+// The texts again, stepped raw, between two prints of a statement.
+std::function<double()> RodaDeNovo(Data& d, std::vector<const Texto*> textos) {
+    return [&d, textos] { return RodaTextos(Nativo(d), textos, kPainelVendas); };
+}
+
 // Every text the analytic statement opens over the year, stepped raw: the sales rows, the
 // period's returns its day footers read and the summary band's totals.
 void BM_RawStatementQueries(benchmark::State& state) {
     Data& d = Fixture();
-    MedeTextos(state, Nativo(d), {&d.texto, &d.devolucoesPeriodo, &d.total}, kPainelVendas, d.statementRawSeconds);
+    MedeTextos(state, Nativo(d), TextosAnalitico(d), kPainelVendas, d.statementRawSeconds);
 }
 
 void BM_AnalyticStatement(benchmark::State& state) {
     Data& d = Fixture();
-    MedeImpressao(state, d.b.form, "relp_sales_bench.pdf", d.statementRawSeconds, d.rawSeconds);
+    MedeImpressao(state, d.b.form, "relp_sales_bench.pdf", d.statementRawSeconds, d.rawSeconds, Tipo::Analitico,
+                  RodaDeNovo(d, TextosAnalitico(d)));
 }
 
 // The synthetic statements' texts as each statement opens them (its sales rows, then the summary's
 // totals and returns), stepped raw; then each statement printed against them.
 void BM_RawSyntheticStatementQueries(benchmark::State& state) {
     Data& d = Fixture();
-    MedeTextos(state, Nativo(d), {&d.sintetico, &d.resumoFaturamento, &d.devolucaoSintetico}, kPainelVendas, d.sinteticoRawSeconds);
+    MedeTextos(state, Nativo(d), TextosSintetico(d), kPainelVendas, d.sinteticoRawSeconds);
 }
 
 void BM_SyntheticStatement(benchmark::State& state) {
     Data& d = Fixture();
-    MedeImpressao(state, d.b.form, "relp_sales_bench_sintetico.pdf", d.sinteticoRawSeconds, 0, Tipo::Sintetico);
+    MedeImpressao(state, d.b.form, "relp_sales_bench_sintetico.pdf", d.sinteticoRawSeconds, 0, Tipo::Sintetico,
+                  RodaDeNovo(d, TextosSintetico(d)));
 }
 
 void BM_RawSyntheticCustomerStatementQueries(benchmark::State& state) {
     Data& d = Fixture();
-    MedeTextos(state, Nativo(d), {&d.sinteticoCliente, &d.devolucaoSinteticoCliente}, kPainelVendas, d.sinteticoClienteRawSeconds);
+    MedeTextos(state, Nativo(d), TextosSinteticoCliente(d), kPainelVendas, d.sinteticoClienteRawSeconds);
 }
 
 void BM_SyntheticCustomerStatement(benchmark::State& state) {
     Data& d = Fixture();
     MedeImpressao(state, d.b.form, "relp_sales_bench_sintetico_cliente.pdf", d.sinteticoClienteRawSeconds, 0,
-                  Tipo::SinteticoCliente);
+                  Tipo::SinteticoCliente, RodaDeNovo(d, TextosSinteticoCliente(d)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -269,29 +270,36 @@ inline bool MedeTexto(benchmark::State& state, sqlite3* db, const Texto& t, cons
     return true;
 }
 
-// Steps each of `textos` under `b` (with the company filter's row written) in turn on each run, as
-// a statement opens them (after `antes`, timed with them: what the statement runs before its
-// texts): the first text's rows and the memory peak as counters, the last run's seconds of all
-// in `segundos`.
-inline bool MedeTextos(benchmark::State& state, sqlite3* db, std::initializer_list<const Texto*> textos, const Binds& b,
-                       double& segundos, const std::function<void()>& antes = {}) {
+// Steps each of `textos` under `b` (with the company filter's row written) in turn, as a statement
+// opens them, after `antes` (what the statement runs before its texts), timed with them: the
+// seconds of all, or -1 (and `erro` set) when a text does not prepare. `rows`: the first text's.
+inline double RodaTextos(sqlite3* db, const std::vector<const Texto*>& textos, const Binds& b,
+                         const std::function<void()>& antes = {}, long* rows = nullptr) {
     FiltroEmpresa(db);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (antes) antes();
+    bool primeira = true;
+    for (const Texto* t : textos) {
+        const long n = Roda(db, *t, b);
+        if (n < 0) return -1;
+        if (primeira && rows) *rows = n;
+        primeira = false;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// RodaTextos on each run: the first text's rows and the memory peak as counters, the last run's
+// seconds in `segundos`.
+inline bool MedeTextos(benchmark::State& state, sqlite3* db, const std::vector<const Texto*>& textos, const Binds& b,
+                       double& segundos, const std::function<void()>& antes = {}) {
     long rows = 0;
     for (auto _ : state) {
         ResetPeak();
-        const auto t0 = std::chrono::steady_clock::now();
-        if (antes) antes();
-        bool primeira = true;
-        for (const Texto* t : textos) {
-            const long n = Roda(db, *t, b);
-            if (n < 0) {
-                state.SkipWithError(sqlite3_errmsg(db));
-                return false;
-            }
-            if (primeira) rows = n;
-            primeira = false;
+        segundos = RodaTextos(db, textos, b, antes, &rows);
+        if (segundos < 0) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            return false;
         }
-        segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["peak_MB"] = PeakMb();
@@ -357,26 +365,60 @@ void MedeDevolucoesPeriodo(benchmark::State& state, sqlite3* db, const Texto& di
     if (porDia > 0) state.counters["period_over_per_day"] = umaVez / porDia;
 }
 
+// How many times a statement is printed, each print after its raw texts run again
+// (RELP_BENCH_PAIRS, default 3): the machine's speed drifts between two timings a minute apart, so
+// the ratio printed is the median of the pairs'.
+inline int Pares() {
+    const char* e = std::getenv("RELP_BENCH_PAIRS");
+    const int n = e ? std::atoi(e) : 3;
+    return n >= 1 ? n : 1;
+}
+
 // Presses "&Imprime" on each run, printing to `pdf` in the temporary folder: the pages, the memory
-// peak and the ratio of the last run to `rawSeconds` as counters.
+// peak and the ratio to `rawSeconds` as counters. With `raw` (which runs the statement's texts
+// raw and returns their seconds), the print is repeated in pairs with it and the ratio is the
+// median over the pairs (the first pair's raw seconds being `rawSeconds`).
 template <class Form>
 void MedeImpressao(benchmark::State& state, Form* form, const std::string& pdf, double rawSeconds, double mainQuerySeconds = 0,
-                   Tipo tipo = Tipo::Analitico) {
+                   Tipo tipo = Tipo::Analitico, const std::function<double()>& raw = {}) {
     report::SetPrinters({});
     frame::InstallReportDevices();
     const std::string caminho = (fs::temp_directory_path() / pdf).string();
     int pages = 0;
-    double seconds = 0;
-    for (auto _ : state) {
+    double seconds = 0, peak = 0;
+    std::vector<double> razoes, segundos;
+    auto imprime = [&] {
         ResetPeak();
         const auto t0 = std::chrono::steady_clock::now();
         pages = Imprime(form, caminho, tipo);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        peak = std::max(peak, PeakMb());
+        segundos.push_back(seconds);
+    };
+    for (auto _ : state) {
+        imprime();
+        if (rawSeconds > 0) razoes.push_back(seconds / rawSeconds);
+        for (int i = 1; raw && i < Pares(); ++i) {
+            const double r = raw();
+            if (r <= 0) break;
+            imprime();
+            razoes.push_back(seconds / r);
+        }
     }
+    auto mediana = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     state.counters["pages"] = pages;
-    state.counters["peak_MB"] = PeakMb();
-    if (rawSeconds > 0) state.counters["ratio_to_raw"] = seconds / rawSeconds;
-    if (mainQuerySeconds > 0) state.counters["ratio_to_main_query"] = seconds / mainQuerySeconds;
+    state.counters["peak_MB"] = peak;
+    state.counters["statement_s"] = mediana(segundos);
+    if (!razoes.empty()) {
+        state.counters["ratio_to_raw"] = mediana(razoes);
+        state.counters["pairs"] = static_cast<double>(razoes.size());
+        state.counters["ratio_min"] = *std::min_element(razoes.begin(), razoes.end());
+        state.counters["ratio_max"] = *std::max_element(razoes.begin(), razoes.end());
+    }
+    if (mainQuerySeconds > 0) state.counters["ratio_to_main_query"] = segundos.front() / mainQuerySeconds;
 }
 
 }  // namespace sales_bench

@@ -94,44 +94,56 @@ void BM_ReturnsPeriodAgainstPerDay(benchmark::State& state) {
     MedeDevolucoesPeriodo(state, db, d.devolucoes, d.devolucoesPeriodo, DiasDeVenda(db, d.texto, kPainelVendas), binds);
 }
 
+// The texts each statement opens, in the order it opens them.
+std::vector<const Texto*> TextosAnalitico(Data& d) { return {&d.texto, &d.devolucoesPeriodo, &d.total}; }
+std::vector<const Texto*> TextosSintetico(Data& d) { return {&d.sintetico, &d.resumoFaturamento, &d.devolucaoSintetico}; }
+std::vector<const Texto*> TextosSinteticoCliente(Data& d) { return {&d.sinteticoCliente, &d.devolucaoSinteticoCliente}; }
+
 // Every text a statement opens, stepped raw after the purchase-cost block it runs first.
-bool MedeTextosDoRelatorio(benchmark::State& state, Data& d, std::initializer_list<const Texto*> textos, double& segundos) {
+bool MedeTextosDoRelatorio(benchmark::State& state, Data& d, const std::vector<const Texto*>& textos, double& segundos) {
     return MedeTextos(state, Nativo(d), textos, kPainelVendas, segundos, [&d] { EscreveCustos(d); });
+}
+
+// The block and the texts again, stepped raw, between two prints of a statement.
+std::function<double()> RodaDeNovo(Data& d, std::vector<const Texto*> textos) {
+    return [&d, textos] { return RodaTextos(Nativo(d), textos, kPainelVendas, [&d] { EscreveCustos(d); }); };
 }
 
 // The analytic statement's texts: the sales rows, the period's returns its day footers read and
 // the summary band's totals.
 void BM_RawStatementQueries(benchmark::State& state) {
     Data& d = Fixture();
-    MedeTextosDoRelatorio(state, d, {&d.texto, &d.devolucoesPeriodo, &d.total}, d.statementRawSeconds);
+    MedeTextosDoRelatorio(state, d, TextosAnalitico(d), d.statementRawSeconds);
 }
 
 void BM_AnalyticStatement(benchmark::State& state) {
     Data& d = Fixture();
-    MedeImpressao(state, d.b.form, "relp_sales_cliente_bench.pdf", d.statementRawSeconds, d.rawSeconds);
+    MedeImpressao(state, d.b.form, "relp_sales_cliente_bench.pdf", d.statementRawSeconds, d.rawSeconds, Tipo::Analitico,
+                  RodaDeNovo(d, TextosAnalitico(d)));
 }
 
 // The synthetic statements, each against the texts it opens (its sales rows, then the summary's
 // totals and returns).
 void BM_RawSyntheticStatementQueries(benchmark::State& state) {
     Data& d = Fixture();
-    MedeTextosDoRelatorio(state, d, {&d.sintetico, &d.resumoFaturamento, &d.devolucaoSintetico}, d.sinteticoRawSeconds);
+    MedeTextosDoRelatorio(state, d, TextosSintetico(d), d.sinteticoRawSeconds);
 }
 
 void BM_SyntheticStatement(benchmark::State& state) {
     Data& d = Fixture();
-    MedeImpressao(state, d.b.form, "relp_sales_cliente_bench_sintetico.pdf", d.sinteticoRawSeconds, 0, Tipo::Sintetico);
+    MedeImpressao(state, d.b.form, "relp_sales_cliente_bench_sintetico.pdf", d.sinteticoRawSeconds, 0, Tipo::Sintetico,
+                  RodaDeNovo(d, TextosSintetico(d)));
 }
 
 void BM_RawSyntheticCustomerStatementQueries(benchmark::State& state) {
     Data& d = Fixture();
-    MedeTextosDoRelatorio(state, d, {&d.sinteticoCliente, &d.devolucaoSinteticoCliente}, d.sinteticoClienteRawSeconds);
+    MedeTextosDoRelatorio(state, d, TextosSinteticoCliente(d), d.sinteticoClienteRawSeconds);
 }
 
 void BM_SyntheticCustomerStatement(benchmark::State& state) {
     Data& d = Fixture();
     MedeImpressao(state, d.b.form, "relp_sales_cliente_bench_sintetico_cliente.pdf", d.sinteticoClienteRawSeconds, 0,
-                  Tipo::SinteticoCliente);
+                  Tipo::SinteticoCliente, RodaDeNovo(d, TextosSinteticoCliente(d)));
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 // totals and the product summary; the synthetic statements' queries too, each against the scan;
 // and the period's returns in one open against an open per day. RELP_BENCH_ITEMS sets the invoice
 // items of the seeded year (default 1,000,000).
-#include <chrono>
-
 #include "bench/sales/sales_bench_common.h"
 #include "reports/sales/new/U_RDemonstrativoResultadoVendaNovo.h"
 #include "reports/sales/new/sales_new_data.h"
@@ -44,35 +42,29 @@ Binds Periodo(double inicio, double fim) {
             {"UF_CLIENTE"}};
 }
 
-// Steps a text over the days from `inicio` to `fim`.
-long Roda(sqlite3* db, const Texto& t, double inicio, double fim, std::vector<double>* primeira = nullptr) {
-    return sales_bench::Roda(db, t, Periodo(inicio, fim), primeira);
-}
-
 void BM_PlainScan(benchmark::State& state) {
     Data& d = Fixture();
     MedeVarredura(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.scanSeconds);
 }
 
+// The texts each statement opens, in the order it opens them.
+std::vector<const Texto*> TextosAnalitico(Data& d) {
+    return {&d.textos["Q_Relatorio"], &d.textos["Q_DevolucoesPeriodo"], &d.textos["Q_Total"], &d.textos["Q_ResumoProduto"]};
+}
+std::vector<const Texto*> TextosSintetico(Data& d) { return {&d.textos["Q_RelatorioSintetico"], &d.textos["Q_DevolucaoSintetico"]}; }
+std::vector<const Texto*> TextosSinteticoCliente(Data& d) {
+    return {&d.textos["Q_RelatorioSinteticoCliente"], &d.textos["Q_DevolucaoSinteticoCliente"]};
+}
+
+// The texts again, stepped raw, between two prints of a statement.
+std::function<double()> RodaDeNovo(Data& d, std::vector<const Texto*> textos) {
+    return [&d, textos] { return RodaTextos(Nativo(d), textos, Periodo(kInicioAno, kFimAno)); };
+}
+
 void BM_RawQueries(benchmark::State& state) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
-    FiltroEmpresa(db);
-    long rows = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        rows = Roda(db, d.textos["Q_Relatorio"], kInicioAno, kFimAno);
-        if (rows < 0) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            return;
-        }
-        Roda(db, d.textos["Q_DevolucoesPeriodo"], kInicioAno, kFimAno);
-        Roda(db, d.textos["Q_Total"], kInicioAno, kFimAno);
-        Roda(db, d.textos["Q_ResumoProduto"], kInicioAno, kFimAno);
-        d.rawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    state.counters["rows"] = static_cast<double>(rows);
-    RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
+    if (MedeTextos(state, Nativo(d), TextosAnalitico(d), Periodo(kInicioAno, kFimAno), d.rawSeconds))
+        RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
 }
 
 // The synthetic statements' queries over the year, each against the scan.
@@ -100,32 +92,32 @@ void BM_ReturnsPeriodAgainstPerDay(benchmark::State& state) {
 // The same queries through the form, the report engine and the PDF device.
 void BM_AnalyticStatement(benchmark::State& state) {
     Data& d = Fixture();
-    MedeImpressao(state, d.b.form, "relp_sales_novo_bench.pdf", d.rawSeconds);
+    MedeImpressao(state, d.b.form, "relp_sales_novo_bench.pdf", d.rawSeconds, 0, Tipo::Analitico,
+                  RodaDeNovo(d, TextosAnalitico(d)));
 }
 
 // The synthetic statements, each against the texts it opens (its sales rows and the summary's
 // returns).
 void BM_RawSyntheticStatementQueries(benchmark::State& state) {
     Data& d = Fixture();
-    MedeTextos(state, Nativo(d), {&d.textos["Q_RelatorioSintetico"], &d.textos["Q_DevolucaoSintetico"]}, Periodo(kInicioAno, kFimAno),
-               d.sinteticoRawSeconds);
+    MedeTextos(state, Nativo(d), TextosSintetico(d), Periodo(kInicioAno, kFimAno), d.sinteticoRawSeconds);
 }
 
 void BM_SyntheticStatement(benchmark::State& state) {
     Data& d = Fixture();
-    MedeImpressao(state, d.b.form, "relp_sales_novo_bench_sintetico.pdf", d.sinteticoRawSeconds, 0, Tipo::Sintetico);
+    MedeImpressao(state, d.b.form, "relp_sales_novo_bench_sintetico.pdf", d.sinteticoRawSeconds, 0, Tipo::Sintetico,
+                  RodaDeNovo(d, TextosSintetico(d)));
 }
 
 void BM_RawSyntheticCustomerStatementQueries(benchmark::State& state) {
     Data& d = Fixture();
-    MedeTextos(state, Nativo(d), {&d.textos["Q_RelatorioSinteticoCliente"], &d.textos["Q_DevolucaoSinteticoCliente"]},
-               Periodo(kInicioAno, kFimAno), d.sinteticoClienteRawSeconds);
+    MedeTextos(state, Nativo(d), TextosSinteticoCliente(d), Periodo(kInicioAno, kFimAno), d.sinteticoClienteRawSeconds);
 }
 
 void BM_SyntheticCustomerStatement(benchmark::State& state) {
     Data& d = Fixture();
     MedeImpressao(state, d.b.form, "relp_sales_novo_bench_sintetico_cliente.pdf", d.sinteticoClienteRawSeconds, 0,
-                  Tipo::SinteticoCliente);
+                  Tipo::SinteticoCliente, RodaDeNovo(d, TextosSinteticoCliente(d)));
 }
 
 }  // namespace
