@@ -3,8 +3,11 @@
 // page keeps (the preview holds every page).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -89,9 +92,44 @@ void BM_WritePdf(benchmark::State& state) {
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(g_pages), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The machine's speed drifts between benchmarks run seconds apart: the read, the pagination and
+// the PDF are also timed in turn, round after round, and the ratios of each round kept.
+constexpr int kRounds = 15;
+std::vector<double> g_paginateRatios, g_pdfRatios;
+
+void BM_Rounds(benchmark::State& state) {
+    auto paginate = Listing(D().q);
+    auto pdf = Listing(D().q);
+    std::string path = (std::filesystem::temp_directory_path() / "relp-bench-listagem-rounds.pdf").string();
+    pdf->settings.device = report::DeviceType::PDFFile;
+    pdf->settings.textFileName = path;
+    auto seconds = [](auto&& f) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < kRounds; ++i) {
+            const double read = seconds([] { ReadRows(D().q, nullptr); });
+            const double pag = seconds([&] {
+                D().q.Close();
+                paginate->Prepare();
+            });
+            const double out = seconds([&] {
+                D().q.Close();
+                pdf->Print();
+            });
+            g_paginateRatios.push_back(pag / read);
+            g_pdfRatios.push_back(out / read);
+        }
+    }
+    std::filesystem::remove(path);
+}
+
 BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Paginate)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WritePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Rounds)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Collects the per-iteration times to print the ratios the targets speak of.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -119,6 +157,14 @@ int main(int argc, char** argv) {
         if (g_pdf > 0) std::cout << "pagination + PDF / read = " << g_pdf / g_read << " (target <= 10)\n";
         std::cout << "pages = " << g_pages << ", pages per second (pagination) = " << g_pages / (g_paginate / 1000)
                   << "\n";
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    if (!g_paginateRatios.empty()) {
+        std::cout << "median of " << g_paginateRatios.size() << " rounds: pagination / read = " << median(g_paginateRatios)
+                  << " (target <= 2), pagination + PDF / read = " << median(g_pdfRatios) << " (target <= 10)\n";
     }
     // Memory a prepared page keeps: the densest page of the listing.
     auto r = Listing(D().q);

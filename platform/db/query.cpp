@@ -104,6 +104,12 @@ struct Query::Impl {
             if (auto it = edits.find(cur); it != edits.end()) return it->second[static_cast<size_t>(index)];
         return rows.Get(static_cast<size_t>(cur), static_cast<size_t>(index));
     }
+    // The current row's text cell where it lies; false when the value is not a stored text.
+    bool TextView(int index, std::string_view& out) const {
+        if (editing || cur < 0 || static_cast<size_t>(cur) >= rows.size()) return false;
+        if (!edits.empty() && edits.count(cur)) return false;
+        return rows.TextView(static_cast<size_t>(cur), static_cast<size_t>(index), out);
+    }
 };
 
 Query::Query(Connection* connection) : impl_(std::make_unique<Impl>()), connection_(connection) {
@@ -401,6 +407,12 @@ std::string Field::AsBlob() const {
     if (v.IsNullOrEmpty()) return "";
     return v.IsString() ? v.RawString() : v.ToString();
 }
+void Field::AppendDisplayText(std::string& out) const {
+    std::string_view v;
+    if (DisplayFormat.empty() && owner_->impl_->TextView(index_, v)) out.append(v);
+    else out += DisplayText();
+}
+
 std::string Field::DisplayText() const {
     if (DisplayFormat.empty() || IsNull()) return AsString();
     switch (type_) {

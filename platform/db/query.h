@@ -79,6 +79,8 @@ public:
     std::string AsBlob() const;    // raw bytes
     // The text a grid shows: DisplayFormat applied where set.
     std::string DisplayText() const;
+    // DisplayText appended to `out` (a stored text without a display format is copied once).
+    void AppendDisplayText(std::string& out) const;
 
     // Writes the current row's value (cached updates only; raises otherwise).
     void SetValue(const rtl::Variant& v);

@@ -730,6 +730,14 @@ rtl::Variant RowStore::Get(size_t row, size_t col) const {
     }
 }
 
+bool RowStore::TextView(size_t row, size_t col, std::string_view& out) const {
+    if (row >= size() || col >= width_) return false;
+    const State::Cell& c = s_->CellOf(row, col, width_);
+    if (c.tag != kText) return false;
+    out = std::string_view(c.p, c.len);
+    return true;
+}
+
 bool RowStore::IsNull(size_t row, size_t col) const {
     if (row >= size() || col >= width_) return true;
     return s_->CellOf(row, col, width_).tag == kNull;

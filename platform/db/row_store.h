@@ -113,6 +113,9 @@ public:
     void PushRow(const Value* values);  // a new row of Width() cells
 
     rtl::Variant Get(size_t row, size_t col) const;
+    // A text cell's characters where they lie (valid until the store is next read or written);
+    // false for any other kind of cell.
+    bool TextView(size_t row, size_t col, std::string_view& out) const;
     bool IsNull(size_t row, size_t col) const;
     // A column read as integers becomes 64-bit or floating point after all (applied as it is read).
     void WidenColumn(size_t col, bool toFloat);

@@ -628,7 +628,7 @@ void Engine::AppendElementText(Report& r, Element& e, bool& deferred, std::strin
             Pipeline* p = st.pipe;
             if (!p || !p->Active()) return;
             int slot = FieldSlot(st, e.dataField);
-            if (e.displayFormat.empty()) out += p->TextAt(slot);
+            if (e.displayFormat.empty()) p->AppendTextAt(slot, out);
             else st.Memo().AppendValue(out, e.displayFormat, p->ValueAt(slot));
             return;
         }

@@ -45,6 +45,8 @@ public:
     }
     virtual rtl::Variant ValueAt(int slot) const { return Value(slotNames_[static_cast<size_t>(slot)]); }
     virtual std::string TextAt(int slot) const { return Text(slotNames_[static_cast<size_t>(slot)]); }
+    // TextAt appended to `out`.
+    virtual void AppendTextAt(int slot, std::string& out) const { out += TextAt(slot); }
 
 private:
     mutable std::vector<std::string> slotNames_;
@@ -68,6 +70,7 @@ public:
     int Slot(const std::string& name) const override;
     rtl::Variant ValueAt(int slot) const override;
     std::string TextAt(int slot) const override;
+    void AppendTextAt(int slot, std::string& out) const override;
     db::Query& Query() { return query_; }
 
 private:

@@ -81,6 +81,10 @@ std::string QueryPipeline::TextAt(int slot) const {
     return f ? f->DisplayText() : std::string();
 }
 
+void QueryPipeline::AppendTextAt(int slot, std::string& out) const {
+    if (db::Field* f = FindSlot(slot)) f->AppendDisplayText(out);
+}
+
 bool QueryPipeline::HasField(const std::string& name) const {
     return Find(name) != nullptr;
 }

@@ -423,6 +423,39 @@ TEST_F(QueryRowsTest, CachedUpdatesOfRowsReadFromTheFileAreUndone) {
     EXPECT_EQ(q.FieldByName("OBS").AsString(), "observação 2");
 }
 
+// The text a report appends for a field is its DisplayText whatever the cell: stored texts read
+// where they lie, in memory and in the file, edited rows, NULLs, numbers and dates with and
+// without a display format.
+TEST_F(QueryRowsTest, AppendedDisplayTextIsTheFieldsDisplayText) {
+    for (size_t budget : {db::RowMemory::kDefaultLimit, size_t{0}}) {
+        SCOPED_TRACE("memória " + std::to_string(budget));
+        conn->Settings().rowMemoryBytes = budget;
+        db::Query q(conn.get());
+        q.CachedUpdates = true;
+        q.SQL().SetText("SELECT ID, CLIENTE, VALOR, QUANTIDADE, EMISSAO, OBS FROM DRAVO_VEN.ITEM ORDER BY ID");
+        q.Open();
+        q.FieldByName("VALOR").DisplayFormat = "#,##0.00";
+        q.FieldByName("EMISSAO").DisplayFormat = "dd/mm/yyyy";
+        q.MoveTo(17);
+        q.FieldByName("OBS").SetValue("editado à mão");
+        q.MoveTo(18);
+        q.FieldByName("CLIENTE").SetValue(rtl::Variant::Null());
+        for (int rec : {1, 3, 17, 18, 2999, 6000}) {
+            q.MoveTo(rec);
+            for (int c = 0; c < q.FieldCount(); ++c) {
+                db::Field& f = q.Fields(c);
+                std::string out = "antes|";
+                f.AppendDisplayText(out);
+                EXPECT_EQ(out, "antes|" + f.DisplayText()) << f.FieldName() << " registro " << rec;
+            }
+        }
+        q.MoveTo(17);
+        std::string editado;
+        q.FieldByName("OBS").AppendDisplayText(editado);
+        EXPECT_EQ(editado, "editado à mão");
+    }
+}
+
 TEST_F(QueryRowsTest, AQueryWhoseRowsFindNoFolderStaysClosedWithTheReason) {
     conn->Settings().rowMemoryBytes = 0;
     db::Query q(conn.get());
