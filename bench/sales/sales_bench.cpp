@@ -49,9 +49,7 @@ void BM_PlainScan(benchmark::State& state) {
 
 void BM_RawQuery(benchmark::State& state) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
-    FiltroEmpresa(db);
-    if (MedeTexto(state, db, d.texto, kPainelVendas, d.rawSeconds)) RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
+    if (MedeTexto(state, Nativo(d), d.texto, kPainelVendas, d.rawSeconds)) RazaoVarredura(state, d.rawSeconds, d.scanSeconds);
 }
 
 void BM_RawSynthetic(benchmark::State& state) {

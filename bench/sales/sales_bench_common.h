@@ -251,28 +251,9 @@ inline void ResetPeak() {
     }
 }
 
-// Steps `t` under `b` on each run: its rows and the memory peak as counters, the last run's
-// seconds in `segundos`. False (the run skipped with SQLite's message) when it does not prepare.
-inline bool MedeTexto(benchmark::State& state, sqlite3* db, const Texto& t, const Binds& b, double& segundos) {
-    long rows = 0;
-    for (auto _ : state) {
-        ResetPeak();
-        const auto t0 = std::chrono::steady_clock::now();
-        rows = Roda(db, t, b);
-        if (rows < 0) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            return false;
-        }
-        segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    state.counters["rows"] = static_cast<double>(rows);
-    state.counters["peak_MB"] = PeakMb();
-    return true;
-}
-
 // Steps each of `textos` under `b` (with the company filter's row written) in turn, as a statement
 // opens them, after `antes` (what the statement runs before its texts), timed with them: the
-// seconds of all, or -1 (and `erro` set) when a text does not prepare. `rows`: the first text's.
+// seconds of all, or -1 when a text does not prepare. `rows`: the first text's.
 inline double RodaTextos(sqlite3* db, const std::vector<const Texto*>& textos, const Binds& b,
                          const std::function<void()>& antes = {}, long* rows = nullptr) {
     FiltroEmpresa(db);
@@ -306,6 +287,12 @@ inline bool MedeTextos(benchmark::State& state, sqlite3* db, const std::vector<c
     return true;
 }
 
+// MedeTextos of the one text `t`. False (the run skipped with SQLite's message) when it does not
+// prepare.
+inline bool MedeTexto(benchmark::State& state, sqlite3* db, const Texto& t, const Binds& b, double& segundos) {
+    return MedeTextos(state, db, {&t}, b, segundos);
+}
+
 // The baseline of a raw query: the seeded year's rows of the billing view with its joins, for
 // company 1, every column read; the last run's seconds in `segundos`.
 inline void MedeVarredura(benchmark::State& state, sqlite3* db, double& segundos) {
@@ -329,7 +316,6 @@ inline void RazaoVarredura(benchmark::State& state, double rawSeconds, double sc
 // Steps `t` under `b` (with the company filter's row written) on each run as a raw query of its
 // own: its rows, the memory peak and its ratio to the scan's `scanSeconds` as counters.
 inline void MedeConsulta(benchmark::State& state, sqlite3* db, const Texto& t, const Binds& b, double scanSeconds) {
-    FiltroEmpresa(db);
     double segundos = 0;
     if (MedeTexto(state, db, t, b, segundos)) RazaoVarredura(state, segundos, scanSeconds);
 }
