@@ -12,6 +12,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/connection_impl.h"
 #include "platform/db/errors.h"
+#include "platform/rtl/names.h"
 #include "platform/rtl/formats.h"
 
 namespace db {
@@ -328,7 +329,7 @@ Field& Query::Fields(int i) {
 }
 Field* Query::FindField(const std::string& name) {
     for (auto& f : impl_->fields)
-        if (detail::SameName(f->name_, name)) return f.get();
+        if (rtl::SameName(f->name_, name)) return f.get();
     return nullptr;
 }
 Field& Query::FieldByName(const std::string& name) {

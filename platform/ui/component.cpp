@@ -2,19 +2,10 @@
 #include "platform/ui/component.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/ui/form.h"
 
 namespace ui {
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 Component::Component(Component* owner) {
     if (owner) owner->Adopt(this);

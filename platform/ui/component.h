@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/names.h"
+
 namespace ui {
 
 class Component;
@@ -85,6 +87,6 @@ template <class T, class... A>
 T* Create(Component* owner, A&&... args) { return new T(owner, std::forward<A>(args)...); }
 
 // Case-insensitive comparison of ASCII names.
-bool SameName(std::string_view a, std::string_view b);
+using rtl::SameName;
 
 }  // namespace ui
