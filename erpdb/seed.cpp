@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 
 #include "erpdb/schema.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/temp_file.h"
 
 namespace erpdb {
 namespace {
@@ -1007,12 +1009,15 @@ DemoStats SeedDemo(sqlite3* db, const DemoOptions& options) {
 DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options) {
     CheckOptions(options);
     namespace fs = std::filesystem;
-    // A name of its own beside the target: two seeds of one file never write into each other's.
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        throw rtl::Exception("Não foi possível criar a base " + path + ": " + std::error_code(errno, std::generic_category()).message());
-    ::close(fd);
+    // A name of its own beside the target (exclusive, owner only): two seeds of one file never write
+    // into each other's, and one killed half way is cleaned up by the next.
+    std::unique_ptr<rtl::FileBeside> file;
+    try {
+        file = std::make_unique<rtl::FileBeside>(path);
+    } catch (const rtl::Exception& e) {
+        throw rtl::Exception("Não foi possível criar a base " + path + ": " + e.what());
+    }
+    const std::string tmp = file->TempPath();
     std::error_code ec;
     sqlite3* db = nullptr;
     if (sqlite3_open(tmp.c_str(), &db) != SQLITE_OK) {
@@ -1035,17 +1040,15 @@ DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options
         ExecScript(db, "ANALYZE");
     } catch (...) {
         sqlite3_close(db);
-        fs::remove(tmp, ec);
         throw;
     }
-    sqlite3_close(db);
+    if (sqlite3_close(db) != SQLITE_OK) throw rtl::Exception("Não foi possível gravar a base " + path + ": " + sqlite3_errmsg(db));
     fs::remove(path + "-wal", ec);
     fs::remove(path + "-shm", ec);
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        const std::string why = ec.message();  // before the clean-up reuses ec
-        fs::remove(tmp, ec);
-        throw rtl::Exception("Não foi possível gravar a base " + path + ": " + why);
+    try {
+        file->Commit();
+    } catch (const rtl::Exception& e) {
+        throw rtl::Exception("Não foi possível gravar a base " + path + ": " + e.what());
     }
     return stats;
 }

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/rtl/temp_file.h"
+
 namespace boleto::arquivos {
 namespace {
 
@@ -312,28 +314,11 @@ void GravarLinhas(const std::string& caminho, const rtl::TStringList& linhas) {
         texto += Utf8ParaCp1252(linhas[i]);
         texto += "\r\n";
     }
-    // An exclusively created name beside the target, renamed over it once complete.
-    std::string modelo = caminho + ".XXXXXX";
-    const int fd = ::mkstemp(modelo.data());
-    if (fd < 0) throw rtl::EFileError("Não foi possível criar o arquivo " + caminho);
-    std::size_t feito = 0;
-    bool ok = true;
-    while (feito < texto.size()) {
-        const ssize_t n = ::write(fd, texto.data() + feito, texto.size() - feito);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        feito += static_cast<std::size_t>(n);
-    }
-    // The file holds payers' documents and addresses: owner only, whatever the umask.
-    ::fchmod(fd, 0600);
-    if (::close(fd) != 0) ok = false;
-    if (!ok || std::rename(modelo.c_str(), caminho.c_str()) != 0) {
-        ::unlink(modelo.c_str());
-        throw rtl::EFileError("Erro ao gravar o arquivo " + caminho);
-    }
+    // Written beside the target (owner only: the file holds payers' documents and addresses), synced
+    // and renamed over it once complete; a failure leaves the earlier file as it was.
+    rtl::FileBeside arquivo(caminho);
+    arquivo.WriteAll(texto.data(), texto.size());
+    arquivo.Commit();
 }
 
 }  // namespace boleto::arquivos

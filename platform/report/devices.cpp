@@ -24,6 +24,7 @@
 
 #include "platform/report/pdf_file.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/temp_file.h"
 
 namespace report {
 
@@ -969,68 +970,19 @@ std::vector<TextInk> InkBoxes(const Document& doc, int page) {
     return out;
 }
 
-namespace {
-// A hidden temporary name beside `path`, whose folder must exist.
-std::filesystem::path TemporaryBeside(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    if (target.filename().empty()) throw rtl::Exception("Nome de arquivo inválido: \"" + path + "\"");
-    fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw rtl::Exception("Pasta não encontrada: \"" + dir.string() + "\"");
-    std::random_device rd;
-    std::string nome = ".";
-    nome += target.filename().string();
-    nome += '.';
-    nome += std::to_string(getpid());
-    nome += '.';
-    nome += std::to_string(rd() % 1000000);
-    nome += ".tmp";
-    return dir / nome;
-}
-void RenameInto(const std::filesystem::path& tmp, const std::string& path) {
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) throw rtl::Exception("Erro ao gravar o arquivo \"" + path + "\": " + ec.message());
-}
-}  // namespace
-
 void WriteAtomically(const std::string& path, const std::function<void(const std::string&)>& write) {
-    std::filesystem::path tmp = TemporaryBeside(path);
-    try {
-        write(tmp.string());
-        RenameInto(tmp, path);
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        throw;
-    }
+    rtl::FileBeside file(path);
+    write(file.TempPath());
+    file.Commit();
 }
 
 namespace {
-// Opens a file for a cairo stream; raises with the system's reason.
-FILE* OpenForWrite(const std::string& tmp, const std::string& shown) {
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) throw rtl::Exception("Erro ao gravar o arquivo \"" + shown + "\": " + std::strerror(errno));
-    return f;
-}
-void CloseChecked(FILE* f, const std::string& shown) {
-    bool ok = std::fflush(f) == 0;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) throw rtl::Exception("Erro ao gravar o arquivo \"" + shown + "\": " + std::strerror(errno));
-}
-// Writes path through a temporary file that write() fills; the file is closed also on failure.
+// Writes path through a file beside it that write() fills; nothing replaces the target unless all
+// of it was written and synced.
 void WriteThroughFile(const std::string& path, const std::function<void(FILE*)>& write) {
-    WriteAtomically(path, [&](const std::string& tmp) {
-        FILE* f = OpenForWrite(tmp, path);
-        try {
-            write(f);
-        } catch (...) {
-            std::fclose(f);
-            throw;
-        }
-        CloseChecked(f, path);
-    });
+    rtl::FileBeside file(path);
+    write(file.Stream());
+    file.Commit();
 }
 }  // namespace
 
@@ -1056,27 +1008,23 @@ void WritePdfStream(const Document& doc, FILE* f, const std::string& shown) {
 }  // namespace
 
 PdfWriter::PdfWriter(const std::string& path, int fromPage, int toPage)
-    : path_(path), tmp_(TemporaryBeside(path).string()), from_(fromPage > 0 ? fromPage : 1), to_(toPage) {
-    f_ = OpenForWrite(tmp_, path_);
-}
+    : own_(std::make_unique<rtl::FileBeside>(path)), file_(own_.get()), from_(fromPage > 0 ? fromPage : 1), to_(toPage) {}
+
+PdfWriter::PdfWriter(rtl::OpenFile& file, int fromPage, int toPage)
+    : file_(&file), from_(fromPage > 0 ? fromPage : 1), to_(toPage) {}
 
 PdfWriter::~PdfWriter() {
     painter_.reset();
     pdf_.reset();
     if (cr_) cairo_destroy(cr_);
     if (surface_) cairo_surface_destroy(surface_);
-    if (f_) {
-        std::fclose(f_);
-        std::error_code ec;
-        std::filesystem::remove(tmp_, ec);
-    }
 }
 
 void PdfWriter::Take(const Document& doc, const Page& p) {
     ++seen_;
     if (seen_ < from_ || (to_ > 0 && seen_ > to_)) return;
     if (!pdf_) {
-        pdf_ = std::make_unique<PdfFile>(f_, path_);
+        pdf_ = std::make_unique<PdfFile>(file_->Stream(), own_ ? own_->Target() : file_->Shown());
         // The document's title goes into the file's information.
         pdf_->SetTitle(doc.title);
         // Texts are measured and shaped as on a vector surface: unhinted metrics.
@@ -1092,18 +1040,15 @@ void PdfWriter::Take(const Document& doc, const Page& p) {
 void PdfWriter::Finish() {
     if (!pdf_) throw rtl::Exception("Relatório sem páginas");
     painter_.reset();
-    pdf_->Finish();
-    pdf_.reset();
-    std::FILE* f = f_;
-    f_ = nullptr;
     try {
-        CloseChecked(f, path_);
-        RenameInto(tmp_, path_);
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(tmp_, ec);
+        pdf_->Finish();
+    } catch (const rtl::Exception&) {
+        if (int err = pdf_->WriteError()) file_->Fail(err);
         throw;
     }
+    pdf_.reset();
+    if (own_) own_->Commit();
+    else file_->Sync();
 }
 
 void WritePdf(const Document& doc, const std::string& path, int fromPage, int toPage) {

@@ -1,7 +1,8 @@
 // Output devices for prepared pages: PDF (text stays text) and PNG through cairo and pango,
 // page pictures (bitmaps at a given dpi, optionally monochrome), slips drawn onto A4 PDF pages,
 // and text measurement for stretching memos. Files are written under a temporary name and
-// renamed, so a failed write raises and leaves nothing behind.
+// renamed, so a failed write raises and leaves nothing behind; files are created owner only (0600),
+// since they hold the report's data.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "platform/report/display_list.h"
 #include "platform/report/page_sink.h"
+#include "platform/rtl/temp_file.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;
@@ -65,6 +67,8 @@ void WritePdf(const Document& doc, const std::string& path, int fromPage = 0, in
 class PdfWriter : public PageSink {
 public:
     explicit PdfWriter(const std::string& path, int fromPage = 0, int toPage = 0);
+    // Into a file the caller opened and keeps (a spooler's job); Finish syncs it and renames nothing.
+    PdfWriter(rtl::OpenFile& file, int fromPage, int toPage);
     ~PdfWriter() override;
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
@@ -72,9 +76,9 @@ public:
     void Finish();  // raises when no page was written
 
 private:
-    std::string path_, tmp_;
+    std::unique_ptr<rtl::FileBeside> own_;
+    rtl::OpenFile* file_;
     int from_, to_, seen_ = 0;
-    std::FILE* f_ = nullptr;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     std::unique_ptr<Painter> painter_;  // fonts and layouts kept from page to page
@@ -89,8 +93,9 @@ void WritePagesOnA4Pdf(const Document& doc, const std::string& path);
 // The same into an open file the caller created and closes (its name is for messages only).
 void WritePagesOnA4Pdf(const Document& doc, std::FILE* f, const std::string& shownName);
 
-// Writes a file through a temporary name in the same folder and renames it into place; the
-// callback writes to the temporary path. Any failure removes the temporary file and raises.
+// Writes a file through a temporary name in the same folder (created 0600, exclusively) and renames
+// it into place once synced; the callback writes to the temporary path. Any failure removes the
+// temporary file and raises.
 void WriteAtomically(const std::string& path, const std::function<void(const std::string& tmpPath)>& write);
 
 }  // namespace report

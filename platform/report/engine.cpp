@@ -53,6 +53,10 @@ public:
     // With a sink, each finished page of the last pass goes to it and is released; without one
     // the document keeps every page.
     Engine(Report& root, int passes, PageSink* sink) : root_(root), passes_(passes), sink_(sink) {}
+    // Without a sink: `open` is given the page count as soon as it is known (after a counting pass,
+    // else after the one pass, whose pages wait in a spool) and returns the sink, or nullptr to stop.
+    Engine(Report& root, int passes, std::function<PageSink*(int)> open)
+        : root_(root), passes_(passes), sink_(nullptr), open_(std::move(open)) {}
     std::shared_ptr<Document> Run();
 
 private:
@@ -77,6 +81,7 @@ private:
     Report& root_;
     int passes_;
     PageSink* sink_;
+    std::function<PageSink*(int)> open_;
     int knownCount_ = 0;               // pages of an earlier pass: the count pages show
     std::unique_ptr<PageSpool> held_;  // pages kept until the count is known (a one-pass run)
     void ReleasePage();
@@ -210,6 +215,7 @@ std::shared_ptr<Document> Engine::Run() {
         for (auto& [name, p] : root_.pipelines_)
             if (!(user_ = p->UserName()).empty()) break;
     for (pass_ = 1; pass_ <= passes_; ++pass_) {
+        if (open_ && pass_ == passes_ && pass_ > 1 && !(sink_ = open_(knownCount_))) return doc_;
         doc_ = std::make_shared<Document>();
         doc_->title = root_.settings.title;
         pageOpen_ = pageHasBody_ = false;
@@ -229,6 +235,7 @@ std::shared_ptr<Document> Engine::Run() {
         FinishPage();
         knownCount_ = pageNumber_;
     }
+    if (open_ && !sink_ && !(sink_ = open_(pageNumber_))) return doc_;
     if (held_) held_->Replay(*doc_, *sink_, pageNumber_);
     // Page counts of kept pages are known only now.
     for (auto& [pageIndex, d] : pageCountItems_)
@@ -1060,7 +1067,7 @@ void Engine::FinishPage() {
     lastItems_ = p.items.size();
     lastText_ = p.text.size();
     lastBands_ = p.bands.size();
-    if (sink_ || pass_ < passes_) {
+    if (sink_ || open_ || pass_ < passes_) {
         ReleasePage();
         return;
     }
@@ -1085,7 +1092,7 @@ void Engine::ReleasePage() {
         ~Recycle() { e.spare_ = std::move(p); }
     } recycle{*this, p};
     if (pass_ < passes_) return;  // a layout pass only counts its pages
-    if (held_ || (!counts.empty() && knownCount_ == 0)) {
+    if (held_ || !sink_ || (!counts.empty() && knownCount_ == 0)) {
         if (!held_) held_ = std::make_unique<PageSpool>();
         held_->Add(p, counts);
         return;
@@ -1098,6 +1105,11 @@ void Engine::ReleasePage() {
 
 std::shared_ptr<Document> RunEngine(Report& r, PageSink* sink) {
     Engine e(r, r.settings.twoPass ? 2 : 1, sink);
+    return e.Run();
+}
+
+std::shared_ptr<Document> RunEngineCounted(Report& r, std::function<PageSink*(int)> open) {
+    Engine e(r, r.settings.twoPass ? 2 : 1, std::move(open));
     return e.Run();
 }
 

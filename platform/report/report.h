@@ -191,6 +191,10 @@ public:
     // Runs the engine into `sink` page by page; the document returned holds the run's fonts and
     // pictures, not its pages.
     std::shared_ptr<Document> Stream(PageSink& sink);
+    // The same into the sink `open` returns once it is told the page count: a two-pass layout
+    // after its counting pass, a one-pass layout after its pass (its pages spooled meanwhile).
+    // When `open` returns nullptr nothing more is printed.
+    std::shared_ptr<Document> StreamCounted(const std::function<PageSink*(int pageCount)>& open);
 
     // The database user printed by the UserName system variable ("" = the first pipeline's).
     std::string userName;

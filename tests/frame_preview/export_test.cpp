@@ -111,7 +111,8 @@ TEST_F(ExportTest, NoSpreadsheetApplicationShowsTheWarningAndFailuresTheSingleMe
         "answer yes\n"
         "expect message \"Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\\nVerifique se algum destes softwares estão instalado!\"\n"
         "answer ok\n"
-        "expect message Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.\n"
+        "expect message \"Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.\\n"
+        "Pasta não encontrada: \\\"" + (dir / "nao-existe").string() + "\\\"\"\n"
         "answer ok\n");
     user.Attach();
     ui::Owned<TF_Print_Form5> form(ui::CreateForm<TF_Print_Form5>(nullptr));
