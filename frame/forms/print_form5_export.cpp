@@ -164,7 +164,7 @@ void TF_Print_Form5::exportar_excel2(db::Query& Q_Registro, const std::string& c
                         case db::FieldType::LargeInt: {
                             // A 64-bit integer (an invoice number) is a number while a spreadsheet
                             // number holds all its digits (15), else its digits as text.
-                            const std::string digits = f.AsString();
+                            const std::string digits = std::to_string(f.AsLargeInt());
                             if (TooWideForNumber(digits)) Check(worksheet_write_string(ws, row, col, digits.c_str(), nullptr));
                             else Check(worksheet_write_number(ws, row, col, f.AsFloat(), nullptr));
                             break;
