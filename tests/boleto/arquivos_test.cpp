@@ -2,7 +2,11 @@
 // temporary folder: field positions of every writer (posicoes_remessa.tsv), round trips against
 // return files built here from layout_retorno.tsv, the readers' refusals, and the file report.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -813,3 +817,41 @@ TEST_F(ArquivosCnab, ArquivoCortadoDepoisDeLidoNaoMudaAsLinhas) {
     // Read again, the file is what is left of it.
     EXPECT_EQ(boleto::arquivos::LinhasArquivo::Ler(caminho).Count(), 10);
 }
+
+namespace {
+
+// A remittance that cannot be written whole says which file and why, and leaves the earlier one
+// and no temporary beside it; the file is the owner's only. The file-size limit of a child stands
+// for a full disk.
+TEST_F(ArquivosCnab, RemessaQueNaoCabeDizOArquivoEOMotivo) {
+    const std::string alvo = Caminho("remessa.rem");
+    { std::ofstream(alvo) << "remessa anterior"; }
+    rtl::TStringList linhas;
+    for (int i = 0; i < 200; ++i) linhas.Add(std::string(400, 'x'));
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limite{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+        const std::string m = Erro([&] { boleto::arquivos::GravarLinhas(alvo, linhas); });
+        std::ofstream(Caminho("mensagem")) << m;
+        ::_exit(0);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    std::ifstream in(Caminho("mensagem"));
+    const std::string m((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(m.find("Erro ao gravar o arquivo \"" + alvo + "\": File too large"), std::string::npos) << m;
+    std::ifstream antes(alvo);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(antes)), {}), "remessa anterior");
+    EXPECT_EQ(std::distance(fs::directory_iterator(pasta_), fs::directory_iterator()), 2);  // the file and the message
+    boleto::arquivos::GravarLinhas(alvo, linhas);
+    struct stat st {};
+    ASSERT_EQ(::stat(alvo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 200 * 402);
+    EXPECT_NE(Erro([&] { boleto::arquivos::GravarLinhas(Caminho("nao/remessa.rem"), linhas); }).find(Caminho("nao")), std::string::npos);
+}
+
+}  // namespace
