@@ -214,49 +214,54 @@ TEST_F(ExportTest, IntegersWiderThanFifteenDigitsGoAsTextAndTheRestStayNumbers) 
 // back, the export says it failed and why, and the earlier file is kept. A private tmpfs needs a
 // mount of our own, so the export runs in a child in a mount namespace (skipped where none is allowed).
 TEST_F(ExportTest, AFullTemporaryFolderKeepsTheEarlierFileAndNeverSaysDone) {
-    const fs::path small = dir / "tmpfs";
-    fs::create_directories(small);
-    const std::string target = (dir / "grande.xlsx").string();
-    { std::ofstream(target) << "planilha anterior"; }
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
-            ::_exit(77);
-        ::setenv("TMPDIR", small.c_str(), 1);
-        conn->Execute("CREATE TABLE muitas(n INTEGER, texto VARCHAR(60))");
-        conn->Execute("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 5000) "
-                      "INSERT INTO muitas SELECT i, 'linha de texto número ' || i FROM c");
-        db::Query rows;
-        rows.SetConnection(conn.get());
-        rows.SQL().SetText("SELECT n, texto FROM muitas ORDER BY n");
-        rows.Open();
-        ui::ScriptedUser user("answer ok\n");
-        user.Attach();
-        ui::Owned<TF_Print_Form5> form(ui::CreateForm<TF_Print_Form5>(nullptr));
-        form->exportar_excel2(rows, target);
-        const auto& msgs = ui::App().Messages();
-        const std::string last = msgs.empty() ? "" : msgs.back().text;
-        std::ofstream(dir / "mensagem") << last;
-        ::_exit(user.Finished() ? 0 : 1);
+    // Rows beyond what each folder can take: 64 KB for 5,000 rows, 2 MB for 100,000.
+    for (const auto& [size, count] : {std::pair{"size=64k", 5000}, std::pair{"size=2m", 100000}}) {
+        SCOPED_TRACE(size);
+        const fs::path small = dir / "tmpfs";
+        fs::create_directories(small);
+        const std::string target = (dir / "grande.xlsx").string();
+        { std::ofstream(target) << "planilha anterior"; }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", small.c_str(), "tmpfs", 0, size) != 0)
+                ::_exit(77);
+            ::setenv("TMPDIR", small.c_str(), 1);
+            conn->Execute("CREATE TABLE muitas(n INTEGER, texto VARCHAR(60))");
+            conn->Execute(std::string("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(count) + ") "
+                          "INSERT INTO muitas SELECT i, 'linha de texto número ' || i FROM c"));
+            db::Query rows;
+            rows.SetConnection(conn.get());
+            rows.SQL().SetText("SELECT n, texto FROM muitas ORDER BY n");
+            rows.Open();
+            ui::ScriptedUser user("answer ok\n");
+            user.Attach();
+            ui::Owned<TF_Print_Form5> form(ui::CreateForm<TF_Print_Form5>(nullptr));
+            form->exportar_excel2(rows, target);
+            const auto& msgs = ui::App().Messages();
+            const std::string last = msgs.empty() ? "" : msgs.back().text;
+            std::ofstream(dir / "mensagem") << last;
+            ::_exit(user.Finished() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "sem permissão para montar um tmpfs";
+        std::ifstream in(dir / "mensagem");
+        const std::string msg((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(WEXITSTATUS(status), 0) << msg;
+        EXPECT_EQ(msg.rfind("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.\n", 0), 0u) << msg;
+        EXPECT_NE(msg.find("incompleta"), std::string::npos) << msg;
+        EXPECT_EQ(msg.find("concluída"), std::string::npos) << msg;
+        std::ifstream kept(target);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "planilha anterior");
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"grande.xlsx", "mensagem", "tmpfs"}));
+        fs::remove(dir / "mensagem");
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "sem permissão para montar um tmpfs";
-    std::ifstream in(dir / "mensagem");
-    const std::string msg((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(WEXITSTATUS(status), 0) << msg;
-    EXPECT_EQ(msg.rfind("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.\n", 0), 0u) << msg;
-    EXPECT_NE(msg.find("incompleta"), std::string::npos) << msg;
-    EXPECT_EQ(msg.find("concluída"), std::string::npos) << msg;
-    std::ifstream kept(target);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "planilha anterior");
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"grande.xlsx", "mensagem", "tmpfs"}));
 }
 
 }  // namespace
