@@ -130,7 +130,10 @@ std::vector<std::string> SiblingFaults(const ui::Control& parent) {
             // A label's box is not drawn: its caption (below) is what may not meet a sibling.
             if (j > i && !dynamic_cast<const ui::Label*>(a) && !dynamic_cast<const ui::Label*>(b) && Overlap(ra, rb))
                 faults.push_back(a->Name + " " + box(ra) + " overlaps " + b->Name + " " + box(rb));
-            if (captioned && Overlap(CaptionBox(*a, ra), rb))
+            // Two pixels at least between a caption and the control beside it.
+            ui::Rect text = CaptionBox(*a, ra);
+            text = {text.x - 2, text.y, text.w + 4, text.h};
+            if (captioned && Overlap(text, rb))
                 faults.push_back("the caption \"" + NoAmp(a->Caption()) + "\" of " + a->Name + " runs into " + b->Name);
         }
     }
