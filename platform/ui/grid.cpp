@@ -343,20 +343,29 @@ void SizeColumns(DBGrid& grid, const std::vector<GridColumn*>& columns, bool toC
     };
     for (GridColumn* c : cols) {
         const std::string& title = c->Title.empty() ? c->FieldName : c->Title;
-        std::vector<std::pair<int, std::string>> texts;
-        texts.emplace_back(estimate(title), title);
-        if (db::Field* f = q ? q->FindField(c->FieldName) : nullptr) {
+        db::Field* f = q ? q->FindField(c->FieldName) : nullptr;
+        // (estimate, row): row 0 stands for the title.
+        std::vector<std::pair<int, int>> texts{{estimate(title), 0}};
+        if (f) {
+            texts.reserve(static_cast<size_t>(q->RecordCount()) + 1);
             for (int r = 1; r <= q->RecordCount(); ++r) {
                 q->MoveTo(r);
-                std::string t = f->DisplayText();
-                texts.emplace_back(estimate(t), std::move(t));
+                texts.emplace_back(estimate(f->DisplayText()), r);
             }
         }
-        std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        const size_t n = std::min<size_t>(texts.size(), 32);
+        std::partial_sort(texts.begin(), texts.begin() + static_cast<long>(n), texts.end(),
+                          [](const auto& a, const auto& b) { return a.first > b.first; });
         const int widest = texts.front().first;
         int width = 0;
-        for (size_t k = 0; k < texts.size() && k < 32 && texts[k].first * 10 >= widest * 8; ++k)
-            width = std::max(width, TextWidth(texts[k].second, grid.Font));
+        for (size_t k = 0; k < n && texts[k].first * 10 >= widest * 8; ++k) {
+            if (texts[k].second == 0) {
+                width = std::max(width, TextWidth(title, grid.Font));
+            } else {
+                q->MoveTo(texts[k].second);
+                width = std::max(width, TextWidth(f->DisplayText(), grid.Font));
+            }
+        }
         c->Width = width + 10;  // the painter's margin of 3 on each side, and the cell line
     }
     if (q && saved > 0) q->MoveTo(saved);
