@@ -1,7 +1,8 @@
 // Pictures of the look-up dialogs over real rows, in the three languages, for a person to look
 // over (snapshots/ beside the test): the search dialog with a date, a name and a CNPJ, the
 // report search with ticks and the active filter, the multi-selection dialog with marks made by
-// keys. Each picture is checked for whole columns: every visible column holds its widest text.
+// keys. Each picture is checked for whole columns: every visible column holds its widest text;
+// the operator list stays in Portuguese.
 #include <filesystem>
 
 #include "frame/forms/TF_PesquisaGlobal5.h"
@@ -55,8 +56,14 @@ TEST_F(ImagensDialogosTest, EachDialogInEachLanguage) {
         {
             auto* dlg = ui::CreateForm<TF_PesquisaGlobal5>(&ui::App());
             DialogUser user("snapshot snapshots/F_PesquisaGlobal5" + sufixo);
-            user.look = [&](ui::Form&) { ColunasInteiras(*dlg->DBGrid1); };
+            std::vector<std::string> operadores;
+            user.look = [&](ui::Form&) {
+                ColunasInteiras(*dlg->DBGrid1);
+                operadores = dlg->ComboBox2->Items;
+            };
             dlg->Open(kClientes, 1, 2, 3, pgWordSearch, "RAZAO_SOCIAL");
+            // The operators are the search's own words, the same in every language.
+            EXPECT_EQ(operadores, std::vector<std::string>(std::begin(frame::pesquisa::kOperadores), std::end(frame::pesquisa::kOperadores)));
             EXPECT_TRUE(user.Finished());
             ui::Free(dlg);
         }
