@@ -12,7 +12,9 @@
 #include <memory>
 
 #include "platform/db/connection.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/variant.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/services.h"
 #include "tests/ui/ui_fixture.h"
@@ -350,4 +352,30 @@ TEST_F(UiTest, GridOverARealQuery) {
     Play("mark G 3\nmark G 1\nmark G 2\nmark G 3");
     EXPECT_EQ(g->MarkedRows(), (std::vector<int>{1, 2}));
     ui::SetDatabaseResolver(nullptr);
+}
+
+// A two-digit year lies in the hundred years around the local clock's year (this year minus 50
+// to plus 49), in a date edit and in the runtime's text-to-date conversion alike.
+TEST_F(UiTest, TwoDigitYearsFallWithinFiftyYearsOfToday) {
+    struct Caso {
+        int hoje;
+        const char* texto;
+        int ano;
+    } casos[] = {
+        {2026, "1/2/99", 1999}, {2026, "1/2/76", 1976}, {2026, "1/2/75", 2075}, {2026, "1/2/00", 2000},
+        {2026, "1/2/26", 2026}, {2026, "01/02/1899", 1899}, {2070, "1/2/20", 2020}, {2070, "1/2/19", 2119},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.texto) + " em " + std::to_string(c.hoje));
+        rtl::SetLocalClock([&] { return rtl::EncodeDate(c.hoje, 6, 1); });
+        ui::DateEdit d;
+        d.SetText(c.texto);
+        ASSERT_TRUE(d.HasDate());
+        EXPECT_EQ(rtl::DecodeDate(d.Date()).year, c.ano);
+        EXPECT_EQ(rtl::DecodeDate(d.Date()).month, 2);
+        rtl::TDateTime v = 0;
+        ASSERT_TRUE(rtl::TryStrToDateTime(c.texto, v));
+        EXPECT_EQ(rtl::DecodeDate(v).year, c.ano);
+    }
+    rtl::SetLocalClock(nullptr);
 }
