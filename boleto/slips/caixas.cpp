@@ -11,7 +11,7 @@ namespace boleto {
 namespace {
 
 // Room left between a text's advance and its box's edge, in mm: ink stays off the rule.
-constexpr double kFolga = 0.3;
+constexpr double kFolga = 0.6;
 
 // The longest prefix of `texto` (whole characters, blanks at its end removed) that fits `largura`.
 std::string Cortado(const std::string& texto, const report::Font& fonte, double largura) {

@@ -101,11 +101,27 @@ TEST(RegrasTest, NenhumTextoCruzaOutroOuUmaLinhaEmQualquerFormularioEBanco) {
             if (*correspondente)
                 while (t->Instrucoes().Count() > 6) t->Instrucoes().Delete(t->Instrucoes().Count() - 1);
             auto f = boleto::CriarBoletoPreenchido(*t);
+            // The form's own headings fit their boxes: cutting leaves every one whole.
+            std::vector<std::pair<report::Element*, std::string>> cabecalhos;
+            report::Report& r = f->Relatorio();
+            std::vector<report::Band*> bandas{r.title.get(), r.summary.get()};
+            for (auto& b : r.subDetails) bandas.push_back(b.get());
+            for (report::Band* b : bandas)
+                if (b)
+                    for (auto& e : b->elements)
+                        if (e->name.rfind("lbl", 0) == 0 && e->visible) cabecalhos.emplace_back(e.get(), e->caption);
             boleto::CortarNasCaixas(*f);
+            for (const auto& [e, antes] : cabecalhos) EXPECT_EQ(e->caption, antes) << e->name;
             f->Relatorio().Prepare();
             const report::Document& doc = f->Relatorio().PreparedPages();
             const std::vector<std::string> textos = pagecheck::Faults(doc, 20);
             EXPECT_TRUE(textos.empty()) << f->ClassName() << "\n" << pagecheck::Report(textos);
+            // The 20-character document number is printed whole in each of the four parts, not cut.
+            int numeros = 0;
+            for (const report::Page& p : doc.pages)
+                for (const report::Item& it : p.items)
+                    numeros += it.kind == report::ItemKind::Text && p.Text(it) == t->NumeroDocumento;
+            EXPECT_EQ(numeros, 4) << f->ClassName();
             const std::vector<std::string> linhas = TextosSobreLinhas(doc);
             std::string todas;
             for (std::size_t i = 0; i < std::min<std::size_t>(linhas.size(), 20); ++i) todas += linhas[i] + "\n";
