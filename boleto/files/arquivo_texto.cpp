@@ -145,8 +145,16 @@ void LinhasArquivo::Adicionar(std::string_view linha, bool cp1252, bool ascii) {
         linhas_.push_back(Linha{linha, ascii});
         return;
     }
+    brutas_.emplace_back(static_cast<int>(linhas_.size()), linha);
     convertidas_.push_back(Cp1252ParaUtf8(linha));
     linhas_.push_back(Linha{convertidas_.back(), false});
+}
+
+std::string_view LinhasArquivo::Bruta(int i) const {
+    if (Ascii(i)) return (*this)[i];
+    const auto it = std::lower_bound(brutas_.begin(), brutas_.end(), i,
+                                     [](const std::pair<int, std::string_view>& b, int k) { return b.first < k; });
+    return it != brutas_.end() && it->first == i ? it->second : (*this)[i];
 }
 
 // Lines end at LF (found with memchr), at CR LF, or at a CR alone, as the bank files come from
@@ -246,6 +254,7 @@ LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
             for (Linha& l : r.linhas_)
                 if (l.texto.data() >= r.buffer_->p && l.texto.data() < r.buffer_->p + usado)
                     l.texto = std::string_view(maior->p + (l.texto.data() - r.buffer_->p), l.texto.size());
+            for (auto& b : r.brutas_) b.second = std::string_view(maior->p + (b.second.data() - r.buffer_->p), b.second.size());
             r.buffer_ = std::move(maior);
             capacidade *= 2;
         }
@@ -281,6 +290,7 @@ LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
         return r;
     }
     r.Dividir(std::string_view(r.buffer_->p + dividido, usado - dividido), codificacao == kCp1252);
+    r.semMarca_ = codificacao == kCp1252;
     return r;
 }
 

@@ -405,6 +405,28 @@ PangoLayout* LayoutFor(Painter& painter, const Font& f, const Item& it, std::str
     return layout;
 }
 
+// A ruled line or a rectangle's edge on a picture: on whole device pixels and at least one pixel
+// wide, drawn without anti-aliasing, so that no rule turns grey and vanishes in a monochrome picture.
+// (x0, y0)-(x1, y1) in mm, axis-aligned.
+void RuleOnPixels(cairo_t* cr, double x0, double y0, double x1, double y1, double penMm, uint32_t color, double pxPerMm) {
+    const double pen = std::max(1.0, std::round(penMm * pxPerMm));
+    double a, b, c, d;  // device rectangle: left, top, width, height
+    if (y0 == y1) {
+        const double l = std::round(std::min(x0, x1) * pxPerMm), r = std::round(std::max(x0, x1) * pxPerMm);
+        a = l, b = std::round(y0 * pxPerMm - pen / 2), c = std::max(1.0, r - l), d = pen;
+    } else {
+        const double t = std::round(std::min(y0, y1) * pxPerMm), u = std::round(std::max(y0, y1) * pxPerMm);
+        a = std::round(x0 * pxPerMm - pen / 2), b = t, c = pen, d = std::max(1.0, u - t);
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    SetRgb(cr, color);
+    cairo_rectangle(cr, a, b, c, d);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 void DrawPage(cairo_t* cr, Painter& painter, const Document& doc, const Page& p, const Target& target = {}) {
     FontCache& fc = painter.fonts;
     GlyphBatch& batch = painter.batch;
@@ -436,6 +458,10 @@ void DrawPage(cairo_t* cr, Painter& painter, const Document& doc, const Page& p,
                 break;
             }
             case ItemKind::Line:
+                if (target.pxPerMm > 0 && !(it.flags & 1) && (it.w == 0 || it.h == 0)) {
+                    RuleOnPixels(cr, it.x, it.y, it.x + it.w, it.y + it.h, it.pen, it.color, target.pxPerMm);
+                    break;
+                }
                 cairo_set_line_width(cr, std::max(0.1, it.pen * kPtPerMm));
                 SetRgb(cr, it.color);
                 cairo_move_to(cr, it.x * kPtPerMm, it.y * kPtPerMm);
@@ -450,6 +476,28 @@ void DrawPage(cairo_t* cr, Painter& painter, const Document& doc, const Page& p,
             case ItemKind::Rect:
             case ItemKind::Ellipse:
             case ItemKind::RoundRect: {
+                if (target.pxPerMm > 0 && it.kind == ItemKind::Rect) {
+                    // Box and filled bar on whole pixels too: the fill snapped, each edge a rule.
+                    const double s = target.pxPerMm;
+                    if (it.flags & 1) {
+                        const double l = std::round(it.x * s), t = std::round(it.y * s);
+                        cairo_save(cr);
+                        cairo_identity_matrix(cr);
+                        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+                        SetRgb(cr, it.fill);
+                        cairo_rectangle(cr, l, t, std::round((it.x + it.w) * s) - l, std::round((it.y + it.h) * s) - t);
+                        cairo_fill(cr);
+                        cairo_restore(cr);
+                    }
+                    if (it.flags & 2) {
+                        const double r = it.x + it.w, b = it.y + it.h;
+                        RuleOnPixels(cr, it.x, it.y, r, it.y, it.pen, it.color, s);
+                        RuleOnPixels(cr, it.x, b, r, b, it.pen, it.color, s);
+                        RuleOnPixels(cr, it.x, it.y, it.x, b, it.pen, it.color, s);
+                        RuleOnPixels(cr, r, it.y, r, b, it.pen, it.color, s);
+                    }
+                    break;
+                }
                 double x = it.x * kPtPerMm, y = it.y * kPtPerMm, w = it.w * kPtPerMm, h = it.h * kPtPerMm;
                 cairo_new_path(cr);
                 if (it.kind == ItemKind::Rect) {
