@@ -472,6 +472,28 @@ private:
         return (static_cast<int64_t>(company) << 40) | (static_cast<int64_t>(warehouse) << 24) | material;
     }
 
+    // Makes `need` of `p` available in the company's main warehouse, which ships everything: what
+    // its other warehouse holds is transferred, purchases cover the rest (an open or cancelled one
+    // moves nothing, and one may land in the other warehouse, whence it is transferred too). So the
+    // shortage is checked where the goods are and no warehouse's stock goes below zero.
+    void Supply(int company, int day, const Product& p, double need) {
+        const int wh = MainWarehouse(company);
+        const int outro = company == 1 ? kExpedicao : 0;
+        auto tem = [&](int w) { return w ? stock_[Key(company, w, p.material)].first : 0.0; };
+        if (tem(wh) >= need) return;
+        while (tem(wh) + tem(outro) < need) Purchase(company, day, p, need, false);
+        if (tem(wh) < need) Transfer(company, day, p, outro, wh, std::min(tem(outro), need - tem(wh)));
+    }
+
+    // Moves `qty` of `p` between two warehouses of a company on `day`, with its share of the weight.
+    void Transfer(int company, int day, const Product& p, int de, int para, double qty) {
+        const auto& s = stock_[Key(company, de, p.material)];
+        const double weight = s.first > 0 ? R4(s.second * qty / s.first) : 0.0;
+        const int64_t doc = ++seqTransferencia_;
+        Move(company, de, p.material, day, 'S', qty, weight, OptD(), "TRF", doc);
+        Move(company, para, p.material, day, 'E', qty, weight, OptD(), "TRF", doc);
+    }
+
     // A purchase invoice of `product` (and sometimes others), with its payable and stock entries.
     void Purchase(int company, int day, const Product& first, double needQty, bool material) {
         auto& nota = Ins("DRAVO_MAT.NOTA_ENTRADA",
@@ -480,7 +502,7 @@ private:
         auto& item = Ins("DRAVO_MAT.ITEM_ENTRADA",
                          "SEQUENCIAL_ITEM_ENTRADA,SEQUENCIAL_NOTA_ENTRADA,CODIGO_MATERIAL,CODIGO_UNIDADE_MEDIDA,QUANTIDADE,"
                          "VALOR_UNITARIO,VALOR_TOTAL,VALOR_IPI,VALOR_ICMS_ST,VALOR_FRETE,DESPESAS_ACESSORIAS,VALOR_DESCONTO");
-        int warehouse = company == 1 && rng_.Chance(0.15) ? 6 : MainWarehouse(company);
+        int warehouse = company == 1 && rng_.Chance(0.15) ? kExpedicao : MainWarehouse(company);
         // Now and then an invoice that is still open or was cancelled: it moves no stock.
         char situacao = rng_.Chance(0.03) ? (rng_.Chance(0.5) ? 'A' : 'C') : 'F';
         int64_t seq = ++seqNotaEntrada_;
@@ -709,10 +731,10 @@ private:
             if (pedido && !rng_.Chance(0.03))  // items added at billing have no order item
                 itp(++seqItemPedido_, *pedido, p.seq, qty, weight, R4(unitPrice / rate * rng_.Real(0.98, 1.02)), pct);
             if (situacao != 'N' || categoria == 4) continue;
-            // Stock out, buying first when the warehouse would run short.
+            // Stock out of the main warehouse, supplied first when it would run short.
             int wh = MainWarehouse(company);
             double costQty = p.unit == "KG" ? weight : qty;
-            if (stock_[Key(company, wh, p.material)].first < costQty) Purchase(company, day, p, costQty, false);
+            Supply(company, day, p, costQty);
             Move(company, wh, p.material, day, 'S', costQty, weight, OptD(), "NFS", seqNota);
             if ((categoria == 1 || categoria == 5 || categoria == 3) && rng_.Chance(categoria == 3 ? 0.02 : 0.03)) {
                 double share = rng_.Real(0.1, 1.0);
@@ -952,6 +974,7 @@ private:
     static constexpr int kSuppliers = 20;
     static constexpr int kContaEstoque = 1104;
     static constexpr int kObjetoLogistica = 4;
+    static constexpr int kExpedicao = 6;  // company 1's second warehouse, which receives some purchases
 
     sqlite3* db_;
     const DemoOptions& o_;
@@ -974,7 +997,7 @@ private:
             seqPagamento_ = 0, seqBaixaFaturaPagar_ = 0, seqNota_ = 0, seqItemNota_ = 0, seqPedido_ = 0,
             seqItemPedido_ = 0, seqRomaneio_ = 0, seqDevolucao_ = 0, seqTituloReceber_ = 0, seqRecebimento_ = 0,
             seqRecebimentoCheque_ = 0, seqBaixaFaturaReceber_ = 0, seqInstrucao_ = 0, seqMovBanco_ = 0, seqLote_ = 0,
-            seqLancamento_ = 0;
+            seqLancamento_ = 0, seqTransferencia_ = 0;
 };
 
 void Pragma(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }

@@ -109,3 +109,44 @@ inline void SemPercentual(const report::Document& d, const std::string& rotulo, 
 }
 
 }  // namespace linhas_total
+
+namespace linhas_total {
+
+// One total line of a layout and the column titles its figures print under (the last label of a
+// stacked title, which shares the column's right edge): net, total cost and margin, gross and %.
+struct LinhaDeTotal {
+    const char* rotulo;
+    const char* liquida = "Líquida";
+    const char* custo = "Total";
+    const char* margem = "Contribuição";
+    const char* bruta = "Bruta";
+    const char* perc = "%";
+};
+
+// Every line of each entry of `tabela` prints the margin its own printed net less its own printed
+// cost, to the last printed place, and the % that margin over its own gross × 100 (0 for a zero
+// gross): the one rule of every total line. Lines absent from `d` fail.
+inline void MargemDaPropriaLinha(const report::Document& d, const std::vector<LinhaDeTotal>& tabela) {
+    for (const LinhaDeTotal& t : tabela) {
+        SCOPED_TRACE(t.rotulo);
+        const long n = BordaDoTitulo(d, t.liquida), c = BordaDoTitulo(d, t.custo), m = BordaDoTitulo(d, t.margem),
+                   b = BordaDoTitulo(d, t.bruta), p = BordaDoTitulo(d, t.perc);
+        ASSERT_GT(n, 0);
+        ASSERT_GT(c, 0);
+        ASSERT_GT(m, 0);
+        ASSERT_GT(b, 0);
+        const auto linhas = Linhas(d, t.rotulo);
+        ASSERT_FALSE(linhas.empty());
+        for (const auto& l : linhas) {
+            ASSERT_TRUE(l.valores.count(n) && l.valores.count(c) && l.valores.count(m) && l.valores.count(b)) << "page " << l.pagina;
+            const double margem = l.valores.at(m), bruta = l.valores.at(b);
+            EXPECT_NEAR(margem, l.valores.at(n) - l.valores.at(c), 1e-6) << "page " << l.pagina;
+            if (p > 0 && l.valores.count(p)) {
+                const double esperado = bruta == 0 ? 0 : std::round(margem / bruta * 10000) / 100;
+                EXPECT_NEAR(l.valores.at(p), esperado, 0.011) << "page " << l.pagina << ": " << margem << " / " << bruta;
+            }
+        }
+    }
+}
+
+}  // namespace linhas_total
