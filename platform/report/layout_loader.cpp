@@ -351,6 +351,13 @@ std::unique_ptr<Report> ReadReport(Ctx c, const json& j, Report* parent) {
     return r;
 }
 
+void Flatten(const std::vector<std::unique_ptr<Element>>& els, std::vector<const Element*>& out) {
+    for (const auto& e : els) {
+        out.push_back(e.get());
+        Flatten(e->children, out);
+    }
+}
+
 std::mutex& RegistryMutex() {
     static std::mutex m;
     return m;
@@ -361,6 +368,29 @@ std::map<std::string, const char*>& Registry() {
 }
 
 }  // namespace
+
+double FreeSpaceLeft(const Band& band, const Element& e, bool visibleOnly) {
+    std::vector<const Element*> all;
+    Flatten(band.elements, all);
+    constexpr double kEps = 0.01;
+    double room = e.left;
+    for (const Element* o : all) {
+        if (o == &e || (visibleOnly && !o->visible) || o->kind == ElementKind::Region || o->kind == ElementKind::SubReport)
+            continue;
+        double left = o->left, right = o->left + o->width;
+        if (o->kind == ElementKind::Line) {
+            if (o->linePosition == LinePosition::Top || o->linePosition == LinePosition::Bottom) continue;
+            left = right = o->linePosition == LinePosition::Left ? o->left : o->left + o->width;
+        }
+        const bool holds = left <= e.left + kEps && right >= e.left + e.width - kEps && o->top <= e.top + kEps &&
+                           o->top + o->height >= e.top + e.height - kEps;
+        if ((o->kind == ElementKind::Shape || o->kind == ElementKind::Line) && holds) continue;
+        if (o->top >= e.top + e.height - kEps || e.top >= o->top + o->height - kEps) continue;  // another line
+        if (left >= e.left - kEps) continue;  // starts at or right of it
+        room = std::min(room, std::max(0.0, e.left - right));
+    }
+    return std::max(0.0, room);
+}
 
 std::unique_ptr<Report> Report::FromJson(const std::string& text) {
     json j;

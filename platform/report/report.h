@@ -206,6 +206,14 @@ private:
     int pageCount_ = 0;
 };
 
+// The room (mm) left of `e` on its band that no other element's box takes, as far as the band's
+// left edge: where a right-aligned figure too wide for its box may grow. Frames and backgrounds
+// that hold the element, horizontal rules, regions and sub-reports take none; with
+// `visibleOnly` hidden elements take none either.
+double FreeSpaceLeft(const Band& band, const Element& e, bool visibleOnly);
+// The smallest font a figure steps down to before it grows into the room on its left.
+constexpr double kMinFigureFont = 5.0;
+
 // Embedded layouts by name (each owner registers its data files at start-up).
 void RegisterLayout(const std::string& name, const char* json);
 bool HasLayout(const std::string& name);
