@@ -1050,6 +1050,16 @@ std::vector<TextInk> InkBoxes(const Document& doc, const Page& p) {
         t.w = static_cast<double>(ink.width) / PANGO_SCALE / kPtPerMm;
         t.h = static_cast<double>(ink.height) / PANGO_SCALE / kPtPerMm;
         t.start = x + static_cast<double>(logical.x) / PANGO_SCALE / kPtPerMm;
+        // The devices clip what they draw through a layout, and a line too wide for its box, to the
+        // box and a point around it: the ink a page shows is the part inside.
+        const bool clipped = wrap || doc.FontAt(it.font).underline || text.find('\n') != std::string_view::npos ||
+                             static_cast<double>(logical.width) / PANGO_SCALE > it.w * kPtPerMm + 0.5;
+        if (clipped) {
+            const double pt = 1 / kPtPerMm, x0 = std::max(t.x, it.x - pt), x1 = std::min(t.x + t.w, it.x + it.w + pt),
+                         y0 = std::max(t.y, it.y - pt), y1 = std::min(t.y + t.h, it.y + it.h + pt);
+            if (x1 <= x0 || y1 <= y0) continue;
+            t.x = x0, t.w = x1 - x0, t.y = y0, t.h = y1 - y0;
+        }
         out.push_back(t);
     }
     pango_layout_set_alignment(cache.layout, PANGO_ALIGN_LEFT);

@@ -950,7 +950,7 @@ void Engine::FlushBuffer(size_t from) {
         pendingPage_.assign(moved.rbegin(), moved.rend());
         RestorePending(false);  // back to the state before the block's first row
         pendingPage_.clear();
-        StartPage(block.front().reprint.empty() ? nullptr : &block.front().reprint);
+        StartPage(&block.front().reprint);  // the headers open when the block began, none of its own
         pendingPage_ = std::move(moved);
         RestorePending(true);
         pendingPage_.clear();

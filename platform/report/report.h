@@ -213,6 +213,10 @@ private:
 double FreeSpaceLeft(const Band& band, const Element& e, bool visibleOnly);
 // The smallest font a figure steps down to before it grows into the room on its left.
 constexpr double kMinFigureFont = 5.0;
+// The total figures of a layout (right-aligned numbers of group footers and summaries, in every
+// sub-report too) that cannot show `integerDigits` integer digits with their mask's decimals at
+// the smallest figure font, even with the free room on their left: one line each, naming it.
+std::vector<std::string> FiguresWithoutRoom(const Report& r, int integerDigits);
 
 // Embedded layouts by name (each owner registers its data files at start-up).
 void RegisterLayout(const std::string& name, const char* json);

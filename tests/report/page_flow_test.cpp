@@ -584,3 +584,33 @@ TEST_F(PageFlowTest, AFigureTooWideForItsBoxShrinksThenGrowsLeftAndNeverMeetsIts
 }
 
 }  // namespace
+
+namespace {
+
+// A total column is checked for the figures it must hold: twelve integer digits with its mask's
+// decimals at 5 pt, in its box and the free room on its left. A column too narrow is named with
+// what it needs; room taken by a neighbour does not count, a frame around the line does.
+TEST(LayoutCheckTest, TotalColumnsAreCheckedForTwelveDigitsAtTheSmallestFigureFont) {
+    auto layout = [](double left, double width, const char* neighbour) {
+        return std::string(R"({"name": "rTotais", "font": {"name": "Arial", "size": 7},
+          "summary": {"name": "somaGeral", "height": 5, "elements": [
+            {"type": "shape", "name": "moldura", "left": 0, "top": 0, "width": 200, "height": 5},
+            {"type": "label", "name": "lTotal", "caption": "Total:", "left": 0, "top": 0, "width": 20, "height": 4},)") +
+               neighbour + R"(
+            {"type": "calc", "name": "cBruta", "field": "V", "format": "#,0.00;-#,0.00", "align": "right", "left": )" +
+               std::to_string(left) + R"(, "top": 0, "width": )" + std::to_string(width) + R"(, "height": 4}]}})";
+    };
+    // "999.999.999.999,99" at 5 pt is some 15.7 mm.
+    EXPECT_TRUE(report::FiguresWithoutRoom(*report::Report::FromJson(layout(30, 17, "")), 12).empty());
+    EXPECT_TRUE(report::FiguresWithoutRoom(*report::Report::FromJson(layout(30, 10, "")), 12).empty()) << "10 mm of room";
+    const auto faults = report::FiguresWithoutRoom(
+        *report::Report::FromJson(layout(30, 10, R"({"type": "dbtext", "name": "tQtde", "field": "Q", "left": 21, "top": 0, "width": 8.5, "height": 4},)")),
+        12);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("somaGeral"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[0].find("cBruta"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[0].find("999.999.999.999,99"), std::string::npos) << faults[0];
+    EXPECT_EQ(report::FiguresWithoutRoom(*report::Report::FromJson(layout(30, 10, "")), 16).size(), 1u);
+}
+
+}  // namespace

@@ -54,11 +54,16 @@ public:
         if (!grupos_ && escolhido_) grupos_ = std::make_unique<linhas_total::ConferenciaDeGrupos>(*escolhido_);
         ++paginas;
         pagecheck::PageFaults(doc, page, paginas, faltas, 40);
+        // A figure that needed a font under 5 pt to fit: more digits than its column holds.
+        for (const report::Item& it : page.items)
+            if (it.kind == report::ItemKind::Text && doc.FontAt(it.font).size < report::kMinFigureFont - 1e-9 &&
+                miudas.size() < 20)
+                miudas.push_back("página " + std::to_string(paginas) + ": \"" + std::string(page.Text(it)) + "\"");
         if (grupos_) grupos_->Pagina(doc, page, paginas);
     }
     linhas_total::Conferencia Grupos() const { return grupos_ ? grupos_->resultado : linhas_total::Conferencia{}; }
     int paginas = 0;
-    std::vector<std::string> faltas;
+    std::vector<std::string> faltas, miudas;
 
 private:
     report::Report* const& escolhido_;
@@ -99,6 +104,7 @@ protected:
         ::testing::Test::RecordProperty("paginas_" + nome, paginas.paginas);
         ASSERT_GT(paginas.paginas, 0);
         EXPECT_TRUE(paginas.faltas.empty()) << nome << ", " << paginas.paginas << " páginas:\n" << pagecheck::Report(paginas.faltas);
+        EXPECT_TRUE(paginas.miudas.empty()) << nome << ": figuras abaixo de 5 pt:\n" << pagecheck::Report(paginas.miudas);
         const linhas_total::Conferencia grupos = paginas.Grupos();
         EXPECT_TRUE(grupos.falhas.empty()) << nome << ", " << grupos.rodapes << " rodapés:\n" << pagecheck::Report(grupos.falhas);
         std::filesystem::remove(pdf);

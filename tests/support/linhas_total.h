@@ -213,8 +213,11 @@ public:
                         });
                         ++resultado.rodapes;
                         for (const auto& [borda, fig] : total) {
+                            // One unit of the last printed place; a column whose rows carry more
+                            // places than they print (a cost of four) may differ by half a unit a row.
                             const double soma = n.soma[borda], unidade = std::pow(10.0, -fig.casas);
-                            if (std::fabs(fig.valor - soma) > unidade * 1.0001) {
+                            const double folga = std::max(unidade, unidade / 2 * static_cast<double>(n.linhas + 1));
+                            if (std::fabs(fig.valor - soma) > folga * 1.0001) {
                                 char b[240];
                                 std::snprintf(b, sizeof b, "página %d: %s, coluna até %.2f mm: %.*f, e as %ld linhas somam %.*f",
                                               numero, banda.c_str(), static_cast<double>(borda) / 20.0, fig.casas, fig.valor,
@@ -231,7 +234,12 @@ public:
                         if (!corpo && chave == n.ultimo) continue;  // repeated at the top of a new page
                         ++resultado.cabecalhos;
                         if (n.unicos && !n.vistos.insert(chave).second)
-                            Falha("página " + std::to_string(numero) + ": " + banda + " de novo no mesmo grupo (" + chave + ")");
+                        {
+                            std::string bandas;  // the page's bands, to see where the group began again
+                            for (const report::BandSpan& b : pg.bands) bandas += " " + doc.BandNameAt(b.name);
+                            Falha("página " + std::to_string(numero) + ": " + banda + " de novo no mesmo grupo (" + chave +
+                                  "); bandas da página:" + bandas);
+                        }
                         n.ultimo = chave;
                         for (size_t k = g + 1; k < G; ++k) r.nivel[k].vistos.clear(), r.nivel[k].ultimo.clear();
                     }
@@ -250,7 +258,7 @@ private:
         long linhas = 0;
         std::set<std::string> vistos;
         std::string ultimo;
-        bool unicos = true;  // its enclosing groups print a band, so their runs are seen
+        bool unicos = true;  // it prints its break value, and its enclosing groups' runs are seen
     };
     struct Conferido {
         const report::Report* rel = nullptr;
@@ -274,12 +282,15 @@ private:
                 if (CamposSomados().count(e->dataField)) c.colunas.insert(std::lround((margem + e->left + e->width) * 20));
             for (size_t g = 0; g < r.groups.size(); ++g) {
                 Nivel n;
-                n.cabecalho = r.groups[g].header ? r.groups[g].header->name : std::string();
-                n.rodape = r.groups[g].footer ? r.groups[g].footer->name : std::string();
+                const report::Group& grupo = r.groups[g];
+                n.cabecalho = grupo.header ? grupo.header->name : std::string();
+                n.rodape = grupo.footer ? grupo.footer->name : std::string();
+                // A header of column titles alone is the same for every group: nothing to count.
+                n.unicos = grupo.header && std::any_of(grupo.header->elements.begin(), grupo.header->elements.end(),
+                                                       [&](const auto& e) { return e->dataField == grupo.breakField; });
                 if (g > 0) {
                     const report::Group& fora = r.groups[g - 1];
-                    n.unicos = c.nivel[g - 1].unicos &&
-                               ((fora.header && fora.header->visible) || (fora.footer && fora.footer->visible));
+                    n.unicos = n.unicos && ((fora.header && fora.header->visible) || (fora.footer && fora.footer->visible));
                 }
                 c.nivel.push_back(n);
             }
