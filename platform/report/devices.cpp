@@ -19,6 +19,8 @@
 #include <memory>
 #include <map>
 #include <random>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -313,6 +315,7 @@ struct Painter {
     GlyphBatch batch;
     std::vector<cairo_glyph_t> scratch;
     std::vector<char> codes;  // a PDF text run's glyph codes
+    std::vector<std::pair<size_t, double>> cells;  // and each glyph's end among them, with its advance
     std::map<hb_face_t*, hb_font_t*> advances;  // a face at its own units, for a PDF file's runs
     Painter(cairo_t* cr, bool monochrome)
         : fonts(cr, monochrome), single(pango_cairo_create_layout(cr)), lines(pango_cairo_create_layout(cr)) {
@@ -374,7 +377,9 @@ size_t DrawBarsOnPixels(cairo_t* cr, const Page& p, size_t i, double pxPerMm) {
 // The pango layout of a text that is wrapped, underlined or of several lines, set up for its
 // box; x is where it is shown from (points).
 PangoLayout* LayoutFor(Painter& painter, const Font& f, const Item& it, std::string_view text, double& x) {
-    PangoLayout* layout = text.find('\n') != std::string_view::npos ? painter.lines : painter.single;
+    // Wrapped texts take the unrounded line height too: their lines are where the engine measured
+    // them, so a memo cut at a page's foot ends above the footer.
+    PangoLayout* layout = (it.flags & 1) || text.find('\n') != std::string_view::npos ? painter.lines : painter.single;
     PangoFontDescription* d = Describe(f);
     pango_layout_set_font_description(layout, d);
     pango_font_description_free(d);
@@ -733,6 +738,9 @@ private:
         if (codes.size() < text.size() * 4) codes.resize(text.size() * 4);
         char* end = codes.data();
         double advance = 0;
+        // Each glyph's end in `codes` and its advance, to leave out what a clip hides.
+        std::vector<std::pair<size_t, double>>& cells = painter_.cells;
+        cells.clear();
         for (size_t i = 0; i < text.size();) {
             uint32_t cp = static_cast<unsigned char>(text[i]);
             size_t len = cp < 0x80 ? 1 : DecodeUtf8(text, i, cp);  // figures and labels are mostly ASCII
@@ -744,6 +752,7 @@ private:
                 g->noted = true;
             }
             end = Code(end, static_cast<uint32_t>(g->index));
+            cells.push_back({static_cast<size_t>(end - codes.data()), g->dx});
             advance += g->dx;
             i += len;
         }
@@ -751,13 +760,31 @@ private:
         if (it.align == Align::Right) x += w - advance;
         else if (it.align == Align::Center) x += (w - advance) / 2;
         const bool clipped = advance > w + 0.5;  // too wide for its box
-        if (clipped) ClipTo(it);
+        size_t from = 0, to = static_cast<size_t>(end - codes.data());
+        if (clipped) {
+            // The text layer holds what the page shows: the glyphs more than half inside the clip.
+            const double c0 = it.x * kPtPerMm - 1, c1 = c0 + w + 2;
+            size_t first = cells.size(), last = 0;
+            double gx = x;
+            for (size_t k = 0; k < cells.size(); ++k) {
+                const double adv = cells[k].second, inside = std::min(gx + adv, c1) - std::max(gx, c0);
+                if (adv > 0 ? inside > adv / 2 : gx >= c0 && gx <= c1) {
+                    if (first == cells.size()) first = k, x = gx;
+                    last = k;
+                }
+                gx += adv;
+            }
+            if (first == cells.size()) return true;
+            from = first ? cells[first - 1].first : 0;
+            to = cells[last].first;
+            ClipTo(it);
+        }
         Fill(face->color);
         BeginText();
         SetFont(face->pdf, doc_.FontAt(it.font).size);
         Move(x, y);
         out_ += '(';
-        out_.append(codes.data(), static_cast<size_t>(end - codes.data()));
+        out_.append(codes.data() + from, to - from);
         out_ += ") Tj\n";
         if (clipped) Restore();
         return true;
@@ -767,6 +794,8 @@ private:
         double x0 = 0;
         PangoLayout* layout = LayoutFor(painter_, f, it, text, x0);
         const char* all = pango_layout_get_text(layout);
+        const double c0 = it.x * kPtPerMm - 1, c1 = c0 + it.w * kPtPerMm + 2, cy0 = it.y * kPtPerMm - 1,
+                     cy1 = cy0 + it.h * kPtPerMm + 2;
         ClipTo(it);
         Fill(f.color);
         const double y0 = it.y * kPtPerMm;
@@ -778,6 +807,9 @@ private:
             pango_layout_iter_get_run_extents(iter, nullptr, &logical);
             const double baseline = y0 + static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
             double x = x0 + static_cast<double>(logical.x) / PANGO_SCALE;
+            const double lineTop = y0 + static_cast<double>(logical.y) / PANGO_SCALE,
+                         lineH = static_cast<double>(logical.height) / PANGO_SCALE;
+            const bool lineInside = std::min(lineTop + lineH, cy1) - std::max(lineTop, cy0) > lineH / 2;
             PangoFont* pf = run->item->analysis.font;
             hb_font_t* hf = pf ? pango_font_get_hb_font(pf) : nullptr;
             if (!hf) continue;
@@ -808,6 +840,12 @@ private:
                 }
                 const double gx = x + static_cast<double>(gi.geometry.x_offset) / PANGO_SCALE;
                 const double gy = baseline + static_cast<double>(gi.geometry.y_offset) / PANGO_SCALE;
+                // What the clip hides stays out of the text layer: a glyph more than half outside
+                // it across, or on a line more than half below or above it.
+                if (std::min(gx + width, c1) - std::max(gx, c0) <= width / 2 || !lineInside) {
+                    x += width;
+                    continue;
+                }
                 const char* c = all + run->item->offset + gs->log_clusters[i];
                 uint32_t cp = 0;
                 size_t len = DecodeUtf8(std::string_view(c, std::strlen(c)), 0, cp);
@@ -950,6 +988,54 @@ double MeasureTextWidth(const std::string& text, const Font& font) {
     return static_cast<double>(w) / PANGO_SCALE / kPtPerMm;
 }
 
+namespace {
+// Each ASCII character's advance (mm) in one font, measured when first asked for.
+struct Advances {
+    std::array<double, 128> width{};
+    std::array<bool, 128> known{};
+    double ascent = 0;
+};
+Advances& AdvancesOf(LayoutCache& cache, const Font& font) {
+    thread_local std::map<std::tuple<std::string, double, bool, bool>, Advances> fonts;
+    auto [it, fresh] = fonts.try_emplace(std::make_tuple(font.name, font.size, font.bold, font.italic));
+    if (fresh) {
+        PangoFontDescription* d = Describe(font);
+        PangoFontMetrics* m = pango_context_get_metrics(pango_layout_get_context(cache.layout), d, nullptr);
+        it->second.ascent = static_cast<double>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE / kPtPerMm;
+        pango_font_metrics_unref(m);
+        pango_font_description_free(d);
+    }
+    return it->second;
+}
+}  // namespace
+
+double TextAdvance(std::string_view text, const Font& font) {
+    thread_local LayoutCache cache;
+    Advances& a = AdvancesOf(cache, font);
+    double w = 0;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 128) {
+            int lw = 0, lh = 0;
+            pango_layout_get_size(SetUp(cache, text, font, 0, false), &lw, &lh);
+            return static_cast<double>(lw) / PANGO_SCALE / kPtPerMm;
+        }
+        if (!a.known[c]) {
+            int lw = 0, lh = 0;
+            pango_layout_get_size(SetUp(cache, std::string_view(&ch, 1), font, 0, false), &lw, &lh);
+            a.width[c] = static_cast<double>(lw) / PANGO_SCALE / kPtPerMm;
+            a.known[c] = true;
+        }
+        w += a.width[c];
+    }
+    return w;
+}
+
+double FontAscent(const Font& font) {
+    thread_local LayoutCache cache;
+    return AdvancesOf(cache, font).ascent;
+}
+
 size_t FitTextLines(const std::string& text, const Font& font, double widthMm, double maxHeightMm, double& usedMm) {
     thread_local LayoutCache cache;
     PangoLayout* layout = SetUp(cache, text, font, widthMm, true);
@@ -983,10 +1069,11 @@ std::string ResolvedFamily(const Font& font) {
     return family;
 }
 
-std::vector<TextInk> InkBoxes(const Document& doc, int page) {
+std::vector<TextInk> InkBoxes(const Document& doc, int page) { return InkBoxes(doc, doc.pages.at(static_cast<size_t>(page))); }
+
+std::vector<TextInk> InkBoxes(const Document& doc, const Page& p) {
     thread_local LayoutCache cache;
     std::vector<TextInk> out;
-    const Page& p = doc.pages.at(static_cast<size_t>(page));
     for (size_t i = 0; i < p.items.size(); ++i) {
         const Item& it = p.items[i];
         if (it.kind != ItemKind::Text) continue;
@@ -1012,6 +1099,16 @@ std::vector<TextInk> InkBoxes(const Document& doc, int page) {
         t.w = static_cast<double>(ink.width) / PANGO_SCALE / kPtPerMm;
         t.h = static_cast<double>(ink.height) / PANGO_SCALE / kPtPerMm;
         t.start = x + static_cast<double>(logical.x) / PANGO_SCALE / kPtPerMm;
+        // The devices clip what they draw through a layout, and a line too wide for its box, to the
+        // box and a point around it: the ink a page shows is the part inside.
+        const bool clipped = wrap || doc.FontAt(it.font).underline || text.find('\n') != std::string_view::npos ||
+                             static_cast<double>(logical.width) / PANGO_SCALE > it.w * kPtPerMm + 0.5;
+        if (clipped) {
+            const double pt = 1 / kPtPerMm, x0 = std::max(t.x, it.x - pt), x1 = std::min(t.x + t.w, it.x + it.w + pt),
+                         y0 = std::max(t.y, it.y - pt), y1 = std::min(t.y + t.h, it.y + it.h + pt);
+            if (x1 <= x0 || y1 <= y0) continue;
+            t.x = x0, t.w = x1 - x0, t.y = y0, t.h = y1 - y0;
+        }
         out.push_back(t);
     }
     pango_layout_set_alignment(cache.layout, PANGO_ALIGN_LEFT);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/report/display_list.h"
@@ -43,6 +44,12 @@ double MeasureTextHeight(const std::string& text, const Font& font, double width
 // Width in mm of a one-line text in the face the devices draw it with.
 double MeasureTextWidth(const std::string& text, const Font& font);
 
+// The advance in mm of a one-line text as the devices place its glyphs, from each character's
+// width kept per font: cheap enough to measure every figure of a long print.
+double TextAdvance(std::string_view text, const Font& font);
+// The font's ascent in mm (a figure drawn smaller keeps its line's baseline).
+double FontAscent(const Font& font);
+
 // How much of a wrapped text fits in maxHeightMm: the bytes of its whole lines that fit, and their
 // height in usedMm (the continuation of a memo on the next page starts after those bytes).
 size_t FitTextLines(const std::string& text, const Font& font, double widthMm, double maxHeightMm, double& usedMm);
@@ -58,6 +65,8 @@ struct TextInk {
     double start = 0;
 };
 std::vector<TextInk> InkBoxes(const Document& doc, int page);
+// The same for a page that `doc` does not keep (a page a print hands to its sink).
+std::vector<TextInk> InkBoxes(const Document& doc, const Page& page);
 
 void WritePdf(const Document& doc, const std::string& path, int fromPage = 0, int toPage = 0);
 
