@@ -280,7 +280,8 @@ TEST(RealHost, RunsEachLibrary) {
         {RELCONTABIL_SO, "Ex_F_RDemonstrativoResultadoExercicio", true, ""},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {ERPHOST_EXE, "--db", dbfile, "--lib", c.lib, "--out", dir.string()};
+        // No --db: the host makes the demo database in --out on first use.
+        std::vector<std::string> args = {ERPHOST_EXE, "--lib", c.lib, "--out", dir.string()};
         if (c.entry) { args.push_back("--entry"); args.push_back(c.entry); args.push_back("--modal"); }
         Outcome r = Spawn(args, dir);
         EXPECT_EQ(r.status == 0, c.ok) << c.lib << "\n" << r.err;
@@ -298,7 +299,7 @@ TEST(RealHost, ProbeReadsTheSessionRowsAndTheLanguage) {
         {"Ex_ProbeResync", "2", {"probe language=1", "probe params=\n", "probe session_rows=0"}},
     };
     for (const Case& c : cases) {
-        Outcome r = Spawn({ERPHOST_EXE, "--db", dbfile, "--lib", RELPROBE_SO, "--entry", c.entry, "--modal",
+        Outcome r = Spawn({ERPHOST_EXE, "--lib", RELPROBE_SO, "--entry", c.entry, "--modal",
                        "--lang", c.lang, "--out", dir.string()}, dir);
         ASSERT_EQ(r.status, 0) << r.err;
         for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << c.entry << "\n" << r.out;
@@ -309,7 +310,7 @@ TEST(RealHost, ProbeReadsTheSessionRowsAndTheLanguage) {
 }
 TEST(RealHost, ModelessFormOutlivesLibExitAndIsFreedAtUnload) {
     fs::path dir = TestDir();
-    Outcome r = Spawn({ERPHOST_EXE, "--db", (dir / "demo.db").string(), "--lib", RELPROBE_SO, "--entry", "Ex_ProbeForm",
+    Outcome r = Spawn({ERPHOST_EXE, "--lib", RELPROBE_SO, "--entry", "Ex_ProbeForm",
                        "--modeless", "--out", dir.string()}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const size_t exit = r.err.find("LibExit"), freed = r.err.find("probe modeless form freed");
