@@ -78,6 +78,8 @@ public:
     void PlayWhileNoForm();
     // The steps not played yet, "linha N: step" each.
     std::vector<std::string> RemainingSteps() const;
+    // The steps as read, in order.
+    const std::vector<Step>& Steps() const { return steps_; }
     // Transcript of the steps done, one line each.
     const std::vector<std::string>& Transcript() const { return transcript_; }
 
