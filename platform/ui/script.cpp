@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <optional>
 #include <sstream>
-#include <typeinfo>
 
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
@@ -89,31 +88,6 @@ const Syntax kSyntax[] = {
     {"choose", 1, 0, true, true},   {"title", 2, 0, false, false},    {"mark", 2, 0, false, false},    {"popup", 1, 1, false, false},
     {"close", 0, 0, false, false},  {"snapshot", 0, 0, true, true},  {"answer", 1, 0, true, false},
 };
-
-// Types the run of text characters at pos into the focused control in one insertion when nobody
-// watches the single keys: a plain edit or memo without key, change or length rules. The text and
-// the caret end as key by key, without the text being copied once per character (which made long
-// texts quadratic). False, with pos unchanged, when the keys must go one by one.
-bool TypeRun(Form& f, const std::string& t, size_t& pos) {
-    Control* target = f.ActiveControl();
-    if (target == nullptr || (f.KeyPreview && f.OnKeyPress) || target->OnKeyPress || target->OnChange) return false;
-    if (typeid(*target) != typeid(Edit) && typeid(*target) != typeid(Memo)) return false;
-    auto* edit = static_cast<Edit*>(target);
-    if (edit->ReadOnly || edit->MaxLength > 0) return false;
-    std::string run;
-    size_t end = pos;
-    while (end < t.size() && static_cast<unsigned char>(t[end]) >= 32) {
-        size_t next = end;
-        const char32_t ch = utf8::DecodeAt(t, next);
-        if (ch < 32) break;
-        run += utf8::Encode(ch);
-        end = next;
-    }
-    if (run.empty()) return false;
-    edit->SetSelText(run);
-    pos = end;
-    return true;
-}
 
 int AnswerCode(const std::string& b) {
     static const std::pair<const char*, int> names[] = {{"ok", mrOk},       {"cancel", mrCancel}, {"yes", mrYes},
@@ -397,7 +371,6 @@ void ScriptedUser::RunStep(const Step& s) {
             Form& f = activeForm();
             const std::string& t = s.args[0];
             for (size_t pos = 0; pos < t.size();) {
-                if (TypeRun(f, t, pos)) continue;
                 char32_t ch = utf8::DecodeAt(t, pos);
                 if (ch == '\n') f.PressKey(vk::Return);
                 else f.KeyPress(ch);
