@@ -32,14 +32,17 @@ std::string ErpDatabaseFault(const std::string& path) {
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
     if (rc != SQLITE_OK) return std::string("não foi possível abri-lo: ") + (raw ? sqlite3_errmsg(raw) : "sem memória");
+    // Other sessions may be writing it meanwhile: wait for them as a connection of the host does.
+    sqlite3_busy_timeout(db.get(), 5000);
     std::set<std::string> present;
     auto collect = [](void* data, int, char** values, char**) {
         if (values[0] != nullptr) static_cast<std::set<std::string>*>(data)->insert(values[0]);
         return 0;
     };
-    if (sqlite3_exec(db.get(), "SELECT name FROM sqlite_master WHERE type IN ('table', 'view')", collect, &present,
-                     nullptr) != SQLITE_OK)
-        return std::string("não é um banco de dados: ") + sqlite3_errmsg(db.get());
+    const int read = sqlite3_exec(db.get(), "SELECT name FROM sqlite_master WHERE type IN ('table', 'view')", collect,
+                                  &present, nullptr);
+    if ((read & 0xFF) == SQLITE_NOTADB) return std::string("não é um banco de dados: ") + sqlite3_errmsg(db.get());
+    if (read != SQLITE_OK) return std::string("não foi possível lê-lo: ") + sqlite3_errmsg(db.get());
     // The tables and views the ERP's schema creates, by the names the schema file gives them.
     const std::string schema(erpdb::SchemaSql());
     static const std::regex created(R"re(CREATE\s+(?:TABLE|VIEW)\s+"([^"]+)")re", std::regex::icase);

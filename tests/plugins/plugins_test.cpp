@@ -340,3 +340,32 @@ TEST(Exit, LoadedLibraryLeftLoadedAtExitEndsCleanly) {
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << lib;
     }
 }
+
+// The drawing libraries a plug-in brings stay mapped after it is unloaded (a font thread of theirs
+// may still be running then), while the plug-in itself goes; in a child, so the test program's own
+// libraries are as they were.
+TEST(Exit, DrawingLibrariesStayMappedAfterTheUnload) {
+    for (const char* lib : {RELVENDAS_SO, RELCONTABIL_SO}) {
+        fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (const char* drawing : {"libpangoft2-1.0.so.0", "libfontconfig.so.1", "libcairo.so.2"})
+                if (dlopen(drawing, RTLD_NOW | RTLD_NOLOAD)) _exit(10);  // loaded before the plug-in
+            void* h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
+            if (!h) _exit(3);
+            if (dlclose(h) != 0) _exit(4);
+            if (dlopen(lib, RTLD_NOW | RTLD_NOLOAD)) _exit(5);  // the plug-in is gone
+            int code = 0;
+            for (const char* drawing : {"libpangoft2-1.0.so.0", "libfontconfig.so.1", "libcairo.so.2"}) {
+                ++code;
+                if (!dlopen(drawing, RTLD_NOW | RTLD_NOLOAD)) _exit(20 + code);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << lib;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << lib << " (21-23: a drawing library was unloaded with the plug-in)";
+    }
+}
