@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -342,30 +343,26 @@ TEST(Exit, LoadedLibraryLeftLoadedAtExitEndsCleanly) {
 }
 
 // The drawing libraries a plug-in brings stay mapped after it is unloaded (a font thread of theirs
-// may still be running then), while the plug-in itself goes; in a child, so the test program's own
-// libraries are as they were.
+// may still be running then), while the plug-in itself goes. Checked in a fresh run of this program
+// with only this test, since the other tests' plug-ins have pinned them in this process already.
 TEST(Exit, DrawingLibrariesStayMappedAfterTheUnload) {
-    for (const char* lib : {RELVENDAS_SO, RELCONTABIL_SO}) {
-        fflush(nullptr);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (const char* drawing : {"libpangoft2-1.0.so.0", "libfontconfig.so.1", "libcairo.so.2"})
-                if (dlopen(drawing, RTLD_NOW | RTLD_NOLOAD)) _exit(10);  // loaded before the plug-in
-            void* h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
-            if (!h) _exit(3);
-            if (dlclose(h) != 0) _exit(4);
-            if (dlopen(lib, RTLD_NOW | RTLD_NOLOAD)) _exit(5);  // the plug-in is gone
-            int code = 0;
-            for (const char* drawing : {"libpangoft2-1.0.so.0", "libfontconfig.so.1", "libcairo.so.2"}) {
-                ++code;
-                if (!dlopen(drawing, RTLD_NOW | RTLD_NOLOAD)) _exit(20 + code);
-            }
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status)) << lib;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << lib << " (21-23: a drawing library was unloaded with the plug-in)";
+    const char* drawing[] = {"libpangoft2-1.0.so.0", "libfontconfig.so.1", "libcairo.so.2"};
+    if (std::getenv("RELP_FRESH_PROCESS") == nullptr) {
+        fs::path dir = TestDir();
+        ::setenv("RELP_FRESH_PROCESS", "1", 1);
+        Outcome r = Spawn({"/proc/self/exe", "--gtest_filter=Exit.DrawingLibrariesStayMappedAfterTheUnload"}, dir);
+        ::unsetenv("RELP_FRESH_PROCESS");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+        fs::remove_all(dir);
+        return;
+    }
+    for (const char* lib : drawing) ASSERT_EQ(dlopen(lib, RTLD_NOW | RTLD_NOLOAD), nullptr) << lib << " loaded before";
+    for (const char* plugin : {RELVENDAS_SO, RELCONTABIL_SO}) {
+        void* h = dlopen(plugin, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(h, nullptr) << dlerror();
+        EXPECT_EQ(dlclose(h), 0);
+        EXPECT_EQ(dlopen(plugin, RTLD_NOW | RTLD_NOLOAD), nullptr) << plugin << " was not unloaded";
+        for (const char* lib : drawing) EXPECT_NE(dlopen(lib, RTLD_NOW | RTLD_NOLOAD), nullptr) << lib << " left with " << plugin;
     }
 }
