@@ -15,7 +15,7 @@ fi
 # target:corpus folder
 targets="fuzz_soap_reader:soap_reader fuzz_soap_writer:soap_writer fuzz_retorno_bruto:retorno_bruto fuzz_retorno_240_104:retorno_240
 fuzz_retorno_400_341:retorno_400 fuzz_retorno_400_653:retorno_400 fuzz_retorno_400_104:retorno_400
-fuzz_bmp:bmp"
+fuzz_bmp:bmp fuzz_script:script"
 names=$(for t in $targets; do printf '%s ' "${t%%:*}"; done)
 # shellcheck disable=SC2086
 cmake --build "$build" --target $names
@@ -27,6 +27,10 @@ run_one() {
   corpus=$2
   mkdir -p "$work/$name"
   cp "$here/corpus/$corpus"/* "$work/$name"/
+  # The scripts the demo plays seed the script player too.
+  if [ "$name" = fuzz_script ]; then
+    for s in "$root"/scripts/*.txt "$root"/host/demo/*.txt; do cp "$s" "$work/$name/demo_$(basename "$s")"; done
+  fi
   # The contract reader also meets messages of several MB (its limits and its streaming).
   max_len=65536
   [ "$name" = fuzz_soap_reader ] && max_len=$((4 << 20))

@@ -12,4 +12,9 @@ void InstallErpObjects(std::ostream& log);
 // Creates the demo database file at path (schema and seeded demo data).
 void CreateDemoDatabase(const std::string& path, std::ostream& log);
 
+// Why the existing file at path cannot be the ERP's database (not a database, or lacking tables
+// and views of the ERP's schema), or empty when it can. The file is opened read-only: a file
+// refused here is never written.
+std::string ErpDatabaseFault(const std::string& path);
+
 }  // namespace host

@@ -15,13 +15,16 @@ const char* HostUsage() {
 std::string HostHelp() {
     return std::string(HostUsage()) +
            "\n"
-           "  --db ARQUIVO      banco de dados (sem ela, demo.db em --out ou na pasta atual, criado no primeiro uso)\n"
+           "  --db ARQUIVO      banco de dados do ERP, que deve existir (sem ela, demo.db em --out ou na pasta atual,\n"
+           "                    criado no primeiro uso)\n"
            "  --lib BIBLIOTECA  biblioteca de relatórios a carregar (librelvendas.so, librelcontabil.so)\n"
-           "  --entry NOME      ponto de entrada a chamar (Ex_...); pode repetir-se, chamados em ordem\n"
+           "  --entry NOME      ponto de entrada a chamar, um dos que a biblioteca exporta (Ex_...); pode\n"
+           "                    repetir-se, chamados em ordem\n"
            "  --modal           o --entry anterior é modal (o padrão)\n"
            "  --modeless        o --entry anterior não é modal\n"
            "  --lang 1|2|3      idioma: 1 português, 2 espanhol, 3 inglês\n"
-           "  --company N       empresa da sessão (DEFAULT COMPANY; 1 sem a opção)\n"
+           "  --company N       empresa da sessão, uma que o usuário pode ver (DEFAULT COMPANY; sem a opção,\n"
+           "                    1 e a empresa padrão do usuário)\n"
            "  --user NOME       usuário do banco (sem ela, ERPHOST_USER do ambiente)\n"
            "  --script ARQUIVO  roteiro de passos do usuário; passos não executados fazem a execução falhar\n"
            "  --out PASTA       pasta das páginas, PDFs e imagens gerados\n"
@@ -67,6 +70,7 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
             if (v.find_first_not_of("0123456789") != std::string::npos || v.size() > 9)
                 throw UsageError("empresa inválida: " + v + " (um código numérico)");
             o.company = v;
+            o.companyGiven = true;
         } else if (a == "--user") {
             o.user = value();
         } else if (a == "--script") {

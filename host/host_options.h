@@ -19,6 +19,7 @@ struct HostOptions {
     std::vector<EntryCall> entries;  // called in this order
     int language = 0;       // 0: no LANGUAGE row
     std::string company = "1";  // DEFAULT COMPANY
+    bool companyGiven = false;  // --company: the host sets the session's company itself
     bool help = false;      // --help: print the usage and run nothing
     std::string user;       // empty: ERPHOST_USER from the environment, else the connection's default
     std::string script;

@@ -64,6 +64,29 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
         ::setenv("RELP_PNG_PAGES", std::to_string(o.pngPages).c_str(), 1);
     }
 
+    // The database is checked before anything is loaded: a wrong path or a file of something else is
+    // the user's slip, refused as such and never written.
+    std::string dbPath = o.db;
+    if (dbPath.empty()) dbPath = o.out.empty() ? "demo.db" : (fs::path(o.out) / "demo.db").string();
+    if (dbPath != ":memory:") {
+        std::error_code ec;
+        const bool exists = fs::exists(dbPath, ec);
+        if (!exists && !o.db.empty()) {
+            log << "erphost: o banco de dados " << dbPath << " não existe; deixe --db de fora para usar o banco de "
+                   "demonstração (demo.db em --out ou na pasta atual, criado no primeiro uso)\n";
+            return 2;
+        }
+        if (exists) {
+            std::string fault = fs::is_regular_file(dbPath, ec) ? ErpDatabaseFault(dbPath) : "não é um arquivo";
+            if (!fault.empty()) {
+                log << "erphost: " << dbPath << " não serve como banco de dados do ERP: " << fault << "; nada foi gravado nele";
+                if (o.db.empty()) log << " (apague-o para que o banco de demonstração seja criado de novo)";
+                log << "\n";
+                return 2;
+            }
+        }
+    }
+
     // 1. Load the library and bind its exports by name.
     std::unique_ptr<PluginLibrary> lib;
     TDBSyncProc dbsync = nullptr;
@@ -74,19 +97,27 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
         log << "erphost: biblioteca " << o.lib << " carregada\n";
         libexit = lib->Bind<TLibExitProc>(rtl::kLibExitExport);
         dbsync = lib->Bind<TDBSyncProc>(rtl::kDBSyncExport);
-        for (const EntryCall& e : o.entries) entries.push_back(lib->Bind<TEntryPointProc>(e.name));
     } catch (const std::exception& e) {
         log << "erphost: " << e.what() << "\n";
         // The library's start-up ran at load: let it release what it made before it goes.
         if (libexit) Call(rtl::kLibExitExport, log, [&] { (void)libexit(); });
         return 1;
     }
+    // An entry point is a function of the library's own export list; the loader would also resolve
+    // any name of the libraries beneath it (abort, exit, puts), which are no reports to call.
+    for (const EntryCall& e : o.entries) {
+        const std::string fault = lib->OwnFunctionFault(e.name);
+        if (!fault.empty()) {
+            log << "erphost: " << fault << ": --entry aceita só os pontos de entrada (Ex_...) que ela exporta\n";
+            Call(rtl::kLibExitExport, log, [&] { (void)libexit(); });
+            return 2;
+        }
+        entries.push_back(reinterpret_cast<TEntryPointProc>(lib->Symbol(e.name)));
+    }
 
     std::unique_ptr<db::Connection> connection;
-    std::string dbPath = o.db;
     try {
         InstallErpObjects(log);
-        if (dbPath.empty()) dbPath = o.out.empty() ? "demo.db" : (fs::path(o.out) / "demo.db").string();
         if (dbPath != ":memory:" && !fs::exists(dbPath)) CreateDemoDatabase(dbPath, log);
         db::ConnectionSettings settings;
         std::string user = !o.user.empty() ? o.user : env("ERPHOST_USER");
@@ -101,6 +132,18 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     }
 
     bool ok = true;
+    // The session's company, on the host's own connection: DBSync attaches the library to it without
+    // the after-connect work of a connection of the library's own, so nothing else would set it.
+    if (o.companyGiven) {
+        try {
+            SetSessionCompany(*connection, o.company);
+            log << "erphost: empresa " << o.company << " da sessão definida\n";
+        } catch (const std::exception& e) {
+            log << "erphost: " << e.what() << "\n";
+            Call(rtl::kLibExitExport, log, [&] { (void)libexit(); });
+            return 1;
+        }
+    }
     // 2. The session rows on the host's own connection.
     try {
         EnsureSessionTable(*connection);

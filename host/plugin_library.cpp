@@ -2,6 +2,8 @@
 #include "host/plugin_library.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 
 namespace host {
 
@@ -23,6 +25,22 @@ PluginLibrary::~PluginLibrary() {
 void* PluginLibrary::Symbol(const std::string& name) const {
     ::dlerror();
     return ::dlsym(handle_, name.c_str());
+}
+
+std::string PluginLibrary::OwnFunctionFault(const std::string& name) const {
+    void* p = Symbol(name);
+    if (!p) return "a biblioteca " + path_ + " não exporta " + name;
+    link_map* own = nullptr;
+    if (::dlinfo(handle_, RTLD_DI_LINKMAP, &own) != 0 || own == nullptr) return "a biblioteca " + path_ + " não pôde ser examinada";
+    Dl_info info{};
+    link_map* where = nullptr;
+    if (::dladdr1(p, &info, reinterpret_cast<void**>(&where), RTLD_DL_LINKMAP) == 0 || where != own)
+        return name + " não é exportação da biblioteca " + path_ + ", mas de outra biblioteca do processo";
+    ElfW(Sym)* sym = nullptr;
+    if (::dladdr1(p, &info, reinterpret_cast<void**>(&sym), RTLD_DL_SYMENT) == 0 || sym == nullptr ||
+        ELF64_ST_TYPE(sym->st_info) != STT_FUNC || info.dli_sname == nullptr || name != info.dli_sname)
+        return name + " não é uma função da biblioteca " + path_;
+    return "";
 }
 
 }  // namespace host

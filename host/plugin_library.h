@@ -23,6 +23,9 @@ public:
     const std::string& Path() const { return path_; }
     // The export of that name, or nullptr.
     void* Symbol(const std::string& name) const;
+    // Why name is no function this library exports itself (the loader also finds the names of the
+    // libraries it depends on, the C library's among them), or empty when it is one.
+    std::string OwnFunctionFault(const std::string& name) const;
     // The export of that name; HostError naming it when the library lacks it.
     template <class Fn>
     Fn Bind(const std::string& name) const {

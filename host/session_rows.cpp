@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/query.h"
+#include "host/plugin_library.h"
 #include "platform/rtl/string_list.h"
 
 extern const unsigned char host_session_params[];
@@ -52,6 +53,20 @@ void EnsureSessionTable(db::Connection& connection) {
     connection.Execute(
         "CREATE TEMP TABLE IF NOT EXISTS \"DRAVO.DRAVO_SESSION\" (NAME VARCHAR2(100), C_VALUE VARCHAR2(4000), "
         "N_VALUE NUMBER)");
+}
+
+void SetSessionCompany(db::Connection& connection, const std::string& company) {
+    db::Query q(&connection);
+    q.SQL().Add("SELECT DRAVO.PERMISSAO_EMPRESA(:empresa) PERMITIDA FROM DUAL");
+    q.ParamByName("empresa").SetAsFloat(std::stod(company));
+    q.Open();
+    if (q.FieldByName("PERMITIDA").AsInteger() != 1)
+        throw HostError("sem permissão para a empresa " + company +
+                        ": o usuário do banco não pode vê-la (dravo.permissao_empresa); escolha outra com --company");
+    q.Close();
+    q.SQL().SetText("BEGIN DRAVO.PKG_DRAVO.SET_EMPRESA(:empresa); END;");
+    q.ParamByName("empresa").SetAsFloat(std::stod(company));
+    q.ExecSQL();
 }
 
 void WriteSessionRows(db::Connection& connection, const std::vector<SessionParam>& params) {

@@ -28,6 +28,9 @@ struct SessionValues {
 std::vector<SessionParam> BuildSessionParams(const SessionValues& values);
 // Creates dravo.dravo_session as a per-connection table when the ERP objects have not.
 void EnsureSessionTable(db::Connection& connection);
+// Makes company the session's company (DRAVO.PKG_DRAVO.SET_EMPRESA) once the connection's user may
+// see it (dravo.permissao_empresa); HostError with the permission message otherwise.
+void SetSessionCompany(db::Connection& connection, const std::string& company);
 // Inserts one row per parameter: name "*BDE*" + name, c_value, n_value = position from 1.
 void WriteSessionRows(db::Connection& connection, const std::vector<SessionParam>& params);
 

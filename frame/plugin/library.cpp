@@ -1,12 +1,15 @@
 // The library's outer shell. The six library-wide instances are created in one fixed order and
 // freed in that same order by LibExit; the host's connection handle is only ever borrowed.
 #include "frame/plugin/library.h"
+#include "frame/plugin/roteiro.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/data/DataModule_Library.h"
@@ -48,11 +51,24 @@ void FreeAndNil(T*& global) {
     if (object != nullptr) ui::Free(object);
 }
 
-// System libraries that the drawing layers bring into the process but that cannot be unloaded
-// cleanly (pixman keeps start-up tables only its own globals reach): they stay for the process's
-// lifetime, so unloading and reloading the plug-in neither loses memory nor re-runs them.
+// The system libraries in the process (those the plug-in brought among them) stay mapped until the
+// process ends. The drawing layers cannot be unloaded cleanly: the text-layout library starts a font
+// thread while the PDF writer sets up its fonts, which may still run at unload, and pixman keeps
+// start-up tables only its own globals reach. Pinned, unloading and reloading the plug-in neither
+// crashes nor loses memory nor re-runs them. Our own libraries (this plug-in, the other one, the
+// platform runtime) lie outside the system's folders and keep their lifetimes.
 void FixaBibliotecasDoSistema() {
-    for (const char* lib : {"libpixman-1.so.0"}) dlopen(lib, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    std::vector<std::string> sistema;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            if (name.starts_with("/lib/") || name.starts_with("/lib64/") || name.starts_with("/usr/lib/"))
+                static_cast<std::vector<std::string>*>(data)->emplace_back(name);
+            return 0;
+        },
+        &sistema);
+    // Opened after the walk: the loader's list must not change while it is being read.
+    for (const std::string& lib : sistema) dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace
@@ -197,9 +213,7 @@ private:
     bool owned_ = true;
 };
 
-}  // namespace
-
-void ExibeFormulario(TF_Print_Form5* form, uint8_t modal) {
+void MostraFormulario(TF_Print_Form5* form, uint8_t modal) {
     // Until shown, a failure frees the form: it was never seen and nobody else holds it.
     FormularioPendente pending(form);
     const rtl::TDateTime servidor = DataHoraServidor();
@@ -215,6 +229,14 @@ void ExibeFormulario(TF_Print_Form5* form, uint8_t modal) {
         return;
     }
     form->ShowModal();
+}
+
+}  // namespace
+
+void ExibeFormulario(TF_Print_Form5* form, uint8_t modal) {
+    MostraFormulario(form, modal);
+    // The modal form is gone: steps that look at an empty screen can be played now.
+    if (modal != 0) RoteiroSemFormulario();
 }
 
 }  // namespace frame

@@ -30,7 +30,12 @@ void AnexaRoteiro() {
     Roteiro()->Attach();
 }
 
+void RoteiroSemFormulario() {
+    if (Roteiro()) Roteiro()->PlayWhileNoForm();
+}
+
 void DesanexaRoteiro() {
+    RoteiroSemFormulario();
     if (Roteiro() && !Roteiro()->Finished()) {
         // The host fails its run naming these; the process environment is what both sides share.
         std::string pendentes;

@@ -6,5 +6,8 @@ namespace frame {
 
 void AnexaRoteiro();
 void DesanexaRoteiro();
+// Plays the script's "expect form none" steps that follow once no form is open (a modal report
+// form has just been freed).
+void RoteiroSemFormulario();
 
 }  // namespace frame

@@ -63,6 +63,13 @@ void Edit::ClearSelection() { SetSelText(""); }
 std::string Edit::SelText() const { return text_.substr(static_cast<size_t>(selStart_), static_cast<size_t>(selLength_)); }
 
 void Edit::SetSelText(const std::string& s) {
+    // Typing at the end appends in place: a long typed text costs its length, not its square.
+    if (selLength_ == 0 && selStart_ == CharCount() && !s.empty()) {
+        text_ += s;
+        if (TextIsValue()) Changed();
+        selStart_ = CharCount();
+        return;
+    }
     std::string t = text_;
     t.replace(static_cast<size_t>(selStart_), static_cast<size_t>(selLength_), s);
     int caret = selStart_ + static_cast<int>(s.size());

@@ -1,6 +1,8 @@
 // The scripted user: parsing of the script and the carrying out of each step.
 #include "platform/ui/script.h"
 
+#include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "platform/ui/application.h"
@@ -15,13 +17,29 @@ namespace ui {
 
 namespace {
 
-// Reads one token (quoted or bare) from s at pos.
+// Any run of blanks separates words, as a person lines a script up with spaces or tabs.
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+size_t SkipBlanks(const std::string& s, size_t pos) {
+    while (pos < s.size() && Blank(s[pos])) ++pos;
+    return pos;
+}
+
+// A word the line cannot be read by; the caller adds the line.
+struct BadWord {
+    std::string why;
+};
+
+// Reads one token (quoted or bare) from s at pos. A quote left open, or a closing quote followed by
+// more of the same word, is refused rather than guessed at.
 std::string Token(const std::string& s, size_t& pos) {
-    while (pos < s.size() && s[pos] == ' ') ++pos;
+    pos = SkipBlanks(s, pos);
     std::string out;
     if (pos < s.size() && s[pos] == '"') {
         ++pos;
-        while (pos < s.size() && s[pos] != '"') {
+        for (;;) {
+            if (pos >= s.size()) throw BadWord{"aspas sem fechamento"};
+            if (s[pos] == '"') break;
             if (s[pos] == '\\' && pos + 1 < s.size()) {
                 char e = s[pos + 1];
                 out += e == 'n' ? '\n' : e;
@@ -30,18 +48,30 @@ std::string Token(const std::string& s, size_t& pos) {
                 out += s[pos++];
             }
         }
-        if (pos < s.size()) ++pos;
+        ++pos;
+        if (pos < s.size() && !Blank(s[pos])) throw BadWord{"texto colado às aspas de fechamento"};
         return out;
     }
-    while (pos < s.size() && s[pos] != ' ') out += s[pos++];
-    return out;
+    const size_t start = pos;
+    while (pos < s.size() && !Blank(s[pos])) ++pos;
+    return s.substr(start, pos - start);
 }
 
 // The rest of the line as TEXT: quoted, or verbatim without the leading blanks.
 std::string Rest(const std::string& s, size_t pos) {
-    while (pos < s.size() && s[pos] == ' ') ++pos;
-    if (pos < s.size() && s[pos] == '"') return Token(s, pos);
+    pos = SkipBlanks(s, pos);
+    if (pos < s.size() && s[pos] == '"') {
+        std::string text = Token(s, pos);
+        if (SkipBlanks(s, pos) < s.size()) throw BadWord{"texto depois das aspas de fechamento"};
+        return text;
+    }
     return s.substr(pos);
+}
+
+// A whole number of rows, items or pages as a person types it: digits only, from 0 up to 9 digits.
+std::optional<int> Count(const std::string& t) {
+    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::stoi(t);
 }
 
 struct Syntax {
@@ -84,56 +114,79 @@ unsigned ButtonBit(int mr) {
 }  // namespace
 
 ScriptedUser::ScriptedUser(const std::string& script) {
-    std::istringstream in(script);
+    // A byte-order mark that an editor put in front of the first line is no part of it.
+    const size_t bom = script.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    std::istringstream in(script.substr(bom));
     std::string line;
     int n = 0;
     while (std::getline(in, line)) {
         ++n;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t pos = line.find_first_not_of(" \t");
-        if (pos == std::string::npos || line[pos] == '#') continue;
+        size_t pos = SkipBlanks(line, 0);
+        if (pos == line.size() || line[pos] == '#') continue;
         Step s;
         s.line = n;
         s.source = line.substr(pos);
-        s.verb = Token(line, pos);
         auto bad = [&](const std::string& why) {
             throw ScriptError("roteiro, linha " + std::to_string(n) + " (" + s.source + "): " + why);
         };
-        if (s.verb == "expect") {
-            std::string what = Token(line, pos);
-            s.args.push_back(what);
-            if (what == "message" || what == "clipboard") s.args.push_back(Rest(line, pos));
-            else if (what == "form" || what == "focus") {
-                s.args.push_back(Token(line, pos));
-                if (s.args.back().empty()) bad("falta o nome");
-            } else if (what == "text") {
-                s.args.push_back(Token(line, pos));
-                if (s.args.back().empty()) bad("falta o nome");
-                s.args.push_back(Rest(line, pos));
-            } else bad("expect de quê? (message, form, text, focus, clipboard)");
-        } else {
-            const Syntax* syn = nullptr;
-            for (auto& k : kSyntax)
-                if (s.verb == k.verb) syn = &k;
-            if (!syn) bad("passo desconhecido: " + s.verb);
-            for (int i = 0; i < syn->fixed; ++i) {
-                std::string t = Token(line, pos);
-                if (t.empty()) {
-                    if (i < syn->fixed - syn->optional) bad("faltam argumentos");
-                    break;
-                }
-                s.args.push_back(t);
-            }
-            if (syn->rest) {
-                std::string r = Rest(line, pos);
-                if (r.empty() && syn->restRequired && s.verb != "type") bad("falta o texto");
-                s.args.push_back(r);
-            } else if (!Rest(line, pos).empty()) {
-                bad("argumentos demais");
-            }
+        try {
+            ParseStep(s, line, pos);
+        } catch (const BadWord& e) {
+            bad(e.why);
         }
         steps_.push_back(std::move(s));
     }
+}
+
+void ScriptedUser::ParseStep(Step& s, const std::string& line, size_t pos) {
+    auto bad = [&](const std::string& why) { throw BadWord{why}; };
+    s.verb = Token(line, pos);
+    if (s.verb == "expect") {
+        std::string what = Token(line, pos);
+        s.args.push_back(what);
+        if (what == "message" || what == "clipboard") {
+            s.args.push_back(Rest(line, pos));
+        } else if (what == "form" || what == "focus") {
+            s.args.push_back(Token(line, pos));
+            if (s.args.back().empty()) bad("falta o nome");
+            if (!Rest(line, pos).empty()) bad("argumentos demais");
+        } else if (what == "text") {
+            s.args.push_back(Token(line, pos));
+            if (s.args.back().empty()) bad("falta o nome");
+            s.args.push_back(Rest(line, pos));
+        } else {
+            bad("expect de quê? (message, form, text, focus, clipboard)");
+        }
+        return;
+    }
+    const Syntax* syn = nullptr;
+    for (auto& k : kSyntax)
+        if (s.verb == k.verb) syn = &k;
+    if (!syn) bad("passo desconhecido: " + s.verb);
+    for (int i = 0; i < syn->fixed; ++i) {
+        std::string t = Token(line, pos);
+        if (t.empty()) {
+            if (i < syn->fixed - syn->optional) bad("faltam argumentos");
+            break;
+        }
+        s.args.push_back(t);
+    }
+    if (syn->rest) {
+        std::string r = Rest(line, pos);
+        if (r.empty() && syn->restRequired && s.verb != "type") bad("falta o texto");
+        s.args.push_back(r);
+    } else if (!Rest(line, pos).empty()) {
+        bad("argumentos demais");
+    }
+    // Arguments whose form is fixed are read now, so a slip of the pen never plays as something else.
+    const std::string& v = s.verb;
+    if ((v == "click" || v == "dblclick" || v == "mark") && s.args.size() == 2) {
+        const auto row = Count(s.args[1]);
+        if (!row || *row < 1) bad("linha inválida: " + s.args[1] + " (um número inteiro a partir de 1)");
+    }
+    if (v == "tick" && s.args.size() == 2 && s.args[1] != "on" && s.args[1] != "off")
+        bad("marcação inválida: " + s.args[1] + " (on ou off)");
 }
 
 ScriptedUser::~ScriptedUser() { Detach(); }
@@ -154,8 +207,7 @@ void ScriptedUser::Fail(const Step& s, const std::string& why) const {
 
 int ScriptedUser::GridRow(const Step& s, DBGrid& grid, const std::string& row) const {
     db::Query* q = grid.Query();
-    int r = 0;
-    try { r = std::stoi(row); } catch (...) {}
+    const int r = Count(row).value_or(0);
     if (!q || r < 1 || r > q->RecordCount()) Fail(s, "a grade não tem a linha " + row);
     return r;
 }
@@ -234,8 +286,17 @@ bool ScriptedUser::AnswerPrintDialog(PrintDialogRequest& request) {
     if (!SameName(s->args[0], "print") && !SameName(s->args[0], "ok")) Fail(*s, "esperado: answer print ou answer cancel");
     // "answer print 2 5": the page range typed into the dialog.
     if (s->args.size() >= 2 && !s->args[1].empty()) {
-        std::istringstream range(s->args[1]);
-        if (!(range >> request.fromPage >> request.toPage)) Fail(*s, "intervalo de páginas: answer print DE ATÉ");
+        size_t p = 0;
+        std::optional<int> from, to;
+        try {
+            from = Count(Token(s->args[1], p));
+            to = Count(Token(s->args[1], p));
+        } catch (const BadWord&) {
+        }
+        if (!from || !to || *from < 1 || *to < *from || SkipBlanks(s->args[1], p) < s->args[1].size())
+            Fail(*s, "intervalo de páginas: answer print DE ATÉ");
+        request.fromPage = *from;
+        request.toPage = *to;
     }
     return true;
 }
@@ -252,6 +313,11 @@ Control& ScriptedUser::Target(const Step& s, const std::string& name, bool usabl
         for (auto* f : App().VisibleForms())
             if (SameName(f->Name, formName)) form = f;
         if (!form) Fail(s, "formulário não está aberto: " + formName);
+        // While a modal form is open a person reaches only it and what was shown above it; the
+        // forms beneath can still be read.
+        const std::vector<Form*> reachable = ReachableForms();
+        if (usable && std::find(reachable.begin(), reachable.end(), form) == reachable.end())
+            Fail(s, "o formulário " + form->Name + " está sob o formulário modal " + App().ModalStack().back()->Name);
     }
     if (!form) Fail(s, "nenhum formulário aberto");
     auto* c = form->FindControl(comp);
@@ -261,6 +327,24 @@ Control& ScriptedUser::Target(const Step& s, const std::string& name, bool usabl
         if (!c->EnabledChain()) Fail(s, "controle desabilitado: " + comp);
     }
     return *c;
+}
+
+std::vector<Form*> ScriptedUser::ReachableForms() {
+    std::vector<Form*> visible = App().VisibleForms();
+    const std::vector<Form*>& modal = App().ModalStack();
+    if (modal.empty()) return visible;
+    std::vector<Form*> out{modal.back()};
+    auto top = std::find(visible.begin(), visible.end(), modal.back());
+    if (top != visible.end()) out.insert(out.end(), top + 1, visible.end());
+    return out;
+}
+
+void ScriptedUser::PlayWhileNoForm() {
+    while (const Step* s = Peek()) {
+        if (App().ActiveForm() || s->verb != "expect" || s->args[0] != "form" || s->args[1] != "none") return;
+        ++next_;
+        RunStep(*s);
+    }
 }
 
 void ScriptedUser::RunStep(const Step& s) {
@@ -342,11 +426,19 @@ void ScriptedUser::RunStep(const Step& s) {
             if (auto* g = dynamic_cast<DBGrid*>(&c)) {
                 if (!focusFirst(c)) return;
                 size_t p = 0;
-                std::string row = Token(item, p), field = Token(item, p);
+                std::string row, field;
+                try {
+                    row = Token(item, p);
+                    field = Token(item, p);
+                    if (SkipBlanks(item, p) < item.size()) Fail(s, "argumentos demais");
+                } catch (const BadWord& e) {
+                    Fail(s, e.why);
+                }
                 db::Query* q = g->Query();
-                int r = 0;
-                try { r = std::stoi(row); } catch (...) { Fail(s, "linha inválida: " + row); }
-                if (!q || r < 1 || r > q->RecordCount()) Fail(s, "a grade não tem a linha " + row);
+                const std::optional<int> wanted = Count(row);
+                if (!wanted || *wanted < 1) Fail(s, "linha inválida: " + row);
+                const int r = *wanted;
+                if (!q || r > q->RecordCount()) Fail(s, "a grade não tem a linha " + row);
                 g->SetRow(r);
                 if (!field.empty()) {
                     auto cols = g->Columns();
@@ -360,8 +452,7 @@ void ScriptedUser::RunStep(const Step& s) {
             }
             auto pick = [&](const std::vector<std::string>& items) {
                 if (!item.empty() && item[0] == '#') {
-                    int i = -1;
-                    try { i = std::stoi(item.substr(1)); } catch (...) {}
+                    const int i = Count(item.substr(1)).value_or(-1);
                     if (i < 0 || i >= static_cast<int>(items.size())) Fail(s, "item inexistente: " + item);
                     return i;
                 }

@@ -1,8 +1,10 @@
 // The scripted user: plays a person in front of the forms from a text script, for the tests and
 // for `erphost --script`. One step a line; blank lines and lines starting with '#' are skipped.
-// NAME is a component of the active form (the innermost modal form, else the last one shown),
-// or FORM.NAME for a component of another visible form. TEXT is the rest of the line, or a
-// "quoted" text (\" and \\ escape, \n is a line break).
+// Words are separated by any run of blanks (spaces, tabs); a byte-order mark in front of the first
+// line is skipped. NAME is a component of the active form (the innermost modal form, else the last
+// one shown), or FORM.NAME for a component of another visible form; while a modal form is open,
+// only it and the forms shown above it take clicks, keys and text, as for a person. TEXT is the
+// rest of the line, or a "quoted" text (\" and \\ escape, \n is a line break) that must be closed.
 //
 //   focus NAME              move the focus (the control being left may keep it)
 //   type TEXT               press the characters of TEXT into the focused control
@@ -10,7 +12,7 @@
 //                           Ctrl+Home, Ctrl+C, Backspace, a letter or digit ...
 //   click NAME              click a button, speed button, check box, menu item or any control;
 //                           a control that takes the focus gets it first
-//   click GRID ROW          click a row of a grid (from 1): it becomes current and, in a
+//   click GRID ROW          click a row of a grid (ROW: digits, from 1): it becomes current and, in a
 //                           multi-select grid, the only marked row
 //   dblclick NAME [ROW]     double click (on a grid's row: its click, then the double click)
 //   tick NAME [on|off]      set a check box (toggle without on/off), or tick the current row
@@ -27,7 +29,8 @@
 //   answer BUTTON [TEXT]    answer the open message box (ok, cancel, yes, no, abort, retry,
 //                           ignore) or dialog: "answer save PATH", "answer print", "answer cancel"
 //   expect message TEXT     the open message box (or the last one shown) reads TEXT
-//   expect form NAME        the active form is NAME ("expect form none": no form is open)
+//   expect form NAME        the active form is NAME ("expect form none": no form is open, also
+//                           played once the host's last form has closed)
 //   expect text NAME TEXT   the control shows TEXT
 //   expect focus NAME       the control has the focus
 //   expect clipboard TEXT   the clipboard holds TEXT
@@ -57,7 +60,8 @@ public:
         std::string source;
     };
 
-    // Parses a script; throws ScriptError on an unknown verb or a missing argument.
+    // Parses a script; throws ScriptError naming the line on an unknown verb, a missing argument
+    // or one of the wrong form (a row that is no whole number, tick other than on/off, an open quote).
     explicit ScriptedUser(const std::string& script);
     ~ScriptedUser() override;
 
@@ -69,8 +73,13 @@ public:
     void RunAll();
     bool Finished() const { return next_ >= steps_.size(); }
     size_t Remaining() const { return steps_.size() - next_; }
+    // Plays the next steps while they are "expect form none" and no form is open: the host's last
+    // form has closed and nothing else will play them.
+    void PlayWhileNoForm();
     // The steps not played yet, "linha N: step" each.
     std::vector<std::string> RemainingSteps() const;
+    // The steps as read, in order.
+    const std::vector<Step>& Steps() const { return steps_; }
     // Transcript of the steps done, one line each.
     const std::vector<std::string>& Transcript() const { return transcript_; }
 
@@ -80,6 +89,8 @@ public:
     bool AnswerPrintDialog(PrintDialogRequest& request) override;
 
 private:
+    static void ParseStep(Step& s, const std::string& line, size_t pos);
+    static std::vector<Form*> ReachableForms();
     void RunStep(const Step& s);
     Control& Target(const Step& s, const std::string& name, bool mustBeUsable);
     int GridRow(const Step& s, DBGrid& grid, const std::string& row) const;

@@ -52,14 +52,12 @@ TEST_F(FrameTest, SecondReportClickWhileOneRunsEndsInTheSilentAbort) {
         if (opened) return;
         opened = true;
         runningInside = f->Running();
-        // The preview stands open while the user presses "&Imprime" on the report form.
-        auto* preview = ui::CreateForm<ui::Form>(f);
-        preview->Name = "F_Preview";
-        preview->ShowModal();
-        preview->Release();
+        // A click on "&Imprime" delivered while the run is under way (a person cannot reach the form
+        // under a modal preview, so it comes as a message dispatched during the run).
+        ui::App().Dispatch(f, [&] { f->Find<ui::Control>("B_Imprime")->Click(); });
     };
     f->Show();
-    Play("click B_Visualiza\nexpect form F_Preview\nclick F_RelatorioTeste.B_Imprime\nclose\nclick B_Imprime");
+    Play("click B_Visualiza\nclick B_Imprime");
     EXPECT_TRUE(runningInside);
     EXPECT_EQ(f->log, (std::vector<std::string>{"exit edtCodigo", "visualiza", "imprime"}));
     EXPECT_TRUE(errors.empty()) << "the abort is silent";

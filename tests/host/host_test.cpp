@@ -159,7 +159,11 @@ protected:
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        db::Connection::Open(Db());  // an existing (empty) database: no demo data to generate
+        // An existing database with the ERP's tables and no demo data: nothing to generate. The
+        // test user may see company 5.
+        auto c = db::Connection::Open(Db());
+        erpdb::CreateSchema(*c);
+        c->Execute("INSERT INTO DRAVO.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA, PADRAO) VALUES ('TESTE', 5, 0)");
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -573,4 +577,98 @@ TEST_F(HostRun, MistypedDatesReachTheRunsOwnChecks) {
                             {"ASAN_OPTIONS=detect_leaks=0"});
         EXPECT_EQ(r.exitCode, 0) << row.entry << "\n" << r.log;
     }
+}
+
+// --entry calls only a function the library exports itself: a name the loader would find in the
+// libraries beneath it, a hidden one or none at all is refused before DBSync, with exit 2.
+TEST_F(HostRun, EntryIsAFunctionOfTheLibrarysOwnExports) {
+    struct Row {
+        const char* entry;
+        const char* message;
+    } rows[] = {
+        {"abort", "abort não é exportação da biblioteca"},
+        {"puts", "puts não é exportação da biblioteca"},
+        {"exit", "exit não é exportação da biblioteca"},
+        {"Ex_Inexistente", "não exporta Ex_Inexistente"},
+        {"Report", "não exporta Report"},  // the fixture's own function, hidden by its export list
+    };
+    for (const Row& row : rows) {
+        HostResult r = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture", "--entry", row.entry});
+        EXPECT_EQ(r.exitCode, 2) << row.entry << "\n" << r.log;
+        EXPECT_NE(r.log.find(row.message), std::string::npos) << r.log;
+        EXPECT_NE(r.log.find("--entry aceita só os pontos de entrada"), std::string::npos) << r.log;
+        EXPECT_FALSE(Has(r, "DBSync slot1=null slot3=null")) << row.entry;
+        EXPECT_FALSE(Has(r, "Ex_Fixture modal=1")) << row.entry << ": nothing is called when one entry is wrong";
+        EXPECT_TRUE(Has(r, "LibExit")) << row.entry << ": the library still releases what it made at load";
+    }
+}
+
+// --db names the ERP's database: a path that does not exist, or a file without the ERP's tables,
+// is refused with exit 2 before the library is loaded, and the file is left as it was.
+TEST_F(HostRun, DatabaseGivenMustExistAndHoldTheErpsTables) {
+    const fs::path missing = dir_ / "typo.db";
+    HostResult r = Host({"--db", missing.string(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture"});
+    EXPECT_EQ(r.exitCode, 2) << r.log;
+    EXPECT_NE(r.log.find("o banco de dados " + missing.string() + " não existe; deixe --db de fora para usar o banco de "
+                         "demonstração"), std::string::npos) << r.log;
+    EXPECT_FALSE(fs::exists(missing)) << "a demo database was made at a mistyped path";
+    EXPECT_TRUE(r.report.empty()) << "the library was loaded";
+
+    struct Row {
+        const char* file;
+        std::string bytes;
+        const char* message;
+    } rows[] = {
+        {"vazio.db", "", "não tem as tabelas do ERP (faltam 65 de 65: DRAVO.CONFIG_DRAVO, DRAVO.USUARIO_EMPRESA, "
+                         "DRAVO.MENSAGEM_ERRO e outras 62)"},
+        {"texto.db", std::string(4096, 'x'), "não é um banco de dados: file is not a database"},
+    };
+    for (const Row& row : rows) {
+        const fs::path file = dir_ / row.file;
+        std::ofstream(file, std::ios::binary) << row.bytes;
+        HostResult bad = Host({"--db", file.string(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture"});
+        EXPECT_EQ(bad.exitCode, 2) << bad.log;
+        EXPECT_NE(bad.log.find(file.string() + " não serve como banco de dados do ERP: "), std::string::npos) << bad.log;
+        EXPECT_NE(bad.log.find(row.message), std::string::npos) << bad.log;
+        EXPECT_TRUE(bad.report.empty()) << row.file;
+        EXPECT_EQ(Slurp(file), row.bytes) << row.file << " was written";
+        EXPECT_FALSE(fs::exists(file.string() + "-wal")) << row.file;
+    }
+
+    // Another program's database lacks the ERP's tables too; so does a broken demo database in --out.
+    const fs::path other = dir_ / "outro.db";
+    db::Connection::Open(other.string())->Execute("CREATE TABLE CLIENTES (ID NUMBER)");
+    HostResult foreign = Host({"--db", other.string(), "--lib", FIXTURE_PATH});
+    EXPECT_EQ(foreign.exitCode, 2) << foreign.log;
+    EXPECT_NE(foreign.log.find("faltam 65 de 65"), std::string::npos) << foreign.log;
+    const fs::path out = dir_ / "saida";
+    fs::create_directories(out);
+    std::ofstream(out / "demo.db") << "";
+    HostResult demo = Host({"--lib", FIXTURE_PATH, "--out", out.string()});
+    EXPECT_EQ(demo.exitCode, 2) << demo.log;
+    EXPECT_NE(demo.log.find("apague-o para que o banco de demonstração seja criado de novo"), std::string::npos) << demo.log;
+    EXPECT_EQ(fs::file_size(out / "demo.db"), 0u);
+}
+
+// --company sets the session's company on the host's own connection before DBSync, so the forms
+// show it; a company the user may not see is refused and nothing is called.
+TEST_F(HostRun, CompanyIsTheSessionsOnTheHostsConnection) {
+    const fs::path script = dir_ / "empresa.txt";
+    std::ofstream(script) << "expect form F_RDemonstrativoResultadoVendaNovo\nexpect text dbeEmpresa 2\nclose\n"
+                             "expect form none\n";
+    HostResult r = Host({"--db", SeededDb(), "--lib", RELVENDAS_PATH, "--entry", "Ex_F_RDemonstrativoResultadoVendaNovo",
+                         "--company", "2", "--script", script.string(), "--out", (dir_ / "out").string()},
+                        {"ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_NE(r.log.find("empresa 2 da sessão definida"), std::string::npos) << r.log;
+
+    // The demo's user sees companies 1 to 3.
+    HostResult refused = Host({"--db", SeededDb(), "--lib", RELVENDAS_PATH, "--entry",
+                               "Ex_F_RDemonstrativoResultadoVendaNovo", "--company", "4", "--script", script.string(),
+                               "--out", (dir_ / "out").string()},
+                              {"ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.log;
+    EXPECT_NE(refused.log.find("sem permissão para a empresa 4: o usuário do banco não pode vê-la"), std::string::npos)
+        << refused.log;
+    EXPECT_EQ(refused.log.find("chamando"), std::string::npos) << "DBSync or an entry was called\n" << refused.log;
 }

@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -280,7 +281,8 @@ TEST(RealHost, RunsEachLibrary) {
         {RELCONTABIL_SO, "Ex_F_RDemonstrativoResultadoExercicio", true, ""},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {ERPHOST_EXE, "--db", dbfile, "--lib", c.lib, "--out", dir.string()};
+        // No --db: the host makes the demo database in --out on first use.
+        std::vector<std::string> args = {ERPHOST_EXE, "--lib", c.lib, "--out", dir.string()};
         if (c.entry) { args.push_back("--entry"); args.push_back(c.entry); args.push_back("--modal"); }
         Outcome r = Spawn(args, dir);
         EXPECT_EQ(r.status == 0, c.ok) << c.lib << "\n" << r.err;
@@ -298,7 +300,7 @@ TEST(RealHost, ProbeReadsTheSessionRowsAndTheLanguage) {
         {"Ex_ProbeResync", "2", {"probe language=1", "probe params=\n", "probe session_rows=0"}},
     };
     for (const Case& c : cases) {
-        Outcome r = Spawn({ERPHOST_EXE, "--db", dbfile, "--lib", RELPROBE_SO, "--entry", c.entry, "--modal",
+        Outcome r = Spawn({ERPHOST_EXE, "--lib", RELPROBE_SO, "--entry", c.entry, "--modal",
                        "--lang", c.lang, "--out", dir.string()}, dir);
         ASSERT_EQ(r.status, 0) << r.err;
         for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << c.entry << "\n" << r.out;
@@ -309,7 +311,7 @@ TEST(RealHost, ProbeReadsTheSessionRowsAndTheLanguage) {
 }
 TEST(RealHost, ModelessFormOutlivesLibExitAndIsFreedAtUnload) {
     fs::path dir = TestDir();
-    Outcome r = Spawn({ERPHOST_EXE, "--db", (dir / "demo.db").string(), "--lib", RELPROBE_SO, "--entry", "Ex_ProbeForm",
+    Outcome r = Spawn({ERPHOST_EXE, "--lib", RELPROBE_SO, "--entry", "Ex_ProbeForm",
                        "--modeless", "--out", dir.string()}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const size_t exit = r.err.find("LibExit"), freed = r.err.find("probe modeless form freed");
@@ -337,5 +339,30 @@ TEST(Exit, LoadedLibraryLeftLoadedAtExitEndsCleanly) {
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status)) << lib << ": ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << lib;
+    }
+}
+
+// The drawing libraries a plug-in brings stay mapped after it is unloaded (a font thread of theirs
+// may still be running then), while the plug-in itself goes. Checked in a fresh run of this program
+// with only this test, since the other tests' plug-ins have pinned them in this process already.
+TEST(Exit, DrawingLibrariesStayMappedAfterTheUnload) {
+    const char* drawing[] = {"libpangoft2-1.0.so.0", "libfontconfig.so.1", "libcairo.so.2"};
+    if (std::getenv("RELP_FRESH_PROCESS") == nullptr) {
+        fs::path dir = TestDir();
+        ::setenv("RELP_FRESH_PROCESS", "1", 1);
+        Outcome r = Spawn({"/proc/self/exe", "--gtest_filter=Exit.DrawingLibrariesStayMappedAfterTheUnload"}, dir);
+        ::unsetenv("RELP_FRESH_PROCESS");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+        fs::remove_all(dir);
+        return;
+    }
+    for (const char* lib : drawing) ASSERT_EQ(dlopen(lib, RTLD_NOW | RTLD_NOLOAD), nullptr) << lib << " loaded before";
+    for (const char* plugin : {RELVENDAS_SO, RELCONTABIL_SO}) {
+        void* h = dlopen(plugin, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(h, nullptr) << dlerror();
+        EXPECT_EQ(dlclose(h), 0);
+        EXPECT_EQ(dlopen(plugin, RTLD_NOW | RTLD_NOLOAD), nullptr) << plugin << " was not unloaded";
+        for (const char* lib : drawing) EXPECT_NE(dlopen(lib, RTLD_NOW | RTLD_NOLOAD), nullptr) << lib << " left with " << plugin;
     }
 }

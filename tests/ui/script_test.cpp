@@ -119,3 +119,95 @@ TEST_F(UiTest, WithoutAUserBoxesTakeTheirFirstButtonAndModalFormsCancel) {
     auto* f = ui::CreateForm<SampleForm>(&App());
     EXPECT_EQ(f->ShowModal(), ui::mrCancel);
 }
+
+TEST_F(UiTest, AnyRunOfBlanksSeparatesWordsAndAByteOrderMarkIsSkipped) {
+    auto* f = ShowSample();
+    Play("\xEF\xBB\xBF" "focus\tedtNome\ntype \t João\n\t focus  \t edtCodigo \ntype\t42\ntick\tckbOpcao\ton");
+    EXPECT_EQ(f->edtNome()->Text(), "João");
+    EXPECT_EQ(f->edtCodigo()->Text(), "42");
+    EXPECT_TRUE(f->Find<ui::CheckBox>("ckbOpcao")->Checked());
+}
+
+TEST_F(UiTest, ArgumentsOfTheWrongFormAreRefusedNamingTheLine) {
+    struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"focus edtCodigo\ntick ckbOpcao maybe", "linha 2 (tick ckbOpcao maybe): marcação inválida: maybe (on ou off)"},
+        {"click DBGrid1 1.9", "linha 1 (click DBGrid1 1.9): linha inválida: 1.9"},
+        {"mark DBGrid1 0", "linha inválida: 0"},
+        {"dblclick DBGrid1 +2", "linha inválida: +2"},
+        {"\n\ntype \"abc", "linha 3 (type \"abc): aspas sem fechamento"},
+        {"expect text edtCodigo \"abc", "aspas sem fechamento"},
+        {"expect message \"a\" b", "texto depois das aspas de fechamento"},
+        {"focus \"edtCodigo\"x", "texto colado às aspas de fechamento"},
+        {"expect form F_Teste agora", "argumentos demais"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ui::ScriptedUser user(c.script);
+            ADD_FAILURE() << "accepted: " << c.script;
+        } catch (const ui::ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    // Numbers read when the step plays: an item index and a page range.
+    ShowSample();
+    EXPECT_THROW(Play("choose cbxTipo #1.5"), ui::ScriptError);
+    auto* f = ShowSample();
+    auto* print = new ui::PrintDialog(f);
+    f->onBusca = [&] { print->Execute(); };
+    for (const char* range : {"2.5 3", "2 5 7", "5 2", "0 1"})
+        EXPECT_THROW(Play(std::string("click B_Busca\nanswer print ") + range), ui::ScriptError) << range;
+}
+
+// A person reaches only the top modal form: the form beneath takes no click, though it can be read.
+TEST_F(UiTest, StepsReachOnlyTheTopModalForm) {
+    auto* f = ShowSample();
+    f->edtCodigo()->SetText("7");
+    f->onBusca = [&] {
+        auto* dlg = ui::CreateForm<SampleForm>(f);
+        dlg->Name = "F_Dialogo";
+        dlg->ShowModal();
+        dlg->Release();
+    };
+    try {
+        Play("click B_Busca\nexpect text F_Teste.edtCodigo 7\nclick F_Teste.B_OK");
+        ADD_FAILURE();
+    } catch (const ui::ScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("linha 3 (click F_Teste.B_OK): o formulário F_Teste está sob o formulário "
+                                             "modal F_Dialogo"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(f->ModalResult(), ui::mrNone);
+    // Its own name addresses the top form as well.
+    Play("click B_Busca\ntype 1\nclick F_Dialogo.B_OK\nexpect form F_Teste");
+}
+
+TEST_F(UiTest, ExpectFormNoneIsPlayedOnceNoFormIsOpen) {
+    ui::ScriptedUser user("expect form none\nexpect form none\nclose");
+    user.Attach();
+    auto* f = ShowSample();
+    user.PlayWhileNoForm();
+    EXPECT_EQ(user.Remaining(), 3u) << "a form is open";
+    f->Close();
+    ui::App().ProcessMessages();
+    user.PlayWhileNoForm();
+    EXPECT_EQ(user.Remaining(), 1u) << "both expectations held, the close waits for a form";
+}
+
+// Long texts typed into a plain edit or memo come out whole, line breaks and all.
+TEST_F(UiTest, LongTypedTextsArriveWhole) {
+    auto* f = ShowSample();
+    const std::string line(200000, 'x');
+    Play("focus mmLista\ntype \"" + line + "\\nçã" + line + "\"");
+    auto* memo = f->Find<ui::Memo>("mmLista");
+    EXPECT_EQ(memo->Text(), line + "\nçã" + line);
+    EXPECT_EQ(memo->SelStart(), static_cast<int>(memo->Text().size()));
+    // A watched control still gets every key.
+    int changes = 0;
+    f->edtNome()->OnChange = [&](ui::Component*) { ++changes; };
+    Play("focus edtNome\ntype abc");
+    EXPECT_EQ(changes, 3);
+}
