@@ -5,6 +5,8 @@
 #include "platform/db/dialect_tree.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,6 +31,29 @@ Ty TyOf(const std::string& decl) {
 
 // A shape this reader leaves to the token passes.
 struct Unsupported {};
+
+// Every pass over the tree recurses, and so does the reader over nested parentheses, CASEs and
+// inline views: the tree is at most kMaxDepth levels deep and the nesting at most kMaxNesting (as
+// Oracle nests subqueries), so a text past them is refused instead of overflowing the stack.
+constexpr int kMaxDepth = 1000;
+constexpr int kMaxNesting = 255;
+[[noreturn]] void TooDeep() {
+    throw DatabaseError("ORA-01706: the statement nests deeper than " + std::to_string(kMaxNesting) +
+                            " levels or chains more than " + std::to_string(kMaxDepth) + " terms",
+                        1706);
+}
+thread_local int g_nesting = 0;
+struct Nest {
+    Nest() {
+        if (++g_nesting > kMaxNesting) {
+            --g_nesting;
+            TooDeep();
+        }
+    }
+    ~Nest() { --g_nesting; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+};
 
 struct Col {
     std::string name;
@@ -68,6 +93,7 @@ struct Node {
     bool star = false;     // COUNT(*)
     bool hasOperand = false, hasElse = false;  // CASE x WHEN ..., ELSE
     Toks over;             // a window's OVER (...) as written back
+    int depth = 1;         // levels of the tree under and with this node
 };
 
 Token Str(const std::string& s) {
@@ -312,7 +338,8 @@ Toks Emit(const Node& n) {
             // division is never integer division, and a zero divisor raises
             if (n.op == "/") Append(t, Wrap("ora_div", AsNumber(b)));
             else Append(t, AsNumber(b));
-            return t;
+            // NUMBER is decimal: the result is held to 15 significant digits
+            return Wrap("ora_r15", t);
         }
         case K::Concat: {
             Toks args;
@@ -325,6 +352,12 @@ Toks Emit(const Node& n) {
         case K::Compare: {
             Toks ea, eb;
             Meet(*n.kids[0], *n.kids[1], ea, eb);
+            // two text literals are CHAR values, compared blank-padded
+            if (n.kids[0]->k == K::Leaf && n.kids[1]->k == K::Leaf && n.kids[0]->ty == Ty::Text &&
+                n.kids[1]->ty == Ty::Text) {
+                ea = Wrap("rtrim", ea);
+                eb = Wrap("rtrim", eb);
+            }
             Append(t, ea);
             t.push_back(Op(n.op));
             Append(t, eb);
@@ -464,6 +497,8 @@ Toks Emit(const Node& n) {
                 }
                 // TO_CHAR of a date without a mask writes the NLS date format, not its day number
                 if (f == "TO_CHAR" && n.kids.size() == 1 && first == Ty::Date) name = {Tk(TokKind::Ident, "ora_date_char", n.toks[0].space)};
+                // totals kept at 15 significant digits row by row
+                if (f == "SUM" || f == "AVG") name = {Tk(TokKind::Ident, f == "SUM" ? "ora_sum" : "ora_avg", n.toks[0].space)};
             }
             t = name;
             t.push_back(Tk(TokKind::Op, "(", false));
@@ -529,7 +564,10 @@ public:
     bool PeekIs(const char* w, size_t ahead = 0) const { const Token* k = Peek(ahead); return k && Is(*k, w); }
     bool PeekOp(const char* o, size_t ahead = 0) const { const Token* k = Peek(ahead); return k && IsOp(*k, o); }
 
-    NodeP Parse() { return Or(); }
+    NodeP Parse() {
+        Nest nest;
+        return Or();
+    }
 
     // Expressions separated by commas up to the end of the range, as the node's children.
     void ListInto(Node& n) {
@@ -555,7 +593,13 @@ private:
     const Ctes& ctes_;
 
     static NodeP Make(K k) { auto n = std::make_unique<Node>(); n->k = k; return n; }
-    NodeP Typed(NodeP n) { n->ty = TypeOf(*n, nullptr); return n; }
+    NodeP Typed(NodeP n) {
+        for (const auto& k : n->kids)
+            if (k) n->depth = std::max(n->depth, k->depth + 1);
+        if (n->depth > kMaxDepth) TooDeep();
+        n->ty = TypeOf(*n, nullptr);
+        return n;
+    }
     NodeP Binary(K k, std::string op, NodeP a, NodeP b) {
         NodeP n = Make(k);
         n->op = std::move(op);
@@ -594,6 +638,7 @@ private:
     }
     NodeP Not() {
         if (PeekIs("NOT")) {
+            Nest nest;
             ++pos;
             NodeP n = Make(K::Not);
             n->kids.push_back(Not());
@@ -695,6 +740,7 @@ private:
     }
     NodeP Unary() {
         if (PeekOp("-") || PeekOp("+")) {
+            Nest nest;
             NodeP n = Make(K::Neg);
             n->op = Peek()->text;
             ++pos;
@@ -731,7 +777,10 @@ private:
     NodeP Primary() {
         const Token* k = Peek();
         if (!k) throw DatabaseError("ORA-00936: missing expression", 936);
-        if (k->kind == TokKind::Number) return Single(K::Leaf, Ty::Number);
+        if (k->kind == TokKind::Number) {
+            if (!std::isfinite(std::strtod(k->text.c_str(), nullptr))) throw DatabaseError("ORA-01426: numeric overflow", 1426);
+            return Single(K::Leaf, Ty::Number);
+        }
         if (k->kind == TokKind::String) return Single(K::Leaf, Ty::Text);
         if (k->kind == TokKind::Bind) {
             NodeP n = Single(K::Bind, Ty::Unknown);
@@ -786,6 +835,19 @@ private:
         if (PeekIs("ELSE")) { ++pos; n->hasElse = true; n->kids.push_back(Parse()); }
         if (!PeekIs("END")) throw DatabaseError("ORA-00905: missing keyword", 905);
         ++pos;
+        // the branches' results share one type: a number and a text cannot meet
+        bool number = false, text = false;
+        for (size_t i = n->hasOperand ? 2 : 1; i < n->kids.size(); i += 2) {
+            const Node& r = *n->kids[i];
+            number = number || r.ty == Ty::Number;
+            text = text || (r.ty == Ty::Text && !(r.k == K::Leaf && r.toks[0].text == "''"));
+        }
+        if (n->hasElse) {
+            const Node& r = *n->kids.back();
+            number = number || r.ty == Ty::Number;
+            text = text || (r.ty == Ty::Text && !(r.k == K::Leaf && r.toks[0].text == "''"));
+        }
+        if (number && text) throw DatabaseError("ORA-00932: inconsistent datatypes: expected NUMBER got CHAR", 932);
         return Typed(std::move(n));
     }
     NodeP Call(Toks name, const std::string& fn) {
@@ -813,6 +875,8 @@ private:
             NodeP n = Make(K::Cast);
             n->kids.push_back(e.Whole());
             n->toks = Slice(in, as + 1, in.size() - 1);
+            n->depth = n->kids[0]->depth + 1;
+            if (n->depth > kMaxDepth) TooDeep();
             n->ty = TyOf(Serialize(n->toks));
             return n;
         }
@@ -1029,6 +1093,68 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
     return out;
 }
 
+bool IsAggregate(const Node& n) {
+    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG"};
+    // MAX and MIN of several arguments are GREATEST and LEAST
+    return n.k == K::Call && n.over.empty() && s.count(n.op) > 0 && (n.kids.size() <= 1 || (n.op != "MAX" && n.op != "MIN"));
+}
+bool HasAggregate(const Node& n) {
+    if (IsAggregate(n)) return true;
+    for (const auto& k : n.kids)
+        if (k && HasAggregate(*k)) return true;
+    return false;
+}
+std::string LastName(const Node& column) { return Upper(NamePart(column.toks.back())); }
+// Whether two expressions are the same as written (a column by its name, with or without qualifier).
+bool Same(const Node& a, const Node& b) {
+    if (a.k != b.k || a.op != b.op || a.kids.size() != b.kids.size() || a.neg != b.neg || a.star != b.star) return false;
+    if (a.k == K::Column) return LastName(a) == LastName(b);
+    if (a.toks.size() != b.toks.size()) return false;
+    for (size_t i = 0; i < a.toks.size(); ++i)
+        if (Upper(a.toks[i].text) != Upper(b.toks[i].text)) return false;
+    for (size_t i = 0; i < a.kids.size(); ++i)
+        if (!a.kids[i] != !b.kids[i] || (a.kids[i] && !Same(*a.kids[i], *b.kids[i]))) return false;
+    return true;
+}
+bool Found(const Scope& scope, const Node& column) {
+    std::string name = LastName(column);
+    for (const auto& src : scope.sources)
+        for (const auto& c : src.cols)
+            if (Upper(c.name) == name) return true;
+    return false;
+}
+bool AllKnown(const Scope* s) {
+    for (; s; s = s->outer)
+        for (const auto& src : s->sources)
+            if (!src.known) return false;
+    return true;
+}
+// A column of the block's own sources outside every aggregate and every GROUP BY expression.
+const Node* Ungrouped(const Node& n, const std::vector<NodeP>& groups, const Scope& scope) {
+    for (const auto& g : groups)
+        if (Same(n, *g)) return nullptr;
+    if (IsAggregate(n) || n.k == K::Subquery || n.k == K::Exists) return nullptr;
+    if (n.k == K::Column) {
+        if (n.toks.size() == 1 && Upper(n.toks[0].text) == "ROWNUM") return nullptr;
+        return Found(scope, n) ? &n : nullptr;
+    }
+    for (const auto& k : n.kids)
+        if (k)
+            if (const Node* u = Ungrouped(*k, groups, scope)) return u;
+    return nullptr;
+}
+// A bare name in WHERE or GROUP BY that no source has but the select list names: Oracle does not
+// read select-list aliases there.
+void NoAliases(const Node& n, const Scope& scope, const std::vector<Col>& cols) {
+    if (n.k == K::Column && n.toks.size() == 1 && !Found(scope, n)) {
+        std::string name = LastName(n);
+        for (const auto& c : cols)
+            if (Upper(c.name) == name) throw DatabaseError("ORA-00904: \"" + name + "\": invalid identifier", 904);
+    }
+    for (const auto& k : n.kids)
+        if (k) NoAliases(*k, scope, cols);
+}
+
 QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                         const std::vector<std::pair<std::string, std::string>>* fit) {
     if (t.empty() || !Is(t[0], "SELECT")) throw Unsupported{};
@@ -1073,6 +1199,8 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     auto items = Commas(t, s, listEnd);
     if (items.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
     size_t index = 0;
+    std::vector<NodeP> selected;
+    bool aggregated = false;
     // A star's columns cannot be fitted one by one: the engine's own affinity stores them.
     for (auto [a, b] : items)
         if (b > a && IsOp(t[b - 1], "*")) fit = nullptr;
@@ -1096,6 +1224,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         Expr e(*this, item, &scope, ctes);
         NodeP n = e.Parse();
         std::string name;
+        if (HasAggregate(*n)) aggregated = true;
         bool quoted = false;
         Toks alias;
         if (e.PeekIs("AS")) alias.push_back(item[e.pos++]);
@@ -1125,8 +1254,11 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         Append(head, value);
         Append(head, alias);
         if (q.complete) q.cols.push_back(ColumnOf(*n, name, quoted));
+        selected.push_back(std::move(n));
         ++index;
     }
+    // a statement's query reads FROM something (the value steps of a block are ours, and have none)
+    if (fromAt == t.size() && g_textBinds.list) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
     q.toks = head;
     Append(q.toks, from);
     auto exprClause = [&](size_t at, size_t words) {
@@ -1135,9 +1267,12 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         Toks part = Slice(t, at + words, endOf(at) - 1);
         if (part.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
         Expr e(*this, part, &scope, ctes);
-        Append(q.toks, Emit(*e.Whole()));
+        NodeP n = e.Whole();
+        if (at == whereAt && q.complete && AllKnown(&scope)) NoAliases(*n, scope, q.cols);
+        Append(q.toks, Emit(*n));
     };
     exprClause(whereAt, 1);
+    std::vector<NodeP> groups;
     auto listClause = [&](size_t at, bool order) {
         if (at >= t.size()) return;
         q.toks.push_back(t[at]);
@@ -1153,7 +1288,18 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
             if (a > at + 2) q.toks.push_back(t[a - 1]);
             Toks item = Slice(t, a, b - 1);
             Expr e(*this, item, order ? &withNames : &scope, ctes);
-            Append(q.toks, Emit(*e.Parse()));
+            NodeP n = e.Parse();
+            if (!order) {
+                if (q.complete && AllKnown(&scope)) NoAliases(*n, scope, q.cols);
+                // a number in GROUP BY is a constant, not a column's position
+                if (n->k == K::Leaf && n->ty == Ty::Number) {
+                    Append(q.toks, Wrap("ora_r15", n->toks));
+                    groups.push_back(std::move(n));
+                    continue;
+                }
+            }
+            Append(q.toks, Emit(*n));
+            if (!order) groups.push_back(std::move(n));
             while (order && !e.AtEnd() && (e.PeekIs("ASC") || e.PeekIs("DESC") || e.PeekIs("NULLS") || e.PeekIs("FIRST") ||
                                            e.PeekIs("LAST")))
                 q.toks.push_back(item[e.pos++]);
@@ -1161,6 +1307,15 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         }
     };
     listClause(groupAt, false);
+    // Oracle's grouping rule: with GROUP BY or an aggregate, every column of the select list lies
+    // inside an aggregate or a GROUP BY expression.
+    if ((aggregated || groupAt < t.size()) && AllKnown(&scope)) {
+        for (const auto& n : selected)
+            if (const Node* u = Ungrouped(*n, groups, scope)) {
+                if (groupAt < t.size()) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
+                throw DatabaseError("ORA-00937: not a single-group group function (" + LastName(*u) + ")", 937);
+            }
+    }
     exprClause(havingAt, 1);
     listClause(orderAt, true);
     exprClause(limitAt, 1);
@@ -1170,6 +1325,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
 
 QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
                         const std::vector<std::pair<std::string, std::string>>* fit) {
+    Nest nest;
     if (t.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
     QueryText q;
     size_t i = 0;
@@ -1215,6 +1371,13 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
         if (first) {
             q.cols = std::move(one.cols);
             q.complete = one.complete;
+        } else if (q.complete && one.complete) {
+            // a compound query's branches agree on each column's type
+            for (size_t c = 0; c < q.cols.size() && c < one.cols.size(); ++c) {
+                Ty x = q.cols[c].ty, y = one.cols[c].ty;
+                if (x != Ty::Unknown && y != Ty::Unknown && x != y)
+                    throw DatabaseError("ORA-01790: expression must have same datatype as corresponding expression", 1790);
+            }
         }
         first = false;
     };

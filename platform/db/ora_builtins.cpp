@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/db/connection_impl.h"
+#include "platform/rtl/decimal15.h"
 
 namespace db {
 
@@ -115,6 +116,53 @@ void Num(sqlite3_context* ctx, int, sqlite3_value** argv) {
     ResultNumber(ctx, Number(ctx, argv[0]));
 }
 
+// NUMBER arithmetic is decimal: every result of + - * / is rounded to 15 significant digits.
+void R15(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_FLOAT) { sqlite3_result_value(ctx, argv[0]); return; }
+    double d = sqlite3_value_double(argv[0]);
+    if (!std::isfinite(d)) throw Failure{"ORA-01426: numeric overflow"};
+    sqlite3_result_double(ctx, rtl::Round15(d));
+}
+
+// SUM and AVG keep their running total at 15 significant digits after each row, so 0.1, 0.2 and
+// -0.3 add up to 0 and not to 5.55e-17; whole numbers add as integers while they fit.
+struct Total {
+    sqlite3_int64 n = 0;
+    sqlite3_int64 whole = 0;
+    double real = 0;
+    bool isReal = false;
+};
+void TotalAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
+    if (IsNull(v)) return;
+    auto* t = static_cast<Total*>(sqlite3_aggregate_context(ctx, sizeof(Total)));
+    if (!t) { sqlite3_result_error_nomem(ctx); return; }
+    t->n += sign;
+    if (!t->isReal && sqlite3_value_type(v) == SQLITE_INTEGER) {
+        sqlite3_int64 r = 0;
+        if (!__builtin_add_overflow(t->whole, sign * sqlite3_value_int64(v), &r)) { t->whole = r; return; }
+    }
+    if (!t->isReal) { t->real = static_cast<double>(t->whole); t->isReal = true; }
+    double x = sqlite3_value_type(v) == SQLITE_TEXT ? Number(ctx, v) : sqlite3_value_double(v);
+    t->real = rtl::Round15(t->real + sign * x);
+    if (!std::isfinite(t->real)) throw Failure{"ORA-01426: numeric overflow"};
+}
+template <int Sign>
+void TotalStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    try {
+        TotalAdd(ctx, argv[0], Sign);
+    } catch (const Failure& f) {
+        sqlite3_result_error(ctx, f.message.c_str(), -1);
+    }
+}
+template <bool Avg>
+void TotalValue(sqlite3_context* ctx) {
+    auto* t = static_cast<Total*>(sqlite3_aggregate_context(ctx, 0));
+    if (!t || t->n == 0) { sqlite3_result_null(ctx); return; }
+    if (Avg) sqlite3_result_double(ctx, rtl::Round15((t->isReal ? t->real : static_cast<double>(t->whole)) / static_cast<double>(t->n)));
+    else if (t->isReal) sqlite3_result_double(ctx, t->real);
+    else sqlite3_result_int64(ctx, t->whole);
+}
+
 rtl::TDateTime DateValue(sqlite3_context* ctx, sqlite3_value* v, const std::string& mask) {
     if (IsNumber(v)) return sqlite3_value_double(v);
     rtl::TDateTime d = 0;
@@ -204,9 +252,13 @@ void Trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_value(ctx, argv[0]);
         return;
     }
-    double v = Number(ctx, argv[0]);
-    int places = argc > 1 ? static_cast<int>(Number(ctx, argv[1])) : 0;
+    double v = rtl::Round15(Number(ctx, argv[0]));
+    double placesIn = argc > 1 ? Number(ctx, argv[1]) : 0;
+    // past the 15 digits a double holds, truncating changes nothing
+    if (placesIn > 30) { sqlite3_result_double(ctx, v); return; }
+    int places = placesIn < -330 ? -330 : static_cast<int>(placesIn);
     double p = places == 0 ? 1.0 : std::pow(10.0, places);
+    if (p == 0) { sqlite3_result_int64(ctx, 0); return; }
     double x = v * p;
     // Snapping to 9 decimals first keeps 2.9999999999 at 3; a value clear of the next whole
     // number truncates the same without it.
@@ -229,8 +281,12 @@ void Round(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_value(ctx, argv[0]);
         return;
     }
-    int places = argc > 1 ? static_cast<int>(Number(ctx, argv[1])) : 0;
-    double r = nls::RoundHalfAway(Number(ctx, argv[0]), places);
+    double v = rtl::Round15(Number(ctx, argv[0]));
+    double placesIn = argc > 1 ? Number(ctx, argv[1]) : 0;
+    // past the 15 digits a double holds, rounding changes nothing
+    if (placesIn > 30) { sqlite3_result_double(ctx, v); return; }
+    int places = placesIn < -330 ? -330 : static_cast<int>(placesIn);
+    double r = std::pow(10.0, -places) == HUGE_VAL ? 0 : nls::RoundHalfAway(v, places);
     if (argc < 2) ResultNumber(ctx, r);
     else sqlite3_result_double(ctx, r);
 }
@@ -354,7 +410,7 @@ void Mod(sqlite3_context* ctx, int, sqlite3_value** argv) {
 template <double (*F)(double)>
 void Math1(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
-    ResultNumber(ctx, F(Number(ctx, argv[0])));
+    ResultNumber(ctx, F(rtl::Round15(Number(ctx, argv[0]))));
 }
 double Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
@@ -624,10 +680,18 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"ora_extract", 2, Guard<Extract>, true},
         {"months_between", 2, Guard<MonthsBetween>, true},
         {"ora_fit", 3, Guard<Fit>, true},
+        {"ora_r15", 1, Guard<R15>, true},
     };
     for (const auto& b : builtins) {
         int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
         if (sqlite3_create_function_v2(db, b.name, b.args, flags, &c, b.fn, nullptr, nullptr, nullptr) != SQLITE_OK)
+            ThrowEngineError(sqlite3_errmsg(db));
+    }
+    for (const char* name : {"ora_sum", "ora_avg"}) {
+        bool avg = name[4] == 'a';
+        if (sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, TotalStep<1>,
+                                           avg ? TotalValue<true> : TotalValue<false>,
+                                           avg ? TotalValue<true> : TotalValue<false>, TotalStep<-1>, nullptr) != SQLITE_OK)
             ThrowEngineError(sqlite3_errmsg(db));
     }
     auto& engine = *ConnectionAccess::Of(c).engine;
