@@ -115,20 +115,20 @@ const std::set<std::string>& DateFns() {
 }
 const std::set<std::string>& TextFns() {
     static const std::set<std::string> s = {"TO_CHAR", "ORA_DATE_CHAR", "UPPER", "LOWER", "INITCAP", "SUBSTR", "TRIM",
-                                            "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE", "ORA_CONCAT", "CHR", "ORA_USER",
+                                            "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE", "TRANSLATE", "ORA_CONCAT", "CHR", "ORA_USER",
                                             "ORA_TEXT"};
     return s;
 }
 const std::set<std::string>& NumberFns() {
     static const std::set<std::string> s = {"TO_NUMBER", "COUNT", "SUM", "AVG", "LENGTH", "INSTR", "MOD", "ABS", "FLOOR",
                                             "CEIL", "SIGN", "POWER", "SQRT", "MONTHS_BETWEEN", "ROW_NUMBER", "RANK",
-                                            "DENSE_RANK", "ORA_NUM", "STDDEV", "VARIANCE", "ORA_DATE_DIFF", "EXP", "LN"};
+                                            "DENSE_RANK", "ORA_NUM", "REMAINDER", "STDDEV", "VARIANCE", "ORA_DATE_DIFF", "EXP", "LN"};
     return s;
 }
 // Text functions whose first argument Oracle reads as text: a date there is its NLS text.
 const std::set<std::string>& TextArgFns() {
     static const std::set<std::string> s = {"UPPER", "LOWER", "INITCAP", "SUBSTR", "TRIM", "LTRIM", "RTRIM", "LPAD",
-                                            "RPAD", "REPLACE", "LENGTH", "INSTR"};
+                                            "RPAD", "REPLACE", "TRANSLATE", "LENGTH", "INSTR"};
     return s;
 }
 // Functions whose result has the type of their arguments, the later ones converted to the first's.
@@ -205,6 +205,7 @@ struct TextBinds {
 thread_local TextBinds g_textBinds;
 
 Toks Emit(const Node& n);
+Toks Fit(const Node& n, const std::string& decl, const std::string& column);
 
 // A bind in a place that reads text: a position of its own, bound to a date's NLS text.
 bool TextBind(const Node& n, Toks& out) {
@@ -333,12 +334,19 @@ Toks Emit(const Node& n) {
                 t.insert(t.end() - 1, xs.begin(), xs.end());
                 return t;
             }
+            // NUMBER is decimal: a sum is rounded at its larger operand's 15th digit, a product or
+            // quotient at its own 15th
+            if (n.op == "+" || n.op == "-") {
+                t = AsNumber(a);
+                t.push_back(Op(","));
+                Append(t, AsNumber(b));
+                return Wrap(n.op == "+" ? "ora_add" : "ora_sub", t);
+            }
             Append(t, AsNumber(a));
             t.push_back(Op(n.op));
             // division is never integer division, and a zero divisor raises
             if (n.op == "/") Append(t, Wrap("ora_div", AsNumber(b)));
             else Append(t, AsNumber(b));
-            // NUMBER is decimal: the result is held to 15 significant digits
             return Wrap("ora_r15", t);
         }
         case K::Concat: {
@@ -469,6 +477,9 @@ Toks Emit(const Node& n) {
             }
             return t;
         case K::Cast:
+            // to a NUMBER, a text or a DATE as a write into such a column: by the NLS settings and
+            // held to the target's size
+            if (n.ty != Ty::Unknown) return Fit(*n.kids[0], Upper(Serialize(n.toks)), "CAST");
             t = {Id("CAST"), Tk(TokKind::Op, "(", false)};
             Append(t, Emit(*n.kids[0]));
             t.push_back(Id("AS"));
@@ -879,6 +890,13 @@ private:
             if (n->depth > kMaxDepth) TooDeep();
             n->ty = TyOf(Serialize(n->toks));
             return n;
+        }
+        if (fn == "CONCAT") {
+            NodeP n = Make(K::Concat);
+            Expr args(r_, in, scope_, ctes_);
+            if (!in.empty()) args.ListInto(*n);
+            if (n->kids.size() != 2) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
+            return Typed(std::move(n));
         }
         if (fn == "TRIM" && !in.empty() && (Is(in[0], "LEADING") || Is(in[0], "TRAILING") || Is(in[0], "BOTH"))) throw Unsupported{};
         NodeP n = Make(fn == "DECODE" ? K::Decode : K::Call);
@@ -1512,6 +1530,17 @@ Toks Reader::UpdateOrDelete(const Toks& t) {
 }
 
 }  // namespace
+
+void CheckNesting(const Toks& in) {
+    int parens = 0, cases = 0;
+    for (const auto& k : in) {
+        if (IsOp(k, "(")) ++parens;
+        else if (IsOp(k, ")")) --parens;
+        else if (Is(k, "CASE")) ++cases;
+        else if (Is(k, "END")) --cases;
+        if (parens > kMaxNesting || cases > kMaxNesting) TooDeep();
+    }
+}
 
 bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
     if (in.empty()) return false;

@@ -117,6 +117,21 @@ void Num(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // NUMBER arithmetic is decimal: every result of + - * / is rounded to 15 significant digits.
+// a + b (a - b with Sign -1): whole numbers add as integers while they fit.
+template <int Sign>
+void AddFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        sqlite3_int64 r = 0;
+        bool over = Sign > 0 ? __builtin_add_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &r)
+                             : __builtin_sub_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &r);
+        if (!over) { sqlite3_result_int64(ctx, r); return; }
+    }
+    double d = rtl::Add15(Number(ctx, argv[0]), Sign * Number(ctx, argv[1]));
+    if (!std::isfinite(d)) throw Failure{"ORA-01426: numeric overflow"};
+    sqlite3_result_double(ctx, d);
+}
+
 void R15(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) != SQLITE_FLOAT) { sqlite3_result_value(ctx, argv[0]); return; }
     double d = sqlite3_value_double(argv[0]);
@@ -143,7 +158,7 @@ void TotalAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
     }
     if (!t->isReal) { t->real = static_cast<double>(t->whole); t->isReal = true; }
     double x = sqlite3_value_type(v) == SQLITE_TEXT ? Number(ctx, v) : sqlite3_value_double(v);
-    t->real = rtl::Round15(t->real + sign * x);
+    t->real = rtl::Add15(t->real, sign * x);
     if (!std::isfinite(t->real)) throw Failure{"ORA-01426: numeric overflow"};
 }
 template <int Sign>
@@ -235,11 +250,35 @@ rtl::TDateTime TruncDate(rtl::TDateTime d, const std::string& fmtIn) {
     if (f == "YYYY" || f == "YYY" || f == "YY" || f == "Y" || f == "YEAR" || f == "SYYYY") return rtl::EncodeDate(p.year, 1, 1);
     if (f == "Q") return rtl::EncodeDate(p.year, (p.month - 1) / 3 * 3 + 1, 1);
     if (f == "D" || f == "DY" || f == "DAY") return rtl::DateOf(d) - (rtl::DayOfWeek(d) - 1);
+    if (f == "IW") return rtl::DateOf(d) - (rtl::DayOfWeek(d) + 5) % 7;  // the ISO week's Monday
+    if (f == "WW") return rtl::DateOf(d) - static_cast<int>(rtl::DateOf(d) - rtl::EncodeDate(p.year, 1, 1)) % 7;
+    if (f == "W") return rtl::DateOf(d) - (p.day - 1) % 7;
     rtl::TimeParts t = rtl::DecodeTime(d);
     if (f == "HH" || f == "HH24" || f == "HH12") return rtl::ComposeDateTime(rtl::DateOf(d), t.hour / 24.0);
     if (f == "MI") return rtl::ComposeDateTime(rtl::DateOf(d), (t.hour * 60 + t.minute) / 1440.0);
     if (f == "DD" || f == "DDD" || f == "J") return rtl::DateOf(d);
     throw Failure{"ORA-01898: too many precision specifiers"};
+}
+
+// ROUND of a date: the unit's start when the date lies in its first half, else the next unit's.
+rtl::TDateTime RoundDate(rtl::TDateTime d, const std::string& fmtIn) {
+    std::string f;
+    for (char c : fmtIn) f += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    rtl::TDateTime start = TruncDate(d, f);
+    rtl::DateParts p = rtl::DecodeDate(d);
+    if (f == "MM" || f == "MON" || f == "MONTH" || f == "RM")
+        return p.day >= 16 ? rtl::IncMonth(start, 1) : start;
+    if (f == "YYYY" || f == "YYY" || f == "YY" || f == "Y" || f == "YEAR" || f == "SYYYY")
+        return p.month >= 7 ? rtl::EncodeDate(p.year + 1, 1, 1) : start;
+    if (f == "Q") {
+        int inQuarter = (p.month - 1) % 3;
+        return inQuarter == 2 || (inQuarter == 1 && p.day >= 16) ? rtl::IncMonth(start, 3) : start;
+    }
+    if (f == "D" || f == "DY" || f == "DAY" || f == "IW" || f == "WW" || f == "W") return TruncDate(d + 3.5, f);
+    if (f == "HH" || f == "HH24" || f == "HH12") return TruncDate(d + 0.5 / 24, f);
+    if (f == "MI") return TruncDate(d + 0.5 / 1440, f);
+    if (f == "DD" || f == "DDD" || f == "J") return std::floor(d + 0.5);
+    return start;
 }
 
 void Trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -272,9 +311,7 @@ void Round(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { sqlite3_result_null(ctx); return; }
     if (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
         rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
-        std::string f = RawText(argv[1]);
-        if (f == "DD" || f == "dd") sqlite3_result_double(ctx, std::floor(d + 0.5));
-        else sqlite3_result_double(ctx, TruncDate(d, f));
+        sqlite3_result_double(ctx, RoundDate(d, RawText(argv[1])));
         return;
     }
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && (argc < 2 || sqlite3_value_int(argv[1]) >= 0)) {
@@ -376,17 +413,29 @@ void Initcap(sqlite3_context* ctx, int, sqlite3_value** argv) {
     ResultText(ctx, s);
 }
 
+// A DATE ends with 31/12/9999 23:59:59 and starts at 01/01/4712 BC.
+double InDateRange(double d) {
+    static const double last = rtl::EncodeDate(9999, 12, 31) + 1;
+    static const double first = -2415019.0;
+    if (!(d < last) || d < first) throw Failure{"ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
+    return d;
+}
+
 void AddMonths(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
     rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
-    int months = static_cast<int>(std::trunc(Number(ctx, argv[1])));
+    double monthsIn = std::trunc(Number(ctx, argv[1]));
+    if (std::fabs(monthsIn) > 12 * 15000) throw Failure{"ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
+    int months = static_cast<int>(monthsIn);
     rtl::DateParts p = rtl::DecodeDate(d);
+    int total = p.year * 12 + (p.month - 1) + months;
+    if (total >= 10000 * 12 || total < 1 * 12) InDateRange(total >= 12 ? 1e300 : -1e300);
     rtl::TDateTime r = rtl::IncMonth(d, months);
     if (p.day == rtl::DaysInMonth(p.year, p.month)) {  // the last day stays the last day
         rtl::DateParts q = rtl::DecodeDate(r);
         r = rtl::ComposeDateTime(rtl::EncodeDate(q.year, q.month, rtl::DaysInMonth(q.year, q.month)), rtl::TimeOf(d));
     }
-    sqlite3_result_double(ctx, r);
+    sqlite3_result_double(ctx, InDateRange(r));
 }
 
 void LastDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -510,14 +559,16 @@ void DateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
     rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
     double n = Number(ctx, argv[1]);
-    if (d >= 0 && d + n >= 0) { sqlite3_result_double(ctx, d + n); return; }
-    sqlite3_result_double(ctx, FromContinuous(Continuous(d) + n));
+    if (d >= 0 && d + n >= 0) { sqlite3_result_double(ctx, InDateRange(d + n)); return; }
+    sqlite3_result_double(ctx, FromContinuous(InDateRange(Continuous(d) + n)));
 }
 
 void DateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
     const std::string& f = Nls(ctx).dateFormat;
-    ResultNumber(ctx, Continuous(DateValue(ctx, argv[0], f)) - Continuous(DateValue(ctx, argv[1], f)));
+    // dates hold whole seconds: the difference is a count of seconds, read as a decimal of days
+    double seconds = std::round((Continuous(DateValue(ctx, argv[0], f)) - Continuous(DateValue(ctx, argv[1], f))) * 86400.0);
+    ResultNumber(ctx, rtl::Round15(seconds / 86400.0));
 }
 
 // EXTRACT(YEAR|MONTH|DAY FROM date): a DATE has no time zone fields, and its time of day is
@@ -617,6 +668,40 @@ void Fit(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// REMAINDER(m, n): m - n * N, N the integer nearest m / n (the even one at a half).
+void Remainder(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    double m = Number(ctx, argv[0]), n = Number(ctx, argv[1]);
+    if (n == 0) throw Failure{"ORA-01476: divisor is equal to zero"};
+    double q = rtl::Round15(m / n);
+    ResultNumber(ctx, rtl::Round15(m - n * std::nearbyint(q)));
+}
+
+// TRANSLATE(text, from, to): each character of `from` becomes the one at its place in `to`, or
+// goes away where `to` is shorter.
+void Translate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1]) || IsNull(argv[2])) { sqlite3_result_null(ctx); return; }
+    auto from = Chars(Text(ctx, argv[1])), to = Chars(Text(ctx, argv[2]));
+    std::string out;
+    for (const auto& c : Chars(Text(ctx, argv[0]))) {
+        auto it = std::find(from.begin(), from.end(), c);
+        if (it == from.end()) { out += c; continue; }
+        size_t k = static_cast<size_t>(it - from.begin());
+        if (k < to.size()) out += to[k];
+    }
+    ResultText(ctx, out);
+}
+
+// NEXT_DAY(date, day name): the first later date on that day of the week, time of day kept.
+void NextDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
+    int want = nls::DayOfWeekNamed(RawText(argv[1]));
+    if (!want) throw Failure{"ORA-01846: not a valid day of the week"};
+    int ahead = (want - rtl::DayOfWeek(d) + 7) % 7;
+    sqlite3_result_double(ctx, d + (ahead == 0 ? 7 : ahead));
+}
+
 struct Builtin {
     const char* name;
     int args;
@@ -681,6 +766,11 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"months_between", 2, Guard<MonthsBetween>, true},
         {"ora_fit", 3, Guard<Fit>, true},
         {"ora_r15", 1, Guard<R15>, true},
+        {"ora_add", 2, Guard<AddFn<1>>, true},
+        {"ora_sub", 2, Guard<AddFn<-1>>, true},
+        {"remainder", 2, Guard<Remainder>, true},
+        {"translate", 3, Guard<Translate>, true},
+        {"next_day", 2, Guard<NextDay>, true},
     };
     for (const auto& b : builtins) {
         int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
