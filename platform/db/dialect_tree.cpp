@@ -94,6 +94,7 @@ struct Node {
     bool hasOperand = false, hasElse = false;  // CASE x WHEN ..., ELSE
     Toks over;             // a window's OVER (...) as written back
     int depth = 1;         // levels of the tree under and with this node
+    bool oneColumn = false;  // Subquery: of one known column, so its rows can be counted
 };
 
 Token Str(const std::string& s) {
@@ -278,7 +279,14 @@ Toks Emit(const Node& n) {
         case K::Leaf: case K::Null: case K::Bind: case K::Column: return n.toks;
         case K::Subquery:
             t.push_back(Op("("));
-            Append(t, n.toks);
+            // a scalar subquery gives at most one row (ORA-01427), where the engine would take the first
+            if (n.oneColumn) {
+                Append(t, {Id("WITH"), Id("ora_s"), Op("("), Id("v"), Op(")"), Id("AS"), Op("(")});
+                Append(t, n.toks);
+                Append(t, {Op(")"), Id("SELECT"), Id("ora_one"), Op("("), Id("v"), Op(")"), Id("FROM"), Id("ora_s")});
+            } else {
+                Append(t, n.toks);
+            }
             t.push_back(Op(")"));
             return t;
         case K::Exists:
@@ -402,7 +410,9 @@ Toks Emit(const Node& n) {
             }
             t.push_back(Id("IN"));
             if (n.kids.size() == 2 && n.kids[1]->k == K::Subquery) {
-                Append(t, Emit(*n.kids[1]));
+                t.push_back(Op("("));
+                Append(t, n.kids[1]->toks);
+                t.push_back(Op(")"));
                 return t;
             }
             t.push_back(Op("("));
@@ -766,6 +776,7 @@ private:
         NodeP n = Make(K::Subquery);
         n->toks = std::move(q.toks);
         n->ty = q.cols.empty() ? Ty::Unknown : q.cols[0].ty;
+        n->oneColumn = q.complete && q.cols.size() == 1;
         return n;
     }
     Ty ColumnType(const std::vector<std::string>& parts) const {

@@ -702,6 +702,28 @@ void NextDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_double(ctx, d + (ahead == 0 ? 7 : ahead));
 }
 
+// ora_one(v): the one row of a scalar subquery; a second row is ORA-01427.
+struct One {
+    sqlite3_int64 rows;
+    sqlite3_value* value;
+};
+void OneStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* o = static_cast<One*>(sqlite3_aggregate_context(ctx, sizeof(One)));
+    if (!o) { sqlite3_result_error_nomem(ctx); return; }
+    if (++o->rows > 1) {
+        sqlite3_result_error(ctx, "ORA-01427: single-row subquery returns more than one row", -1);
+        return;
+    }
+    o->value = sqlite3_value_dup(argv[0]);
+}
+void OneFinal(sqlite3_context* ctx) {
+    auto* o = static_cast<One*>(sqlite3_aggregate_context(ctx, 0));
+    if (!o || !o->value) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_value(ctx, o->value);
+    sqlite3_value_free(o->value);
+    o->value = nullptr;
+}
+
 struct Builtin {
     const char* name;
     int args;
@@ -784,6 +806,9 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
                                            avg ? TotalValue<true> : TotalValue<false>, TotalStep<-1>, nullptr) != SQLITE_OK)
             ThrowEngineError(sqlite3_errmsg(db));
     }
+    if (sqlite3_create_function_v2(db, "ora_one", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, OneStep, OneFinal, nullptr) !=
+        SQLITE_OK)
+        ThrowEngineError(sqlite3_errmsg(db));
     auto& engine = *ConnectionAccess::Of(c).engine;
     engine.Exec("PRAGMA case_sensitive_like = ON");
     engine.Exec("CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY");
