@@ -116,7 +116,7 @@ const std::set<std::string>& DateFns() {
 }
 const std::set<std::string>& TextFns() {
     static const std::set<std::string> s = {"TO_CHAR", "ORA_DATE_CHAR", "UPPER", "LOWER", "INITCAP", "SUBSTR", "TRIM",
-                                            "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE", "TRANSLATE", "ORA_CONCAT", "CHR", "ORA_USER",
+                                            "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE", "TRANSLATE", "LISTAGG", "ORA_CONCAT", "CHR", "ORA_USER",
                                             "ORA_TEXT"};
     return s;
 }
@@ -206,6 +206,7 @@ struct TextBinds {
 thread_local TextBinds g_textBinds;
 
 Toks Emit(const Node& n);
+std::vector<std::pair<size_t, size_t>> Commas(const Toks& t, size_t a, size_t b);
 Toks Fit(const Node& n, const std::string& decl, const std::string& column);
 
 // A bind in a place that reads text: a position of its own, bound to a date's NLS text.
@@ -922,8 +923,54 @@ private:
             args.ListInto(*n);
         }
         if (n->k == K::Decode && n->kids.size() < 3) throw DatabaseError("ORA-00938: not enough arguments for function", 938);
+        if (fn == "LISTAGG") return ListAgg(std::move(n));
         if (PeekIs("KEEP") || PeekIs("WITHIN")) throw Unsupported{};
         if (PeekIs("OVER")) n->over = Over();
+        if (fn == "RATIO_TO_REPORT") {
+            // the value over its partition's sum
+            if (n->kids.size() != 1 || n->over.empty()) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
+            Expr again(r_, in, scope_, ctes_);
+            NodeP sum = Make(K::Call);
+            sum->op = "SUM";
+            sum->toks = {Id("SUM")};
+            sum->kids.push_back(again.Whole());
+            sum->over = n->over;
+            sum = Typed(std::move(sum));
+            return Binary(K::Arith, "/", std::move(n->kids[0]), std::move(sum));
+        }
+        return Typed(std::move(n));
+    }
+    // LISTAGG(x [, separator]) WITHIN GROUP (ORDER BY e [ASC|DESC], ...): ora_listagg(x, separator,
+    // directions, keys...) sorts the group's values itself.
+    NodeP ListAgg(NodeP n) {
+        if (n->kids.empty() || n->kids.size() > 2) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
+        if (!PeekIs("WITHIN") || !PeekIs("GROUP", 1) || !PeekOp("(", 2)) throw DatabaseError("ORA-02000: missing WITHIN keyword", 2000);
+        pos += 2;
+        Toks in = Inside();
+        if (in.size() < 3 || !Is(in[0], "ORDER") || !Is(in[1], "BY")) throw DatabaseError("ORA-00924: missing BY keyword", 924);
+        if (n->kids.size() == 1) n->kids.push_back(Make(K::Null));
+        n->kids[1]->toks = n->kids[1]->k == K::Null ? Toks{Id("NULL")} : n->kids[1]->toks;
+        std::string dirs;
+        std::vector<NodeP> keys;
+        for (auto [a, b] : Commas(in, 2, in.size())) {
+            Toks item = Slice(in, a, b - 1);
+            if (item.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+            bool desc = false;
+            if (Is(item.back(), "DESC") || Is(item.back(), "ASC")) {
+                desc = Is(item.back(), "DESC");
+                item.pop_back();
+            }
+            Expr e(r_, item, scope_, ctes_);
+            keys.push_back(e.Whole());
+            dirs += desc ? 'D' : 'A';
+        }
+        NodeP d = Make(K::Leaf);
+        d->toks = {Str(dirs)};
+        d->ty = Ty::Text;
+        n->kids.insert(n->kids.begin() + 2, std::move(d));
+        for (auto& k : keys) n->kids.push_back(std::move(k));
+        n->toks = {Tk(TokKind::Ident, "ora_listagg", n->toks[0].space)};
+        if (PeekIs("OVER")) throw Unsupported{};
         return Typed(std::move(n));
     }
     // OVER (PARTITION BY e, ... ORDER BY e [ASC|DESC] [NULLS ...], ... [frame]) with its expressions rewritten.
@@ -1184,6 +1231,38 @@ void NoAliases(const Node& n, const Scope& scope, const std::vector<Col>& cols) 
         if (k) NoAliases(*k, scope, cols);
 }
 
+bool NestedAggregate(const Node& n) {
+    if (IsAggregate(n)) {
+        for (const auto& k : n.kids)
+            if (k && HasAggregate(*k)) return true;
+        return false;
+    }
+    for (const auto& k : n.kids)
+        if (k && NestedAggregate(*k)) return true;
+    return false;
+}
+// Moves the aggregates inside an outer aggregate into the inner select list as ora_gN, leaving a
+// column of that name in their place.
+void LiftInner(Node& n, Toks& inner, int& count, bool insideAggregate) {
+    insideAggregate = insideAggregate || IsAggregate(n);
+    for (auto& k : n.kids) {
+        if (!k) continue;
+        if (insideAggregate && IsAggregate(*k)) {
+            std::string name = "ora_g" + std::to_string(++count);
+            if (count > 1) inner.push_back(Op(","));
+            Append(inner, Emit(*k));
+            inner.push_back(Id(name.c_str()));
+            NodeP c = std::make_unique<Node>();
+            c->k = K::Column;
+            c->toks = {Id(name.c_str())};
+            c->ty = k->ty;
+            k = std::move(c);
+            continue;
+        }
+        LiftInner(*k, inner, count, insideAggregate);
+    }
+}
+
 QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                         const std::vector<std::pair<std::string, std::string>>* fit) {
     if (t.empty() || !Is(t[0], "SELECT")) throw Unsupported{};
@@ -1195,6 +1274,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         if (IsOp(t[i], "(")) ++depth;
         if (IsOp(t[i], ")")) --depth;
         if (depth != 0 || t[i].kind != TokKind::Ident) continue;
+        if (Is(t[i], "GROUP") && Is(t[i - 1], "WITHIN")) continue;
         if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
         else if (Is(t[i], "WHERE") && whereAt == t.size()) whereAt = i;
         else if (Is(t[i], "GROUP") && i + 1 < t.size() && Is(t[i + 1], "BY")) groupAt = i;
@@ -1229,7 +1309,9 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     if (items.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
     size_t index = 0;
     std::vector<NodeP> selected;
+    std::vector<Toks> aliases;
     bool aggregated = false;
+    bool stars = false;
     // A star's columns cannot be fitted one by one: the engine's own affinity stores them.
     for (auto [a, b] : items)
         if (b > a && IsOp(t[b - 1], "*")) fit = nullptr;
@@ -1248,6 +1330,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
             }
             Append(head, item);
             index = q.cols.size();
+            stars = true;
             continue;
         }
         Expr e(*this, item, &scope, ctes);
@@ -1284,6 +1367,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         Append(head, alias);
         if (q.complete) q.cols.push_back(ColumnOf(*n, name, quoted));
         selected.push_back(std::move(n));
+        aliases.push_back(alias);
         ++index;
     }
     // a statement's query reads FROM something (the value steps of a block are ours, and have none)
@@ -1349,6 +1433,26 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     listClause(orderAt, true);
     exprClause(limitAt, 1);
     exprClause(offsetAt, 1);
+    // An aggregate of the groups' aggregates (MAX(SUM(v)) ... GROUP BY): the groups become an inline
+    // view and the outer aggregates run over it.
+    bool nested = false;
+    for (const auto& n : selected) nested = nested || NestedAggregate(*n);
+    if (nested && groupAt < t.size() && !stars) {
+        Toks inner{Id("SELECT")};
+        int count = 0;
+        for (auto& n : selected) LiftInner(*n, inner, count, false);
+        Toks out{t[0]};
+        for (size_t k = 0; k < selected.size(); ++k) {
+            if (k) out.push_back(Op(","));
+            Append(out, Emit(*selected[k]));
+            Append(out, aliases[k]);
+        }
+        Append(out, {Id("FROM"), Op("(")});
+        Append(out, inner);
+        Append(out, Slice(q.toks, head.size(), q.toks.size() - 1));
+        out.push_back(Op(")"));
+        q.toks = std::move(out);
+    }
     return q;
 }
 

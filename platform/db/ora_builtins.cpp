@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -724,6 +725,63 @@ void OneFinal(sqlite3_context* ctx) {
     o->value = nullptr;
 }
 
+// ora_listagg(value, separator, directions, keys...): LISTAGG ... WITHIN GROUP (ORDER BY keys),
+// directions one 'A' or 'D' per key; NULL values are left out, NULL keys sort last ascending.
+struct ListAggRow {
+    std::string value;
+    std::vector<sqlite3_value*> keys;
+};
+struct ListAggState {
+    std::vector<ListAggRow> rows;
+    std::string separator, dirs;
+    ~ListAggState() {
+        for (auto& r : rows)
+            for (auto* k : r.keys) sqlite3_value_free(k);
+    }
+};
+int CompareKeys(sqlite3_value* a, sqlite3_value* b) {
+    bool na = IsNull(a), nb = IsNull(b);
+    if (na || nb) return na == nb ? 0 : na ? 1 : -1;
+    if (IsNumber(a) && IsNumber(b)) {
+        double x = sqlite3_value_double(a), y = sqlite3_value_double(b);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    std::string x = RawText(a), y = RawText(b);
+    return x.compare(y);
+}
+void ListAggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, sizeof(ListAggState*)));
+    if (!slot) { sqlite3_result_error_nomem(ctx); return; }
+    if (!*slot) {
+        *slot = new ListAggState;
+        (*slot)->separator = RawText(argv[1]);
+        (*slot)->dirs = RawText(argv[2]);
+    }
+    if (IsNull(argv[0])) return;
+    ListAggRow row;
+    row.value = Text(ctx, argv[0]);
+    for (int i = 3; i < argc; ++i) row.keys.push_back(sqlite3_value_dup(argv[i]));
+    (*slot)->rows.push_back(std::move(row));
+}
+void ListAggFinal(sqlite3_context* ctx) {
+    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
+    std::unique_ptr<ListAggState> st(*slot);
+    *slot = nullptr;
+    const std::string dirs = st->dirs;
+    std::stable_sort(st->rows.begin(), st->rows.end(), [&dirs](const ListAggRow& a, const ListAggRow& b) {
+        for (size_t k = 0; k < a.keys.size() && k < b.keys.size(); ++k) {
+            int c = CompareKeys(a.keys[k], b.keys[k]);
+            if (k < dirs.size() && dirs[k] == 'D') c = -c;
+            if (c) return c < 0;
+        }
+        return false;
+    });
+    std::string out;
+    for (size_t i = 0; i < st->rows.size(); ++i) out += (i ? st->separator : "") + st->rows[i].value;
+    ResultText(ctx, out);
+}
+
 struct Builtin {
     const char* name;
     int args;
@@ -806,6 +864,9 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
                                            avg ? TotalValue<true> : TotalValue<false>, TotalStep<-1>, nullptr) != SQLITE_OK)
             ThrowEngineError(sqlite3_errmsg(db));
     }
+    if (sqlite3_create_function_v2(db, "ora_listagg", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, ListAggStep,
+                                   ListAggFinal, nullptr) != SQLITE_OK)
+        ThrowEngineError(sqlite3_errmsg(db));
     if (sqlite3_create_function_v2(db, "ora_one", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, OneStep, OneFinal, nullptr) !=
         SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
