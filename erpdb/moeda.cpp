@@ -55,14 +55,16 @@ rtl::Variant ValorIndice(db::CallContext& ctx, db::Args a) {
 }
 
 // The factor that turns an amount in `origem` into `destino`: rate(origem) / rate(destino), both
-// on `data` (today when Null); a typed rate `valor` replaces the rate of the target currency.
+// on `data` (today when Null); a typed rate `valor` replaces the rate of the target currency, and
+// one of 0 or less converts nothing (it is no rate, and the day's quote is not what was typed).
 std::optional<double> Factor(db::Connection& c, std::optional<double> origem, std::optional<double> destino,
                              std::optional<double> data, std::optional<double> valor) {
     if (!origem || !destino) return std::nullopt;
     if (*origem == *destino) return 1.0;
     double day = data.value_or(c.SysDate());
     auto from = Rate(c, *origem, day);
-    auto to = valor && *valor > 0 ? valor : Rate(c, *destino, day);
+    if (valor && *valor <= 0) return std::nullopt;
+    auto to = valor ? valor : Rate(c, *destino, day);
     if (!from || !to || *to == 0) return std::nullopt;
     return *from / *to;
 }

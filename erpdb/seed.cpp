@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 
 #include "erpdb/schema.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/temp_file.h"
 
 namespace erpdb {
 namespace {
@@ -470,6 +472,28 @@ private:
         return (static_cast<int64_t>(company) << 40) | (static_cast<int64_t>(warehouse) << 24) | material;
     }
 
+    // Makes `need` of `p` available in the company's main warehouse, which ships everything: what
+    // its other warehouse holds is transferred, purchases cover the rest (an open or cancelled one
+    // moves nothing, and one may land in the other warehouse, whence it is transferred too). So the
+    // shortage is checked where the goods are and no warehouse's stock goes below zero.
+    void Supply(int company, int day, const Product& p, double need) {
+        const int wh = MainWarehouse(company);
+        const int outro = company == 1 ? kExpedicao : 0;
+        auto tem = [&](int w) { return w ? stock_[Key(company, w, p.material)].first : 0.0; };
+        if (tem(wh) >= need) return;
+        while (tem(wh) + tem(outro) < need) Purchase(company, day, p, need, false);
+        if (tem(wh) < need) Transfer(company, day, p, outro, wh, std::min(tem(outro), need - tem(wh)));
+    }
+
+    // Moves `qty` of `p` between two warehouses of a company on `day`, with its share of the weight.
+    void Transfer(int company, int day, const Product& p, int de, int para, double qty) {
+        const auto& s = stock_[Key(company, de, p.material)];
+        const double weight = s.first > 0 ? R4(s.second * qty / s.first) : 0.0;
+        const int64_t doc = ++seqTransferencia_;
+        Move(company, de, p.material, day, 'S', qty, weight, OptD(), "TRF", doc);
+        Move(company, para, p.material, day, 'E', qty, weight, OptD(), "TRF", doc);
+    }
+
     // A purchase invoice of `product` (and sometimes others), with its payable and stock entries.
     void Purchase(int company, int day, const Product& first, double needQty, bool material) {
         auto& nota = Ins("DRAVO_MAT.NOTA_ENTRADA",
@@ -478,7 +502,7 @@ private:
         auto& item = Ins("DRAVO_MAT.ITEM_ENTRADA",
                          "SEQUENCIAL_ITEM_ENTRADA,SEQUENCIAL_NOTA_ENTRADA,CODIGO_MATERIAL,CODIGO_UNIDADE_MEDIDA,QUANTIDADE,"
                          "VALOR_UNITARIO,VALOR_TOTAL,VALOR_IPI,VALOR_ICMS_ST,VALOR_FRETE,DESPESAS_ACESSORIAS,VALOR_DESCONTO");
-        int warehouse = company == 1 && rng_.Chance(0.15) ? 6 : MainWarehouse(company);
+        int warehouse = company == 1 && rng_.Chance(0.15) ? kExpedicao : MainWarehouse(company);
         // Now and then an invoice that is still open or was cancelled: it moves no stock.
         char situacao = rng_.Chance(0.03) ? (rng_.Chance(0.5) ? 'A' : 'C') : 'F';
         int64_t seq = ++seqNotaEntrada_;
@@ -707,10 +731,10 @@ private:
             if (pedido && !rng_.Chance(0.03))  // items added at billing have no order item
                 itp(++seqItemPedido_, *pedido, p.seq, qty, weight, R4(unitPrice / rate * rng_.Real(0.98, 1.02)), pct);
             if (situacao != 'N' || categoria == 4) continue;
-            // Stock out, buying first when the warehouse would run short.
+            // Stock out of the main warehouse, supplied first when it would run short.
             int wh = MainWarehouse(company);
             double costQty = p.unit == "KG" ? weight : qty;
-            if (stock_[Key(company, wh, p.material)].first < costQty) Purchase(company, day, p, costQty, false);
+            Supply(company, day, p, costQty);
             Move(company, wh, p.material, day, 'S', costQty, weight, OptD(), "NFS", seqNota);
             if ((categoria == 1 || categoria == 5 || categoria == 3) && rng_.Chance(categoria == 3 ? 0.02 : 0.03)) {
                 double share = rng_.Real(0.1, 1.0);
@@ -950,6 +974,7 @@ private:
     static constexpr int kSuppliers = 20;
     static constexpr int kContaEstoque = 1104;
     static constexpr int kObjetoLogistica = 4;
+    static constexpr int kExpedicao = 6;  // company 1's second warehouse, which receives some purchases
 
     sqlite3* db_;
     const DemoOptions& o_;
@@ -972,7 +997,7 @@ private:
             seqPagamento_ = 0, seqBaixaFaturaPagar_ = 0, seqNota_ = 0, seqItemNota_ = 0, seqPedido_ = 0,
             seqItemPedido_ = 0, seqRomaneio_ = 0, seqDevolucao_ = 0, seqTituloReceber_ = 0, seqRecebimento_ = 0,
             seqRecebimentoCheque_ = 0, seqBaixaFaturaReceber_ = 0, seqInstrucao_ = 0, seqMovBanco_ = 0, seqLote_ = 0,
-            seqLancamento_ = 0;
+            seqLancamento_ = 0, seqTransferencia_ = 0;
 };
 
 void Pragma(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
@@ -1007,12 +1032,15 @@ DemoStats SeedDemo(sqlite3* db, const DemoOptions& options) {
 DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options) {
     CheckOptions(options);
     namespace fs = std::filesystem;
-    // A name of its own beside the target: two seeds of one file never write into each other's.
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        throw rtl::Exception("Não foi possível criar a base " + path + ": " + std::error_code(errno, std::generic_category()).message());
-    ::close(fd);
+    // A name of its own beside the target (exclusive, owner only): two seeds of one file never write
+    // into each other's, and one killed half way is cleaned up by the next.
+    std::unique_ptr<rtl::FileBeside> file;
+    try {
+        file = std::make_unique<rtl::FileBeside>(path);
+    } catch (const rtl::Exception& e) {
+        throw rtl::Exception("Não foi possível criar a base " + path + ": " + e.what());
+    }
+    const std::string tmp = file->TempPath();
     std::error_code ec;
     sqlite3* db = nullptr;
     if (sqlite3_open(tmp.c_str(), &db) != SQLITE_OK) {
@@ -1035,17 +1063,15 @@ DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options
         ExecScript(db, "ANALYZE");
     } catch (...) {
         sqlite3_close(db);
-        fs::remove(tmp, ec);
         throw;
     }
-    sqlite3_close(db);
+    if (sqlite3_close(db) != SQLITE_OK) throw rtl::Exception("Não foi possível gravar a base " + path + ": " + sqlite3_errmsg(db));
     fs::remove(path + "-wal", ec);
     fs::remove(path + "-shm", ec);
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        const std::string why = ec.message();  // before the clean-up reuses ec
-        fs::remove(tmp, ec);
-        throw rtl::Exception("Não foi possível gravar a base " + path + ": " + why);
+    try {
+        file->Commit();
+    } catch (const rtl::Exception& e) {
+        throw rtl::Exception("Não foi possível gravar a base " + path + ": " + e.what());
     }
     return stats;
 }

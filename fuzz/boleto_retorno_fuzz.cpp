@@ -30,7 +30,8 @@ std::string Cabecalho() {
     h = Linha(240, 143, "2", h);
     return h + "\r\n" + Linha(240, 9, "T01", Linha(240, 8, "1")) + "\r\n";
 #elif defined(RETORNO_400)
-    return Linha(400, 77, RETORNO_400, Linha(400, 1, "02RETORNO01COBRANCA")) + "\r\n";
+    // The header is record 000001: the input's records go on from 000002.
+    return Linha(400, 395, "000001", Linha(400, 77, RETORNO_400, Linha(400, 1, "02RETORNO01COBRANCA"))) + "\r\n";
 #else
     return {};
 #endif

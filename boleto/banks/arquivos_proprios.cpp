@@ -8,6 +8,7 @@
 #include "boleto/despacho.h"
 #include "boleto/files/arquivo_texto.h"
 #include "boleto/files/layout.h"
+#include "boleto/files/registros_retorno.h"
 #include "boleto/rotinas.h"
 #include "platform/rtl/exception.h"
 
@@ -38,13 +39,6 @@ std::string Aparar(std::string_view s) {
     return std::string(s);
 }
 
-// A return number field read for the file values; blanks at both ends removed.
-int NumeroArquivo(TgbCobranca& cob, std::string_view linha, int ini, int fim) {
-    TgbTitulo vazio;
-    Leitura l{cob, vazio, 1, {}};
-    return static_cast<int>(arquivos::LerNumero(l, linha, ini, fim));
-}
-
 // CNAB400 writer shared by 341, 653 ("400itau") and 104 ("400caixa").
 bool GerarRemessa400(const Banco& b, std::string_view layout, TgbCobranca& cob, rtl::TStringList& remessa) {
     remessa.Clear();
@@ -62,21 +56,10 @@ bool GerarRemessa400(const Banco& b, std::string_view layout, TgbCobranca& cob, 
     return true;
 }
 
-TDateTime DataDe(TgbCobranca& cob, std::string_view linha, int ini, int fim) {
+TDateTime DataDe(TgbCobranca& cob, std::string_view linha, int ini, int fim, int numeroLinha) {
     TgbTitulo vazio;
-    Leitura l{cob, vazio, 1, {}};
+    Leitura l{cob, vazio, numeroLinha, {}};
     return arquivos::LerData(l, linha, ini, fim);
-}
-
-// Lines that hold records: trailing empty lines and a final end-of-file mark (Ctrl-Z) are not.
-int LinhasComRegistros(const arquivos::LinhasArquivo& retorno) {
-    int n = retorno.Count();
-    while (n > 0) {
-        const std::string_view l = retorno[n - 1];
-        if (!l.empty() && l != "\x1A") break;
-        --n;
-    }
-    return n;
 }
 
 // A file that does not end with its trailers was cut short (an interrupted download): its slips
@@ -85,11 +68,17 @@ int LinhasComRegistros(const arquivos::LinhasArquivo& retorno) {
     throw rtl::Exception(Mensagem("Arquivo %s incompleto: falta o registro trailer", cob.NomeArquivo));
 }
 
-// Where the detail records end: before the trailers of a whole file; in a cut file, before a last
-// line cut short (the cut itself is what gets reported, not its blank fields).
-int FimDosDetalhes(const arquivos::LinhasArquivo& retorno, int n, bool completo, std::size_t largura) {
-    if (completo) return n - (largura == 240 ? 2 : 1);
-    return n > 0 && ContarCaracteres(retorno[n - 1]) < largura ? n - 1 : n;
+std::string Linha(const TgbCobranca& cob, int i) { return "Arquivo " + cob.NomeArquivo + ", linha " + std::to_string(i + 1); }
+
+// A count a trailer carries that disagrees with the records read: a record was lost or added on
+// the way, and the bank's file is the record of what was paid, so the file is refused as it is.
+[[noreturn]] void ContagemErrada(const TgbCobranca& cob, int i, const std::string& oQue) {
+    throw rtl::Exception(Linha(cob, i) + ": " + oQue + ": falta ou sobra um registro, o arquivo não pode ser lido");
+}
+
+std::string Seis(long long n) {
+    std::string r = std::to_string(n);
+    return r.size() < 6 ? std::string(6 - r.size(), '0') + r : r;
 }
 
 // A new slip of the file: the previous slip's payee shared, and the values the header gives.
@@ -100,21 +89,39 @@ std::unique_ptr<TgbTitulo> NovoTitulo(const TgbTitulo& anterior) {
 }
 
 // CNAB400 reader: the header's checks, then one slip per detail record ("1") up to the trailer.
+// Every record carries its sequence number in positions 395 to 400, counted from the header's 1.
 bool LerRetorno400(const Banco& b, std::string_view layout, int iniNumero, TgbCobranca& cob,
                    const arquivos::LinhasArquivo& retorno) {
     cob.Titulos().Clear();
-    if (retorno.Count() == 0) throw rtl::Exception(std::string(kVazio));
-    const std::string_view h = retorno[0];
+    const arquivos::RegistrosRetorno regs(cob, retorno, 400);
+    if (regs.Vazio()) throw rtl::Exception(std::string(kVazio));
+    const int ih = regs.Primeiro();
+    const std::string_view h = regs[ih];
     if (arquivos::Campo(h, 1, 19) != kCabecalho400)
         throw rtl::Exception(cob.NomeArquivo + " não é um arquivo de retorno de cobrança" +
                              (layout == "400caixa" ? " com layout CNAB400" : ""));
     if (arquivos::Campo(h, 77, 79) != b.codigo)
         throw rtl::Exception(Msg2("Este não é um retorno de cobrança do banco %s - %s", b.codigo, b.nome));
+    regs.Verificar(ih);
     const std::string empresa = Aparar(arquivos::Campo(h, 47, 76));
-    cob.DataArquivo = DataDe(cob, h, 95, 100);
-    cob.NumeroArquivo = NumeroArquivo(cob, h, iniNumero, iniNumero + 4);
-    const int n = LinhasComRegistros(retorno);
-    const bool completo = n >= 2 && retorno[n - 1].substr(0, 1) == "9";
+    cob.DataArquivo = DataDe(cob, h, 95, 100, ih + 1);
+    {
+        TgbTitulo vazio;
+        Leitura l{cob, vazio, ih + 1, {}};
+        cob.NumeroArquivo = static_cast<int>(arquivos::LerNumero(l, h, iniNumero, iniNumero + 4));
+    }
+    long long esperado = 1;
+    auto sequencia = [&](int i, std::string_view linha) {
+        TgbTitulo vazio;
+        Leitura l{cob, vazio, i + 1, {}, regs.Ascii(i)};
+        const long long seq = arquivos::LerNumero(l, linha, 395, 400);
+        if (seq != esperado)
+            ContagemErrada(cob, i, "número sequencial " + Seis(seq) + " onde se esperava " + Seis(esperado));
+        ++esperado;
+    };
+    sequencia(ih, h);
+    const int ultimo = regs.Ultimo();
+    const bool completo = ultimo > ih && regs[ultimo].substr(0, 1) == "9" && regs.Largura(ultimo) == 400;
     // Each record makes a new slip that goes into the list as it is: every field the record holds
     // is set, the others keep a new slip's values. The payee is one object for the file until a
     // record brings other payee values.
@@ -123,19 +130,30 @@ bool LerRetorno400(const Banco& b, std::string_view layout, int iniNumero, TgbCo
     cabecalho.Cedente().Nome = empresa;
     const TgbTitulo* anterior = &cabecalho;
     const bool itau = layout == "400itau";
-    cob.Titulos().Reservar(static_cast<std::size_t>(n));
-    for (int i = 1; i < FimDosDetalhes(retorno, n, completo, 400); ++i) {
-        const std::string_view linha = retorno[i];
-        if (linha.empty() || linha[0] != '1') continue;
+    cob.Titulos().Reservar(static_cast<std::size_t>(ultimo - ih + 1));
+    const int fim = completo ? ultimo : ultimo + 1;
+    int lidos = 0;
+    for (int i = regs.Proximo(ih + 1); i < fim; i = regs.Proximo(i + 1)) {
+        const std::string_view linha = regs[i];
+        // A file cut inside its last record: the cut is what gets reported, not its blank fields.
+        if (!completo && i == ultimo && regs.Largura(i) < 400) break;
+        regs.Verificar(i);
+        if (linha[0] == '9') {
+            if (!completo) FaltaTrailer(cob);
+            throw rtl::Exception(Linha(cob, i) + ": registro trailer antes do fim do arquivo, o arquivo não pode ser lido");
+        }
+        sequencia(i, linha);
+        if (linha[0] != '1') continue;
         auto t = NovoTitulo(*anterior);
         if (itau) t->Sacado().TipoInscricao = tiOutro;
-        Leitura l{cob, *t, i + 1, layout, retorno.Ascii(i)};
+        Leitura l{cob, *t, i + 1, layout, regs.Ascii(i)};
         arquivos::LerRegistro("detalhe", linha, l);
         anterior = t.get();
         cob.Titulos().Add(std::move(t));
-        if (i % 4096 == 0) retorno.Descartar(i);
+        if (++lidos % 4096 == 0) regs.Descartar(i);
     }
     if (!completo) FaltaTrailer(cob);
+    sequencia(ultimo, regs[ultimo]);
     return true;
 }
 
@@ -181,12 +199,28 @@ bool GerarRemessaCNAB240(TgbCobranca& cob, rtl::TStringList& remessa) {
     return true;
 }
 
+// The values only a segment U brings. A T whose U is missing keeps those of the slip before it,
+// as the file's one working slip would (none before: a new slip's values).
+void ValoresDoSegmentoU(TgbTitulo& t, const TgbTitulo& anterior) {
+    t.ValorMoraJuros = anterior.ValorMoraJuros;
+    t.ValorDesconto = anterior.ValorDesconto;
+    t.ValorAbatimento = anterior.ValorAbatimento;
+    t.ValorIOF = anterior.ValorIOF;
+    t.ValorOutrasDespesas = anterior.ValorOutrasDespesas;
+    t.ValorOutrosCreditos = anterior.ValorOutrosCreditos;
+    t.DataCredito = anterior.DataCredito;
+}
+
+// CNAB240 reader: file header, batches of T and U segments each closed by its batch trailer, and
+// the file trailer. The trailers' counts are checked against the records read.
 bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno) {
     constexpr std::string_view lay = "240caixa";
     cob.Titulos().Clear();
-    if (retorno.Count() == 0) throw rtl::Exception(std::string(kVazio));
-    const std::string_view h = retorno[0];
-    const int largura = static_cast<int>(ContarCaracteres(h));
+    const arquivos::RegistrosRetorno regs(cob, retorno, 240);
+    if (regs.Vazio()) throw rtl::Exception(std::string(kVazio));
+    const int ih = regs.Primeiro();
+    const std::string_view h = regs[ih];
+    const int largura = static_cast<int>(regs.Largura(ih));
     if (largura != 240) {
         cob.LayoutArquivo = laOutro;
         throw rtl::Exception("Tamanho de registro diferente de 240 bytes. Tamanho = " + std::to_string(largura) + " bytes");
@@ -198,59 +232,124 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno)
         throw rtl::Exception(Msg2("Este não é um retorno de cobrança do banco %s - %s", k104.codigo, k104.nome));
     if (arquivos::Campo(h, 8, 8) != "0")
         throw rtl::Exception("Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240");
-    const std::string_view lote = retorno.Count() > 1 ? retorno[1] : std::string_view();
+    const int il = regs.Proximo(ih + 1);
+    const std::string_view lote = il <= regs.Ultimo() ? regs[il] : std::string_view();
     if (arquivos::Campo(lote, 9, 11) != "T01") throw rtl::Exception("Este não é um lote de retorno de cobrança");
+    regs.Verificar(il);
     {
         TgbTitulo vazio;
-        Leitura l{cob, vazio, 2, lay, retorno.Ascii(1)};
+        Leitura l{cob, vazio, il + 1, lay, regs.Ascii(il)};
         cob.DataArquivo = arquivos::LerData(l, lote, 192, 199);
         cob.NumeroArquivo = static_cast<int>(arquivos::LerNumero(l, lote, 184, 191));
     }
     // The payee values of the file header, one object shared by every slip.
     TgbTitulo cabecalho;
     {
-        Leitura cab{cob, cabecalho, 1, lay, retorno.Ascii(0)};
+        Leitura cab{cob, cabecalho, ih + 1, lay, regs.Ascii(ih)};
         arquivos::LerRegistro("header", h, cab);
         cabecalho.Cedente().ContaBancaria().Banco().SetCodigo(k104.codigo);
     }
-    const int n = LinhasComRegistros(retorno);
+    const int ultimo = regs.Ultimo();
+    const int penultimo = regs.Anterior(ultimo);
+    auto tipo = [&](int i) { return arquivos::Campo(regs[i], 8, 8, regs.Ascii(i)); };
+    auto segmento = [&](int i) { return arquivos::Campo(regs[i], 14, 14, regs.Ascii(i)); };
+    auto inteiro = [&](int i) { return regs.Largura(i) == 240; };
     // The batch trailer ('5') and then the file trailer ('9') close the file.
-    const bool completo =
-        n >= 4 && arquivos::Campo(retorno[n - 2], 8, 8) == "5" && arquivos::Campo(retorno[n - 1], 8, 8) == "9";
-    const int fim = completo ? n - 2 : FimDosDetalhes(retorno, n, false, 240);
-    auto segmento = [&](int i) { return arquivos::Campo(retorno[i], 14, 14, retorno.Ascii(i)); };
-    cob.Titulos().Reservar(static_cast<std::size_t>(fim / 2 + 1));
-    int i = 2;
-    while (i < fim) {
-        if (segmento(i) != "T") {
-            // A U without its T, or another record (a second batch's header): nothing to add.
-            ++i;
+    const bool completo = penultimo > il && inteiro(ultimo) && inteiro(penultimo) && tipo(penultimo) == "5" &&
+                          tipo(ultimo) == "9";
+    auto contagem = [&](int i, int ini, int fim) {
+        TgbTitulo vazio;
+        Leitura l{cob, vazio, i + 1, lay, regs.Ascii(i)};
+        return arquivos::LerNumero(l, regs[i], ini, fim);
+    };
+    const int fim = completo ? ultimo : ultimo + 1;
+    cob.Titulos().Reservar(static_cast<std::size_t>((ultimo - il) / 2 + 1));
+    long long registros = 2, lotes = 1, noLote = 1;  // file header and batch header so far
+    bool loteAberto = true;
+    const TgbTitulo* anterior = nullptr;
+    int lidos = 0;
+    for (int i = regs.Proximo(il + 1); i < fim; i = regs.Proximo(i + 1)) {
+        if (!completo && i == ultimo && regs.Largura(i) < 240) break;
+        regs.Verificar(i);
+        const std::string_view t = tipo(i);
+        ++registros;
+        if (t == "9") {
+            if (!completo) FaltaTrailer(cob);
+            throw rtl::Exception(Linha(cob, i) + ": registro trailer antes do fim do arquivo, o arquivo não pode ser lido");
+        }
+        if (t == "1") {
+            if (loteAberto)
+                throw rtl::Exception(Linha(cob, i) + ": um novo lote começa antes do trailer do lote anterior, o arquivo não pode ser lido");
+            if (arquivos::Campo(regs[i], 9, 11, regs.Ascii(i)) != "T01")
+                throw rtl::Exception("Este não é um lote de retorno de cobrança");
+            loteAberto = true;
+            ++lotes;
+            noLote = 1;
             continue;
         }
-        // A segment T sets all of its own fields; what only a U brings starts at a new slip's values.
-        auto t = NovoTitulo(cabecalho);
-        Leitura l{cob, *t, i + 1, lay, retorno.Ascii(i)};
-        arquivos::LerRegistro("T", retorno[i], l);
-        ++i;
-        if (i < fim && segmento(i) == "U") {
-            Leitura u{cob, *t, i + 1, lay, retorno.Ascii(i)};
-            arquivos::LerRegistro("U", retorno[i], u);
-            ++i;
+        if (t == "5") {
+            if (!loteAberto)
+                throw rtl::Exception(Linha(cob, i) + ": trailer de lote sem o seu lote, o arquivo não pode ser lido");
+            ++noLote;
+            const long long n = contagem(i, 18, 23);
+            if (n != noLote)
+                ContagemErrada(cob, i, "o trailer do lote conta " + std::to_string(n) + " registros e o lote tem " +
+                                           std::to_string(noLote));
+            loteAberto = false;
+            continue;
         }
-        cob.Titulos().Add(std::move(t));
-        if (i % 4096 < 2) retorno.Descartar(i);
+        if (t != "3" || !loteAberto)
+            throw rtl::Exception(Linha(cob, i) + ": registro do tipo \"" + std::string(t) +
+                                 "\" fora de um lote de cobrança, o arquivo não pode ser lido");
+        ++noLote;
+        const std::string_view seg = segmento(i);
+        if (seg == "U")
+            throw rtl::Exception(Linha(cob, i) + ": segmento U sem o seu segmento T, o arquivo não pode ser lido");
+        if (seg != "T") continue;  // a segment this reader has no field of
+        // A segment T sets all of its own fields; its U follows it at once.
+        auto titulo = NovoTitulo(cabecalho);
+        Leitura l{cob, *titulo, i + 1, lay, regs.Ascii(i)};
+        arquivos::LerRegistro("T", regs[i], l);
+        const int j = regs.Proximo(i + 1);
+        const bool temU = j < fim && !(!completo && j == ultimo && regs.Largura(j) < 240) && inteiro(j) &&
+                          tipo(j) == "3" && segmento(j) == "U";
+        if (temU) {
+            Leitura u{cob, *titulo, j + 1, lay, regs.Ascii(j)};
+            arquivos::LerRegistro("U", regs[j], u);
+            ++registros;
+            ++noLote;
+            i = j;
+        } else {
+            // What follows a T is its U, the next T or the batch's end; anything else stands
+            // between the T and its U.
+            if (j < fim && inteiro(j) && !(tipo(j) == "3" && segmento(j) == "T") && tipo(j) != "5")
+                throw rtl::Exception(Linha(cob, j) + ": registro entre o segmento T da linha " + std::to_string(i + 1) +
+                                     " e o seu segmento U, o arquivo não pode ser lido");
+            if (anterior) ValoresDoSegmentoU(*titulo, *anterior);
+        }
+        anterior = titulo.get();
+        cob.Titulos().Add(std::move(titulo));
+        if (++lidos % 2048 == 0) regs.Descartar(i);
     }
     if (!completo) FaltaTrailer(cob);
+    ++registros;
+    const long long nLotes = contagem(ultimo, 18, 23), nRegistros = contagem(ultimo, 24, 29);
+    if (nLotes != lotes)
+        ContagemErrada(cob, ultimo, "o trailer do arquivo conta " + std::to_string(nLotes) + " lotes e o arquivo tem " +
+                                        std::to_string(lotes));
+    if (nRegistros != registros)
+        ContagemErrada(cob, ultimo, "o trailer do arquivo conta " + std::to_string(nRegistros) +
+                                        " registros e o arquivo tem " + std::to_string(registros));
     return true;
 }
 
 bool LerRetornoCNAB400Caixa(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno) {
     cob.Titulos().Clear();
-    if (retorno.Count() == 0) throw rtl::Exception(std::string(kVazio));
-    const int largura = static_cast<int>(ContarCaracteres(retorno[0]));
-    if (largura != 400) {
+    const arquivos::CabecalhoRetorno cab = arquivos::Cabecalho(retorno);
+    if (cab.linha < 0) throw rtl::Exception(std::string(kVazio));
+    if (cab.largura != 400) {
         cob.LayoutArquivo = laOutro;
-        throw rtl::Exception("Tamanho de registro diferente de 400 bytes. Tamanho = " + std::to_string(largura) + " bytes");
+        throw rtl::Exception("Tamanho de registro diferente de 400 bytes. Tamanho = " + std::to_string(cab.largura) + " bytes");
     }
     cob.LayoutArquivo = laCNAB400;
     return LerRetorno400(k104, "400caixa", 390, cob, retorno);
@@ -273,8 +372,9 @@ bool GerarRemessa104(rtl::TObject&, TgbCobranca& cob, rtl::TStringList& remessa)
 
 bool LerRetorno104(rtl::TObject&, TgbCobranca& cob, const arquivos::LinhasArquivo& retorno) {
     cob.Titulos().Clear();
-    if (retorno.Count() == 0) throw rtl::Exception(std::string(kVazio));
-    const int largura = static_cast<int>(ContarCaracteres(retorno[0]));
+    const arquivos::CabecalhoRetorno cab = arquivos::Cabecalho(retorno);
+    if (cab.linha < 0) throw rtl::Exception(std::string(kVazio));
+    const int largura = static_cast<int>(cab.largura);
     if (largura == 240) {
         cob.LayoutArquivo = laCNAB240;
         return LerRetornoCNAB240(cob, retorno);

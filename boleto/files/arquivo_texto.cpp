@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/rtl/temp_file.h"
+
 namespace boleto::arquivos {
 namespace {
 
@@ -143,8 +145,16 @@ void LinhasArquivo::Adicionar(std::string_view linha, bool cp1252, bool ascii) {
         linhas_.push_back(Linha{linha, ascii});
         return;
     }
+    brutas_.emplace_back(static_cast<int>(linhas_.size()), linha);
     convertidas_.push_back(Cp1252ParaUtf8(linha));
     linhas_.push_back(Linha{convertidas_.back(), false});
+}
+
+std::string_view LinhasArquivo::Bruta(int i) const {
+    if (Ascii(i)) return (*this)[i];
+    const auto it = std::lower_bound(brutas_.begin(), brutas_.end(), i,
+                                     [](const std::pair<int, std::string_view>& b, int k) { return b.first < k; });
+    return it != brutas_.end() && it->first == i ? it->second : (*this)[i];
 }
 
 // Lines end at LF (found with memchr), at CR LF, or at a CR alone, as the bank files come from
@@ -244,6 +254,7 @@ LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
             for (Linha& l : r.linhas_)
                 if (l.texto.data() >= r.buffer_->p && l.texto.data() < r.buffer_->p + usado)
                     l.texto = std::string_view(maior->p + (l.texto.data() - r.buffer_->p), l.texto.size());
+            for (auto& b : r.brutas_) b.second = std::string_view(maior->p + (b.second.data() - r.buffer_->p), b.second.size());
             r.buffer_ = std::move(maior);
             capacidade *= 2;
         }
@@ -279,6 +290,7 @@ LinhasArquivo LinhasArquivo::Ler(const std::string& caminho) {
         return r;
     }
     r.Dividir(std::string_view(r.buffer_->p + dividido, usado - dividido), codificacao == kCp1252);
+    r.semMarca_ = codificacao == kCp1252;
     return r;
 }
 
@@ -312,28 +324,11 @@ void GravarLinhas(const std::string& caminho, const rtl::TStringList& linhas) {
         texto += Utf8ParaCp1252(linhas[i]);
         texto += "\r\n";
     }
-    // An exclusively created name beside the target, renamed over it once complete.
-    std::string modelo = caminho + ".XXXXXX";
-    const int fd = ::mkstemp(modelo.data());
-    if (fd < 0) throw rtl::EFileError("Não foi possível criar o arquivo " + caminho);
-    std::size_t feito = 0;
-    bool ok = true;
-    while (feito < texto.size()) {
-        const ssize_t n = ::write(fd, texto.data() + feito, texto.size() - feito);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        feito += static_cast<std::size_t>(n);
-    }
-    // The file holds payers' documents and addresses: owner only, whatever the umask.
-    ::fchmod(fd, 0600);
-    if (::close(fd) != 0) ok = false;
-    if (!ok || std::rename(modelo.c_str(), caminho.c_str()) != 0) {
-        ::unlink(modelo.c_str());
-        throw rtl::EFileError("Erro ao gravar o arquivo " + caminho);
-    }
+    // Written beside the target (owner only: the file holds payers' documents and addresses), synced
+    // and renamed over it once complete; a failure leaves the earlier file as it was.
+    rtl::FileBeside arquivo(caminho);
+    arquivo.WriteAll(texto.data(), texto.size());
+    arquivo.Commit();
 }
 
 }  // namespace boleto::arquivos

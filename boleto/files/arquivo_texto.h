@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "boleto/reserva.h"
@@ -37,6 +38,11 @@ public:
     // them go to the slips' reserve, so a reader walking a large file never holds it twice (as
     // bytes and as slips). Those lines must not be read again.
     void Descartar(int i) const;
+    // The file had no byte-order mark and was read as Windows-1252.
+    bool SemMarca() const { return semMarca_; }
+    // Line `i` as its bytes stand in the file, before any re-encoding (the same as the line where
+    // it was not re-encoded). For a file without a mark that is really UTF-8.
+    std::string_view Bruta(int i) const;
 
 private:
     // The file's bytes in pages of their own, so the read part can be handed back.
@@ -56,6 +62,9 @@ private:
 
     std::unique_ptr<Paginas> buffer_;       // a move keeps the bytes in place
     std::deque<std::string> convertidas_;   // lines that had to be re-encoded (deque: never relocated)
+    // The file's own bytes of each re-encoded line, by line index (in order).
+    std::vector<std::pair<int, std::string_view>> brutas_;
+    bool semMarca_ = false;
     std::vector<Linha, reserva::AlocadorPaginas<Linha>> linhas_;
 };
 

@@ -7,6 +7,7 @@
 #include "boleto/despacho.h"
 #include "boleto/files/arquivo_texto.h"
 #include "boleto/files/layout.h"
+#include "boleto/files/registros_retorno.h"
 #include "boleto/gbcobranca.h"
 #include "boleto/rotinas.h"
 #include "platform/rtl/exception.h"
@@ -39,10 +40,12 @@ bool TgbCobranca::LerRetorno() {
     Titulos().Clear();
     if (!Existe(NomeArquivo)) throw rtl::Exception(Mensagem("O arquivo %s não foi localizado", NomeArquivo));
     const arquivos::LinhasArquivo retorno = arquivos::LinhasArquivo::Ler(NomeArquivo);
-    if (retorno.Count() < 3) return false;
-    const std::string_view h = retorno[0];
+    // Blank lines and a final end-of-file mark are not records, wherever they stand.
+    if (arquivos::ContarRegistros(retorno, 3) < 3) return false;
+    const arquivos::CabecalhoRetorno cab = arquivos::Cabecalho(retorno);
+    const std::string_view h = cab.texto;
     std::string codigo;
-    switch (ContarCaracteres(h)) {
+    switch (cab.largura) {
         case 240:
             LayoutArquivo = laCNAB240;
             if (arquivos::Campo(h, 143, 143) != "2")

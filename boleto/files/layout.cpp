@@ -286,6 +286,43 @@ std::string Propriedade(std::string_view origem) {
     return r;
 }
 
+// The name a refusal gives the value behind a numeric source: the slip's property, or the
+// person's or account's one it belongs to.
+std::string NomeCampo(std::string_view origem) {
+    static const std::map<std::string_view, std::string_view> m = {
+        {"ced.agencia", "Cedente.ContaBancaria.CodigoAgencia"},
+        {"ced.digitoAgencia", "Cedente.ContaBancaria.DigitoAgencia"},
+        {"ced.conta", "Cedente.ContaBancaria.NumeroConta"},
+        {"ced.digitoConta", "Cedente.ContaBancaria.DigitoConta"},
+        {"ced.cpf", "Cedente.NumeroCPFCGC"},
+        {"ced.codigoCedente", "Cedente.CodigoCedente"},
+        {"sac.cpf", "Sacado.NumeroCPFCGC"},
+        {"banco.codigo", "Cedente.ContaBancaria.Banco.Codigo"},
+        {"tit.digitoNossoNumero", "DigitoNossoNumero"},
+        {"p.diasProtesto", "DataProtesto"},
+        {"p.diasBaixa", "DataBaixa"},
+    };
+    const auto it = m.find(origem);
+    return it != m.end() ? std::string(it->second) : Propriedade(origem);
+}
+
+// A number cut on the left would be another number in the bank's file (an amount, a slip's
+// number): a value with more digits than its field is refused, leading zeros aside.
+void VerificarLargura(const Contexto& c, const CampoGravado& g, std::string_view texto, int n) {
+    std::string_view t = texto;
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    while (t.size() > 1 && t.front() == '0') t.remove_prefix(1);
+    if (ContarCaracteres(t) <= static_cast<std::size_t>(n)) return;
+    if (g.nome == "seq")
+        throw rtl::Exception("Registros demais para uma remessa: o registro " + std::string(t) + " não cabe em " +
+                             std::to_string(n) + " posições; a remessa não foi gerada");
+    if (g.nome.substr(0, 4) == "arq.")
+        throw rtl::Exception("Valor grande demais em NumeroArquivo da remessa: a remessa não foi gerada");
+    throw rtl::Exception("Valor grande demais em " + NomeCampo(g.nome) + " do título (Nosso número: " +
+                         c.titulo.NossoNumero + " / Seu número: " + c.titulo.SeuNumero + "): a remessa não foi gerada");
+}
+
 [[noreturn]] void RecusarNegativo(const Contexto& c, std::string_view origem) {
     throw rtl::Exception("Valor negativo em " + Propriedade(origem) + " do título (Nosso número: " +
                          c.titulo.NossoNumero + " / Seu número: " + c.titulo.SeuNumero +
@@ -305,7 +342,10 @@ std::string GravarRegistro(std::string_view layout, std::string_view registro, c
         const Valor v = g.origem ? g.origem(c) : T(g.constante);
         switch (g.formato) {
             case Formato::A: FormatarEm(v.texto, n, true, ' ', out); break;
-            case Formato::N: FormatarEm(v.texto, n, false, '0', out); break;
+            case Formato::N:
+                if (g.origem) VerificarLargura(c, g, v.texto, n);
+                FormatarEm(v.texto, n, false, '0', out);
+                break;
             case Formato::R: FormatarEm(v.texto, n, false, ' ', out); break;
             case Formato::L0: FormatarEm(v.texto, n, true, '0', out); break;
             case Formato::B: std::memset(out, ' ', static_cast<std::size_t>(n)); break;
@@ -315,7 +355,9 @@ std::string GravarRegistro(std::string_view layout, std::string_view registro, c
                 // A minus sign has no place in a numeric field: the bank would read another amount.
                 if (s < 0) RecusarNegativo(c, g.nome);
                 const long long centavos = (s >= 0 ? s + 50 : s - 50) / 100;
-                FormatarEm(std::to_string(centavos), n, false, '0', out);
+                const std::string digitos = std::to_string(centavos);
+                VerificarLargura(c, g, digitos, n);
+                FormatarEm(digitos, n, false, '0', out);
                 break;
             }
             case Formato::D6: Data(v.data, false, out); break;

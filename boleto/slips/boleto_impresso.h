@@ -22,6 +22,9 @@ void PrepararBoletoSemRegistro(TgbTitulo& titulo, TBoletoBase& form);
 
 // The form for the slip's bank (unregistered HSBC, Caixa, Banestes, or the generic one), filled.
 std::unique_ptr<TBoletoBase> CriarBoletoPreenchido(TgbTitulo& titulo);
+// Every text of a filled form cut at the edge of its box (the digitable lines excepted), as each
+// output below does before it draws the form; the texts stay whole in the form until then.
+void CortarNasCaixas(TBoletoBase& form);
 
 // Shows the preview window captioned with the slip's title; returns when it is closed.
 void Visualizar(TgbTitulo& titulo);

@@ -230,6 +230,10 @@ std::string Preenchedor::TextoCodigoBanco() const {
     return padrao;
 }
 
+// Where the beneficiary's name box ends (px of the form): a little before the rule of the right
+// column ("Agência/Código Beneficiário").
+constexpr double kFimNomeCedente = 545;
+
 void Preenchedor::Cedente(Parte p) {
     const TgbCedente& c = t_.Cedente();
     std::string nome = Maiusculas(c.Nome);
@@ -244,6 +248,10 @@ void Preenchedor::Cedente(Parte p) {
         if (p != Entrega && correspondente_ == "637" && !c.NumeroCPFCGC.empty()) nome += "      CNPJ: " + c.NumeroCPFCGC;
     }
     Set("txtNomeCedente", p, nome);
+    if (p != Entrega) {
+        report::Element& e = E("txtNomeCedente", p);
+        e.width = std::min(e.width, kFimNomeCedente * 25.4 / 96.0 - e.left);
+    }
 }
 
 void Preenchedor::EnderecoCedente(Parte p) {
@@ -270,6 +278,8 @@ void Preenchedor::EnderecoCedente(Parte p) {
     report::Element& nome = E("txtNomeCedente", p);
     nome.top = pos.nomeTop * kMmPorPixel;
     nome.left = pos.nomeLeft * kMmPorPixel;
+    // The name's box ends at the right column's rule, wherever it starts: a long name is cut there.
+    nome.width = kFimNomeCedente * kMmPorPixel - nome.left;
     e.top = pos.enderecoTop * kMmPorPixel;
     E("lblNomeCedente", p).top = pos.cabecalhoTop * kMmPorPixel;
 }

@@ -64,6 +64,7 @@ void SelecionarImpressoraPDF(TBoletoBase& form) {
 
 // Writes the prepared pages under `nome` in the private folder; returns the file's path.
 std::string SalvarRelatorioPDF(TBoletoBase& form, const std::string& OrigemGeracao, const std::string& nome) {
+    CortarNasCaixas(form);
     if (OrigemGeracao != "A") SelecionarImpressoraPDF(form);
     form.Relatorio().Prepare();
     std::string pasta;
@@ -102,29 +103,38 @@ std::string SalvarRelatorioPDF(TBoletoBase& form, const std::string& OrigemGerac
 }
 
 void ImprimirFormulario(TBoletoBase& form) {
+    CortarNasCaixas(form);
     report::Report& r = form.Relatorio();
     r.settings.device = report::DeviceType::Printer;
     r.settings.showPrintDialog = false;
     r.Print();
 }
 
-void MostrarFormulario(TBoletoBase& form, bool ajustarPagina) { report::ShowSlipPreview(form.Relatorio(), ajustarPagina); }
+void MostrarFormulario(TBoletoBase& form, bool ajustarPagina) {
+    CortarNasCaixas(form);
+    report::ShowSlipPreview(form.Relatorio(), ajustarPagina);
+}
 
 // The page of the generic form holding the compensation band, as a monochrome picture at `dpi`.
 struct PaginaImagem {
     report::Bitmap imagem;
-    double topoCompensacao = 0;  // mm
+    double topoCompensacao = 0;    // mm
+    double alturaCompensacao = 0;  // mm
 };
 
 PaginaImagem ImagemDaPagina(TgbTitulo& titulo, bool paginaDaCompensacao, double dpi) {
     TBoleto form;
     PrepararBoleto(titulo, form);
+    CortarNasCaixas(form);
     form.Relatorio().Prepare();
     const report::Document& doc = form.Relatorio().PreparedPages();
     int pagina = 0;
     double topo = 0, altura = 0;
     PaginaImagem r;
-    if (paginaDaCompensacao && doc.FindBand(kBandaCompensacao, pagina, topo, altura)) r.topoCompensacao = topo;
+    if (paginaDaCompensacao && doc.FindBand(kBandaCompensacao, pagina, topo, altura)) {
+        r.topoCompensacao = topo;
+        r.alturaCompensacao = altura;
+    }
     r.imagem = report::RenderPage(doc, paginaDaCompensacao ? pagina : 0, dpi, true);
     return r;
 }
@@ -185,14 +195,16 @@ std::unique_ptr<report::Bitmap> ImagemBoleto(TgbTitulo& titulo) {
 std::unique_ptr<report::Bitmap> ImagemFichaCompensacao(TgbTitulo& titulo) {
     // A stretched picture of a bar code does not scan: the page is drawn at the scale that makes the
     // strip as wide as the page picture, and cut out as drawn.
+    // The cut is the compensation band's own height at that scale, bar code included, and nothing
+    // of the page below it.
     const int largura = static_cast<int>(std::lround(210 * kDpiPagina / 25.4));
-    const int alturaPagina = static_cast<int>(std::lround(297 * kDpiPagina / 25.4));
     const double escala = static_cast<double>(largura) / kLarguraFicha;
     const PaginaImagem p = ImagemDaPagina(titulo, true, kDpiPagina * escala);
-    const int topo96 = static_cast<int>(std::lround(p.topoCompensacao * kDpiPagina / 25.4));
-    const int topo = static_cast<int>(std::lround(p.topoCompensacao * kDpiPagina * escala / 25.4));
+    const double pxPorMm = kDpiPagina * escala / 25.4;
+    const int topo = static_cast<int>(std::lround(p.topoCompensacao * pxPorMm));
+    const int altura = std::min(static_cast<int>(std::lround(p.alturaCompensacao * pxPorMm)), p.imagem.height - topo);
     return std::make_unique<report::Bitmap>(
-        p.imagem.Crop(static_cast<int>(std::lround(kEsquerdaFicha * escala)), topo, largura, alturaPagina - topo96 + 1));
+        p.imagem.Crop(static_cast<int>(std::lround(kEsquerdaFicha * escala)), topo, largura, altura));
 }
 
 std::string PastaTemporariaBoletos() {

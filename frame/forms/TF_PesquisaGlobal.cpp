@@ -58,6 +58,7 @@ void TF_PesquisaGlobal::FormShow(ui::Component*) {
     }
     Query->Close();
     Query->Open();
+    AjustaColunas(*DBGrid1);
 }
 
 void TF_PesquisaGlobal::LigaWordSearch() {
@@ -68,7 +69,10 @@ void TF_PesquisaGlobal::LigaWordSearch() {
     Query->Open();
 }
 
-void TF_PesquisaGlobal::B_PesquisaClick(ui::Component*) { LigaWordSearch(); }
+void TF_PesquisaGlobal::B_PesquisaClick(ui::Component*) {
+    ConferePalavra();
+    LigaWordSearch();
+}
 
 void TF_PesquisaGlobal::Pesquisar2Click(ui::Component* sender) {
     B_PesquisaClick(sender);

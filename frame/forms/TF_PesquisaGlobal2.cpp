@@ -36,6 +36,7 @@ rtl::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, i
                                  frame::pesquisa::kMarcaOrderBy);
     Query->Open();
     campos_ = frame::pesquisa::NomesCampos(Query->Query());
+    AjustaColunas(*DBGrid1);
     wordSearch_ = Style == pgWordSearch;
     Panel1->SetVisible(wordSearch_);
     B_Pesquisa->SetVisible(wordSearch_);

@@ -54,6 +54,7 @@ int TF_PesquisaGlobal5::Abre(const std::string& SQL, int DefaultField, int Defau
     campos_ = frame::pesquisa::NomesCampos(Query->Query());
     // A quoted name that is no column would sort by a constant without a word from the database.
     if (!ordem.empty()) frame::pesquisa::CampoDaLista(campos_, ordem);
+    AjustaColunas(*DBGrid1);
 
     if (Style == pgWordSearch) {
         B_Localiza->SetVisible(true);

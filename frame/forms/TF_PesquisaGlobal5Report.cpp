@@ -2,8 +2,6 @@
 // search rebuilds the base query with the filter and the active flag, ticks stay in the cache.
 #include "frame/forms/TF_PesquisaGlobal5Report.h"
 
-#include "platform/ui/render.h"
-
 #include <algorithm>
 
 #include "platform/rtl/exception.h"
@@ -116,23 +114,8 @@ std::unique_ptr<rtl::TStringList> TF_PesquisaGlobal5Report::Open() {
         std::vector<ui::GridColumn*> visiveis;
         for (int c = 1; c <= kUltimaColunaDados; ++c)
             if (colunas[static_cast<size_t>(c)]->Visible) visiveis.push_back(colunas[static_cast<size_t>(c)]);
-        if (ColunasLarguraAutomatica) {
-            // A few columns share the grid's width (less the tick column's).
-            int livre = ui::ControlBounds(*cxGrid1).w - 2 - (grdColunSelecionado->Visible ? grdColunSelecionado->Width : 0);
-            for (size_t k = 0; k < visiveis.size(); ++k)
-                visiveis[k]->Width = livre / static_cast<int>(visiveis.size()) +
-                                     (k + 1 == visiveis.size() ? livre % static_cast<int>(visiveis.size()) : 0);
-        } else {
-            // Each column as wide as its longest text (title or cell), at about 7 pixels a character.
-            for (ui::GridColumn* col : visiveis) {
-                size_t largura = col->Title.size();
-                db::Query& q = Query->Query();
-                if (db::Field* f = q.FindField(col->FieldName))
-                    for (q.First(); !q.Eof(); q.Next()) largura = std::max(largura, f->DisplayText().size());
-                q.First();
-                col->Width = static_cast<int>(largura) * 7 + 8;
-            }
-        }
+        ui::SizeColumns(*cxGrid1, visiveis, !ColunasLarguraAutomatica,
+                        grdColunSelecionado->Visible ? grdColunSelecionado->Width : 0);
         if (int s = Posicao(lista, "SEL"); s >= 0) lista.erase(lista.begin() + s);
         ComboBox1->Items = lista;
         frame::pesquisa::Preseleciona(ComboBox1, p.DefaultField.ToInt() - 1);
@@ -195,6 +178,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(ui::Component*) {
         ui::MessageDlg("Informe uma das situações, \"Ativo\" ou \"Inativo\" !", ui::MsgKind::Information, ui::mbOK);
         return;
     }
+    ConferePalavra();
     MontaConsulta();
     ui::CursorGuard hourglass(ui::crHourGlass);
     AplicaPesquisa(frame::pesquisa::kOperadores, std::size(frame::pesquisa::kOperadores));

@@ -5,6 +5,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/utf8.h"
 
 namespace frame::pesquisa {
 Caixa CaixaEscolhida(const ui::RadioButton* maiusculas, const ui::RadioButton* minusculas) {
@@ -41,6 +42,24 @@ void TF_PesquisaBase::CarregaFormulario(const unsigned char* form, const unsigne
     Cancela1 = Need<ui::MenuItem>(*this, "Cancela1");
 }
 
+void TF_PesquisaBase::ConferePalavra() {
+    if (ui::utf8::Length(Word_Search->Text()) > kMaxPalavra)
+        RecusaPalavra("A palavra de pesquisa não pode ter mais de 10.000 caracteres.");
+}
+
+void TF_PesquisaBase::RecusaPalavra(const std::string& mensagem) {
+    ui::MessageDlg(mensagem, ui::MsgKind::Warning, ui::mbOK);
+    FocusControl(Word_Search);
+    throw PalavraRecusada();
+}
+
+void TF_PesquisaBase::AjustaColunas(ui::DBGrid& grade) {
+    std::vector<ui::GridColumn*> visiveis;
+    for (ui::GridColumn* c : grade.Columns())
+        if (c->Visible) visiveis.push_back(c);
+    ui::SizeColumns(grade, visiveis, visiveis.size() > 3);
+}
+
 rtl::Variant TF_PesquisaBase::CampoEscolhido(int modalResult, int ResultField) {
     db::Query& q = Query->Query();
     if (modalResult != ui::mrOk || !q.Active() || q.IsEmpty()) return rtl::Variant::Null();
@@ -59,17 +78,25 @@ void TF_PesquisaPalavra::CarregaFormulario(const unsigned char* form, const unsi
 }
 
 void TF_PesquisaPalavra::AplicaPesquisa(const char* const* operadores, size_t quantos) {
+    ConferePalavra();
     int op = ComboBox2->ItemIndex();
     if (op < 0 || static_cast<size_t>(op) >= quantos) throw rtl::Exception("Selecione o operador da pesquisa.");
     std::string campo = frame::pesquisa::CampoDaLista(campos_, ComboBox1->Text());
-    frame::pesquisa::AplicaFiltro(Query->Query(), campo, frame::pesquisa::CaixaEscolhida(RadioMaiuscula, RadioMinuscula),
-                                  operadores[op], Word_Search->Text());
+    const frame::pesquisa::Caixa caixa = frame::pesquisa::CaixaEscolhida(RadioMaiuscula, RadioMinuscula);
+    rtl::TDateTime data = 0;
+    if (frame::pesquisa::ComparaComoData(Query->Query(), campo, caixa, operadores[op]) &&
+        !frame::pesquisa::PalavraData(Word_Search->Text(), data)) {
+        RecusaPalavra("Informe uma data (dd/mm/aaaa) para comparar com a coluna " + campo + ".");
+    }
+    frame::pesquisa::AplicaFiltro(Query->Query(), campo, caixa, operadores[op], Word_Search->Text());
 }
 
 void TF_PesquisaPalavra::PesquisaEFocaGrade(ui::Control* grade, const std::function<void()>& pesquisa) {
     // Several hits end the search silently; the user then picks one in the grid.
     try {
         pesquisa();
+    } catch (const PalavraRecusada&) {
+        throw;
     } catch (const rtl::EAbort&) {
         FocusControl(grade);
         throw;

@@ -10,6 +10,7 @@
 
 #include "frame/forms/base_forms5.h"
 #include "frame/forms/pesquisa_filtro.h"
+#include "platform/rtl/exception.h"
 #include "platform/rtl/variant.h"
 
 class TF_PesquisaBase : public TF_Global_Form5 {
@@ -30,6 +31,16 @@ protected:
     // Loads the form's data once the dialog has bound its own handlers, names the form and
     // finds the shared components.
     void CarregaFormulario(const unsigned char* form, const unsigned char* lang, const char* nome);
+    // The grid's visible columns fitted to their content when there are more than three of them,
+    // sharing the grid's width otherwise; run once a look-up has opened its query.
+    static void AjustaColunas(ui::DBGrid& grade);
+    // A search word of more than kMaxPalavra characters is refused before any SQL runs: a message
+    // box, the focus back in the search box, and the silent abort.
+    static constexpr size_t kMaxPalavra = 10000;
+    void ConferePalavra();
+    // The silent abort of a refused search word: the focus stays in the search box.
+    struct PalavraRecusada : rtl::EAbort {};
+    [[noreturn]] void RecusaPalavra(const std::string& mensagem);
     // Field ResultField (from 1) of the current row when the dialog closed with OK over a row; Null otherwise.
     rtl::Variant CampoEscolhido(int modalResult, int ResultField);
 

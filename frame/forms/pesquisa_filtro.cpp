@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/rtl/exception.h"
+#include "platform/rtl/variant.h"
 #include "platform/ui/component.h"
 
 namespace frame::pesquisa {
@@ -87,8 +88,23 @@ bool OperadorValido(const std::string& op) {
     return std::any_of(std::begin(ops), std::end(ops), [&](const char* o) { return op == o; });
 }
 
+bool ColunaData(db::Query& q, const std::string& campo) {
+    const db::Field* f = q.Active() ? q.FindField(campo) : nullptr;
+    return f && f->DataType() == db::FieldType::Date;
+}
+
+bool ComparaComoData(db::Query& q, const std::string& campo, Caixa caixa, const std::string& op) {
+    return caixa == Caixa::Identico && (op == "<" || op == "<=" || op == ">" || op == ">=") && ColunaData(q, campo);
+}
+
+bool PalavraData(const std::string& palavra, rtl::TDateTime& data) { return rtl::TryStrToDateTime(Apara(palavra), data); }
+
 void AplicaFiltro(db::Query& q, const std::string& campo, Caixa caixa, const std::string& op, const std::string& palavra) {
     if (!OperadorValido(op)) throw rtl::Exception("Operador inválido para a pesquisa: " + op);
+    const bool data = ColunaData(q, campo), comoData = ComparaComoData(q, campo, caixa, op);
+    rtl::TDateTime dataPalavra = 0;
+    if (comoData && !PalavraData(palavra, dataPalavra))
+        throw rtl::Exception("'" + Apara(palavra) + "' não é uma data válida para a pesquisa em " + campo);
     std::vector<std::string> linhas = Linhas(q.SQL());
     int w = UltimaLinha(linhas, kMarcaWhere);
     int o = UltimaLinha(linhas, kMarcaOrderBy);
@@ -96,6 +112,11 @@ void AplicaFiltro(db::Query& q, const std::string& campo, Caixa caixa, const std
     if (w < 0) w = o >= 0 ? o : static_cast<int>(linhas.size());
 
     std::string coluna = Aspas(campo), valor = palavra;
+    // A date is searched by the text the grid shows of it: the day alone at midnight, the day and
+    // the time otherwise; only the order comparisons under Idêntico take it as a date.
+    if (data && !comoData)
+        coluna = "CASE WHEN " + coluna + " = TRUNC(" + coluna + ") THEN TO_CHAR(" + coluna + ", 'DD/MM/YYYY') ELSE TO_CHAR(" +
+                 coluna + ", 'DD/MM/YYYY HH24:MI:SS') END";
     switch (caixa) {
         case Caixa::Maiusculas: valor = Maiusculas(valor); coluna = "Upper(" + coluna + ")"; break;
         case Caixa::Minusculas: valor = Minusculas(valor); coluna = "Lower(" + coluna + ")"; break;
@@ -110,7 +131,8 @@ void AplicaFiltro(db::Query& q, const std::string& campo, Caixa caixa, const std
 
     linhas.insert(linhas.begin() + w, {kMarcaWhere, "WHERE " + coluna + " " + predicado});
     TrocaLinhas(q, linhas);
-    q.ParamByName(kParametro).SetAsString(valor);
+    if (comoData) q.ParamByName(kParametro).SetAsDateTime(dataPalavra);
+    else q.ParamByName(kParametro).SetAsString(valor);
 }
 
 void AplicaOrdem(db::Query& q, const std::string& campo) {

@@ -37,10 +37,20 @@ std::string CampoDaLista(const std::vector<std::string>& campos, const std::stri
 // ">", ">=", "<>").
 bool OperadorValido(const std::string& op);
 
+// Whether the field `campo` of the open query holds dates.
+bool ColunaData(db::Query& q, const std::string& campo);
+// Whether the search compares the column as dates: an order operator under Idêntico on a date
+// column. Every other search of a date matches the text the grid shows of it.
+bool ComparaComoData(db::Query& q, const std::string& campo, Caixa caixa, const std::string& op);
+// The search word read as a date (dd/mm/yyyy, a time of day may follow); false when it is none.
+bool PalavraData(const std::string& palavra, rtl::TDateTime& data);
+
 // Replaces the filter of the text: drops the old WHERE marker and filter (the lines from the last
 // WHERE marker up to the last ORDER BY marker), inserts the marker and "WHERE <column> <predicate>"
 // there, and binds the word (trimmed, folded by the case option, with the operator's wildcards).
-// The query is left closed. rtl::Exception for an unknown operator.
+// A date column is matched by its shown text, or compared as a date with the word bound as one
+// (ComparaComoData). The query is left closed. rtl::Exception for an unknown operator, and for a
+// word that is no date where a date is compared.
 void AplicaFiltro(db::Query& q, const std::string& campo, Caixa caixa, const std::string& op, const std::string& palavra);
 
 // Replaces everything from the last ORDER BY marker on by the marker and "ORDER BY <column>".

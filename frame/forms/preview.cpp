@@ -129,6 +129,15 @@ void TF_Preview::AdrockComboBox1Change(ui::Component*) {
 void TF_Preview::ppViewer1PageChange() { NumEdit1->SetValue(ppViewer1.AbsolutePageNo()); }
 void TF_Preview::ppViewer1StatusChange() { L_Status->SetCaption(ppViewer1.Status()); }
 
+bool TF_Preview::SetProperty(const std::string& name, const std::string& value) {
+    report::Viewer::StatusTexts t = ppViewer1.GetStatusTexts();
+    if (ui::SameName(name, "StatusGerando")) t.generating = value;
+    else if (ui::SameName(name, "StatusPagina")) t.page = value;
+    else return ui::Form::SetProperty(name, value);
+    ppViewer1.SetStatusTexts(std::move(t));
+    return true;
+}
+
 void TF_Preview::B_ImprimeClick(ui::Component*) { ppViewer1.Print(); }
 
 void TF_Preview::B_SairClick(ui::Component*) { Close(); }

@@ -52,6 +52,9 @@ public:
     void FecharClick(ui::Component* sender) { B_SairClick(sender); }
 
     bool Executed() const { return Executed_; }
+    // The viewer's status texts come from the form's text table, as F_Preview.StatusGerando and
+    // F_Preview.StatusPagina.
+    bool SetProperty(const std::string& name, const std::string& value) override;
 
 private:
     bool Executed_ = false;

@@ -1,10 +1,18 @@
 // TF_Print_Form5's preview and export routines: a query's rows into an XLSX workbook (field types
 // decide the cell kinds), a report into a PDF file, and opening a finished workbook with the
-// desktop's application. Files are written under a temporary name and renamed when complete.
+// desktop's application. Files are written beside their target (owner only), read back and renamed
+// over it when complete.
+#include <libxml/parser.h>
+#include <minizip/unzip.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "frame/forms/preview.h"
 #include "frame/forms/print_form5.h"
@@ -13,6 +21,7 @@
 #include "platform/report/devices.h"
 #include "platform/report/report.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/temp_file.h"
 #include "platform/ui/application.h"
 #include "platform/ui/services.h"
 
@@ -20,15 +29,26 @@ namespace {
 
 std::string Header(db::Field& f) { return f.DisplayLabel.empty() ? f.FieldName() : f.DisplayLabel; }
 
-// One workbook written to a temporary file; raises with libxlsxwriter's reason.
+// One workbook written into the file beside its target. The library keeps each part in a
+// temporary file until the workbook is closed and does not check those writes: its temporary
+// folder is the system's, and the finished file is read back (CheckWorkbook) before it is used.
 class Workbook {
 public:
-    explicit Workbook(const std::string& path) : wb_(workbook_new(path.c_str())) {
-        if (!wb_) throw rtl::Exception("Não foi possível criar o arquivo " + path);
+    explicit Workbook(rtl::FileBeside& file) : tmpdir_(rtl::TempFolder()) {
+        // The library opens the file by name; the descriptor's name reaches the file created for it,
+        // never one put in its place since.
+        std::string name = "/proc/self/fd/" + std::to_string(file.Fd());
+        if (::access(name.c_str(), W_OK) != 0) name = file.TempPath();
+        lxw_workbook_options options{};
+        options.tmpdir = tmpdir_.data();
+        wb_ = workbook_new_opt(name.c_str(), &options);
+        if (!wb_) throw rtl::Exception("Não foi possível criar o arquivo " + file.Target());
     }
     ~Workbook() {
         if (wb_) workbook_close(wb_);
     }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
     lxw_worksheet* Sheet(const std::string& name) {
         lxw_worksheet* ws = workbook_add_worksheet(wb_, name.empty() ? nullptr : name.c_str());
         if (!ws) throw rtl::Exception("Não foi possível criar a planilha " + name);
@@ -48,9 +68,54 @@ public:
     }
 
 private:
-    lxw_workbook* wb_;
+    std::string tmpdir_;
+    lxw_workbook* wb_ = nullptr;
     std::map<std::string, lxw_format*> formats_;
 };
+
+// Reads every part of the finished workbook back: each must unpack with its checksum, each XML part
+// must be well-formed (a part cut short never is) and the first sheet must be there. Raises naming
+// what is wrong.
+void CheckWorkbook(const std::string& path, const std::string& shown) {
+    unzFile z = unzOpen64(path.c_str());
+    if (!z) throw rtl::Exception("A planilha gravada em \"" + shown + "\" não pode ser lida de volta");
+    std::unique_ptr<void, int (*)(unzFile)> closer(z, unzClose);
+    bool sheet = false;
+    std::vector<char> buf(1 << 16);
+    for (int rc = unzGoToFirstFile(z); rc == UNZ_OK; rc = unzGoToNextFile(z)) {
+        char name[512];
+        if (unzGetCurrentFileInfo64(z, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzOpenCurrentFile(z) != UNZ_OK)
+            throw rtl::Exception("A planilha gravada em \"" + shown + "\" está incompleta");
+        const std::string part = name;
+        const bool xml = part.size() > 4 && (part.compare(part.size() - 4, 4, ".xml") == 0 || part.compare(part.size() - 5, 5, ".rels") == 0);
+        xmlSAXHandler sax{};  // nothing is built: only whether the part is well-formed
+        sax.initialized = XML_SAX2_MAGIC;
+        std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(
+            xml ? xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr) : nullptr, xmlFreeParserCtxt);
+        if (ctxt) xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        bool bad = xml && !ctxt;
+        int n = 0;
+        while (!bad && (n = unzReadCurrentFile(z, buf.data(), static_cast<unsigned>(buf.size()))) > 0)
+            if (ctxt && xmlParseChunk(ctxt.get(), buf.data(), n, 0) != 0) bad = true;
+        if (!bad && ctxt && (xmlParseChunk(ctxt.get(), nullptr, 0, 1) != 0 || !ctxt->wellFormed)) bad = true;
+        // The checksum is compared when the part is closed.
+        if (unzCloseCurrentFile(z) != UNZ_OK || bad || n < 0)
+            throw rtl::Exception("A planilha gravada em \"" + shown + "\" está incompleta (" + part + ")");
+        sheet = sheet || part == "xl/worksheets/sheet1.xml";
+    }
+    if (!sheet) throw rtl::Exception("A planilha gravada em \"" + shown + "\" está incompleta (sem a planilha)");
+}
+
+// A whole number of more than 15 digits loses its last ones as a spreadsheet number: it goes as text.
+bool TooWideForNumber(const std::string& text) {
+    size_t digits = 0, i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        ++digits;
+    }
+    return digits > 15;
+}
 
 void Check(lxw_error e) {
     if (e != LXW_NO_ERROR) throw rtl::Exception(std::string("Erro ao gravar a planilha: ") + lxw_strerror(e));
@@ -80,8 +145,9 @@ void TF_Print_Form5::exportar_relatorio(db::Query& Q_Registro, report::Report& p
 
 void TF_Print_Form5::exportar_excel2(db::Query& Q_Registro, const std::string& caminho) {
     try {
-        report::WriteAtomically(caminho, [&](const std::string& tmp) {
-            Workbook wb(tmp);
+        rtl::FileBeside file(caminho);
+        {
+            Workbook wb(file);
             lxw_worksheet* ws = wb.Sheet("Relatório");
             wb.Sheet("");
             Q_Registro.First();
@@ -95,9 +161,15 @@ void TF_Print_Form5::exportar_excel2(db::Query& Q_Registro, const std::string& c
                     auto col = static_cast<lxw_col_t>(c);
                     if (f.IsNull() && f.DataType() != db::FieldType::String) continue;
                     switch (f.DataType()) {
-                        // A 64-bit integer (an invoice number) is a float to the database layer: a number.
+                        case db::FieldType::LargeInt: {
+                            // A 64-bit integer (an invoice number) is a number while a spreadsheet
+                            // number holds all its digits (15), else its digits as text.
+                            const std::string digits = std::to_string(f.AsLargeInt());
+                            if (TooWideForNumber(digits)) Check(worksheet_write_string(ws, row, col, digits.c_str(), nullptr));
+                            else Check(worksheet_write_number(ws, row, col, f.AsFloat(), nullptr));
+                            break;
+                        }
                         case db::FieldType::Float:
-                        case db::FieldType::LargeInt:
                             Check(worksheet_write_number(ws, row, col, f.AsFloat(), nullptr));
                             break;
                         case db::FieldType::Integer:
@@ -109,14 +181,20 @@ void TF_Print_Form5::exportar_excel2(db::Query& Q_Registro, const std::string& c
                 }
             }
             wb.Close();
-        });
-        if (ui::MessageDlg("Exportação concluída! \nDeseja visualizar a planilha?", ui::MsgKind::Confirmation,
-                           ui::mbYes | ui::mbNo, ".:: Processo Concluído ::.") == ui::mrYes)
-            AbrePlanilha(caminho, "");
-    } catch (const std::exception&) {
-        ui::MessageDlg("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.",
+        }
+        file.Sync();
+        CheckWorkbook(file.TempPath(), caminho);
+        file.Commit();
+    } catch (const std::exception& e) {
+        // The cause on a line of its own: a full folder or a lost file is the user's to mend.
+        ui::MessageDlg("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.\n" +
+                           std::string(e.what()),
                        ui::MsgKind::Information);
+        return;
     }
+    if (ui::MessageDlg("Exportação concluída! \nDeseja visualizar a planilha?", ui::MsgKind::Confirmation, ui::mbYes | ui::mbNo,
+                       ".:: Processo Concluído ::.") == ui::mrYes)
+        AbrePlanilha(caminho, "");
 }
 
 void TF_Print_Form5::exportar_pdf(report::Report& ppRelatorio, const std::string& caminho) {
@@ -138,8 +216,9 @@ void TF_Print_Form5::exportar_excel(db::Query& Q_Registro, const std::string& ca
         return;
     int count = NumeroTotalColunas == 0 ? Q_Registro.FieldCount() : std::min(NumeroTotalColunas, Q_Registro.FieldCount());
     ui::CursorGuard hourglass(ui::crHourGlass);
-    report::WriteAtomically(caminho, [&](const std::string& tmp) {
-        Workbook wb(tmp);
+    rtl::FileBeside file(caminho);
+    {
+        Workbook wb(file);
         lxw_worksheet* ws = wb.Sheet("");
         std::vector<double> widths(static_cast<size_t>(count), 8.43);  // the sheet's standard column width
         auto widen = [&](int i, double w) {
@@ -160,18 +239,21 @@ void TF_Print_Form5::exportar_excel(db::Query& Q_Registro, const std::string& ca
                 if (f.IsNull()) continue;
                 std::string text = f.AsString();
                 if (widths[static_cast<size_t>(i)] < static_cast<double>(text.size())) widen(i, static_cast<double>(text.size()) + 10);
-                // The text decides the cell: a number, else a date, else text.
                 double num = 0;
                 rtl::TDateTime date = 0;
                 auto row = static_cast<lxw_row_t>(r);
                 auto col = static_cast<lxw_col_t>(i);
-                if (rtl::TryStrToFloat(text, num)) Check(worksheet_write_number(ws, row, col, num, nullptr));
+                // The text decides the cell: a number (unless a whole number too wide for one), else a date, else text.
+                if (!TooWideForNumber(text) && rtl::TryStrToFloat(text, num)) Check(worksheet_write_number(ws, row, col, num, nullptr));
                 else if (rtl::TryStrToDateTime(text, date)) WriteDate(wb, ws, r, i, date);
                 else Check(worksheet_write_string(ws, row, col, text.c_str(), nullptr));
             }
         }
         wb.Close();
-    });
+    }
+    file.Sync();
+    CheckWorkbook(file.TempPath(), caminho);
+    file.Commit();
     ui::MessageDlg("Relatório exportado com sucesso", ui::MsgKind::Information);
 }
 

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "platform/db/errors.h"
+#include "platform/rtl/temp_file.h"
 
 namespace db {
 
@@ -125,25 +126,14 @@ constexpr const char* kOtherFolder = "Indique em TMPDIR uma pasta existente, gra
 }
 
 // An unlinked file in the temporary folder: its space is freed when it is closed, whatever ends
-// the process.
+// the process. The descriptor is the caller's.
 int OpenSpillFile(std::string& where) {
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    if (ec) {
-        const char* env = std::getenv("TMPDIR");
-        FileError("A pasta temporária dos registros da consulta não pode ser usada", env ? env : "", ec.value());
+    where = rtl::TempFolder();
+    try {
+        return rtl::TempFile("dos registros da consulta").Release();
+    } catch (const rtl::Exception& e) {
+        throw DatabaseError(e.what());
     }
-    where = dir.string();
-    int fd = -1;
-#ifdef O_TMPFILE
-    fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-#endif
-    std::string name = (dir / "relp-linhas-XXXXXX").string();
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) FileError("Não foi possível criar o arquivo temporário dos registros da consulta", where, errno);
-    ::unlink(name.c_str());
-    return fd;
 }
 
 }  // namespace

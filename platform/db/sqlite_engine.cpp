@@ -7,9 +7,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/db/ascii.h"
 #include "platform/db/errors.h"
+#include "platform/rtl/temp_file.h"
 
 namespace db {
 
@@ -18,6 +20,17 @@ namespace {
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
 using detail::Upper;
+
+// The engine's own temporary files go to the folder of the system's others (TMPDIR, else /tmp),
+// never to a folder the engine picks by itself. The setting is the process's: set under a lock.
+void UseTempFolder() {
+    static std::mutex m;
+    std::lock_guard<std::mutex> lock(m);
+    const std::string dir = rtl::TempFolder();
+    if (sqlite3_temp_directory && dir == sqlite3_temp_directory) return;
+    sqlite3_free(sqlite3_temp_directory);
+    sqlite3_temp_directory = sqlite3_mprintf("%s", dir.c_str());
+}
 
 }  // namespace
 
@@ -146,6 +159,11 @@ private:
         }
         throw DatabaseError(std::string(k.text) + " (" + message + ")", k.code);
     }
+    // The engine's sorts and temporary tables fill the temporary folder as often as the database's own.
+    if (StartsWith(message, "database or disk is full"))
+        throw DatabaseError("ORA-01652: " + message + ": a pasta temporária \"" + rtl::TempFolder() +
+                                "\" (TMPDIR) ou a pasta do banco de dados está cheia. Libere espaço ou indique em TMPDIR outra pasta.",
+                            1652);
     // near "x": syntax error
     if (StartsWith(message, "near ")) {
         if (message.find("near \")\"") != std::string::npos || message.find("near \"(\"") != std::string::npos)
@@ -165,6 +183,7 @@ SqliteEngine::SqliteEngine(const std::string& path, bool walMode, int busyTimeou
         throw DatabaseError("Não foi possível abrir o banco de dados " + path + ": " + msg);
     }
     sqlite3_extended_result_codes(db_, 0);
+    UseTempFolder();
     // Double-quoted text is always a name, never a string literal.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);

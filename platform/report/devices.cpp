@@ -19,11 +19,14 @@
 #include <memory>
 #include <map>
 #include <random>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/report/pdf_file.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/temp_file.h"
 
 namespace report {
 
@@ -312,6 +315,7 @@ struct Painter {
     GlyphBatch batch;
     std::vector<cairo_glyph_t> scratch;
     std::vector<char> codes;  // a PDF text run's glyph codes
+    std::vector<std::pair<size_t, double>> cells;  // and each glyph's end among them, with its advance
     std::map<hb_face_t*, hb_font_t*> advances;  // a face at its own units, for a PDF file's runs
     Painter(cairo_t* cr, bool monochrome)
         : fonts(cr, monochrome), single(pango_cairo_create_layout(cr)), lines(pango_cairo_create_layout(cr)) {
@@ -373,7 +377,9 @@ size_t DrawBarsOnPixels(cairo_t* cr, const Page& p, size_t i, double pxPerMm) {
 // The pango layout of a text that is wrapped, underlined or of several lines, set up for its
 // box; x is where it is shown from (points).
 PangoLayout* LayoutFor(Painter& painter, const Font& f, const Item& it, std::string_view text, double& x) {
-    PangoLayout* layout = text.find('\n') != std::string_view::npos ? painter.lines : painter.single;
+    // Wrapped texts take the unrounded line height too: their lines are where the engine measured
+    // them, so a memo cut at a page's foot ends above the footer.
+    PangoLayout* layout = (it.flags & 1) || text.find('\n') != std::string_view::npos ? painter.lines : painter.single;
     PangoFontDescription* d = Describe(f);
     pango_layout_set_font_description(layout, d);
     pango_font_description_free(d);
@@ -402,6 +408,28 @@ PangoLayout* LayoutFor(Painter& painter, const Font& f, const Item& it, std::str
         else if (it.align == Align::Center) x += (w - tw) / 2;
     }
     return layout;
+}
+
+// A ruled line or a rectangle's edge on a picture: on whole device pixels and at least one pixel
+// wide, drawn without anti-aliasing, so that no rule turns grey and vanishes in a monochrome picture.
+// (x0, y0)-(x1, y1) in mm, axis-aligned.
+void RuleOnPixels(cairo_t* cr, double x0, double y0, double x1, double y1, double penMm, uint32_t color, double pxPerMm) {
+    const double pen = std::max(1.0, std::round(penMm * pxPerMm));
+    double a, b, c, d;  // device rectangle: left, top, width, height
+    if (y0 == y1) {
+        const double l = std::round(std::min(x0, x1) * pxPerMm), r = std::round(std::max(x0, x1) * pxPerMm);
+        a = l, b = std::round(y0 * pxPerMm - pen / 2), c = std::max(1.0, r - l), d = pen;
+    } else {
+        const double t = std::round(std::min(y0, y1) * pxPerMm), u = std::round(std::max(y0, y1) * pxPerMm);
+        a = std::round(x0 * pxPerMm - pen / 2), b = t, c = pen, d = std::max(1.0, u - t);
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    SetRgb(cr, color);
+    cairo_rectangle(cr, a, b, c, d);
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 void DrawPage(cairo_t* cr, Painter& painter, const Document& doc, const Page& p, const Target& target = {}) {
@@ -435,6 +463,10 @@ void DrawPage(cairo_t* cr, Painter& painter, const Document& doc, const Page& p,
                 break;
             }
             case ItemKind::Line:
+                if (target.pxPerMm > 0 && !(it.flags & 1) && (it.w == 0 || it.h == 0)) {
+                    RuleOnPixels(cr, it.x, it.y, it.x + it.w, it.y + it.h, it.pen, it.color, target.pxPerMm);
+                    break;
+                }
                 cairo_set_line_width(cr, std::max(0.1, it.pen * kPtPerMm));
                 SetRgb(cr, it.color);
                 cairo_move_to(cr, it.x * kPtPerMm, it.y * kPtPerMm);
@@ -449,6 +481,28 @@ void DrawPage(cairo_t* cr, Painter& painter, const Document& doc, const Page& p,
             case ItemKind::Rect:
             case ItemKind::Ellipse:
             case ItemKind::RoundRect: {
+                if (target.pxPerMm > 0 && it.kind == ItemKind::Rect) {
+                    // Box and filled bar on whole pixels too: the fill snapped, each edge a rule.
+                    const double s = target.pxPerMm;
+                    if (it.flags & 1) {
+                        const double l = std::round(it.x * s), t = std::round(it.y * s);
+                        cairo_save(cr);
+                        cairo_identity_matrix(cr);
+                        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+                        SetRgb(cr, it.fill);
+                        cairo_rectangle(cr, l, t, std::round((it.x + it.w) * s) - l, std::round((it.y + it.h) * s) - t);
+                        cairo_fill(cr);
+                        cairo_restore(cr);
+                    }
+                    if (it.flags & 2) {
+                        const double r = it.x + it.w, b = it.y + it.h;
+                        RuleOnPixels(cr, it.x, it.y, r, it.y, it.pen, it.color, s);
+                        RuleOnPixels(cr, it.x, b, r, b, it.pen, it.color, s);
+                        RuleOnPixels(cr, it.x, it.y, it.x, b, it.pen, it.color, s);
+                        RuleOnPixels(cr, r, it.y, r, b, it.pen, it.color, s);
+                    }
+                    break;
+                }
                 double x = it.x * kPtPerMm, y = it.y * kPtPerMm, w = it.w * kPtPerMm, h = it.h * kPtPerMm;
                 cairo_new_path(cr);
                 if (it.kind == ItemKind::Rect) {
@@ -684,6 +738,9 @@ private:
         if (codes.size() < text.size() * 4) codes.resize(text.size() * 4);
         char* end = codes.data();
         double advance = 0;
+        // Each glyph's end in `codes` and its advance, to leave out what a clip hides.
+        std::vector<std::pair<size_t, double>>& cells = painter_.cells;
+        cells.clear();
         for (size_t i = 0; i < text.size();) {
             uint32_t cp = static_cast<unsigned char>(text[i]);
             size_t len = cp < 0x80 ? 1 : DecodeUtf8(text, i, cp);  // figures and labels are mostly ASCII
@@ -695,6 +752,7 @@ private:
                 g->noted = true;
             }
             end = Code(end, static_cast<uint32_t>(g->index));
+            cells.push_back({static_cast<size_t>(end - codes.data()), g->dx});
             advance += g->dx;
             i += len;
         }
@@ -702,13 +760,31 @@ private:
         if (it.align == Align::Right) x += w - advance;
         else if (it.align == Align::Center) x += (w - advance) / 2;
         const bool clipped = advance > w + 0.5;  // too wide for its box
-        if (clipped) ClipTo(it);
+        size_t from = 0, to = static_cast<size_t>(end - codes.data());
+        if (clipped) {
+            // The text layer holds what the page shows: the glyphs more than half inside the clip.
+            const double c0 = it.x * kPtPerMm - 1, c1 = c0 + w + 2;
+            size_t first = cells.size(), last = 0;
+            double gx = x;
+            for (size_t k = 0; k < cells.size(); ++k) {
+                const double adv = cells[k].second, inside = std::min(gx + adv, c1) - std::max(gx, c0);
+                if (adv > 0 ? inside > adv / 2 : gx >= c0 && gx <= c1) {
+                    if (first == cells.size()) first = k, x = gx;
+                    last = k;
+                }
+                gx += adv;
+            }
+            if (first == cells.size()) return true;
+            from = first ? cells[first - 1].first : 0;
+            to = cells[last].first;
+            ClipTo(it);
+        }
         Fill(face->color);
         BeginText();
         SetFont(face->pdf, doc_.FontAt(it.font).size);
         Move(x, y);
         out_ += '(';
-        out_.append(codes.data(), static_cast<size_t>(end - codes.data()));
+        out_.append(codes.data() + from, to - from);
         out_ += ") Tj\n";
         if (clipped) Restore();
         return true;
@@ -718,6 +794,8 @@ private:
         double x0 = 0;
         PangoLayout* layout = LayoutFor(painter_, f, it, text, x0);
         const char* all = pango_layout_get_text(layout);
+        const double c0 = it.x * kPtPerMm - 1, c1 = c0 + it.w * kPtPerMm + 2, cy0 = it.y * kPtPerMm - 1,
+                     cy1 = cy0 + it.h * kPtPerMm + 2;
         ClipTo(it);
         Fill(f.color);
         const double y0 = it.y * kPtPerMm;
@@ -729,6 +807,9 @@ private:
             pango_layout_iter_get_run_extents(iter, nullptr, &logical);
             const double baseline = y0 + static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
             double x = x0 + static_cast<double>(logical.x) / PANGO_SCALE;
+            const double lineTop = y0 + static_cast<double>(logical.y) / PANGO_SCALE,
+                         lineH = static_cast<double>(logical.height) / PANGO_SCALE;
+            const bool lineInside = std::min(lineTop + lineH, cy1) - std::max(lineTop, cy0) > lineH / 2;
             PangoFont* pf = run->item->analysis.font;
             hb_font_t* hf = pf ? pango_font_get_hb_font(pf) : nullptr;
             if (!hf) continue;
@@ -759,6 +840,12 @@ private:
                 }
                 const double gx = x + static_cast<double>(gi.geometry.x_offset) / PANGO_SCALE;
                 const double gy = baseline + static_cast<double>(gi.geometry.y_offset) / PANGO_SCALE;
+                // What the clip hides stays out of the text layer: a glyph more than half outside
+                // it across, or on a line more than half below or above it.
+                if (std::min(gx + width, c1) - std::max(gx, c0) <= width / 2 || !lineInside) {
+                    x += width;
+                    continue;
+                }
                 const char* c = all + run->item->offset + gs->log_clusters[i];
                 uint32_t cp = 0;
                 size_t len = DecodeUtf8(std::string_view(c, std::strlen(c)), 0, cp);
@@ -901,6 +988,54 @@ double MeasureTextWidth(const std::string& text, const Font& font) {
     return static_cast<double>(w) / PANGO_SCALE / kPtPerMm;
 }
 
+namespace {
+// Each ASCII character's advance (mm) in one font, measured when first asked for.
+struct Advances {
+    std::array<double, 128> width{};
+    std::array<bool, 128> known{};
+    double ascent = 0;
+};
+Advances& AdvancesOf(LayoutCache& cache, const Font& font) {
+    thread_local std::map<std::tuple<std::string, double, bool, bool>, Advances> fonts;
+    auto [it, fresh] = fonts.try_emplace(std::make_tuple(font.name, font.size, font.bold, font.italic));
+    if (fresh) {
+        PangoFontDescription* d = Describe(font);
+        PangoFontMetrics* m = pango_context_get_metrics(pango_layout_get_context(cache.layout), d, nullptr);
+        it->second.ascent = static_cast<double>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE / kPtPerMm;
+        pango_font_metrics_unref(m);
+        pango_font_description_free(d);
+    }
+    return it->second;
+}
+}  // namespace
+
+double TextAdvance(std::string_view text, const Font& font) {
+    thread_local LayoutCache cache;
+    Advances& a = AdvancesOf(cache, font);
+    double w = 0;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 128) {
+            int lw = 0, lh = 0;
+            pango_layout_get_size(SetUp(cache, text, font, 0, false), &lw, &lh);
+            return static_cast<double>(lw) / PANGO_SCALE / kPtPerMm;
+        }
+        if (!a.known[c]) {
+            int lw = 0, lh = 0;
+            pango_layout_get_size(SetUp(cache, std::string_view(&ch, 1), font, 0, false), &lw, &lh);
+            a.width[c] = static_cast<double>(lw) / PANGO_SCALE / kPtPerMm;
+            a.known[c] = true;
+        }
+        w += a.width[c];
+    }
+    return w;
+}
+
+double FontAscent(const Font& font) {
+    thread_local LayoutCache cache;
+    return AdvancesOf(cache, font).ascent;
+}
+
 size_t FitTextLines(const std::string& text, const Font& font, double widthMm, double maxHeightMm, double& usedMm) {
     thread_local LayoutCache cache;
     PangoLayout* layout = SetUp(cache, text, font, widthMm, true);
@@ -934,10 +1069,11 @@ std::string ResolvedFamily(const Font& font) {
     return family;
 }
 
-std::vector<TextInk> InkBoxes(const Document& doc, int page) {
+std::vector<TextInk> InkBoxes(const Document& doc, int page) { return InkBoxes(doc, doc.pages.at(static_cast<size_t>(page))); }
+
+std::vector<TextInk> InkBoxes(const Document& doc, const Page& p) {
     thread_local LayoutCache cache;
     std::vector<TextInk> out;
-    const Page& p = doc.pages.at(static_cast<size_t>(page));
     for (size_t i = 0; i < p.items.size(); ++i) {
         const Item& it = p.items[i];
         if (it.kind != ItemKind::Text) continue;
@@ -963,74 +1099,35 @@ std::vector<TextInk> InkBoxes(const Document& doc, int page) {
         t.w = static_cast<double>(ink.width) / PANGO_SCALE / kPtPerMm;
         t.h = static_cast<double>(ink.height) / PANGO_SCALE / kPtPerMm;
         t.start = x + static_cast<double>(logical.x) / PANGO_SCALE / kPtPerMm;
+        // The devices clip what they draw through a layout, and a line too wide for its box, to the
+        // box and a point around it: the ink a page shows is the part inside.
+        const bool clipped = wrap || doc.FontAt(it.font).underline || text.find('\n') != std::string_view::npos ||
+                             static_cast<double>(logical.width) / PANGO_SCALE > it.w * kPtPerMm + 0.5;
+        if (clipped) {
+            const double pt = 1 / kPtPerMm, x0 = std::max(t.x, it.x - pt), x1 = std::min(t.x + t.w, it.x + it.w + pt),
+                         y0 = std::max(t.y, it.y - pt), y1 = std::min(t.y + t.h, it.y + it.h + pt);
+            if (x1 <= x0 || y1 <= y0) continue;
+            t.x = x0, t.w = x1 - x0, t.y = y0, t.h = y1 - y0;
+        }
         out.push_back(t);
     }
     pango_layout_set_alignment(cache.layout, PANGO_ALIGN_LEFT);
     return out;
 }
 
-namespace {
-// A hidden temporary name beside `path`, whose folder must exist.
-std::filesystem::path TemporaryBeside(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    if (target.filename().empty()) throw rtl::Exception("Nome de arquivo inválido: \"" + path + "\"");
-    fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw rtl::Exception("Pasta não encontrada: \"" + dir.string() + "\"");
-    std::random_device rd;
-    std::string nome = ".";
-    nome += target.filename().string();
-    nome += '.';
-    nome += std::to_string(getpid());
-    nome += '.';
-    nome += std::to_string(rd() % 1000000);
-    nome += ".tmp";
-    return dir / nome;
-}
-void RenameInto(const std::filesystem::path& tmp, const std::string& path) {
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) throw rtl::Exception("Erro ao gravar o arquivo \"" + path + "\": " + ec.message());
-}
-}  // namespace
-
 void WriteAtomically(const std::string& path, const std::function<void(const std::string&)>& write) {
-    std::filesystem::path tmp = TemporaryBeside(path);
-    try {
-        write(tmp.string());
-        RenameInto(tmp, path);
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        throw;
-    }
+    rtl::FileBeside file(path);
+    write(file.TempPath());
+    file.Commit();
 }
 
 namespace {
-// Opens a file for a cairo stream; raises with the system's reason.
-FILE* OpenForWrite(const std::string& tmp, const std::string& shown) {
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) throw rtl::Exception("Erro ao gravar o arquivo \"" + shown + "\": " + std::strerror(errno));
-    return f;
-}
-void CloseChecked(FILE* f, const std::string& shown) {
-    bool ok = std::fflush(f) == 0;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) throw rtl::Exception("Erro ao gravar o arquivo \"" + shown + "\": " + std::strerror(errno));
-}
-// Writes path through a temporary file that write() fills; the file is closed also on failure.
+// Writes path through a file beside it that write() fills; nothing replaces the target unless all
+// of it was written and synced.
 void WriteThroughFile(const std::string& path, const std::function<void(FILE*)>& write) {
-    WriteAtomically(path, [&](const std::string& tmp) {
-        FILE* f = OpenForWrite(tmp, path);
-        try {
-            write(f);
-        } catch (...) {
-            std::fclose(f);
-            throw;
-        }
-        CloseChecked(f, path);
-    });
+    rtl::FileBeside file(path);
+    write(file.Stream());
+    file.Commit();
 }
 }  // namespace
 
@@ -1056,27 +1153,23 @@ void WritePdfStream(const Document& doc, FILE* f, const std::string& shown) {
 }  // namespace
 
 PdfWriter::PdfWriter(const std::string& path, int fromPage, int toPage)
-    : path_(path), tmp_(TemporaryBeside(path).string()), from_(fromPage > 0 ? fromPage : 1), to_(toPage) {
-    f_ = OpenForWrite(tmp_, path_);
-}
+    : own_(std::make_unique<rtl::FileBeside>(path)), file_(own_.get()), from_(fromPage > 0 ? fromPage : 1), to_(toPage) {}
+
+PdfWriter::PdfWriter(rtl::OpenFile& file, int fromPage, int toPage)
+    : file_(&file), from_(fromPage > 0 ? fromPage : 1), to_(toPage) {}
 
 PdfWriter::~PdfWriter() {
     painter_.reset();
     pdf_.reset();
     if (cr_) cairo_destroy(cr_);
     if (surface_) cairo_surface_destroy(surface_);
-    if (f_) {
-        std::fclose(f_);
-        std::error_code ec;
-        std::filesystem::remove(tmp_, ec);
-    }
 }
 
 void PdfWriter::Take(const Document& doc, const Page& p) {
     ++seen_;
     if (seen_ < from_ || (to_ > 0 && seen_ > to_)) return;
     if (!pdf_) {
-        pdf_ = std::make_unique<PdfFile>(f_, path_);
+        pdf_ = std::make_unique<PdfFile>(file_->Stream(), own_ ? own_->Target() : file_->Shown());
         // The document's title goes into the file's information.
         pdf_->SetTitle(doc.title);
         // Texts are measured and shaped as on a vector surface: unhinted metrics.
@@ -1092,18 +1185,15 @@ void PdfWriter::Take(const Document& doc, const Page& p) {
 void PdfWriter::Finish() {
     if (!pdf_) throw rtl::Exception("Relatório sem páginas");
     painter_.reset();
-    pdf_->Finish();
-    pdf_.reset();
-    std::FILE* f = f_;
-    f_ = nullptr;
     try {
-        CloseChecked(f, path_);
-        RenameInto(tmp_, path_);
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(tmp_, ec);
+        pdf_->Finish();
+    } catch (const rtl::Exception&) {
+        if (int err = pdf_->WriteError()) file_->Fail(err);
         throw;
     }
+    pdf_.reset();
+    if (own_) own_->Commit();
+    else file_->Sync();
 }
 
 void WritePdf(const Document& doc, const std::string& path, int fromPage, int toPage) {

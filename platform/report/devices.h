@@ -1,7 +1,8 @@
 // Output devices for prepared pages: PDF (text stays text) and PNG through cairo and pango,
 // page pictures (bitmaps at a given dpi, optionally monochrome), slips drawn onto A4 PDF pages,
 // and text measurement for stretching memos. Files are written under a temporary name and
-// renamed, so a failed write raises and leaves nothing behind.
+// renamed, so a failed write raises and leaves nothing behind; files are created owner only (0600),
+// since they hold the report's data.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/report/display_list.h"
 #include "platform/report/page_sink.h"
+#include "platform/rtl/temp_file.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;
@@ -41,6 +44,12 @@ double MeasureTextHeight(const std::string& text, const Font& font, double width
 // Width in mm of a one-line text in the face the devices draw it with.
 double MeasureTextWidth(const std::string& text, const Font& font);
 
+// The advance in mm of a one-line text as the devices place its glyphs, from each character's
+// width kept per font: cheap enough to measure every figure of a long print.
+double TextAdvance(std::string_view text, const Font& font);
+// The font's ascent in mm (a figure drawn smaller keeps its line's baseline).
+double FontAscent(const Font& font);
+
 // How much of a wrapped text fits in maxHeightMm: the bytes of its whole lines that fit, and their
 // height in usedMm (the continuation of a memo on the next page starts after those bytes).
 size_t FitTextLines(const std::string& text, const Font& font, double widthMm, double maxHeightMm, double& usedMm);
@@ -56,6 +65,8 @@ struct TextInk {
     double start = 0;
 };
 std::vector<TextInk> InkBoxes(const Document& doc, int page);
+// The same for a page that `doc` does not keep (a page a print hands to its sink).
+std::vector<TextInk> InkBoxes(const Document& doc, const Page& page);
 
 void WritePdf(const Document& doc, const std::string& path, int fromPage = 0, int toPage = 0);
 
@@ -65,6 +76,8 @@ void WritePdf(const Document& doc, const std::string& path, int fromPage = 0, in
 class PdfWriter : public PageSink {
 public:
     explicit PdfWriter(const std::string& path, int fromPage = 0, int toPage = 0);
+    // Into a file the caller opened and keeps (a spooler's job); Finish syncs it and renames nothing.
+    PdfWriter(rtl::OpenFile& file, int fromPage, int toPage);
     ~PdfWriter() override;
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
@@ -72,9 +85,9 @@ public:
     void Finish();  // raises when no page was written
 
 private:
-    std::string path_, tmp_;
+    std::unique_ptr<rtl::FileBeside> own_;
+    rtl::OpenFile* file_;
     int from_, to_, seen_ = 0;
-    std::FILE* f_ = nullptr;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     std::unique_ptr<Painter> painter_;  // fonts and layouts kept from page to page
@@ -89,8 +102,9 @@ void WritePagesOnA4Pdf(const Document& doc, const std::string& path);
 // The same into an open file the caller created and closes (its name is for messages only).
 void WritePagesOnA4Pdf(const Document& doc, std::FILE* f, const std::string& shownName);
 
-// Writes a file through a temporary name in the same folder and renames it into place; the
-// callback writes to the temporary path. Any failure removes the temporary file and raises.
+// Writes a file through a temporary name in the same folder (created 0600, exclusively) and renames
+// it into place once synced; the callback writes to the temporary path. Any failure removes the
+// temporary file and raises.
 void WriteAtomically(const std::string& path, const std::function<void(const std::string& tmpPath)>& write);
 
 }  // namespace report

@@ -26,6 +26,16 @@ struct Deferred {
     std::string format;
 };
 
+// A page-reset calc's state before the current record was added, kept until that record's band
+// is placed: a page break in between gives the record to the new page, not the old footer.
+struct PendingCalc {
+    Element* e;
+    double sum, min, max;
+    long count;
+    bool has;
+    double value;
+};
+
 // A piece of output that stays together on a page: items relative to its own top.
 struct Slice {
     double height = 0;
@@ -35,7 +45,9 @@ struct Slice {
     std::vector<char> reprint;  // header visibility of the active groups when buffered
     bool body = true;           // false for page headers, footers and reprinted group headers
     const Band* band = nullptr;  // the band it came from, for the page's band spans
+    std::vector<PendingCalc> pending;  // a buffered row's page calcs, moved with it to a new page
     void Clear() {
+        pending.clear();
         height = 0;
         items.clear();
         text.clear();
@@ -53,6 +65,10 @@ public:
     // With a sink, each finished page of the last pass goes to it and is released; without one
     // the document keeps every page.
     Engine(Report& root, int passes, PageSink* sink) : root_(root), passes_(passes), sink_(sink) {}
+    // Without a sink: `open` is given the page count as soon as it is known (after a counting pass,
+    // else after the one pass, whose pages wait in a spool) and returns the sink, or nullptr to stop.
+    Engine(Report& root, int passes, std::function<PageSink*(int)> open)
+        : root_(root), passes_(passes), sink_(nullptr), open_(std::move(open)) {}
     std::shared_ptr<Document> Run();
 
 private:
@@ -62,21 +78,13 @@ private:
         double xoff;
         bool headerEmitted = false;  // only a header already out is repeated on a later page
     };
-    // A page-reset calc's state before the current record was added, kept until that record's band
-    // is placed: a page break in between gives the record to the new page, not the old footer.
-    struct PendingCalc {
-        Element* e;
-        double sum, min, max;
-        long count;
-        bool has;
-        double value;
-    };
     std::vector<PendingCalc> pendingPage_;
     void RestorePending(bool reapply);
 
     Report& root_;
     int passes_;
     PageSink* sink_;
+    std::function<PageSink*(int)> open_;
     int knownCount_ = 0;               // pages of an earlier pass: the count pages show
     std::unique_ptr<PageSpool> held_;  // pages kept until the count is known (a one-pass run)
     void ReleasePage();
@@ -91,7 +99,12 @@ private:
     double y_ = 0;
     int pageNumber_ = 0;
     int bufferDepth_ = 0;
+    // Group headers buffered until a row of their group is out (each counts in bufferDepth_).
+    int keepNext_ = 0;
     int direct_ = 0;
+    // Where the body began on the page in hand: a slice taller than what a fresh page leaves is
+    // cut, one that fits is moved whole.
+    double bodyTop_ = 0;
     std::vector<Slice> buffer_;
     std::vector<Active> active_;
     std::vector<std::pair<int, Deferred>> pageCountItems_;
@@ -191,11 +204,13 @@ private:
     void StartPage(const std::vector<char>* reprint);
     void FinishPage();
     void FlushBuffer(size_t from);
+    void ReleaseKeepNext();
     bool SplitSlice(Slice& s, double cut, Slice& rest);
     void NoteHeader(const Slice& s);
     void CheckFields(Report& r, Pipeline* p);
     void AddText(Slice& s, float x, float y, float w, float h, const Font& f, Align a, bool wrap,
                  const std::string& text);
+    void FitFigure(const Element& e, Item& it, std::string_view text);
     // The text item over the slice's text from `from` to its end.
     static void AddTextItem(Slice& s, float x, float y, float w, float h, uint16_t font, Align a, bool wrap,
                             size_t from);
@@ -210,11 +225,13 @@ std::shared_ptr<Document> Engine::Run() {
         for (auto& [name, p] : root_.pipelines_)
             if (!(user_ = p->UserName()).empty()) break;
     for (pass_ = 1; pass_ <= passes_; ++pass_) {
+        if (open_ && pass_ == passes_ && pass_ > 1 && !(sink_ = open_(knownCount_))) return doc_;
         doc_ = std::make_shared<Document>();
         doc_->title = root_.settings.title;
         pageOpen_ = pageHasBody_ = false;
         pageNumber_ = 0;
         bufferDepth_ = 0;
+        keepNext_ = 0;
         buffer_.clear();
         active_.clear();
         pageCountItems_.clear();
@@ -229,6 +246,7 @@ std::shared_ptr<Document> Engine::Run() {
         FinishPage();
         knownCount_ = pageNumber_;
     }
+    if (open_ && !sink_ && !(sink_ = open_(pageNumber_))) return doc_;
     if (held_) held_->Replay(*doc_, *sink_, pageNumber_);
     // Page counts of kept pages are known only now.
     for (auto& [pageIndex, d] : pageCountItems_)
@@ -258,6 +276,7 @@ void Engine::RunReport(Report& r, double xoff) {
         for (size_t g = 0; g < r.groups.size(); ++g) StartGroup(r, g, xoff);
         PrintBand(r, r.detail.get(), xoff);
         for (auto& sd : r.subDetails) PrintBand(r, sd.get(), xoff);
+        ReleaseKeepNext();
         releaseHead();
         for (size_t g = r.groups.size(); g-- > 0;) EndGroup(r, g, xoff);
         PrintBand(r, r.summary.get(), xoff);
@@ -279,6 +298,7 @@ void Engine::RunReport(Report& r, double xoff) {
             Accumulate(r);
             PrintBand(r, r.detail.get(), xoff);
             for (auto& sd : r.subDetails) PrintBand(r, sd.get(), xoff);
+            ReleaseKeepNext();
             releaseHead();
             if (rec >= n || rec >= p->RecordCount()) break;
             p->MoveTo(rec + 1);
@@ -299,9 +319,13 @@ void Engine::RunReport(Report& r, double xoff) {
             }
         }
         for (size_t g = r.groups.size(); g-- > 0;) EndGroup(r, g, xoff);
+        releaseHead();
+        PrintBand(r, r.summary.get(), xoff);
+        return;
     }
-    releaseHead();
+    // Without rows the title keeps with the total.
     PrintBand(r, r.summary.get(), xoff);
+    releaseHead();
 }
 
 void Engine::StartGroup(Report& r, size_t g, double xoff) {
@@ -309,7 +333,19 @@ void Engine::StartGroup(Report& r, size_t g, double xoff) {
     ResetCalcs(r, grp.name);
     if (grp.keepTogether) ++bufferDepth_;
     active_.push_back({&r, &grp, xoff});
+    // A header (with its column titles) never ends a page alone: it waits for its group's first row.
+    if (grp.header && grp.header->visible && !direct_) {
+        ++bufferDepth_;
+        ++keepNext_;
+    }
     PrintBand(r, grp.header.get(), xoff);
+}
+
+void Engine::ReleaseKeepNext() {
+    if (!keepNext_) return;
+    bufferDepth_ -= keepNext_;
+    keepNext_ = 0;
+    if (bufferDepth_ == 0) FlushBuffer(0);
 }
 
 void Engine::EndGroup(Report& r, size_t g, double xoff) {
@@ -711,6 +747,32 @@ void Engine::AddTextItem(Slice& s, float x, float y, float w, float h, uint16_t 
     s.items.push_back(it);
 }
 
+// A figure wider than its box steps its font down by half points to the smallest figure font, then
+// grows into the free room on its left; beyond that (more digits than the layout was checked for)
+// it steps down further, so it is never cut or printed over its neighbour. Its right edge, which
+// it shares with its column, stays; so does its baseline.
+void Engine::FitFigure(const Element& e, Item& it, std::string_view text) {
+    constexpr double kFits = 0.01;  // mm
+    double w = TextAdvance(text, e.font);
+    if (w <= it.w + kFits) return;
+    Font f = e.font;
+    while (w > it.w + kFits && f.size > kMinFigureFont) {
+        f.size = std::max(kMinFigureFont, f.size - 0.5);
+        w = TextAdvance(text, f);
+    }
+    if (w > it.w + kFits && currentBand_) {
+        const double grow = std::min(w - it.w + 2 * kFits, FreeSpaceLeft(*currentBand_, e, true));
+        it.x -= static_cast<float>(grow);
+        it.w += static_cast<float>(grow);
+    }
+    while (w > it.w + kFits && f.size > 1) {
+        f.size -= 0.25;
+        w = TextAdvance(text, f);
+    }
+    it.y += static_cast<float>(FontAscent(e.font) - FontAscent(f));
+    it.font = doc_->InternFont(f);
+}
+
 double Engine::RenderElement(Report& r, Element& e, double x, double y, double h, Slice& s) {
     float fx = static_cast<float>(x), fy = static_cast<float>(y), fw = static_cast<float>(e.width),
           fh = static_cast<float>(h);
@@ -738,6 +800,9 @@ double Engine::RenderElement(Report& r, Element& e, double x, double y, double h
                 AppendElementText(r, e, deferred, s.text);
             bool wrap = e.wordWrap || e.kind == ElementKind::Memo || e.kind == ElementKind::DBMemo;
             AddTextItem(s, fx, fy, fw, fh, font, e.align, wrap && e.wordWrap, from);
+            if (e.align == Align::Right && !e.wordWrap && s.text.size() > from &&
+                (e.kind == ElementKind::DBText || e.kind == ElementKind::Calc || e.kind == ElementKind::Variable))
+                FitFigure(e, s.items.back(), std::string_view(s.text).substr(from));
             if (deferred || (e.kind == ElementKind::SystemVariable && e.system == SystemKind::PageNumber))
                 s.deferred.push_back({static_cast<uint32_t>(s.items.size() - 1), e.system, e.displayFormat});
             break;
@@ -859,6 +924,7 @@ void Engine::Emit(Slice& s) {
         for (const Active& a : active_)
             s.reprint.push_back(a.headerEmitted && a.group->header && a.group->header->visible && a.group->reprintHeader
                                     ? 1 : 0);
+        s.pending = std::move(pendingPage_);
         buffer_.push_back(s);
         pendingPage_.clear();
         NoteHeader(s);
@@ -884,29 +950,45 @@ void Engine::FlushBuffer(size_t from) {
     buffer_.resize(from);
     double total = 0;
     for (const Slice& s : block) total += s.height;
-    if (pageOpen_ && pageHasBody_ && y_ + total > BodyBottom() + 1e-6 && !block.empty())
-        StartPage(&block.front().reprint);
+    if (!block.empty() && (!pageOpen_ || (pageHasBody_ && y_ + total > BodyBottom() + 1e-6))) {
+        // The block's rows count on the page it goes to: their page calcs leave the old one.
+        std::vector<PendingCalc> moved;
+        for (Slice& s : block) moved.insert(moved.end(), s.pending.begin(), s.pending.end());
+        pendingPage_.assign(moved.rbegin(), moved.rend());
+        RestorePending(false);  // back to the state before the block's first row
+        pendingPage_.clear();
+        StartPage(&block.front().reprint);  // the headers open when the block began, none of its own
+        pendingPage_ = std::move(moved);
+        RestorePending(true);
+        pendingPage_.clear();
+    }
     for (Slice& s : block) Place(s);
 }
 
 void Engine::Place(Slice& s) {
     const std::vector<char>* reprint = s.reprint.empty() ? nullptr : &s.reprint;
     if (!pageOpen_) StartPage(reprint);
-    if (y_ + s.height > BodyBottom() + 1e-6) {
-        // A slice taller than a whole page body (a long memo) is cut at the body's foot and goes on;
-        // anything else that does not fit starts a new page.
-        double top = root_.page.marginTop;
-        Slice rest;
-        while (y_ + s.height > BodyBottom() + 1e-6 && s.height > BodyBottom() - top + 1e-6 &&
-               SplitSlice(s, BodyBottom() - y_, rest)) {
-            PlaceRaw(s, y_);
-            pageHasBody_ = true;
-            StartPage(reprint);
-            s = std::move(rest);
-            rest = Slice();
-        }
-        if (pageHasBody_ && y_ + s.height > BodyBottom() + 1e-6) StartPage(reprint);
+    if (s.items.empty() && y_ + s.height > BodyBottom() + 1e-6) {
+        // Blank space that does not fit ends the page; it never opens one of its own.
+        y_ = BodyBottom();
+        return;
     }
+    Slice rest;
+    while (y_ + s.height > BodyBottom() + 1e-6) {
+        // A slice that a fresh page holds whole (below the headers it repeats) starts one; a taller
+        // one (a long memo) is cut at this body's foot and goes on.
+        if (pageHasBody_ && s.height <= BodyBottom() - bodyTop_ + 1e-6) {
+            StartPage(reprint);
+            continue;
+        }
+        if (!SplitSlice(s, BodyBottom() - y_, rest)) break;
+        PlaceRaw(s, y_);
+        pageHasBody_ = true;
+        StartPage(reprint);
+        s = std::move(rest);
+        rest = Slice();
+    }
+    if (pageHasBody_ && y_ + s.height > BodyBottom() + 1e-6) StartPage(reprint);
     PlaceRaw(s, y_);
     y_ += s.height;
     pageHasBody_ = true;  // an oversized slice still prints, once, on a fresh page
@@ -1043,6 +1125,7 @@ void Engine::StartPage(const std::vector<char>* reprint) {
         }
     }
     --direct_;
+    bodyTop_ = y_;
 }
 
 void Engine::FinishPage() {
@@ -1060,7 +1143,7 @@ void Engine::FinishPage() {
     lastItems_ = p.items.size();
     lastText_ = p.text.size();
     lastBands_ = p.bands.size();
-    if (sink_ || pass_ < passes_) {
+    if (sink_ || open_ || pass_ < passes_) {
         ReleasePage();
         return;
     }
@@ -1085,7 +1168,7 @@ void Engine::ReleasePage() {
         ~Recycle() { e.spare_ = std::move(p); }
     } recycle{*this, p};
     if (pass_ < passes_) return;  // a layout pass only counts its pages
-    if (held_ || (!counts.empty() && knownCount_ == 0)) {
+    if (held_ || !sink_ || (!counts.empty() && knownCount_ == 0)) {
         if (!held_) held_ = std::make_unique<PageSpool>();
         held_->Add(p, counts);
         return;
@@ -1098,6 +1181,11 @@ void Engine::ReleasePage() {
 
 std::shared_ptr<Document> RunEngine(Report& r, PageSink* sink) {
     Engine e(r, r.settings.twoPass ? 2 : 1, sink);
+    return e.Run();
+}
+
+std::shared_ptr<Document> RunEngineCounted(Report& r, std::function<PageSink*(int)> open) {
+    Engine e(r, r.settings.twoPass ? 2 : 1, std::move(open));
     return e.Run();
 }
 

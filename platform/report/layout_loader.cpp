@@ -3,11 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <set>
 
+#include "platform/report/devices.h"
+#include "platform/report/format.h"
 #include "platform/report/report.h"
 #include "platform/rtl/exception.h"
 
@@ -351,6 +354,13 @@ std::unique_ptr<Report> ReadReport(Ctx c, const json& j, Report* parent) {
     return r;
 }
 
+void Flatten(const std::vector<std::unique_ptr<Element>>& els, std::vector<const Element*>& out) {
+    for (const auto& e : els) {
+        out.push_back(e.get());
+        Flatten(e->children, out);
+    }
+}
+
 std::mutex& RegistryMutex() {
     static std::mutex m;
     return m;
@@ -361,6 +371,73 @@ std::map<std::string, const char*>& Registry() {
 }
 
 }  // namespace
+
+double FreeSpaceLeft(const Band& band, const Element& e, bool visibleOnly) {
+    std::vector<const Element*> all;
+    Flatten(band.elements, all);
+    constexpr double kEps = 0.01;
+    double room = e.left;
+    for (const Element* o : all) {
+        if (o == &e || (visibleOnly && !o->visible) || o->kind == ElementKind::Region || o->kind == ElementKind::SubReport)
+            continue;
+        double left = o->left, right = o->left + o->width;
+        if (o->kind == ElementKind::Line) {
+            if (o->linePosition == LinePosition::Top || o->linePosition == LinePosition::Bottom) continue;
+            left = right = o->linePosition == LinePosition::Left ? o->left : o->left + o->width;
+        }
+        const bool holds = left <= e.left + kEps && right >= e.left + e.width - kEps && o->top <= e.top + kEps &&
+                           o->top + o->height >= e.top + e.height - kEps;
+        if ((o->kind == ElementKind::Shape || o->kind == ElementKind::Line) && holds) continue;
+        if (o->top >= e.top + e.height - kEps || e.top >= o->top + o->height - kEps) continue;  // another line
+        if (left >= e.left - kEps) continue;  // starts at or right of it
+        room = std::min(room, std::max(0.0, e.left - right));
+    }
+    return std::max(0.0, room);
+}
+
+std::vector<std::string> FiguresWithoutRoom(const Report& r, int integerDigits) {
+    std::vector<std::string> out;
+    const double widest = std::pow(10.0, integerDigits) - 1;
+    std::function<void(const Report&)> walk = [&](const Report& rep) {
+        std::vector<const Band*> bands, all;
+        for (const auto& g : rep.groups)
+            if (g.footer) bands.push_back(g.footer.get());
+        if (rep.summary) bands.push_back(rep.summary.get());
+        for (const Band* b : {rep.title.get(), rep.pageHeader.get(), rep.detail.get(), rep.pageFooter.get(), rep.summary.get()})
+            if (b) all.push_back(b);
+        for (const auto& g : rep.groups)
+            for (const Band* b : {g.header.get(), g.footer.get()})
+                if (b) all.push_back(b);
+        for (const Band* b : bands) {
+            std::vector<const Element*> els;
+            Flatten(b->elements, els);
+            for (const Element* e : els) {
+                const bool figure = e->align == Align::Right && !e->wordWrap &&
+                                    (e->kind == ElementKind::DBText || e->kind == ElementKind::Calc ||
+                                     e->kind == ElementKind::Variable) &&
+                                    e->displayFormat.find_first_of("0#") != std::string::npos;
+                if (!figure) continue;
+                Font least = e->font;
+                least.size = std::min(least.size, kMinFigureFont);
+                std::string text = FormatNumber(e->displayFormat, widest);
+                if (size_t comma = text.rfind(','); comma != std::string::npos)  // the decimals all nines too
+                    for (size_t k = comma + 1; k < text.size(); ++k)
+                        if (text[k] == '0') text[k] = '9';
+                const double need = TextAdvance(text, least), room = e->width + FreeSpaceLeft(*b, *e, false);
+                if (need <= room + 0.01) continue;
+                char buf[160];
+                std::snprintf(buf, sizeof buf, ": \"%s\" pede %.1f mm a %.0f pt, há %.1f mm", text.c_str(), need,
+                              least.size, room);
+                out.push_back(rep.name + ", banda " + b->name + ", elemento " + e->name + buf);
+            }
+        }
+        for (const Band* b : all)
+            for (const auto& e : b->elements)
+                if (e->kind == ElementKind::SubReport && e->subReport) walk(*e->subReport);
+    };
+    walk(r);
+    return out;
+}
 
 std::unique_ptr<Report> Report::FromJson(const std::string& text) {
     json j;

@@ -1,4 +1,4 @@
-// The page spool (a temporary file of display lists), the count fill-in and the print capture.
+// The page spool (a temporary file of display lists, field by field), the count fill-in and the print capture.
 #include "platform/report/page_sink.h"
 
 #include <cerrno>
@@ -20,67 +20,111 @@ void FillPageCount(Page& p, const CountItem& c, int pageNumber, int pageCount) {
 }
 
 namespace {
-static_assert(std::is_trivially_copyable_v<Item> && std::is_trivially_copyable_v<BandSpan> &&
-              std::is_trivially_copyable_v<CountItem>);
-
-[[noreturn]] void SpoolError() {
-    throw rtl::Exception(std::string("Erro ao guardar as páginas do relatório em arquivo temporário: ") +
-                         std::strerror(errno));
-}
+// The spool writes each field by itself: a field added to these structures must be added here too.
+static_assert(sizeof(Item) == 44 && sizeof(BandSpan) == 12 && sizeof(CountItem) == 8,
+              "the page spool writes every field of Item, BandSpan and CountItem: add the new one");
 
 template <typename T>
-void Put(std::FILE* f, const std::vector<T>& v) {
-    uint64_t n = v.size();
-    if (std::fwrite(&n, sizeof n, 1, f) != 1 || (n && std::fwrite(v.data(), sizeof(T), n, f) != n)) SpoolError();
+void PutRaw(std::string& out, const T& v) {
+    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
 }
 template <typename T>
-void Get(std::FILE* f, std::vector<T>& v) {
+void GetRaw(const char*& p, const char* end, T& v) {
+    if (static_cast<size_t>(end - p) < sizeof v) throw rtl::Exception("Arquivo temporário das páginas do relatório corrompido");
+    std::memcpy(&v, p, sizeof v);
+    p += sizeof v;
+}
+
+void PutItem(std::string& o, const Item& it) {
+    PutRaw(o, it.kind), PutRaw(o, it.align), PutRaw(o, it.flags), PutRaw(o, it.font);
+    PutRaw(o, it.x), PutRaw(o, it.y), PutRaw(o, it.w), PutRaw(o, it.h);
+    PutRaw(o, it.a), PutRaw(o, it.b), PutRaw(o, it.color), PutRaw(o, it.fill), PutRaw(o, it.pen);
+}
+void GetItem(const char*& p, const char* e, Item& it) {
+    GetRaw(p, e, it.kind), GetRaw(p, e, it.align), GetRaw(p, e, it.flags), GetRaw(p, e, it.font);
+    GetRaw(p, e, it.x), GetRaw(p, e, it.y), GetRaw(p, e, it.w), GetRaw(p, e, it.h);
+    GetRaw(p, e, it.a), GetRaw(p, e, it.b), GetRaw(p, e, it.color), GetRaw(p, e, it.fill), GetRaw(p, e, it.pen);
+}
+void PutBand(std::string& o, const BandSpan& b) { PutRaw(o, b.name), PutRaw(o, b.top), PutRaw(o, b.height); }
+void GetBand(const char*& p, const char* e, BandSpan& b) { GetRaw(p, e, b.name), GetRaw(p, e, b.top), GetRaw(p, e, b.height); }
+void PutCount(std::string& o, const CountItem& c) {
+    PutRaw(o, c.item);
+    PutRaw(o, static_cast<uint8_t>(c.pageSetDesc));
+}
+void GetCount(const char*& p, const char* e, CountItem& c) {
+    uint8_t desc = 0;
+    GetRaw(p, e, c.item), GetRaw(p, e, desc);
+    c.pageSetDesc = desc != 0;
+}
+
+template <typename T, typename F>
+void PutList(std::string& o, const std::vector<T>& v, F put) {
+    PutRaw(o, static_cast<uint64_t>(v.size()));
+    for (const T& x : v) put(o, x);
+}
+template <typename T, typename F>
+void GetList(const char*& p, const char* e, std::vector<T>& v, F get) {
     uint64_t n = 0;
-    if (std::fread(&n, sizeof n, 1, f) != 1) SpoolError();
+    GetRaw(p, e, n);
+    if (n > static_cast<uint64_t>(e - p)) throw rtl::Exception("Arquivo temporário das páginas do relatório corrompido");
     v.resize(n);
-    if (n && std::fread(v.data(), sizeof(T), n, f) != n) SpoolError();
+    for (T& x : v) get(p, e, x);
 }
+
+constexpr size_t kWriteAt = size_t{1} << 20;  // pages go out in pieces of about a megabyte
 }  // namespace
 
-PageSpool::PageSpool() : buffer_(new char[kBuffer]) {
-    f_ = std::tmpfile();
-    if (!f_) SpoolError();
-    // Pages go out and come back in large pieces: a page is some tens of kilobytes.
-    std::setvbuf(f_, buffer_.get(), _IOFBF, kBuffer);
-}
+PageSpool::PageSpool() : file_(std::make_unique<rtl::TempFile>("das páginas do relatório")) {}
 
-PageSpool::~PageSpool() {
-    if (f_) std::fclose(f_);
+PageSpool::~PageSpool() = default;
+
+void PageSpool::Flush() {
+    if (out_.empty()) return;
+    file_->WriteAll(out_.data(), out_.size());
+    out_.clear();
 }
 
 void PageSpool::Add(const Page& page, const std::vector<CountItem>& counts) {
-    const double size[2] = {page.width, page.height};
-    if (std::fwrite(size, sizeof size, 1, f_) != 1) SpoolError();
-    Put(f_, page.items);
-    uint64_t n = page.text.size();
-    if (std::fwrite(&n, sizeof n, 1, f_) != 1 || (n && std::fwrite(page.text.data(), 1, n, f_) != n)) SpoolError();
-    Put(f_, page.bands);
-    Put(f_, counts);
+    // A page's record: its length, then the page; the length lets Replay read it in one piece.
+    const size_t at = out_.size();
+    PutRaw(out_, uint64_t{0});
+    PutRaw(out_, page.width), PutRaw(out_, page.height);
+    PutList(out_, page.items, PutItem);
+    PutRaw(out_, static_cast<uint64_t>(page.text.size()));
+    out_ += page.text;
+    PutList(out_, page.bands, PutBand);
+    PutList(out_, counts, PutCount);
+    const uint64_t len = out_.size() - at - sizeof(uint64_t);
+    std::memcpy(out_.data() + at, &len, sizeof len);
     ++count_;
+    if (out_.size() >= kWriteAt) Flush();
 }
 
 void PageSpool::Replay(const Document& doc, PageSink& sink, int pageCount) {
-    if (std::fflush(f_) != 0 || std::fseek(f_, 0, SEEK_SET) != 0) SpoolError();
+    Flush();
+    std::string().swap(out_);
+    file_->Rewind();
     if (pageCount <= 0) pageCount = count_;
     Page p;
     std::vector<CountItem> counts;
+    std::string record;
     for (int i = 0; i < count_; ++i) {
-        double size[2];
-        if (std::fread(size, sizeof size, 1, f_) != 1) SpoolError();
-        p.width = size[0];
-        p.height = size[1];
-        Get(f_, p.items);
+        uint64_t len = 0;
+        file_->ReadAll(&len, sizeof len);
+        record.resize(len);
+        file_->ReadAll(record.data(), len);
+        const char* q = record.data();
+        const char* e = q + record.size();
+        GetRaw(q, e, p.width), GetRaw(q, e, p.height);
+        GetList(q, e, p.items, GetItem);
         uint64_t n = 0;
-        if (std::fread(&n, sizeof n, 1, f_) != 1) SpoolError();
-        p.text.resize(n);
-        if (n && std::fread(p.text.data(), 1, n, f_) != n) SpoolError();
-        Get(f_, p.bands);
-        Get(f_, counts);
+        GetRaw(q, e, n);
+        if (n > static_cast<uint64_t>(e - q)) throw rtl::Exception("Arquivo temporário das páginas do relatório corrompido");
+        p.text.assign(q, n);
+        q += n;
+        GetList(q, e, p.bands, GetBand);
+        GetList(q, e, counts, GetCount);
         for (const CountItem& c : counts) FillPageCount(p, c, i + 1, pageCount);
         sink.Take(doc, p);
     }

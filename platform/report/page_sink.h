@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "platform/report/display_list.h"
+#include "platform/rtl/temp_file.h"
 
 namespace report {
 
@@ -26,8 +28,9 @@ struct CountItem {
 };
 void FillPageCount(Page& p, const CountItem& c, int pageNumber, int pageCount);
 
-// Pages written one by one to an anonymous temporary file and read back in order: a print keeps
-// one page in memory at a time while it waits for its page count.
+// Pages written one by one to an unnamed file in the temporary folder (TMPDIR) and read back in
+// order: a one-pass print keeps one page in memory at a time while it waits for its page count.
+// Each field is written by itself, so no padding byte of the structures reaches the file.
 class PageSpool : public PageSink {
 public:
     PageSpool();
@@ -42,9 +45,9 @@ public:
     void Replay(const Document& doc, PageSink& sink, int pageCount = 0);
 
 private:
-    static constexpr size_t kBuffer = size_t{1} << 20;
-    std::unique_ptr<char[]> buffer_;  // the file's buffer, freed after the file is closed
-    std::FILE* f_ = nullptr;
+    void Flush();
+    std::unique_ptr<rtl::TempFile> file_;
+    std::string out_;  // encoded pages waiting to be written in one large piece
     int count_ = 0;
 };
 

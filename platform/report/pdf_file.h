@@ -42,6 +42,8 @@ public:
 
     // Writes fonts, resources and the cross-reference table. Raises when a write failed.
     void Finish();
+    // The system's reason of the first write that failed, 0 when none did.
+    int WriteError() const { return error_; }
 
     // Appends a number with at most three decimals, as PDF operands are written.
     static void Num(std::string& out, double v);

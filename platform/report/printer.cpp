@@ -6,15 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
 #include "platform/report/devices.h"
+#include "platform/rtl/child_process.h"
 #include "platform/rtl/exception.h"
-
-extern char** environ;
+#include "platform/rtl/temp_file.h"
 
 namespace report {
 
@@ -46,24 +47,30 @@ std::vector<std::string> Lines(const std::string& s) {
 }
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& argv, std::string* out) {
+int RunProgram(const std::vector<std::string>& argv, std::string* out, int input) {
     if (argv.empty()) return -1;
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The child sees no password, secret or token of ours.
+    rtl::ChildEnvironment env;
     int fds[2] = {-1, -1};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
+    if (input >= 0) posix_spawn_file_actions_adddup2(&fa, input, 0);
+    else posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     if (out) {
-        if (pipe(fds) != 0) return -1;
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            posix_spawn_file_actions_destroy(&fa);
+            return -1;
+        }
         posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-        posix_spawn_file_actions_addclose(&fa, fds[0]);
     } else {
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     }
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), env.Get());
     posix_spawn_file_actions_destroy(&fa);
     if (out) close(fds[1]);
     if (rc != 0) {
@@ -73,7 +80,8 @@ int RunProgram(const std::vector<std::string>& argv, std::string* out) {
     if (out) {
         char buf[4096];
         ssize_t n;
-        while ((n = read(fds[0], buf, sizeof buf)) > 0) out->append(buf, static_cast<size_t>(n));
+        while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) out->append(buf, static_cast<size_t>(n));
         close(fds[0]);
     }
     int status = 0;
@@ -153,38 +161,47 @@ void CheckPageRange(int fromPage, int toPage, int pageCount) {
     }
 }
 
-void SendToPrinter(const Document& doc, PageSpool& pages, const PrintJob& job) {
-    CheckPageRange(job.fromPage, job.toPage, pages.Count());
-    auto writePdf = [&](const std::string& path) {
-        PdfWriter pdf(path, job.fromPage, job.toPage);
-        CaptureTee tee(pdf);
-        pages.Replay(doc, tee);
-        pdf.Finish();
-    };
+PrintOutput::PrintOutput(const PrintJob& job, int pageCount) : job_(job) {
+    CheckPageRange(job.fromPage, job.toPage, pageCount);
     std::vector<std::string> list = Printers();
     int index = job.printerIndex >= 0 ? job.printerIndex : DefaultPrinterIndex();
     if (index < 0 || index >= static_cast<int>(list.size()))
         throw rtl::Exception("Impressora inválida (índice " + std::to_string(index) + ")");
-    const std::string& printer = list[static_cast<size_t>(index)];
-    if (job.printToFile || printer == kFilePrinter) {
+    printer_ = list[static_cast<size_t>(index)];
+    if (job.printToFile || printer_ == kFilePrinter) {
         if (job.fileName.empty()) throw rtl::Exception("Não foi informado o arquivo para a impressão.");
-        writePdf(job.fileName);
-        return;
+        pdf_ = std::make_unique<PdfWriter>(job.fileName, job.fromPage, job.toPage);
+        printer_.clear();
+    } else {
+        // The job has no name: lp reads it from its standard input, and it is gone once closed.
+        jobFile_ = std::make_unique<rtl::TempFile>("da impressão do relatório");
+        pdf_ = std::make_unique<PdfWriter>(*jobFile_, job.fromPage, job.toPage);
     }
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec) / ("relp-job-" + std::to_string(getpid()) + ".pdf");
-    writePdf(tmp.string());
-    std::vector<std::string> argv = {"lp", "-d", printer, "-n", std::to_string(std::max(1, job.copies))};
-    if (!job.title.empty()) {
+    tee_ = std::make_unique<CaptureTee>(*pdf_);
+}
+
+PrintOutput::~PrintOutput() = default;
+
+void PrintOutput::Take(const Document& doc, const Page& page) { tee_->Take(doc, page); }
+
+void PrintOutput::Finish() {
+    pdf_->Finish();
+    if (!jobFile_) return;
+    jobFile_->Rewind();
+    std::vector<std::string> argv = {"lp", "-d", printer_, "-n", std::to_string(std::max(1, job_.copies))};
+    if (!job_.title.empty()) {
         argv.push_back("-t");
-        argv.push_back(job.title);
+        argv.push_back(job_.title);
     }
-    argv.push_back("--");
-    argv.push_back(tmp.string());
-    int rc = RunProgram(argv);
-    fs::remove(tmp, ec);
-    if (rc != 0) throw rtl::Exception("Erro ao enviar o relatório para a impressora \"" + printer + "\".");
+    int rc = RunProgram(argv, nullptr, jobFile_->Fd());
+    jobFile_.reset();
+    if (rc != 0) throw rtl::Exception("Erro ao enviar o relatório para a impressora \"" + printer_ + "\".");
+}
+
+void SendToPrinter(const Document& doc, PageSpool& pages, const PrintJob& job) {
+    PrintOutput out(job, pages.Count());
+    pages.Replay(doc, out);
+    out.Finish();
 }
 
 }  // namespace report

@@ -12,6 +12,7 @@
 namespace report {
 
 std::shared_ptr<Document> RunEngine(Report& r, PageSink* sink);
+std::shared_ptr<Document> RunEngineCounted(Report& r, std::function<PageSink*(int)> open);
 
 
 void PageSetup::Apply() {
@@ -182,6 +183,28 @@ std::shared_ptr<Document> Report::Stream(PageSink& sink) {
     return doc;
 }
 
+std::shared_ptr<Document> Report::StreamCounted(const std::function<PageSink*(int pageCount)>& open) {
+    prepared_.reset();
+    pageCount_ = 0;
+    struct Counter : PageSink {
+        PageSink* next = nullptr;
+        int pages = 0;
+        void Take(const Document& doc, const Page& page) override {
+            ++pages;
+            next->Take(doc, page);
+        }
+    } counter;
+    if (BeforePrint) BeforePrint(*this);
+    std::shared_ptr<Document> doc = RunEngineCounted(*this, [&](int pages) -> PageSink* {
+        pageCount_ = pages;
+        counter.next = open(pages);
+        return counter.next ? &counter : nullptr;
+    });
+    if (counter.next) pageCount_ = counter.pages;
+    if (AfterPrint) AfterPrint(*this);
+    return doc;
+}
+
 const Document& Report::PreparedPages() const {
     if (!prepared_) throw rtl::Exception("Relatório não preparado: " + name);
     return *prepared_;
@@ -214,18 +237,23 @@ void Report::Print() {
             job.fileName = settings.printFileName;
             job.title = settings.title;
             job.allowPrintToFile = settings.allowPrintToFile;
-            // Spooled first, so the dialog offers only the pages there are.
-            PageSpool spool;
-            std::shared_ptr<Document> doc = Stream(spool);
-            job.pageCount = pageCount_;
-            if (settings.showPrintDialog && !RunPrintDialog(job)) return;
-            settings.printerIndex = job.printerIndex;
-            settings.copies = job.copies;
-            settings.fromPage = job.fromPage;
-            settings.toPage = job.toPage;
-            settings.printToFile = job.printToFile;
-            settings.printFileName = job.fileName;
-            SendToPrinter(*doc, spool, job);
+            // The dialog offers only the pages there are: a two-pass layout counts them in its first
+            // pass and prints its second straight to the device; a one-pass layout's pages wait
+            // in a spool in the temporary folder until the dialog has chosen.
+            std::unique_ptr<PrintOutput> out;
+            StreamCounted([&](int pageCount) -> PageSink* {
+                job.pageCount = pageCount;
+                if (settings.showPrintDialog && !RunPrintDialog(job)) return nullptr;
+                settings.printerIndex = job.printerIndex;
+                settings.copies = job.copies;
+                settings.fromPage = job.fromPage;
+                settings.toPage = job.toPage;
+                settings.printToFile = job.printToFile;
+                settings.printFileName = job.fileName;
+                out = std::make_unique<PrintOutput>(job, pageCount);
+                return out.get();
+            });
+            if (out) out->Finish();
             return;
         }
     }

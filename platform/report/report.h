@@ -191,6 +191,10 @@ public:
     // Runs the engine into `sink` page by page; the document returned holds the run's fonts and
     // pictures, not its pages.
     std::shared_ptr<Document> Stream(PageSink& sink);
+    // The same into the sink `open` returns once it is told the page count: a two-pass layout
+    // after its counting pass, a one-pass layout after its pass (its pages spooled meanwhile).
+    // When `open` returns nullptr nothing more is printed.
+    std::shared_ptr<Document> StreamCounted(const std::function<PageSink*(int pageCount)>& open);
 
     // The database user printed by the UserName system variable ("" = the first pipeline's).
     std::string userName;
@@ -205,6 +209,18 @@ private:
     std::shared_ptr<Document> prepared_;
     int pageCount_ = 0;
 };
+
+// The room (mm) left of `e` on its band that no other element's box takes, as far as the band's
+// left edge: where a right-aligned figure too wide for its box may grow. Frames and backgrounds
+// that hold the element, horizontal rules, regions and sub-reports take none; with
+// `visibleOnly` hidden elements take none either.
+double FreeSpaceLeft(const Band& band, const Element& e, bool visibleOnly);
+// The smallest font a figure steps down to before it grows into the room on its left.
+constexpr double kMinFigureFont = 5.0;
+// The total figures of a layout (right-aligned numbers of group footers and summaries, in every
+// sub-report too) that cannot show `integerDigits` integer digits with their mask's decimals at
+// the smallest figure font, even with the free room on their left: one line each, naming it.
+std::vector<std::string> FiguresWithoutRoom(const Report& r, int integerDigits);
 
 // Embedded layouts by name (each owner registers its data files at start-up).
 void RegisterLayout(const std::string& name, const char* json);

@@ -24,7 +24,7 @@ void Viewer::SetReport(Report* r) {
 
 void Viewer::PrintToDevices() {
     if (!report_) throw rtl::Exception("Nenhum relatório associado à visualização");
-    SetStatus("Gerando o relatório...");
+    SetStatus(texts_.generating);
     report_->Prepare();
     doc_ = report_->TakePrepared();
     page_ = 0;
@@ -41,7 +41,23 @@ void Viewer::GotoPage(int n) {
     page_ = n;
     Layout();
     if (changed && OnPageChange) OnPageChange();
-    SetStatus("Página " + std::to_string(page_) + " de " + std::to_string(count));
+    SetStatus(PageStatus());
+}
+
+std::string Viewer::PageStatus() const {
+    std::string out;
+    const std::string& t = texts_.page;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t.compare(i, 3, "{0}") == 0) { out += std::to_string(page_); i += 2; }
+        else if (t.compare(i, 3, "{1}") == 0) { out += std::to_string(PageCount()); i += 2; }
+        else out += t[i];
+    }
+    return out;
+}
+
+void Viewer::SetStatusTexts(StatusTexts texts) {
+    texts_ = std::move(texts);
+    if (page_ > 0 && PageCount() > 0) SetStatus(PageStatus());
 }
 
 void Viewer::GotoPage(double n) {

@@ -63,6 +63,14 @@ public:
     int HorzMax() const { return std::max(0, horz.range - clientWidth); }
 
     const std::string& Status() const { return status_; }
+    // The status line's texts in the window's language: while the report is prepared, and the
+    // page shown ("{0}" the page number, "{1}" the page count). A page on show is told again.
+    struct StatusTexts {
+        std::string generating = "Gerando o relatório...";
+        std::string page = "Página {0} de {1}";
+    };
+    void SetStatusTexts(StatusTexts texts);
+    const StatusTexts& GetStatusTexts() const { return texts_; }
     std::function<void()> OnPageChange;
     std::function<void()> OnStatusChange;
 
@@ -74,6 +82,8 @@ public:
 private:
     void Layout();
     void SetStatus(const std::string& s);
+    std::string PageStatus() const;
+    StatusTexts texts_;
     Report* report_ = nullptr;
     std::shared_ptr<Document> doc_;
     int page_ = 0;

@@ -139,4 +139,12 @@ TDateTime Now() {
                            EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms)));
 }
 
+int FullYear(int year) {
+    if (year < 0 || year >= 100) return year;
+    const int now = DecodeDate(Now()).year, first = now - 50;
+    int full = first - first % 100 + year;
+    if (full < first) full += 100;
+    return full;
+}
+
 }  // namespace rtl

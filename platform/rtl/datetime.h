@@ -42,5 +42,8 @@ int DayOfWeek(TDateTime value);
 TDateTime Now();
 using ClockFn = std::function<TDateTime()>;
 void SetLocalClock(ClockFn clock);  // an empty function restores the system clock
+// A year typed with one or two digits, placed in the hundred years from the local clock's year
+// minus 50 to its year plus 49 (in 2026, 99 is 1999 and 75 is 2075); other years stay as they are.
+int FullYear(int year);
 
 }  // namespace rtl

@@ -266,7 +266,7 @@ bool TryStrToDateTime(const std::string& text, TDateTime& out) {
     int consumed = 0;
     if (std::sscanf(text.c_str(), " %d%c%d%c%d%n", &d, &s1, &m, &s2, &y, &consumed) < 5) return false;
     if (s1 != fs.DateSeparator || s2 != fs.DateSeparator) return false;
-    if (y < 100) y += y < 50 ? 2000 : 1900;
+    y = FullYear(y);
     std::string rest = text.substr(static_cast<size_t>(consumed));
     size_t b = rest.find_first_not_of(' ');
     if (b != std::string::npos) {

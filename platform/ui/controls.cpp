@@ -459,7 +459,7 @@ bool ParseDate(const std::string& s, rtl::TDateTime& out) {
     int d, m, y;
     char tail;
     if (std::sscanf(s.c_str(), "%d/%d/%d%c", &d, &m, &y, &tail) != 3) return false;
-    if (y < 100) y += 2000;
+    y = rtl::FullYear(y);
     if (!rtl::IsValidDate(y, m, d)) return false;
     out = rtl::EncodeDate(y, m, d);
     return true;

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/db/errors.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "platform/ui/render.h"
 #include "platform/ui/services.h"
+#include "platform/ui/utf8.h"
 
 namespace ui {
 
@@ -222,12 +225,30 @@ void DBGrid::ToggleMark(int recNo) {
 void DBGrid::ClickRow(int recNo, unsigned shift) {
     db::Query* q = Query();
     if (!q || recNo < 1 || recNo > q->RecordCount()) throw std::out_of_range("a grade não tem a linha " + std::to_string(recNo));
-    SetRow(recNo);
-    if (MultiSelect) {
-        if (shift & ssCtrl) ToggleMark(recNo);
-        else marked_.assign(1, recNo);
+    if (MultiSelect && (shift & ssCtrl)) {
+        SetRow(recNo);
+        ToggleMark(recNo);
+        anchor_ = recNo;
+    } else {
+        MoveRow(recNo, shift & ssShift);
     }
     Click();
+}
+
+void DBGrid::MoveRow(int recNo, unsigned shift) {
+    SetRow(recNo);
+    if (!MultiSelect || !Query()) return;
+    const int row = Row();
+    if ((shift & ssShift) && anchor_ > 0) {
+        // The marks become the rows between the anchor and the current one, in the grid's order.
+        marked_.clear();
+        for (int r = std::min(anchor_, row); r <= std::max(anchor_, row); ++r) marked_.push_back(r);
+    } else if (shift & ssCtrl) {
+        return;
+    } else {
+        marked_.assign(1, row);
+        anchor_ = row;
+    }
 }
 
 void DBGrid::DblClickRow(int recNo) {
@@ -244,24 +265,34 @@ void DBGrid::ClickTitle(int column) {
 void DBGrid::KeyDownDefault(Key& key, unsigned shift) {
     db::Query* q = Query();
     int n = static_cast<int>(Columns().size());
+    // Before any click the row the cursor stands on anchors a Shift+move.
+    if (MultiSelect && anchor_ == 0 && (shift & ssShift)) anchor_ = Row();
+    // Ctrl+Home and Ctrl+End need Ctrl to move rows: only Shift changes what they do to the marks.
+    const unsigned rowShift = shift & ssShift;
     switch (key) {
     case vk::Left: SetSelectedIndex(selected_ - 1); break;
     case vk::Right: SetSelectedIndex(selected_ + 1); break;
-    case vk::Up: if (q) SetRow(Row() - 1); break;
-    case vk::Down: if (q) SetRow(Row() + 1); break;
-    case vk::Prior: if (q) SetRow(Row() - 10); break;
-    case vk::Next: if (q) SetRow(Row() + 10); break;
-    case vk::Home: if (shift & ssCtrl) { if (q) SetRow(1); } else SetSelectedIndex(0); break;
-    case vk::End: if (shift & ssCtrl) { if (q) SetRow(q->RecordCount()); } else SetSelectedIndex(n - 1); break;
+    case vk::Up: if (q) MoveRow(Row() - 1, shift); break;
+    case vk::Down: if (q) MoveRow(Row() + 1, shift); break;
+    case vk::Prior: if (q) MoveRow(Row() - 10, shift); break;
+    case vk::Next: if (q) MoveRow(Row() + 10, shift); break;
+    case vk::Home: if (shift & ssCtrl) { if (q) MoveRow(1, rowShift); } else SetSelectedIndex(0); break;
+    case vk::End: if (shift & ssCtrl) { if (q) MoveRow(q->RecordCount(), rowShift); } else SetSelectedIndex(n - 1); break;
     default: return;
     }
     key = 0;
 }
 
 void DBGrid::KeyPressDefault(char32_t& key) {
-    if (key == U' ') {
-        GridColumn* c = SelectedColumn();
-        if (c && c->CheckBox) { ToggleCheck(); key = 0; }
+    if (key != U' ') return;
+    GridColumn* c = SelectedColumn();
+    if (c && c->CheckBox) {
+        ToggleCheck();
+        key = 0;
+    } else if (MultiSelect && Row() > 0) {
+        ToggleMark(Row());
+        anchor_ = Row();
+        key = 0;
     }
 }
 
@@ -282,6 +313,62 @@ void DBGrid::ResolveReferences(Component& root) {
     DataSource = root.Find<ui::DataSource>(dataSourceName_);
     if (!DataSource) throw std::invalid_argument("fonte de dados não encontrada: " + dataSourceName_);
     dataSourceName_.clear();
+}
+
+void SizeColumns(DBGrid& grid, const std::vector<GridColumn*>& columns, bool toContent, int reserved) {
+    std::vector<GridColumn*> cols;
+    for (GridColumn* c : columns)
+        if (c->Visible && !c->CheckBox) cols.push_back(c);
+    if (cols.empty()) return;
+    if (!toContent) {
+        const int n = static_cast<int>(cols.size());
+        const int room = std::max(n * 24, ControlBounds(grid).w - 2 - reserved);
+        for (int k = 0; k < n; ++k) cols[static_cast<size_t>(k)]->Width = room / n + (k + 1 == n ? room % n : 0);
+        return;
+    }
+    db::Query* q = grid.Query();
+    const int saved = q ? q->RecNo() : 0;
+    // A text's width is first estimated from its letters' widths (measured once each), and only
+    // the texts near the widest estimate are measured whole, so a long result stays quick.
+    std::unordered_map<char32_t, int> letters;
+    auto estimate = [&](const std::string& t) {
+        int w = 0;
+        for (size_t pos = 0; pos < t.size();) {
+            const char32_t ch = utf8::DecodeAt(t, pos);
+            auto it = letters.find(ch);
+            if (it == letters.end()) it = letters.emplace(ch, TextWidth(utf8::Encode(ch), grid.Font)).first;
+            w += it->second;
+        }
+        return w;
+    };
+    for (GridColumn* c : cols) {
+        const std::string& title = c->Title.empty() ? c->FieldName : c->Title;
+        db::Field* f = q ? q->FindField(c->FieldName) : nullptr;
+        // (estimate, row): row 0 stands for the title.
+        std::vector<std::pair<int, int>> texts{{estimate(title), 0}};
+        if (f) {
+            texts.reserve(static_cast<size_t>(q->RecordCount()) + 1);
+            for (int r = 1; r <= q->RecordCount(); ++r) {
+                q->MoveTo(r);
+                texts.emplace_back(estimate(f->DisplayText()), r);
+            }
+        }
+        const size_t n = std::min<size_t>(texts.size(), 32);
+        std::partial_sort(texts.begin(), texts.begin() + static_cast<long>(n), texts.end(),
+                          [](const auto& a, const auto& b) { return a.first > b.first; });
+        const int widest = texts.front().first;
+        int width = 0;
+        for (size_t k = 0; k < n && texts[k].first * 10 >= widest * 8; ++k) {
+            if (texts[k].second == 0) {
+                width = std::max(width, TextWidth(title, grid.Font));
+            } else {
+                q->MoveTo(texts[k].second);
+                width = std::max(width, TextWidth(f->DisplayText(), grid.Font));
+            }
+        }
+        c->Width = width + 10;  // the painter's margin of 3 on each side, and the cell line
+    }
+    if (q && saved > 0) q->MoveTo(saved);
 }
 
 }  // namespace ui

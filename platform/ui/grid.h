@@ -112,14 +112,19 @@ public:
     const std::vector<int>& MarkedRows() const { return marked_; }
     void ToggleMark(int recNo);
     // A click on a row as a person makes it: the row becomes current; in a multi-select grid a
-    // plain click leaves exactly that row marked and Ctrl+click toggles its mark. Then OnClick.
+    // plain click leaves exactly that row marked, Ctrl+click toggles its mark and Shift+click marks
+    // the rows from the last clicked one to it. Then OnClick.
     void ClickRow(int recNo, unsigned shift = 0);
     // A double click on a row: the plain click, then OnDblClick.
     void DblClickRow(int recNo);
-    void ClearMarks() { marked_.clear(); }
+    void ClearMarks() { marked_.clear(); anchor_ = 0; }
     void ClickTitle(int column);  // as a person clicks a column title
+    // Row keys (arrows, Page Up/Down, Ctrl+Home/End) move the current row; in a multi-select grid
+    // the single mark moves with it, Shift extends the marks from the anchor row and Ctrl alone
+    // (on the arrows and pages) moves only the current row.
     void KeyDownDefault(Key& key, unsigned shift) override;
-    void KeyPressDefault(char32_t& key) override;  // Space toggles a tick column
+    // Space toggles a tick column, or the current row's mark in a multi-select grid.
+    void KeyPressDefault(char32_t& key) override;
     bool SetProperty(const std::string& name, const std::string& value) override;
     void ResolveReferences(Component& root) override;
 
@@ -129,6 +134,13 @@ private:
     std::vector<std::unique_ptr<GridColumn>> autoColumns_;
     std::string dataSourceName_;
     int selected_ = 0;
+    int anchor_ = 0;  // the row a Shift+move extends the marks from
+    void MoveRow(int recNo, unsigned shift);
 };
+
+// Sizes the given visible columns of a grid over its open query: each as wide as its title or its
+// widest cell as the painter draws them (`toContent`), or all sharing the grid's client width,
+// less `reserved` pixels (a tick column). Columns set to content may make the grid scroll.
+void SizeColumns(DBGrid& grid, const std::vector<GridColumn*>& columns, bool toContent, int reserved = 0);
 
 }  // namespace ui

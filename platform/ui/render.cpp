@@ -273,6 +273,9 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
         p.Text(caption, r, fg, pn->Alignment, c.Font.Bold, c.Font.Size);
     } else if (dynamic_cast<const GroupBox*>(&c)) {
         p.Box({r.x, r.y + 6, r.w, r.h - 6}, c.Color, 0xA0A0A0);
+        // The caption breaks the frame's top line: its room is cleared before it is drawn.
+        if (!caption.empty())
+            p.Box({r.x + 4, r.y, std::min(TextWidth(caption, c.Font) + 6, r.w - 8), 14}, c.Color, c.Color, false);
         p.Text(caption, {r.x + 6, r.y, r.w - 12, 14}, fg, Alignment::Left, false, c.Font.Size);
     } else if (!dynamic_cast<const TabSheet*>(&c)) {
         p.Box(r, c.Color, 0xA0A0A0);

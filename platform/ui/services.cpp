@@ -1,13 +1,9 @@
-// Default services, the spawn-based file opener, and the message-box and dialog entry points.
+// Default services, the file opener that starts a program without waiting for it, and the message-box and dialog entry points.
 #include "platform/ui/services.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include "platform/rtl/child_process.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
-
-extern char** environ;
 
 namespace ui {
 
@@ -27,16 +23,7 @@ std::string PackText(const std::string& key, const std::string& fallback) {
     return texts ? texts(key, fallback) : fallback;
 }
 
-bool SpawnOpener::Open(const std::string& path) {
-    std::string cmd = command_;
-    std::string arg = path;
-    char* argv[] = {cmd.data(), arg.data(), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, cmd.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool SpawnOpener::Open(const std::string& path) { return rtl::StartDetached({command_, path}); }
 
 bool DesktopOpener::Open(const std::string& path) {
     if (SpawnOpener("xdg-open").Open(path)) return true;

@@ -117,8 +117,9 @@ public:
     std::vector<std::string> opened;
 };
 
-// Starts `command path` with posix_spawnp (no shell, so the path is never interpreted) and
-// waits for the launcher to return; true when it exits with 0.
+// Starts `command path` (no shell, so the path is never interpreted; no secret variable in its
+// environment) and returns at once: true when the program started, false when it could not. The
+// application may run for as long as the user keeps it open; nothing waits for it.
 class SpawnOpener : public FileOpener {
 public:
     explicit SpawnOpener(std::string command = "xdg-open") : command_(std::move(command)) {}

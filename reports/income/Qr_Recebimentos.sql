@@ -7,7 +7,15 @@ select nvl(sum(r.acrescimo), 0) acrescimo,
                                                        where it.sequencial_titulo_receber = t.sequencial_titulo_receber
                                                          and trunc(it.data_instrucao) <= :data_base
                                                          and ((it.codigo_instrucao = pe.instrucao_abatimento_total
-                                                               and not exists (select 1 from dravo_fin.recebimento rx
+                                                               and not exists (select 1 from (select sequencial_titulo_receber, data_recebimento, valor_desconto
+                                                                                                from dravo_fin.recebimento
+                                                                                              union all
+                                                                                              select sequencial_titulo_receber, data_recebimento, valor_desconto
+                                                                                                from dravo_fin.recebimento_cheque
+                                                                                              union all
+                                                                                              select sequencial_titulo_receber, data_recebimento, valor_desconto
+                                                                                                from dravo_fin.baixa_fatura_receber
+                                                                                               where tipo_baixa in ('D', 'F', 'N')) rx
                                                                                 where rx.sequencial_titulo_receber = t.sequencial_titulo_receber
                                                                                   and rx.data_recebimento between trunc(:data_inicial) and trunc(:data_final) + 0.99999
                                                                                   and nvl(rx.valor_desconto, 0) = it.valor_abatimento))

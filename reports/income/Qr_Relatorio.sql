@@ -109,8 +109,10 @@ select x.codigo_grupo,
                                     when f.operacao_categoria = 'D' then nvl(f.peso_devolvido, 0)
                                     when nvl(f.quantidade_peso, 0) = 0 and cp.nota_complemento = 1 then 1
                                     else nvl(f.quantidade_peso, 0) end peso,
-                               nvl(f.valor_produto_item, 0) + nvl(f.valor_frete, 0) + nvl(f.icms_st, 0)
-                               + nvl(f.valor_ipi, 0) + nvl(f.despesas_acessorias, 0) bruto
+                               -- an export invoice's values are in its currency: in reais at its billing day's quote
+                               (nvl(f.valor_produto_item, 0) + nvl(f.valor_frete, 0) + nvl(f.icms_st, 0)
+                                + nvl(f.valor_ipi, 0) + nvl(f.despesas_acessorias, 0))
+                               * dravo_fin.valor_indice(f.codigo_indice, f.data_faturamento) bruto
                           from dravo_ven.v_relacao_faturamento f
                           left join dravo_ven.categoria_pedido cp on cp.sequencial_categoria_pedido = f.categoria_saida
                          where f.data_movimento between trunc(:data_inicial) and trunc(:data_final) + 0.99999

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/data/U_RotinasBanco.h"
 #include "frame/data/database.h"
@@ -16,6 +19,7 @@
 #include "frame/plugin/library.h"
 #include "platform/report/devices.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/formats.h"
 #include "platform/ui/application.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/services.h"
@@ -35,6 +39,26 @@ extern const unsigned char income_Qr_LucroLiquido_sql[];
 namespace {
 
 constexpr double kMmPorPolegada = 25.4;
+
+// A header list of codes ("1104,3101,…") as much of it as fits its label's box: when the whole
+// list is wider, the codes that fit, "…" and how many were left out, so no text runs under the
+// next caption.
+std::string ListaQueCabe(const std::string& lista, const report::Element& caixa) {
+    if (report::MeasureTextWidth(lista, caixa.font) <= caixa.width) return lista;
+    std::vector<std::string> codigos;
+    for (size_t a = 0;;) {
+        const size_t b = lista.find(',', a);
+        codigos.push_back(lista.substr(a, b == std::string::npos ? std::string::npos : b - a));
+        if (b == std::string::npos) break;
+        a = b + 1;
+    }
+    for (size_t k = codigos.size() - 1;; --k) {
+        std::string t;
+        for (size_t i = 0; i < k; ++i) t += (i ? "," : "") + codigos[i];
+        t += "…(+" + std::to_string(codigos.size() - k) + ")";
+        if (k == 0 || report::MeasureTextWidth(t, caixa.font) <= caixa.width) return t;
+    }
+}
 
 using ui::Need;
 
@@ -702,14 +726,16 @@ void TF_RDemonstrativoResultadoExercicio::ppReportBeforePrint(report::Report& r)
     r.Component("ppPeriodo").caption = Edt_DataInicio->Text() + " a " + Edt_DataFim->Text();
     r.Component("ppDataBase").caption = Edt_DataBase->Text();
     r.Component("ppRelativo").caption = item(*cxRadioGroup1);
-    r.Component("ppContaContabil").caption = Edt_ContaContabil->FormattedText() + " - " + lbNomeEmpenho->Caption();
+    // The account as the expense lines print it: its code without a thousands separator.
+    r.Component("ppContaContabil").caption = rtl::FormatFloat("0", Edt_ContaContabil->Value()) + " - " + lbNomeEmpenho->Caption();
     r.Component("ppFamilia").caption = Edt_Familia->FormattedText() + " - " + Label11->Caption();
     std::string grupo = Edt_Grupo->Text().empty() ? "0" : Edt_Grupo->FormattedText();
     r.Component("ppGrupo").caption = grupo + " - " + Label8->Caption();
-    r.Component("ppAlmoxarifado").caption = Almoxarifado;
-    r.Component("ppDesconsiderarContas").caption = DesconsideraContas;
-    r.Component("ppDesconsiderarGrupos").caption = DesconsideraGrupo;
-    r.Component("ppCategoriaCompra").caption = CategoriaCompra;
+    for (auto [nome, lista] : {std::pair{"ppAlmoxarifado", &Almoxarifado}, std::pair{"ppDesconsiderarContas", &DesconsideraContas},
+                               std::pair{"ppDesconsiderarGrupos", &DesconsideraGrupo}, std::pair{"ppCategoriaCompra", &CategoriaCompra}}) {
+        report::Element& e = r.Component(nome);
+        e.caption = ListaQueCabe(*lista, e);
+    }
     r.Component("ppTipoGrupo").caption = item(*RdG_GrupoTipo);
     r.Component("ppNomeUsuario").caption = UsuarioBanco();
 }

@@ -2,7 +2,11 @@
 // temporary folder: field positions of every writer (posicoes_remessa.tsv), round trips against
 // return files built here from layout_retorno.tsv, the readers' refusals, and the file report.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +128,7 @@ protected:
             t.NossoNumero = std::to_string(12345678 + i);
             t.SeuNumero = "SN00" + std::to_string(i + 1);
             t.ValorDocumento.scaled = 12345600 + i * 10000;
+            if (banco == "104" && layout == laCNAB400) t.Carteira = "09";  // two digits in that layout
             c->Titulos().Add(t);
         }
         return c;
@@ -146,8 +151,37 @@ protected:
         return r;
     }
 
+    // The counts a bank puts into its file, where a test left them blank: every CNAB400 record's
+    // sequence number (positions 395 to 400), and the CNAB240 batch trailer's record count and
+    // the file trailer's batch and record counts. Blank lines are not records.
+    static std::vector<std::string> Selar(std::vector<std::string> linhas) {
+        auto branco = [](const std::string& l) { return l.find_first_not_of(std::string(" \t\0\x1A", 4)) == std::string::npos; };
+        int registro = 0, lotes = 0, noLote = 0;
+        for (std::string& l : linhas) {
+            if (branco(l)) continue;
+            ++registro;
+            // Characters, not bytes: a UTF-8 line of a record's width is a record too.
+            const auto caracteres = static_cast<std::size_t>(
+                std::count_if(l.begin(), l.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+            if (caracteres == 400 && l.substr(l.size() - 6) == "      ")
+                l.replace(l.size() - 6, 6, teste::Z(std::to_string(registro), 6));
+            if (caracteres != 240) continue;
+            ++noLote;
+            if (l[7] == '1') ++lotes, noLote = 1;
+            if (l[7] == '5' && l.substr(17, 6) == "      ") l.replace(17, 6, teste::Z(std::to_string(noLote), 6));
+            if (l[7] == '9' && l.substr(17, 12) == std::string(12, ' '))
+                l.replace(17, 12, teste::Z(std::to_string(lotes), 6) + teste::Z(std::to_string(registro), 6));
+        }
+        return linhas;
+    }
+
+    // A return file as a bank writes it (counts filled in); `Bruto` writes the lines as given.
     void Gravar(const std::string& nome, const std::vector<std::string>& linhas, const std::string& fim = "\r\n",
                 const std::string& inicio = "") {
+        Bruto(nome, Selar(linhas), fim, inicio);
+    }
+    void Bruto(const std::string& nome, const std::vector<std::string>& linhas, const std::string& fim = "\r\n",
+               const std::string& inicio = "") {
         std::ofstream out(Caminho(nome), std::ios::binary);
         out << inicio;
         for (const auto& l : linhas) out << l << fim;
@@ -311,6 +345,38 @@ TEST_F(ArquivosCnab, RemessaRecusada) {
                                     " do título (Nosso número: 12345679 / Seu número: SN002): a remessa não foi gerada");
     }
 
+    // A number wider than its field would be cut into another number: refused by every writer,
+    // naming the slip and the field, and nothing is written. Leading zeros are no width.
+    struct Largo {
+        std::string banco;
+        TLayoutArquivo layout;
+        std::function<void(TgbTitulo&)> ajuste;
+        std::string campo;
+    };
+    const Largo largos[] = {
+        {"341", laCNAB400, [](TgbTitulo& t) { t.ValorDocumento.scaled = 1234567890123400; }, "ValorDocumento"},
+        {"104", laCNAB240, [](TgbTitulo& t) { t.ValorDocumento.scaled = 123456789012345600; }, "ValorDocumento"},
+        {"653", laCNAB400, [](TgbTitulo& t) { t.NossoNumero = std::string(30, '7'); }, "NossoNumero"},
+        {"104", laCNAB400, [](TgbTitulo& t) { t.NossoNumero = "12345678901"; }, "NossoNumero"},
+        {"104", laCNAB240, [](TgbTitulo& t) { t.Sacado().NumeroCPFCGC = std::string(21, '1'); }, "Sacado.NumeroCPFCGC"},
+        {"341", laCNAB400, [](TgbTitulo& t) { t.Cedente().ContaBancaria().NumeroConta = "123456"; },
+         "Cedente.ContaBancaria.NumeroConta"},
+    };
+    for (const Largo& l : largos) {
+        SCOPED_TRACE(l.banco + " " + l.campo);
+        auto largo = Cobranca(l.banco, l.layout, 2);
+        l.ajuste(largo->Titulos().Items(1));
+        EXPECT_EQ(recusa(*largo), "Valor grande demais em " + l.campo + " do título (Nosso número: " +
+                                      largo->Titulos().Items(1).NossoNumero + " / Seu número: SN002): a remessa não foi gerada");
+    }
+    auto zeros = Cobranca("341", laCNAB400);
+    zeros->Titulos().Items(0).NossoNumero = "0000000012345678";
+    ASSERT_TRUE(zeros->GerarRemessa());
+    EXPECT_EQ(Linhas(Ler(zeros->NomeArquivo))[1].substr(62, 8), "12345678");
+    auto numero = Cobranca("104", laCNAB400);
+    numero->NumeroArquivo = 123456;
+    EXPECT_EQ(recusa(*numero), "Valor grande demais em NumeroArquivo da remessa: a remessa não foi gerada");
+
     auto outro = Cobranca("104", laOutro);
     Gravar("remessa.txt", {"arquivo anterior"});
     EXPECT_FALSE(outro->GerarRemessa());
@@ -450,9 +516,11 @@ TEST_F(ArquivosCnab, RetornoRecusado) {
     EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "Arquivo " + c.NomeArquivo + ", linha 3, posições 153 a 165: valor inválido");
     EXPECT_EQ(c.Titulos().Count(), 1u);
 
-    // A detail cut short reads its missing fields as blank: refused, not read out of bounds.
+    // A detail cut short is not a record: refused, naming the line and its width.
     Gravar("r.ret", {h341, d.substr(0, 160), t});
-    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "Arquivo " + c.NomeArquivo + ", linha 2, posições 176 a 188: valor inválido");
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "Arquivo " + c.NomeArquivo +
+                                                 ", linha 2: 160 caracteres, onde um registro do layout CNAB400 tem 400. "
+                                                 "A linha não é um registro: o arquivo não pode ser lido");
 
     // An impossible credit date fails; all zeros or all blanks mean no date.
     std::string data = d;
@@ -486,9 +554,9 @@ TEST_F(ArquivosCnab, RetornoCNAB240) {
     TgbCobranca c;
     c.NomeArquivo = Caminho("r.ret");
 
-    // A second batch's header in the detail area and a U without its T add nothing; a T without
-    // its U keeps its own (empty) amounts and date.
-    Gravar("r.ret", {h, lote, t1, u1, lote, u2, t2, fimLote, fim});
+    // Two batches, each closed by its trailer. A T whose U is missing keeps the U values of the
+    // slip before it (the file's one working slip); each slip has its own T values.
+    Gravar("r.ret", {h, lote, t1, u1, fimLote, lote, t2, fimLote, fim});
     ASSERT_TRUE(c.LerRetorno());
     EXPECT_EQ(c.DataArquivo, 0);
     EXPECT_EQ(c.NumeroArquivo, 7);
@@ -501,10 +569,43 @@ TEST_F(ArquivosCnab, RetornoCNAB240) {
     EXPECT_EQ(a.TipoOcorrencia, toRetornoRegistroConfirmado);
     EXPECT_EQ(b.NossoNumero, "0000000002");
     EXPECT_EQ(b.ValorDocumento.scaled, 200000);
-    EXPECT_EQ(b.ValorMoraJuros.scaled, 0);
-    EXPECT_EQ(b.DataCredito, 0);
+    EXPECT_EQ(b.ValorMoraJuros.scaled, 7700);
+    EXPECT_EQ(b.DataCredito, rtl::EncodeDate(2024, 2, 1));
     EXPECT_EQ(b.Sacado().TipoInscricao, tiPessoaFisica);
     EXPECT_EQ(b.Cedente().TipoInscricao, tiPessoaJuridica);
+    // The first slip of a file without its U has a new slip's values.
+    Gravar("r.ret", {h, lote, t2, t1, u1, fimLote, fim});
+    ASSERT_TRUE(c.LerRetorno());
+    ASSERT_EQ(c.Titulos().Count(), 2u);
+    EXPECT_EQ(c.Titulos().Items(0).ValorMoraJuros.scaled, 0);
+    EXPECT_EQ(c.Titulos().Items(0).DataCredito, 0);
+    EXPECT_EQ(c.Titulos().Items(1).ValorMoraJuros.scaled, 7700);
+
+    // Records out of place are refused, naming the line; the slips before them stay.
+    const std::string y = Registro("240caixa", "T", {}).replace(13, 1, "Y");
+    struct Recusa {
+        const char* nome;
+        std::vector<std::string> linhas;
+        std::string erro;
+        std::size_t titulos;
+    };
+    const std::string arq = "Arquivo " + c.NomeArquivo;
+    const Recusa recusas[] = {
+        {"outro segmento entre T e U", {h, lote, t1, u1, t2, y, u2, fimLote, fim},
+         arq + ", linha 6: registro entre o segmento T da linha 5 e o seu segmento U, o arquivo não pode ser lido", 1},
+        {"U sem o seu T", {h, lote, t1, u1, u2, fimLote, fim},
+         arq + ", linha 5: segmento U sem o seu segmento T, o arquivo não pode ser lido", 1},
+        {"lote sem trailer", {h, lote, t1, u1, lote, t2, u2, fimLote, fim},
+         arq + ", linha 5: um novo lote começa antes do trailer do lote anterior, o arquivo não pode ser lido", 1},
+        {"trailer de arquivo no meio", {h, lote, t1, u1, fimLote, fim, lote, t2, u2, fimLote, fim},
+         arq + ", linha 6: registro trailer antes do fim do arquivo, o arquivo não pode ser lido", 1},
+    };
+    for (const Recusa& r : recusas) {
+        SCOPED_TRACE(r.nome);
+        Gravar("r.ret", r.linhas);
+        EXPECT_EQ(Erro([&] { c.LerRetorno(); }), r.erro);
+        EXPECT_EQ(c.Titulos().Count(), r.titulos);
+    }
 
     std::map<std::string, std::string> remessa = cab;
     remessa["operacao"] = "R01";
@@ -578,6 +679,94 @@ TEST_F(ArquivosCnab, RetornoSemTrailer) {
         EXPECT_EQ(c.Titulos().Count(), caso.titulos);
         if (c.Titulos().Count() > 0) {
             EXPECT_EQ(c.Titulos().Items(0).TipoOcorrencia, toRetornoLiquidado);
+        }
+    }
+}
+
+// Return files as transfers really damage them: a lost line break, a dropped record, blank lines
+// and end-of-file marks anywhere. Each is read right or refused naming the line; none loses a slip
+// while the reading reports success.
+TEST_F(ArquivosCnab, RetornoDanificado) {
+    const std::string h341 = Registro("400itau", "header", {{"banco", "341"}, {"data", "010124"}, {"numero", "1"}});
+    const std::string d1 = Registro("400itau", "detalhe", {{"nosso", "1"}, {"valor", "100"}, {"ocorrencia", "06"}});
+    const std::string d2 = Registro("400itau", "detalhe", {{"nosso", "2"}, {"valor", "200"}, {"ocorrencia", "06"}});
+    const std::string t400 = Registro("400itau", "trailer", {});
+    const std::string h240 = Registro("240caixa", "header", {});
+    const std::string lote = Registro("240caixa", "lote", {{"operacao", "T01"}, {"numero", "7"}, {"data", "00000000"}});
+    const std::string t1 = Registro("240caixa", "T", {{"nosso", "1"}, {"valor", "1000"}, {"ocorrencia", "6"}});
+    const std::string u1 = Registro("240caixa", "U", {{"juros", "77"}, {"credito", "01022024"}});
+    const std::string t2 = Registro("240caixa", "T", {{"nosso", "2"}, {"valor", "2000"}, {"ocorrencia", "6"}});
+    const std::string u2 = Registro("240caixa", "U", {{"juros", "88"}, {"credito", "02022024"}});
+    const std::string fimLote = Registro("240caixa", "trailerLote", {}), fim = Registro("240caixa", "trailer", {});
+    const std::string arq = "Arquivo " + Caminho("r.ret");
+    const std::string naoLido = ": falta ou sobra um registro, o arquivo não pode ser lido";
+    auto sem = [](std::vector<std::string> l, std::size_t i) {
+        l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
+        return l;
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> linhas;  // as written, counts already in place
+        std::string depois;               // bytes after the last line break
+        std::string erro;                 // empty: read, with both slips whole
+    };
+    const std::vector<std::string> c400 = Selar({h341, d1, d2, t400});
+    const std::vector<std::string> c240 = Selar({h240, lote, t1, u1, t2, u2, fimLote, fim});
+    const Caso casos[] = {
+        {"CNAB400 inteiro", c400, "", ""},
+        {"CNAB400 com duas linhas numa", {c400[0], c400[1] + c400[2], c400[3]}, "",
+         arq + ", linha 2: 800 caracteres, onde um registro do layout CNAB400 tem 400 (2 registros numa só linha: falta "
+               "uma quebra de linha). A linha não é um registro: o arquivo não pode ser lido"},
+        {"CNAB240 com duas linhas numa", {c240[0], c240[1], c240[2] + c240[3], c240[4], c240[5], c240[6], c240[7]}, "",
+         arq + ", linha 3: 480 caracteres, onde um registro do layout CNAB240 tem 240 (2 registros numa só linha: falta "
+               "uma quebra de linha). A linha não é um registro: o arquivo não pode ser lido"},
+        {"CNAB400 sem um detalhe", sem(c400, 1), "", arq + ", linha 2: número sequencial 000003 onde se esperava 000002" + naoLido},
+        {"CNAB400 com o trailer sem contar um detalhe", {c400[0], c400[1], c400[2], Selar({t400})[0]}, "",
+         arq + ", linha 4: número sequencial 000001 onde se esperava 000004" + naoLido},
+        {"CNAB240 sem um título", {c240[0], c240[1], c240[2], c240[3], c240[6], c240[7]}, "",
+         arq + ", linha 5: o trailer do lote conta 6 registros e o lote tem 4" + naoLido},
+        {"CNAB240 sem um segmento U", sem(c240, 5), "", arq + ", linha 6: o trailer do lote conta 6 registros e o lote tem 5" + naoLido},
+        {"CNAB240 com o trailer do arquivo errado",
+         {c240[0], c240[1], c240[2], c240[3], c240[4], c240[5], c240[6], std::string(c240[7]).replace(23, 6, "000007")}, "",
+         arq + ", linha 8: o trailer do arquivo conta 7 registros e o arquivo tem 8" + naoLido},
+        {"CNAB240 com o trailer contando dois lotes",
+         {c240[0], c240[1], c240[2], c240[3], c240[4], c240[5], c240[6], std::string(c240[7]).replace(17, 6, "000002")}, "",
+         arq + ", linha 8: o trailer do arquivo conta 2 lotes e o arquivo tem 1" + naoLido},
+        {"CNAB240 com linha vazia entre T e U", {c240[0], c240[1], c240[2], "", c240[3], c240[4], c240[5], c240[6], c240[7]}, "", ""},
+        {"CNAB240 com brancos, tabulação e NUL entre os registros",
+         {"", c240[0], std::string(240, ' '), c240[1], "\t", c240[2], c240[3], std::string(3, '\0'), c240[4], c240[5],
+          c240[6], c240[7], "  \t "},
+         "\x1A\x1A", ""},
+        {"CNAB400 com linhas em branco depois do trailer", {c400[0], c400[1], c400[2], c400[3], "   ", "\t", std::string(5, '\0')},
+         "", ""},
+        {"CNAB400 com Ctrl-Z colado ao trailer", {c400[0], c400[1], c400[2], c400[3] + "\x1A\x1A\x1A"}, "", ""},
+        {"CNAB240 com Ctrl-Z em linhas próprias", {c240[0], c240[1], c240[2], c240[3], c240[4], c240[5], c240[6], c240[7],
+          "\x1A", "\x1A\x1A"}, "", ""},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Bruto("r.ret", caso.linhas);
+        if (!caso.depois.empty()) std::ofstream(Caminho("r.ret"), std::ios::binary | std::ios::app) << caso.depois;
+        TgbCobranca c;
+        c.NomeArquivo = Caminho("r.ret");
+        if (!caso.erro.empty()) {
+            EXPECT_EQ(Erro([&] { c.LerRetorno(); }), caso.erro);
+            continue;
+        }
+        ASSERT_TRUE(c.LerRetorno());
+        ASSERT_EQ(c.Titulos().Count(), 2u);
+        const bool e240 = c.LayoutArquivo == laCNAB240;
+        for (int i = 0; i < 2; ++i) {
+            const TgbTitulo& t = c.Titulos().Items(i);
+            EXPECT_EQ(RemoverZerosEsquerda(t.NossoNumero), std::to_string(i + 1));
+            EXPECT_EQ(t.TipoOcorrencia, toRetornoLiquidado);
+            if (e240) {
+                EXPECT_EQ(t.ValorDocumento.scaled, (i + 1) * 100000);
+                EXPECT_EQ(t.ValorMoraJuros.scaled, i == 0 ? 7700 : 8800);
+                EXPECT_EQ(t.DataCredito, rtl::EncodeDate(2024, 2, 1 + i));
+            } else {
+                EXPECT_EQ(t.ValorDocumento.scaled, (i + 1) * 10000);
+            }
         }
     }
 }
@@ -681,6 +870,42 @@ TEST_F(ArquivosCnab, CodificacaoDoRetorno) {
     ASSERT_EQ(c.Titulos().Count(), 1u);
     EXPECT_EQ(c.Titulos().Items(0).Sacado().Nome.substr(0, 9), "JOÃO DA ");
     EXPECT_EQ(c.Titulos().Items(0).ValorDocumento.scaled, 10000);
+
+    // UTF-8 without a mark, as many systems write it: records of their width in characters, not
+    // in bytes, are read as UTF-8 and no field after an accented name shifts.
+    Gravar("r.ret", {h, utf8, t});
+    ASSERT_TRUE(c.LerRetorno());
+    ASSERT_EQ(c.Titulos().Count(), 1u);
+    EXPECT_EQ(c.Titulos().Items(0).Sacado().Nome.substr(0, 9), "JOÃO DA ");
+    // A text field of n characters written in UTF-8 (ASCII records: byte positions are characters).
+    auto porUtf8 = [](std::string l, std::size_t ini, std::size_t n, const std::string& texto) {
+        const auto caracteres = static_cast<std::size_t>(std::count_if(
+            texto.begin(), texto.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+        return l.replace(ini - 1, n, texto + std::string(n - caracteres, ' '));
+    };
+    const std::string h240 = porUtf8(Registro("240caixa", "header", {}), 73, 30, "CONSTRUÇÕES SÃO JOSÉ");
+    const std::string lote = Registro("240caixa", "lote", {{"operacao", "T01"}, {"numero", "7"}, {"data", "00000000"}});
+    const std::string t240 = porUtf8(
+        Registro("240caixa", "T", {{"nosso", "1"}, {"valor", "1000"}, {"despesa", "150"}, {"motivo", "AB"}}), 149, 40,
+        "JOÃO DA CONCEIÇÃO");
+    ASSERT_EQ(t240.size(), 243u);  // three letters of two bytes each in 240 characters
+    const std::string u240 = Registro("240caixa", "U", {{"juros", "77"}});
+    Gravar("r.ret", {h240, lote, t240, u240, Registro("240caixa", "trailerLote", {}), Registro("240caixa", "trailer", {})});
+    ASSERT_TRUE(c.LerRetorno());
+    ASSERT_EQ(c.Titulos().Count(), 1u);
+    const TgbTitulo& tt = c.Titulos().Items(0);
+    EXPECT_EQ(tt.Sacado().Nome, "JOÃO DA CONCEIÇÃO");
+    EXPECT_EQ(tt.ValorDespesaCobranca.scaled, 15000);
+    EXPECT_EQ(tt.MotivoRejeicaoComando, "AB        ");
+    EXPECT_EQ(tt.Cedente().Nome, "CONSTRUÇÕES SÃO JOSÉ");
+    EXPECT_EQ(tt.ValorMoraJuros.scaled, 7700);
+
+    // One single-byte line among UTF-8 ones: the file is neither, and the line that does not fit
+    // either reading is refused.
+    Gravar("r.ret", {h, utf8, latino, t});
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }), "Arquivo " + c.NomeArquivo +
+                                                 ", linha 2: 401 caracteres, onde um registro do layout CNAB400 tem 400. "
+                                                 "A linha não é um registro: o arquivo não pode ser lido");
 }
 
 TEST_F(ArquivosCnab, Relatorio) {
@@ -813,3 +1038,41 @@ TEST_F(ArquivosCnab, ArquivoCortadoDepoisDeLidoNaoMudaAsLinhas) {
     // Read again, the file is what is left of it.
     EXPECT_EQ(boleto::arquivos::LinhasArquivo::Ler(caminho).Count(), 10);
 }
+
+namespace {
+
+// A remittance that cannot be written whole says which file and why, and leaves the earlier one
+// and no temporary beside it; the file is the owner's only. The file-size limit of a child stands
+// for a full disk.
+TEST_F(ArquivosCnab, RemessaQueNaoCabeDizOArquivoEOMotivo) {
+    const std::string alvo = Caminho("remessa.rem");
+    { std::ofstream(alvo) << "remessa anterior"; }
+    rtl::TStringList linhas;
+    for (int i = 0; i < 200; ++i) linhas.Add(std::string(400, 'x'));
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limite{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+        const std::string m = Erro([&] { boleto::arquivos::GravarLinhas(alvo, linhas); });
+        std::ofstream(Caminho("mensagem")) << m;
+        ::_exit(0);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    std::ifstream in(Caminho("mensagem"));
+    const std::string m((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(m.find("Erro ao gravar o arquivo \"" + alvo + "\": File too large"), std::string::npos) << m;
+    std::ifstream antes(alvo);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(antes)), {}), "remessa anterior");
+    EXPECT_EQ(std::distance(fs::directory_iterator(pasta_), fs::directory_iterator()), 2);  // the file and the message
+    boleto::arquivos::GravarLinhas(alvo, linhas);
+    struct stat st {};
+    ASSERT_EQ(::stat(alvo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 200 * 402);
+    EXPECT_NE(Erro([&] { boleto::arquivos::GravarLinhas(Caminho("nao/remessa.rem"), linhas); }).find(Caminho("nao")), std::string::npos);
+}
+
+}  // namespace

@@ -94,9 +94,10 @@ int FaixasDeTinta(const report::Bitmap& b, int x0, int y0, int x1, int y1) {
 }
 
 // Nine instruction lines print whole in every instructions memo of the generic form (7 pt) and of
-// the Caixa form (6 pt): nine rows of ink inside each memo's box.
+// the Caixa and Banestes forms (6 pt, Banestes' box being shorter by its interbank-key line): nine
+// rows of ink inside each memo's box.
 TEST(MemoDeInstrucoesTest, NoveLinhas) {
-    for (const char* banco : {"341", "104"}) {
+    for (const char* banco : {"341", "104", "021"}) {
         SCOPED_TRACE(banco);
         auto t = teste::Titulo(banco);
         t->ImprimeFichaRegistro = boleto::tSim;
@@ -112,6 +113,7 @@ TEST(MemoDeInstrucoesTest, NoveLinhas) {
             for (const report::Item& it : pg.items) {
                 if (it.kind != report::ItemKind::Text || pg.Text(it).find("NUMERO 9") == std::string_view::npos) continue;
                 ++memos;
+                EXPECT_EQ(doc.FontAt(it.font).size, std::string(banco) == "341" ? 7 : 6);
                 EXPECT_EQ(FaixasDeTinta(img, static_cast<int>(it.x * k), static_cast<int>(it.y * k),
                                         static_cast<int>((it.x + it.w) * k), static_cast<int>((it.y + it.h) * k)),
                           9)

@@ -190,15 +190,13 @@ TEST(ImagensTest, PaginaMonocromaticaEFichaRecortadaOndeComeca) {
     ASSERT_EQ(pagina->height, 1123);
     for (uint32_t p : pagina->pixels) ASSERT_TRUE(p == 0xFF000000u || p == 0xFFFFFFFFu);
 
-    struct Caso {
-        boleto::TImprimeFichaRegistro registro;
-        int topo;  // where the compensation band starts on the 96-dpi page
-    } casos[] = {{boleto::tNao, 386}, {boleto::tSim, 725}};
-    for (const Caso& c : casos) {
-        t->ImprimeFichaRegistro = c.registro;
+    // The band starts 386 px down on the 96-dpi page without the registration form, 725 px with it.
+    for (const boleto::TImprimeFichaRegistro registro : {boleto::tNao, boleto::tSim}) {
+        t->ImprimeFichaRegistro = registro;
         auto ficha = boleto::ImagemFichaCompensacao(*t);
         EXPECT_EQ(ficha->width, 794);
-        EXPECT_EQ(ficha->height, 1123 - c.topo + 1);
+        // The compensation band's 100 mm at the scale that makes the 727-px strip 794 px wide.
+        EXPECT_EQ(ficha->height, 413);
         // The band's first rows are blank and its first full line is the bank box's bottom edge.
         const std::vector<int> linhas = LinhasEscuras(*ficha);
         ASSERT_FALSE(linhas.empty());
@@ -211,7 +209,7 @@ TEST(ImagensTest, PaginaMonocromaticaEFichaRecortadaOndeComeca) {
     // from the page where the compensation form is.
     t->ImprimeComprovanteEntrega = boleto::aSim;
     auto ficha = boleto::ImagemFichaCompensacao(*t);
-    EXPECT_EQ(ficha->height, 1123 - 19 + 1);
+    EXPECT_EQ(ficha->height, 413);
     EXPECT_EQ(boleto::ImagemBoleto(*t)->height, 1123);
 }
 

@@ -200,6 +200,9 @@ TEST_F(ErpFunctions, CurrencyRateOnADayWithoutQuoteIsTheLastQuote) {
     EXPECT_NEAR(*fator("1, 2, NULL, 4"), 0.25, 1e-12);  // the typed rate of the target currency
     EXPECT_EQ(fator("2, 2, NULL, NULL"), 1.0);
     EXPECT_FALSE(fator("2, 1, TO_DATE('01/01/2026','DD/MM/YYYY'), NULL"));  // no quote yet
+    // A typed rate of 0 or less is no rate: nothing converts, not even at the day's quote.
+    EXPECT_FALSE(fator("1, 2, TO_DATE('09/03/2026','DD/MM/YYYY'), 0"));
+    EXPECT_FALSE(fator("1, 2, NULL, -1"));
     EXPECT_EQ(N("SELECT DRAVO_FIN.CONVERSAO_MOEDAS(100, 2, 1, TO_DATE('07/03/2026','DD/MM/YYYY')) FROM DUAL"), 520.0);
 }
 

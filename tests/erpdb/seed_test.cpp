@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,36 @@ TEST_F(DemoDatabase, EveryBranchOfTheReportSqlHasData) {
         ++checked;
     }
     EXPECT_GT(checked, 30);
+}
+
+// No warehouse's stock goes below zero, after any movement in their order, nor in the closing
+// positions; company 1's second warehouse passes its purchases on by transfers.
+TEST_F(DemoDatabase, EveryStockPositionStaysAtZeroOrAbove) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path_->c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    auto numero = [&](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        double v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_double(st, 0) : std::nan("");
+        sqlite3_finalize(st);
+        return v;
+    };
+    const char* saldos =
+        "SELECT %s FROM (SELECT SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN QUANTIDADE ELSE -QUANTIDADE END) "
+        "OVER (PARTITION BY CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, CODIGO_MATERIAL ORDER BY SEQUENCIAL_MOVIMENTO) saldo "
+        "FROM \"DRAVO_MAT.MOVIMENTO_ESTOQUE\")";
+    char sql[512];
+    std::snprintf(sql, sizeof sql, saldos, "COUNT(*)");
+    EXPECT_GT(numero(sql), 1000);
+    std::snprintf(sql, sizeof sql, saldos, "MIN(saldo)");
+    EXPECT_GE(numero(sql), -1e-6);
+    EXPECT_GE(numero("SELECT MIN(QUANTIDADE) FROM \"DRAVO_MAT.ESTOQUE\""), -1e-6);
+    EXPECT_GE(numero("SELECT MIN(PESO) FROM \"DRAVO_MAT.ESTOQUE\""), -1e-3);
+    EXPECT_GT(numero("SELECT COUNT(*) FROM \"DRAVO_MAT.MOVIMENTO_ESTOQUE\" WHERE ORIGEM = 'TRF' AND CODIGO_ALMOXARIFADO = 6 "
+                     "AND TIPO_MOVIMENTO = 'S'"), 0);
+    // Shipping is done from the main warehouse only.
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM \"DRAVO_MAT.MOVIMENTO_ESTOQUE\" WHERE ORIGEM = 'NFS' AND CODIGO_ALMOXARIFADO <> CODIGO_EMPRESA"), 0);
+    sqlite3_close(db);
 }
 
 TEST_F(DemoDatabase, LogosAreABitmapANullAndSomethingElse) {

@@ -1,6 +1,6 @@
 // Every form of both plug-ins, built as the plug-ins build them, in each language: each visible
-// control lies inside its parent's client area, each caption fits its control (or the label sizes
-// itself), and each Caption, Hint and Title of a form with a text table has Spanish and English.
+// control lies inside its parent's client area and overlaps no sibling, each caption fits its
+// control (or the label sizes itself) and runs into no sibling, and each Caption, Hint and Title of a form with a text table has Spanish and English.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,6 +24,7 @@
 #include "platform/db/connection.h"
 #include "platform/i18n/lang.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/form_data.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/render.h"
@@ -87,7 +88,60 @@ int CaptionRoom(const ui::Control& c, const ui::Rect& r) {
     return r.w - 6;
 }
 
+// Two boxes that share more than an edge.
+bool Overlap(const ui::Rect& a, const ui::Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// Where a control's caption is drawn, as wide as the text: a caption that runs past its own box
+// (a label that sizes itself to the right of its anchor, a long check box text) shows here.
+ui::Rect CaptionBox(const ui::Control& c, const ui::Rect& r) {
+    const int tw = ui::TextWidth(NoAmp(c.Caption()), c.Font);
+    if (dynamic_cast<const ui::CheckBox*>(&c) || dynamic_cast<const ui::RadioButton*>(&c)) return {r.x + 19, r.y, tw, r.h};
+    if (auto* l = dynamic_cast<const ui::Label*>(&c)) {
+        if (l->WordWrap) return r;
+        if (l->Alignment == ui::Alignment::Right) return {r.x + r.w - 3 - tw, r.y, tw, r.h};
+        if (l->Alignment == ui::Alignment::Center) return {r.x + (r.w - tw) / 2, r.y, tw, r.h};
+        return {r.x + 3, r.y, tw, r.h};
+    }
+    return r;
+}
+
+// No two visible siblings overlap, and no caption runs into a sibling: the faults, one a line.
+std::vector<std::string> SiblingFaults(const ui::Control& parent) {
+    std::vector<std::string> faults;
+    std::vector<std::pair<const ui::Control*, ui::Rect>> boxes;
+    for (const ui::Control* c : parent.Children()) {
+        // A picture filling its parent is the backdrop the others are drawn on.
+        const bool backdrop = dynamic_cast<const ui::Image*>(c) && c->Align == ui::Align::Client;
+        if (c->Visible() && !backdrop && !dynamic_cast<const ui::TabSheet*>(c)) boxes.emplace_back(c, ui::ControlBounds(*c));
+    }
+    auto box = [](const ui::Rect& r) {
+        return "[" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h) + "]";
+    };
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const auto& [a, ra] = boxes[i];
+        const bool captioned = !NoAmp(a->Caption()).empty() &&
+                               (dynamic_cast<const ui::Label*>(a) || dynamic_cast<const ui::CheckBox*>(a) ||
+                                dynamic_cast<const ui::RadioButton*>(a));
+        for (size_t j = 0; j < boxes.size(); ++j) {
+            if (i == j) continue;
+            const auto& [b, rb] = boxes[j];
+            // A label's box is not drawn: its caption (below) is what may not meet a sibling.
+            if (j > i && !dynamic_cast<const ui::Label*>(a) && !dynamic_cast<const ui::Label*>(b) && Overlap(ra, rb))
+                faults.push_back(a->Name + " " + box(ra) + " overlaps " + b->Name + " " + box(rb));
+            // Two pixels at least between a caption and the control beside it.
+            ui::Rect text = CaptionBox(*a, ra);
+            text = {text.x - 2, text.y, text.w + 4, text.h};
+            if (captioned && Overlap(text, rb))
+                faults.push_back("the caption \"" + NoAmp(a->Caption()) + "\" of " + a->Name + " runs into " + b->Name);
+        }
+    }
+    return faults;
+}
+
 void CheckGeometry(const ui::Control& parent, const std::string& where, int lang) {
+    for (const std::string& fault : SiblingFaults(parent)) ADD_FAILURE() << where << " lang " << lang << ": " << fault;
     const ui::Rect pr = ui::ControlBounds(parent);
     for (const ui::Control* c : parent.Children()) {
         if (!c->Visible() || dynamic_cast<const ui::TabSheet*>(c)) {
@@ -109,6 +163,13 @@ void CheckGeometry(const ui::Control& parent, const std::string& where, int lang
                 EXPECT_LE(ui::TextWidth(text, c->Font), CaptionRoom(*c, r))
                     << where << " lang " << lang << ": \"" << text << "\" is cut in " << c->Name;
             }
+        }
+        // A button with neither caption nor picture shows its hint, a size smaller, on its face.
+        if (auto* sb = dynamic_cast<const ui::SpeedButton*>(c); sb && text.empty() && sb->Glyph.empty() && !c->Hint.empty()) {
+            ui::Font small = c->Font;
+            small.Size = std::max(6, small.Size - 2);
+            EXPECT_LE(ui::TextWidth(c->Hint, small), r.w - 6) << where << " lang " << lang << ": the hint \"" << c->Hint
+                                                             << "\" on the face of " << c->Name << " is cut";
         }
         if (auto* rg = dynamic_cast<const ui::RadioGroup*>(c)) {
             const int cols = std::max(1, rg->Columns);
@@ -207,6 +268,7 @@ fs::path* FormChecks::dir_ = nullptr;
 // Each form is built once and then follows the dispatcher through the three languages (building it
 // in each language, as DBSync has it set first, is run through the host in tests/host).
 TEST_F(FormChecks, EveryFormInEachLanguage) {
+    fs::create_directories("snapshots");
     for (const FormKind& k : Forms()) {
         ui::Form* f = k.make();
         ASSERT_NE(f, nullptr) << k.name;
@@ -215,8 +277,32 @@ TEST_F(FormChecks, EveryFormInEachLanguage) {
         for (int lang : {i18n::kPortuguese, i18n::kSpanish, i18n::kEnglish}) {
             i18n::MainDispatcher().SetActiveLanguage(lang);
             CheckGeometry(*f, k.name, lang);
+            // A picture of each form in each language, for a person to look the layout over.
+            ui::RenderFormToPng(*f, (fs::path("snapshots") / (std::string(k.name) + "_" + std::to_string(lang) + ".png")).string());
         }
         i18n::MainDispatcher().SetActiveLanguage(i18n::kPortuguese);
         ui::Free(f);
     }
+}
+
+// The sibling check finds a label whose caption runs under the next control (its own box may be
+// narrower than its text), a check box text running into a button, and two boxes over each other.
+TEST_F(FormChecks, CaptionsRunningIntoSiblingsAreFound) {
+    ui::Owned<ui::Form> f(ui::CreateForm<ui::Form>(nullptr));
+    ui::LoadFormData(*f, R"(TForm F_Teste Width=400 Height=200
+  TLabel lblLonga Left=8 Top=10 Width=40 AutoSize=false Caption="Desconsiderar Grupos"
+  TEdit edtAoLado Left=60 Top=6 Width=80
+  TCheckBox ckbLonga Left=8 Top=40 Width=200 Caption="Utiliza Quebra por Motivo nas Devoluções"
+  TButton btnPerto Left=150 Top=40 Width=60 Height=21 Caption="Ok"
+  TEdit edtUm Left=8 Top=80 Width=100
+  TEdit edtDois Left=100 Top=82 Width=100
+  TLabel lblCurta Left=8 Top=120 Caption="a"
+  TEdit edtLonge Left=30 Top=116 Width=80
+)");
+    EXPECT_EQ(SiblingFaults(*f), (std::vector<std::string>{
+                                     "the caption \"Desconsiderar Grupos\" of lblLonga runs into edtAoLado",
+                                     "ckbLonga [8,40 200x17] overlaps btnPerto [150,40 60x21]",
+                                     "the caption \"Utiliza Quebra por Motivo nas Devoluções\" of ckbLonga runs into btnPerto",
+                                     "edtUm [8,80 100x21] overlaps edtDois [100,82 100x21]",
+                                 }));
 }

@@ -1,7 +1,13 @@
 // The export road: the dialog's path and format rules, PDF export with the overwrite question,
 // and XLSX workbooks read back (Python zipfile + XML) with the cell kind each field type gives.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
 
 #include <filesystem>
 #include <sstream>
@@ -111,7 +117,8 @@ TEST_F(ExportTest, NoSpreadsheetApplicationShowsTheWarningAndFailuresTheSingleMe
         "answer yes\n"
         "expect message \"Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\\nVerifique se algum destes softwares estão instalado!\"\n"
         "answer ok\n"
-        "expect message Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.\n"
+        "expect message \"Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.\\n"
+        "Pasta não encontrada: \\\"" + (dir / "nao-existe").string() + "\\\"\"\n"
         "answer ok\n");
     user.Attach();
     ui::Owned<TF_Print_Form5> form(ui::CreateForm<TF_Print_Form5>(nullptr));
@@ -170,6 +177,91 @@ TEST_F(ExportTest, AutomationRoadReadsTheTextsAndAsksBeforeOverwriting) {
     EXPECT_NE(cells.find("Sheet1 A2 n 7"), std::string::npos) << cells;
     EXPECT_NE(cells.find("Sheet1 B2 s Parafuso"), std::string::npos) << cells;
     EXPECT_EQ(cells.find("Sheet1 C1"), std::string::npos) << cells;  // two columns only
+}
+
+// A spreadsheet number holds 15 digits: a wider whole number goes as its digits, in both roads.
+TEST_F(ExportTest, IntegersWiderThanFifteenDigitsGoAsTextAndTheRestStayNumbers) {
+    conn->Execute("CREATE TABLE largos(id INTEGER, valor FLOAT)");
+    for (const auto& [id, valor] : {std::pair<int64_t, double>{123456789012345678, 1.5e17}, {999999999999999, 2.5}, {-1234567890123456, 0}}) {
+        db::Query ins;
+        ins.SetConnection(conn.get());
+        ins.SQL().SetText("INSERT INTO largos VALUES(:id, :valor)");
+        ins.ParamByName("id").SetAsVariant(rtl::Variant(id));
+        ins.ParamByName("valor").SetAsFloat(valor);
+        ins.ExecSQL();
+    }
+    db::Query wide;
+    wide.SetConnection(conn.get());
+    wide.SQL().SetText("SELECT id, valor FROM largos ORDER BY valor DESC");
+    wide.Open();
+    ASSERT_EQ(wide.FieldByName("id").DataType(), db::FieldType::LargeInt);
+    ui::ScriptedUser user("answer no\nanswer ok\n");
+    user.Attach();
+    ui::Owned<TF_Print_Form5> form(ui::CreateForm<TF_Print_Form5>(nullptr));
+    const std::string byType = (dir / "tipos.xlsx").string(), byText = (dir / "textos.xlsx").string();
+    form->exportar_excel2(wide, byType);
+    form->exportar_excel(wide, byText, 0);
+    EXPECT_TRUE(user.Finished());
+    for (const auto& [path, sheet] : {std::pair{byType, std::string("Relatório")}, std::pair{byText, std::string("Sheet1")}}) {
+        const std::string cells = ReadBack(path);
+        for (const std::string& line : {sheet + " A2 s 123456789012345678", sheet + " A3 n 999999999999999 ",
+                                       sheet + " A4 s -1234567890123456", sheet + " B2 n 1.5E+17", sheet + " B3 n 2.5"})
+            EXPECT_NE(cells.find(line), std::string::npos) << line << "\n" << cells;
+    }
+}
+
+// The library's temporary files fill a small TMPDIR without telling: the finished workbook is read
+// back, the export says it failed and why, and the earlier file is kept. A private tmpfs needs a
+// mount of our own, so the export runs in a child in a mount namespace (skipped where none is allowed).
+TEST_F(ExportTest, AFullTemporaryFolderKeepsTheEarlierFileAndNeverSaysDone) {
+    // Rows beyond what each folder can take: 64 KB for 5,000 rows, 2 MB for 100,000.
+    for (const auto& [size, count] : {std::pair{"size=64k", 5000}, std::pair{"size=2m", 100000}}) {
+        SCOPED_TRACE(size);
+        const fs::path small = dir / "tmpfs";
+        fs::create_directories(small);
+        const std::string target = (dir / "grande.xlsx").string();
+        { std::ofstream(target) << "planilha anterior"; }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", small.c_str(), "tmpfs", 0, size) != 0)
+                ::_exit(77);
+            ::setenv("TMPDIR", small.c_str(), 1);
+            conn->Execute("CREATE TABLE muitas(n INTEGER, texto VARCHAR(60))");
+            conn->Execute(std::string("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(count) + ") "
+                          "INSERT INTO muitas SELECT i, 'linha de texto número ' || i FROM c"));
+            db::Query rows;
+            rows.SetConnection(conn.get());
+            rows.SQL().SetText("SELECT n, texto FROM muitas ORDER BY n");
+            rows.Open();
+            ui::ScriptedUser user("answer ok\n");
+            user.Attach();
+            ui::Owned<TF_Print_Form5> form(ui::CreateForm<TF_Print_Form5>(nullptr));
+            form->exportar_excel2(rows, target);
+            const auto& msgs = ui::App().Messages();
+            const std::string last = msgs.empty() ? "" : msgs.back().text;
+            std::ofstream(dir / "mensagem") << last;
+            ::_exit(user.Finished() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "sem permissão para montar um tmpfs";
+        std::ifstream in(dir / "mensagem");
+        const std::string msg((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(WEXITSTATUS(status), 0) << msg;
+        EXPECT_EQ(msg.rfind("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.\n", 0), 0u) << msg;
+        EXPECT_NE(msg.find("incompleta"), std::string::npos) << msg;
+        EXPECT_EQ(msg.find("concluída"), std::string::npos) << msg;
+        std::ifstream kept(target);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "planilha anterior");
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"grande.xlsx", "mensagem", "tmpfs"}));
+        fs::remove(dir / "mensagem");
+    }
 }
 
 }  // namespace

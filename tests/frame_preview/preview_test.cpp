@@ -11,7 +11,9 @@
 #include "platform/report/printer.h"
 #include "platform/report/report.h"
 #include "platform/rtl/exception.h"
+#include "platform/i18n/lang.h"
 #include "platform/ui/application.h"
+#include "platform/ui/render.h"
 #include "platform/ui/script.h"
 
 namespace {
@@ -183,3 +185,54 @@ TEST(PreviewTest, AFailingRenderIsNotRepeatedAtEveryFocus) {
 }
 
 }  // namespace
+
+// The zoom list and the status line follow the form's language (the zoom still goes by the item's
+// place); a language changed while the window is open retells the status. The page buttons lie
+// side by side in order inside "Paginação", below its caption. Each language leaves a snapshot.
+TEST(PreviewTest, ZoomListStatusAndPageButtonsInEachLanguage) {
+    struct Caso {
+        int lang;
+        const char* largura;
+        const char* normal;
+        const char* status;
+    } casos[] = {
+        {i18n::kPortuguese, "Largura da Página", "Tamanho Normal", "Página 3 de 3"},
+        {i18n::kSpanish, "Ancho de Página", "Tamaño Normal", "Página 3 de 3"},
+        {i18n::kEnglish, "Page Width", "Normal Size", "Page 3 of 3"},
+    };
+    std::filesystem::create_directories("snapshots");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.lang);
+        i18n::MainDispatcher().SetActiveLanguage(c.lang);
+        const std::string png = "snapshots/F_Preview_" + std::to_string(c.lang) + ".png";
+        Outcome o = Play(std::string("expect text AdrockComboBox1 ") + c.largura + "\nsnapshot " + png + "\nchoose AdrockComboBox1 " +
+                         c.normal + "\nkey Ctrl+End\nclick B_Sair\n");
+        EXPECT_EQ(o.zoom, 100);
+        EXPECT_EQ(o.page, 3);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_TRUE(std::filesystem::file_size(png) > 0);
+    }
+    i18n::MainDispatcher().SetActiveLanguage(i18n::kPortuguese);
+
+    auto r = ThreePages();
+    ui::ScriptedUser user("close\n");
+    user.Attach();
+    ui::Owned<TF_Preview> p(ui::CreateForm<TF_Preview>(nullptr));
+    p->Execute(*r);
+    i18n::MainDispatcher().SetActiveLanguage(i18n::kEnglish);
+    EXPECT_EQ(p->L_Status->Caption(), "Page 1 of 3");
+    i18n::MainDispatcher().SetActiveLanguage(i18n::kPortuguese);
+    EXPECT_EQ(p->L_Status->Caption(), "Página 1 de 3");
+
+    const ui::Rect grupo = ui::ControlBounds(*p->SpeedButton3->Parent());
+    const ui::SpeedButton* botoes[] = {p->SpeedButton3, p->SpeedButton4, p->SpeedButton5, p->SpeedButton6};
+    int direita = grupo.x;
+    for (const ui::SpeedButton* b : botoes) {
+        const ui::Rect r = ui::ControlBounds(*b);
+        EXPECT_GE(r.x, direita) << b->Name;   // in order, none over another
+        EXPECT_GE(r.y, grupo.y + 14) << b->Name;  // below the caption
+        EXPECT_LE(r.x + r.w, grupo.x + grupo.w) << b->Name;
+        EXPECT_LE(r.y + r.h, grupo.y + grupo.h) << b->Name;
+        direita = r.x + r.w;
+    }
+}

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "erpdb/install.h"
 #include "host/host_options.h"
 #include "host/session_rows.h"
 #include "platform/db/connection.h"
@@ -436,11 +437,14 @@ TEST_F(HostRun, IncomeStatementPlaysItsScriptAndWritesItsPages) {
     EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
 
     // The net sales of the session company (1) in 2026, from the invoice-item view's rows: sales,
-    // transfers not cancelled, less bonus sales (whatever their invoice's state) and returns, of products.
+    // transfers not cancelled, less bonus sales (whatever their invoice's state) and returns, of products;
+    // an invoice's values in reais at the quote of its billing day (an export invoice's are in dollars).
     auto c = db::Connection::Open((out / "demo.db").string());
+    erpdb::Install(*c);
     db::Query q(c.get());
     q.SQL().Add("select operacao_categoria, situacao_nota, quantidade_devolvida, peso_devolvido, valor_produto_item,");
-    q.SQL().Add("       valor_frete, icms_st, valor_ipi, despesas_acessorias, codigo_grupo, tipo_material, data_movimento");
+    q.SQL().Add("       valor_frete, icms_st, valor_ipi, despesas_acessorias, codigo_grupo, tipo_material, data_movimento,");
+    q.SQL().Add("       dravo_fin.valor_indice(codigo_indice, data_faturamento) cotacao");
     q.SQL().Add("  from dravo_ven.v_relacao_faturamento where codigo_empresa = 1");
     q.Open();
     const double inicio = rtl::EncodeDate(2026, 1, 1), fim = rtl::EncodeDate(2026, 12, 31) + 1;
@@ -462,6 +466,7 @@ TEST_F(HostRun, IncomeStatementPlaysItsScriptAndWritesItsPages) {
         double bruto = 0;
         for (const char* f : {"VALOR_PRODUTO_ITEM", "VALOR_FRETE", "ICMS_ST", "VALOR_IPI", "DESPESAS_ACESSORIAS"})
             bruto += q.FieldByName(f).AsFloat();
+        bruto *= q.FieldByName("COTACAO").AsFloat();
         vendas += (cat == "D" || cat == "B") ? -bruto : bruto;
         ++linhas;
     }

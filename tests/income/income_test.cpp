@@ -558,3 +558,65 @@ TEST_F(IncomeTest, ExpenseListsAcrossPagesDoNotRepeatTheStockTitles) {
     // The net-profit region showed the titles again for the next run.
     EXPECT_TRUE(form->ppReport->BandByName("ppGroupHeaderBand2").visible);
 }
+
+namespace {
+
+// A full abatement is the receipt's own discount whichever of the three receipt tables took it:
+// plain, cheque or invoice receipt. Each title below carries an abatement equal to the discount
+// of its one receipt, so the abatements add nothing beyond the receipts' discounts.
+TEST_F(IncomeTest, AFullAbatementTakenInAnyReceiptTableCountsOnce) {
+    const char* titulo =
+        "INSERT INTO DRAVO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_EMPRESA_LOCAL, NUMERO_TITULO, ORIGEM, "
+        "SITUACAO_APROVACAO, DATA_CRIACAO, DATA_EMISSAO, DATA_VENCIMENTO, VALOR_TITULO, SALDO, SITUACAO, CODIGO_EMPENHO) VALUES "
+        "(:t, 77, 77, 'RX', 'M', 'A', TO_DATE('01/02/2026', 'DD/MM/YYYY'), TO_DATE('01/02/2026', 'DD/MM/YYYY'), "
+        "TO_DATE('25/02/2026', 'DD/MM/YYYY'), 300, 0, 'B', 7704)";
+    const char* abatimento =
+        "INSERT INTO DRAVO_FIN.INSTRUCAO_TITULO_RECEBER (SEQUENCIAL_INSTRUCAO, SEQUENCIAL_TITULO_RECEBER, CODIGO_INSTRUCAO, DATA_INSTRUCAO, "
+        "VALOR_ABATIMENTO, ALTERA_VALOR) VALUES (:t, :t, '04', TO_DATE('05/03/2026', 'DD/MM/YYYY'), :v, 0)";
+    struct Recebimento {
+        int titulo;
+        double desconto;
+        const char* sql;
+    };
+    const Recebimento recebimentos[] = {
+        {770031, 7, "INSERT INTO DRAVO_FIN.RECEBIMENTO (SEQUENCIAL_RECEBIMENTO, SEQUENCIAL_TITULO_RECEBER, DATA_RECEBIMENTO, VALOR_RECEBIDO, "
+                    "VALOR_JUROS, VALOR_MULTA, VALOR_DESCONTO, VALOR_DESCONTO_PONTUALIDADE) VALUES (:t, :t, TO_DATE('12/03/2026', 'DD/MM/YYYY'), 293, 0, 0, :v, 0)"},
+        {770032, 11, "INSERT INTO DRAVO_FIN.RECEBIMENTO_CHEQUE (SEQUENCIAL_RECEBIMENTO_CHEQUE, SEQUENCIAL_TITULO_RECEBER, DATA_RECEBIMENTO, VALOR_RECEBIDO, "
+                     "VALOR_JUROS, VALOR_MULTA, VALOR_DESCONTO, VALOR_DESCONTO_PONTUALIDADE) VALUES (:t, :t, TO_DATE('13/03/2026', 'DD/MM/YYYY'), 289, 0, 0, :v, 0)"},
+        {770033, 13, "INSERT INTO DRAVO_FIN.BAIXA_FATURA_RECEBER (SEQUENCIAL_BAIXA_FATURA, SEQUENCIAL_TITULO_RECEBER, DATA_RECEBIMENTO, TIPO_BAIXA, "
+                     "VALOR_RECEBIDO, VALOR_JUROS, VALOR_MULTA, VALOR_DESCONTO, VALOR_DESCONTO_PONTUALIDADE) VALUES (:t, :t, TO_DATE('14/03/2026', 'DD/MM/YYYY'), 'F', 287, 0, 0, :v, 0)"},
+    };
+    for (const Recebimento& r : recebimentos) {
+        const std::map<std::string, rtl::Variant> p{{"t", rtl::Variant(r.titulo)}, {"v", rtl::Variant(r.desconto)}};
+        conn->Execute(titulo, p);
+        conn->Execute(abatimento, p);
+        conn->Execute(r.sql, p);
+    }
+    Visualiza();
+    ASSERT_EQ(user->modals, 1) << LastMessage();
+    // The fixture's own 52.50 plus each receipt's discount once.
+    EXPECT_NEAR(Valor(form->Qr_Recebimentos, "DESCONTO"), 52.5 + 7 + 11 + 13, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// An export invoice's values are in dollars: net sales take them in reais at the quote of its
+// billing day, never the dollars as reais.
+TEST_F(IncomeTest, ADollarInvoiceCountsInReaisAtItsDaysQuote) {
+    conn->Execute("DELETE FROM DRAVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = 2 AND DATA = TO_DATE('18/03/2026', 'DD/MM/YYYY')");
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (2, TO_DATE('18/03/2026', 'DD/MM/YYYY'), 5.5)");
+    conn->Execute("INSERT INTO DRAVO_VEN.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, DATA_EMISSAO, "
+                  "DATA_FATURAMENTO, SEQUENCIAL_CATEGORIA_PEDIDO, CODIGO_INDICE, SITUACAO_NOTA) VALUES (770031, 77, 31, '1', "
+                  "TO_DATE('18/03/2026', 'DD/MM/YYYY'), TO_DATE('18/03/2026', 'DD/MM/YYYY'), 7701, 2, 'N')");
+    conn->Execute("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_UNITARIA, "
+                  "QUANTIDADE_PESO, VALOR_PRODUTO_ITEM, VALOR_FRETE, ICMS_ST, VALOR_IPI, DESPESAS_ACESSORIAS) "
+                  "VALUES (770031, 770031, 770001, 2, 2, 100, 4, 0, 0, 0)");
+    form->MDesconsideraContas->SetText("7703");
+    Visualiza();
+    ASSERT_EQ(user->modals, 1) << LastMessage();
+    EXPECT_NEAR(Valor(form->Qr_Relatorio, "VALOR_TOTAL_VENDA"), 958 + 104 * 5.5, 1e-6);
+}
+
+}  // namespace

@@ -159,12 +159,55 @@ TEST(DevicesTest, PdfPagesLookLikeTheirPictures) {
     const report::Bitmap pdf = report::Bitmap::LoadPng((dir.path / "pdf.png").string());
     EXPECT_LT(InkApart(picture, pdf), 0.01);
     std::string text = Tool({"pdftotext", r->settings.textFileName, "-"});
-    for (const char* word : {"Primeira", "quebra", "segunda", "Sublinhado", "estreita", "Página de amostra"})
+    for (const char* word : {"Primeira", "quebra", "segunda", "Sublinhado", "Um texto", "Página de amostra"})
         EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    EXPECT_EQ(text.find("estreita"), std::string::npos) << "the clipped tail is not in the text layer\n" << text;
     // The same page with the title moved down is told apart.
     r->Component("a").top = 30;
     r->Prepare();
     EXPECT_GT(InkApart(report::RenderPage(r->PreparedPages(), 0, 96), pdf), 0.03);
+}
+
+// What a box clips is not in the PDF's text layer either: a search or a copy reads what the page
+// shows. A character stays when its glyph is more than half inside the clip (the box and a point
+// around it), across for a line that runs out of its box, down for a memo's lines.
+TEST(DevicesTest, PdfTextLayerHoldsOnlyTheCharactersTheClipShows) {
+    TempDir dir;
+    auto r = report::Report::FromJson(R"({"name": "corte", "font": {"name": "Arial", "size": 10},
+      "title": {"name": "t", "height": 60, "elements": [
+        {"type": "label", "name": "esq", "caption": "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "left": 0, "top": 0, "width": 30.3, "height": 5},
+        {"type": "label", "name": "viz", "caption": "vizinho", "left": 40, "top": 0, "width": 30, "height": 5},
+        {"type": "label", "name": "dir", "caption": "abcdefghijklmnopqrstuvwxyz", "align": "right", "left": 0, "top": 10, "width": 30.3, "height": 5},
+        {"type": "memo", "name": "m", "wordWrap": true, "lines": ["primeira", "segunda", "terceira"], "left": 0, "top": 20, "width": 40, "height": 5}]}
+    })");
+    r->settings.device = report::DeviceType::PDFFile;
+    r->settings.textFileName = (dir.path / "corte.pdf").string();
+    r->Print();
+    const std::string text = Tool({"pdftotext", r->settings.textFileName, "-"});
+    // The characters whose middle lies inside the clip, from the side the text starts at.
+    report::Font f;
+    f.size = 10;
+    const double clip = 30.3 + 2 * 25.4 / 72;  // the box and a point on each side
+    auto shown = [&](const std::string& s, bool fromRight) {
+        std::string out;
+        const double total = report::TextAdvance(s, f);
+        for (size_t k = 0; k < s.size(); ++k) {
+            const double start = report::TextAdvance(s.substr(0, k), f), w = report::TextAdvance(s.substr(k, 1), f);
+            const double mid = fromRight ? total - start - w / 2 : start + w / 2;  // from the text's own side
+            if (mid < clip - 25.4 / 72) out += s[k];
+        }
+        return out;
+    };
+    const std::string esq = shown("ABCDEFGHIJKLMNOPQRSTUVWXYZ", false), direita = shown("abcdefghijklmnopqrstuvwxyz", true);
+    ASSERT_GT(esq.size(), 5u);
+    ASSERT_LT(esq.size(), 26u);
+    EXPECT_NE(text.find(esq + "\n"), std::string::npos) << esq << "\n" << text;
+    EXPECT_EQ(text.find(esq + "ABCDEFGHIJKLMNOPQRSTUVWXYZ"[esq.size()]), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + direita + "\n"), std::string::npos) << direita << "\n" << text;
+    EXPECT_NE(text.find("vizinho"), std::string::npos) << text;
+    EXPECT_NE(text.find("primeira"), std::string::npos) << text;
+    EXPECT_EQ(text.find("segunda"), std::string::npos) << "a memo line below its box\n" << text;
+    EXPECT_EQ(text.find("terceira"), std::string::npos) << text;
 }
 
 TEST(DevicesTest, PagePicturesMatchTheGoldenPngOfEachPaper) {

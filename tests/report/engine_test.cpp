@@ -459,10 +459,12 @@ TEST(FixedPageTest, BarsFillTheirBoxAndBandsRecordWhereTheyPrinted) {
     for (const report::Item& it : d2.pages[0].items) dashed = dashed || (it.kind == report::ItemKind::Line && (it.flags & 1));
     EXPECT_TRUE(dashed);
 
-    // A pattern that is empty draws nothing, and a ratio below one is refused on load.
+    // A pattern that is empty draws nothing (the band left blank opens no page of its own), and a
+    // ratio below one is refused on load.
     r->Component("barras").bars.clear();
     r->Prepare();
-    EXPECT_TRUE(Bars(r->PreparedPages(), 1).empty());
+    ASSERT_EQ(r->PreparedPageCount(), 1);
+    EXPECT_TRUE(Bars(r->PreparedPages(), 0).empty());
     EXPECT_THROW(report::Report::FromJson(
                      R"({"name": "x", "detail": {"name": "d", "elements": [{"type": "barcode", "name": "b", "ratio": 0.5}]}})"),
                  rtl::Exception);

@@ -4,10 +4,15 @@
 // refuse elements outside their band and fields the query does not return.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "platform/report/devices.h"
 #include "platform/report/page_sink.h"
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
@@ -367,6 +372,245 @@ TEST_F(PageFlowTest, ThePageTextCheckFindsAGroupHeaderPrintedTwiceOnAPage) {
     }
     std::string faults = pagecheck::Report(pagecheck::Faults(d));
     EXPECT_NE(faults.find("cabeçalho GroupHeaderCli impresso duas vezes"), std::string::npos) << faults;
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of a page's body (between its header and its footer), top to bottom.
+std::vector<std::string> BodyTexts(const report::Page& p) {
+    std::vector<const report::Item*> items;
+    for (const report::Item* it : TextItems(p))
+        if (it->y >= 11 - 0.01 && it->y < kBodyBottom) items.push_back(it);
+    std::stable_sort(items.begin(), items.end(), [](const report::Item* a, const report::Item* b) { return a->y < b->y; });
+    std::vector<std::string> out;
+    for (const report::Item* it : items) out.emplace_back(p.Text(*it));
+    return out;
+}
+
+TEST_F(PageFlowTest, AGroupHeaderNeverEndsAPageWithoutARowOfItsGroup) {
+    // B's header lands at every place of page 1's foot, for headers of one row's height and of two.
+    for (double header : {4.0, 8.0}) {
+        for (int n = 10; n <= 14; ++n) {
+            SCOPED_TRACE("header " + std::to_string(header) + " mm, " + std::to_string(n) + " rows of A");
+            db.Exec("DELETE FROM v");
+            Rows("A", n);
+            Rows("B", 5, 100);
+            fixture::QueryFixture pp(db, "SELECT * FROM v ORDER BY cliente, seq");
+            auto r = report::Report::FromJson(Grouped(header));
+            r->BindPipeline("pp", pp);
+            r->Prepare();
+            const report::Document& d = r->PreparedPages();
+            for (size_t pg = 0; pg < d.pages.size(); ++pg) {
+                std::vector<std::string> body = BodyTexts(d.pages[pg]);
+                ASSERT_FALSE(body.empty()) << "page " << pg + 1 << " has an empty body";
+                // The last header of the page is followed by a row (a figure) of its group.
+                auto last = std::find(body.rbegin(), body.rend(), "Cliente:");
+                if (last == body.rend()) continue;
+                const size_t at = static_cast<size_t>(body.rend() - last - 1);
+                ASSERT_LT(at + 2, body.size()) << "page " << pg + 1 << " ends with a header:\n" << d.Dump(static_cast<int>(pg));
+                EXPECT_NO_THROW((void)std::stoi(body[at + 2])) << body[at + 2];
+            }
+        }
+    }
+}
+
+TEST_F(PageFlowTest, ASubReportWithoutRowsKeepsItsTitleWithItsTotal) {
+    db.Exec("CREATE TABLE p(produto TEXT, total INTEGER)");
+    fixture::QueryFixture sub(db, "SELECT * FROM p");
+    for (int n = 10; n <= 14; ++n) {
+        SCOPED_TRACE(std::to_string(n) + " rows before the summary");
+        db.Exec("DELETE FROM v");
+        Rows("A", n);
+        fixture::QueryFixture pp(db, "SELECT * FROM v ORDER BY seq");
+        auto r = report::Report::FromJson(std::string(R"({"name": "rDev", )") + kPage + R"(
+          "pipeline": "pp",
+          "detail": {"name": "det", "height": 4, "elements": [
+            {"type": "dbtext", "name": "tValor", "field": "VALOR", "left": 0, "top": 0, "width": 30, "height": 4}]},
+          "summary": {"name": "sum", "height": 4, "elements": [
+            {"type": "subreport", "name": "srDev", "left": 0, "top": 0, "width": 90, "height": 4, "report": {
+              "name": "rDevolucoes", "pipeline": "ppProd",
+              "title": {"name": "titDev", "height": 4, "elements": [
+                {"type": "label", "name": "lDev", "caption": "Devoluções", "left": 0, "top": 0, "width": 60, "height": 4}]},
+              "detail": {"name": "detDev", "height": 4, "elements": [
+                {"type": "dbtext", "name": "tProd", "field": "PRODUTO", "left": 0, "top": 0, "width": 30, "height": 4}]},
+              "summary": {"name": "sumDev", "height": 4, "elements": [
+                {"type": "label", "name": "lTotal", "caption": "Total Devoluções:", "left": 0, "top": 0, "width": 60, "height": 4}]}}}]},
+          "pageFooter": {"name": "rod", "height": 5}
+        })");
+        r->BindPipeline("pp", pp);
+        r->BindPipeline("ppProd", sub);
+        r->Prepare();
+        const report::Document& d = r->PreparedPages();
+        int titlePage = -1, totalPage = -1;
+        for (size_t pg = 0; pg < d.pages.size(); ++pg) {
+            std::string t = d.Texts(static_cast<int>(pg));
+            if (t.find("Devoluções\n") != std::string::npos) titlePage = static_cast<int>(pg);
+            if (t.find("Total Devoluções:") != std::string::npos) totalPage = static_cast<int>(pg);
+        }
+        ASSERT_GE(titlePage, 0);
+        EXPECT_EQ(titlePage, totalPage);
+    }
+}
+
+// A row whose memo is taller than a page's body below its header but shorter than the paper's
+// margins allow: cut at the foot of the page it starts on, never printed over the next footer.
+TEST_F(PageFlowTest, AMemoMovedOrCutStaysAboveTheFooter) {
+    db.Exec("CREATE TABLE m(seq INTEGER, texto TEXT)");
+    db.Exec("INSERT INTO m VALUES(1, 'curto')");
+    for (int lines : {16, 17, 18, 19}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        db.Exec("DELETE FROM m WHERE seq = 2");
+        std::string text;
+        for (int l = 1; l <= lines; ++l) text += (l > 1 ? "\n" : "") + std::string("linha ") + std::to_string(l);
+        db.Exec("INSERT INTO m VALUES(2, '" + text + "')");
+        fixture::QueryFixture pp(db, "SELECT * FROM m ORDER BY seq");
+        auto r = report::Report::FromJson(std::string(R"({"name": "rMemo2", )") + kPage + R"(
+          "pipeline": "pp",
+          "pageHeader": {"name": "cab", "height": 6, "elements": [
+            {"type": "label", "name": "lTit", "caption": "Titulo", "left": 0, "top": 0, "width": 40, "height": 5}]},
+          "detail": {"name": "det", "height": 4, "dynamic": true, "elements": [
+            {"type": "dbmemo", "name": "mTexto", "field": "TEXTO", "stretch": true, "wordWrap": true, "left": 0, "top": 0, "width": 80, "height": 4}]},
+          "pageFooter": {"name": "rod", "height": 5, "elements": [
+            {"type": "line", "name": "lRegua", "position": "top", "left": 0, "top": 0, "width": 90, "height": 1},
+            {"type": "system", "name": "sPag", "kind": "PageNumber", "left": 0, "top": 1, "width": 20, "height": 4}]}
+        })");
+        r->BindPipeline("pp", pp);
+        r->Prepare();
+        const report::Document& d = r->PreparedPages();
+        std::string joined;
+        for (size_t pg = 0; pg < d.pages.size(); ++pg) {
+            const report::Page& p = d.pages[pg];
+            for (const report::Item* it : TextItems(p)) {
+                std::string t(p.Text(*it));
+                if (t.find("linha") == std::string::npos) continue;
+                const double h = report::MeasureTextHeight(t, d.FontAt(it->font), it->w, true);
+                EXPECT_LE(it->y + h, kBodyBottom + 0.01) << "page " << pg + 1 << " draws its memo over the footer";
+                joined += (joined.empty() ? "" : "\n") + t;
+            }
+            ASSERT_FALSE(BodyTexts(p).empty()) << "page " << pg + 1 << " has an empty body";
+        }
+        EXPECT_EQ(joined, text);
+    }
+}
+
+TEST_F(PageFlowTest, BlankSpaceAtTheEndOpensNoPageOfItsOwn) {
+    for (int n = 12; n <= 15; ++n) {
+        SCOPED_TRACE(std::to_string(n) + " rows");
+        db.Exec("DELETE FROM v");
+        Rows("A", n);
+        fixture::QueryFixture pp(db, "SELECT * FROM v ORDER BY seq");
+        auto r = report::Report::FromJson(std::string(R"({"name": "rBranco", )") + kPage + R"(
+          "pipeline": "pp",
+          "pageHeader": {"name": "cab", "height": 6, "elements": [
+            {"type": "label", "name": "lTit", "caption": "Titulo", "left": 0, "top": 0, "width": 40, "height": 5}]},
+          "detail": {"name": "det", "height": 4, "elements": [
+            {"type": "dbtext", "name": "tValor", "field": "VALOR", "left": 0, "top": 0, "width": 30, "height": 4}]},
+          "summary": {"name": "sum", "height": 12, "elements": [
+            {"type": "label", "name": "lOculto", "caption": "oculto", "visible": false, "left": 0, "top": 0, "width": 30, "height": 4}]},
+          "pageFooter": {"name": "rod", "height": 5}
+        })");
+        r->BindPipeline("pp", pp);
+        r->Prepare();
+        const report::Document& d = r->PreparedPages();
+        for (size_t pg = 0; pg < d.pages.size(); ++pg)
+            EXPECT_FALSE(BodyTexts(d.pages[pg]).empty()) << "page " << pg + 1 << " of " << d.pages.size() << " is blank";
+    }
+}
+
+// A figure too wide for its column steps its font down to 5 pt, then takes the free room on its
+// left, keeping its right edge and baseline; it is never cut or run into its neighbour.
+TEST_F(PageFlowTest, AFigureTooWideForItsBoxShrinksThenGrowsLeftAndNeverMeetsItsNeighbour) {
+    db.Exec("CREATE TABLE f(seq INTEGER, valor REAL)");
+    const double values[] = {12.5, 12345.67, 1234567.89, 123456789.01, 999999999999.99};
+    for (size_t i = 0; i < std::size(values); ++i)
+        db.Exec("INSERT INTO f VALUES(" + std::to_string(i) + "," + std::to_string(values[i]) + ")");
+    fixture::QueryFixture pp(db, "SELECT * FROM f ORDER BY seq");
+    // The figure's box is 10 mm at 8 pt; 6 mm of room lie between it and the caption on its left.
+    auto r = report::Report::FromJson(std::string(R"({"name": "rFigura", )") + kPage + R"(
+      "pipeline": "pp",
+      "detail": {"name": "det", "height": 4, "elements": [
+        {"type": "label", "name": "lRot", "caption": "Total:", "left": 0, "top": 0, "width": 20, "height": 4},
+        {"type": "dbtext", "name": "tValor", "field": "VALOR", "format": "#,0.00;-#,0.00", "align": "right", "left": 26, "top": 0, "width": 10, "height": 4},
+        {"type": "dbtext", "name": "tViz", "field": "VALOR", "format": "#,0.00;-#,0.00", "align": "right", "left": 36.5, "top": 0, "width": 10, "height": 4}]}
+    })");
+    r->BindPipeline("pp", pp);
+    r->Prepare();
+    const report::Document& d = r->PreparedPages();
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_TRUE(pagecheck::Faults(d).empty()) << pagecheck::Report(pagecheck::Faults(d));
+    const report::Page& p = d.pages[0];
+    std::map<std::string, std::vector<const report::Item*>> figures;  // text -> its two items
+    for (const report::Item* it : TextItems(p))
+        if (it->align == report::Align::Right) figures[std::string(p.Text(*it))].push_back(it);
+    ASSERT_EQ(figures.size(), std::size(values));
+    const report::Item* small = figures.at("12,50").front();
+    report::Font design = d.FontAt(small->font), least = design;
+    least.size = 5;
+    for (const auto& [text, items] : figures) {
+        ASSERT_EQ(items.size(), 2u) << text;
+        for (size_t k = 0; k < 2; ++k) {
+            const report::Item* it = items[k];
+            const double boxLeft = k == 0 ? 5 + 26 : 5 + 36.5, boxRight = boxLeft + 10, room = k == 0 ? 6 : 0.5;
+            const report::Font& font = d.FontAt(it->font);
+            SCOPED_TRACE(text + (k == 0 ? " with room" : " without room"));
+            EXPECT_NEAR(it->x + it->w, boxRight, 1e-3);  // the column's edge stays
+            EXPECT_LE(report::TextAdvance(text, font), it->w + 0.011) << "cut";
+            EXPECT_GE(it->x, boxLeft - room - 1e-3) << "over its neighbour";
+            // The baseline stays where the row's others are (rows of 4 mm from the top margin).
+            const double rowTop = 5 + 4 * std::floor((it->y - 5) / 4);
+            EXPECT_NEAR(it->y + report::FontAscent(font), rowTop + report::FontAscent(design), 0.01);
+            if (report::TextAdvance(text, design) <= 10) {
+                EXPECT_EQ(font.size, design.size);
+                EXPECT_NEAR(it->x, boxLeft, 1e-3);
+            } else if (report::TextAdvance(text, least) <= 10) {
+                EXPECT_GE(font.size, 5);
+                EXPECT_LT(font.size, design.size);
+                EXPECT_NEAR(it->x, boxLeft, 1e-3);
+            } else if (report::TextAdvance(text, least) <= 10 + room) {
+                EXPECT_EQ(font.size, 5);
+                EXPECT_LT(it->x, boxLeft) << "it grows into the room on its left";
+            } else {
+                EXPECT_LT(font.size, 5);
+                EXPECT_NEAR(it->x, boxLeft - room, 0.02);
+            }
+        }
+    }
+    // Every branch above was taken by some figure.
+    EXPECT_LE(report::TextAdvance("12,50", design), 10);
+    EXPECT_GT(report::TextAdvance("999.999.999.999,99", least), 10.5);
+    EXPECT_LE(report::TextAdvance("999.999.999.999,99", least), 16);
+}
+
+}  // namespace
+
+namespace {
+
+// A total column is checked for the figures it must hold: twelve integer digits with its mask's
+// decimals at 5 pt, in its box and the free room on its left. A column too narrow is named with
+// what it needs; room taken by a neighbour does not count, a frame around the line does.
+TEST(LayoutCheckTest, TotalColumnsAreCheckedForTwelveDigitsAtTheSmallestFigureFont) {
+    auto layout = [](double left, double width, const char* neighbour) {
+        return std::string(R"({"name": "rTotais", "font": {"name": "Arial", "size": 7},
+          "summary": {"name": "somaGeral", "height": 5, "elements": [
+            {"type": "shape", "name": "moldura", "left": 0, "top": 0, "width": 200, "height": 5},
+            {"type": "label", "name": "lTotal", "caption": "Total:", "left": 0, "top": 0, "width": 20, "height": 4},)") +
+               neighbour + R"(
+            {"type": "calc", "name": "cBruta", "field": "V", "format": "#,0.00;-#,0.00", "align": "right", "left": )" +
+               std::to_string(left) + R"(, "top": 0, "width": )" + std::to_string(width) + R"(, "height": 4}]}})";
+    };
+    // "999.999.999.999,99" at 5 pt is some 15.7 mm.
+    EXPECT_TRUE(report::FiguresWithoutRoom(*report::Report::FromJson(layout(30, 17, "")), 12).empty());
+    EXPECT_TRUE(report::FiguresWithoutRoom(*report::Report::FromJson(layout(30, 10, "")), 12).empty()) << "10 mm of room";
+    const auto faults = report::FiguresWithoutRoom(
+        *report::Report::FromJson(layout(30, 10, R"({"type": "dbtext", "name": "tQtde", "field": "Q", "left": 21, "top": 0, "width": 8.5, "height": 4},)")),
+        12);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("somaGeral"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[0].find("cBruta"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[0].find("999.999.999.999,99"), std::string::npos) << faults[0];
+    EXPECT_EQ(report::FiguresWithoutRoom(*report::Report::FromJson(layout(30, 10, "")), 16).size(), 1u);
 }
 
 }  // namespace

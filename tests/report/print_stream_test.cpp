@@ -3,6 +3,7 @@
 // way leaves no file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -124,6 +125,116 @@ TEST_P(PrintStreamTest, APrintThatFailsHalfWayLeavesNoFile) {
     };
     EXPECT_THROW(r->Print(), rtl::Exception);
     EXPECT_EQ(dir.Files(), 0u);  // neither the file nor its temporary name
+}
+
+// Descriptors of this process open on a file in `dir`: the spool and the job have no name there.
+int OpenIn(const fs::path& dir) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(e.path(), ec);
+        if (!ec && target.string().rfind(dir.string() + "/", 0) == 0) ++n;
+    }
+    return n;
+}
+
+struct ScopedEnv {
+    std::string name, old;
+    bool had = false;
+    ScopedEnv(const char* n, const std::string& v) : name(n) {
+        if (const char* o = std::getenv(n)) old = o, had = true;
+        ::setenv(n, v.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had) ::setenv(name.c_str(), old.c_str(), 1);
+        else ::unsetenv(name.c_str());
+    }
+};
+
+// The dialog is asked before any page is made: a two-pass layout has counted its pages and keeps
+// none, a one-pass layout has spooled them to an unnamed file of the temporary folder.
+TEST_P(PrintStreamTest, TheDialogComesWithTheCountAndOnlyAOnePassLayoutSpools) {
+    r->Prepare();
+    const int count = r->PreparedPageCount();
+    Folder tmp, out;
+    ScopedEnv tmpdir("TMPDIR", tmp.path.string());
+    r->settings.device = report::DeviceType::Printer;
+    r->settings.printToFile = true;
+    r->settings.printFileName = (out.path / "impresso.pdf").string();
+    int offered = 0, spools = -1;
+    size_t written = 1;
+    report::SetPrintDialog([&](report::PrintJob& job, const std::vector<std::string>&) {
+        offered = job.pageCount;
+        spools = OpenIn(tmp.path);
+        written = out.Files();
+        return true;
+    });
+    r->Print();
+    report::SetPrintDialog({});
+    EXPECT_EQ(offered, count);
+    EXPECT_EQ(spools, GetParam() ? 0 : 1);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(tmp.Files(), 0u);
+    EXPECT_EQ(OpenIn(tmp.path), 0);
+    EXPECT_NE(Tool({"pdfinfo", r->settings.printFileName}).find("Pages:           " + std::to_string(count)), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(r->settings.printFileName.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Cancelled, nothing is written and no spool is left open.
+    fs::remove(r->settings.printFileName);
+    report::SetPrintDialog([](report::PrintJob&, const std::vector<std::string>&) { return false; });
+    r->Print();
+    report::SetPrintDialog({});
+    EXPECT_EQ(out.Files(), 0u);
+    EXPECT_EQ(OpenIn(tmp.path), 0);
+}
+
+// A recording lp on PATH: it keeps its arguments, its environment and the job it read on its
+// standard input, and exits with the code in the file "rc".
+TEST_P(PrintStreamTest, LpReadsTheJobOnItsStandardInputAndSeesNoSecret) {
+    Folder bin, rec, tmp;
+    {
+        std::ofstream lp(bin.path / "lp");
+        lp << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (rec.path / "args").string() << "'\nenv > '" << (rec.path / "env").string()
+           << "'\ncat > '" << (rec.path / "job.pdf").string() << "'\nls -A \"$TMPDIR\" > '" << (rec.path / "tmpdir").string()
+           << "'\nexit $(cat '" << (rec.path / "rc").string() << "' 2>/dev/null || echo 0)\n";
+    }
+    fs::permissions(bin.path / "lp", fs::perms::owner_all);
+    ScopedEnv path("PATH", bin.path.string() + ":/usr/bin:/bin");
+    ScopedEnv tmpdir("TMPDIR", tmp.path.string());
+    ScopedEnv secrets[] = {{"ERPHOST_PASSWORD", "segredo1"}, {"ERPHOST_ROLE_PASSWORD", "segredo2"},
+                           {"RELP_DB_PASSWORD", "segredo3"}, {"RELP_ROLE_PASSWORD", "segredo4"},
+                           {"RELP_SERVICE_TOKEN", "segredo5"}, {"relp_client_secret", "segredo6"}};
+    report::SetPrinters({"laser"});
+    r->settings.device = report::DeviceType::Printer;
+    r->settings.showPrintDialog = false;
+    r->settings.printerIndex = 0;
+    r->settings.copies = 2;
+    r->settings.title = "Vendas";
+    r->Print();
+    EXPECT_EQ(ReadFile((rec.path / "args").string()), "-d\nlaser\n-n\n2\n-t\nVendas\n");
+    const std::string env = ReadFile((rec.path / "env").string());
+    EXPECT_NE(env.find("PATH="), std::string::npos);
+    EXPECT_EQ(env.find("segredo"), std::string::npos) << env;
+    const std::string job = ReadFile((rec.path / "job.pdf").string());
+    EXPECT_EQ(job.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(job.find("%%EOF", job.size() - 8), std::string::npos);
+    EXPECT_NE(Tool({"pdftotext", (rec.path / "job.pdf").string(), "-"}).find("ANA"), std::string::npos);
+    // The job had no name in the temporary folder while lp ran, and nothing is left there.
+    EXPECT_EQ(ReadFile((rec.path / "tmpdir").string()), "");
+    EXPECT_EQ(tmp.Files(), 0u);
+    EXPECT_EQ(OpenIn(tmp.path), 0);
+
+    std::ofstream(rec.path / "rc") << "3";
+    try {
+        r->Print();
+        ADD_FAILURE() << "a failed lp was a print";
+    } catch (const rtl::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("\"laser\""), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(OpenIn(tmp.path), 0);
+    report::SetPrinters({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, PrintStreamTest, ::testing::Bool(),

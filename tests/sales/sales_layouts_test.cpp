@@ -223,7 +223,7 @@ TEST_F(SalesLayoutsTest, FormTextsFollowTheLanguageAndTheRunStillWorks) {
     EXPECT_EQ(f->B_Visualiza->Caption(), "&View");  // the base form's own table
     d.SetActiveLanguage(i18n::kSpanish);
     EXPECT_EQ(f->rdjVendas->Items[0], "Solo Ventas");
-    EXPECT_EQ(f->FindControl("Label_Data")->Caption(), "Fecha de Facturación");
+    EXPECT_EQ(f->FindControl("Label_Data")->Caption(), "Fecha Facturación");
     d.SetActiveLanguage(i18n::kEnglish);
     DiaFeitoAMao();
     f->rdgTipoRel->SetItemIndex(3);

@@ -98,3 +98,44 @@ TEST_F(SalesTest, AnalyticTotalLinesPrintTheirUnitPriceAndPaymentTerm) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one rule of every sales total line of the standard edition: its margin is its own printed
+// net less its own printed cost, its % that margin over its own gross.
+TEST_F(SalesTest, EveryTotalLineIsItsOwnNetLessItsOwnCost) {
+    using linhas_total::LinhaDeTotal;
+    struct Caso {
+        int layout;
+        std::vector<LinhaDeTotal> linhas;
+    };
+    for (const Caso& c : {Caso{0, {{"Total Agente:"}, {"Total Data:"}, {"Total Vendas Período:"}}}, Caso{1, {{"Total Geral:"}}},
+                          Caso{2, {{"Total Cliente:"}, {"Total Geral:"}}}}) {
+        SCOPED_TRACE(c.layout);
+        Painel(c.layout);
+        f->cxDataFinal->SetDate(45697);
+        Imprime();
+        linhas_total::MargemDaPropriaLinha(Paginas(*f->RelatorioEscolhido), c.linhas);
+    }
+}
+
+// In reais, a currency of no decimals here, a row's margin prints rounded to units: its % is that
+// printed margin over its gross, not the margin before rounding.
+TEST_F(SalesTest, ARowsPercentageComesFromTheMarginItPrints) {
+    Painel(1);
+    f->cxDataFinal->SetDate(45697);
+    Imprime();
+    db::Query& q = f->Q_RelatorioSintetico->Query();
+    int arredondadas = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const double bruta = q.FieldByName("VENDA_BRUTA").AsFloat(), margem = q.FieldByName("APURACAO").AsFloat();
+        ASSERT_EQ(margem, std::round(margem));  // scale 0
+        const double antes = std::round(q.FieldByName("TOTAL_VENDA_LIQUIDA").AsFloat() * 100) / 100 - q.FieldByName("CUSTO_TOTAL").AsFloat();
+        arredondadas += std::fabs(antes - margem) > 0.01;
+        const double esperado = bruta == 0 ? 0 : std::round(margem / bruta * 10000) / 100;
+        EXPECT_NEAR(q.FieldByName("PERC_LIQUIDO_ITEM").AsFloat(), esperado, 1e-9) << q.FieldByName("CODIGO_PRODUTO").AsString();
+    }
+    EXPECT_GT(arredondadas, 0);
+}
+
+}  // namespace

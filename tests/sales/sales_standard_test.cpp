@@ -23,6 +23,7 @@
 #include "platform/report/printer.h"
 #include "platform/rtl/exception.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
+#include "tests/support/linhas_total.h"
 #include "tests/sales/sales_fixture.h"
 
 
@@ -420,4 +421,82 @@ TEST_F(SalesTest, ConversionLineShowsTheTypedRateWithTheDecimalComma) {
     const std::string t = Paginas(*f->RelatorioEscolhido).Texts(0);
     EXPECT_NE(t.find("Valor Cotação: 5,25"), std::string::npos) << t.substr(0, 1500);
     EXPECT_EQ(t.find("5.25"), std::string::npos);
+}
+
+// Converting to a currency that has no quote on or before the rate date, or at a typed rate of 0,
+// stops the run with its message instead of printing every amount as 0,00; a weekend rate date
+// reads the Friday quote and runs.
+TEST_F(SalesTest, ConversionWithoutARateStopsTheRunWithItsMessage) {
+    conn->Execute("INSERT INTO DRAVO_FIN.INDICE (CODIGO_INDICE, CIFRA, DESCRICAO) VALUES (3, 'EU$', 'EURO')");
+    auto converte = [this](double moeda, int modo, double data, double valor) {
+        Painel(1);
+        f->rgMoeda->Choose(1);
+        f->edtConverterPara->SetValue(moeda);
+        f->rgConverterPara->Choose(modo);
+        f->edtDataCotacao->SetDate(data);
+        f->edtValorCotacao->SetValue(valor);
+    };
+    converte(3, 0, 45667, 0);
+    ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, "Moeda 3 sem cotação até 10/01/2025: informe a cotação ou o valor.", ""));
+    converte(2, 1, 45667, 0);
+    ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Imprime, "Moeda 2 sem cotação até 10/01/2025: informe a cotação ou o valor.", ""));
+    // A quote on Friday 03/01/2025: the day before has none, Sunday 05/01 reads Friday's.
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (3, 45660, 6)");
+    converte(3, 0, 45659, 0);
+    ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, "Moeda 3 sem cotação até 02/01/2025: informe a cotação ou o valor.", ""));
+    // Each currency's gross unconverted, then in euros at Sunday's rate date: reais / 6 and dollars
+    // at Friday's dollar quote / 6 (reais print in units here: a tenth a row).
+    double bruta[2];
+    for (int moeda : {1, 2}) {
+        Painel(1);
+        f->rgMoeda->Choose(0);
+        f->edtFiltrarMoeda->SetValue(moeda);
+        Imprime();
+        db::Query& q = f->Q_RelatorioSintetico->Query();
+        bruta[moeda - 1] = q.IsEmpty() ? 0 : q.FieldByName("VENDA_BRUTA_GERAL").AsFloat();
+    }
+    const double dolar = One("SELECT DRAVO_FIN.VALOR_INDICE(2, 45662) FROM DUAL");
+    converte(3, 0, 45662, 0);
+    Imprime();
+    ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSintetico.get());
+    db::Query& q = f->Q_RelatorioSintetico->Query();
+    EXPECT_GT(bruta[0], 0);
+    EXPECT_NEAR(q.FieldByName("VENDA_BRUTA_GERAL").AsFloat(), (bruta[0] + bruta[1] * dolar) / 6, 0.1 * q.RecordCount());
+}
+
+// One product sold in reais (scale 0 in this country) and in dollars, converted to dollars: the
+// synthetic layouts print it once, rounded to the dollar's two places, on the sales and the returns
+// side; its margin is its net less its cost and its % that margin over its gross.
+TEST_F(SalesTest, AProductSoldInTwoCurrenciesPrintsOnceInTheConversionCurrency) {
+    conn->Execute("INSERT INTO DRAVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, OPERACAO_CATEGORIA, NOTA_COMPLEMENTO, ATIVA) "
+                  "VALUES (921, 'VENDA TESTE', 'V', 0, 1)");
+    const double produto = One("SELECT MIN(SEQUENCIAL_PRODUTO) FROM DRAVO_VEN.PRODUTO WHERE CODIGO_UNIDADE_MEDIDA <> 'KG'");
+    const double dia = 46700;  // a day far from the seeded calendar
+    InsereNota({9201, 921, 1, 3, 3, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0}, dia, produto);  // R$ 1.000
+    InsereNota({9202, 921, 2, 2, 2, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0}, dia, produto);   // US$ 100
+    conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
+                  "VALUES (9921, 9201, :d, 1, 1), (9922, 9202, :d, 1, 1)", {{"d", rtl::Variant(dia)}});
+    for (int layout : {1, 2}) {
+        SCOPED_TRACE(layout);
+        Painel(layout);
+        f->cxDataInicial->SetDate(dia);
+        f->cxDataFinal->SetDate(dia);
+        f->rgMoeda->Choose(1);
+        f->edtConverterPara->SetValue(2);
+        f->rgConverterPara->Choose(1);
+        f->edtValorCotacao->SetValue(5.25);
+        Imprime();
+        db::Query& v = (layout == 1 ? f->Q_RelatorioSintetico : f->Q_RelatorioSinteticoCliente)->Query();
+        ASSERT_EQ(v.RecordCount(), 1);
+        v.First();
+        // 1.000 / 5,25 = 190,476... rounded to 2 places once the rows are one, plus the 100 dollars.
+        EXPECT_NEAR(v.FieldByName("VENDA_BRUTA").AsFloat(), 290.48, 1e-9);
+        EXPECT_EQ(v.FieldByName("QUANTIDADE").AsFloat(), 5);
+        db::Query& d = (layout == 1 ? f->Q_DevolucaoSintetico : f->Q_DevolucaoSinteticoCliente)->Query();
+        EXPECT_EQ(d.RecordCount(), 1);
+        const report::Document& pg = Paginas(*f->RelatorioEscolhido);
+        EXPECT_EQ(linhas_total::Linhas(pg, "Total Geral:").size(), 1u);
+        linhas_total::MargemDaPropriaLinha(pg, {{"Total Geral:"}});
+        linhas_total::PercentualDaPropriaLinha(pg, "Total Geral:", "Contribuição");
+    }
 }

@@ -334,13 +334,16 @@ TEST_F(ClienteTest, AnalyticDayTotalsMatchTheBaseTables) {
 TEST_F(ClienteTest, ConversionConvertsTheMoneyButNotThePurchaseCost) {
     conn->Execute("UPDATE DRAVO.CONFIG_DRAVO SET CODIGO_PAIS_EMPRESA = 1058");
     Painel(1);
+    // To the calendar's end: the panel's fortnight holds no dollar sale that was not cancelled.
+    f->cxDataFinal->SetDate(45658 + 119);
     f->edtFiltrarMoeda->SetValue(1);
     Imprime();
     db::Query& ven = f->Q_RelatorioSintetico->Query();
     const double bruta1 = ven.FieldByName("VENDA_BRUTA_GERAL").AsFloat(), custo1 = ven.FieldByName("CUSTO_TOTAL_GERAL").AsFloat();
     f->edtFiltrarMoeda->SetValue(2);
     Imprime();
-    const double custo2 = ven.IsEmpty() ? 0 : ven.FieldByName("CUSTO_TOTAL_GERAL").AsFloat();
+    ASSERT_FALSE(ven.IsEmpty()) << "dollar sales in the period";
+    const double custo2 = ven.FieldByName("CUSTO_TOTAL_GERAL").AsFloat();
     f->rgMoeda->Choose(1);
     f->edtConverterPara->SetValue(1);
     f->rgConverterPara->SetItemIndex(1);
@@ -492,3 +495,72 @@ TEST_F(ClienteTest, FormTextsFollowTheLanguage) {
 }
 
 }  // namespace
+
+// The customer edition converts too: a target currency without a quote up to the rate date, or a
+// typed rate of 0, stops the run with its message; Sunday's rate date reads Friday's quote.
+TEST_F(ClienteTest, ConversionWithoutARateStopsTheRunWithItsMessage) {
+    conn->Execute("INSERT INTO DRAVO_FIN.INDICE (CODIGO_INDICE, CIFRA, DESCRICAO) VALUES (3, 'EU$', 'EURO')");
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (3, 45723, 6)");  // Friday 07/03/2025
+    struct Caso {
+        double moeda;
+        int modo;
+        double data, valor;
+        const char* mensagem;  // nullptr: the run prints
+    };
+    const Caso casos[] = {
+        {3, 0, 45722, 0, "Moeda 3 sem cotação até 06/03/2025: informe a cotação ou o valor."},
+        {2, 1, 45725, 0, "Moeda 2 sem cotação até 09/03/2025: informe a cotação ou o valor."},
+        {2, 1, 45725, -1, "Moeda 2 sem cotação até 09/03/2025: informe a cotação ou o valor."},
+        {3, 0, 45725, 0, nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensagem ? c.mensagem : "imprime");
+        Painel(1);
+        f->rgMoeda->Choose(1);
+        f->edtConverterPara->SetValue(c.moeda);
+        f->rgConverterPara->SetItemIndex(c.modo);
+        f->edtDataCotacao->SetDate(c.data);
+        f->edtValorCotacao->SetValue(c.valor);
+        if (c.mensagem) {
+            ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, c.mensagem, ""));
+            continue;
+        }
+        Imprime();
+        ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSintetico.get());
+        EXPECT_GT(f->Q_RelatorioSintetico->Query().FieldByName("VENDA_BRUTA_GERAL").AsFloat(), 0);
+    }
+}
+
+// The agent's total line prints the agent's own margin over its own gross, also when the agent's
+// last row has no cost: here the product that ends every agent's list has lost its purchases, so
+// it costs nothing. Every sales total line keeps margin = net − cost.
+TEST_F(ClienteTest, AgentTotalWhoseLastRowHasNoCostPrintsItsOwnPercentage) {
+    Painel(0);
+    const std::string ultimo =
+        "SELECT MAX(DESCRICAO_PRODUTO) FROM DRAVO_VEN.V_RELACAO_FATURAMENTO WHERE CODIGO_EMPRESA = 1 AND OPERACAO_CATEGORIA = 'V' "
+        "AND DATA_FATURAMENTO BETWEEN " + std::to_string(45658 + 60) + " AND " + std::to_string(45658 + 75);
+    conn->Execute("DELETE FROM DRAVO_MAT.ITEM_ENTRADA WHERE CODIGO_MATERIAL IN (SELECT CODIGO_MATERIAL FROM DRAVO_VEN.PRODUTO "
+                  "WHERE DESCRICAO = (" + ultimo + "))");
+    Imprime();
+    ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVenda.get());
+    // Some agent's last row is the costless product.
+    db::Query& q = f->Q_Relatorio->Query();
+    int semCustoNoFim = 0;
+    for (q.First(); !q.Eof(); q.Next()) semCustoNoFim += q.FieldByName("CUSTO_TOTAL").AsFloat() == 0 && q.FieldByName("PERCENTUAL").AsFloat() == 0 &&
+                                                       q.FieldByName("PERC_MARGEM_AGENTE").AsFloat() != 0;
+    EXPECT_GT(semCustoNoFim, 0);
+    const report::Document& d = Paginas(*f->PPR_ResultadoVenda);
+    linhas_total::PercentualDaPropriaLinha(d, "Total Agente:", "Contribuição");
+    linhas_total::MargemDaPropriaLinha(d, {{"Total Agente:"}, {"Total Vendas Período:"}});
+}
+
+// Each sales total line of the synthetic layouts: margin = its net − its cost, % from that margin.
+TEST_F(ClienteTest, SyntheticTotalLinesAreTheirOwnNetLessTheirOwnCost) {
+    for (auto [layout, linhas] : {std::pair{1, std::vector<linhas_total::LinhaDeTotal>{{"Total Geral:"}}},
+                                  std::pair{2, std::vector<linhas_total::LinhaDeTotal>{{"Total Cliente:"}, {"Total Geral:"}}}}) {
+        SCOPED_TRACE(layout);
+        Painel(layout);
+        Imprime();
+        linhas_total::MargemDaPropriaLinha(Paginas(*f->RelatorioEscolhido), linhas);
+    }
+}

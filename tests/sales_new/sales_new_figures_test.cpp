@@ -35,10 +35,12 @@ const Nota kNotas[] = {
     {9001, 9001, 1, 9501, 9601, "PR"},
     {9002, 9002, 1, 9502, std::nullopt, "MS"},
     {9003, 9001, 1, std::nullopt, 9601, "PR"},
-    {9004, 9001, 3, std::nullopt, std::nullopt, "PR"},
+    {9004, 9001, 3, 9503, std::nullopt, "PR"},
+    // A bonus invoice without an order: bonus rows compare the plain order, so it never shows.
+    {9005, 9001, 3, std::nullopt, std::nullopt, "PR"},
 };
 
-// Items in invoice order; I10 has no fiscal row and never shows.
+// Items in invoice order; I10 has no fiscal row and never shows, nor does I11 (a bonus without order).
 const Item kItens[] = {
     {9801, 9001, 9101, 10, 100, 320, 6, 0, 5, 20, 0.0, 0, 0.0, 1, 2, 3, 4, 5, 1, 2, true},
     {9802, 9001, 9101, 0, 50, 150, 0, 4, 0, 10, 0.0, 0, 0.0, 0, 0, 0, 0, 0, 0, 0, true},
@@ -50,6 +52,7 @@ const Item kItens[] = {
     {9808, 9003, 9102, 4, 4, 0, 0, 3, 0, 0, 0.0, 0, 0.0, 0, 0, 0, 0, 0, 0, 0, true},
     {9809, 9004, 9101, 1, 10, 25, 0, 2, 0, 2, 0.0, 0, 0.0, 0, 0, 0, 0, 0, 0, 0, true},
     {9810, 9003, 9103, 1, 1, 10, 0, 0, 0, 0, 0.0, 0, 0.0, 0, 0, 0, 0, 0, 0, 0, false},
+    {9811, 9005, 9102, 3, 3, 33, 0, 0, 0, 0, 0.0, 0, 0.0, 0, 0, 0, 0, 0, 0, 0, true},
 };
 
 // Order items: 9501 lists product 9101 twice (the first entered counts), 9502 has only 9102.
@@ -177,7 +180,7 @@ protected:
                            {"de", rtl::Variant(i.desconto)}, {"dc", rtl::Variant(i.descontoContratual)}, {"da", rtl::Variant(i.despesas)}});
             if (i.temCfop)
                 conn->Execute("INSERT INTO DRAVO_NFE.ITEM_NOTA (ID_ITEM_NOTA, CFOP) VALUES (:id, :c)",
-                              {{"id", rtl::Variant(i.id)}, {"c", rtl::Variant(i.nota == 9002 ? 7101 : i.nota == 9004 ? 5910 : 5102)}});
+                              {{"id", rtl::Variant(i.id)}, {"c", rtl::Variant(i.nota == 9002 ? 7101 : i.nota == 9004 || i.nota == 9005 ? 5910 : 5102)}});
         }
         // Returns: 20 of the 100 kg of the first item, and 1 of the 5 units of the export sale.
         conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, "
@@ -309,3 +312,25 @@ TEST_F(SalesNewFigures, AverageTermAndIdenticalItems) {
 }
 
 }  // namespace
+
+// The export invoice raised in dollars: its values count in reais at the quote of its billing day,
+// and its cost (in reais) stays as it was.
+TEST_F(SalesNewFigures, ADollarInvoiceCountsInReaisAtItsDaysQuote) {
+    f->rdgTipoRel->SetItemIndex(0);
+    f->rdgFormatoQuebra->SetItemIndex(0);  // by client: the export client's rows are its one invoice
+    auto exporta = [this](const char* campo) {
+        Imprime();
+        db::Query& r = f->Q_Relatorio->Query();
+        double soma = 0;
+        for (r.First(); !r.Eof(); r.Next())
+            if (r.FieldByName("CODIGO_QUEBRA").AsFloat() == 9002) soma += r.FieldByName(campo).AsFloat();
+        return soma;
+    };
+    const double bruta = exporta("VENDA_BRUTA"), custo = exporta("CUSTO_TOTAL");
+    ASSERT_GT(bruta, 0);
+    conn->Execute("UPDATE DRAVO_VEN.NOTA_SAIDA SET CODIGO_INDICE = 2 WHERE SEQUENCIAL_NOTA_SAIDA = 9002");
+    conn->Execute("DELETE FROM DRAVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = 2 AND DATA = :d", {{"d", rtl::Variant(kDia)}});
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (2, :d, 5)", {{"d", rtl::Variant(kDia)}});
+    EXPECT_NEAR(exporta("VENDA_BRUTA"), bruta * 5, 1e-3 * 5);
+    EXPECT_NEAR(exporta("CUSTO_TOTAL"), custo, 1e-9);
+}

@@ -194,17 +194,21 @@ TEST_F(SalesNewTest, HeaderTextsOfCompaniesCategoriesAndLines) {
 TEST_F(SalesNewTest, BreakAndDateGroupingAgainstTheInvoiceTables) {
     db::Query q;
     q.SetConnection(conn.get());
-    const std::string frete = "(CASE WHEN NVL(i.VALOR_FRETE, 0) <> 0 THEN i.VALOR_FRETE ELSE NVL(DRAVO_VEN.RATEIO_FRETE_ITEM(ns.SEQUENCIAL_ROMANEIO, i.ID_ITEM_NOTA), 0) END)";
+    // An invoice's values are in its currency (an export's in dollars): in reais at its day's quote;
+    // a load's apportioned freight is in reais already.
+    const std::string cot = "DRAVO_FIN.VALOR_INDICE(ns.CODIGO_INDICE, ns.DATA_FATURAMENTO)";
+    const std::string frete = "(CASE WHEN NVL(i.VALOR_FRETE, 0) <> 0 THEN i.VALOR_FRETE * " + cot +
+                              " ELSE NVL(DRAVO_VEN.RATEIO_FRETE_ITEM(ns.SEQUENCIAL_ROMANEIO, i.ID_ITEM_NOTA), 0) END)";
     const std::string u = "(CASE WHEN p.CODIGO_UNIDADE_MEDIDA = 'KG' THEN NVL(i.QUANTIDADE_PESO, 0) ELSE NVL(i.QUANTIDADE_UNITARIA, 0) END)";
-    const std::string bruta = "(NVL(i.VALOR_PRODUTO_ITEM, 0) + NVL(i.VALOR_FRETE_NOTA, 0) + NVL(i.ICMS_ST, 0) + NVL(i.VALOR_IPI, 0) + NVL(i.DESPESAS_ACESSORIAS, 0))";
+    const std::string bruta = "(NVL(i.VALOR_PRODUTO_ITEM, 0) + NVL(i.VALOR_FRETE_NOTA, 0) + NVL(i.ICMS_ST, 0) + NVL(i.VALOR_IPI, 0) + NVL(i.DESPESAS_ACESSORIAS, 0)) * " + cot;
     const std::string comissao =
-        "(CASE WHEN c.UF = 'EX' THEN NVL((NVL(i.VALOR_PRODUTO_ITEM, 0) + " + frete + ") * (SELECT x.COMISSAO FROM DRAVO_VEN.ITEM_PEDIDO x "
+        "(CASE WHEN c.UF = 'EX' THEN NVL((NVL(i.VALOR_PRODUTO_ITEM, 0) * " + cot + " + " + frete + ") * (SELECT x.COMISSAO FROM DRAVO_VEN.ITEM_PEDIDO x "
         " WHERE x.SEQUENCIAL_PEDIDO = ns.SEQUENCIAL_PEDIDO AND x.SEQUENCIAL_PRODUTO = i.SEQUENCIAL_PRODUTO ORDER BY x.SEQUENCIAL_ITEM_PEDIDO LIMIT 1) / 100, 0)"
-        " ELSE NVL(i.COMISSAO, 0) END)";
+        " ELSE NVL(i.COMISSAO, 0) * " + cot + " END)";
     q.SQL().SetText(
         "SELECT TRUNC(ns.DATA_FATURAMENTO), SUM(CASE WHEN " + u + " = 0 THEN 0 WHEN " + bruta + " = 0 THEN 0 - " + frete +
-        " ELSE " + bruta + " - " + frete + " - " + comissao + " - NVL(i.VALOR_PIS, 0) - NVL(i.VALOR_COFINS, 0) - NVL(i.ICMS_ST, 0) - NVL(i.VALOR_IPI, 0)"
-        " - NVL(i.DESCONTO_ITEM, 0) - NVL(i.DESCONTO_CONTRATUAL, 0) - NVL(i.DESPESAS_ACESSORIAS, 0) END), COUNT(*) "
+        " ELSE " + bruta + " - " + frete + " - " + comissao + " - (NVL(i.VALOR_PIS, 0) + NVL(i.VALOR_COFINS, 0) + NVL(i.ICMS_ST, 0) + NVL(i.VALOR_IPI, 0)"
+        " + NVL(i.DESCONTO_ITEM, 0) + NVL(i.DESCONTO_CONTRATUAL, 0) + NVL(i.DESPESAS_ACESSORIAS, 0)) * " + cot + " END), COUNT(*) "
         "FROM DRAVO_VEN.NOTA_SAIDA ns JOIN DRAVO_VEN.ITEM_NOTA_SAIDA i ON i.SEQUENCIAL_NOTA_SAIDA = ns.SEQUENCIAL_NOTA_SAIDA "
         "JOIN DRAVO_NFE.ITEM_NOTA n ON n.ID_ITEM_NOTA = i.ID_ITEM_NOTA "
         "JOIN DRAVO_VEN.PRODUTO p ON p.SEQUENCIAL_PRODUTO = i.SEQUENCIAL_PRODUTO "
@@ -457,3 +461,68 @@ TEST_F(SalesNewTest, FormTextsFollowTheLanguage) {
     EXPECT_EQ(f->FindControl("Label_mmCatSaida")->Caption(), "Categoria de Saída");
     EXPECT_EQ(f->rdgFormatoQuebra->Items[3], "Agente Venda");
 }
+
+namespace {
+
+// A day without returns prints no "Total Devoluções/Bonificações:" line (its one sum would print a
+// lone zero); a day with returns prints the whole line.
+TEST_F(SalesNewTest, ADayWithoutReturnsPrintsNoReturnsTotalLine) {
+    Painel(0);
+    f->cbAgruparDataFaturramento->SetChecked(true);
+    Imprime();
+    const report::Document& d = Paginas(*f->PPR_ResultadoVenda);
+    const auto dias = linhas_total::Linhas(d, "Total Data:");
+    const auto devolucoes = linhas_total::Linhas(d, "Total Devoluções/Bonificações:");
+    const long bruta = linhas_total::BordaDoTitulo(d, "Bruta");
+    ASSERT_FALSE(dias.empty());
+    ASSERT_FALSE(devolucoes.empty()) << "the panel's period has days with returns";
+    EXPECT_LT(devolucoes.size(), dias.size()) << "and days without";
+    for (const auto& l : devolucoes) EXPECT_TRUE(l.valores.count(bruta)) << "page " << l.pagina;
+}
+
+// Every sales total line's profit is its own printed net less the cost of its own rows, and its %
+// that profit over its own gross: the break totals in their order, the period and the synthetic
+// overall lines.
+TEST_F(SalesNewTest, EveryTotalLineIsItsOwnNetLessItsOwnCost) {
+    struct Soma {
+        double liquida = 0, custo = 0;
+    };
+    auto confere = [](const linhas_total::Linha& l, long liquida, long lucro, long bruta, long perc, double custo) {
+        ASSERT_TRUE(l.valores.count(liquida) && l.valores.count(lucro) && l.valores.count(bruta)) << "page " << l.pagina;
+        const double margem = l.valores.at(lucro);
+        EXPECT_NEAR(margem, l.valores.at(liquida) - std::round(custo * 1000) / 1000, 1e-6) << "page " << l.pagina;
+        const double g = l.valores.at(bruta);
+        if (l.valores.count(perc)) {
+            EXPECT_NEAR(l.valores.at(perc), g == 0 ? 0 : std::round(margem / g * 10000) / 100, 0.011) << "page " << l.pagina;
+        }
+    };
+    for (int layout : {0, 1}) {
+        SCOPED_TRACE(layout);
+        Painel(layout);
+        Imprime();
+        const report::Document& d = Paginas(*f->RelatorioEscolhido);
+        const long liquida = linhas_total::BordaDoTitulo(d, "Líquida"), bruta = linhas_total::BordaDoTitulo(d, "Bruta"),
+                   perc = linhas_total::BordaDoTitulo(d, "%");
+        const long lucro = linhas_total::BordaDoTitulo(d, layout == 0 ? "Total" : "Contribuição");
+        db::Query& q = (layout == 0 ? f->Q_Relatorio : f->Q_RelatorioSintetico)->Query();
+        std::vector<Soma> grupos;
+        Soma geral;
+        std::string chave = "\x01";
+        for (q.First(); !q.Eof(); q.Next()) {
+            const std::string k = layout == 0 ? q.FieldByName("DATA_FATURAMENTO").AsString() + "|" + q.FieldByName("CODIGO_QUEBRA").AsString() : "";
+            if (k != chave) grupos.emplace_back(), chave = k;
+            grupos.back().custo += q.FieldByName("CUSTO_TOTAL").AsFloat();
+            geral.custo += q.FieldByName("CUSTO_TOTAL").AsFloat();
+        }
+        const auto total = linhas_total::Linhas(d, layout == 0 ? "Total Vendas Período:" : "Total Geral:");
+        ASSERT_EQ(total.size(), 1u);
+        confere(total[0], liquida, lucro, bruta, perc, geral.custo);
+        if (layout == 0) {
+            const auto quebras = linhas_total::Linhas(d, "Total:");
+            ASSERT_EQ(quebras.size(), grupos.size());
+            for (size_t i = 0; i < grupos.size(); ++i) confere(quebras[i], liquida, lucro, bruta, perc, grupos[i].custo);
+        }
+    }
+}
+
+}  // namespace

@@ -33,6 +33,17 @@ TEST_F(MultiplaSelecaoTest, MarkedRowsMakeTheList) {
         // Enter confirms the marked rows, or the current row when none is marked
         {"mark DBGrid1 1\nmark DBGrid1 3\nkey Enter", {"900001", "900003"}},
         {"choose DBGrid1 4\nkey Enter", {"900004"}},
+        // by keys: an arrow moves the current row and the single mark, Shift+arrow extends the
+        // marks from the anchor row, Ctrl+arrow moves the current row only
+        {"click DBGrid1 2\nkey Down\nkey Down\nkey Enter", {"900004"}},
+        {"click DBGrid1 2\nkey Shift+Down\nkey Shift+Down\nkey Enter", {"900002", "900003", "900004"}},
+        {"click DBGrid1 5\nkey Shift+Up\nkey Shift+Up\nkey Shift+Down\nkey Enter", {"900004", "900005"}},
+        {"click DBGrid1 2\nkey Down\nkey Shift+Down\nkey Enter", {"900003", "900004"}},
+        {"click DBGrid1 2\nkey Ctrl+Down\nkey Ctrl+Down\nkey Enter", {"900002"}},
+        {"click DBGrid1 2\nkey Ctrl+Down\nkey Ctrl+Down\nkey Shift+Down\nkey Enter", {"900002", "900003", "900004", "900005"}},
+        {"click DBGrid1 3\nkey Ctrl+Shift+End\nkey Enter", {"900003", "900004", "900005", "900006", "900007"}},
+        {"click DBGrid1 1\nkey Up\nkey Enter", {"900001"}},
+        {"click DBGrid1 2\nmark DBGrid1 6\nkey Shift+Down\nkey Enter", {"900006", "900007"}},
         {"click B_SelecionarTudo\nclick B_OK",
          {"900001", "900002", "900003", "900004", "900005", "900006", "900007"}},
         // "Selecionar Tudo" over a filtered result, and a new search forgets earlier marks

@@ -7,6 +7,7 @@
 #include "frame/forms/TF_PesquisaGlobal5.h"
 #include "platform/rtl/datetime.h"
 #include "platform/ui/application.h"
+#include "platform/ui/render.h"
 #include "tests/search/search_fixture.h"
 
 namespace {
@@ -211,20 +212,23 @@ TEST_F(PesquisaGlobal5Test, FailingCallerQueryReachesTheCaller) {
     EXPECT_THROW(dlg->Open(kClientesTeste, 1, 1, 1, pgWordSearch, "NAO_EXISTE"), std::exception);
 }
 
-// A date and a decimal column are searched by the session's text of them (the date with its time of
-// day, the decimal comma), as the database turns them into text: under Maiúsculas and
-// Minúsculas every operator compares that text; under Idêntico the pattern operators match the
-// same text and the comparisons convert the word to a date or a number.
+// A date is searched by the text the grid shows of it (the day alone at midnight, the day and the
+// time otherwise): "=", "<>" and the pattern operators match that text under every case option,
+// the order operators compare it as text under Maiúsculas and Minúsculas and as dates under
+// Idêntico. A decimal is searched by the session's text of it (the decimal comma).
 TEST_F(PesquisaGlobal5Test, DatesAndDecimalsAreSearchedByTheirShownText) {
     conn->Execute("DELETE FROM DRAVO.CLAUSULA_IN WHERE CHAVE = 77");
     struct Linha {
         const char* chave;
         double numero;
-        int ano, mes, dia;
+        int ano, mes, dia, hora, minuto;
     };
-    for (const Linha& l : {Linha{"A", 0.5, 2025, 1, 1}, Linha{"B", 12.25, 2025, 3, 15}, Linha{"C", 100, 2024, 12, 31}})
+    for (const Linha& l : {Linha{"A", 0.5, 2025, 1, 1, 0, 0}, Linha{"B", 12.25, 2025, 3, 15, 0, 0},
+                           Linha{"C", 100, 2024, 12, 31, 0, 0}, Linha{"D", 7, 2025, 3, 15, 10, 30}})
         conn->Execute("INSERT INTO DRAVO.CLAUSULA_IN (CHAVE, NUMERO, DATA, CARACTER) VALUES (77, :n, :d, :c)",
-                      {{"n", rtl::Variant(l.numero)}, {"d", rtl::Variant::FromDate(rtl::EncodeDate(l.ano, l.mes, l.dia))},
+                      {{"n", rtl::Variant(l.numero)},
+                       {"d", rtl::Variant::FromDate(rtl::ComposeDateTime(rtl::EncodeDate(l.ano, l.mes, l.dia),
+                                                                         rtl::EncodeTime(l.hora, l.minuto, 0, 0)))},
                        {"c", rtl::Variant(l.chave)}});
     const char* sql = "SELECT CARACTER, DATA, NUMERO FROM DRAVO.CLAUSULA_IN WHERE CHAVE = 77";
     struct Caso {
@@ -237,35 +241,40 @@ TEST_F(PesquisaGlobal5Test, DatesAndDecimalsAreSearchedByTheirShownText) {
     const std::vector<const char*> todas = {"RadioMaiuscula", "RadioMinuscula", "RadioIdentico"};
     const std::vector<const char*> texto = {"RadioMaiuscula", "RadioMinuscula"};
     const std::vector<const char*> identico = {"RadioIdentico"};
+    // The grid shows A "01/01/2025", B "15/03/2025", C "31/12/2024", D "15/03/2025 10:30:00".
     const Caso casos[] = {
-        {"DATA", "Contendo", todas, "2025", {"A", "B"}},
+        {"DATA", "Contendo", todas, "2025", {"A", "B", "D"}},
+        {"DATA", "Contendo", todas, "10:30", {"D"}},
         {"DATA", "Iniciado", todas, "01/", {"A"}},
-        {"DATA", "Finalizado", todas, "2024 00:00:00", {"C"}},
-        {"DATA", "Finalizado", todas, "/2024", {}},  // the text carries the time of day
-        {"DATA", "=", texto, "01/01/2025 00:00:00", {"A"}},
-        {"DATA", "=", texto, "01/01/2025", {}},
-        {"DATA", "=", identico, "01/01/2025", {"A"}},  // converted to a date
-        {"DATA", "<>", texto, "01/01/2025 00:00:00", {"B", "C"}},
-        {"DATA", "<>", identico, "01/01/2025", {"B", "C"}},
-        {"DATA", "<", texto, "15/03/2025", {"A"}},  // as text "31/12/2024 …" comes after
-        {"DATA", "<=", texto, "15/03/2025", {"A"}},  // and "15/03/2025 00:00:00" after the shorter word
-        {"DATA", ">", texto, "15/03/2025", {"B", "C"}},
-        {"DATA", ">=", texto, "15/03/2025", {"B", "C"}},
+        {"DATA", "Finalizado", todas, "/2024", {"C"}},
+        {"DATA", "Finalizado", todas, "/2025", {"A", "B"}},
+        {"DATA", "Finalizado", todas, "2024 00:00:00", {}},  // midnight shows no time
+        {"DATA", "=", todas, "01/01/2025", {"A"}},
+        {"DATA", "=", todas, " 15/03/2025 ", {"B"}},
+        {"DATA", "=", todas, "15/03/2025 10:30:00", {"D"}},
+        {"DATA", "=", todas, "01/01/2025 00:00:00", {}},
+        {"DATA", "<>", todas, "01/01/2025", {"B", "C", "D"}},
+        {"DATA", "<", texto, "15/03/2025", {"A"}},  // as text "31/12/2024" comes after
+        {"DATA", "<=", texto, "15/03/2025", {"A", "B"}},
+        {"DATA", ">", texto, "15/03/2025", {"C", "D"}},  // the longer text with its time after
+        {"DATA", ">=", texto, "15/03/2025", {"B", "C", "D"}},
         {"DATA", "<", identico, "15/03/2025", {"A", "C"}},  // as dates
         {"DATA", "<=", identico, "15/03/2025", {"A", "B", "C"}},
-        {"DATA", ">", identico, "01/01/2025", {"B"}},
-        {"DATA", ">=", identico, "01/01/2025", {"A", "B"}},
+        {"DATA", ">", identico, "01/01/2025", {"B", "D"}},
+        {"DATA", ">=", identico, "01/01/2025", {"A", "B", "D"}},
+        {"DATA", ">", identico, "15/03/2025 10:00", {"D"}},
+        {"DATA", "<", identico, "1/1/25", {"C"}},  // a two-digit year within fifty years of today
         {"NUMERO", "Contendo", todas, ",5", {"A"}},
         {"NUMERO", "Contendo", todas, ".5", {}},
         {"NUMERO", "Iniciado", todas, "1", {"B", "C"}},
         {"NUMERO", "Finalizado", todas, "5", {"A", "B"}},
         {"NUMERO", "=", todas, ",5", {"A"}},
         {"NUMERO", "=", todas, "12,25", {"B"}},
-        {"NUMERO", "<>", todas, "100", {"A", "B"}},
+        {"NUMERO", "<>", todas, "100", {"A", "B", "D"}},
         {"NUMERO", "<", texto, "12,25", {"A", "C"}},  // ",5" and "100" sort before "12,25" as text
-        {"NUMERO", ">=", texto, "100", {"B", "C"}},
-        {"NUMERO", "<", identico, "12,25", {"A"}},  // as numbers
-        {"NUMERO", "<=", identico, "12,25", {"A", "B"}},
+        {"NUMERO", ">=", texto, "100", {"B", "C", "D"}},  // "7" after "100" as text
+        {"NUMERO", "<", identico, "12,25", {"A", "D"}},  // as numbers
+        {"NUMERO", "<=", identico, "12,25", {"A", "B", "D"}},
         {"NUMERO", ">", identico, "12,25", {"C"}},
         {"NUMERO", ">=", identico, "100", {"C"}},
     };
@@ -281,5 +290,85 @@ TEST_F(PesquisaGlobal5Test, DatesAndDecimalsAreSearchedByTheirShownText) {
             EXPECT_TRUE(ui::App().Messages().empty()) << ui::App().Messages().back().text;
             ui::App().ClearMessages();
         }
+    }
+}
+
+// A word the search cannot take is refused with a message box before any SQL runs, and the focus
+// stays in the search box: longer than 10,000 characters (the database's pattern limit lies
+// near 50,000), or no date where a date column is compared as a date.
+TEST_F(PesquisaGlobal5Test, RefusedWordsKeepTheFocusInTheSearchBox) {
+    const std::string longa(10001, 'x');
+    struct Caso {
+        const char* nome;
+        std::string roteiro;
+        const char* mensagem;  // nullptr: the search runs
+    } casos[] = {
+        {"10.001 caracteres", "focus Word_Search\ntype \"" + longa + "\"\nclick B_Localiza", "A palavra de pesquisa não pode ter mais de 10.000 caracteres."},
+        {"50.000 caracteres, pelo menu", "focus Word_Search\ntype \"" + std::string(50000, '%') + "\"\nkey Enter",
+         "A palavra de pesquisa não pode ter mais de 10.000 caracteres."},
+        {"10.000 caracteres", "focus Word_Search\ntype \"" + std::string(10000, 'x') + "\"\nclick B_Localiza", nullptr},
+        {"não é data", "choose ComboBox1 DATA\nchoose ComboBox2 <\ntick RadioIdentico\nfocus Word_Search\ntype ontem\nclick B_Localiza",
+         "Informe uma data (dd/mm/aaaa) para comparar com a coluna DATA."},
+        {"data inválida", "choose ComboBox1 DATA\nchoose ComboBox2 >=\ntick RadioIdentico\nfocus Word_Search\ntype 31/02/2025\nclick B_Localiza",
+         "Informe uma data (dd/mm/aaaa) para comparar com a coluna DATA."},
+        // the text of a date is matched whatever the word holds
+        {"texto de data", "choose ComboBox1 DATA\nchoose ComboBox2 <\ntick RadioMaiuscula\nfocus Word_Search\ntype ontem\nclick B_Localiza", nullptr},
+    };
+    const char* sql = "SELECT CHAVE, DATA, CARACTER FROM DRAVO.CLAUSULA_IN";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ui::App().ClearMessages();
+        std::string roteiro = c.roteiro + (c.mensagem ? std::string("\nanswer ok\nexpect focus Word_Search") : std::string());
+        bool filtrou = true;
+        DialogUser user(roteiro);
+        user.look = [&](ui::Form&) { filtrou = dlg->Query->Query().SQL().Text().find("PALAVRA_PESQUISA") != std::string::npos; };
+        dlg->Open(sql, 1, 1, 3, pgWordSearch, "");
+        EXPECT_TRUE(user.Finished());
+        if (c.mensagem) {
+            ASSERT_EQ(ui::App().Messages().size(), 1u);
+            EXPECT_EQ(ui::App().Messages().back().text, c.mensagem);
+            EXPECT_FALSE(filtrou);  // the filter never reached the query
+        } else {
+            EXPECT_TRUE(ui::App().Messages().empty()) << ui::App().Messages().back().text;
+            EXPECT_TRUE(filtrou);
+        }
+    }
+}
+
+// With more than three columns each is as wide as its title or its widest cell as drawn, so a
+// date, a name or a CNPJ shows whole; with three or fewer they share the grid's width.
+TEST_F(PesquisaGlobal5Test, ColumnsAreSizedToTheirContent) {
+    struct Caso {
+        const char* sql;
+        bool conteudo;
+    } casos[] = {
+        {"SELECT CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, CIDADE, UF FROM DRAVO_FIN.CLIENTE", true},
+        {"SELECT CHAVE, NUMERO, DATA, CARACTER FROM DRAVO.CLAUSULA_IN", true},
+        {kClientesTeste, false},
+    };
+    conn->Execute("INSERT INTO DRAVO.CLAUSULA_IN (CHAVE, NUMERO, DATA, CARACTER) VALUES (78, 1, :d, 'x')",
+                  {{"d", rtl::Variant::FromDate(rtl::EncodeDate(2025, 1, 1))}});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.sql);
+        DialogUser user("");
+        user.look = [&](ui::Form&) {
+            db::Query& q = dlg->Query->Query();
+            int soma = 0;
+            for (ui::GridColumn* col : dlg->DBGrid1->Columns()) {
+                if (!col->Visible) continue;
+                soma += col->Width;
+                if (!c.conteudo) continue;
+                int largura = ui::TextWidth(col->Title, dlg->DBGrid1->Font);
+                for (q.First(); !q.Eof(); q.Next())
+                    largura = std::max(largura, ui::TextWidth(q.FieldByName(col->FieldName).DisplayText(), dlg->DBGrid1->Font));
+                // the painter keeps 3 pixels each side of a cell's text
+                EXPECT_GE(col->Width, largura + 6) << col->FieldName;
+                EXPECT_LE(col->Width, largura + 16) << col->FieldName;
+            }
+            if (!c.conteudo) {
+                EXPECT_EQ(soma, ui::ControlBounds(*dlg->DBGrid1).w - 2);
+            }
+        };
+        dlg->Open(c.sql, 1, 1, 3, pgWordSearch, "");
     }
 }

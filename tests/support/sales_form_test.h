@@ -13,6 +13,7 @@
 #include "platform/report/page_sink.h"
 #include "platform/report/printer.h"
 #include "platform/ui/script.h"
+#include "tests/support/linhas_total.h"
 #include "tests/support/page_text_check.h"
 #include "tests/support/seeded_db.h"
 
@@ -128,6 +129,10 @@ protected:
         std::vector<std::string> faults = pagecheck::Faults(d, 40);
         EXPECT_TRUE(faults.empty()) << f->RelatorioEscolhido->name << ", " << d.pages.size() << " páginas:\n"
                                     << pagecheck::Report(faults);
+        // Each group footer sums the rows above it, and each group prints once in its enclosing one.
+        const linhas_total::Conferencia grupos = linhas_total::GruposFechamSuasLinhas(*f->RelatorioEscolhido, d);
+        EXPECT_TRUE(grupos.falhas.empty()) << f->RelatorioEscolhido->name << ", " << grupos.rodapes << " rodapés:\n"
+                                           << pagecheck::Report(grupos.falhas);
     }
 
     // The standard and customer editions over the year of the bonus category (returns and bonus

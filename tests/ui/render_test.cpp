@@ -123,3 +123,25 @@ TEST_F(UiTest, DrawingFollowsTheModel) {
     std::filesystem::remove(out);
     ui::SetDatabaseResolver(nullptr);
 }
+
+// A group box's caption breaks its frame: the frame's top line stops before the caption and goes
+// on after it, so the caption reads on a clear strip.
+TEST_F(UiTest, GroupBoxCaptionSitsOnAClearedStripOfTheFrame) {
+    ui::Owned<ui::Form> f(ui::CreateForm<ui::Form>(nullptr));
+    ui::LoadFormData(*f, R"(TForm F_Grupo Width=300 Height=120 BorderStyle=none
+  TGroupBox GroupBox1 Left=10 Top=10 Width=280 Height=90 Caption="Paginação"
+)");
+    std::string out = (std::filesystem::temp_directory_path() / ("ui_grupo_" + std::to_string(::getpid()) + ".png")).string();
+    ui::RenderFormToPng(*f, out);
+    Image img(out);
+    ASSERT_TRUE(img.ok());
+    // The frame's top line lies 6 pixels below the box's top (plus the title bar's 24).
+    const int y = 24 + 10 + 6;
+    const int captionEnd = 10 + 6 + 3 + ui::TextWidth("Paginação", f->Font);
+    EXPECT_EQ(img.px(12, y), 0xA0A0A0u);             // the line before the caption
+    EXPECT_EQ(img.px(captionEnd + 12, y), 0xA0A0A0u);  // and after it
+    int line = 0;
+    for (int x = 16; x < captionEnd; ++x) line += img.px(x, y) == 0xA0A0A0u;
+    EXPECT_EQ(line, 0) << "the frame's line runs under the caption";
+    std::filesystem::remove(out);
+}

@@ -1,11 +1,20 @@
 // Focus moves, key routing, ownership, release timing, exception dispatch, edits and clipboard,
 // menu shortcuts, form data and the grid over a real SQLite query.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "platform/db/connection.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/variant.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/services.h"
 #include "tests/ui/ui_fixture.h"
@@ -222,47 +231,77 @@ TEST_F(UiTest, FormDataFaultsNameTheLine) {
     }
 }
 
+// What a detached program leaves shows up once it has run: waits up to ten seconds for it.
+std::string WaitForFile(const std::filesystem::path& p) {
+    for (int i = 0; i < 1000 && !std::filesystem::exists(p); ++i) ::usleep(10000);
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST_F(UiTest, SpawnOpenerPassesThePathWithoutAShell) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("ui_opener_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::string tricky = (dir / "a; touch b").string();
     EXPECT_TRUE(ui::SpawnOpener("touch").Open(tricky));
+    WaitForFile(tricky);
     EXPECT_TRUE(fs::exists(tricky));
     EXPECT_FALSE(fs::exists(dir / "b"));
-    EXPECT_FALSE(ui::SpawnOpener("false").Open(tricky));
+    // Only a start that fails is a failure: what the program does afterwards is its own.
+    EXPECT_TRUE(ui::SpawnOpener("false").Open(tricky));
     EXPECT_FALSE(ui::SpawnOpener("/nao/existe").Open(tricky));
+    EXPECT_FALSE(ui::SpawnOpener("programa-que-nao-existe").Open(tricky));
     fs::remove_all(dir);
 }
 
-TEST_F(UiTest, DesktopOpenerTriesTheDesktopThenTheOfficeSuite) {
-    // Stand-in launchers on PATH, each writing what it was given; the desktop one may fail.
+TEST_F(UiTest, DesktopOpenerTriesTheDesktopThenTheOfficeSuiteAndWaitsForNeither) {
+    // Stand-in launchers on PATH, each writing what it was given and what of our secrets it sees,
+    // then staying open as an application does until its window closes.
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("ui_desktop_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
     fs::create_directories(dir);
-    auto launcher = [&](const char* name, int rc) {
-        fs::path p = dir / name;
-        std::ofstream(p) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << (dir / name).string() << ".log\"\nexit " << rc << "\n";
-        fs::permissions(p, fs::perms::owner_all);
+    auto launcher = [&](const char* name) {
+        const std::string base = (dir / name).string();
+        std::ofstream(base) << "#!/bin/sh\nenv > '" << base << ".env'\necho $$ > '" << base << ".pid'\nprintf '%s' \"$1\" > '"
+                            << base << ".tmp'\nmv '" << base << ".tmp' '" << base << ".log'\nexec sleep 30\n";
+        fs::permissions(base, fs::perms::owner_all);
     };
     std::string keep = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
+    setenv("ERPHOST_PASSWORD", "segredo-do-host", 1);
+    setenv("relp_api_token", "segredo-do-token", 1);
+    setenv("RELP_CLIENT_SECRET", "segredo-do-cliente", 1);
     std::string file = (dir / "planilha $(x).xlsx").string();
-    auto log = [&](const char* name) {
-        std::ifstream in(dir / (std::string(name) + ".log"));
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    launcher("xdg-open", 0);
-    EXPECT_TRUE(ui::DesktopOpener().Open(file));
-    EXPECT_EQ(log("xdg-open"), file);
-    EXPECT_EQ(log("soffice"), "");
-    launcher("xdg-open", 3);
-    launcher("soffice", 0);
-    EXPECT_TRUE(ui::DesktopOpener().Open(file));
-    EXPECT_EQ(log("soffice"), file);
-    launcher("soffice", 1);
+    // Without a desktop launcher nothing starts.
     EXPECT_FALSE(ui::DesktopOpener().Open(file));
+    launcher("soffice");
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ui::DesktopOpener().Open(file));
+    EXPECT_EQ(WaitForFile(dir / "soffice.log"), file);
+    launcher("xdg-open");
+    EXPECT_TRUE(ui::DesktopOpener().Open(file));
+    EXPECT_EQ(WaitForFile(dir / "xdg-open.log"), file);
+    // Both still run (sleep 30); the opener returned long before, and left no child of ours behind.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    int status = 0;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    for (const char* name : {"soffice", "xdg-open"}) {
+        std::ifstream in(dir / (std::string(name) + ".env"));
+        const std::string env((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(env.find("PATH="), std::string::npos) << name;
+        EXPECT_EQ(env.find("segredo"), std::string::npos) << name << ":\n" << env;
+    }
+    ::unsetenv("ERPHOST_PASSWORD");
+    ::unsetenv("relp_api_token");
+    ::unsetenv("RELP_CLIENT_SECRET");
     setenv("PATH", keep.c_str(), 1);
+    // The launchers are stopped by the process ids they wrote.
+    for (const char* name : {"soffice", "xdg-open"}) {
+        const long pid = std::atol(WaitForFile(dir / (std::string(name) + ".pid")).c_str());
+        if (pid > 1) ::kill(static_cast<pid_t>(pid), SIGTERM);
+    }
     fs::remove_all(dir);
 }
 
@@ -313,4 +352,30 @@ TEST_F(UiTest, GridOverARealQuery) {
     Play("mark G 3\nmark G 1\nmark G 2\nmark G 3");
     EXPECT_EQ(g->MarkedRows(), (std::vector<int>{1, 2}));
     ui::SetDatabaseResolver(nullptr);
+}
+
+// A two-digit year lies in the hundred years around the local clock's year (this year minus 50
+// to plus 49), in a date edit and in the runtime's text-to-date conversion alike.
+TEST_F(UiTest, TwoDigitYearsFallWithinFiftyYearsOfToday) {
+    struct Caso {
+        int hoje;
+        const char* texto;
+        int ano;
+    } casos[] = {
+        {2026, "1/2/99", 1999}, {2026, "1/2/76", 1976}, {2026, "1/2/75", 2075}, {2026, "1/2/00", 2000},
+        {2026, "1/2/26", 2026}, {2026, "01/02/1899", 1899}, {2070, "1/2/20", 2020}, {2070, "1/2/19", 2119},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.texto) + " em " + std::to_string(c.hoje));
+        rtl::SetLocalClock([&] { return rtl::EncodeDate(c.hoje, 6, 1); });
+        ui::DateEdit d;
+        d.SetText(c.texto);
+        ASSERT_TRUE(d.HasDate());
+        EXPECT_EQ(rtl::DecodeDate(d.Date()).year, c.ano);
+        EXPECT_EQ(rtl::DecodeDate(d.Date()).month, 2);
+        rtl::TDateTime v = 0;
+        ASSERT_TRUE(rtl::TryStrToDateTime(c.texto, v));
+        EXPECT_EQ(rtl::DecodeDate(v).year, c.ano);
+    }
+    rtl::SetLocalClock(nullptr);
 }

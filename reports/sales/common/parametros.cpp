@@ -3,6 +3,11 @@
 
 #include <cstdio>
 
+#include "frame/data/database.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/formats.h"
+#include "platform/ui/services.h"
+
 namespace sales_common {
 
 std::string Trim(const std::string& s) {
@@ -34,6 +39,26 @@ void SetDate(db::Query& q, const char* name, rtl::TDateTime v) {
 }
 void SetNull(db::Query& q, const char* name) {
     if (db::Param* p = q.FindParam(name)) p->Clear();
+}
+
+void ConfereCotacao(double moeda, bool cotacaoDoDia, rtl::TDateTime data, double valor) {
+    bool temCotacao = valor > 0;
+    if (cotacaoDoDia) {
+        db::Query q;
+        q.DatabaseName = "Data_Base";
+        frame::PrepareQuery(q);
+        q.SQL().SetText("SELECT DRAVO_FIN.VALOR_INDICE(:moeda, :data) VALOR FROM DUAL");
+        q.ParamByName("moeda").SetAsFloat(moeda);
+        q.ParamByName("data").SetAsDateTime(data);
+        q.Open();
+        const db::Field& v = q.FieldByName("VALOR");
+        temCotacao = !v.IsNull() && v.AsFloat() > 0;
+    }
+    if (temCotacao) return;
+    ui::MessageDlg("Moeda " + TextoInteiro(moeda) + " sem cotação até " + rtl::FormatDateTime("dd/mm/yyyy", data) +
+                       ": informe a cotação ou o valor.",
+                   ui::MsgKind::Information, ui::mbOK);
+    rtl::Abort();
 }
 
 }  // namespace sales_common

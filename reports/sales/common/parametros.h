@@ -19,4 +19,10 @@ void SetString(db::Query& q, const char* name, const std::string& v);
 void SetDate(db::Query& q, const char* name, rtl::TDateTime v);
 void SetNull(db::Query& q, const char* name);
 
+// The conversion mode's rate, checked before any query runs: with the quote of the day the target
+// currency `moeda` must have a quote on or before `data` (a weekend keeps Friday's), with a typed
+// rate `valor` must be above 0. Otherwise the message "Moeda <código> sem cotação até <data>: …"
+// and a silent abort, so no statement prints its figures as 0,00 or at another rate.
+void ConfereCotacao(double moeda, bool cotacaoDoDia, rtl::TDateTime data, double valor);
+
 }  // namespace sales_common

@@ -1,6 +1,7 @@
 -- The analytic query: the invoice items grouped into rows g, with the totals per agent within a
 -- billing date, per date and over all rows, each summed by a GROUP BY of g and joined back to its
--- rows. Agents of the same name keep their rows apart, ordered by code.
+-- rows. Ordered by the agent's code right after its name: agents of the same name stay apart, and
+-- each agent's rows of a day come together under the group that breaks on the code.
 WITH g AS (SELECT r.DESCRICAO_EMPRESA, r.DATA_FATURAMENTO, r.CODIGO_REPRESENTANTE, r.RAZAO_SOCIAL_REPRESENTANTE,
                   r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.DESCRICAO_CLIENTE,
                   r.NUMERO_NOTA_FISCAL, r.SERIE_NOTA_FISCAL, r.CODIGO_PAIS_EMPRESA, r.MOEDA_NACIONAL,
@@ -34,4 +35,4 @@ SELECT /*+ RULE*/ w.*,
                        FROM g) t
          --@fragmento totais_agente_data
        ) w
- ORDER BY w.DATA_FATURAMENTO, w.RAZAO_SOCIAL_REPRESENTANTE, w.DESCRICAO_PRODUTO, w.CODIGO_REPRESENTANTE NULLS FIRST
+ ORDER BY w.DATA_FATURAMENTO, w.RAZAO_SOCIAL_REPRESENTANTE, w.CODIGO_REPRESENTANTE NULLS FIRST, w.DESCRICAO_PRODUTO

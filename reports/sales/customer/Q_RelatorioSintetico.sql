@@ -9,7 +9,7 @@ SELECT /*+ RULE*/ w.*,
   FROM (SELECT g.*,
 --@fragmento cliente_totais_gerais
                SUM(g.DESPESAS_ACESSORIAS) OVER () DESP_ACESSORIAS_GERAL,
-               SUM(ROUND(g.TOTAL_VENDA_LIQUIDA, 2) - g.CUSTO_TOTAL) OVER () APURACAO_GERAL
+               ROUND(SUM(g.TOTAL_VENDA_LIQUIDA) OVER (), 2) - ROUND(SUM(g.CUSTO_TOTAL) OVER (), 2) APURACAO_GERAL
           FROM (SELECT r.CODIGO_PRODUTO, r.DESCRICAO_PRODUTO, r.CIFRA_CONVERSAO, r.UNIDADE, r.ESCALA,
 --@fragmento somas_linha
                        SUM(r.VENDA_LIQUIDA) TOTAL_VENDA_LIQUIDA,

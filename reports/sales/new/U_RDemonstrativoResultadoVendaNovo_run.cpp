@@ -278,6 +278,12 @@ void TF_RDemonstrativoResultadoVendaNovo::ReportBeforePrint(report::Report& r, b
     if (somenteDevolucao) Cabecalhos(r);
 }
 
+// A returns sub-report without rows prints no "Total Devoluções/Bonificações:" line: its sums
+// would print a lone zero under the one column that is a sum.
+void TF_RDemonstrativoResultadoVendaNovo::TotalDevolucoesSoComLinhas(report::Report& r, bool temLinhas) {
+    if (report::Band* b = r.SubReport("ppSubReportDevolucao").summary.get()) b->visible = temLinhas;
+}
+
 void TF_RDemonstrativoResultadoVendaNovo::ppGroupFooterBand2BeforePrint(report::Band&, bool&) {
     db::Query& rel = Q_Relatorio->Query();
     const rtl::TDateTime d = rel.FieldByName("DATA_FATURAMENTO").AsFloat();
@@ -288,6 +294,7 @@ void TF_RDemonstrativoResultadoVendaNovo::ppGroupFooterBand2BeforePrint(report::
     auto dv = [&](const char* c) { return devolucoesDia_->DiaVazio() ? 0.0 : dev.FieldByName(c).AsFloat(); };
     auto rv = [&](const char* c) { return rel.FieldByName(c).AsFloat(); };
     report::Report& r = *PPR_ResultadoVenda;
+    TotalDevolucoesSoComLinhas(r, !devolucoesDia_->DiaVazio());
     auto set = [&](const char* v, double x) { r.Variable(v).value = rtl::Variant(x); };
     const double qtd = rtl::Sub15(rv("QUANTIDADE_GERAL_DATA"), dv("QUANTIDADE_GERAL"));
     const double bruta = rtl::Sub15(rv("VENDA_BRUTA_GERAL_DATA"), dv("VENDA_BRUTA_GERAL"));
@@ -401,6 +408,7 @@ void TF_RDemonstrativoResultadoVendaNovo::ppSummaryBand3BeforePrint(report::Band
     }
     const LinhaLiquida l = Liquida(Q_RelatorioSintetico->Query(), Q_DevolucaoSintetico->Query(), "DESP_ACESSORIAS_GERAL");
     report::Report& r = *PPR_ResultadoVendaSintetico;
+    TotalDevolucoesSoComLinhas(r, !Q_DevolucaoSintetico->Query().IsEmpty());
     auto set = [&](const char* v, double x) { r.Variable(v).value = rtl::Variant(x); };
     set("vQtdeSint", l.qtd);
     set("vPesoSint", l.peso);
@@ -432,6 +440,7 @@ void TF_RDemonstrativoResultadoVendaNovo::ppSummaryBand4BeforePrint(report::Band
     const LinhaLiquida l =
         Liquida(Q_RelatorioSinteticoCliente->Query(), Q_DevolucaoSinteticoCliente->Query(), "DESPESAS_ACESSORIAS_GERAL");
     report::Report& r = *PPR_ResultadoVendaSinteticoCliente;
+    TotalDevolucoesSoComLinhas(r, !Q_DevolucaoSinteticoCliente->Query().IsEmpty());
     auto set = [&](const char* v, double x) { r.Variable(v).value = rtl::Variant(x); };
     set("vQtdeSintCli", l.qtd);
     set("vPesoSintCli", l.peso);

@@ -98,6 +98,8 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
         ui::MessageDlg("ATENÇÃO! Moeda não informado corretamente!", ui::MsgKind::Information, ui::mbOK);
         rtl::Abort();
     }
+    if (rgMoeda->ItemIndex() == 1)
+        sales_common::ConfereCotacao(moeda, rgConverterPara->ItemIndex() == 0, edtDataCotacao->Date(), edtValorCotacao->Value());
     // 5. companies, key 2
     AntesDasEmpresas();
     EmpresasCabecalho.clear();

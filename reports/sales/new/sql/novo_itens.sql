@@ -1,7 +1,12 @@
 -- One row per invoice item of the view with the item-level values of the new edition: the value
 -- basis, the freight fallback, the ICMS rule and the cost fallback; the slots say which rows.
 -- COLUNA_DIA: a column a text adds after the billing day (none unless it says).
+-- COTACAO: an invoice's values are in its own currency (an export invoice's in dollars); each
+-- money column is taken in national currency at the quote of the invoice's billing day.
 --@padrao COLUNA_DIA
+--@fim
+--@padrao COTACAO
+DRAVO_FIN.VALOR_INDICE(rvf.CODIGO_INDICE, rvf.DATA_FATURAMENTO)
 --@fim
 SELECT rvf.OPERACAO_CATEGORIA,
        rvf.CODIGO_EMPRESA,
@@ -14,30 +19,30 @@ SELECT rvf.OPERACAO_CATEGORIA,
        inf.CFOP,
        DECODE(rvf.OPERACAO_CATEGORIA, 'D', NVL(rvf.QUANTIDADE_DEVOLVIDA, 0), NVL(rvf.QUANTIDADE_UNITARIA, 0)) QUANTIDADE,
        DECODE(rvf.OPERACAO_CATEGORIA, 'D', NVL(rvf.PESO_DEVOLVIDO, 0), NVL(rvf.QUANTIDADE_PESO, 0)) PESO,
-       CASE WHEN NVL(rvf.VALOR_FRETE, 0) <> 0 THEN rvf.VALOR_FRETE
+       CASE WHEN NVL(rvf.VALOR_FRETE, 0) <> 0 THEN rvf.VALOR_FRETE * {{COTACAO}}
             ELSE NVL(DRAVO_VEN.RATEIO_FRETE_ITEM(rvf.SEQUENCIAL_ROMANEIO, rvf.ID_ITEM_NOTA), 0) END FRETE,
        -- the product value of the chosen basis: the order's price times the row's own amount (the
        -- returned amount on a return), or the invoice's value when the item has no order item
-       CASE WHEN :OPCAO_VALOR = 0 AND ip.VALOR_UNITARIO IS NOT NULL
-            THEN ip.VALOR_UNITARIO * DECODE(rvf.CODIGO_UNIDADE_MEDIDA, 'KG',
-                                            DECODE(rvf.OPERACAO_CATEGORIA, 'D', NVL(rvf.PESO_DEVOLVIDO, 0), NVL(rvf.QUANTIDADE_PESO, 0)),
-                                            DECODE(rvf.OPERACAO_CATEGORIA, 'D', NVL(rvf.QUANTIDADE_DEVOLVIDA, 0), NVL(rvf.QUANTIDADE_UNITARIA, 0)))
-            ELSE NVL(rvf.VALOR_PRODUTO_ITEM, 0) END VALOR_PRODUTO,
-       CASE WHEN rvf.OPERACAO_CATEGORIA = 'B' THEN 0
-            WHEN rvf.OPERACAO_CATEGORIA = 'D' THEN {{FRETE_NOTA_DEVOLUCAO}}
-            ELSE NVL(rvf.VALOR_FRETE_NOTA, 0) END FRETE_NOTA,
+       (CASE WHEN :OPCAO_VALOR = 0 AND ip.VALOR_UNITARIO IS NOT NULL
+             THEN ip.VALOR_UNITARIO * DECODE(rvf.CODIGO_UNIDADE_MEDIDA, 'KG',
+                                             DECODE(rvf.OPERACAO_CATEGORIA, 'D', NVL(rvf.PESO_DEVOLVIDO, 0), NVL(rvf.QUANTIDADE_PESO, 0)),
+                                             DECODE(rvf.OPERACAO_CATEGORIA, 'D', NVL(rvf.QUANTIDADE_DEVOLVIDA, 0), NVL(rvf.QUANTIDADE_UNITARIA, 0)))
+             ELSE NVL(rvf.VALOR_PRODUTO_ITEM, 0) END) * {{COTACAO}} VALOR_PRODUTO,
+       (CASE WHEN rvf.OPERACAO_CATEGORIA = 'B' THEN 0
+             WHEN rvf.OPERACAO_CATEGORIA = 'D' THEN {{FRETE_NOTA_DEVOLUCAO}}
+             ELSE NVL(rvf.VALOR_FRETE_NOTA, 0) END) * {{COTACAO}} FRETE_NOTA,
        ip.COMISSAO PERCENTUAL_COMISSAO,
-       rvf.COMISSAO COMISSAO_NOTA,
-       CASE WHEN DECODE(rvf.OPERACAO_CATEGORIA, 'D', {{APURAR_ICMS_DEVOLUCAO}}, :APURAR_ICMS) = 1 THEN 0
+       rvf.COMISSAO * {{COTACAO}} COMISSAO_NOTA,
+       (CASE WHEN DECODE(rvf.OPERACAO_CATEGORIA, 'D', {{APURAR_ICMS_DEVOLUCAO}}, :APURAR_ICMS) = 1 THEN 0
             WHEN NVL(rvf.VALOR_CUSTO_ICMS, 0) <> 0 THEN rvf.VALOR_CUSTO_ICMS
             WHEN rvf.ESTADO_EMISSAO = 'MS' THEN
                  CASE WHEN NVL(rvf.VALOR_RETENCAO, 0) >= 0 THEN NVL(rvf.VALOR_FUNDERSUL, 0) + NVL(rvf.VALOR_RETENCAO, 0)
                       ELSE NVL(rvf.VALOR_ICMS, 0) END
-            ELSE NVL(rvf.VALOR_ICMS, 0) END ICMS,
-       NVL(rvf.ICMS_ST, 0) + NVL(rvf.VALOR_IPI, 0) STIPI,
-       NVL(rvf.VALOR_PIS, 0) + NVL(rvf.VALOR_COFINS, 0) PIS_COFINS,
-       NVL(rvf.DESCONTO_ITEM, 0) + NVL(rvf.DESCONTO_CONTRATUAL, 0) DESCONTO,
-       NVL(rvf.DESPESAS_ACESSORIAS, 0) DESPESAS_ACESSORIAS,
+            ELSE NVL(rvf.VALOR_ICMS, 0) END) * {{COTACAO}} ICMS,
+       (NVL(rvf.ICMS_ST, 0) + NVL(rvf.VALOR_IPI, 0)) * {{COTACAO}} STIPI,
+       (NVL(rvf.VALOR_PIS, 0) + NVL(rvf.VALOR_COFINS, 0)) * {{COTACAO}} PIS_COFINS,
+       (NVL(rvf.DESCONTO_ITEM, 0) + NVL(rvf.DESCONTO_CONTRATUAL, 0)) * {{COTACAO}} DESCONTO,
+       NVL(rvf.DESPESAS_ACESSORIAS, 0) * {{COTACAO}} DESPESAS_ACESSORIAS,
        0 DESPESA_FIXA,
        0 DESCONTO_SUFRAMA,
        NVL(NVL(DRAVO_MAT.CUSTO_MEDIO_CAPOTE(rvf.CODIGO_PRODUTO, DECODE(rvf.OPERACAO_CATEGORIA, 'D', {{DATA_CUSTO_DEVOLUCAO}}, 'B', {{DATA_CUSTO_DEVOLUCAO}}, rvf.DATA_FATURAMENTO), rvf.CODIGO_EMPRESA),
@@ -65,7 +70,9 @@ SELECT rvf.OPERACAO_CATEGORIA,
    AND rvf.CODIGO_EMPRESA IN (SELECT ep.CODIGO_EMPRESA FROM DRAVO.EMPRESAS_PERMITIDAS ep)
    AND (:EMPRESA = 0 OR rvf.CODIGO_EMPRESA IN (SELECT k2.NUMERO FROM DRAVO.CLAUSULA_IN k2 WHERE k2.CHAVE = 2))
    AND (:p_codigo_representante = 0 OR NVL(rvf.CODIGO_REPRESENTANTE, 0) = :p_codigo_representante)
-   AND (:sequencial_pedido = 0 OR DECODE(rvf.OPERACAO_CATEGORIA, 'B', rvf.SEQUENCIAL_PEDIDO, NVL(rvf.SEQUENCIAL_PEDIDO, 0)) = :sequencial_pedido)
+   -- a bonus row compares its plain order, so one without an order never passes, 0 or not
+   AND DECODE(rvf.OPERACAO_CATEGORIA, 'B', rvf.SEQUENCIAL_PEDIDO, NVL(rvf.SEQUENCIAL_PEDIDO, 0))
+       = DECODE(:sequencial_pedido, 0, DECODE(rvf.OPERACAO_CATEGORIA, 'B', rvf.SEQUENCIAL_PEDIDO, NVL(rvf.SEQUENCIAL_PEDIDO, 0)), :sequencial_pedido)
    AND (:codigo_produto = 0 OR rvf.CODIGO_PRODUTO = TO_CHAR(:codigo_produto))
    AND DECODE(rvf.OPERACAO_CATEGORIA, 'B', rvf.CODIGO_CLIENTE, 'D', NVL(rvf.CODIGO_CLIENTE, 0), {{CLIENTE_VENDA}})
        = DECODE(:codigo_cliente, 0, DECODE(rvf.OPERACAO_CATEGORIA, 'B', rvf.CODIGO_CLIENTE, 'D', NVL(rvf.CODIGO_CLIENTE, 0), {{CLIENTE_VENDA}}), :codigo_cliente)
