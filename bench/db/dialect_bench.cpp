@@ -39,6 +39,7 @@ long Rows() {
 struct Data {
     std::unique_ptr<db::Connection> conn;
     std::string translated;
+    std::string binary;  // the same text with binary arithmetic: native SUM, no rounding of results
     rtl::TDateTime ini = 0, fim = 0;
 };
 
@@ -103,17 +104,29 @@ Data& Fixture() {
         db::dialect::Catalog cat;
         cat.declType = [&x](const std::string& t, const std::string& c) { return x.conn->GetEngine().ColumnDeclType(t, c); };
         x.translated = db::dialect::Translate(kReport, cat).sql;
+        x.binary = x.translated;
+        auto swap = [&x](const std::string& from, const std::string& to) {
+            for (size_t at; (at = x.binary.find(from)) != std::string::npos;) x.binary.replace(at, from.size(), to);
+        };
+        swap("ora_sum(", "sum(");
+        swap("ora_r15(", "(");
+        swap("ora_add(", "bench_add(");
+        sqlite3_create_function_v2(db, "bench_add", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   [](sqlite3_context* c, int, sqlite3_value** v) {
+                                       sqlite3_result_double(c, sqlite3_value_double(v[0]) + sqlite3_value_double(v[1]));
+                                   },
+                                   nullptr, nullptr, nullptr);
         return x;
     }();
     return d;
 }
 
-void BM_RawSqlite(benchmark::State& state) {
+void RunRaw(benchmark::State& state, const std::string& sql) {
     Data& d = Fixture();
     auto* db = static_cast<sqlite3*>(d.conn->GetEngine().NativeHandle());
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, d.translated.c_str(), -1, &st, nullptr);
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
         sqlite3_bind_int(st, 1, 1);
         sqlite3_bind_double(st, 2, d.ini);
         sqlite3_bind_double(st, 3, d.fim);
@@ -130,6 +143,10 @@ void BM_RawSqlite(benchmark::State& state) {
         state.counters["rows"] = static_cast<double>(rows);
     }
 }
+
+void BM_RawSqlite(benchmark::State& state) { RunRaw(state, Fixture().translated); }
+// What decimal NUMBER costs: the same statement with binary sums and products.
+void BM_RawBinary(benchmark::State& state) { RunRaw(state, Fixture().binary); }
 
 void BM_Query(benchmark::State& state) {
     Data& d = Fixture();
@@ -159,6 +176,7 @@ void BM_Query(benchmark::State& state) {
 
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Query)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RawBinary)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -209,6 +227,11 @@ int main(int argc, char** argv) {
         const auto& r = reporter.samples["BM_RawSqlite"];
         const auto& l = reporter.samples["BM_Query"];
         std::printf("  ratio range over the repetitions: %.3f .. %.3f\n", r.front() / l.back(), r.back() / l.front());
+        double binary = reporter.times.count("BM_RawBinary") ? reporter.times["BM_RawBinary"] : 0;
+        if (binary > 0)
+            std::printf("decimal NUMBER ratio (raw binary-arithmetic text / raw decimal text, median): %.3f, range %.3f .. %.3f\n",
+                        binary / raw, reporter.samples["BM_RawBinary"].front() / r.back(),
+                        reporter.samples["BM_RawBinary"].back() / r.front());
     }
     benchmark::Shutdown();
     return 0;

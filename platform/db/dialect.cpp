@@ -683,6 +683,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
     if (!Is(t[0], "BEGIN") && !Is(t[0], "DECLARE"))
         for (const auto& k : t)
             if (IsOp(k, ";")) throw DatabaseError("ORA-00911: invalid character", 911);
+    tree::CheckNesting(t);
 
     if (Is(t[0], "SET") && t.size() >= 3 && Is(t[1], "ROLE")) {
         tr.kind = Translation::Kind::SetRole;

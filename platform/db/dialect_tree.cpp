@@ -5,6 +5,8 @@
 #include "platform/db/dialect_tree.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,6 +31,29 @@ Ty TyOf(const std::string& decl) {
 
 // A shape this reader leaves to the token passes.
 struct Unsupported {};
+
+// Every pass over the tree recurses, and so does the reader over nested parentheses, CASEs and
+// inline views: the tree is at most kMaxDepth levels deep and the nesting at most kMaxNesting (as
+// Oracle nests subqueries), so a text past them is refused instead of overflowing the stack.
+constexpr int kMaxDepth = 1000;
+constexpr int kMaxNesting = 255;
+[[noreturn]] void TooDeep() {
+    throw DatabaseError("ORA-01706: the statement nests deeper than " + std::to_string(kMaxNesting) +
+                            " levels or chains more than " + std::to_string(kMaxDepth) + " terms",
+                        1706);
+}
+thread_local int g_nesting = 0;
+struct Nest {
+    Nest() {
+        if (++g_nesting > kMaxNesting) {
+            --g_nesting;
+            TooDeep();
+        }
+    }
+    ~Nest() { --g_nesting; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+};
 
 struct Col {
     std::string name;
@@ -68,6 +93,8 @@ struct Node {
     bool star = false;     // COUNT(*)
     bool hasOperand = false, hasElse = false;  // CASE x WHEN ..., ELSE
     Toks over;             // a window's OVER (...) as written back
+    int depth = 1;         // levels of the tree under and with this node
+    bool oneColumn = false;  // Subquery: of one known column, so its rows can be counted
 };
 
 Token Str(const std::string& s) {
@@ -89,20 +116,20 @@ const std::set<std::string>& DateFns() {
 }
 const std::set<std::string>& TextFns() {
     static const std::set<std::string> s = {"TO_CHAR", "ORA_DATE_CHAR", "UPPER", "LOWER", "INITCAP", "SUBSTR", "TRIM",
-                                            "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE", "ORA_CONCAT", "CHR", "ORA_USER",
+                                            "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE", "TRANSLATE", "LISTAGG", "ORA_CONCAT", "CHR", "ORA_USER",
                                             "ORA_TEXT"};
     return s;
 }
 const std::set<std::string>& NumberFns() {
     static const std::set<std::string> s = {"TO_NUMBER", "COUNT", "SUM", "AVG", "LENGTH", "INSTR", "MOD", "ABS", "FLOOR",
                                             "CEIL", "SIGN", "POWER", "SQRT", "MONTHS_BETWEEN", "ROW_NUMBER", "RANK",
-                                            "DENSE_RANK", "ORA_NUM", "STDDEV", "VARIANCE", "ORA_DATE_DIFF", "EXP", "LN"};
+                                            "DENSE_RANK", "ORA_NUM", "REMAINDER", "STDDEV", "VARIANCE", "ORA_DATE_DIFF", "EXP", "LN"};
     return s;
 }
 // Text functions whose first argument Oracle reads as text: a date there is its NLS text.
 const std::set<std::string>& TextArgFns() {
     static const std::set<std::string> s = {"UPPER", "LOWER", "INITCAP", "SUBSTR", "TRIM", "LTRIM", "RTRIM", "LPAD",
-                                            "RPAD", "REPLACE", "LENGTH", "INSTR"};
+                                            "RPAD", "REPLACE", "TRANSLATE", "LENGTH", "INSTR"};
     return s;
 }
 // Functions whose result has the type of their arguments, the later ones converted to the first's.
@@ -179,6 +206,8 @@ struct TextBinds {
 thread_local TextBinds g_textBinds;
 
 Toks Emit(const Node& n);
+std::vector<std::pair<size_t, size_t>> Commas(const Toks& t, size_t a, size_t b);
+Toks Fit(const Node& n, const std::string& decl, const std::string& column);
 
 // A bind in a place that reads text: a position of its own, bound to a date's NLS text.
 bool TextBind(const Node& n, Toks& out) {
@@ -251,7 +280,14 @@ Toks Emit(const Node& n) {
         case K::Leaf: case K::Null: case K::Bind: case K::Column: return n.toks;
         case K::Subquery:
             t.push_back(Op("("));
-            Append(t, n.toks);
+            // a scalar subquery gives at most one row (ORA-01427), where the engine would take the first
+            if (n.oneColumn) {
+                Append(t, {Id("WITH"), Id("ora_s"), Op("("), Id("v"), Op(")"), Id("AS"), Op("(")});
+                Append(t, n.toks);
+                Append(t, {Op(")"), Id("SELECT"), Id("ora_one"), Op("("), Id("v"), Op(")"), Id("FROM"), Id("ora_s")});
+            } else {
+                Append(t, n.toks);
+            }
             t.push_back(Op(")"));
             return t;
         case K::Exists:
@@ -307,12 +343,20 @@ Toks Emit(const Node& n) {
                 t.insert(t.end() - 1, xs.begin(), xs.end());
                 return t;
             }
+            // NUMBER is decimal: a sum is rounded at its larger operand's 15th digit, a product or
+            // quotient at its own 15th
+            if (n.op == "+" || n.op == "-") {
+                t = AsNumber(a);
+                t.push_back(Op(","));
+                Append(t, AsNumber(b));
+                return Wrap(n.op == "+" ? "ora_add" : "ora_sub", t);
+            }
             Append(t, AsNumber(a));
             t.push_back(Op(n.op));
             // division is never integer division, and a zero divisor raises
             if (n.op == "/") Append(t, Wrap("ora_div", AsNumber(b)));
             else Append(t, AsNumber(b));
-            return t;
+            return Wrap("ora_r15", t);
         }
         case K::Concat: {
             Toks args;
@@ -325,6 +369,12 @@ Toks Emit(const Node& n) {
         case K::Compare: {
             Toks ea, eb;
             Meet(*n.kids[0], *n.kids[1], ea, eb);
+            // two text literals are CHAR values, compared blank-padded
+            if (n.kids[0]->k == K::Leaf && n.kids[1]->k == K::Leaf && n.kids[0]->ty == Ty::Text &&
+                n.kids[1]->ty == Ty::Text) {
+                ea = Wrap("rtrim", ea);
+                eb = Wrap("rtrim", eb);
+            }
             Append(t, ea);
             t.push_back(Op(n.op));
             Append(t, eb);
@@ -361,7 +411,9 @@ Toks Emit(const Node& n) {
             }
             t.push_back(Id("IN"));
             if (n.kids.size() == 2 && n.kids[1]->k == K::Subquery) {
-                Append(t, Emit(*n.kids[1]));
+                t.push_back(Op("("));
+                Append(t, n.kids[1]->toks);
+                t.push_back(Op(")"));
                 return t;
             }
             t.push_back(Op("("));
@@ -436,6 +488,9 @@ Toks Emit(const Node& n) {
             }
             return t;
         case K::Cast:
+            // to a NUMBER, a text or a DATE as a write into such a column: by the NLS settings and
+            // held to the target's size
+            if (n.ty != Ty::Unknown) return Fit(*n.kids[0], Upper(Serialize(n.toks)), "CAST");
             t = {Id("CAST"), Tk(TokKind::Op, "(", false)};
             Append(t, Emit(*n.kids[0]));
             t.push_back(Id("AS"));
@@ -464,6 +519,8 @@ Toks Emit(const Node& n) {
                 }
                 // TO_CHAR of a date without a mask writes the NLS date format, not its day number
                 if (f == "TO_CHAR" && n.kids.size() == 1 && first == Ty::Date) name = {Tk(TokKind::Ident, "ora_date_char", n.toks[0].space)};
+                // totals kept at 15 significant digits row by row
+                if (f == "SUM" || f == "AVG") name = {Tk(TokKind::Ident, f == "SUM" ? "ora_sum" : "ora_avg", n.toks[0].space)};
             }
             t = name;
             t.push_back(Tk(TokKind::Op, "(", false));
@@ -529,7 +586,10 @@ public:
     bool PeekIs(const char* w, size_t ahead = 0) const { const Token* k = Peek(ahead); return k && Is(*k, w); }
     bool PeekOp(const char* o, size_t ahead = 0) const { const Token* k = Peek(ahead); return k && IsOp(*k, o); }
 
-    NodeP Parse() { return Or(); }
+    NodeP Parse() {
+        Nest nest;
+        return Or();
+    }
 
     // Expressions separated by commas up to the end of the range, as the node's children.
     void ListInto(Node& n) {
@@ -555,7 +615,13 @@ private:
     const Ctes& ctes_;
 
     static NodeP Make(K k) { auto n = std::make_unique<Node>(); n->k = k; return n; }
-    NodeP Typed(NodeP n) { n->ty = TypeOf(*n, nullptr); return n; }
+    NodeP Typed(NodeP n) {
+        for (const auto& k : n->kids)
+            if (k) n->depth = std::max(n->depth, k->depth + 1);
+        if (n->depth > kMaxDepth) TooDeep();
+        n->ty = TypeOf(*n, nullptr);
+        return n;
+    }
     NodeP Binary(K k, std::string op, NodeP a, NodeP b) {
         NodeP n = Make(k);
         n->op = std::move(op);
@@ -594,6 +660,7 @@ private:
     }
     NodeP Not() {
         if (PeekIs("NOT")) {
+            Nest nest;
             ++pos;
             NodeP n = Make(K::Not);
             n->kids.push_back(Not());
@@ -695,6 +762,7 @@ private:
     }
     NodeP Unary() {
         if (PeekOp("-") || PeekOp("+")) {
+            Nest nest;
             NodeP n = Make(K::Neg);
             n->op = Peek()->text;
             ++pos;
@@ -709,6 +777,7 @@ private:
         NodeP n = Make(K::Subquery);
         n->toks = std::move(q.toks);
         n->ty = q.cols.empty() ? Ty::Unknown : q.cols[0].ty;
+        n->oneColumn = q.complete && q.cols.size() == 1;
         return n;
     }
     Ty ColumnType(const std::vector<std::string>& parts) const {
@@ -731,7 +800,10 @@ private:
     NodeP Primary() {
         const Token* k = Peek();
         if (!k) throw DatabaseError("ORA-00936: missing expression", 936);
-        if (k->kind == TokKind::Number) return Single(K::Leaf, Ty::Number);
+        if (k->kind == TokKind::Number) {
+            if (!std::isfinite(std::strtod(k->text.c_str(), nullptr))) throw DatabaseError("ORA-01426: numeric overflow", 1426);
+            return Single(K::Leaf, Ty::Number);
+        }
         if (k->kind == TokKind::String) return Single(K::Leaf, Ty::Text);
         if (k->kind == TokKind::Bind) {
             NodeP n = Single(K::Bind, Ty::Unknown);
@@ -786,6 +858,19 @@ private:
         if (PeekIs("ELSE")) { ++pos; n->hasElse = true; n->kids.push_back(Parse()); }
         if (!PeekIs("END")) throw DatabaseError("ORA-00905: missing keyword", 905);
         ++pos;
+        // the branches' results share one type: a number and a text cannot meet
+        bool number = false, text = false;
+        for (size_t i = n->hasOperand ? 2 : 1; i < n->kids.size(); i += 2) {
+            const Node& r = *n->kids[i];
+            number = number || r.ty == Ty::Number;
+            text = text || (r.ty == Ty::Text && !(r.k == K::Leaf && r.toks[0].text == "''"));
+        }
+        if (n->hasElse) {
+            const Node& r = *n->kids.back();
+            number = number || r.ty == Ty::Number;
+            text = text || (r.ty == Ty::Text && !(r.k == K::Leaf && r.toks[0].text == "''"));
+        }
+        if (number && text) throw DatabaseError("ORA-00932: inconsistent datatypes: expected NUMBER got CHAR", 932);
         return Typed(std::move(n));
     }
     NodeP Call(Toks name, const std::string& fn) {
@@ -813,8 +898,17 @@ private:
             NodeP n = Make(K::Cast);
             n->kids.push_back(e.Whole());
             n->toks = Slice(in, as + 1, in.size() - 1);
+            n->depth = n->kids[0]->depth + 1;
+            if (n->depth > kMaxDepth) TooDeep();
             n->ty = TyOf(Serialize(n->toks));
             return n;
+        }
+        if (fn == "CONCAT") {
+            NodeP n = Make(K::Concat);
+            Expr args(r_, in, scope_, ctes_);
+            if (!in.empty()) args.ListInto(*n);
+            if (n->kids.size() != 2) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
+            return Typed(std::move(n));
         }
         if (fn == "TRIM" && !in.empty() && (Is(in[0], "LEADING") || Is(in[0], "TRAILING") || Is(in[0], "BOTH"))) throw Unsupported{};
         NodeP n = Make(fn == "DECODE" ? K::Decode : K::Call);
@@ -829,8 +923,54 @@ private:
             args.ListInto(*n);
         }
         if (n->k == K::Decode && n->kids.size() < 3) throw DatabaseError("ORA-00938: not enough arguments for function", 938);
+        if (fn == "LISTAGG") return ListAgg(std::move(n));
         if (PeekIs("KEEP") || PeekIs("WITHIN")) throw Unsupported{};
         if (PeekIs("OVER")) n->over = Over();
+        if (fn == "RATIO_TO_REPORT") {
+            // the value over its partition's sum
+            if (n->kids.size() != 1 || n->over.empty()) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
+            Expr again(r_, in, scope_, ctes_);
+            NodeP sum = Make(K::Call);
+            sum->op = "SUM";
+            sum->toks = {Id("SUM")};
+            sum->kids.push_back(again.Whole());
+            sum->over = n->over;
+            sum = Typed(std::move(sum));
+            return Binary(K::Arith, "/", std::move(n->kids[0]), std::move(sum));
+        }
+        return Typed(std::move(n));
+    }
+    // LISTAGG(x [, separator]) WITHIN GROUP (ORDER BY e [ASC|DESC], ...): ora_listagg(x, separator,
+    // directions, keys...) sorts the group's values itself.
+    NodeP ListAgg(NodeP n) {
+        if (n->kids.empty() || n->kids.size() > 2) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
+        if (!PeekIs("WITHIN") || !PeekIs("GROUP", 1) || !PeekOp("(", 2)) throw DatabaseError("ORA-02000: missing WITHIN keyword", 2000);
+        pos += 2;
+        Toks in = Inside();
+        if (in.size() < 3 || !Is(in[0], "ORDER") || !Is(in[1], "BY")) throw DatabaseError("ORA-00924: missing BY keyword", 924);
+        if (n->kids.size() == 1) n->kids.push_back(Make(K::Null));
+        n->kids[1]->toks = n->kids[1]->k == K::Null ? Toks{Id("NULL")} : n->kids[1]->toks;
+        std::string dirs;
+        std::vector<NodeP> keys;
+        for (auto [a, b] : Commas(in, 2, in.size())) {
+            Toks item = Slice(in, a, b - 1);
+            if (item.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+            bool desc = false;
+            if (Is(item.back(), "DESC") || Is(item.back(), "ASC")) {
+                desc = Is(item.back(), "DESC");
+                item.pop_back();
+            }
+            Expr e(r_, item, scope_, ctes_);
+            keys.push_back(e.Whole());
+            dirs += desc ? 'D' : 'A';
+        }
+        NodeP d = Make(K::Leaf);
+        d->toks = {Str(dirs)};
+        d->ty = Ty::Text;
+        n->kids.insert(n->kids.begin() + 2, std::move(d));
+        for (auto& k : keys) n->kids.push_back(std::move(k));
+        n->toks = {Tk(TokKind::Ident, "ora_listagg", n->toks[0].space)};
+        if (PeekIs("OVER")) throw Unsupported{};
         return Typed(std::move(n));
     }
     // OVER (PARTITION BY e, ... ORDER BY e [ASC|DESC] [NULLS ...], ... [frame]) with its expressions rewritten.
@@ -1029,6 +1169,100 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
     return out;
 }
 
+bool IsAggregate(const Node& n) {
+    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG"};
+    // MAX and MIN of several arguments are GREATEST and LEAST
+    return n.k == K::Call && n.over.empty() && s.count(n.op) > 0 && (n.kids.size() <= 1 || (n.op != "MAX" && n.op != "MIN"));
+}
+bool HasAggregate(const Node& n) {
+    if (IsAggregate(n)) return true;
+    for (const auto& k : n.kids)
+        if (k && HasAggregate(*k)) return true;
+    return false;
+}
+std::string LastName(const Node& column) { return Upper(NamePart(column.toks.back())); }
+// Whether two expressions are the same as written (a column by its name, with or without qualifier).
+bool Same(const Node& a, const Node& b) {
+    if (a.k != b.k || a.op != b.op || a.kids.size() != b.kids.size() || a.neg != b.neg || a.star != b.star) return false;
+    if (a.k == K::Column) return LastName(a) == LastName(b);
+    if (a.toks.size() != b.toks.size()) return false;
+    for (size_t i = 0; i < a.toks.size(); ++i)
+        if (Upper(a.toks[i].text) != Upper(b.toks[i].text)) return false;
+    for (size_t i = 0; i < a.kids.size(); ++i)
+        if (!a.kids[i] != !b.kids[i] || (a.kids[i] && !Same(*a.kids[i], *b.kids[i]))) return false;
+    return true;
+}
+bool Found(const Scope& scope, const Node& column) {
+    std::string name = LastName(column);
+    for (const auto& src : scope.sources)
+        for (const auto& c : src.cols)
+            if (Upper(c.name) == name) return true;
+    return false;
+}
+bool AllKnown(const Scope* s) {
+    for (; s; s = s->outer)
+        for (const auto& src : s->sources)
+            if (!src.known) return false;
+    return true;
+}
+// A column of the block's own sources outside every aggregate and every GROUP BY expression.
+const Node* Ungrouped(const Node& n, const std::vector<NodeP>& groups, const Scope& scope) {
+    for (const auto& g : groups)
+        if (Same(n, *g)) return nullptr;
+    if (IsAggregate(n) || n.k == K::Subquery || n.k == K::Exists) return nullptr;
+    if (n.k == K::Column) {
+        if (n.toks.size() == 1 && Upper(n.toks[0].text) == "ROWNUM") return nullptr;
+        return Found(scope, n) ? &n : nullptr;
+    }
+    for (const auto& k : n.kids)
+        if (k)
+            if (const Node* u = Ungrouped(*k, groups, scope)) return u;
+    return nullptr;
+}
+// A bare name in WHERE or GROUP BY that no source has but the select list names: Oracle does not
+// read select-list aliases there.
+void NoAliases(const Node& n, const Scope& scope, const std::vector<Col>& cols) {
+    if (n.k == K::Column && n.toks.size() == 1 && !Found(scope, n)) {
+        std::string name = LastName(n);
+        for (const auto& c : cols)
+            if (Upper(c.name) == name) throw DatabaseError("ORA-00904: \"" + name + "\": invalid identifier", 904);
+    }
+    for (const auto& k : n.kids)
+        if (k) NoAliases(*k, scope, cols);
+}
+
+bool NestedAggregate(const Node& n) {
+    if (IsAggregate(n)) {
+        for (const auto& k : n.kids)
+            if (k && HasAggregate(*k)) return true;
+        return false;
+    }
+    for (const auto& k : n.kids)
+        if (k && NestedAggregate(*k)) return true;
+    return false;
+}
+// Moves the aggregates inside an outer aggregate into the inner select list as ora_gN, leaving a
+// column of that name in their place.
+void LiftInner(Node& n, Toks& inner, int& count, bool insideAggregate) {
+    insideAggregate = insideAggregate || IsAggregate(n);
+    for (auto& k : n.kids) {
+        if (!k) continue;
+        if (insideAggregate && IsAggregate(*k)) {
+            std::string name = "ora_g" + std::to_string(++count);
+            if (count > 1) inner.push_back(Op(","));
+            Append(inner, Emit(*k));
+            inner.push_back(Id(name.c_str()));
+            NodeP c = std::make_unique<Node>();
+            c->k = K::Column;
+            c->toks = {Id(name.c_str())};
+            c->ty = k->ty;
+            k = std::move(c);
+            continue;
+        }
+        LiftInner(*k, inner, count, insideAggregate);
+    }
+}
+
 QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                         const std::vector<std::pair<std::string, std::string>>* fit) {
     if (t.empty() || !Is(t[0], "SELECT")) throw Unsupported{};
@@ -1040,6 +1274,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         if (IsOp(t[i], "(")) ++depth;
         if (IsOp(t[i], ")")) --depth;
         if (depth != 0 || t[i].kind != TokKind::Ident) continue;
+        if (Is(t[i], "GROUP") && Is(t[i - 1], "WITHIN")) continue;
         if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
         else if (Is(t[i], "WHERE") && whereAt == t.size()) whereAt = i;
         else if (Is(t[i], "GROUP") && i + 1 < t.size() && Is(t[i + 1], "BY")) groupAt = i;
@@ -1073,6 +1308,10 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     auto items = Commas(t, s, listEnd);
     if (items.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
     size_t index = 0;
+    std::vector<NodeP> selected;
+    std::vector<Toks> aliases;
+    bool aggregated = false;
+    bool stars = false;
     // A star's columns cannot be fitted one by one: the engine's own affinity stores them.
     for (auto [a, b] : items)
         if (b > a && IsOp(t[b - 1], "*")) fit = nullptr;
@@ -1091,11 +1330,13 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
             }
             Append(head, item);
             index = q.cols.size();
+            stars = true;
             continue;
         }
         Expr e(*this, item, &scope, ctes);
         NodeP n = e.Parse();
         std::string name;
+        if (HasAggregate(*n)) aggregated = true;
         bool quoted = false;
         Toks alias;
         if (e.PeekIs("AS")) alias.push_back(item[e.pos++]);
@@ -1125,8 +1366,12 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         Append(head, value);
         Append(head, alias);
         if (q.complete) q.cols.push_back(ColumnOf(*n, name, quoted));
+        selected.push_back(std::move(n));
+        aliases.push_back(alias);
         ++index;
     }
+    // a statement's query reads FROM something (the value steps of a block are ours, and have none)
+    if (fromAt == t.size() && g_textBinds.list) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
     q.toks = head;
     Append(q.toks, from);
     auto exprClause = [&](size_t at, size_t words) {
@@ -1135,9 +1380,12 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         Toks part = Slice(t, at + words, endOf(at) - 1);
         if (part.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
         Expr e(*this, part, &scope, ctes);
-        Append(q.toks, Emit(*e.Whole()));
+        NodeP n = e.Whole();
+        if (at == whereAt && q.complete && AllKnown(&scope)) NoAliases(*n, scope, q.cols);
+        Append(q.toks, Emit(*n));
     };
     exprClause(whereAt, 1);
+    std::vector<NodeP> groups;
     auto listClause = [&](size_t at, bool order) {
         if (at >= t.size()) return;
         q.toks.push_back(t[at]);
@@ -1153,7 +1401,18 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
             if (a > at + 2) q.toks.push_back(t[a - 1]);
             Toks item = Slice(t, a, b - 1);
             Expr e(*this, item, order ? &withNames : &scope, ctes);
-            Append(q.toks, Emit(*e.Parse()));
+            NodeP n = e.Parse();
+            if (!order) {
+                if (q.complete && AllKnown(&scope)) NoAliases(*n, scope, q.cols);
+                // a number in GROUP BY is a constant, not a column's position
+                if (n->k == K::Leaf && n->ty == Ty::Number) {
+                    Append(q.toks, Wrap("ora_r15", n->toks));
+                    groups.push_back(std::move(n));
+                    continue;
+                }
+            }
+            Append(q.toks, Emit(*n));
+            if (!order) groups.push_back(std::move(n));
             while (order && !e.AtEnd() && (e.PeekIs("ASC") || e.PeekIs("DESC") || e.PeekIs("NULLS") || e.PeekIs("FIRST") ||
                                            e.PeekIs("LAST")))
                 q.toks.push_back(item[e.pos++]);
@@ -1161,15 +1420,45 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         }
     };
     listClause(groupAt, false);
+    // Oracle's grouping rule: with GROUP BY or an aggregate, every column of the select list lies
+    // inside an aggregate or a GROUP BY expression.
+    if ((aggregated || groupAt < t.size()) && AllKnown(&scope)) {
+        for (const auto& n : selected)
+            if (const Node* u = Ungrouped(*n, groups, scope)) {
+                if (groupAt < t.size()) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
+                throw DatabaseError("ORA-00937: not a single-group group function (" + LastName(*u) + ")", 937);
+            }
+    }
     exprClause(havingAt, 1);
     listClause(orderAt, true);
     exprClause(limitAt, 1);
     exprClause(offsetAt, 1);
+    // An aggregate of the groups' aggregates (MAX(SUM(v)) ... GROUP BY): the groups become an inline
+    // view and the outer aggregates run over it.
+    bool nested = false;
+    for (const auto& n : selected) nested = nested || NestedAggregate(*n);
+    if (nested && groupAt < t.size() && !stars) {
+        Toks inner{Id("SELECT")};
+        int count = 0;
+        for (auto& n : selected) LiftInner(*n, inner, count, false);
+        Toks out{t[0]};
+        for (size_t k = 0; k < selected.size(); ++k) {
+            if (k) out.push_back(Op(","));
+            Append(out, Emit(*selected[k]));
+            Append(out, aliases[k]);
+        }
+        Append(out, {Id("FROM"), Op("(")});
+        Append(out, inner);
+        Append(out, Slice(q.toks, head.size(), q.toks.size() - 1));
+        out.push_back(Op(")"));
+        q.toks = std::move(out);
+    }
     return q;
 }
 
 QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
                         const std::vector<std::pair<std::string, std::string>>* fit) {
+    Nest nest;
     if (t.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
     QueryText q;
     size_t i = 0;
@@ -1215,6 +1504,13 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
         if (first) {
             q.cols = std::move(one.cols);
             q.complete = one.complete;
+        } else if (q.complete && one.complete) {
+            // a compound query's branches agree on each column's type
+            for (size_t c = 0; c < q.cols.size() && c < one.cols.size(); ++c) {
+                Ty x = q.cols[c].ty, y = one.cols[c].ty;
+                if (x != Ty::Unknown && y != Ty::Unknown && x != y)
+                    throw DatabaseError("ORA-01790: expression must have same datatype as corresponding expression", 1790);
+            }
         }
         first = false;
     };
@@ -1349,6 +1645,17 @@ Toks Reader::UpdateOrDelete(const Toks& t) {
 }
 
 }  // namespace
+
+void CheckNesting(const Toks& in) {
+    int parens = 0, cases = 0;
+    for (const auto& k : in) {
+        if (IsOp(k, "(")) ++parens;
+        else if (IsOp(k, ")")) --parens;
+        else if (Is(k, "CASE")) ++cases;
+        else if (Is(k, "END")) --cases;
+        if (parens > kMaxNesting || cases > kMaxNesting) TooDeep();
+    }
+}
 
 bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
     if (in.empty()) return false;

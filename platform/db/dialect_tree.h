@@ -35,4 +35,8 @@ struct Output {
 // With paramCount < 0 every bind keeps its one position (statements of a block).
 bool Rewrite(const detail::Toks& in, const Catalog& cat, Output& out, int paramCount = -1);
 
+// Refuses (ORA-01706) a text whose parentheses or CASEs nest past the limit every pass keeps to,
+// before any pass reads it.
+void CheckNesting(const detail::Toks& in);
+
 }  // namespace db::dialect::tree

@@ -16,7 +16,7 @@ namespace {
 using detail::Upper;
 
 // Elements of an Oracle date mask, longest first.
-const char* const kDateElements[] = {"YYYY", "HH24", "HH12", "MONTH", "MON", "DAY", "YY", "RR", "MM", "DD",
+const char* const kDateElements[] = {"YYYY", "HH24", "HH12", "MONTH", "MON", "DAY", "DDD", "YY", "RR", "MM", "DD",
                                      "HH", "MI", "SS", "DY", "D", "AM", "PM", "Q", "WW", "IW"};
 
 const char* const kMonths[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
@@ -176,7 +176,7 @@ bool ParseDate(const std::string& text, const std::string& mask, rtl::TDateTime&
                 ++i;
             continue;
         }
-        if (el == "Q" || el == "WW" || el == "IW") {
+        if (el == "Q" || el == "WW" || el == "IW" || el == "DDD") {
             while (i < n && std::isalnum(static_cast<unsigned char>(text[i]))) ++i;
             continue;
         }
@@ -237,6 +237,7 @@ std::string FormatDate(rtl::TDateTime v, const std::string& mask) {
             out += name;
             if (!fm) out += std::string(CharCount("SEGUNDA-FEIRA") - CharCount(name), ' ');
         }
+        else if (el == "DDD") out += Pad(static_cast<int>(rtl::DateOf(v) - rtl::EncodeDate(d.year, 1, 1)) + 1, 3, fm);
         else if (el == "Q") out += std::to_string((d.month - 1) / 3 + 1);
         else if (el == "WW") {
             int doy = static_cast<int>(rtl::DateOf(v) - rtl::EncodeDate(d.year, 1, 1));
@@ -246,6 +247,23 @@ std::string FormatDate(rtl::TDateTime v, const std::string& mask) {
         else if (el == "AM" || el == "PM") out += t.hour < 12 ? "AM" : "PM";
     }
     return out;
+}
+
+int DayOfWeekNamed(const std::string& name) {
+    std::string u;
+    for (size_t i = 0; i < name.size(); ++i) {
+        // the accented letters of the day names in lower case: ç, á
+        if (name.compare(i, 2, "\xC3\xA7") == 0) { u += "\xC3\x87"; ++i; continue; }
+        if (name.compare(i, 2, "\xC3\xA1") == 0) { u += "\xC3\x81"; ++i; continue; }
+        u += static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    }
+    while (!u.empty() && u.back() == ' ') u.pop_back();
+    for (int k = 0; k < 7; ++k) {
+        if (u == kDayNames[k] || u == kDays[k]) return k + 1;
+        // the short name as TO_CHAR writes it, and with its accent
+        if (k == 6 && u == "S\xC3\x81" "B") return 7;
+    }
+    return 0;
 }
 
 double RoundHalfAway(double v, int places) {

@@ -29,6 +29,9 @@ std::string FormatDate(rtl::TDateTime v, const std::string& mask);
 std::string FormatNumber(double v, const std::string& mask, const NlsSettings& s);
 // A number as Oracle writes it without a mask: "5", "1,5", ",5" (with a decimal comma).
 std::string NumberText(double v, const NlsSettings& s);
+// Day of the week (1 Sunday ... 7 Saturday) of a Portuguese day name, full or short, any letter
+// case ("QUINTA-FEIRA", "qui"); 0 when it names no day.
+int DayOfWeekNamed(const std::string& name);
 // Rounds half away from zero at `places` decimals (negative: tens, hundreds...).
 double RoundHalfAway(double v, int places);
 }  // namespace nls

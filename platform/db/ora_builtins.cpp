@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/db/connection_impl.h"
+#include "platform/rtl/decimal15.h"
 
 namespace db {
 
@@ -115,6 +117,68 @@ void Num(sqlite3_context* ctx, int, sqlite3_value** argv) {
     ResultNumber(ctx, Number(ctx, argv[0]));
 }
 
+// NUMBER arithmetic is decimal: every result of + - * / is rounded to 15 significant digits.
+// a + b (a - b with Sign -1): whole numbers add as integers while they fit.
+template <int Sign>
+void AddFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        sqlite3_int64 r = 0;
+        bool over = Sign > 0 ? __builtin_add_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &r)
+                             : __builtin_sub_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &r);
+        if (!over) { sqlite3_result_int64(ctx, r); return; }
+    }
+    double d = rtl::Add15(Number(ctx, argv[0]), Sign * Number(ctx, argv[1]));
+    if (!std::isfinite(d)) throw Failure{"ORA-01426: numeric overflow"};
+    sqlite3_result_double(ctx, d);
+}
+
+void R15(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_FLOAT) { sqlite3_result_value(ctx, argv[0]); return; }
+    double d = sqlite3_value_double(argv[0]);
+    if (!std::isfinite(d)) throw Failure{"ORA-01426: numeric overflow"};
+    sqlite3_result_double(ctx, rtl::Round15(d));
+}
+
+// SUM and AVG keep their running total at 15 significant digits after each row, so 0.1, 0.2 and
+// -0.3 add up to 0 and not to 5.55e-17; whole numbers add as integers while they fit.
+struct Total {
+    sqlite3_int64 n = 0;
+    sqlite3_int64 whole = 0;
+    double real = 0;
+    bool isReal = false;
+};
+void TotalAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
+    if (IsNull(v)) return;
+    auto* t = static_cast<Total*>(sqlite3_aggregate_context(ctx, sizeof(Total)));
+    if (!t) { sqlite3_result_error_nomem(ctx); return; }
+    t->n += sign;
+    if (!t->isReal && sqlite3_value_type(v) == SQLITE_INTEGER) {
+        sqlite3_int64 r = 0;
+        if (!__builtin_add_overflow(t->whole, sign * sqlite3_value_int64(v), &r)) { t->whole = r; return; }
+    }
+    if (!t->isReal) { t->real = static_cast<double>(t->whole); t->isReal = true; }
+    double x = sqlite3_value_type(v) == SQLITE_TEXT ? Number(ctx, v) : sqlite3_value_double(v);
+    t->real = rtl::Add15(t->real, sign * x);
+    if (!std::isfinite(t->real)) throw Failure{"ORA-01426: numeric overflow"};
+}
+template <int Sign>
+void TotalStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    try {
+        TotalAdd(ctx, argv[0], Sign);
+    } catch (const Failure& f) {
+        sqlite3_result_error(ctx, f.message.c_str(), -1);
+    }
+}
+template <bool Avg>
+void TotalValue(sqlite3_context* ctx) {
+    auto* t = static_cast<Total*>(sqlite3_aggregate_context(ctx, 0));
+    if (!t || t->n == 0) { sqlite3_result_null(ctx); return; }
+    if (Avg) sqlite3_result_double(ctx, rtl::Round15((t->isReal ? t->real : static_cast<double>(t->whole)) / static_cast<double>(t->n)));
+    else if (t->isReal) sqlite3_result_double(ctx, t->real);
+    else sqlite3_result_int64(ctx, t->whole);
+}
+
 rtl::TDateTime DateValue(sqlite3_context* ctx, sqlite3_value* v, const std::string& mask) {
     if (IsNumber(v)) return sqlite3_value_double(v);
     rtl::TDateTime d = 0;
@@ -187,11 +251,35 @@ rtl::TDateTime TruncDate(rtl::TDateTime d, const std::string& fmtIn) {
     if (f == "YYYY" || f == "YYY" || f == "YY" || f == "Y" || f == "YEAR" || f == "SYYYY") return rtl::EncodeDate(p.year, 1, 1);
     if (f == "Q") return rtl::EncodeDate(p.year, (p.month - 1) / 3 * 3 + 1, 1);
     if (f == "D" || f == "DY" || f == "DAY") return rtl::DateOf(d) - (rtl::DayOfWeek(d) - 1);
+    if (f == "IW") return rtl::DateOf(d) - (rtl::DayOfWeek(d) + 5) % 7;  // the ISO week's Monday
+    if (f == "WW") return rtl::DateOf(d) - static_cast<int>(rtl::DateOf(d) - rtl::EncodeDate(p.year, 1, 1)) % 7;
+    if (f == "W") return rtl::DateOf(d) - (p.day - 1) % 7;
     rtl::TimeParts t = rtl::DecodeTime(d);
     if (f == "HH" || f == "HH24" || f == "HH12") return rtl::ComposeDateTime(rtl::DateOf(d), t.hour / 24.0);
     if (f == "MI") return rtl::ComposeDateTime(rtl::DateOf(d), (t.hour * 60 + t.minute) / 1440.0);
     if (f == "DD" || f == "DDD" || f == "J") return rtl::DateOf(d);
     throw Failure{"ORA-01898: too many precision specifiers"};
+}
+
+// ROUND of a date: the unit's start when the date lies in its first half, else the next unit's.
+rtl::TDateTime RoundDate(rtl::TDateTime d, const std::string& fmtIn) {
+    std::string f;
+    for (char c : fmtIn) f += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    rtl::TDateTime start = TruncDate(d, f);
+    rtl::DateParts p = rtl::DecodeDate(d);
+    if (f == "MM" || f == "MON" || f == "MONTH" || f == "RM")
+        return p.day >= 16 ? rtl::IncMonth(start, 1) : start;
+    if (f == "YYYY" || f == "YYY" || f == "YY" || f == "Y" || f == "YEAR" || f == "SYYYY")
+        return p.month >= 7 ? rtl::EncodeDate(p.year + 1, 1, 1) : start;
+    if (f == "Q") {
+        int inQuarter = (p.month - 1) % 3;
+        return inQuarter == 2 || (inQuarter == 1 && p.day >= 16) ? rtl::IncMonth(start, 3) : start;
+    }
+    if (f == "D" || f == "DY" || f == "DAY" || f == "IW" || f == "WW" || f == "W") return TruncDate(d + 3.5, f);
+    if (f == "HH" || f == "HH24" || f == "HH12") return TruncDate(d + 0.5 / 24, f);
+    if (f == "MI") return TruncDate(d + 0.5 / 1440, f);
+    if (f == "DD" || f == "DDD" || f == "J") return std::floor(d + 0.5);
+    return start;
 }
 
 void Trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -204,9 +292,13 @@ void Trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_value(ctx, argv[0]);
         return;
     }
-    double v = Number(ctx, argv[0]);
-    int places = argc > 1 ? static_cast<int>(Number(ctx, argv[1])) : 0;
+    double v = rtl::Round15(Number(ctx, argv[0]));
+    double placesIn = argc > 1 ? Number(ctx, argv[1]) : 0;
+    // past the 15 digits a double holds, truncating changes nothing
+    if (placesIn > 30) { sqlite3_result_double(ctx, v); return; }
+    int places = placesIn < -330 ? -330 : static_cast<int>(placesIn);
     double p = places == 0 ? 1.0 : std::pow(10.0, places);
+    if (p == 0) { sqlite3_result_int64(ctx, 0); return; }
     double x = v * p;
     // Snapping to 9 decimals first keeps 2.9999999999 at 3; a value clear of the next whole
     // number truncates the same without it.
@@ -220,17 +312,19 @@ void Round(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { sqlite3_result_null(ctx); return; }
     if (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
         rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
-        std::string f = RawText(argv[1]);
-        if (f == "DD" || f == "dd") sqlite3_result_double(ctx, std::floor(d + 0.5));
-        else sqlite3_result_double(ctx, TruncDate(d, f));
+        sqlite3_result_double(ctx, RoundDate(d, RawText(argv[1])));
         return;
     }
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && (argc < 2 || sqlite3_value_int(argv[1]) >= 0)) {
         sqlite3_result_value(ctx, argv[0]);
         return;
     }
-    int places = argc > 1 ? static_cast<int>(Number(ctx, argv[1])) : 0;
-    double r = nls::RoundHalfAway(Number(ctx, argv[0]), places);
+    double v = rtl::Round15(Number(ctx, argv[0]));
+    double placesIn = argc > 1 ? Number(ctx, argv[1]) : 0;
+    // past the 15 digits a double holds, rounding changes nothing
+    if (placesIn > 30) { sqlite3_result_double(ctx, v); return; }
+    int places = placesIn < -330 ? -330 : static_cast<int>(placesIn);
+    double r = std::pow(10.0, -places) == HUGE_VAL ? 0 : nls::RoundHalfAway(v, places);
     if (argc < 2) ResultNumber(ctx, r);
     else sqlite3_result_double(ctx, r);
 }
@@ -320,17 +414,29 @@ void Initcap(sqlite3_context* ctx, int, sqlite3_value** argv) {
     ResultText(ctx, s);
 }
 
+// A DATE ends with 31/12/9999 23:59:59 and starts at 01/01/4712 BC.
+double InDateRange(double d) {
+    static const double last = rtl::EncodeDate(9999, 12, 31) + 1;
+    static const double first = -2415019.0;
+    if (!(d < last) || d < first) throw Failure{"ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
+    return d;
+}
+
 void AddMonths(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
     rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
-    int months = static_cast<int>(std::trunc(Number(ctx, argv[1])));
+    double monthsIn = std::trunc(Number(ctx, argv[1]));
+    if (std::fabs(monthsIn) > 12 * 15000) throw Failure{"ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
+    int months = static_cast<int>(monthsIn);
     rtl::DateParts p = rtl::DecodeDate(d);
+    int total = p.year * 12 + (p.month - 1) + months;
+    if (total >= 10000 * 12 || total < 1 * 12) InDateRange(total >= 12 ? 1e300 : -1e300);
     rtl::TDateTime r = rtl::IncMonth(d, months);
     if (p.day == rtl::DaysInMonth(p.year, p.month)) {  // the last day stays the last day
         rtl::DateParts q = rtl::DecodeDate(r);
         r = rtl::ComposeDateTime(rtl::EncodeDate(q.year, q.month, rtl::DaysInMonth(q.year, q.month)), rtl::TimeOf(d));
     }
-    sqlite3_result_double(ctx, r);
+    sqlite3_result_double(ctx, InDateRange(r));
 }
 
 void LastDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -354,7 +460,7 @@ void Mod(sqlite3_context* ctx, int, sqlite3_value** argv) {
 template <double (*F)(double)>
 void Math1(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
-    ResultNumber(ctx, F(Number(ctx, argv[0])));
+    ResultNumber(ctx, F(rtl::Round15(Number(ctx, argv[0]))));
 }
 double Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
@@ -454,14 +560,16 @@ void DateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
     rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
     double n = Number(ctx, argv[1]);
-    if (d >= 0 && d + n >= 0) { sqlite3_result_double(ctx, d + n); return; }
-    sqlite3_result_double(ctx, FromContinuous(Continuous(d) + n));
+    if (d >= 0 && d + n >= 0) { sqlite3_result_double(ctx, InDateRange(d + n)); return; }
+    sqlite3_result_double(ctx, FromContinuous(InDateRange(Continuous(d) + n)));
 }
 
 void DateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
     const std::string& f = Nls(ctx).dateFormat;
-    ResultNumber(ctx, Continuous(DateValue(ctx, argv[0], f)) - Continuous(DateValue(ctx, argv[1], f)));
+    // dates hold whole seconds: the difference is a count of seconds, read as a decimal of days
+    double seconds = std::round((Continuous(DateValue(ctx, argv[0], f)) - Continuous(DateValue(ctx, argv[1], f))) * 86400.0);
+    ResultNumber(ctx, rtl::Round15(seconds / 86400.0));
 }
 
 // EXTRACT(YEAR|MONTH|DAY FROM date): a DATE has no time zone fields, and its time of day is
@@ -561,6 +669,119 @@ void Fit(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// REMAINDER(m, n): m - n * N, N the integer nearest m / n (the even one at a half).
+void Remainder(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    double m = Number(ctx, argv[0]), n = Number(ctx, argv[1]);
+    if (n == 0) throw Failure{"ORA-01476: divisor is equal to zero"};
+    double q = rtl::Round15(m / n);
+    ResultNumber(ctx, rtl::Round15(m - n * std::nearbyint(q)));
+}
+
+// TRANSLATE(text, from, to): each character of `from` becomes the one at its place in `to`, or
+// goes away where `to` is shorter.
+void Translate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1]) || IsNull(argv[2])) { sqlite3_result_null(ctx); return; }
+    auto from = Chars(Text(ctx, argv[1])), to = Chars(Text(ctx, argv[2]));
+    std::string out;
+    for (const auto& c : Chars(Text(ctx, argv[0]))) {
+        auto it = std::find(from.begin(), from.end(), c);
+        if (it == from.end()) { out += c; continue; }
+        size_t k = static_cast<size_t>(it - from.begin());
+        if (k < to.size()) out += to[k];
+    }
+    ResultText(ctx, out);
+}
+
+// NEXT_DAY(date, day name): the first later date on that day of the week, time of day kept.
+void NextDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
+    int want = nls::DayOfWeekNamed(RawText(argv[1]));
+    if (!want) throw Failure{"ORA-01846: not a valid day of the week"};
+    int ahead = (want - rtl::DayOfWeek(d) + 7) % 7;
+    sqlite3_result_double(ctx, d + (ahead == 0 ? 7 : ahead));
+}
+
+// ora_one(v): the one row of a scalar subquery; a second row is ORA-01427.
+struct One {
+    sqlite3_int64 rows;
+    sqlite3_value* value;
+};
+void OneStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* o = static_cast<One*>(sqlite3_aggregate_context(ctx, sizeof(One)));
+    if (!o) { sqlite3_result_error_nomem(ctx); return; }
+    if (++o->rows > 1) {
+        sqlite3_result_error(ctx, "ORA-01427: single-row subquery returns more than one row", -1);
+        return;
+    }
+    o->value = sqlite3_value_dup(argv[0]);
+}
+void OneFinal(sqlite3_context* ctx) {
+    auto* o = static_cast<One*>(sqlite3_aggregate_context(ctx, 0));
+    if (!o || !o->value) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_value(ctx, o->value);
+    sqlite3_value_free(o->value);
+    o->value = nullptr;
+}
+
+// ora_listagg(value, separator, directions, keys...): LISTAGG ... WITHIN GROUP (ORDER BY keys),
+// directions one 'A' or 'D' per key; NULL values are left out, NULL keys sort last ascending.
+struct ListAggRow {
+    std::string value;
+    std::vector<sqlite3_value*> keys;
+};
+struct ListAggState {
+    std::vector<ListAggRow> rows;
+    std::string separator, dirs;
+    ~ListAggState() {
+        for (auto& r : rows)
+            for (auto* k : r.keys) sqlite3_value_free(k);
+    }
+};
+int CompareKeys(sqlite3_value* a, sqlite3_value* b) {
+    bool na = IsNull(a), nb = IsNull(b);
+    if (na || nb) return na == nb ? 0 : na ? 1 : -1;
+    if (IsNumber(a) && IsNumber(b)) {
+        double x = sqlite3_value_double(a), y = sqlite3_value_double(b);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    std::string x = RawText(a), y = RawText(b);
+    return x.compare(y);
+}
+void ListAggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, sizeof(ListAggState*)));
+    if (!slot) { sqlite3_result_error_nomem(ctx); return; }
+    if (!*slot) {
+        *slot = new ListAggState;
+        (*slot)->separator = RawText(argv[1]);
+        (*slot)->dirs = RawText(argv[2]);
+    }
+    if (IsNull(argv[0])) return;
+    ListAggRow row;
+    row.value = Text(ctx, argv[0]);
+    for (int i = 3; i < argc; ++i) row.keys.push_back(sqlite3_value_dup(argv[i]));
+    (*slot)->rows.push_back(std::move(row));
+}
+void ListAggFinal(sqlite3_context* ctx) {
+    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
+    std::unique_ptr<ListAggState> st(*slot);
+    *slot = nullptr;
+    const std::string dirs = st->dirs;
+    std::stable_sort(st->rows.begin(), st->rows.end(), [&dirs](const ListAggRow& a, const ListAggRow& b) {
+        for (size_t k = 0; k < a.keys.size() && k < b.keys.size(); ++k) {
+            int c = CompareKeys(a.keys[k], b.keys[k]);
+            if (k < dirs.size() && dirs[k] == 'D') c = -c;
+            if (c) return c < 0;
+        }
+        return false;
+    });
+    std::string out;
+    for (size_t i = 0; i < st->rows.size(); ++i) out += (i ? st->separator : "") + st->rows[i].value;
+    ResultText(ctx, out);
+}
+
 struct Builtin {
     const char* name;
     int args;
@@ -624,12 +845,31 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"ora_extract", 2, Guard<Extract>, true},
         {"months_between", 2, Guard<MonthsBetween>, true},
         {"ora_fit", 3, Guard<Fit>, true},
+        {"ora_r15", 1, Guard<R15>, true},
+        {"ora_add", 2, Guard<AddFn<1>>, true},
+        {"ora_sub", 2, Guard<AddFn<-1>>, true},
+        {"remainder", 2, Guard<Remainder>, true},
+        {"translate", 3, Guard<Translate>, true},
+        {"next_day", 2, Guard<NextDay>, true},
     };
     for (const auto& b : builtins) {
         int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
         if (sqlite3_create_function_v2(db, b.name, b.args, flags, &c, b.fn, nullptr, nullptr, nullptr) != SQLITE_OK)
             ThrowEngineError(sqlite3_errmsg(db));
     }
+    for (const char* name : {"ora_sum", "ora_avg"}) {
+        bool avg = name[4] == 'a';
+        if (sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, TotalStep<1>,
+                                           avg ? TotalValue<true> : TotalValue<false>,
+                                           avg ? TotalValue<true> : TotalValue<false>, TotalStep<-1>, nullptr) != SQLITE_OK)
+            ThrowEngineError(sqlite3_errmsg(db));
+    }
+    if (sqlite3_create_function_v2(db, "ora_listagg", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, ListAggStep,
+                                   ListAggFinal, nullptr) != SQLITE_OK)
+        ThrowEngineError(sqlite3_errmsg(db));
+    if (sqlite3_create_function_v2(db, "ora_one", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, OneStep, OneFinal, nullptr) !=
+        SQLITE_OK)
+        ThrowEngineError(sqlite3_errmsg(db));
     auto& engine = *ConnectionAccess::Of(c).engine;
     engine.Exec("PRAGMA case_sensitive_like = ON");
     engine.Exec("CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY");

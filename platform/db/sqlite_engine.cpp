@@ -134,15 +134,44 @@ private:
         {"no such function", 904, "ORA-00904: invalid identifier"},
         {"ambiguous column name", 918, "ORA-00918: column ambiguously defined"},
         {"integer overflow", 1426, "ORA-01426: numeric overflow"},
+        {"misuse of aggregate", 934, "ORA-00934: group function is not allowed here"},
+        {"aggregate functions are not allowed", 934, "ORA-00934: group function is not allowed here"},
+        {"misuse of window function", 30483, "ORA-30483: window functions are not allowed here"},
+        {"wrong number of arguments", 909, "ORA-00909: invalid number of arguments"},
+        {"unrecognized token", 911, "ORA-00911: invalid character"},
+        {"incomplete input", 900, "ORA-00900: invalid SQL statement"},
+        {"a GROUP BY clause is required", 979, "ORA-00979: not a GROUP BY expression"},
+        {"sub-select returns", 913, "ORA-00913: too many values"},
+        {"SELECTs to the left and right", 1789, "ORA-01789: query block has incorrect number of result columns"},
+        {"table ", 955, nullptr},
+        {"database is locked", 54, "ORA-00054: resource busy and acquire with NOWAIT specified"},
+        {"database table is locked", 54, "ORA-00054: resource busy and acquire with NOWAIT specified"},
+        {"interrupted", 1013, "ORA-01013: user requested cancel of current operation"},
+        {"Expression tree is too large", 1706, "ORA-01706: the statement nests too deep"},
+        {"parser stack overflow", 1706, "ORA-01706: the statement nests too deep"},
+        {"too many terms", 1706, "ORA-01706: the statement nests too deep"},
     };
     for (const auto& k : known) {
-        if (StartsWith(message, k.prefix)) throw DatabaseError(std::string(k.text) + " (" + message + ")", k.code);
+        if (!StartsWith(message, k.prefix)) continue;
+        if (!k.text) {
+            if (message.find("already exists") == std::string::npos) continue;
+            throw DatabaseError("ORA-00955: name is already used by an existing object (" + message + ")", 955);
+        }
+        throw DatabaseError(std::string(k.text) + " (" + message + ")", k.code);
     }
     // The engine's sorts and temporary tables fill the temporary folder as often as the database's own.
     if (StartsWith(message, "database or disk is full"))
-        throw DatabaseError(message + ": a pasta temporária \"" + rtl::TempFolder() +
-                            "\" (TMPDIR) ou a pasta do banco de dados está cheia. Libere espaço ou indique em TMPDIR outra pasta.");
-    throw DatabaseError(message, 0);
+        throw DatabaseError("ORA-01652: " + message + ": a pasta temporária \"" + rtl::TempFolder() +
+                                "\" (TMPDIR) ou a pasta do banco de dados está cheia. Libere espaço ou indique em TMPDIR outra pasta.",
+                            1652);
+    // near "x": syntax error
+    if (StartsWith(message, "near ")) {
+        if (message.find("near \")\"") != std::string::npos || message.find("near \"(\"") != std::string::npos)
+            throw DatabaseError("ORA-00907: missing right parenthesis (" + message + ")", 907);
+        throw DatabaseError("ORA-00900: invalid SQL statement (" + message + ")", 900);
+    }
+    // Any other text of the engine: one fixed code, the engine's words kept as its arguments.
+    throw DatabaseError("ORA-00600: internal error code, arguments: [" + message + "]", 600);
 }
 
 SqliteEngine::SqliteEngine(const std::string& path, bool walMode, int busyTimeoutMs) {

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "platform/db/errors.h"
 #include "platform/db/nls.h"
 #include "tests/db/dialect_case_runner.h"
 
@@ -118,6 +119,51 @@ TEST(DialectCaseFile, CaseAndEndLinesInSqlAreNotKeywords) {
     EXPECT_NE(file.cases[0].query.find("END D"), std::string::npos);
     for (const auto& c : file.cases) EXPECT_EQ(dbtest::RunSqlCase(file, c), "") << c.name;
     EXPECT_THROW(dbtest::ParseSqlCases("fixture f\nSELECT 1 FROM DUAL;\n"), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// Deep or long texts are refused with an ORA code before any pass over them can overflow the
+// stack; texts just inside the limits still run.
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+TEST(DialectLimits, DeepAndLongTextsAreRefusedWithAnOraCode) {
+    auto conn = db::Connection::Open(":memory:");
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"6000 parentheses", "SELECT " + Repeat("(", 6000) + "1" + Repeat(")", 6000) + " FROM DUAL"},
+        {"20000 CASEs", "SELECT " + Repeat("CASE WHEN 1 = 1 THEN ", 20000) + "1" + Repeat(" END", 20000) + " FROM DUAL"},
+        {"5000 inline views", "SELECT * FROM " + Repeat("(SELECT * FROM ", 5000) + "DUAL" + Repeat(")", 5000)},
+        {"30000 ORs", "SELECT 1 FROM DUAL WHERE 1 = 0" + Repeat(" OR 1 = 0", 29999)},
+        {"30000 sums", "SELECT 0" + Repeat(" + 1", 29999) + " FROM DUAL"},
+        {"20000 NOTs", "SELECT 1 FROM DUAL WHERE " + Repeat("NOT ", 20000) + "1 = 1"},
+        {"20000 minus signs", "SELECT " + Repeat("- ", 20000) + "1 FROM DUAL"},
+    };
+    for (const auto& [what, sql] : texts) {
+        db::Query q(conn.get());
+        q.SQL().SetText(sql);
+        try {
+            q.Open();
+            ADD_FAILURE() << what << " ran";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("ORA-", 0), 0u) << what << ": " << e.what();
+            EXPECT_NE(e.Code(), 0) << what;
+        }
+    }
+    // within the limits
+    db::Query q(conn.get());
+    q.SQL().SetText("SELECT COUNT(*) FROM DUAL WHERE 1 = 0" + Repeat(" OR 1 = 0", 200) + " OR 1 = 1");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    q.Close();
+    q.SQL().SetText("SELECT " + Repeat("(", 40) + "2" + Repeat(")", 40) + " FROM DUAL");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 2);
 }
 
 }  // namespace

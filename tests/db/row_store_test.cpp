@@ -360,14 +360,13 @@ TEST_F(QueryRowsTest, RowsBeyondTheMemoryBudgetReadAsTheRowsKeptInMemory) {
 // value as the engine gave it, and a whole-number column that turns out to hold fractions reads
 // all its values as numbers with fractions: checked against the same text stepped on the engine.
 TEST_F(QueryRowsTest, AColumnWhoseKindChangesFromRowToRowReadsBackEachValueAsFetched) {
-    // The same columns in the dialect and as the engine takes them.
-    auto colunas = [](const char* resto) {
-        return std::string("ID, CASE ") + resto +
-               " WHEN 0 THEN 'texto ' || ID WHEN 1 THEN ID * 1000003 WHEN 2 THEN ID / 8.0 WHEN 3 THEN NULL "
-               "ELSE 4000000000 + ID END MISTO, CASE WHEN ID = 4000 THEN 2.5 ELSE ID END INTEIRO FROM ";
-    };
-    const std::string sql = "SELECT " + colunas("MOD(ID, 5)") + "DRAVO_VEN.ITEM ORDER BY ID";
-    const std::string bruto = "SELECT " + colunas("ID % 5") + "\"DRAVO_VEN.ITEM\" ORDER BY ID";
+    // Oracle gives a column one type, so the mixed one comes from a view the engine itself reads.
+    const std::string colunas =
+        "ID, CASE ID % 5 WHEN 0 THEN 'texto ' || ID WHEN 1 THEN ID * 1000003 WHEN 2 THEN ID / 8.0 WHEN 3 THEN NULL "
+        "ELSE 4000000000 + ID END MISTO, CASE WHEN ID = 4000 THEN 2.5 ELSE ID END INTEIRO FROM ";
+    conn->GetEngine().Exec("CREATE TEMP VIEW MISTO AS SELECT " + colunas + "\"DRAVO_VEN.ITEM\"");
+    const std::string sql = "SELECT ID, MISTO, CASE WHEN ID = 4000 THEN 2.5 ELSE ID END INTEIRO FROM MISTO ORDER BY ID";
+    const std::string bruto = "SELECT " + colunas + "\"DRAVO_VEN.ITEM\" ORDER BY ID";
     for (size_t budget : {db::RowMemory::kDefaultLimit, size_t{0}}) {
         SCOPED_TRACE("memória " + std::to_string(budget));
         conn->Settings().rowMemoryBytes = budget;

@@ -6,6 +6,7 @@
 #include "frame/data/U_RotinasBanco.h"
 #include "frame/forms/preview.h"
 #include "platform/report/devices.h"
+#include "platform/rtl/decimal15.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
 #include "reports/sales/common/saida.h"
@@ -295,17 +296,17 @@ void TF_RDemonstrativoResultadoVendaNovo::ppGroupFooterBand2BeforePrint(report::
     report::Report& r = *PPR_ResultadoVenda;
     TotalDevolucoesSoComLinhas(r, !devolucoesDia_->DiaVazio());
     auto set = [&](const char* v, double x) { r.Variable(v).value = rtl::Variant(x); };
-    const double qtd = rv("QUANTIDADE_GERAL_DATA") - dv("QUANTIDADE_GERAL");
-    const double bruta = rv("VENDA_BRUTA_GERAL_DATA") - dv("VENDA_BRUTA_GERAL");
-    const double comissao = rv("COMISSAO_GERAL_DATA") - dv("COMISSAO_GERAL");
-    const double icms = rv("ICMS_GERAL_DATA") - dv("ICMS_GERAL");
-    const double pis = rv("PIS_COFINS_GERAL_DATA") - dv("PIS_COFINS_GERAL");
-    const double stipi = rv("STIPI_GERAL_DATA") - dv("STIPI_GERAL");
-    const double frete = rv("FRETE_GERAL_DATA") - dv("FRETE_GERAL");
-    const double custo = rv("CUSTO_TOTAL_GERAL_DATA") - dv("CUSTO_TOTAL_GERAL");
+    const double qtd = rtl::Sub15(rv("QUANTIDADE_GERAL_DATA"), dv("QUANTIDADE_GERAL"));
+    const double bruta = rtl::Sub15(rv("VENDA_BRUTA_GERAL_DATA"), dv("VENDA_BRUTA_GERAL"));
+    const double comissao = rtl::Sub15(rv("COMISSAO_GERAL_DATA"), dv("COMISSAO_GERAL"));
+    const double icms = rtl::Sub15(rv("ICMS_GERAL_DATA"), dv("ICMS_GERAL"));
+    const double pis = rtl::Sub15(rv("PIS_COFINS_GERAL_DATA"), dv("PIS_COFINS_GERAL"));
+    const double stipi = rtl::Sub15(rv("STIPI_GERAL_DATA"), dv("STIPI_GERAL"));
+    const double frete = rtl::Sub15(rv("FRETE_GERAL_DATA"), dv("FRETE_GERAL"));
+    const double custo = rtl::Sub15(rv("CUSTO_TOTAL_GERAL_DATA"), dv("CUSTO_TOTAL_GERAL"));
     // The day's discount and accessory expenses, like every other figure of this footer.
-    const double bonificacao = rv("DESCONTO_GERAL_DATA") - dv("DESCONTO_GERAL");
-    const double despesas = rv("DESP_ACESSORIAS_GERAL_DATA") - dv("DESPESAS_ACESSORIAS_GERAL");
+    const double bonificacao = rtl::Sub15(rv("DESCONTO_GERAL_DATA"), dv("DESCONTO_GERAL"));
+    const double despesas = rtl::Sub15(rv("DESP_ACESSORIAS_GERAL_DATA"), dv("DESPESAS_ACESSORIAS_GERAL"));
     set("vQtdeLiquida", qtd);
     set("vPesoLiquido", rv("PESO_GERAL_DATA") - dv("PESO_GERAL"));
     set("vPesoMedioLiq", rv("PESO_MEDIO_GERAL_DATA") - dv("PESO_MEDIO_GERAL"));
@@ -320,7 +321,7 @@ void TF_RDemonstrativoResultadoVendaNovo::ppGroupFooterBand2BeforePrint(report::
     set("vFreteLiquido", frete);
     const double liquida = bruta - (comissao + frete + icms + pis + stipi + despesas + bonificacao);
     set("vVendaLiquida", liquida);
-    const double margem = liquida - custo;
+    const double margem = rtl::Sub15(liquida, custo);
     set("vMargemContrib", margem);
     const double perc = Div(margem, bruta) * 100;
     set("vPercMargemContrib", perc);
@@ -383,8 +384,8 @@ LinhaLiquida Liquida(db::Query& ven, db::Query& dev, const char* despVenda) {
     l.pis = s("PIS_COFINS_GERAL") - d("PIS_COFINS_GERAL");
     l.stipi = s("STIPI_GERAL") - d("STIPI_GERAL");
     l.frete = s("FRETE_GERAL");  // the returns' freight is not subtracted
-    const double liquidaTotal = s("TOTAL_VENDA_LIQUIDA_GERAL") - d("TOTAL_VENDA_LIQUIDA_GERAL");
-    const double custoTotal = s("CUSTO_TOTAL_GERAL") - d("CUSTO_TOTAL_GERAL");
+    const double liquidaTotal = rtl::Sub15(s("TOTAL_VENDA_LIQUIDA_GERAL"), d("TOTAL_VENDA_LIQUIDA_GERAL"));
+    const double custoTotal = rtl::Sub15(s("CUSTO_TOTAL_GERAL"), d("CUSTO_TOTAL_GERAL"));
     l.vendaLiquidaUni = Div(liquidaTotal, l.peso);
     l.percLiquida = Div(liquidaTotal, l.bruta) * 100;
     l.percCusto = Div(custoTotal, l.bruta) * 100;

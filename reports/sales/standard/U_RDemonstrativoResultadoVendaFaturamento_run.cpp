@@ -7,6 +7,7 @@
 #include "frame/data/U_RotinasBanco.h"
 #include "frame/forms/preview.h"
 #include "platform/report/devices.h"
+#include "platform/rtl/decimal15.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formats.h"
 #include "platform/ui/application.h"
@@ -346,7 +347,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ppGroupFooterBand2BeforePrint(r
     set("vQtdeLiquida", rv("QUANTIDADE_GERAL_DATA") - dv("QUANTIDADE_GERAL"));
     set("vPesoLiquido", rv("PESO_GERAL_DATA") - dv("PESO_GERAL"));
     set("vPesoMedioLiq", rv("PESO_MEDIO_GERAL_DATA") - dv("PESO_MEDIO_GERAL"));
-    const double bruta = rv("VENDA_BRUTA_GERAL_DATA") - dv("VENDA_BRUTA_GERAL");
+    const double bruta = rtl::Sub15(rv("VENDA_BRUTA_GERAL_DATA"), dv("VENDA_BRUTA_GERAL"));
     set("vVendaBrutaLiq", bruta);
     set("vComissaoLiquida", rv("COMISSAO_GERAL_DATA") - dv("COMISSAO_GERAL"));
     set("vIcmsLiquido", rv("ICMS_GERAL_DATA") - dv("ICMS_GERAL"));
@@ -355,11 +356,11 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ppGroupFooterBand2BeforePrint(r
     // The day's discount and accessory expenses, like every other figure of this footer.
     set("vBonificacao", rv("DESCONTO_GERAL_DATA") - dv("DESCONTO_GERAL"));
     set("vDespesasAcessorias", rv("DESP_ACESSORIAS_GERAL_DATA") - dv("DESPESAS_ACESSORIAS_GERAL"));
-    const double liquida = rv("TOTAL_VENDA_LIQUIDA_DATA") - dv("TOTAL_VENDA_LIQUIDA_GERAL");
-    const double custo = rv("CUSTO_TOTAL_GERAL_DATA") - dv("CUSTO_TOTAL_GERAL");
+    const double liquida = rtl::Sub15(rv("TOTAL_VENDA_LIQUIDA_DATA"), dv("TOTAL_VENDA_LIQUIDA_GERAL"));
+    const double custo = rtl::Sub15(rv("CUSTO_TOTAL_GERAL_DATA"), dv("CUSTO_TOTAL_GERAL"));
     set("vVendaLiquida", liquida);
     set("vCustoTotalLiq", custo);
-    const double margem = liquida - custo;
+    const double margem = rtl::Sub15(liquida, custo);
     set("vMargemContrib", margem);
     const double perc = bruta == 0 ? 0 : margem / bruta * 100;
     set("vPercMargemContrib", perc);
@@ -424,11 +425,11 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ResumoSintetico(report::Report&
     auto dv = [&](const char* c) { return dev.IsEmpty() ? 0.0 : dev.FieldByName(c).AsFloat(); };
     auto vv = [&](const char* c) { return ven.IsEmpty() ? 0.0 : ven.FieldByName(c).AsFloat(); };
     auto set = [&](const std::string& v, double x) { r.Variable(v).value = rtl::Variant(x); };
-    const double qtd = vv("QUANTIDADE_GERAL") - dv("QUANTIDADE_GERAL");
-    const double peso = vv("PESO_GERAL") - dv("PESO_GERAL");
-    const double bruta = vv("VENDA_BRUTA_GERAL") - dv("VENDA_BRUTA_GERAL");
-    const double liquida = vv("TOTAL_VENDA_LIQUIDA_GERAL") - dv("TOTAL_VENDA_LIQUIDA_GERAL");
-    const double custo = vv("CUSTO_TOTAL_GERAL") - dv("CUSTO_TOTAL_GERAL");
+    const double qtd = rtl::Sub15(vv("QUANTIDADE_GERAL"), dv("QUANTIDADE_GERAL"));
+    const double peso = rtl::Sub15(vv("PESO_GERAL"), dv("PESO_GERAL"));
+    const double bruta = rtl::Sub15(vv("VENDA_BRUTA_GERAL"), dv("VENDA_BRUTA_GERAL"));
+    const double liquida = rtl::Sub15(vv("TOTAL_VENDA_LIQUIDA_GERAL"), dv("TOTAL_VENDA_LIQUIDA_GERAL"));
+    const double custo = rtl::Sub15(vv("CUSTO_TOTAL_GERAL"), dv("CUSTO_TOTAL_GERAL"));
     set("vQtde" + sufixo, qtd);
     set("vPeso" + sufixo, peso);
     set("vVendaBruta" + sufixo, bruta);
@@ -441,7 +442,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ResumoSintetico(report::Report&
     set(varDespesas, vv(despesasVendas) - dv("DESPESAS_ACESSORIAS_GERAL"));
     set("vBonificacao" + sufixo, vv("DESCONTO_GERAL"));
     set(varPesoMedio, qtd != 0 && peso != 0 ? peso / qtd : 0);
-    const double margem = liquida - custo;
+    const double margem = rtl::Sub15(liquida, custo);
     set("vMargemContrib" + sufixo, margem);
     const double perc = margem != 0 && bruta != 0 ? margem / bruta * 100 : 0;
     set("vPercMargemContrib" + sufixo, perc);
