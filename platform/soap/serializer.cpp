@@ -509,8 +509,9 @@ public:
 
     std::unique_ptr<TRemotable> Read(std::string_view xml, const TypeInfo& expected) {
         // What the read builds may take three times the message, which is in memory already: four
-        // times its size in all (and a floor, so that a small message may hold a few empty objects).
-        budget_ = 3 * xml.size() + (1u << 20);
+        // times its size in all, less a sixteenth left to the parser's own buffers (and a floor of
+        // 1 MB, so that a small message may hold a few empty objects).
+        budget_ = 3 * xml.size() - xml.size() / 16 + (1u << 20);
         p_ = std::make_unique<detail::Pull>(xml, limits_);
         const Node* root = p_->Root();
         const TypeNames* n = names_.Get(expected);
@@ -546,7 +547,9 @@ private:
         built_ += bytes;
         if (built_ > budget_) Fail("Memória da leitura excede quatro vezes o tamanho da mensagem", n);
     }
-    static size_t HeapOf(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
+    // What the heap takes for a block of `n` bytes: its header, rounded to 16.
+    static size_t Block(size_t n) { return std::max<size_t>(32, (n + 8 + 15) & ~size_t{15}); }
+    static size_t HeapOf(const std::string& s) { return s.capacity() > 15 ? Block(s.capacity() + 1) : 0; }
 
     bool Advance() { return p_->Advance(); }
     int Type() const { return p_->Type(); }
@@ -746,13 +749,13 @@ private:
         std::string s = Text(n);
         std::string_view v = Collapse(s);
         if (kind == Kind::DateTime) {
-            Charge(sizeof(TXSDateTime), n);
+            Charge(Block(sizeof(TXSDateTime)), n);
             auto d = std::make_unique<TXSDateTime>();
             if (!TXSDateTime::TryParse(v, *d)) Fail("Data/hora inválida", n);
             return d;
         }
         if (!TXSDecimal::IsValidText(v)) Fail("Número decimal inválido", n);
-        Charge(sizeof(TXSDecimal) + (v.size() > 15 ? v.size() + 1 : 0), n);
+        Charge(Block(sizeof(TXSDecimal)) + (v.size() > 15 ? Block(v.size() + 1) : 0), n);
         auto d = std::make_unique<TXSDecimal>();
         d->SetDecimalString(v);
         return d;
@@ -771,7 +774,7 @@ private:
         const TypeInfo& cls = type.MembersClass();
         const TypeNames* n = names_.Get(cls);
         if (!n || !type.create) Fail("Classe não registrada", node);
-        Charge(type.size ? type.size : sizeof(TRemotable), node);
+        Charge(Block(type.size ? type.size : sizeof(TRemotable)), node);
         std::unique_ptr<TRemotable> obj = type.create();
         if (Empty()) {
             NoteMissing(cls, *obj);
@@ -984,7 +987,11 @@ private:
         }
         void Store(TRemotable* obj, const Node* node) {
             switch (at_.element_kind) {
-                case Kind::Object: m_.set_items(*obj, std::move(objects_)); return;
+                case Kind::Object:
+                    // The member's own list is made beside this one before this one goes.
+                    r_.Charge(objects_.size() * sizeof(objects_[0]), node);
+                    m_.set_items(*obj, std::move(objects_));
+                    return;
                 case Kind::String: m_.set_value(*obj, &strings_); return;
                 case Kind::Integer: m_.set_value(*obj, &integers_); return;
                 case Kind::Variant: m_.set_value(*obj, &variants_); return;

@@ -15,6 +15,7 @@
 #include "platform/soap/serializer.h"
 #include "platform/soap/settings.h"
 #include "services/WSIntegracaoRavex/WSIntegracaoRavex_types.h"
+#include "services/WS_PamCard/WS_PamCard_types.h"
 #include "tests/contracts/sized_messages.h"
 #include "tests/contracts/sanitizer.h"
 
@@ -89,6 +90,9 @@ TEST(ContractMessageSize, SchemaPartsAreReadOrRefusedWithinFourTimesTheirSize) {
             // 5-byte unknown elements pass the element limit somewhere past 20 MB: refused there.
             if (kind == relp_test::kSchemaUnknown && size > (20u << 20)) {
                 EXPECT_EQ(out.text.find("Quantidade máxima de elementos excedida no elemento <d>"), 0u) << out.text;
+            } else if (kind == relp_test::kSchemaNamespaces) {
+                // Each element declares a namespace of its own: refused past the distinct URIs' limit.
+                EXPECT_EQ(out.text.find("Quantidade máxima de namespaces distintos excedida no elemento <annotation>"), 0u) << out.text;
             } else {
                 ASSERT_EQ(out.text.find("schema "), 0u) << out.text;
                 EXPECT_TRUE(out.text.ends_with(" whole")) << out.text;
@@ -99,6 +103,46 @@ TEST(ContractMessageSize, SchemaPartsAreReadOrRefusedWithinFourTimesTheirSize) {
             }
             ExpectWithinBound(out, xml.size());
             std::printf("%zu MB schema kind %d: peak +%ld KB\n", size >> 20, kind, out.extra_kb);
+        }
+    }
+}
+
+// Shapes that cost the parser or the reader more than their bytes: lists of empty objects are
+// refused once what they build passes four times the message, naming the list and the item;
+// every name or namespace new is refused once the distinct ones pass their limit.
+TEST(ContractMessageSize, CostlyShapesAreRefusedEarlyWithinFourTimesTheirSize) {
+    contracts::RegisterAll();
+    const struct {
+        const char* expected;
+        std::function<std::string(const std::string&)> read;
+    } shapes[] = {
+        {"Memória da leitura excede quatro vezes o tamanho da mensagem no elemento <CargaIntegracao> na linha ",
+         [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(xml)->Objeto().size()); }},
+        {"Memória da leitura excede quatro vezes o tamanho da mensagem no elemento <fields> na linha ",
+         [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<contracts::WS_PamCard::requestTO>(xml)->fields().size()); }},
+        {"Memória da leitura excede quatro vezes o tamanho da mensagem no elemento <CTe> na linha ",
+         [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<CargaDocumentos2>(xml)->Conhecimentos().size()); }},
+        {"Quantidade máxima de nomes distintos excedida no elemento <Table> na linha ", nullptr},
+        {"Quantidade máxima de nomes distintos excedida no elemento <e", nullptr},
+        {"Quantidade máxima de namespaces distintos excedida no elemento <Table> na linha ", nullptr},
+    };
+    const char* lists[] = {"(lista RetornoOfArrayOfCargaIntegracaoVQbIXuKl2.Objeto, item ", "(lista requestTO.fields, item ",
+                           "(lista CargaDocumentos2.Conhecimentos, item "};
+    namespace ravex = contracts::WSIntegracaoRavex;
+    for (size_t size : kSizes) {
+        for (int kind = 0; kind < relp_test::kShapeKinds; ++kind) {
+            SCOPED_TRACE(std::to_string(size >> 20) + " MB, " + relp_test::kShapeNames[kind]);
+            const std::string xml = relp_test::SizedShape(size, kind);
+            relp_test::ChildRead out = ReadInChild([&] {
+                if (shapes[kind].read) return "read " + shapes[kind].read(xml);
+                return "read " + std::to_string(soap::ReadXmlAs<ravex::sgrAdicionarProgramacaoResult>(xml)->ReturnID());
+            });
+            EXPECT_EQ(out.text.find(shapes[kind].expected), 0u) << out.text;
+            if (kind < 3) {
+                EXPECT_NE(out.text.find(lists[kind]), std::string::npos) << out.text;
+            }
+            ExpectWithinBound(out, xml.size());
+            std::printf("%zu MB %s: peak +%ld KB: %s\n", size >> 20, relp_test::kShapeNames[kind], out.extra_kb, out.text.c_str());
         }
     }
 }
