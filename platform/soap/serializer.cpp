@@ -509,9 +509,11 @@ public:
 
     std::unique_ptr<TRemotable> Read(std::string_view xml, const TypeInfo& expected) {
         // What the read builds may take three times the message, which is in memory already: four
-        // times its size in all, less a sixteenth left to the parser's own buffers (and a floor of
-        // 1 MB, so that a small message may hold a few empty objects).
-        budget_ = 3 * xml.size() - xml.size() / 16 + (1u << 20);
+        // times its size in all, less a sixteenth left to the parser's own buffers. A contract
+        // object with few members set is about ten times its text (a product of four members: 1.6 KB
+        // for 150 bytes), so a message builds at least kBudgetFloor, or ordinary replies of a few
+        // thousand records would be refused.
+        budget_ = std::max(kBudgetFloor, 3 * xml.size() - xml.size() / 16);
         p_ = std::make_unique<detail::Pull>(xml, limits_);
         const Node* root = p_->Root();
         const TypeNames* n = names_.Get(expected);
@@ -531,6 +533,7 @@ private:
     NameCache names_;
     std::unique_ptr<detail::Pull> p_;
     size_t budget_ = 0, built_ = 0;  // bytes the read may build, and has built
+    static constexpr size_t kBudgetFloor = 16u << 20;
     // The list item being read, for the error texts: its list and its position (from 1).
     struct ListItem {
         const TypeInfo* cls = nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -35,6 +36,16 @@ const size_t kSizes[] = {1u << 20, 8u << 20, 60u << 20};
 void ExpectWithinBound(const relp_test::ChildRead& out, size_t size) {
 #ifndef RELP_ASAN
     EXPECT_LE(out.extra_kb * 1024, static_cast<long>(3 * size + (4u << 20))) << out.extra_kb << " KB";
+#else
+    (void)out, (void)size;
+#endif
+}
+
+// A read may build 16 MB whatever the message's size (ordinary replies of sparse records are ten
+// times their text): the bound of the shapes that reach the reader's budget.
+void ExpectWithinBudget(const relp_test::ChildRead& out, size_t size) {
+#ifndef RELP_ASAN
+    EXPECT_LE(out.extra_kb * 1024, static_cast<long>(std::max<size_t>(3 * size, 16u << 20) + (4u << 20))) << out.extra_kb << " KB";
 #else
     (void)out, (void)size;
 #endif
@@ -108,7 +119,7 @@ TEST(ContractMessageSize, SchemaPartsAreReadOrRefusedWithinFourTimesTheirSize) {
 }
 
 // Shapes that cost the parser or the reader more than their bytes: lists of empty objects are
-// refused once what they build passes four times the message, naming the list and the item;
+// refused once what they build passes four times the message (16 MB at least), naming the list and the item;
 // every name or namespace new is refused once the distinct ones pass their limit.
 TEST(ContractMessageSize, CostlyShapesAreRefusedEarlyWithinFourTimesTheirSize) {
     contracts::RegisterAll();
@@ -137,11 +148,23 @@ TEST(ContractMessageSize, CostlyShapesAreRefusedEarlyWithinFourTimesTheirSize) {
                 if (shapes[kind].read) return "read " + shapes[kind].read(xml);
                 return "read " + std::to_string(soap::ReadXmlAs<ravex::sgrAdicionarProgramacaoResult>(xml)->ReturnID());
             });
-            EXPECT_EQ(out.text.find(shapes[kind].expected), 0u) << out.text;
-            if (kind < 3) {
-                EXPECT_NE(out.text.find(lists[kind]), std::string::npos) << out.text;
+            if (kind < 3 && out.text.starts_with("read ")) {
+                // Under the budget's floor a list of small empty objects fits: every item arrived.
+                size_t items = 0;
+                for (size_t at = 0; (at = xml.find("/>\n", at)) != std::string::npos; at += 3) ++items;
+                EXPECT_LT(3 * size, 16u << 20);
+                EXPECT_EQ(out.text, "read " + std::to_string(items));
+            } else {
+                EXPECT_EQ(out.text.find(shapes[kind].expected), 0u) << out.text;
             }
-            ExpectWithinBound(out, xml.size());
+            if (kind < 3) {
+                if (!out.text.starts_with("read ")) {
+                    EXPECT_NE(out.text.find(lists[kind]), std::string::npos) << out.text;
+                }
+                ExpectWithinBudget(out, xml.size());
+            } else {
+                ExpectWithinBound(out, xml.size());
+            }
             std::printf("%zu MB %s: peak +%ld KB: %s\n", size >> 20, relp_test::kShapeNames[kind], out.extra_kb, out.text.c_str());
         }
     }
