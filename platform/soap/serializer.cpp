@@ -511,8 +511,8 @@ public:
         // What the read builds may take three times the message, which is in memory already: four
         // times its size in all, less a sixteenth left to the parser's own buffers. A contract
         // object with few members set is about ten times its text (a product of four members: 1.6 KB
-        // for 150 bytes), so a message builds at least kBudgetFloor, or ordinary replies of a few
-        // thousand records would be refused.
+        // for 150 bytes), so a message may build kBudgetFloor whatever its size, or a reply of a
+        // thousand such records would be refused.
         budget_ = std::max(kBudgetFloor, 3 * xml.size() - xml.size() / 16);
         p_ = std::make_unique<detail::Pull>(xml, limits_);
         const Node* root = p_->Root();
@@ -533,7 +533,7 @@ private:
     NameCache names_;
     std::unique_ptr<detail::Pull> p_;
     size_t budget_ = 0, built_ = 0;  // bytes the read may build, and has built
-    static constexpr size_t kBudgetFloor = 16u << 20;
+    static constexpr size_t kBudgetFloor = 4u << 20;
     // The list item being read, for the error texts: its list and its position (from 1).
     struct ListItem {
         const TypeInfo* cls = nullptr;
@@ -548,7 +548,7 @@ private:
     // Counts what the read builds (objects at their size, texts, list slots) against its budget.
     void Charge(size_t bytes, const Node* n) {
         built_ += bytes;
-        if (built_ > budget_) Fail("Memória da leitura excede quatro vezes o tamanho da mensagem", n);
+        if (built_ > budget_) Fail("Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB)", n);
     }
     // What the heap takes for a block of `n` bytes: its header, rounded to 16.
     static size_t Block(size_t n) { return std::max<size_t>(32, (n + 8 + 15) & ~size_t{15}); }

@@ -41,11 +41,11 @@ void ExpectWithinBound(const relp_test::ChildRead& out, size_t size) {
 #endif
 }
 
-// A read may build 16 MB whatever the message's size (ordinary replies of sparse records are ten
+// A read may build 4 MB whatever the message's size (ordinary replies of sparse records are ten
 // times their text): the bound of the shapes that reach the reader's budget.
 void ExpectWithinBudget(const relp_test::ChildRead& out, size_t size) {
 #ifndef RELP_ASAN
-    EXPECT_LE(out.extra_kb * 1024, static_cast<long>(std::max<size_t>(3 * size, 16u << 20) + (4u << 20))) << out.extra_kb << " KB";
+    EXPECT_LE(out.extra_kb * 1024, static_cast<long>(std::max<size_t>(3 * size, 4u << 20) + (4u << 20))) << out.extra_kb << " KB";
 #else
     (void)out, (void)size;
 #endif
@@ -119,7 +119,7 @@ TEST(ContractMessageSize, SchemaPartsAreReadOrRefusedWithinFourTimesTheirSize) {
 }
 
 // Shapes that cost the parser or the reader more than their bytes: lists of empty objects are
-// refused once what they build passes four times the message (16 MB at least), naming the list and the item;
+// refused once what they build passes four times the message (4 MB at least), naming the list and the item;
 // every name or namespace new is refused once the distinct ones pass their limit.
 TEST(ContractMessageSize, CostlyShapesAreRefusedEarlyWithinFourTimesTheirSize) {
     contracts::RegisterAll();
@@ -127,11 +127,11 @@ TEST(ContractMessageSize, CostlyShapesAreRefusedEarlyWithinFourTimesTheirSize) {
         const char* expected;
         std::function<std::string(const std::string&)> read;
     } shapes[] = {
-        {"Memória da leitura excede quatro vezes o tamanho da mensagem no elemento <CargaIntegracao> na linha ",
+        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB) no elemento <CargaIntegracao> na linha ",
          [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(xml)->Objeto().size()); }},
-        {"Memória da leitura excede quatro vezes o tamanho da mensagem no elemento <fields> na linha ",
+        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB) no elemento <fields> na linha ",
          [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<contracts::WS_PamCard::requestTO>(xml)->fields().size()); }},
-        {"Memória da leitura excede quatro vezes o tamanho da mensagem no elemento <CTe> na linha ",
+        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB) no elemento <CTe> na linha ",
          [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<CargaDocumentos2>(xml)->Conhecimentos().size()); }},
         {"Quantidade máxima de nomes distintos excedida no elemento <Table> na linha ", nullptr},
         {"Quantidade máxima de nomes distintos excedida no elemento <e", nullptr},
@@ -152,7 +152,7 @@ TEST(ContractMessageSize, CostlyShapesAreRefusedEarlyWithinFourTimesTheirSize) {
                 // Under the budget's floor a list of small empty objects fits: every item arrived.
                 size_t items = 0;
                 for (size_t at = 0; (at = xml.find("/>\n", at)) != std::string::npos; at += 3) ++items;
-                EXPECT_LT(3 * size, 16u << 20);
+                EXPECT_LT(3 * size, 4u << 20);
                 EXPECT_EQ(out.text, "read " + std::to_string(items));
             } else {
                 EXPECT_EQ(out.text.find(shapes[kind].expected), 0u) << out.text;
