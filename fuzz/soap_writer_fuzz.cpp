@@ -32,13 +32,22 @@ std::unique_ptr<soap::TRemotable> Build(FuzzedDataProvider& in, const soap::Type
 std::string Text(FuzzedDataProvider& in) { return in.ConsumeRandomLengthString(24); }
 
 rtl::Variant AnyVariant(FuzzedDataProvider& in) {
-    switch (in.ConsumeIntegralInRange(0, 4)) {
+    switch (in.ConsumeIntegralInRange(0, 7)) {
         case 0: return rtl::Variant::Null();
         case 1: return rtl::Variant(in.ConsumeIntegral<int32_t>());
         case 2: return rtl::Variant(in.ConsumeBool());
-        case 3: {  // NaN equals nothing, itself included, so a variant cannot show its round trip
+        case 3: return rtl::Variant(in.ConsumeFloatingPoint<double>());  // NaN and the infinities too
+        case 4: return rtl::Variant();  // Empty
+        case 5: {
+            // A date to the millisecond, which the message carries exactly, in or out of xs:dateTime's years.
+            const double day = static_cast<double>(in.ConsumeIntegralInRange<int64_t>(-4000000, 4000000));
+            const double time = static_cast<double>(in.ConsumeIntegralInRange(0, 86399999)) / 86400000.0;
+            return rtl::Variant::FromDate(rtl::ComposeDateTime(day, time));
+        }
+        case 6: {  // no date of xs:dateTime's years: NaN, an infinity or a day number past them
             double d = in.ConsumeFloatingPoint<double>();
-            return rtl::Variant(std::isnan(d) ? 0.0 : d);
+            if (std::isfinite(d) && std::fabs(d) < 3e6) d = std::copysign(3e6 + std::fabs(d), d);
+            return rtl::Variant::FromDate(d);
         }
         default: return rtl::Variant(Text(in));
     }

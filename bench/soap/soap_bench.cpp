@@ -17,6 +17,7 @@
 #include "platform/soap/registry.h"
 #include "platform/soap/serializer.h"
 #include "services/WSIntegracaoRavex/WSIntegracaoRavex_types.h"
+#include "services/WS_PamCard/WS_PamCard_types.h"
 #include "tests/contracts/sized_messages.h"
 
 namespace {
@@ -253,6 +254,33 @@ void PrintSizedRatios() {
                         PeakPerInputByte<contracts::WSIntegracaoRavex::sgrAdicionarProgramacaoResult>(xml));
             if (same > 0) std::printf("; libxml2 on this document %8.2f ms", same * 1e3);
             std::printf("\n");
+        }
+        // Shapes that cost more than their bytes: lists of empty objects, and names or namespaces
+        // each new; each read through its own root class, refused where its limit is passed.
+        static int shape = 0;
+        for (shape = 0; shape < relp_test::kShapeKinds; ++shape) {
+            xml = relp_test::SizedShape(mb << 20, shape);
+            static void (*const read)() = [] {
+                try {
+                    switch (shape) {
+                        case relp_test::kEmptyCargaList: benchmark::DoNotOptimize(soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(xml)); break;
+                        case relp_test::kEmptyFields: benchmark::DoNotOptimize(soap::ReadXmlAs<contracts::WS_PamCard::requestTO>(xml)); break;
+                        case relp_test::kEmptyCTeList: benchmark::DoNotOptimize(soap::ReadXmlAs<CargaDocumentos2>(xml)); break;
+                        default: benchmark::DoNotOptimize(soap::ReadXmlAs<contracts::WSIntegracaoRavex::sgrAdicionarProgramacaoResult>(xml));
+                    }
+                } catch (const soap::ESOAPReadError&) {
+                }
+            };
+            const double base = Seconds(plain, reps);
+            const double ours = Seconds(read, reps);
+            const relp_test::ChildRead out = relp_test::ReadInChild([] {
+                read();
+                return std::string();
+            });
+            const double peak = out.exited ? (static_cast<double>(out.extra_kb) * 1024 + static_cast<double>(xml.size())) / static_cast<double>(xml.size()) : -1;
+            std::printf("%2zu MB %-24s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3); "
+                        "peak %.2fx the input (target <= 4)\n",
+                        mb, relp_test::kShapeNames[shape], ours * 1e3, base * 1e3, ours / base, peak);
         }
     }
 }

@@ -843,16 +843,21 @@ def emit_meta(mod, out):
                 cstr(m['name']), flags, k, tref, 'true' if m['secret'] else 'false', presence, value, set_value, obj, set_obj,
                 count, item, set_items, enum_at))
         w('const ::soap::MemberInfo kM_%s[] = {\n%s\n};' % (name, '\n'.join(rows)))
-        w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Class, %s, kModule, nullptr, &New_%s, kM_%s};' % (name, cstr(name), name, name))
+        w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Class, %s, kModule, nullptr, &New_%s, kM_%s, {}, Kind::String, nullptr, sizeof(%s)};' % (name, cstr(name), name, name, name))
         if el:
-            w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Class, %s, kModule, &kT_%s, &New_%s};\n' % (el, cstr(el), name, el))
+            w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Class, %s, kModule, &kT_%s, &New_%s, {}, {}, Kind::String, nullptr, sizeof(%s)};\n' % (el, cstr(el), name, el, el))
     for c in chunks:
         c.append('}  // namespace %s::detail' % cx)
     w = out.append
     w('// Generated from %s.contract: the port type and the registration routine.' % mod['name'])
     w('#include <cstring>\n#include <string>\n')
     w('#include "%s_meta.h"' % mod['base'])
-    w('#include "platform/soap/registry.h"\n#include "platform/soap/settings.h"\n')
+    w('#include "platform/soap/registry.h"\n#include "platform/soap/settings.h"\n#include "platform/soap/xmldocument.h"\n')
+    names, uris = wire_names(mod)
+    w('// The distinct names and namespaces a message of this module carries: a read refuses more than')
+    w('// its limits allow, so the limits must stay above these.')
+    w('static_assert(::soap::ReadLimits{}.max_names > %d, "the distinct-name limit is below the module\'s own names");' % names)
+    w('static_assert(::soap::ReadLimits{}.max_namespace_uris > %d, "the namespace limit is below the module\'s own namespaces");\n' % uris)
     w('namespace %s {\n' % cx)
     w('using namespace detail;\nnamespace {\n')
     # Interface descriptors, one per port type.
@@ -965,6 +970,27 @@ def emit_meta(mod, out):
     w('}\n')
     w('void Finalize() { ++g_init_counter; }\n')
     w('}  // namespace %s' % cx)
+
+
+def wire_names(mod):
+    """The distinct element and attribute names and namespaces of the module's messages: type and
+    item names, member names, and the envelope's own (xsi's type and nil, the schema part's root)."""
+    names = {'type', 'nil', 'schema', 'xsi', 'xs'}
+    uris = {'xsi', 'xsd', 'xml'}
+    for t in mod['types'].values():
+        names.add(t.get('xml') or t['name'])
+        uris.add(t.get('ns'))
+        for m in t.get('members') or []:
+            names.add(m['name'])
+            if m.get('ext'):
+                names.add(m['ext'])
+            if m.get('item'):
+                names.add(m['item'])
+        if t['kind'] == 'array':
+            names.add(item_xml(mod, t))
+    for iface in mod['interfaces']:
+        uris.add(iface.get('ns'))
+    return len(names), len(uris)
 
 
 def counts_path(data):

@@ -77,7 +77,14 @@ TDateTime ComposeDateTime(TDateTime date, double time) {
     return d < 0 ? d - time : d + time;
 }
 
+namespace {
+// Day numbers beyond any calendar the runtime prints (and NaN) decode as the zero date: their
+// conversion to an integer would be undefined.
+bool Decodable(TDateTime value) { return std::isfinite(value) && std::fabs(value) < 1e12; }
+}  // namespace
+
 DateParts DecodeDate(TDateTime value) {
+    if (!Decodable(value)) return DateParts{};
     // A time just below midnight that rounds up to the next millisecond belongs to the next day.
     int64_t ms = std::llround(TimeOf(value) * 86400000.0);
     int64_t day = static_cast<int64_t>(std::trunc(value));
@@ -86,6 +93,7 @@ DateParts DecodeDate(TDateTime value) {
 }
 
 TimeParts DecodeTime(TDateTime value) {
+    if (!Decodable(value)) return TimeParts{};
     int64_t ms = std::llround(TimeOf(value) * 86400000.0);
     if (ms >= 86400000) ms = 0;
     TimeParts t;
@@ -120,6 +128,7 @@ TDateTime EndOfTheMonth(TDateTime value) {
 
 int DayOfWeek(TDateTime value) {
     // 1899-12-30 was a Saturday (7).
+    if (!Decodable(value)) return 7;
     int64_t day = static_cast<int64_t>(std::floor(DateOf(value)));
     int64_t r = ((day % 7) + 7) % 7;  // 0 = Saturday
     return static_cast<int>(r == 0 ? 7 : r);

@@ -101,7 +101,9 @@ bool TXSDateTime::TryParse(std::string_view s, TXSDateTime& out) {
             offset = 0;
         } else if ((s[pos] == '+' || s[pos] == '-') && pos + 6 == s.size() && s[pos + 3] == ':') {
             int oh, om;
-            if (!Digits(s, pos + 1, 2, oh) || !Digits(s, pos + 4, 2, om) || oh > 14 || om > 59) return false;
+            // XML Schema's zones reach ±14:00 and no further.
+            if (!Digits(s, pos + 1, 2, oh) || !Digits(s, pos + 4, 2, om) || om > 59 || oh * 60 + om > 14 * 60)
+                return false;
             offset = (s[pos] == '-' ? -1 : 1) * (oh * 60 + om);
         } else {
             return false;

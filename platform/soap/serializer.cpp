@@ -4,6 +4,7 @@
 #include "platform/soap/serializer.h"
 
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -85,20 +86,31 @@ class Writer {
 public:
     std::string out;
 
+    // A document part uses a prefix that this write has declared around it: the write starts over
+    // with that document's prefixes kept out of every declaration.
+    struct Retry {};
+
     void Root(const TRemotable& obj) {
         const TypeInfo& t = obj.Type();
         const TypeNames* n = names_.Get(t);
         if (!n) throw ESOAPWriteError(std::string("Classe não registrada: ") + t.name);
+        out.clear();
         out.reserve(4096);
+        scope_.clear(), pending_.clear(), next_prefix_ = 0;
+        xsi_ = Unused("xsi"), xs_ = Unused("xs");
         out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
         std::string root_prefix = Declare(n->uri);
         out += '<';
         out += root_prefix;
         out += ':';
         out += n->xml;
-        out += " xmlns:xsi=\"";
+        out += " xmlns:";
+        out += xsi_;
+        out += "=\"";
         out += kXsiNamespace;
-        out += "\" xmlns:xs=\"";
+        out += "\" xmlns:";
+        out += xs_;
+        out += "=\"";
         out += kXsdNamespace;
         out += '"';
         FlushDecls();
@@ -117,16 +129,41 @@ private:
     std::vector<std::pair<std::string, std::string>> scope_;  // (uri, prefix), innermost last
     std::vector<std::pair<std::string, std::string>> pending_;
     int next_prefix_ = 0;
+    std::string xsi_, xs_;            // the prefixes of the instance and schema namespaces
+    std::vector<std::string> avoid_;  // prefixes a document part relies on being undeclared
 
+    bool Avoided(std::string_view prefix) const {
+        return std::find(avoid_.begin(), avoid_.end(), prefix) != avoid_.end();
+    }
+    std::string Unused(const char* base) const {
+        std::string prefix = base;
+        for (int i = 1; Avoided(prefix); ++i) prefix = base + std::to_string(i);
+        return prefix;
+    }
     // The prefix bound to `uri` in scope, declaring a new one on the element being opened.
     std::string Declare(const std::string& uri) {
         for (auto it = scope_.rbegin(); it != scope_.rend(); ++it)
             if (it->first == uri) return it->second;
         for (auto& p : pending_)
             if (p.first == uri) return p.second;
-        std::string prefix = "q" + std::to_string(next_prefix_++);
+        std::string prefix;
+        do prefix = "q" + std::to_string(next_prefix_++);
+        while (Avoided(prefix));
         pending_.emplace_back(uri, prefix);
         return prefix;
+    }
+    // A document part is written where none of the prefixes its values use unbound is declared, so
+    // that it reads back as the same document (nothing new comes into its scope).
+    void DocumentText(const XMLDocument& doc) {
+        for (const std::string& p : doc.UnboundPrefixes()) {
+            bool bound = p == xsi_ || p == xs_;
+            for (auto& s : scope_) bound = bound || s.second == p;
+            if (!bound) continue;
+            for (const std::string& q : doc.UnboundPrefixes())
+                if (!Avoided(q)) avoid_.push_back(q);
+            throw Retry{};
+        }
+        out += doc.XML();
     }
     void FlushDecls() {
         for (auto& [uri, prefix] : pending_) {
@@ -213,7 +250,9 @@ private:
     void Nil(const std::string& prefix, std::string_view name) {
         Open(prefix, name);
         FlushDecls();
-        out += " xsi:nil=\"true\"/>";
+        out += ' ';
+        out += xsi_;
+        out += ":nil=\"true\"/>";
     }
     void TextElement(const std::string& prefix, std::string_view name, std::string_view text) {
         Open(prefix, name);
@@ -241,30 +280,48 @@ private:
     }
 
     void VariantValue(const std::string& prefix, std::string_view name, const rtl::Variant& v) {
-        if (v.IsNullOrEmpty()) return Nil(prefix, name);
-        const char* xs = "xs:string";
+        if (v.IsNull()) return Nil(prefix, name);
+        const char* xs = "string";
         std::string text;
         char buf[64];
         switch (v.Type()) {
-            case rtl::varBoolean: xs = "xs:boolean", text = v.RawInt() ? "true" : "false"; break;
+            // Empty (no value at all, unlike Null) travels as an anyType element without content.
+            case rtl::varEmpty: xs = "anyType"; break;
+            case rtl::varBoolean: xs = "boolean", text = v.RawInt() ? "true" : "false"; break;
             case rtl::varSmallint: case rtl::varInteger: case rtl::varShortInt: case rtl::varByte:
-            case rtl::varWord: xs = "xs:int", text = std::to_string(v.RawInt()); break;
-            case rtl::varLongWord: case rtl::varInt64: xs = "xs:long", text = std::to_string(v.RawInt()); break;
+            case rtl::varWord: xs = "int", text = std::to_string(v.RawInt()); break;
+            case rtl::varLongWord: case rtl::varInt64: xs = "long", text = std::to_string(v.RawInt()); break;
             case rtl::varSingle: case rtl::varDouble: case rtl::varCurrency: {
-                xs = "xs:double", text = DoubleText(v.ToDouble(), buf);
+                xs = "double", text = DoubleText(v.ToDouble(), buf);
                 break;
             }
-            case rtl::varDate: xs = "xs:dateTime", text = TXSDateTime::FromDateTime(v.ToDate())->NativeToXS(); break;
+            case rtl::varDate: xs = "dateTime", text = DateText(v.RawDouble()); break;
             default: text = v.ToString();
         }
         Open(prefix, name);
         FlushDecls();
-        out += " xsi:type=\"";
+        out += ' ';
+        out += xsi_;
+        out += ":type=\"";
+        out += xs_;
+        out += ':';
         out += xs;
         out += "\">";
         Escape(text);
         Close(prefix, name);
     }
+
+    // xs:dateTime has years 1 to 9999 only: a day number outside them (or no number at all) has
+    // no text a reader would take back.
+    std::string DateText(rtl::TDateTime v) {
+        if (!(v > kBeforeFirstDay && v < kAfterLastDay)) BadValue("Data/hora fora do intervalo do xs:dateTime (anos 1 a 9999)");
+        std::string text = TXSDateTime::FromDateTime(v)->NativeToXS();
+        TXSDateTime check;
+        if (!TXSDateTime::TryParse(text, check)) BadValue("Data/hora fora do intervalo do xs:dateTime (anos 1 a 9999)");
+        return text;
+    }
+    static constexpr double kBeforeFirstDay = -693594;  // 0001-01-01 is -693593, its time counted down
+    static constexpr double kAfterLastDay = 2958466;  // 10000-01-01
 
     const char* EnumName(const TypeInfo& cls, const MemberInfo& m, const TypeInfo& e, uint8_t v) {
         if (v >= e.values.size())
@@ -277,6 +334,7 @@ private:
         if (&t == &XSDateTimeType()) {
             // Fields out of range (a 13th month, 1,000 ms) would give a text no reader takes back.
             const auto& dt = static_cast<const TXSDateTime&>(obj);
+            if (dt.OffsetMinutes && (*dt.OffsetMinutes < -14 * 60 || *dt.OffsetMinutes > 14 * 60)) BadValue("Fuso horário além de ±14:00");
             std::string text = dt.NativeToXS();
             TXSDateTime check;
             if (!TXSDateTime::TryParse(text, check) || !(check == dt)) BadValue("Data/hora inválida");
@@ -331,12 +389,17 @@ private:
                         if (!MissingRequired(m, obj)) Nil(p, m.name);
                         else throw ESOAPWriteError("Membro obrigatório sem valor: " + QualifiedName(cls, m));
                     } else if (m.flags & xoRef) {
-                        out += doc->XML();  // a reference to a global element: the document's root itself
+                        // A reference to a global element: the document's root itself, under the
+                        // member's name, or the reader would not know it again.
+                        if (doc->RootName() != m.name)
+                            throw ESOAPWriteError("Documento com elemento raiz <" + doc->RootName() + "> no membro " +
+                                                  QualifiedName(cls, m) + ": a raiz deve ser <" + m.name + ">");
+                        DocumentText(*doc);
                     } else {
                         Open(p, m.name);
                         FlushDecls();
                         out += '>';
-                        out += doc->XML();
+                        DocumentText(*doc);
                         Close(p, m.name);
                     }
                     break;
@@ -445,6 +508,12 @@ public:
     Reader(const ReadLimits& limits, ReadReport* report) : limits_(limits), report_(report) {}
 
     std::unique_ptr<TRemotable> Read(std::string_view xml, const TypeInfo& expected) {
+        // What the read builds may take three times the message, which is in memory already: four
+        // times its size in all, less a sixteenth left to the parser's own buffers. A contract
+        // object with few members set is about ten times its text (a product of four members: 1.6 KB
+        // for 150 bytes), so a message may build kBudgetFloor whatever its size, or a reply of a
+        // thousand such records would be refused.
+        budget_ = std::max(kBudgetFloor, 3 * xml.size() - xml.size() / 16);
         p_ = std::make_unique<detail::Pull>(xml, limits_);
         const Node* root = p_->Root();
         const TypeNames* n = names_.Get(expected);
@@ -463,13 +532,34 @@ private:
     ReadReport* report_;
     NameCache names_;
     std::unique_ptr<detail::Pull> p_;
+    size_t budget_ = 0, built_ = 0;  // bytes the read may build, and has built
+    static constexpr size_t kBudgetFloor = 4u << 20;
+    // The list item being read, for the error texts: its list and its position (from 1).
+    struct ListItem {
+        const TypeInfo* cls = nullptr;
+        const MemberInfo* member = nullptr;
+        size_t index = 0;
+    } item_;
+
+    std::string ItemText() const {
+        if (!item_.member) return {};
+        return " (lista " + QualifiedName(*item_.cls, *item_.member) + ", item " + std::to_string(item_.index) + ")";
+    }
+    // Counts what the read builds (objects at their size, texts, list slots) against its budget.
+    void Charge(size_t bytes, const Node* n) {
+        built_ += bytes;
+        if (built_ > budget_) Fail("Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB)", n);
+    }
+    // What the heap takes for a block of `n` bytes: its header, rounded to 16.
+    static size_t Block(size_t n) { return std::max<size_t>(32, (n + 8 + 15) & ~size_t{15}); }
+    static size_t HeapOf(const std::string& s) { return s.capacity() > 15 ? Block(s.capacity() + 1) : 0; }
 
     bool Advance() { return p_->Advance(); }
     int Type() const { return p_->Type(); }
     const Node* Current() const { return p_->Node(); }
     bool Empty() const { return p_->Empty(); }
     [[noreturn]] void Malformed() { p_->Malformed(); }
-    [[noreturn]] void Fail(const std::string& what, const Node* node) { p_->Fail(what, node); }
+    [[noreturn]] void Fail(const std::string& what, const Node* node) { p_->Fail(what, node, ItemText()); }
 
     static std::string_view NsOf(const Node* n) { return n->Namespace(); }
 
@@ -504,6 +594,35 @@ private:
         // the same module: the name must be the declared class's own.
         const TypeNames* own = names_.Get(declared.MembersClass());
         if (!own || own->uri != uri || own->xml != local) Fail("Tipo xsi:type não aceito", n);
+    }
+
+    // An xsi:type on a plain value names its own type: the XML Schema type of its kind, or the
+    // registered name of its enumeration or named text type.
+    void CheckScalarXsiType(const Node* n, Kind kind, const TypeInfo* type) {
+        const std::string* v = XsiAttribute("type");
+        if (!v) return;
+        std::string local;
+        const std::string_view text = Collapse(*v);
+        std::string uri = ResolveQName(text, local, n);
+        if (type && (type->kind == TypeKind::Enum || type->kind == TypeKind::Text)) {
+            const TypeNames* own = names_.Get(*type);
+            if (own && own->uri == uri && own->xml == local) return;
+        }
+        const char* xs = nullptr;
+        switch (kind) {
+            case Kind::String: xs = type && type->kind == TypeKind::Enum ? nullptr : "string"; break;
+            case Kind::Boolean: xs = "boolean"; break;
+            case Kind::Byte: xs = "unsignedByte"; break;
+            case Kind::SmallInt: xs = "short"; break;
+            case Kind::Integer: xs = "int"; break;
+            case Kind::Int64: xs = "long"; break;
+            case Kind::Double: xs = "double"; break;
+            case Kind::DateTime: xs = "dateTime"; break;
+            case Kind::Decimal: xs = "decimal"; break;
+            default: break;
+        }
+        const bool xsd = uri == kXsdNamespace || (uri.empty() && text.find(':') == std::string_view::npos);
+        if (!xs || !xsd || local != xs) Fail("Tipo xsi:type não aceito", n);
     }
 
     // Text between the members of an object or the items of a list may only be layout.
@@ -556,7 +675,10 @@ private:
     T Integer(const Node* n) {
         std::string s = Text(n);
         std::string_view v = Collapse(s);
-        if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+        if (!v.empty() && v.front() == '+') {
+            v.remove_prefix(1);
+            if (!v.empty() && (v.front() == '-' || v.front() == '+')) Fail("Número inválido", n);  // "+-5"
+        }
         int64_t x = 0;
         auto r = std::from_chars(v.data(), v.data() + v.size(), x);
         if (r.ec == std::errc::result_out_of_range) Fail("Valor fora do intervalo", n);
@@ -607,12 +729,22 @@ private:
         if (t == "long") return rtl::Variant(Integer<int64_t>(n));
         if (t == "double" || t == "float") return rtl::Variant(Double(n));
         if (t == "boolean") return rtl::Variant(Boolean(n));
+        if (t == "anyType") {  // without content: Empty, the writer's form of it
+            std::string s = Text(n);
+            if (s.empty()) return rtl::Variant();
+            Charge(HeapOf(s), n);
+            return rtl::Variant(std::move(s));
+        }
         if (t == "dateTime") {
             TXSDateTime d;
             if (!TXSDateTime::TryParse(Collapse(Text(n)), d)) Fail("Data/hora inválida", n);
             return rtl::Variant::FromDate(d.AsDateTime());
         }
-        if (t.empty() || t == "string") return rtl::Variant(Text(n));
+        if (t.empty() || t == "string") {
+            std::string s = Text(n);
+            Charge(HeapOf(s), n);
+            return rtl::Variant(std::move(s));
+        }
         Fail("Tipo xsi:type não aceito", n);
     }
 
@@ -620,11 +752,13 @@ private:
         std::string s = Text(n);
         std::string_view v = Collapse(s);
         if (kind == Kind::DateTime) {
+            Charge(Block(sizeof(TXSDateTime)), n);
             auto d = std::make_unique<TXSDateTime>();
             if (!TXSDateTime::TryParse(v, *d)) Fail("Data/hora inválida", n);
             return d;
         }
         if (!TXSDecimal::IsValidText(v)) Fail("Número decimal inválido", n);
+        Charge(Block(sizeof(TXSDecimal)) + (v.size() > 15 ? Block(v.size() + 1) : 0), n);
         auto d = std::make_unique<TXSDecimal>();
         d->SetDecimalString(v);
         return d;
@@ -643,6 +777,7 @@ private:
         const TypeInfo& cls = type.MembersClass();
         const TypeNames* n = names_.Get(cls);
         if (!n || !type.create) Fail("Classe não registrada", node);
+        Charge(Block(type.size ? type.size : sizeof(TRemotable)), node);
         std::unique_ptr<TRemotable> obj = type.create();
         if (Empty()) {
             NoteMissing(cls, *obj);
@@ -683,7 +818,7 @@ private:
             if (m.kind == Kind::Array && (m.flags & xoUnb)) {
                 // An unbounded member: this element and the same-named siblings after it are the items.
                 const std::string name(local), ns(NsOf(c));
-                Items items(*this, m);
+                Items items(*this, cls, m);
                 items.Add(c);
                 while (Advance()) {
                     const int k = Type();
@@ -713,8 +848,16 @@ private:
         if (nil && !m.Nillable()) Fail("Elemento não pode ser nulo", c);
         if (nil && m.kind != Kind::Variant) NilContent(c);
         switch (m.kind) {
+            case Kind::String: case Kind::Boolean: case Kind::Byte: case Kind::SmallInt: case Kind::Integer:
+            case Kind::Int64: case Kind::Double: case Kind::Enum: case Kind::DateTime: case Kind::Decimal:
+                CheckScalarXsiType(c, m.kind, m.type);
+                break;
+            default: break;
+        }
+        switch (m.kind) {
             case Kind::String: {
                 std::string s = nil ? std::string() : Text(c);
+                Charge(HeapOf(s), c);
                 m.set_value(*obj, &s);
                 return false;
             }
@@ -759,6 +902,7 @@ private:
                     }
                     if (!doc) Fail("Documento XML ausente", c);
                 }
+                Charge(doc->XML().size(), c);
                 m.set_value(*obj, &doc);
                 return false;
             }
@@ -778,7 +922,7 @@ private:
         const TypeNames* an = names_.Get(at);
         if (!an) Fail("Tipo não registrado", node);
         const std::string& item = names_.ItemName(cls, m);
-        Items items(*this, m);
+        Items items(*this, cls, m);
         if (!nil && !Empty()) {
             for (;;) {
                 if (!Advance()) Malformed();
@@ -801,28 +945,56 @@ private:
     // The items of one array member, each read as its element arrives and stored at the end.
     class Items {
     public:
-        Items(Reader& r, const MemberInfo& m) : r_(r), m_(m), at_(*m.type) {}
+        Items(Reader& r, const TypeInfo& cls, const MemberInfo& m) : r_(r), cls_(cls), m_(m), at_(*m.type) {}
         void Add(const Node* c) {
+            const ListItem outer = r_.item_;
+            r_.item_ = {&cls_, &m_, ++count_};
             switch (at_.element_kind) {
                 case Kind::Object:
                     if (r_.IsNil()) {
                         r_.NilContent(c);
-                        objects_.emplace_back();
+                        Slot(objects_, c).emplace_back();
                     } else {
                         r_.CheckXsiType(c, *at_.element);
-                        objects_.push_back(r_.ReadObject(c, *at_.element));
+                        auto obj = r_.ReadObject(c, *at_.element);
+                        Slot(objects_, c).push_back(std::move(obj));
                     }
-                    return;
-                case Kind::String: strings_.push_back(r_.Text(c)); return;
-                case Kind::Integer: integers_.push_back(r_.Integer<int32_t>(c)); return;
-                case Kind::Variant: variants_.push_back(r_.VariantValue(c)); return;
-                case Kind::Enum: enums_.push_back(r_.EnumValue(c, *at_.element)); return;
+                    break;
+                case Kind::String: {
+                    // A list of plain values has no empty slot: an item cannot be nil.
+                    NotNil(c);
+                    r_.CheckScalarXsiType(c, Kind::String, nullptr);
+                    std::string s = r_.Text(c);
+                    r_.Charge(HeapOf(s), c);
+                    Slot(strings_, c).push_back(std::move(s));
+                    break;
+                }
+                case Kind::Integer:
+                    NotNil(c);
+                    r_.CheckScalarXsiType(c, Kind::Integer, nullptr);
+                    Slot(integers_, c).push_back(r_.Integer<int32_t>(c));
+                    break;
+                case Kind::Variant: {
+                    rtl::Variant v = r_.VariantValue(c);
+                    Slot(variants_, c).push_back(std::move(v));
+                    break;
+                }
+                case Kind::Enum:
+                    NotNil(c);
+                    r_.CheckScalarXsiType(c, Kind::Enum, at_.element);
+                    Slot(enums_, c).push_back(r_.EnumValue(c, *at_.element));
+                    break;
                 default: r_.Fail("Tipo de lista sem suporte", c);
             }
+            r_.item_ = outer;
         }
         void Store(TRemotable* obj, const Node* node) {
             switch (at_.element_kind) {
-                case Kind::Object: m_.set_items(*obj, std::move(objects_)); return;
+                case Kind::Object:
+                    // The member's own list is made beside this one before this one goes.
+                    r_.Charge(objects_.size() * sizeof(objects_[0]), node);
+                    m_.set_items(*obj, std::move(objects_));
+                    return;
                 case Kind::String: m_.set_value(*obj, &strings_); return;
                 case Kind::Integer: m_.set_value(*obj, &integers_); return;
                 case Kind::Variant: m_.set_value(*obj, &variants_); return;
@@ -832,9 +1004,24 @@ private:
         }
 
     private:
+        void NotNil(const Node* c) {
+            if (r_.IsNil()) r_.Fail("Item de lista não pode ser nulo", c);
+        }
+        // The list, with room for one more item counted into the read's budget as it grows.
+        template <class T>
+        std::vector<T>& Slot(std::vector<T>& v, const Node* c) {
+            if (v.size() == v.capacity()) {
+                const size_t grown = std::max<size_t>(8, 2 * v.capacity());
+                r_.Charge((grown - v.capacity()) * sizeof(T), c);
+                v.reserve(grown);
+            }
+            return v;
+        }
         Reader& r_;
+        const TypeInfo& cls_;
         const MemberInfo& m_;
         const TypeInfo& at_;
+        size_t count_ = 0;
         std::vector<std::unique_ptr<TRemotable>> objects_;
         std::vector<std::string> strings_;
         std::vector<int32_t> integers_;
@@ -941,6 +1128,20 @@ void DescribeInto(std::string& out, const TRemotable& obj, int depth) {
 
 bool EqualObjects(const TRemotable* a, const TRemotable* b);
 
+// Variants equal as the runtime has them, and two NaNs of the floating kinds alike (a NaN member
+// that went through a message is still the value it was).
+bool SameVariant(const rtl::Variant& a, const rtl::Variant& b) {
+    const auto floating = [](const rtl::Variant& v) {
+        return v.Type() == rtl::varDouble || v.Type() == rtl::varSingle;
+    };
+    if (floating(a) && floating(b) && std::isnan(a.RawDouble()) && std::isnan(b.RawDouble())) return true;
+    return a == b;
+}
+
+bool SameVariants(const std::vector<rtl::Variant>& a, const std::vector<rtl::Variant>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameVariant);
+}
+
 bool EqualMember(const MemberInfo& m, const TRemotable& a, const TRemotable& b) {
     bool sa = !m.specified || m.specified(a), sb = !m.specified || m.specified(b);
     if (sa != sb) return false;
@@ -955,7 +1156,7 @@ bool EqualMember(const MemberInfo& m, const TRemotable& a, const TRemotable& b) 
             double x = *static_cast<const double*>(m.value(a)), y = *static_cast<const double*>(m.value(b));
             return x == y || (std::isnan(x) && std::isnan(y));
         }
-        case Kind::Variant: return *static_cast<const rtl::Variant*>(m.value(a)) == *static_cast<const rtl::Variant*>(m.value(b));
+        case Kind::Variant: return SameVariant(*static_cast<const rtl::Variant*>(m.value(a)), *static_cast<const rtl::Variant*>(m.value(b)));
         case Kind::DateTime: case Kind::Decimal: case Kind::Object: return EqualObjects(m.object(a), m.object(b));
         case Kind::Document: {
             const auto& x = *static_cast<const IXMLDocument*>(m.value(a));
@@ -980,7 +1181,7 @@ bool EqualMember(const MemberInfo& m, const TRemotable& a, const TRemotable& b) 
                 }
                 case Kind::String: return *static_cast<const std::vector<std::string>*>(m.value(a)) == *static_cast<const std::vector<std::string>*>(m.value(b));
                 case Kind::Integer: return *static_cast<const std::vector<int32_t>*>(m.value(a)) == *static_cast<const std::vector<int32_t>*>(m.value(b));
-                default: return *static_cast<const std::vector<rtl::Variant>*>(m.value(a)) == *static_cast<const std::vector<rtl::Variant>*>(m.value(b));
+                default: return SameVariants(*static_cast<const std::vector<rtl::Variant>*>(m.value(a)), *static_cast<const std::vector<rtl::Variant>*>(m.value(b)));
             }
     }
     return false;
@@ -1015,8 +1216,13 @@ void RefuseRpcOnly(const TypeInfo& t, bool writing) {
 std::string WriteXml(const TRemotable& obj) {
     RefuseRpcOnly(obj.Type(), true);
     Writer w;
-    w.Root(obj);
-    return std::move(w.out);
+    for (;;) {
+        try {
+            w.Root(obj);
+            return std::move(w.out);
+        } catch (const Writer::Retry&) {
+        }
+    }
 }
 
 std::unique_ptr<TRemotable> ReadXml(std::string_view xml, const TypeInfo& expected, const ReadLimits& limits,

@@ -70,6 +70,8 @@ struct TypeInfo {
     // Arrays: element kind and element type (class or enumeration).
     Kind element_kind = Kind::String;
     const TypeInfo* element = nullptr;
+    // Classes: the size of a new object, which a read counts against its memory budget.
+    size_t size = 0;
 
     // The members class (itself for a members class).
     const TypeInfo& MembersClass() const { return parent ? *parent : *this; }

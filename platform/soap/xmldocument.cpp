@@ -124,12 +124,14 @@ void PreScan(std::string_view xml, const ReadLimits& limits) {
     }
 }
 
-ESOAPReadError Malformed(const ErrorTrap& trap, std::string_view element) {
+ESOAPReadError Malformed(const ErrorTrap& trap, std::string_view element, int reached) {
     const std::string name(element);
-    return ESOAPReadError("XML malformado na linha " + std::to_string(trap.Line()) +
+    // An encoder's error comes without a line of its own: the parser's is the one it stopped at.
+    const int line = trap.HasError() && trap.Line() > 0 ? trap.Line() : reached;
+    return ESOAPReadError("XML malformado na linha " + std::to_string(line) +
                              (name.empty() ? "" : " (elemento <" + name + ">)") + ": " +
                              (trap.HasError() ? trap.Message() : std::string("erro desconhecido")),
-                         name, trap.Line());
+                         name, line);
 }
 
 namespace {
@@ -154,9 +156,11 @@ void AppendValue(std::string& to, const xmlChar* begin, const xmlChar* end) {
 // declarations made inside it so that only the ones taken from outside go onto its root.
 class DocumentText {
 public:
-    DocumentText(std::string& out, const Pull& pull) : out_(out), pull_(pull) {}
+    DocumentText(std::string& out, Pull& pull, std::vector<std::string>& unbound)
+        : out_(out), pull_(pull), unbound_(unbound) {}
 
     void Start(const Element& n, bool root) {
+        at_ = &n;
         CloseTag();
         marks_.push_back(inner_.size());
         for (auto& [prefix, uri] : n.declarations) inner_.push_back(prefix);
@@ -208,7 +212,9 @@ public:
 
 private:
     std::string& out_;
-    const Pull& pull_;
+    Pull& pull_;
+    std::vector<std::string>& unbound_;  // value prefixes without a declaration in scope
+    const Element* at_ = nullptr;        // the element being written
     std::vector<const xmlChar*> inner_;  // prefixes declared inside the document, innermost last
     std::vector<size_t> marks_;          // inner_'s size at each open element
     std::vector<std::pair<std::string, std::string>> outer_;  // (prefix, uri) taken from outside
@@ -266,9 +272,13 @@ private:
             if (size_t colon = token.find(':'); colon != std::string_view::npos && colon > 0 &&
                 token.find('/') == std::string_view::npos) {
                 const std::string_view prefix = token.substr(0, colon);
-                if (!Inner(prefix) && prefix != "xml")
+                if (!Inner(prefix) && prefix != "xml") {
                     if (const xmlChar* uri = pull_.LookupNamespace(prefix))
                         Outer(BAD_CAST std::string(prefix).c_str(), uri);
+                    else if (std::find(unbound_.begin(), unbound_.end(), prefix) == unbound_.end() &&
+                             pull_.CountExtraName(at_))
+                        unbound_.emplace_back(prefix);
+                }
             }
             i = j;
         }
@@ -310,7 +320,10 @@ private:
 
 Pull::Pull(std::string_view xml, const ReadLimits& limits) : limits_(limits), xml_(xml) {
     if (xml.size() > limits.max_bytes || xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
-        throw ESOAPReadError("XML excede o tamanho máximo", "", 0);
+        throw ESOAPReadError("XML excede o tamanho máximo na linha 1", "", 1);
+    // Nothing but blanks: libxml2 would name a follow-on error ("Extra content at the end").
+    if (xml.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        throw ESOAPReadError("XML vazio: a mensagem não tem elemento raiz na linha 1", "", 1);
     PreScan(xml, limits);
     xmlSAXHandler sax{};
     sax.initialized = XML_SAX2_MAGIC;
@@ -335,7 +348,40 @@ Pull::Pull(std::string_view xml, const ReadLimits& limits) : limits_(limits), xm
 
 Pull::~Pull() { xmlFreeParserCtxt(ctxt_); }
 
-int Pull::ParserLine() const { return ctxt_ && ctxt_->input ? ctxt_->input->line : 0; }
+int Pull::ParserLine() const { return ctxt_ && ctxt_->input && ctxt_->input->line > 0 ? ctxt_->input->line : 1; }
+
+void Pull::CountName(const xmlChar* name) {
+    const xmlChar*& slot = recent_[(reinterpret_cast<uintptr_t>(name) >> 3) % std::size(recent_)];
+    if (slot == name) return;
+    slot = name;
+    names_.insert(name);
+}
+
+const char* Pull::CountNames(const xmlChar* local, const xmlChar* prefix, int nb_namespaces,
+                             const xmlChar** namespaces, int nb_attributes, const xmlChar** attributes) {
+    CountName(local);
+    if (prefix) CountName(prefix);
+    for (int i = 0; i < nb_attributes; ++i) {
+        CountName(attributes[5 * i]);
+        if (attributes[5 * i + 1]) CountName(attributes[5 * i + 1]);
+    }
+    for (int i = 0; i < nb_namespaces; ++i) {
+        if (namespaces[2 * i]) CountName(namespaces[2 * i]);
+        if (namespaces[2 * i + 1]) uris_.insert(namespaces[2 * i + 1]);
+    }
+    if (names_.size() + extra_names_ > limits_.max_names) return "Quantidade máxima de nomes distintos excedida";
+    if (uris_.size() > limits_.max_namespace_uris) return "Quantidade máxima de namespaces distintos excedida";
+    return nullptr;
+}
+
+bool Pull::CountExtraName(const Element* where) {
+    if (error_) return false;
+    if (names_.size() + ++extra_names_ <= limits_.max_names) return true;
+    const std::string name(where ? Str(where->name) : std::string_view());
+    const int line = where ? where->line : ParserLine();
+    Stop(ESOAPReadError(ErrorAt("Quantidade máxima de nomes distintos excedida", name, line), name, line));
+    return false;
+}
 
 void Pull::Stop(ESOAPReadError error) {
     if (error_) return;
@@ -345,7 +391,12 @@ void Pull::Stop(ESOAPReadError error) {
 }
 
 void Pull::StopMalformed() {
-    Stop(detail::Malformed(trap_, open_.empty() ? std::string_view() : Str(open_.back())));
+    // A prolog without a root: libxml2 names what it met after it, not the missing root.
+    if (elements_ == 0 && (!trap_.HasError() || trap_.Message().starts_with("Extra content"))) {
+        const int line = ParserLine();
+        return Stop(ESOAPReadError("XML sem elemento raiz na linha " + std::to_string(line), "", line));
+    }
+    Stop(detail::Malformed(trap_, open_.empty() ? std::string_view() : Str(open_.back()), ParserLine()));
 }
 
 void Pull::OnError(void* self, xmlError* error) {
@@ -373,6 +424,8 @@ void Pull::OnStart(void* self, const xmlChar* local, const xmlChar* prefix, cons
     };
     if (++p->elements_ > p->limits_.max_elements) return limit("Quantidade máxima de elementos excedida");
     if (p->open_.size() > static_cast<size_t>(p->limits_.max_depth)) return limit("Profundidade máxima excedida");
+    if (const char* passed = p->CountNames(local, prefix, nb_namespaces, namespaces, nb_attributes, attributes))
+        return limit(passed);
     p->run_ = 0;
     if (p->sink_) {  // inside a document part: straight to its text
         Element& r = p->Record(local, prefix, uri, line);
@@ -618,20 +671,20 @@ const xmlChar* Pull::LookupNamespace(std::string_view prefix) const {
 
 const Element* Pull::Root() {
     do {
-        if (!Advance()) throw ESOAPReadError("XML sem elemento raiz", "", 0);
+        if (!Advance()) throw ESOAPReadError("XML sem elemento raiz na linha " + std::to_string(ParserLine()), "", ParserLine());
     } while (Type() != XML_READER_TYPE_ELEMENT);
     return Node();
 }
 
 void Pull::Malformed() {
     const Element* n = Node();
-    throw detail::Malformed(trap_, n ? Str(n->name) : std::string_view());
+    throw detail::Malformed(trap_, n ? Str(n->name) : std::string_view(), ParserLine());
 }
 
-void Pull::Fail(const std::string& what, const Element* node) {
+void Pull::Fail(const std::string& what, const Element* node, const std::string& after) {
     std::string name = node ? std::string(Str(node->name)) : std::string();
-    const int line = Line(node);
-    throw ESOAPReadError(ErrorAt(what, name, line), name, line);
+    const int line = node ? Line(node) : ParserLine();
+    throw ESOAPReadError(ErrorAt(what, name, line) + after, name, line);
 }
 
 std::shared_ptr<XMLDocument> Pull::Document() {
@@ -646,8 +699,9 @@ std::shared_ptr<XMLDocument> Pull::Document() {
         const size_t left = xml_.size() - static_cast<size_t>(consumed);
         d->xml_.reserve(left + left / 8 + (64u << 10));  // the parser has read ahead of the reader
     }
-    DocumentText text(d->xml_, *this);
+    DocumentText text(d->xml_, *this, d->unbound_);
     text.Start(*root, true);
+    if (error_) throw *error_;
     if (Empty()) {
         text.End(*root);
         text.Finish();
@@ -663,6 +717,7 @@ std::shared_ptr<XMLDocument> Pull::Document() {
         switch (type_) {
             case XML_READER_TYPE_ELEMENT:
                 text.Start(*Node(), false);
+                if (error_) throw *error_;
                 if (empty_) text.End(*Node());
                 break;
             case XML_READER_TYPE_END_ELEMENT:
@@ -698,7 +753,8 @@ std::shared_ptr<XMLDocument> Pull::Document() {
         if (error_) throw *error_;
         if (finished_) Malformed();
         Feed();
-        if (d->xml_.size() > limits_.max_bytes) throw ESOAPReadError("XML excede o tamanho máximo", "", ParserLine());
+        if (d->xml_.size() > limits_.max_bytes)
+            throw ESOAPReadError("XML excede o tamanho máximo na linha " + std::to_string(ParserLine()), "", ParserLine());
     }
     text.Finish();
     if (d->xml_.capacity() > 2 * d->xml_.size() + 4096) d->xml_.shrink_to_fit();

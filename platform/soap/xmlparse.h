@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/soap/errors.h"
@@ -56,7 +57,7 @@ private:
 void PreScan(std::string_view xml, const ReadLimits& limits);
 
 // The error of a message that is not well-formed, in the runtime's words.
-ESOAPReadError Malformed(const ErrorTrap& trap, std::string_view element);
+ESOAPReadError Malformed(const ErrorTrap& trap, std::string_view element, int reached);
 
 inline std::string_view Str(const xmlChar* s) {
     return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
@@ -120,7 +121,13 @@ public:
     const Element* Root();
     int Line(const Element* node) const { return node ? node->line : 0; }
     [[noreturn]] void Malformed();
-    [[noreturn]] void Fail(const std::string& what, const Element* node);
+    // `what` at `node` and its line, followed by `after` (where in the message it stands).
+    [[noreturn]] void Fail(const std::string& what, const Element* node, const std::string& after = {});
+    // The line the parser has reached (1 before it has read anything).
+    int ParserLine() const;
+    // Counts a name that is not one of the parser's (an attribute value's prefix) into the limit of
+    // distinct names; false, with the parse stopped, when that passes the limit.
+    bool CountExtraName(const Element* where);
 
     // The element the reader stands on, through its end tag, as a document of its own,
     // written out as it is read: no tree of it is ever built. The namespaces its names and its
@@ -162,7 +169,11 @@ private:
     // The parse ends here with `error`, reported when the reader reaches this point.
     void Stop(ESOAPReadError error);
     void StopMalformed();
-    int ParserLine() const;
+    // Counts the names of a start tag into the limits of distinct names and namespaces; the error
+    // text of the limit passed, or nullptr.
+    const char* CountNames(const xmlChar* local, const xmlChar* prefix, int nb_namespaces, const xmlChar** namespaces,
+                           int nb_attributes, const xmlChar** attributes);
+    void CountName(const xmlChar* name);
     bool Ready() const;  // the next event is complete
     void Feed();         // one more chunk to the parser
     // Moves to the next queued event; `look_ahead`: parses on to tell whether an element is empty.
@@ -187,6 +198,11 @@ private:
     std::string arena_;
     std::vector<const xmlChar*> open_;  // names of the elements open in the parser
     size_t elements_ = 0;
+    // Distinct names and namespace URIs met so far: the parser's dictionary holds each once, so its
+    // pointers stand for them. `recent_` spares the set the names that repeat tag after tag.
+    std::unordered_set<const xmlChar*> names_, uris_;
+    size_t extra_names_ = 0;
+    const xmlChar* recent_[64] = {};
     std::optional<ESOAPReadError> error_;
     size_t run_ = 0;  // bytes of the text node being parsed, when they go straight to sink_
     DocumentText* sink_ = nullptr;  // the document part the parser writes into, without events

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/soap/serializer.h"
 #include "platform/soap/settings.h"
 #include "services/WSIntegracaoRavex/WSIntegracaoRavex_types.h"
+#include "services/WS_PamCard/WS_PamCard_types.h"
 #include "tests/contracts/sized_messages.h"
 #include "tests/contracts/sanitizer.h"
 
@@ -34,6 +36,16 @@ const size_t kSizes[] = {1u << 20, 8u << 20, 60u << 20};
 void ExpectWithinBound(const relp_test::ChildRead& out, size_t size) {
 #ifndef RELP_ASAN
     EXPECT_LE(out.extra_kb * 1024, static_cast<long>(3 * size + (4u << 20))) << out.extra_kb << " KB";
+#else
+    (void)out, (void)size;
+#endif
+}
+
+// A read may build 4 MB whatever the message's size (ordinary replies of sparse records are ten
+// times their text): the bound of the shapes that reach the reader's budget.
+void ExpectWithinBudget(const relp_test::ChildRead& out, size_t size) {
+#ifndef RELP_ASAN
+    EXPECT_LE(out.extra_kb * 1024, static_cast<long>(std::max<size_t>(3 * size, 4u << 20) + (4u << 20))) << out.extra_kb << " KB";
 #else
     (void)out, (void)size;
 #endif
@@ -89,6 +101,9 @@ TEST(ContractMessageSize, SchemaPartsAreReadOrRefusedWithinFourTimesTheirSize) {
             // 5-byte unknown elements pass the element limit somewhere past 20 MB: refused there.
             if (kind == relp_test::kSchemaUnknown && size > (20u << 20)) {
                 EXPECT_EQ(out.text.find("Quantidade máxima de elementos excedida no elemento <d>"), 0u) << out.text;
+            } else if (kind == relp_test::kSchemaNamespaces) {
+                // Each element declares a namespace of its own: refused past the distinct URIs' limit.
+                EXPECT_EQ(out.text.find("Quantidade máxima de namespaces distintos excedida no elemento <annotation>"), 0u) << out.text;
             } else {
                 ASSERT_EQ(out.text.find("schema "), 0u) << out.text;
                 EXPECT_TRUE(out.text.ends_with(" whole")) << out.text;
@@ -99,6 +114,58 @@ TEST(ContractMessageSize, SchemaPartsAreReadOrRefusedWithinFourTimesTheirSize) {
             }
             ExpectWithinBound(out, xml.size());
             std::printf("%zu MB schema kind %d: peak +%ld KB\n", size >> 20, kind, out.extra_kb);
+        }
+    }
+}
+
+// Shapes that cost the parser or the reader more than their bytes: lists of empty objects are
+// refused once what they build passes four times the message (4 MB at least), naming the list and the item;
+// every name or namespace new is refused once the distinct ones pass their limit.
+TEST(ContractMessageSize, CostlyShapesAreRefusedEarlyWithinFourTimesTheirSize) {
+    contracts::RegisterAll();
+    const struct {
+        const char* expected;
+        std::function<std::string(const std::string&)> read;
+    } shapes[] = {
+        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB) no elemento <CargaIntegracao> na linha ",
+         [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(xml)->Objeto().size()); }},
+        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB) no elemento <fields> na linha ",
+         [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<contracts::WS_PamCard::requestTO>(xml)->fields().size()); }},
+        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB) no elemento <CTe> na linha ",
+         [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<CargaDocumentos2>(xml)->Conhecimentos().size()); }},
+        {"Quantidade máxima de nomes distintos excedida no elemento <Table> na linha ", nullptr},
+        {"Quantidade máxima de nomes distintos excedida no elemento <e", nullptr},
+        {"Quantidade máxima de namespaces distintos excedida no elemento <Table> na linha ", nullptr},
+    };
+    const char* lists[] = {"(lista RetornoOfArrayOfCargaIntegracaoVQbIXuKl2.Objeto, item ", "(lista requestTO.fields, item ",
+                           "(lista CargaDocumentos2.Conhecimentos, item "};
+    namespace ravex = contracts::WSIntegracaoRavex;
+    for (size_t size : kSizes) {
+        for (int kind = 0; kind < relp_test::kShapeKinds; ++kind) {
+            SCOPED_TRACE(std::to_string(size >> 20) + " MB, " + relp_test::kShapeNames[kind]);
+            const std::string xml = relp_test::SizedShape(size, kind);
+            relp_test::ChildRead out = ReadInChild([&] {
+                if (shapes[kind].read) return "read " + shapes[kind].read(xml);
+                return "read " + std::to_string(soap::ReadXmlAs<ravex::sgrAdicionarProgramacaoResult>(xml)->ReturnID());
+            });
+            if (kind < 3 && out.text.starts_with("read ")) {
+                // Under the budget's floor a list of small empty objects fits: every item arrived.
+                size_t items = 0;
+                for (size_t at = 0; (at = xml.find("/>\n", at)) != std::string::npos; at += 3) ++items;
+                EXPECT_LT(3 * size, 4u << 20);
+                EXPECT_EQ(out.text, "read " + std::to_string(items));
+            } else {
+                EXPECT_EQ(out.text.find(shapes[kind].expected), 0u) << out.text;
+            }
+            if (kind < 3) {
+                if (!out.text.starts_with("read ")) {
+                    EXPECT_NE(out.text.find(lists[kind]), std::string::npos) << out.text;
+                }
+                ExpectWithinBudget(out, xml.size());
+            } else {
+                ExpectWithinBound(out, xml.size());
+            }
+            std::printf("%zu MB %s: peak +%ld KB: %s\n", size >> 20, relp_test::kShapeNames[kind], out.extra_kb, out.text.c_str());
         }
     }
 }

@@ -87,6 +87,69 @@ inline std::string SizedSchemaResult(size_t size, int kind) {
     return xml + tail;
 }
 
+// Shapes whose cost lies in what the reader would build or in the names the parser must keep:
+// lists of empty objects (an empty cargo record in a reply's Objeto, empty freight-payment fields,
+// empty transport documents), rows of a data set whose every attribute name is new, a schema part
+// whose every element name is new, and rows whose every namespace URI is new.
+enum ShapeKind { kEmptyCargaList, kEmptyFields, kEmptyCTeList, kDistinctAttributes, kSchemaDistinctElements, kDistinctNamespaces };
+inline constexpr int kShapeKinds = 6;
+inline const char* const kShapeNames[] = {"empty CargaIntegracao", "empty requestTO fields", "empty CTe",
+                                          "distinct attributes", "schema distinct elements", "distinct namespaces"};
+
+// A message of about `size` bytes of that shape; its root is an element of the class the shape's
+// name says (RetornoOfArrayOfCargaIntegracao, requestTO, CargaDocumentos, and the trip-monitoring
+// data-set result for the last three).
+inline std::string SizedShape(size_t size, int kind) {
+    std::string xml, tail;
+    xml.reserve(size + 512);
+    xml += "<?xml version=\"1.0\"?>\n";
+    switch (kind) {
+        case kEmptyCargaList:
+            xml += "<r:RetornoOfArrayOfCargaIntegracaoVQbIXuKl xmlns:r=\"" + soap::DataContractNamespace("VOZ.WebService") +
+                   "\"><r:Objeto xmlns:c=\"" + soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.Carga") + "\">\n";
+            tail = "</r:Objeto></r:RetornoOfArrayOfCargaIntegracaoVQbIXuKl>";
+            break;
+        case kEmptyFields:
+            xml += "<p:requestTO xmlns:p=\"" + soap::Namespaces().freight_payment + "\"><context>c</context>\n";
+            tail = "</p:requestTO>";
+            break;
+        case kEmptyCTeList:
+            xml += "<c:CargaDocumentos xmlns:c=\"" + soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.Carga") +
+                   "\"><c:Conhecimentos xmlns:e=\"" + soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.CTe") + "\">\n";
+            tail = "</c:Conhecimentos></c:CargaDocumentos>";
+            break;
+        default:
+            xml += "<r:sgrAdicionarProgramacaoResult xmlns:r=\"" + soap::DataContractNamespace("@trip_monitoring") +
+                   "\"><r:ReturnID>7</r:ReturnID><r:ReturnDataset><xs:schema id=\"NewDataSet\" "
+                   "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"NewDataSet\"><xs:complexType><xs:sequence>\n";
+            tail = kind == kSchemaDistinctElements
+                       ? "</xs:sequence></xs:complexType></xs:element></xs:schema></r:ReturnDataset></r:sgrAdicionarProgramacaoResult>"
+                       : "</r:ReturnDataset></r:sgrAdicionarProgramacaoResult>";
+            if (kind != kSchemaDistinctElements) xml += "</xs:sequence></xs:complexType></xs:element></xs:schema>\n";
+    }
+    char buf[64];
+    for (int i = 0; xml.size() + tail.size() < size; ++i) {
+        switch (kind) {
+            case kEmptyCargaList: xml += "<c:CargaIntegracao/>\n"; break;
+            case kEmptyFields: xml += "<fields/>\n"; break;
+            case kEmptyCTeList: xml += "<e:CTe/>\n"; break;
+            case kDistinctAttributes:
+                xml += "<Table";
+                for (int a = 0; a < 64; ++a) xml.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, " a%d_%d=\"\"", i, a)));
+                xml += "/>\n";
+                break;
+            case kSchemaDistinctElements:
+                xml.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "<xs:e%d/>\n", i)));
+                break;
+            default:  // kDistinctNamespaces
+                xml += "<Table";
+                for (int n = 0; n < 32; ++n) xml.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, " xmlns:n%d=\"urn:%d:%d\"", n, i, n)));
+                xml += "/>\n";
+        }
+    }
+    return xml + tail;
+}
+
 inline long ResidentKb() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;

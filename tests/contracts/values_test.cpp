@@ -1,0 +1,305 @@
+// Values at the edges of what a message carries: lexical forms, nil and xsi:type of plain values,
+// dates and zones, Empty and NaN variants, schema parts written back, the limits of distinct names
+// and of what a read may build, and the lines that errors name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "cargo/WSCargas_types.h"
+#include "contracts/register_all.h"
+#include "platform/rtl/variant.h"
+#include "platform/soap/errors.h"
+#include "platform/soap/registry.h"
+#include "platform/soap/serializer.h"
+#include "platform/soap/settings.h"
+#include "services/WSIntegracaoRavex/WSIntegracaoRavex_types.h"
+
+namespace values_test {
+
+using namespace contracts::cargo;
+namespace ravex = contracts::WSIntegracaoRavex;
+
+class EdgeValues : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { contracts::RegisterAll(); }
+};
+
+std::string Doc(const soap::TypeInfo& type, const std::string& body, const std::string& root_attrs = "") {
+    soap::TRemotableTypeRegistry::Resolved r;
+    EXPECT_TRUE(soap::RemTypeRegistry().Resolve(type, r));
+    return "<?xml version=\"1.0\"?>\n<c:" + r.xml_name + " xmlns:c=\"" + r.uri +
+           "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"" +
+           root_attrs + ">" + body + "</c:" + r.xml_name + ">";
+}
+std::string Carga(const std::string& body) { return Doc(CargaIntegracao2::StaticType(), body); }
+std::string Lacres(const std::string& items) {
+    return Carga("<c:Lacres xmlns:a=\"" + soap::Namespaces().arrays + "\">" + items + "</c:Lacres>");
+}
+
+std::string ReadError(const std::string& xml, const soap::TypeInfo& type = CargaIntegracao2::StaticType()) {
+    try {
+        soap::ReadXml(xml, type);
+    } catch (const soap::ESOAPReadError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+std::string WriteError(const soap::TRemotable& obj) {
+    try {
+        soap::WriteXml(obj);
+    } catch (const soap::ESOAPWriteError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST_F(EdgeValues, LexicalFormsNilAndXsiTypeOfPlainValuesAreRefusedWithTheirPlace) {
+    const soap::TypeInfo& booking = BookingContainerDetails2::StaticType();
+    struct Case {
+        const char* label;
+        std::string xml;
+        const soap::TypeInfo* type;
+        const char* message;  // "" when the message reads
+    };
+    const Case cases[] = {
+        {"sign after sign", Carga("<c:CFOP>+-5</c:CFOP>"), nullptr, "Número inválido no elemento <CFOP> na linha 2"},
+        {"sign after sign, zero", Carga("<c:CFOP>+-0</c:CFOP>"), nullptr, "Número inválido no elemento <CFOP>"},
+        {"one plus sign", Carga("<c:CFOP>+5</c:CFOP>"), nullptr, ""},
+        {"zone past +14:00", Doc(booking, "<c:EmptyGate>2024-01-01T00:00:00+14:01</c:EmptyGate>"), &booking,
+         "Data/hora inválida no elemento <EmptyGate>"},
+        {"zone past -14:00", Doc(booking, "<c:EmptyGate>2024-01-01T00:00:00-14:30</c:EmptyGate>"), &booking, "Data/hora inválida"},
+        {"zone of +14:00", Doc(booking, "<c:EmptyGate>2024-01-01T00:00:00+14:00</c:EmptyGate><c:ContainerAtCY>2024-01-01T00:00:00Z</c:ContainerAtCY>"
+                                        "<c:EmptyGateInDestination>2024-01-01T00:00:00-14:00</c:EmptyGateInDestination>"), &booking, ""},
+        {"nil string item with text", Lacres("<a:string>x</a:string><a:string xsi:nil=\"true\">abc</a:string>"), nullptr,
+         "Item de lista não pode ser nulo no elemento <string> na linha 2 (lista CargaIntegracao2.Lacres, item 2)"},
+        {"nil string item", Lacres("<a:string xsi:nil=\"true\"/>"), nullptr, "Item de lista não pode ser nulo"},
+        {"undeclared prefix on a string member", Carga("<c:Adicional1 xsi:type=\"zz:string\">a</c:Adicional1>"), nullptr,
+         "Prefixo não declarado no xsi:type no elemento <Adicional1>"},
+        {"undeclared prefix on a list item", Lacres("<a:string xsi:type=\"zz:string\">a</a:string>"), nullptr,
+         "Prefixo não declarado no xsi:type no elemento <string> na linha 2 (lista CargaIntegracao2.Lacres, item 1)"},
+        {"another type on a number", Carga("<c:CFOP xsi:type=\"xs:string\">5</c:CFOP>"), nullptr, "Tipo xsi:type não aceito no elemento <CFOP>"},
+        {"a foreign namespace's string", Carga("<c:Adicional1 xsi:type=\"c:string\">a</c:Adicional1>"), nullptr, "Tipo xsi:type não aceito"},
+        {"the member's own type", Carga("<c:Adicional1 xsi:type=\"xs:string\">a</c:Adicional1><c:CFOP xsi:type=\"xs:int\">5</c:CFOP>"), nullptr, ""},
+        {"the item's own type", Lacres("<a:string xsi:type=\"xs:string\">a</a:string>"), nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string error = ReadError(c.xml, c.type ? *c.type : CargaIntegracao2::StaticType());
+        if (*c.message) EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        else EXPECT_EQ(error, "(no error)");
+    }
+}
+
+TEST_F(EdgeValues, WriterRefusesZonesAndDatesXmlSchemaCannotHoldNamingTheMember) {
+    BookingContainerDetails2 booking;
+    (void)booking.SetEmptyGate(soap::TXSDateTime::FromXSText("2024-01-01T00:00:00"));
+    (void)booking.SetContainerAtCY(soap::TXSDateTime::FromXSText("2024-01-01T00:00:00"));
+    auto zoned = soap::TXSDateTime::FromXSText("2024-01-01T00:00:00");
+    zoned->OffsetMinutes = 14 * 60 + 30;
+    (void)booking.SetEmptyGateInDestination(std::move(zoned));
+    EXPECT_NE(WriteError(booking).find("Fuso horário além de ±14:00 no membro BookingContainerDetails2.EmptyGateInDestination"),
+              std::string::npos)
+        << WriteError(booking);
+
+    // Years 1 to 9999 only, and a number: the day numbers around them and the non-numbers.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (double day : {-700000.0, -693594.0, -693593.999999999, 2958466.0, 1e7, 1e300, nan, inf, -inf}) {
+        SCOPED_TRACE(day);
+        FreteRota2 frete;
+        frete.SetrotaSemFrete(rtl::Variant::FromDate(day));
+        EXPECT_NE(WriteError(frete).find("Data/hora fora do intervalo do xs:dateTime (anos 1 a 9999) no membro FreteRota2.rotaSemFrete"),
+                  std::string::npos)
+            << WriteError(frete);
+        Cliente2 cliente;
+        cliente.SetCidades({rtl::Variant(1), rtl::Variant::FromDate(day)});
+        EXPECT_NE(WriteError(cliente).find("no membro Cliente2.Cidades"), std::string::npos) << WriteError(cliente);
+    }
+    // The first and the last millisecond of the range go out and come back.
+    const double first = rtl::EncodeDate(1, 1, 1), last = rtl::ComposeDateTime(rtl::EncodeDate(9999, 12, 31), rtl::EncodeTime(23, 59, 59, 999));
+    for (double day : {first, rtl::ComposeDateTime(first, 0.5), last}) {
+        SCOPED_TRACE(day);
+        FreteRota2 frete;
+        frete.SetrotaSemFrete(rtl::Variant::FromDate(day));
+        auto back = soap::ReadXmlAs<FreteRota2>(soap::WriteXml(frete));
+        EXPECT_TRUE(soap::Equal(frete, *back)) << soap::WriteXml(frete);
+    }
+}
+
+// Empty travels as an anyType element without content, Null as nil, NaN as xs:double's "NaN":
+// each comes back as it was, alone and as a list item.
+TEST_F(EdgeValues, EmptyNullAndNaNVariantsComeBackAsTheyWere) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const rtl::Variant& v : {rtl::Variant(), rtl::Variant::Null(), rtl::Variant(nan), rtl::Variant(""), rtl::Variant(0)}) {
+        SCOPED_TRACE(v.Type());
+        FreteRota2 frete;
+        frete.SetrotaSemFrete(v);
+        frete.Settabelas(v);
+        const std::string xml = soap::WriteXml(frete);
+        auto back = soap::ReadXmlAs<FreteRota2>(xml);
+        EXPECT_EQ(back->rotaSemFrete().Type(), v.Type()) << xml;
+        EXPECT_TRUE(soap::Equal(frete, *back)) << xml;
+        EXPECT_EQ(soap::WriteXml(*back), xml);
+        Cliente2 cliente;
+        cliente.SetCidades({v, rtl::Variant(1), v});
+        auto items = soap::ReadXmlAs<Cliente2>(soap::WriteXml(cliente));
+        ASSERT_EQ(items->Cidades().size(), 3u);
+        EXPECT_EQ(items->Cidades()[2].Type(), v.Type());
+        EXPECT_TRUE(soap::Equal(cliente, *items)) << soap::WriteXml(cliente);
+    }
+    // A new object's Variant members are Empty, and stay so through a message.
+    FreteRota2 fresh;
+    fresh.SetrotaSemFrete(rtl::Variant());
+    EXPECT_NE(soap::WriteXml(fresh).find("rotaSemFrete xsi:type=\"xs:anyType\"></"), std::string::npos) << soap::WriteXml(fresh);
+}
+
+// A data-set result with its schema part, whose attribute values name prefixes.
+// `rows`: the data set's rows after the schema, which the reader passes over unread.
+std::string SchemaResult(const std::string& around, const std::string& values, const std::string& rows = "") {
+    return "<r:sgrAdicionarProgramacaoResult xmlns:r=\"" + soap::DataContractNamespace("@trip_monitoring") + "\"" + around +
+           "><r:ReturnID>7</r:ReturnID><r:ReturnDataset><xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+           "<xs:element name=\"Linha\" " + values + "/></xs:schema>" + rows + "</r:ReturnDataset></r:sgrAdicionarProgramacaoResult>";
+}
+
+TEST_F(EdgeValues, SchemaPartsReadBackAsTheSameDocument) {
+    const struct {
+        const char* label;
+        std::string xml;
+    } cases[] = {
+        {"the writer's instance prefix, undeclared", SchemaResult("", "type=\"xsi:Linha\"")},
+        {"the writer's schema and first prefixes, undeclared", SchemaResult("", "type=\"q0:Linha\" ref=\"xs1:x q1:y xsi1:z\"")},
+        {"a prefix declared around the part", SchemaResult(" xmlns:tns=\"urn:linhas\"", "type=\"tns:Linha\" ref=\"xsi:x\"")},
+        {"the part's own prefix", SchemaResult("", "type=\"xs:string\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto first = soap::ReadXmlAs<ravex::sgrAdicionarProgramacaoResult>(c.xml);
+        const std::string written = soap::WriteXml(*first);
+        auto second = soap::ReadXmlAs<ravex::sgrAdicionarProgramacaoResult>(written);
+        EXPECT_EQ(second->ReturnDataset()->schema()->XML(), first->ReturnDataset()->schema()->XML()) << written;
+        EXPECT_TRUE(soap::Equal(*first, *second));
+        EXPECT_EQ(soap::WriteXml(*second), written);
+    }
+    // The undeclared prefix stays so: the part is written where nothing declares it.
+    auto read = soap::ReadXmlAs<ravex::sgrAdicionarProgramacaoResult>(SchemaResult("", "type=\"xsi:Linha\""));
+    EXPECT_EQ(read->ReturnDataset()->schema()->UnboundPrefixes(), std::vector<std::string>{"xsi"});
+    const std::string written = soap::WriteXml(*read);
+    EXPECT_EQ(written.find("xmlns:xsi="), std::string::npos) << written;
+    EXPECT_NE(written.find("xmlns:xsi1=\"http://www.w3.org/2001/XMLSchema-instance\""), std::string::npos) << written;
+
+    // A part whose root is not the schema element cannot be read back as one: refused on write.
+    ravex::sgrAdicionarProgramacaoResult other;
+    auto dataset = std::make_unique<ravex::ReturnDataset>();
+    dataset->Setschema(soap::XMLDocument::LoadXML("<foo xmlns='urn:x'/>"));
+    (void)other.SetReturnDataset(std::move(dataset));
+    EXPECT_NE(WriteError(other).find("Documento com elemento raiz <foo> no membro ReturnDataset.schema: a raiz deve ser <schema>"),
+              std::string::npos)
+        << WriteError(other);
+}
+
+TEST_F(EdgeValues, DistinctNamesAndNamespacesAreLimitedSchemaPartsIncluded) {
+    const soap::ReadLimits limits;
+    // Start tags of 60 attributes each, every name new; the same with namespace URIs.
+    auto attributes = [](int names, const char* tag) {
+        std::string body;
+        for (int i = 0; i < names; i += 60) {
+            body += std::string("<") + tag;
+            for (int a = i; a < i + 60 && a < names; ++a) body += " n" + std::to_string(a) + "=\"v\"";
+            body += "/>";
+        }
+        return body;
+    };
+    auto namespaces = [](int uris, const char* tag) {
+        std::string body;
+        for (int i = 0; i < uris; i += 30) {
+            body += std::string("<") + tag;
+            for (int a = i; a < i + 30 && a < uris; ++a) body += " xmlns:p" + std::to_string(a % 30) + "=\"urn:u" + std::to_string(a) + "\"";
+            body += "/>";
+        }
+        return body;
+    };
+    auto elements = [](int names) {
+        std::string body;
+        for (int i = 0; i < names; ++i) body += "<e" + std::to_string(i) + "/>";
+        return body;
+    };
+    const int over = static_cast<int>(limits.max_names) + 1, uris = static_cast<int>(limits.max_namespace_uris) + 1;
+    const struct {
+        const char* label;
+        std::string xml;
+        const char* message;
+    } cases[] = {
+        {"attribute names on rows", SchemaResult("", "type=\"a\"", attributes(over, "X")), "Quantidade máxima de nomes distintos excedida no elemento <X>"},
+        {"attribute names in a schema part", SchemaResult("", "type=\"a\"><xs:annotation>" + attributes(over, "xs:documentation") + "</xs:annotation></xs:element><xs:element"),
+         "Quantidade máxima de nomes distintos excedida no elemento <documentation>"},
+        {"element names in a schema part", SchemaResult("", "type=\"a\">" + elements(over) + "</xs:element><xs:element"),
+         "Quantidade máxima de nomes distintos excedida no elemento <e"},
+        {"namespace URIs on rows", SchemaResult("", "type=\"a\"", namespaces(uris, "X")), "Quantidade máxima de namespaces distintos excedida no elemento <X>"},
+        {"element names on rows", SchemaResult("", "type=\"a\"", elements(over)), "Quantidade máxima de nomes distintos excedida no elemento <e"},
+        {"namespace URIs in a schema part", SchemaResult("", "type=\"a\">" + namespaces(uris, "xs:annotation") + "</xs:element><xs:element"),
+         "Quantidade máxima de namespaces distintos excedida no elemento <annotation>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool schema = c.xml.find("sgrAdicionar") != std::string::npos;
+        const std::string error = ReadError(c.xml, schema ? ravex::sgrAdicionarProgramacaoResult::StaticType() : CargaIntegracao2::StaticType());
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    // Just under the limits, a schema part of many names reads.
+    auto ok = soap::ReadXmlAs<ravex::sgrAdicionarProgramacaoResult>(
+        SchemaResult("", "type=\"a\">" + elements(static_cast<int>(limits.max_names) - 100) + namespaces(uris - 10, "xs:annotation") +
+                         "</xs:element><xs:element"));
+    EXPECT_GT(ok->ReturnDataset()->schema()->XML().size(), 50000u);
+}
+
+TEST_F(EdgeValues, ReadRefusesToBuildMoreThanFourTimesTheMessageNamingTheListAndItem) {
+    // An empty cargo record is thousands of bytes for twenty of message.
+    std::string items;
+    for (int i = 0; i < 5000; ++i) items += "<e:CargaIntegracao/>";
+    const std::string xml = Doc(RetornoOfArrayOfCargaIntegracaoVQbIXuKl2::StaticType(),
+                                "<c:Objeto xmlns:e=\"" + soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.Carga") + "\">" +
+                                    items + "</c:Objeto>");
+    const std::string error = ReadError(xml, RetornoOfArrayOfCargaIntegracaoVQbIXuKl2::StaticType());
+    EXPECT_NE(error.find("Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB) no elemento <CargaIntegracao> na linha 2 "
+                         "(lista RetornoOfArrayOfCargaIntegracaoVQbIXuKl2.Objeto, item "),
+              std::string::npos)
+        << error;
+    // The same list a tenth as long is read (a message may build 4 MB at least): new objects, every member empty.
+    items.resize(items.size() / 10);
+    auto read = soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(
+        Doc(RetornoOfArrayOfCargaIntegracaoVQbIXuKl2::StaticType(),
+            "<c:Objeto xmlns:e=\"" + soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.Carga") + "\">" + items + "</c:Objeto>"));
+    ASSERT_EQ(read->Objeto().size(), 500u);
+    EXPECT_TRUE(soap::Equal(*read->Objeto()[499], CargaIntegracao2()));
+}
+
+TEST_F(EdgeValues, ErrorsNameTheLineTheParserReachedAndTheFirstCause) {
+    struct Case {
+        const char* label;
+        std::string xml;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty message", "", "XML vazio: a mensagem não tem elemento raiz na linha 1"},
+        {"blank message", "\n\n  ", "XML vazio"},
+        {"declaration only", "<?xml version=\"1.0\"?>\n", "XML sem elemento raiz na linha 2"},
+        {"byte that is no UTF-8 on line 3", "<?xml version=\"1.0\"?>\n<c:CargaIntegracao xmlns:c=\"" +
+                                                soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.Carga") +
+                                                "\">\n<c:Adicional1>\xE9t\xE9</c:Adicional1></c:CargaIntegracao>",
+         "XML malformado na linha 3"},
+        {"encoding that cannot carry a byte, on line 2", "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>\n<c:CargaIntegracao xmlns:c=\"" +
+                                                             soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.Carga") +
+                                                             "\"><c:Adicional1>s\xE9</c:Adicional1></c:CargaIntegracao>",
+         "XML malformado na linha 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string error = ReadError(c.xml);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find("na linha 0"), std::string::npos) << error;
+        EXPECT_EQ(error.find("Extra content"), std::string::npos) << error;
+    }
+}
+
+}  // namespace values_test
