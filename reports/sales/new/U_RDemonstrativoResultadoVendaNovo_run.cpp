@@ -2,6 +2,7 @@
 // the parameter binding, the layout and its returns-only fallback) and the print-time hooks of
 // its six layouts (header marks, the per-day returns, the period totals and the net lines).
 #include <cmath>
+#include <initializer_list>
 
 #include "frame/data/U_RotinasBanco.h"
 #include "frame/forms/preview.h"
@@ -19,7 +20,14 @@ using namespace vendas_novo;
 namespace {
 
 // a / b, and 0 when the divisor is 0: no net line prints NaN
-double Div(double a, double b) { return b == 0 ? 0 : a / b; }
+double Div(double a, double b) { return b == 0 ? 0 : rtl::Div15(a, b); }
+
+// The terms added left to right as NUMBER adds them, each partial sum decimal.
+double Soma15(std::initializer_list<double> termos) {
+    double t = 0;
+    for (double x : termos) t = rtl::Add15(t, x);
+    return t;
+}
 
 }  // namespace
 
@@ -308,8 +316,8 @@ void TF_RDemonstrativoResultadoVendaNovo::ppGroupFooterBand2BeforePrint(report::
     const double bonificacao = rtl::Sub15(rv("DESCONTO_GERAL_DATA"), dv("DESCONTO_GERAL"));
     const double despesas = rtl::Sub15(rv("DESP_ACESSORIAS_GERAL_DATA"), dv("DESPESAS_ACESSORIAS_GERAL"));
     set("vQtdeLiquida", qtd);
-    set("vPesoLiquido", rv("PESO_GERAL_DATA") - dv("PESO_GERAL"));
-    set("vPesoMedioLiq", rv("PESO_MEDIO_GERAL_DATA") - dv("PESO_MEDIO_GERAL"));
+    set("vPesoLiquido", rtl::Sub15(rv("PESO_GERAL_DATA"), dv("PESO_GERAL")));
+    set("vPesoMedioLiq", rtl::Sub15(rv("PESO_MEDIO_GERAL_DATA"), dv("PESO_MEDIO_GERAL")));
     set("vVendaBrutaLiq", bruta);
     set("vComissaoLiquida", comissao);
     set("vIcmsLiquido", icms);
@@ -319,11 +327,11 @@ void TF_RDemonstrativoResultadoVendaNovo::ppGroupFooterBand2BeforePrint(report::
     set("vBonificacao", bonificacao);
     set("vDespesasAcessorias", despesas);
     set("vFreteLiquido", frete);
-    const double liquida = bruta - (comissao + frete + icms + pis + stipi + despesas + bonificacao);
+    const double liquida = rtl::Sub15(bruta, Soma15({comissao, frete, icms, pis, stipi, despesas, bonificacao}));
     set("vVendaLiquida", liquida);
     const double margem = rtl::Sub15(liquida, custo);
     set("vMargemContrib", margem);
-    const double perc = Div(margem, bruta) * 100;
+    const double perc = rtl::Mul15(Div(margem, bruta), 100);
     set("vPercMargemContrib", perc);
     set("vPercLucroAnalitico", perc);
 }
@@ -375,27 +383,27 @@ LinhaLiquida Liquida(db::Query& ven, db::Query& dev, const char* despVenda) {
     // An empty returns query counts as not 'KG' and subtracts nothing.
     const bool kg = !dev.IsEmpty() && dev.FieldByName("UNIDADE").AsString() == "KG";
     LinhaLiquida l{};
-    l.qtd = s("QUANTIDADE_GERAL") - d("QUANTIDADE_GERAL");
-    l.peso = s("PESO_GERAL") - d("PESO_GERAL");
-    l.bruta = s("VENDA_BRUTA_GERAL") - d("VENDA_BRUTA_GERAL");
+    l.qtd = rtl::Sub15(s("QUANTIDADE_GERAL"), d("QUANTIDADE_GERAL"));
+    l.peso = rtl::Sub15(s("PESO_GERAL"), d("PESO_GERAL"));
+    l.bruta = rtl::Sub15(s("VENDA_BRUTA_GERAL"), d("VENDA_BRUTA_GERAL"));
     l.preco = Div(l.bruta, kg ? l.peso : l.qtd);
-    l.comissao = s("COMISSAO_GERAL") - d("COMISSAO_GERAL");
-    l.icms = s("ICMS_GERAL") - d("ICMS_GERAL");
-    l.pis = s("PIS_COFINS_GERAL") - d("PIS_COFINS_GERAL");
-    l.stipi = s("STIPI_GERAL") - d("STIPI_GERAL");
+    l.comissao = rtl::Sub15(s("COMISSAO_GERAL"), d("COMISSAO_GERAL"));
+    l.icms = rtl::Sub15(s("ICMS_GERAL"), d("ICMS_GERAL"));
+    l.pis = rtl::Sub15(s("PIS_COFINS_GERAL"), d("PIS_COFINS_GERAL"));
+    l.stipi = rtl::Sub15(s("STIPI_GERAL"), d("STIPI_GERAL"));
     l.frete = s("FRETE_GERAL");  // the returns' freight is not subtracted
     const double liquidaTotal = rtl::Sub15(s("TOTAL_VENDA_LIQUIDA_GERAL"), d("TOTAL_VENDA_LIQUIDA_GERAL"));
     const double custoTotal = rtl::Sub15(s("CUSTO_TOTAL_GERAL"), d("CUSTO_TOTAL_GERAL"));
     l.vendaLiquidaUni = Div(liquidaTotal, l.peso);
-    l.percLiquida = Div(liquidaTotal, l.bruta) * 100;
-    l.percCusto = Div(custoTotal, l.bruta) * 100;
+    l.percLiquida = rtl::Mul15(Div(liquidaTotal, l.bruta), 100);
+    l.percCusto = rtl::Mul15(Div(custoTotal, l.bruta), 100);
     l.custoUni = Div(custoTotal, l.peso);
-    l.margemUni = l.vendaLiquidaUni - l.custoUni;
+    l.margemUni = rtl::Sub15(l.vendaLiquidaUni, l.custoUni);
     l.bonificacao = s("DESCONTO_GERAL");
-    l.despesas = s(despVenda) - d("DESPESAS_ACESSORIAS_GERAL");
-    l.margem = s("APURACAO_GERAL") - d("APURACAO_GERAL");
-    l.percMargem = l.margem != 0 && l.bruta != 0 ? l.margem / l.bruta * 100 : 0;
-    l.liquida = l.bruta - (l.comissao + l.frete + l.icms + l.pis + l.stipi + l.despesas + l.bonificacao);
+    l.despesas = rtl::Sub15(s(despVenda), d("DESPESAS_ACESSORIAS_GERAL"));
+    l.margem = rtl::Sub15(s("APURACAO_GERAL"), d("APURACAO_GERAL"));
+    l.percMargem = l.margem != 0 && l.bruta != 0 ? rtl::Mul15(rtl::Div15(l.margem, l.bruta), 100) : 0;
+    l.liquida = rtl::Sub15(l.bruta, Soma15({l.comissao, l.frete, l.icms, l.pis, l.stipi, l.despesas, l.bonificacao}));
     return l;
 }
 
