@@ -128,33 +128,6 @@ const std::string& ValidateIdentifier(const std::string& name) {
 
 // ---- translation and running ----
 
-FieldType FieldTypeFromDecl(const std::string& decl) {
-    std::string u = Upper(decl);
-    if (u.empty()) return FieldType::Unknown;
-    if (u.find("DATE") != std::string::npos || u.find("TIMESTAMP") != std::string::npos) return FieldType::Date;
-    if (u.find("CHAR") != std::string::npos || u.find("CLOB") != std::string::npos || u.find("TEXT") != std::string::npos)
-        return FieldType::String;
-    if (u.find("BLOB") != std::string::npos || u.find("RAW") != std::string::npos) return FieldType::Blob;
-    if (u.find("BOOL") != std::string::npos) return FieldType::Boolean;
-    if (u.find("FLOAT") != std::string::npos || u.find("REAL") != std::string::npos || u.find("DOUB") != std::string::npos)
-        return FieldType::Float;
-    if (u.rfind("NUMBER", 0) == 0 || u.rfind("NUMERIC", 0) == 0 || u.rfind("DECIMAL", 0) == 0) {
-        size_t open = u.find('(');
-        if (open == std::string::npos) return FieldType::Float;
-        int precision = std::atoi(u.c_str() + open + 1);
-        size_t comma = u.find(',', open);
-        int scale = comma == std::string::npos ? 0 : std::atoi(u.c_str() + comma + 1);
-        if (scale > 0) return FieldType::Float;
-        if (precision <= 9) return FieldType::Integer;
-        if (precision <= 18) return FieldType::LargeInt;
-        return FieldType::Float;
-    }
-    if (u.find("INT") != std::string::npos) return FieldType::Integer;
-    return FieldType::Unknown;
-}
-
-
-
 TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& sql) {
     // Translations read column types, so a schema change (by any path) makes them stale.
     int64_t version = engine->SchemaVersion();
@@ -389,8 +362,11 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
             if (mask && std::find(masks.begin(), masks.end(), mask) != masks.end()) rs->dateColumns[i] = true;
         }
         rs->types.resize(un);
-        for (size_t i = 0; i < un; ++i)
+        // a column's declared type, else its expression's; the values decide only where neither is known
+        for (size_t i = 0; i < un; ++i) {
             rs->types[i] = rs->dateColumns[i] ? FieldType::Date : FieldTypeFromDecl(rs->declTypes[i]);
+            if (rs->types[i] == FieldType::Unknown && i < tr.fieldTypes.size()) rs->types[i] = tr.fieldTypes[i];
+        }
         rs->sawInteger.assign(un, false);
         rs->overflow32.assign(un, false);
         rs->fraction.assign(un, false);

@@ -92,9 +92,6 @@ struct ConnectionAccess {
     static Impl& Of(Connection& c) { return *c.impl_; }
 };
 
-// Field type from a column's declared type ("" or unknown: FieldType::Unknown).
-FieldType FieldTypeFromDecl(const std::string& decl);
-
 // Installs the Oracle built-ins (SYSDATE, NVL's helpers, TO_CHAR, ...) on a new connection.
 void InstallBuiltins(Connection& c, sqlite3* db);
 // Reads one fetched value of a statement column.

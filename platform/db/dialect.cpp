@@ -754,6 +754,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
         tr.quotedNames.push_back(col.quoted);
         tr.dateIfParams.push_back(col.dateIfParams);
         tr.dateIfMasks.push_back(col.dateMasks);
+        tr.fieldTypes.push_back(col.field);
     }
     tr.sql = Serialize(RownumQuery(out));
     return tr;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/field_type.h"
+
 namespace db::dialect {
 
 enum class TokKind { Ident, QIdent, String, Number, Bind, Op };
@@ -50,6 +52,7 @@ struct Translation {
     std::vector<bool> quotedNames;    // ... its alias is a quoted name that keeps its case
     std::vector<std::vector<int>> dateIfParams;  // ... params whose date binding can make it a date
     std::vector<std::vector<uint32_t>> dateIfMasks;  // ... which sets of them (bit k: k-th) do
+    std::vector<FieldType> fieldTypes;  // ... a number's field kind by its expression (Unknown: by its values)
     bool ddl = false;                 // changes the schema
     std::vector<int> textBinds;       // positions params.size() + k + 1 read param k's value as text
     // Block: its statements and calls in order; a step with an empty call name is SQL text.

@@ -61,6 +61,7 @@ struct Col {
     bool quoted = false;
     std::vector<int> dateIfParams;
     std::vector<uint32_t> dateMasks;
+    FieldType num = FieldType::Unknown;  // a number's field kind: Integer, LargeInt, Float, or Unknown
 };
 struct Source {
     std::string alias;
@@ -95,6 +96,7 @@ struct Node {
     Toks over;             // a window's OVER (...) as written back
     int depth = 1;         // levels of the tree under and with this node
     bool oneColumn = false;  // Subquery: of one known column, so its rows can be counted
+    FieldType num = FieldType::Unknown;  // as Col::num
 };
 
 Token Str(const std::string& s) {
@@ -181,6 +183,7 @@ Ty TypeOf(const Node& n, const std::vector<int>* dateBinds) {
             if (NumberFns().count(f)) return Ty::Number;
             if (f == "TRUNC" || f == "ROUND") return kid(0) == Ty::Date ? Ty::Date : Ty::Number;
             if (f == "NVL2") return kid(1) != Ty::Unknown ? kid(1) : kid(2);
+            if (f == "NULLIF") return kid(0);
             if (SameTypeFns().count(f))
                 for (size_t i = 0; i < n.kids.size(); ++i)
                     if (Ty t = kid(i); t != Ty::Unknown) return t;
@@ -194,6 +197,70 @@ void Binds(const Node& n, std::vector<int>& out) {
     if (n.k == K::Bind && std::find(out.begin(), out.end(), n.bind) == out.end()) out.push_back(n.bind);
     for (const auto& k : n.kids)
         if (k) Binds(*k, out);
+}
+
+// The field kind of a declared number column (Unknown for any other declared type).
+FieldType NumOfDecl(const std::string& decl) {
+    FieldType f = TyOf(decl) == Ty::Number ? FieldTypeFromDecl(decl) : FieldType::Unknown;
+    return f == FieldType::Integer || f == FieldType::LargeInt || f == FieldType::Float ? f : FieldType::Unknown;
+}
+
+// The kind that holds both: a fraction on either side is a Float, a side of unknown kind leaves it
+// to the values.
+FieldType Wider(FieldType a, FieldType b) {
+    if (a == FieldType::Float || b == FieldType::Float) return FieldType::Float;
+    if (a == FieldType::Unknown || b == FieldType::Unknown) return FieldType::Unknown;
+    return a == FieldType::LargeInt || b == FieldType::LargeInt ? FieldType::LargeInt : FieldType::Integer;
+}
+
+// A number node's field kind from its children's, so that a column is typed before any row is
+// fetched: an aggregate, NVL or ROUND over a NUMBER(15,2) is a Float even when every value is whole.
+FieldType NumOf(const Node& n) {
+    auto kid = [&](size_t i) { return i < n.kids.size() && n.kids[i] ? n.kids[i]->num : FieldType::Unknown; };
+    // the widest of some children, NULLs aside
+    auto widest = [&](size_t from, size_t step, bool last) {
+        bool any = false;
+        FieldType w = FieldType::Integer;
+        auto take = [&](size_t i) {
+            if (i >= n.kids.size() || !n.kids[i] || n.kids[i]->k == K::Null) return;
+            w = any ? Wider(w, kid(i)) : kid(i);
+            any = true;
+        };
+        for (size_t i = from; i < n.kids.size(); i += step) take(i);
+        if (last && !n.kids.empty()) take(n.kids.size() - 1);
+        return any ? w : FieldType::Unknown;
+    };
+    static const std::set<std::string> whole = {"COUNT", "LENGTH", "INSTR", "ROW_NUMBER", "RANK", "DENSE_RANK", "SIGN"};
+    static const std::set<std::string> fraction = {"AVG", "STDDEV", "VARIANCE", "SQRT", "POWER", "EXP", "LN",
+                                                   "MONTHS_BETWEEN", "ORA_DATE_DIFF"};
+    static const std::set<std::string> first = {"SUM", "MAX", "MIN", "ROUND", "TRUNC", "ABS", "NULLIF",
+                                                "FIRST_VALUE", "LAST_VALUE", "LAG", "LEAD"};
+    switch (n.k) {
+        case K::Neg: return kid(0);
+        case K::Paren: return n.kids.size() == 1 ? kid(0) : FieldType::Unknown;
+        case K::Compare: case K::Logic: case K::Not: case K::IsNull: case K::Like: case K::In: case K::Between:
+        case K::Exists: case K::Extract:
+            return FieldType::Integer;
+        case K::Arith: {
+            bool dates = (n.kids[0] && n.kids[0]->ty == Ty::Date) || (n.kids[1] && n.kids[1]->ty == Ty::Date);
+            if (n.op == "/" || dates) return FieldType::Float;  // date - date counts days and their fractions
+            return Wider(kid(0), kid(1));
+        }
+        case K::Case: return widest(n.hasOperand ? 2 : 1, 2, n.hasElse);
+        case K::Decode: return widest(2, 2, n.kids.size() % 2 == 0);
+        case K::Call: {
+            const std::string& f = n.op;
+            if (whole.count(f)) return FieldType::Integer;
+            // rounded to no places: whole, whatever the argument
+            if (((f == "ROUND" || f == "TRUNC") && n.kids.size() == 1) || f == "FLOOR" || f == "CEIL") return FieldType::Integer;
+            if (fraction.count(f)) return FieldType::Float;
+            if (first.count(f)) return kid(0);  // MAX and MIN of several: GREATEST and LEAST
+            if (f == "COALESCE" || f == "IFNULL" || f == "MOD" || f == "REMAINDER") return widest(0, 1, false);
+            if (f == "NVL2") return Wider(kid(1), kid(2));
+            return FieldType::Unknown;
+        }
+        default: return n.num;
+    }
 }
 
 // ---- writing the engine's text ----
@@ -620,6 +687,7 @@ private:
             if (k) n->depth = std::max(n->depth, k->depth + 1);
         if (n->depth > kMaxDepth) TooDeep();
         n->ty = TypeOf(*n, nullptr);
+        n->num = NumOf(*n);
         return n;
     }
     NodeP Binary(K k, std::string op, NodeP a, NodeP b) {
@@ -777,18 +845,19 @@ private:
         NodeP n = Make(K::Subquery);
         n->toks = std::move(q.toks);
         n->ty = q.cols.empty() ? Ty::Unknown : q.cols[0].ty;
+        n->num = q.cols.empty() ? FieldType::Unknown : q.cols[0].num;
         n->oneColumn = q.complete && q.cols.size() == 1;
         return n;
     }
-    Ty ColumnType(const std::vector<std::string>& parts) const {
+    const Col* ColumnOfScope(const std::vector<std::string>& parts) const {
         for (const Scope* s = scope_; s; s = s->outer) {
             for (const auto& src : s->sources) {
                 if (parts.size() >= 2 && src.alias != parts[parts.size() - 2]) continue;
                 for (const auto& c : src.cols)
-                    if (Upper(c.name) == Upper(parts.back())) return c.ty;
+                    if (Upper(c.name) == Upper(parts.back())) return &c;
             }
         }
-        return Ty::Unknown;
+        return nullptr;
     }
     // A node of the one token at pos.
     NodeP Single(K kind, Ty ty) {
@@ -801,8 +870,12 @@ private:
         const Token* k = Peek();
         if (!k) throw DatabaseError("ORA-00936: missing expression", 936);
         if (k->kind == TokKind::Number) {
-            if (!std::isfinite(std::strtod(k->text.c_str(), nullptr))) throw DatabaseError("ORA-01426: numeric overflow", 1426);
-            return Single(K::Leaf, Ty::Number);
+            const double v = std::strtod(k->text.c_str(), nullptr);
+            if (!std::isfinite(v)) throw DatabaseError("ORA-01426: numeric overflow", 1426);
+            NodeP n = Single(K::Leaf, Ty::Number);
+            const bool whole = k->text.find_first_of(".eE") == std::string::npos;
+            n->num = !whole ? FieldType::Float : std::fabs(v) > 2147483647.0 ? FieldType::LargeInt : FieldType::Integer;
+            return n;
         }
         if (k->kind == TokKind::String) return Single(K::Leaf, Ty::Text);
         if (k->kind == TokKind::Bind) {
@@ -841,7 +914,9 @@ private:
         if (PeekOp("(")) return Call(Slice(t_, s, pos - 1), parts.size() == 1 && k->kind == TokKind::Ident ? Upper(parts[0]) : "");
         NodeP n = Make(K::Column);
         n->toks = Slice(t_, s, pos - 1);
-        n->ty = parts.size() == 1 && parts[0] == "ROWNUM" ? Ty::Unknown : ColumnType(parts);
+        const Col* c = parts.size() == 1 && parts[0] == "ROWNUM" ? nullptr : ColumnOfScope(parts);
+        n->ty = c ? c->ty : Ty::Unknown;
+        n->num = c ? c->num : FieldType::Unknown;
         return n;
     }
     NodeP Case() {
@@ -901,6 +976,7 @@ private:
             n->depth = n->kids[0]->depth + 1;
             if (n->depth > kMaxDepth) TooDeep();
             n->ty = TyOf(Serialize(n->toks));
+            n->num = NumOfDecl(Serialize(n->toks));
             return n;
         }
         if (fn == "CONCAT") {
@@ -1042,6 +1118,7 @@ Col ColumnOf(const Node& n, std::string name, bool quoted) {
     c.name = std::move(name);
     c.quoted = quoted;
     c.ty = n.ty;
+    c.num = n.num;
     if (c.ty == Ty::Date) return c;
     // ":data_final + 0.99999" is a date when the parameter is bound to one, ":d - :e" is not:
     // each combination of date-bound parameters is typed once, here.
@@ -1066,7 +1143,7 @@ std::vector<Col> Reader::TableCols(const std::string& table, const Ctes& ctes, b
     }
     std::vector<Col> cols;
     if (cat_.columns)
-        for (const auto& [name, type] : cat_.columns(table)) cols.push_back(Col{name, TyOf(type), false, {}, {}});
+        for (const auto& [name, type] : cat_.columns(table)) cols.push_back(Col{name, TyOf(type), false, {}, {}, NumOfDecl(type)});
     known = !cols.empty();
     return cols;
 }
@@ -1510,6 +1587,7 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
                 Ty x = q.cols[c].ty, y = one.cols[c].ty;
                 if (x != Ty::Unknown && y != Ty::Unknown && x != y)
                     throw DatabaseError("ORA-01790: expression must have same datatype as corresponding expression", 1790);
+                q.cols[c].num = Wider(q.cols[c].num, one.cols[c].num);
             }
         }
         first = false;
@@ -1670,7 +1748,8 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
             out.toks = std::move(q.toks);
             out.complete = q.complete;
             for (auto& c : q.cols)
-                out.cols.push_back(ResultColumn{c.name, c.ty == Ty::Date, c.quoted, c.dateIfParams, c.dateMasks});
+                out.cols.push_back(ResultColumn{c.name, c.ty == Ty::Date, c.quoted, c.dateIfParams, c.dateMasks,
+                                                c.ty == Ty::Number ? c.num : FieldType::Unknown});
             return true;
         }
         if (Is(in[0], "INSERT")) { out.toks = r.Insert(in); return true; }

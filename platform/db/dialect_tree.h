@@ -9,6 +9,7 @@
 
 #include "platform/db/dialect.h"
 #include "platform/db/dialect_tokens.h"
+#include "platform/db/field_type.h"
 
 namespace db::dialect::tree {
 
@@ -18,6 +19,7 @@ struct ResultColumn {
     bool quoted = false;
     std::vector<int> dateIfParams;   // parameters whose binding to a date can make it a date
     std::vector<uint32_t> dateMasks;  // ... the sets of them (bit k: dateIfParams[k]) that do
+    FieldType field = FieldType::Unknown;  // a number's field kind by its expression (Unknown: by its values)
 };
 
 struct Output {

@@ -1,6 +1,8 @@
 // Kinds of fields and parameters, as the forms and the report engine read them.
 #pragma once
 
+#include <string>
+
 namespace db {
 
 enum class FieldType {
@@ -16,5 +18,8 @@ enum class FieldType {
 };
 
 const char* FieldTypeName(FieldType t);
+
+// Field type from a column's declared type ("" or unknown: FieldType::Unknown).
+FieldType FieldTypeFromDecl(const std::string& decl);
 
 }  // namespace db
