@@ -14,6 +14,7 @@
 #include "platform/report/page_sink.h"
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/decimal15.h"
 #include "platform/rtl/exception.h"
 
 namespace report {
@@ -433,7 +434,7 @@ void Engine::Accumulate(Report& r) {
         if (e.calcCount == 0) e.calcMin = e.calcMax = d;
         e.calcMin = std::min(e.calcMin, d);
         e.calcMax = std::max(e.calcMax, d);
-        e.calcSum += d;
+        e.calcSum = rtl::Add15(e.calcSum, d);  // NUMBER is decimal: no binary residue in a total
         ++e.calcCount;
     }
 }
@@ -449,7 +450,7 @@ void Engine::RestorePending(bool reapply) {
             if (e.calcCount == 0) e.calcMin = e.calcMax = pc.value;
             e.calcMin = std::min(e.calcMin, pc.value);
             e.calcMax = std::max(e.calcMax, pc.value);
-            e.calcSum += pc.value;
+            e.calcSum = rtl::Add15(e.calcSum, pc.value);
         }
         ++e.calcCount;
     }
@@ -673,7 +674,7 @@ void Engine::AppendElementText(Report& r, Element& e, bool& deferred, std::strin
             switch (e.func) {
                 case CalcFunc::Sum: v = e.calcSum; break;
                 case CalcFunc::Count: v = static_cast<double>(e.calcCount); break;
-                case CalcFunc::Average: v = e.calcCount ? e.calcSum / static_cast<double>(e.calcCount) : 0; break;
+                case CalcFunc::Average: v = e.calcCount ? rtl::Div15(e.calcSum, static_cast<double>(e.calcCount)) : 0; break;
                 case CalcFunc::Min: v = e.calcMin; break;
                 case CalcFunc::Max: v = e.calcMax; break;
             }

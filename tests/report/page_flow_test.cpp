@@ -614,3 +614,23 @@ TEST(LayoutCheckTest, TotalColumnsAreCheckedForTwelveDigitsAtTheSmallestFigureFo
 }
 
 }  // namespace
+
+// A sum and an average of fetched decimals are decimal: 0.1 + 0.2 - 0.3 totals exactly 0, with no
+// binary residue for a zero test or a sign to see.
+TEST(CalcSumTest, TotalsOfDecimalsCarryNoBinaryResidue) {
+    fixture::Db db;
+    db.Exec("CREATE TABLE v(cliente TEXT, seq INTEGER, valor NUMBER(10,2))");
+    db.Exec("INSERT INTO v VALUES('A', 1, 0.1)");
+    db.Exec("INSERT INTO v VALUES('A', 2, 0.2)");
+    db.Exec("INSERT INTO v VALUES('A', 3, -0.3)");
+    fixture::QueryFixture pp(db, "SELECT * FROM v ORDER BY cliente, seq");
+    auto r = report::Report::FromJson(Grouped(4));
+    r->BindPipeline("pp", pp);
+    r->Prepare();
+    const report::Element* soma = r->FindComponent("cPag");
+    ASSERT_NE(soma, nullptr);
+    EXPECT_EQ(soma->calcCount, 3);
+    EXPECT_EQ(soma->calcSum, 0.0);
+    EXPECT_FALSE(std::signbit(soma->calcSum)) << "a total of zero prints no minus sign";
+    EXPECT_NE(0.1 + 0.2 - 0.3, 0.0) << "the binary sum the total must not be";
+}
