@@ -17,6 +17,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/query.h"
 #include "platform/db/row_store.h"
+#include "tests/support/scoped_tmpdir.h"
 
 namespace {
 
@@ -105,22 +106,6 @@ db::RowStore Fill(size_t rows, std::shared_ptr<db::RowMemory> memory) {
     }
     return rs;
 }
-
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const char* dir) {
-        if (const char* old = std::getenv("TMPDIR")) old_ = old, had_ = true;
-        ::setenv("TMPDIR", dir, 1);
-    }
-    ~ScopedTmpdir() {
-        if (had_) ::setenv("TMPDIR", old_.c_str(), 1);
-        else ::unsetenv("TMPDIR");
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "platform/rtl/child_process.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/temp_file.h"
+#include "tests/support/scoped_tmpdir.h"
 
 namespace {
 
@@ -37,23 +38,6 @@ struct Folder {
         std::sort(v.begin(), v.end());
         return v;
     }
-};
-
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const std::string& dir) {
-        if (const char* old = std::getenv("TMPDIR")) old_ = old, had_ = true;
-        if (dir.empty()) ::unsetenv("TMPDIR");
-        else ::setenv("TMPDIR", dir.c_str(), 1);
-    }
-    ~ScopedTmpdir() {
-        if (had_) ::setenv("TMPDIR", old_.c_str(), 1);
-        else ::unsetenv("TMPDIR");
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
 };
 
 std::string Read(const fs::path& p) {
