@@ -639,6 +639,26 @@ def object_type(mod, m):
     return '::%s::%s' % (mod['cxx'], t)
 
 
+STORED_KINDS = ('String', 'Object', 'DateTime', 'Decimal', 'Array')
+ALIGN = {'::rtl::Variant': 0, '::soap::IXMLDocument': 0, 'int64_t': 1, 'double': 1, 'int32_t': 2, 'int16_t': 3}
+
+
+def layout(mod, c):
+    """Where a class keeps its members: `stored` the member numbers held in its member store (texts,
+    lists, owned objects), `inline` the others in field order (widest first), `bits` each optional
+    member's presence bit."""
+    stored, inline, bits = set(), [], {}
+    for i, m in enumerate(c['members']):
+        if member_kind(mod, m) in STORED_KINDS:
+            stored.add(i)
+        else:
+            inline.append(i)
+        if 'opt' in m['flags']:
+            bits[i] = len(bits)
+    inline.sort(key=lambda i: (ALIGN.get(cxx_field_type(mod, c['members'][i]), 4), i))
+    return dict(stored=stored, inline=inline, bits=bits)
+
+
 def emit_header(mod, out):
     cx = mod['cxx']
     w = out.append
@@ -646,7 +666,7 @@ def emit_header(mod, out):
     w('// Do not edit: change the data file and rebuild.')
     w('#pragma once\n')
     w('#include <cstdint>\n#include <memory>\n#include <string>\n#include <vector>\n')
-    w('#include "platform/rtl/variant.h"\n#include "platform/soap/remotable.h"\n#include "platform/soap/typeinfo.h"\n#include "platform/soap/xmldocument.h"\n')
+    w('#include "platform/rtl/variant.h"\n#include "platform/soap/members.h"\n#include "platform/soap/remotable.h"\n#include "platform/soap/typeinfo.h"\n#include "platform/soap/xmldocument.h"\n')
     w('namespace %s {\n' % cx)
     types = mod['types']
     for _, kind, name in sorted(mod['order']):
@@ -664,36 +684,43 @@ def emit_header(mod, out):
         if kind != 'class':
             continue
         c = types[name]
-        owns = any(is_owned(mod, m) for m in c['members'])
+        lay = layout(mod, c)
         w('class %s : public ::soap::TRemotable {\npublic:' % name)
-        if owns:
+        if lay['stored']:
             w('    %s();\n    ~%s() override;' % (name, name))
         w('    const ::soap::TypeInfo& Type() const override;\n    static const ::soap::TypeInfo& StaticType();\n')
-        for m in c['members']:
+        for i, m in enumerate(c['members']):
             mi = ident(m['name'])
             ft = cxx_field_type(mod, m)
             k = member_kind(mod, m)
-            opt = 'opt' in m['flags']
             if k in ('Object', 'DateTime', 'Decimal'):
                 ot = object_type(mod, m)
-                w('    %s* %s() const { return F%s.get(); }' % (ot, mi, mi))
+                w('    %s* %s() const { return static_cast<%s*>(const_cast<void*>(stored_.Find(%d))); }' % (ot, mi, ot, i))
                 w('    [[nodiscard]] std::unique_ptr<%s> Set%s(std::unique_ptr<%s> value);' % (ot, mi, ot))
             elif k == 'Array' and element_kind(mod, types[m['type']]) == 'Object':
-                w('    const %s& %s() const { return F%s; }' % (ft, mi, mi))
+                w('    const %s& %s() const { return stored_.Get<%s>(%d); }' % (ft, mi, ft, i))
                 w('    [[nodiscard]] %s Set%s(%s value);' % (ft, mi, ft))
+            elif i in lay['stored']:
+                w('    const %s& %s() const { return stored_.Get<%s>(%d); }' % (ft, mi, ft, i))
+                w('    void Set%s(%s value);' % (mi, ft))
             else:
                 w('    const %s& %s() const { return F%s; }' % (ft, mi, mi))
                 w('    void Set%s(%s value);' % (mi, ft))
-            if opt:
-                w('    bool %s_Specified() const { return F%s_Specified; }' % (mi, mi))
+            if i in lay['bits']:
+                w('    bool %s_Specified() const { return specified_.Test(%d); }' % (mi, lay['bits'][i]))
+        if lay['stored']:
+            w('    // The heap its stored members take, which a read counts against its budget.')
+            w('    size_t HeldBytes() const { return stored_.Bytes(); }')
         w('\nprivate:')
-        for m in c['members']:
-            mi = ident(m['name'])
-            ft = cxx_field_type(mod, m)
-            init = '{}'
-            w('    %s F%s%s;' % (ft, mi, init))
-            if 'opt' in m['flags']:
-                w('    bool F%s_Specified = false;' % mi)
+        # Texts, lists and owned objects are held only once set; the fields of plain values follow
+        # by alignment, then the presence bits.
+        if lay['stored']:
+            w('    ::soap::MemberStore stored_;')
+        for i in lay['inline']:
+            m = c['members'][i]
+            w('    %s F%s{};' % (cxx_field_type(mod, m), ident(m['name'])))
+        if lay['bits']:
+            w('    ::soap::PresenceBits<%d> specified_;' % len(lay['bits']))
         w('};\n')
         if c['element']:
             w('class %s : public %s {\npublic:\n    const ::soap::TypeInfo& Type() const override;\n    static const ::soap::TypeInfo& StaticType();\n};\n' % (c['element'], name))
@@ -717,30 +744,49 @@ def emit_classes(mod, names, out):
     w('namespace %s {\n' % cx)
     for name in names:
         c = types[name]
-        owned_arrays = [m for m in c['members'] if member_kind(mod, m) == 'Array' and is_owned(mod, m)]
-        owned_objects = [m for m in c['members'] if member_kind(mod, m) in OBJECT_KINDS]
-        if owned_arrays or owned_objects:
+        lay = layout(mod, c)
+        owned_arrays = [(i, m) for i, m in enumerate(c['members']) if member_kind(mod, m) == 'Array' and is_owned(mod, m)]
+        owned_objects = [(i, m) for i, m in enumerate(c['members']) if member_kind(mod, m) in OBJECT_KINDS and i in lay['stored']]
+        if lay['stored']:
+            drops = []
+            for i, m in enumerate(c['members']):
+                k = member_kind(mod, m)
+                if i not in lay['stored']:
+                    drops.append('nullptr')
+                elif k in ('Object', 'DateTime', 'Decimal'):
+                    drops.append('&::soap::DropValue<%s>' % object_type(mod, m))
+                else:
+                    drops.append('&::soap::DropValue<%s>' % cxx_field_type(mod, m))
+            w('// How each stored member is freed, by member number.')
+            w('static const ::soap::MemberStore::Drop kDrop_%s[] = {\n    %s};\n' % (name, ',\n    '.join(drops)))
             w('%s::%s() = default;\n' % (name, name))
             w('%s::~%s() {' % (name, name))
-            w('    // Arrays of objects first, slot by slot, then the object members, in declaration order.')
-            for m in owned_arrays:
-                mi = ident(m['name'])
-                w('    for (auto& slot : F%s) {\n        auto taken = std::move(slot);\n        slot = nullptr;\n        taken.reset();\n    }\n    F%s.clear();' % (mi, mi))
-            for m in owned_objects:
-                w('    { auto taken = std::move(F%s); F%s = nullptr; taken.reset(); }' % (ident(m['name']), ident(m['name'])))
+            if owned_arrays or owned_objects:
+                w('    // Arrays of objects first, slot by slot, then the object members, in declaration order.')
+            for i, m in owned_arrays:
+                ft = cxx_field_type(mod, m)
+                w('    if (auto* list = static_cast<%s*>(stored_.Find(%d))) {\n        for (auto& slot : *list) {\n'
+                  '            auto taken = std::move(slot);\n            slot = nullptr;\n            taken.reset();\n        }\n'
+                  '        list->clear();\n    }' % (ft, i))
+            for i, m in owned_objects:
+                ot = object_type(mod, m)
+                w('    { std::unique_ptr<%s> taken(static_cast<%s*>(stored_.Exchange(%d, nullptr))); taken.reset(); }' % (ot, ot, i))
+            w('    stored_.Free(kDrop_%s);' % name)
             w('}\n')
-        for m in c['members']:
+        for i, m in enumerate(c['members']):
             mi = ident(m['name'])
             ft = cxx_field_type(mod, m)
             k = member_kind(mod, m)
-            presence = '    F%s_Specified = true;\n' % mi if 'opt' in m['flags'] else ''
+            presence = '    specified_.Set(%d);\n' % lay['bits'][i] if i in lay['bits'] else ''
             if k in ('Object', 'DateTime', 'Decimal'):
                 ot = object_type(mod, m)
                 w('std::unique_ptr<%s> %s::Set%s(std::unique_ptr<%s> value) {' % (ot, name, mi, ot))
-                w('    ::soap::TRemotable::Adopted(value.get());\n    auto old = std::move(F%s);\n    F%s = std::move(value);\n%s    return old;\n}\n' % (mi, mi, presence))
+                w('    ::soap::TRemotable::Adopted(value.get());\n    std::unique_ptr<%s> old(static_cast<%s*>(stored_.Exchange(%d, value.release())));\n%s    return old;\n}\n' % (ot, ot, i, presence))
             elif k == 'Array' and element_kind(mod, types[m['type']]) == 'Object':
                 w('%s %s::Set%s(%s value) {' % (ft, name, mi, ft))
-                w('    for (auto& e : value) ::soap::TRemotable::Adopted(e.get());\n    auto old = std::move(F%s);\n    F%s = std::move(value);\n%s    return old;\n}\n' % (mi, mi, presence))
+                w('    for (auto& e : value) ::soap::TRemotable::Adopted(e.get());\n    auto old = stored_.Swap(%d, std::move(value));\n%s    return old;\n}\n' % (i, presence))
+            elif i in lay['stored']:
+                w('void %s::Set%s(%s value) {\n    stored_.Put(%d, std::move(value));\n%s}\n' % (name, mi, ft, i, presence))
             else:
                 w('void %s::Set%s(%s value) {\n    F%s = std::move(value);\n%s}\n' % (name, mi, ft, mi, presence))
     w('}  // namespace %s' % cx)
@@ -843,9 +889,10 @@ def emit_meta(mod, out):
                 cstr(m['name']), flags, k, tref, 'true' if m['secret'] else 'false', presence, value, set_value, obj, set_obj,
                 count, item, set_items, enum_at))
         w('const ::soap::MemberInfo kM_%s[] = {\n%s\n};' % (name, '\n'.join(rows)))
-        w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Class, %s, kModule, nullptr, &New_%s, kM_%s, {}, Kind::String, nullptr, sizeof(%s)};' % (name, cstr(name), name, name, name))
+        held = ('+[](const TRemotable& o) -> size_t { return static_cast<const %s&>(o).HeldBytes(); }' % name) if layout(mod, c)['stored'] else 'nullptr'
+        w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Class, %s, kModule, nullptr, &New_%s, kM_%s, {}, Kind::String, nullptr, sizeof(%s), %s};' % (name, cstr(name), name, name, name, held))
         if el:
-            w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Class, %s, kModule, &kT_%s, &New_%s, {}, {}, Kind::String, nullptr, sizeof(%s)};\n' % (el, cstr(el), name, el, el))
+            w('const ::soap::TypeInfo kT_%s{::soap::TypeKind::Class, %s, kModule, &kT_%s, &New_%s, {}, {}, Kind::String, nullptr, sizeof(%s), %s};\n' % (el, cstr(el), name, el, el, held))
     for c in chunks:
         c.append('}  // namespace %s::detail' % cx)
     w = out.append

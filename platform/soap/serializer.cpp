@@ -13,6 +13,7 @@
 
 #include "platform/rtl/variant.h"
 #include "platform/soap/errors.h"
+#include "platform/soap/members.h"
 #include "platform/soap/registry.h"
 #include "platform/soap/settings.h"
 #include "platform/soap/xmlparse.h"
@@ -509,10 +510,10 @@ public:
 
     std::unique_ptr<TRemotable> Read(std::string_view xml, const TypeInfo& expected) {
         // What the read builds may take three times the message, which is in memory already: four
-        // times its size in all, less a sixteenth left to the parser's own buffers. A contract
-        // object with few members set is about ten times its text (a product of four members: 1.6 KB
-        // for 150 bytes), so a message may build kBudgetFloor whatever its size, or a reply of a
-        // thousand such records would be refused.
+        // times its size in all, less a sixteenth left to the parser's own buffers. Objects hold only
+        // the members they set, so a record is near its text; a message of a few hundred bytes may
+        // still build kBudgetFloor, room for its root object and a few records (the largest class,
+        // empty, takes under 300 bytes; each member set adds its value and a store slot).
         budget_ = std::max(kBudgetFloor, 3 * xml.size() - xml.size() / 16);
         p_ = std::make_unique<detail::Pull>(xml, limits_);
         const Node* root = p_->Root();
@@ -533,7 +534,7 @@ private:
     NameCache names_;
     std::unique_ptr<detail::Pull> p_;
     size_t budget_ = 0, built_ = 0;  // bytes the read may build, and has built
-    static constexpr size_t kBudgetFloor = 4u << 20;
+    static constexpr size_t kBudgetFloor = 16u << 10;
     // The list item being read, for the error texts: its list and its position (from 1).
     struct ListItem {
         const TypeInfo* cls = nullptr;
@@ -548,10 +549,12 @@ private:
     // Counts what the read builds (objects at their size, texts, list slots) against its budget.
     void Charge(size_t bytes, const Node* n) {
         built_ += bytes;
-        if (built_ > budget_) Fail("Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB)", n);
+        if (built_ > budget_)
+            Fail("Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de " +
+                     std::to_string(kBudgetFloor >> 10) + " KB)", n);
     }
     // What the heap takes for a block of `n` bytes: its header, rounded to 16.
-    static size_t Block(size_t n) { return std::max<size_t>(32, (n + 8 + 15) & ~size_t{15}); }
+    static size_t Block(size_t n) { return HeapBlock(n); }
     static size_t HeapOf(const std::string& s) { return s.capacity() > 15 ? Block(s.capacity() + 1) : 0; }
 
     bool Advance() { return p_->Advance(); }
@@ -779,6 +782,7 @@ private:
         if (!n || !type.create) Fail("Classe não registrada", node);
         Charge(Block(type.size ? type.size : sizeof(TRemotable)), node);
         std::unique_ptr<TRemotable> obj = type.create();
+        size_t held = 0;  // the heap its stored members take, counted as each is set
         if (Empty()) {
             NoteMissing(cls, *obj);
             return obj;
@@ -832,14 +836,24 @@ private:
                     items.Add(e);
                 }
                 items.Store(obj.get(), node);
+                ChargeHeld(cls, *obj, held, node);
                 pending = true;
                 continue;
             }
             pending = Member(obj.get(), cls, m, c);
+            ChargeHeld(cls, *obj, held, c);
             after_schema = after_schema || schema_ref;
         }
         NoteMissing(cls, *obj);
         return obj;
+    }
+
+    // What an object's store took for the member just set (its slot, a text's or list's own object).
+    void ChargeHeld(const TypeInfo& cls, const TRemotable& obj, size_t& held, const Node* n) {
+        if (!cls.held) return;
+        const size_t now = cls.held(obj);
+        if (now > held) Charge(now - held, n);
+        held = now;
     }
 
     // Reads one member's element; true when the reader already stands on the node after it.

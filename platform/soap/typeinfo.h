@@ -72,6 +72,8 @@ struct TypeInfo {
     const TypeInfo* element = nullptr;
     // Classes: the size of a new object, which a read counts against its memory budget.
     size_t size = 0;
+    // Classes: the heap an object's stored members take beyond its size (texts, lists, its store).
+    size_t (*held)(const TRemotable&) = nullptr;
 
     // The members class (itself for a members class).
     const TypeInfo& MembersClass() const { return parent ? *parent : *this; }

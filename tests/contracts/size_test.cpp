@@ -41,16 +41,6 @@ void ExpectWithinBound(const relp_test::ChildRead& out, size_t size) {
 #endif
 }
 
-// A read may build 4 MB whatever the message's size (ordinary replies of sparse records are ten
-// times their text): the bound of the shapes that reach the reader's budget.
-void ExpectWithinBudget(const relp_test::ChildRead& out, size_t size) {
-#ifndef RELP_ASAN
-    EXPECT_LE(out.extra_kb * 1024, static_cast<long>(std::max<size_t>(3 * size, 4u << 20) + (4u << 20))) << out.extra_kb << " KB";
-#else
-    (void)out, (void)size;
-#endif
-}
-
 // Runs `run` in a child process (see relp_test::ReadInChild), which must end normally.
 relp_test::ChildRead ReadInChild(const std::function<std::string()>& run) {
     relp_test::ChildRead out = relp_test::ReadInChild(run);
@@ -119,19 +109,19 @@ TEST(ContractMessageSize, SchemaPartsAreReadOrRefusedWithinFourTimesTheirSize) {
 }
 
 // Shapes that cost the parser or the reader more than their bytes: lists of empty objects are
-// refused once what they build passes four times the message (4 MB at least), naming the list and the item;
-// every name or namespace new is refused once the distinct ones pass their limit.
+// refused once what they build passes three times the message (four with the message), naming the
+// list and the item; every name or namespace new is refused once the distinct ones pass their limit.
 TEST(ContractMessageSize, CostlyShapesAreRefusedEarlyWithinFourTimesTheirSize) {
     contracts::RegisterAll();
     const struct {
         const char* expected;
         std::function<std::string(const std::string&)> read;
     } shapes[] = {
-        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB) no elemento <CargaIntegracao> na linha ",
+        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 16 KB) no elemento <CargaIntegracao> na linha ",
          [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(xml)->Objeto().size()); }},
-        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB) no elemento <fields> na linha ",
+        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 16 KB) no elemento <fields> na linha ",
          [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<contracts::WS_PamCard::requestTO>(xml)->fields().size()); }},
-        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB) no elemento <CTe> na linha ",
+        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 16 KB) no elemento <CTe> na linha ",
          [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<CargaDocumentos2>(xml)->Conhecimentos().size()); }},
         {"Quantidade máxima de nomes distintos excedida no elemento <Table> na linha ", nullptr},
         {"Quantidade máxima de nomes distintos excedida no elemento <e", nullptr},
@@ -148,24 +138,42 @@ TEST(ContractMessageSize, CostlyShapesAreRefusedEarlyWithinFourTimesTheirSize) {
                 if (shapes[kind].read) return "read " + shapes[kind].read(xml);
                 return "read " + std::to_string(soap::ReadXmlAs<ravex::sgrAdicionarProgramacaoResult>(xml)->ReturnID());
             });
-            if (kind < 3 && out.text.starts_with("read ")) {
-                // Under the budget's floor a list of small empty objects fits: every item arrived.
-                size_t items = 0;
-                for (size_t at = 0; (at = xml.find("/>\n", at)) != std::string::npos; at += 3) ++items;
-                EXPECT_LT(3 * size, 4u << 20);
-                EXPECT_EQ(out.text, "read " + std::to_string(items));
-            } else {
-                EXPECT_EQ(out.text.find(shapes[kind].expected), 0u) << out.text;
-            }
+            EXPECT_EQ(out.text.find(shapes[kind].expected), 0u) << out.text;
             if (kind < 3) {
-                if (!out.text.starts_with("read ")) {
-                    EXPECT_NE(out.text.find(lists[kind]), std::string::npos) << out.text;
-                }
-                ExpectWithinBudget(out, xml.size());
-            } else {
-                ExpectWithinBound(out, xml.size());
+                EXPECT_NE(out.text.find(lists[kind]), std::string::npos) << out.text;
             }
+            ExpectWithinBound(out, xml.size());
             std::printf("%zu MB %s: peak +%ld KB: %s\n", size >> 20, relp_test::kShapeNames[kind], out.extra_kb, out.text.c_str());
+        }
+    }
+}
+
+// Ordinary replies of sparse records (a few members set of tens or hundreds) read whole at every
+// size within the same bound: an object holds only the members it sets.
+TEST(ContractMessageSize, SparseRepliesAreReadWholeWithinFourTimesTheirSize) {
+    contracts::RegisterAll();
+    for (size_t size : kSizes) {
+        for (int kind = 0; kind < relp_test::kSparseKinds; ++kind) {
+            SCOPED_TRACE(std::to_string(size >> 20) + " MB, " + relp_test::kSparseNames[kind]);
+            size_t items = 0;
+            const std::string xml = relp_test::SparseReply(size, kind, items);
+            EXPECT_GT(xml.size(), size * 9 / 10);
+            relp_test::ChildRead out = ReadInChild([&] {
+                if (kind == relp_test::kSparseRecord) {
+                    auto c = soap::ReadXmlAs<CargaIntegracao2>(xml);
+                    const bool last = c->Produtos().back()->CodigoProduto() == "P" + std::to_string(items - 1) &&
+                                      c->Motoristas().size() == items && c->Lacres().size() == items;
+                    return "read " + std::to_string(c->Produtos().size()) + (last ? " whole" : " cut");
+                }
+                auto r = soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(xml);
+                const CargaIntegracao2& last = *r->Objeto().back();
+                const bool whole = last.NumeroCarga() == "CARGA-" + std::to_string(500000 + items - 1) &&
+                                   last.PesoBruto()->DecimalString() == "1250.75" && !last.Adicional1_Specified();
+                return "read " + std::to_string(r->Objeto().size()) + (whole ? " whole" : " cut");
+            });
+            EXPECT_EQ(out.text, "read " + std::to_string(items) + " whole");
+            ExpectWithinBound(out, xml.size());
+            std::printf("%zu MB %s: peak +%ld KB\n", size >> 20, relp_test::kSparseNames[kind], out.extra_kb);
         }
     }
 }

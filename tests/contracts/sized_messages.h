@@ -2,6 +2,7 @@
 // memory of a read in a child process, shared by the size test and the SOAP bench.
 #pragma once
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <functional>
 #include <string>
 
+#include "cargo/WSCargas_types.h"
 #include "platform/soap/errors.h"
+#include "platform/soap/serializer.h"
 #include "platform/soap/settings.h"
 
 namespace relp_test {
@@ -148,6 +151,68 @@ inline std::string SizedShape(size_t size, int kind) {
         }
     }
     return xml + tail;
+}
+
+// Kinds of ordinary sparse reply: a cargo record of products (four members each), drivers (two)
+// and seals, as the SOAP bench writes it; and a search reply of cargo records of four members each.
+enum SparseKind { kSparseRecord, kSparseCargas };
+inline constexpr int kSparseKinds = 2;
+inline const char* const kSparseNames[] = {"sparse record", "sparse cargo reply"};
+
+// A message of about `size` bytes of that kind, as the writer gives it; `items`: its products or
+// cargo records. Its root is a CargaIntegracao or a RetornoOfArrayOfCargaIntegracao.
+inline std::string SparseReply(size_t size, int kind, size_t& items) {
+    using namespace contracts::cargo;
+    const auto numbered = [](const char* prefix, size_t i) { return prefix + std::to_string(i); };
+    // Items of either kind write to about this many bytes each.
+    const size_t n = size / (kind == kSparseRecord ? 285 : 243);
+    std::unique_ptr<soap::TRemotable> root;
+    if (kind == kSparseRecord) {
+        auto c = std::make_unique<CargaIntegracao2>();
+        c->SetAdicional1("Carga de teste");
+        c->SetCFOP(5102);
+        std::vector<std::unique_ptr<Produto3>> produtos;
+        std::vector<std::unique_ptr<Motorista6>> motoristas;
+        std::vector<std::string> lacres;
+        for (size_t i = 0; i < n; ++i) {
+            auto p = std::make_unique<Produto3>();
+            p->SetCodigoProduto(numbered("P", i));
+            p->SetCodigoNCM("12345678");
+            p->SetCodigo(static_cast<int32_t>(i));
+            (void)p->SetQuantidade(soap::TXSDecimal::FromXSText("10.125"));
+            produtos.push_back(std::move(p));
+            auto m = std::make_unique<Motorista6>();
+            m->SetCPF(numbered("000.000.000-", i % 100));
+            m->SetCodigo(static_cast<int32_t>(i));
+            motoristas.push_back(std::move(m));
+            lacres.push_back(numbered("L", i));
+        }
+        (void)c->SetProdutos(std::move(produtos));
+        (void)c->SetMotoristas(std::move(motoristas));
+        c->SetLacres(std::move(lacres));
+        root = std::move(c);
+    } else {
+        auto r = std::make_unique<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>();
+        r->SetStatus(true);
+        std::vector<std::unique_ptr<CargaIntegracao2>> cargas;
+        for (size_t i = 0; i < n; ++i) {
+            auto c = std::make_unique<CargaIntegracao2>();
+            c->SetCodigoPedidoCliente(numbered("PED-", 100000 + i));
+            c->SetDataCriacaoCarga("2024-03-01T08:30:00");
+            c->SetNumeroCarga(numbered("CARGA-", 500000 + i));
+            (void)c->SetPesoBruto(soap::TXSDecimal::FromXSText("1250.75"));
+            cargas.push_back(std::move(c));
+        }
+        (void)r->SetObjeto(std::move(cargas));
+        root = std::move(r);
+    }
+    items = n;
+    std::string xml = soap::WriteXml(*root);
+    // The objects go, and so do the heap pages they took: a read in a child process would reuse
+    // them unseen by its peak.
+    root.reset();
+    malloc_trim(0);
+    return xml;
 }
 
 inline long ResidentKb() {

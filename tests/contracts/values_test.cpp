@@ -254,24 +254,24 @@ TEST_F(EdgeValues, DistinctNamesAndNamespacesAreLimitedSchemaPartsIncluded) {
 }
 
 TEST_F(EdgeValues, ReadRefusesToBuildMoreThanFourTimesTheMessageNamingTheListAndItem) {
-    // An empty cargo record is thousands of bytes for twenty of message.
+    // An empty cargo record is two hundred bytes for twenty of message.
     std::string items;
     for (int i = 0; i < 5000; ++i) items += "<e:CargaIntegracao/>";
     const std::string xml = Doc(RetornoOfArrayOfCargaIntegracaoVQbIXuKl2::StaticType(),
                                 "<c:Objeto xmlns:e=\"" + soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.Carga") + "\">" +
                                     items + "</c:Objeto>");
     const std::string error = ReadError(xml, RetornoOfArrayOfCargaIntegracaoVQbIXuKl2::StaticType());
-    EXPECT_NE(error.find("Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 4 MB) no elemento <CargaIntegracao> na linha 2 "
+    EXPECT_NE(error.find("Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 16 KB) no elemento <CargaIntegracao> na linha 2 "
                          "(lista RetornoOfArrayOfCargaIntegracaoVQbIXuKl2.Objeto, item "),
               std::string::npos)
         << error;
-    // The same list a tenth as long is read (a message may build 4 MB at least): new objects, every member empty.
-    items.resize(items.size() / 10);
+    // The same list a hundredth as long is read (a message may build 16 KB at least): new objects, every member empty.
+    items.resize(items.size() / 100);
     auto read = soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(
         Doc(RetornoOfArrayOfCargaIntegracaoVQbIXuKl2::StaticType(),
             "<c:Objeto xmlns:e=\"" + soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.Carga") + "\">" + items + "</c:Objeto>"));
-    ASSERT_EQ(read->Objeto().size(), 500u);
-    EXPECT_TRUE(soap::Equal(*read->Objeto()[499], CargaIntegracao2()));
+    ASSERT_EQ(read->Objeto().size(), 50u);
+    EXPECT_TRUE(soap::Equal(*read->Objeto()[49], CargaIntegracao2()));
 }
 
 TEST_F(EdgeValues, ErrorsNameTheLineTheParserReachedAndTheFirstCause) {
