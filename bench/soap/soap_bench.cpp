@@ -255,6 +255,26 @@ void PrintSizedRatios() {
             if (same > 0) std::printf("; libxml2 on this document %8.2f ms", same * 1e3);
             std::printf("\n");
         }
+        // Ordinary replies of sparse records, read whole.
+        static int sparse = 0;
+        for (sparse = 0; sparse < relp_test::kSparseKinds; ++sparse) {
+            size_t records = 0;
+            xml = relp_test::SparseReply(mb << 20, sparse, records);
+            static void (*const read_sparse)() = [] {
+                if (sparse == relp_test::kSparseRecord) benchmark::DoNotOptimize(soap::ReadXmlAs<CargaIntegracao2>(xml));
+                else benchmark::DoNotOptimize(soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(xml));
+            };
+            const double base = Seconds(plain, reps);
+            const double ours = Seconds(read_sparse, reps);
+            const relp_test::ChildRead out = relp_test::ReadInChild([] {
+                read_sparse();
+                return std::string();
+            });
+            const double peak = out.exited ? (static_cast<double>(out.extra_kb) * 1024 + static_cast<double>(xml.size())) / static_cast<double>(xml.size()) : -1;
+            std::printf("%2zu MB %-24s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3); "
+                        "peak %.2fx the input (target <= 4)\n",
+                        mb, relp_test::kSparseNames[sparse], ours * 1e3, base * 1e3, ours / base, peak);
+        }
         // Shapes that cost more than their bytes: lists of empty objects, and names or namespaces
         // each new; each read through its own root class, refused where its limit is passed.
         static int shape = 0;
