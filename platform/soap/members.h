@@ -14,9 +14,13 @@ namespace soap {
 // The bytes the heap takes for a block of `n`: its header, rounded to 16.
 constexpr size_t HeapBlock(size_t n) { return n + 8 + 15 < 32 ? 32 : (n + 8 + 15) & ~size_t{15}; }
 
-// The value a member never set reads as, shared by every object.
+// The value a member never set reads as, shared by every object (made on first use, so it is
+// there whatever the order of static initialisers).
 template <class T>
-inline constinit const T kEmptyValue{};
+const T& EmptyValue() {
+    static const T empty{};
+    return empty;
+}
 
 // The presence flags of a class's optional members, one bit each.
 template <size_t N>
@@ -57,7 +61,7 @@ public:
     template <class T>
     const T& Get(uint16_t key) const {
         const void* p = Find(key);
-        return p ? *static_cast<const T*>(p) : kEmptyValue<T>;
+        return p ? *static_cast<const T*>(p) : EmptyValue<T>();
     }
     // A text or a list takes the place of the one held; an empty one is only stored over another.
     template <class T>
