@@ -233,8 +233,6 @@ inline ChildRead ReadInChild(const std::function<std::string()>& run) {
     ChildRead out;
     int pipefd[2];
     if (pipe(pipefd) != 0) return out;
-    // Heap pages the parent freed would be reused by the child without raising its peak.
-    malloc_trim(0);
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipefd[0]);
