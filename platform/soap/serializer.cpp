@@ -1025,9 +1025,11 @@ private:
         template <class T>
         std::vector<T>& Slot(std::vector<T>& v, const Node* c) {
             if (v.size() == v.capacity()) {
-                const size_t grown = std::max<size_t>(8, 2 * v.capacity());
-                r_.Charge((grown - v.capacity()) * sizeof(T), c);
+                // The old block goes only once the new one holds the items: both count meanwhile.
+                const size_t grown = std::max<size_t>(8, 2 * v.capacity()), old = v.capacity();
+                r_.Charge(grown * sizeof(T), c);
                 v.reserve(grown);
+                r_.built_ -= old * sizeof(T);
             }
             return v;
         }
