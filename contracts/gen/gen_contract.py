@@ -686,7 +686,7 @@ def emit_header(mod, out):
         c = types[name]
         lay = layout(mod, c)
         w('class %s : public ::soap::TRemotable {\npublic:' % name)
-        if lay['stored']:
+        if lay['stored'] or any(member_kind(mod, m) in OBJECT_KINDS for m in c['members']):
             w('    %s();\n    ~%s() override;' % (name, name))
         w('    const ::soap::TypeInfo& Type() const override;\n    static const ::soap::TypeInfo& StaticType();\n')
         for i, m in enumerate(c['members']):
@@ -746,7 +746,7 @@ def emit_classes(mod, names, out):
         c = types[name]
         lay = layout(mod, c)
         owned_arrays = [(i, m) for i, m in enumerate(c['members']) if member_kind(mod, m) == 'Array' and is_owned(mod, m)]
-        owned_objects = [(i, m) for i, m in enumerate(c['members']) if member_kind(mod, m) in OBJECT_KINDS and i in lay['stored']]
+        owned_objects = [(i, m) for i, m in enumerate(c['members']) if member_kind(mod, m) in OBJECT_KINDS]
         if lay['stored']:
             drops = []
             for i, m in enumerate(c['members']):
@@ -759,6 +759,7 @@ def emit_classes(mod, names, out):
                     drops.append('&::soap::DropValue<%s>' % cxx_field_type(mod, m))
             w('// How each stored member is freed, by member number.')
             w('static const ::soap::MemberStore::Drop kDrop_%s[] = {\n    %s};\n' % (name, ',\n    '.join(drops)))
+        if lay['stored'] or owned_objects:
             w('%s::%s() = default;\n' % (name, name))
             w('%s::~%s() {' % (name, name))
             if owned_arrays or owned_objects:
@@ -769,9 +770,14 @@ def emit_classes(mod, names, out):
                   '            auto taken = std::move(slot);\n            slot = nullptr;\n            taken.reset();\n        }\n'
                   '        list->clear();\n    }' % (ft, i))
             for i, m in owned_objects:
+                if i not in lay['stored']:  # a document's counted reference, released in its place
+                    mi = ident(m['name'])
+                    w('    { auto taken = std::move(F%s); F%s = nullptr; taken.reset(); }' % (mi, mi))
+                    continue
                 ot = object_type(mod, m)
                 w('    { std::unique_ptr<%s> taken(static_cast<%s*>(stored_.Exchange(%d, nullptr))); taken.reset(); }' % (ot, ot, i))
-            w('    stored_.Free(kDrop_%s);' % name)
+            if lay['stored']:
+                w('    stored_.Free(kDrop_%s);' % name)
             w('}\n')
         for i, m in enumerate(c['members']):
             mi = ident(m['name'])

@@ -126,6 +126,42 @@ TEST_F(Ownership, FullGraphIsFreedOnceDepthFirst) {
     EXPECT_EQ(log, (std::vector<std::string>{"m0", "portador", "fim"}));
 }
 
+// An object holds only the members set, in any order of setting: each reads back its own value,
+// a text read stays valid while others are set, and an object member set to none is empty again.
+TEST_F(Ownership, MembersSetInAnyOrderKeepTheirValues) {
+    Produto3 p;
+    const std::string& ncm = p.CodigoNCM();
+    EXPECT_TRUE(ncm.empty());
+    p.SetCodigoNCM("12345678");
+    const std::string& held = p.CodigoNCM();
+    p.SetSetor("S");  // after CodigoNCM in declaration order
+    p.SetCSTICMS("060");  // before both
+    p.SetCodigoEAN("");  // present, and empty
+    (void)p.SetQuantidade(soap::TXSDecimal::FromXSText("2.5"));
+    (void)p.SetAltura(std::make_unique<Probe<soap::TXSDecimal>>("altura"));
+    p.SetCodigo(7);
+    EXPECT_EQ(held, "12345678");
+    EXPECT_EQ(&held, &p.CodigoNCM());
+    EXPECT_EQ(p.Setor(), "S");
+    EXPECT_EQ(p.CSTICMS(), "060");
+    EXPECT_TRUE(p.CodigoEAN_Specified());
+    EXPECT_EQ(p.CodigoEAN(), "");
+    EXPECT_FALSE(p.CodigoProduto_Specified());
+    EXPECT_EQ(p.CodigoProduto(), "");
+    EXPECT_EQ(p.Quantidade()->DecimalString(), "2.5");
+    p.SetCodigoNCM("87654321");  // replaced where it stands
+    EXPECT_EQ(held, "87654321");
+    auto altura = p.SetAltura(nullptr);
+    EXPECT_EQ(p.Altura(), nullptr);
+    EXPECT_TRUE(p.Altura_Specified());
+    EXPECT_TRUE(log.empty());
+    altura.reset();
+    EXPECT_EQ(log, std::vector<std::string>{"altura"});
+    EXPECT_EQ(p.Quantidade()->DecimalString(), "2.5");
+    EXPECT_EQ(p.Setor(), "S");
+    EXPECT_EQ(p.Codigo(), 7);
+}
+
 TEST_F(Ownership, DataContextFreesOnlyRoots) {
     auto outside = std::make_unique<Probe<EDINotfis>>("outside");
     {
