@@ -110,7 +110,7 @@ std::unique_ptr<Element> ReadElement(const Ctx& pc, const json& j, Report& owner
               {"type", "name", "left", "top", "width", "height", "visible", "font", "align", "wordWrap", "stretch",
                "transparent", "backColor", "caption", "lines", "field", "pipeline", "format", "shiftRelativeTo",
                "shape", "position", "penWidth", "penColor", "brushColor", "checked", "image", "stretchImage", "func",
-               "reset", "kind", "elements", "report", "keepTogether", "value", "bars", "ratio", "dashed"});
+               "reset", "kind", "elements", "report", "keepTogether", "value", "bars", "ratio", "dashed", "total"});
     static const std::map<std::string, ElementKind> kinds = {
         {"label", ElementKind::Label},   {"dbtext", ElementKind::DBText},     {"memo", ElementKind::Memo},
         {"dbmemo", ElementKind::DBMemo}, {"shape", ElementKind::Shape},       {"line", ElementKind::Line},
@@ -137,6 +137,7 @@ std::unique_ptr<Element> ReadElement(const Ctx& pc, const json& j, Report& owner
     e->pipeline = Str(j, "pipeline");
     e->displayFormat = Str(j, "format");
     e->shiftRelativeTo = Str(j, "shiftRelativeTo");
+    e->total = Bool(j, "total", false);
     std::string shape = Str(j, "shape", "rectangle");
     e->shape = shape == "ellipse" || shape == "circle" ? ShapeKind::Ellipse
                : shape == "roundrect"                  ? ShapeKind::RoundRect
@@ -241,6 +242,13 @@ double UnitOf(const Ctx& c, const std::string& u) {
     Fail(c, "unidade inválida \"" + u + "\"");
 }
 
+// A right-aligned number of one line: the figures that FitFigure fits to their box.
+bool IsFigure(const Element& e) {
+    return e.align == Align::Right && !e.wordWrap &&
+           (e.kind == ElementKind::DBText || e.kind == ElementKind::Calc || e.kind == ElementKind::Variable) &&
+           e.displayFormat.find_first_of("0#") != std::string::npos;
+}
+
 // What an element names must exist: a calc's reset group among its report's groups (or "page"),
 // the element it shifts below in its own band. A misspelt name would never reset or never move.
 void CheckNames(const Ctx& c, const Report& r) {
@@ -254,6 +262,8 @@ void CheckNames(const Ctx& c, const Report& r) {
                         std::none_of(r.groups.begin(), r.groups.end(),
                                      [&](const Group& g) { return g.name == e->resetGroup; }))
                         Fail(c, at + "grupo de reinício desconhecido \"" + e->resetGroup + "\"");
+                    if (e->total && (!IsFigure(*e) || (b->kind != BandKind::GroupFooter && b->kind != BandKind::Summary)))
+                        Fail(c, at + "total que não é um número alinhado à direita num rodapé de grupo ou resumo");
                     if (!e->shiftRelativeTo.empty() &&
                         std::none_of(els.begin(), els.end(),
                                      [&](const auto& o) { return o.get() != e.get() && o->name == e->shiftRelativeTo; }))
@@ -412,11 +422,7 @@ std::vector<std::string> FiguresWithoutRoom(const Report& r, int integerDigits) 
             std::vector<const Element*> els;
             Flatten(b->elements, els);
             for (const Element* e : els) {
-                const bool figure = e->align == Align::Right && !e->wordWrap &&
-                                    (e->kind == ElementKind::DBText || e->kind == ElementKind::Calc ||
-                                     e->kind == ElementKind::Variable) &&
-                                    e->displayFormat.find_first_of("0#") != std::string::npos;
-                if (!figure) continue;
+                if (!e->total) continue;
                 Font least = e->font;
                 least.size = std::min(least.size, kMinFigureFont);
                 std::string text = FormatNumber(e->displayFormat, widest);
@@ -439,6 +445,15 @@ std::vector<std::string> FiguresWithoutRoom(const Report& r, int integerDigits) 
     return out;
 }
 
+void CheckTotalFigures(const Report& r) {
+    const std::vector<std::string> faults = FiguresWithoutRoom(r, kTotalDigits);
+    if (faults.empty()) return;
+    std::string msg = "Layout inválido (" + r.name + "): total sem espaço para " + std::to_string(kTotalDigits) +
+                      " dígitos inteiros a " + std::to_string(static_cast<int>(kMinFigureFont)) + " pt";
+    for (const std::string& f : faults) msg += "; " + f;
+    throw rtl::Exception(msg);
+}
+
 std::unique_ptr<Report> Report::FromJson(const std::string& text) {
     json j;
     try {
@@ -446,11 +461,14 @@ std::unique_ptr<Report> Report::FromJson(const std::string& text) {
     } catch (const json::exception& e) {
         throw rtl::Exception(std::string("Layout inválido: ") + e.what());
     }
+    std::unique_ptr<Report> r;
     try {
-        return ReadReport(Ctx{}, j, nullptr);
+        r = ReadReport(Ctx{}, j, nullptr);
     } catch (const json::exception& e) {
         throw rtl::Exception(std::string("Layout inválido: ") + e.what());
     }
+    CheckTotalFigures(*r);
+    return r;
 }
 
 void RegisterLayout(const std::string& name, const char* text) {

@@ -45,6 +45,9 @@ struct Element {
     std::string pipeline;           // another pipeline than the band's ("" = the report's)
     std::string displayFormat;      // FormatFloat / FormatDateTime mask
     std::string shiftRelativeTo;    // printed below this element when it grows
+    // A total of money, quantity or weight in a group footer or summary (a sum, or a difference of
+    // sums): its box and the free room on its left must hold kTotalDigits integer digits.
+    bool total = false;
     // Shape / Line
     ShapeKind shape = ShapeKind::Rectangle;
     LinePosition linePosition = LinePosition::Top;
@@ -217,10 +220,15 @@ private:
 double FreeSpaceLeft(const Band& band, const Element& e, bool visibleOnly);
 // The smallest font a figure steps down to before it grows into the room on its left.
 constexpr double kMinFigureFont = 5.0;
-// The total figures of a layout (right-aligned numbers of group footers and summaries, in every
-// sub-report too) that cannot show `integerDigits` integer digits with their mask's decimals at
-// the smallest figure font, even with the free room on their left: one line each, naming it.
+// The integer digits a total reaches at the volumes the data has (more than a year at a million items).
+constexpr int kTotalDigits = 12;
+// The total figures of a layout (elements marked "total", in every sub-report too) that cannot
+// show `integerDigits` integer digits with their mask's decimals at the smallest figure font, even
+// with the free room on their left: one line each, naming its report, band and element.
 std::vector<std::string> FiguresWithoutRoom(const Report& r, int integerDigits);
+// Throws, naming the layout and every total without room for kTotalDigits digits; loading a
+// layout and adjusting one call it, so a column too narrow never reaches a page.
+void CheckTotalFigures(const Report& r);
 
 // Embedded layouts by name (each owner registers its data files at start-up).
 void RegisterLayout(const std::string& name, const char* json);

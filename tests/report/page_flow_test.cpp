@@ -589,7 +589,8 @@ namespace {
 
 // A total column is checked for the figures it must hold: twelve integer digits with its mask's
 // decimals at 5 pt, in its box and the free room on its left. A column too narrow is named with
-// what it needs; room taken by a neighbour does not count, a frame around the line does.
+// what it needs; room taken by a neighbour does not count, a frame around the line does. Only the
+// figures the layout marks as totals are checked: a percentage beside them is not.
 TEST(LayoutCheckTest, TotalColumnsAreCheckedForTwelveDigitsAtTheSmallestFigureFont) {
     auto layout = [](double left, double width, const char* neighbour) {
         return std::string(R"({"name": "rTotais", "font": {"name": "Arial", "size": 7},
@@ -597,20 +598,32 @@ TEST(LayoutCheckTest, TotalColumnsAreCheckedForTwelveDigitsAtTheSmallestFigureFo
             {"type": "shape", "name": "moldura", "left": 0, "top": 0, "width": 200, "height": 5},
             {"type": "label", "name": "lTotal", "caption": "Total:", "left": 0, "top": 0, "width": 20, "height": 4},)") +
                neighbour + R"(
-            {"type": "calc", "name": "cBruta", "field": "V", "format": "#,0.00;-#,0.00", "align": "right", "left": )" +
+            {"type": "dbtext", "name": "tPerc", "field": "P", "format": "#,0.00;-#,0.00", "align": "right", "left": 45, "top": 0, "width": 6, "height": 4},
+            {"type": "calc", "name": "cBruta", "field": "V", "format": "#,0.00;-#,0.00", "align": "right", "total": true, "left": )" +
                std::to_string(left) + R"(, "top": 0, "width": )" + std::to_string(width) + R"(, "height": 4}]}})";
     };
-    // "999.999.999.999,99" at 5 pt is some 15.7 mm.
+    // The check itself, on a layout read without it (its figures fit), then with a neighbour.
+    const std::string fits = layout(30, 10, "");
     EXPECT_TRUE(report::FiguresWithoutRoom(*report::Report::FromJson(layout(30, 17, "")), 12).empty());
-    EXPECT_TRUE(report::FiguresWithoutRoom(*report::Report::FromJson(layout(30, 10, "")), 12).empty()) << "10 mm of room";
-    const auto faults = report::FiguresWithoutRoom(
-        *report::Report::FromJson(layout(30, 10, R"({"type": "dbtext", "name": "tQtde", "field": "Q", "left": 21, "top": 0, "width": 8.5, "height": 4},)")),
-        12);
-    ASSERT_EQ(faults.size(), 1u);
-    EXPECT_NE(faults[0].find("somaGeral"), std::string::npos) << faults[0];
-    EXPECT_NE(faults[0].find("cBruta"), std::string::npos) << faults[0];
-    EXPECT_NE(faults[0].find("999.999.999.999,99"), std::string::npos) << faults[0];
-    EXPECT_EQ(report::FiguresWithoutRoom(*report::Report::FromJson(layout(30, 10, "")), 16).size(), 1u);
+    EXPECT_TRUE(report::FiguresWithoutRoom(*report::Report::FromJson(fits), 12).empty()) << "10 mm of room";
+    EXPECT_EQ(report::FiguresWithoutRoom(*report::Report::FromJson(fits), 16).size(), 1u) << "the 6 mm percentage is no total";
+    // "999.999.999.999,99" at 5 pt is some 15.7 mm: 10 mm and 0.5 mm of room is too little, and
+    // loading such a layout fails naming the layout, the band and the element.
+    const std::string narrow =
+        layout(30, 10, R"({"type": "dbtext", "name": "tQtde", "field": "Q", "left": 21, "top": 0, "width": 8.5, "height": 4},)");
+    try {
+        report::Report::FromJson(narrow);
+        ADD_FAILURE() << "a total column without room loaded";
+    } catch (const rtl::Exception& e) {
+        const std::string m = e.what();
+        for (const char* part : {"Layout inválido (rTotais)", "banda somaGeral", "elemento cBruta", "\"999.999.999.999,99\""})
+            EXPECT_NE(m.find(part), std::string::npos) << part << " in: " << m;
+        EXPECT_EQ(m.find("tPerc"), std::string::npos) << m;
+    }
+    // Only a right-aligned number of a footer or summary is a total.
+    std::string inDetail = fits;
+    inDetail.replace(inDetail.find(R"("summary")"), 9, R"("detail")");
+    EXPECT_THROW(report::Report::FromJson(inDetail), rtl::Exception);
 }
 
 }  // namespace

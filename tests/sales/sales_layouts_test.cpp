@@ -10,6 +10,7 @@
 
 #include "platform/i18n/lang.h"
 #include "platform/rtl/formats.h"
+#include "reports/sales/standard/sales_standard_data.h"
 #include "tests/sales/sales_fixture.h"
 
 namespace {
@@ -266,6 +267,29 @@ TEST_F(SalesLayoutsTest, PriceTableColumnSwitchesInAllNinePlaces) {
         report::Report& r = *(f.get()->*l);
         EXPECT_EQ(r.Component("ppLblEmpresa").caption, "(01) Dravo Alimentos Ltda") << r.name;
         EXPECT_EQ(r.Component("ppLblTabelaPreco").caption, "<Todas>") << r.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Which figures are totals is data of each layout: every footer and summary figure under a summed
+// column is marked (so the load checks its twelve digits), none under a unit price, average, term
+// or percentage; and every layout of the edition loads with that check.
+TEST(SalesLayoutMarksTest, TotalsAreMarkedUnderTheSummedColumnsOfEveryLayout) {
+    sales_standard::RegistraLayouts();
+    for (const char* nome : {"PPR_ResultadoVenda", "PPR_ResultadoVendaSintetico", "PPR_ResultadoVendaSinteticoCliente",
+                             "PPR_ResultadoVendaResumo", "ppReportDevAnalitico", "ppReportDevSintetico",
+                             "ppReportDevSinteticoCliente"}) {
+        SCOPED_TRACE(nome);
+        std::unique_ptr<report::Report> r;
+        ASSERT_NO_THROW(r = report::Report::Load(nome));
+        size_t conferidas = 0;
+        const auto erros = linhas_total::TotaisMalMarcados(*r, &conferidas);
+        EXPECT_TRUE(erros.empty()) << pagecheck::Report(erros);
+        EXPECT_GE(conferidas, 10u) << "the footers' figures were compared with their columns";
+        EXPECT_TRUE(report::FiguresWithoutRoom(*r, report::kTotalDigits).empty());
     }
 }
 

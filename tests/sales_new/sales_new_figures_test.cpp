@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/rtl/exception.h"
+#include "reports/sales/new/sales_new_data.h"
 #include "tests/sales_new/sales_new_fixture.h"
 
 namespace {
@@ -334,3 +335,22 @@ TEST_F(SalesNewFigures, ADollarInvoiceCountsInReaisAtItsDaysQuote) {
     EXPECT_NEAR(exporta("VENDA_BRUTA"), bruta * 5, 1e-3 * 5);
     EXPECT_NEAR(exporta("CUSTO_TOTAL"), custo, 1e-9);
 }
+
+namespace {
+
+// The new edition's layouts mark their totals as the columns they print under ask, and load.
+TEST(SalesNewLayoutMarksTest, TotalsAreMarkedUnderTheSummedColumnsOfEveryLayout) {
+    sales_new::RegistraLayouts();
+    for (const char* nome : {"PPR_ResultadoVenda", "PPR_ResultadoVendaSintetico", "PPR_ResultadoVendaSinteticoCliente",
+                             "ppReportDevAnalitico", "ppReportDevSintetico", "ppReportDevSinteticoCliente"}) {
+        SCOPED_TRACE(nome);
+        std::unique_ptr<report::Report> r;
+        ASSERT_NO_THROW(r = report::Report::Load(std::string("Novo_") + nome));
+        size_t conferidas = 0;
+        const auto erros = linhas_total::TotaisMalMarcados(*r, &conferidas);
+        EXPECT_TRUE(erros.empty()) << pagecheck::Report(erros);
+        EXPECT_GE(conferidas, 10u) << "the footers' figures were compared with their columns";
+    }
+}
+
+}  // namespace

@@ -54,7 +54,7 @@ public:
         if (!grupos_ && escolhido_) grupos_ = std::make_unique<linhas_total::ConferenciaDeGrupos>(*escolhido_);
         ++paginas;
         pagecheck::PageFaults(doc, page, paginas, faltas, 40);
-        // A figure that needed a font under 5 pt to fit: more digits than its column holds.
+        // A figure that needed a font under 5 pt to fit: more digits than its column was drawn for.
         for (const report::Item& it : page.items)
             if (it.kind == report::ItemKind::Text && doc.FontAt(it.font).size < report::kMinFigureFont - 1e-9 &&
                 miudas.size() < 20)
@@ -104,11 +104,9 @@ protected:
         ::testing::Test::RecordProperty("paginas_" + nome, paginas.paginas);
         ASSERT_GT(paginas.paginas, 0);
         EXPECT_TRUE(paginas.faltas.empty()) << nome << ", " << paginas.paginas << " páginas:\n" << pagecheck::Report(paginas.faltas);
-        // The period totals of a million items reach digits some columns hold only under 5 pt: whole
-        // and clear of their neighbours (checked above), listed here until the columns are widened.
+        // Every total column holds twelve integer digits at 5 pt: no figure of the year needs less.
         ::testing::Test::RecordProperty("abaixo_de_5pt_" + nome, static_cast<int>(paginas.miudas.size()));
-        if (!paginas.miudas.empty())
-            std::fprintf(stderr, "%s: figuras abaixo de 5 pt:\n%s", nome.c_str(), pagecheck::Report(paginas.miudas).c_str());
+        EXPECT_TRUE(paginas.miudas.empty()) << nome << ", figuras abaixo de 5 pt:\n" << pagecheck::Report(paginas.miudas);
         const linhas_total::Conferencia grupos = paginas.Grupos();
         EXPECT_TRUE(grupos.falhas.empty()) << nome << ", " << grupos.rodapes << " rodapés:\n" << pagecheck::Report(grupos.falhas);
         std::filesystem::remove(pdf);

@@ -35,6 +35,7 @@ inline std::optional<double> Numero(std::string_view t) {
 }
 
 inline long Borda(const report::Item& it) { return std::lround((it.x + it.w) * 20); }  // 1/20 mm
+inline long Borda(const report::Element& e) { return std::lround((e.left + e.width) * 20); }
 
 struct Linha {
     int pagina;
@@ -353,6 +354,53 @@ inline void MargemDaPropriaLinha(const report::Document& d, const std::vector<Li
             }
         }
     }
+}
+
+}  // namespace linhas_total
+
+namespace linhas_total {
+
+// The figures of group footers and summaries whose "total" mark disagrees with the column they
+// print under (the detail figure with the same right edge in their own report): under a summed
+// column, the margin or the profit they must be marked; under a unit, average, term or
+// percentage column they must not. Variables are left out: the print sets them, and the new
+// edition prints its day's net cost under the unit-profit column and its margin percentage under
+// the profit. One line each, naming the report, band and element; `conferidas` counts the
+// figures compared.
+inline std::vector<std::string> TotaisMalMarcados(const report::Report& raiz, size_t* conferidas = nullptr) {
+    static const std::set<std::string> unitarios = {"PESO_MEDIO", "PRECO_VENDA", "PRECO", "PRAZO", "CUSTO",
+                                                    "PERC_LIQUIDO_ITEM", "PERCENTUAL_LUCRO_TOTAL", "PERCENTUAL_LUCRO",
+                                                    "VENDA_LIQUIDA1", "LUCRO_UNITARIO", "APURACAO_UNITARIO"};
+    std::vector<std::string> erros;
+    SubRelatorios(raiz, 0, [&](const report::Report& r, double) {
+        if (!r.detail) return;
+        std::map<long, std::string> coluna;  // right edge -> detail field
+        for (const auto& e : r.detail->elements)
+            if (e->align == report::Align::Right) coluna[Borda(*e)] = e->dataField;
+        auto confere = [&](const report::Band* b) {
+            if (!b) return;
+            std::function<void(const std::vector<std::unique_ptr<report::Element>>&)> anda =
+                [&](const std::vector<std::unique_ptr<report::Element>>& els) {
+                    for (const auto& e : els) {
+                        anda(e->children);
+                        auto c = coluna.find(Borda(*e));
+                        if (e->align != report::Align::Right || e->displayFormat.empty() || c == coluna.end() ||
+                            e->kind == report::ElementKind::Variable)
+                            continue;
+                        const bool somada = CamposSomados().count(c->second) || c->second == "APURACAO" || c->second == "LUCRO_TOTAL";
+                        const bool unitaria = unitarios.count(c->second) != 0;
+                        if (conferidas) ++*conferidas;
+                        if ((somada && !e->total) || (unitaria && e->total))
+                            erros.push_back(r.name + ", banda " + b->name + ", elemento " + e->name + " sob " + c->second +
+                                            (e->total ? ": marcado como total" : ": sem a marca de total"));
+                    }
+                };
+            anda(b->elements);
+        };
+        for (const auto& g : r.groups) confere(g.footer.get());
+        confere(r.summary.get());
+    });
+    return erros;
 }
 
 }  // namespace linhas_total

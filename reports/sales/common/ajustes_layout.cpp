@@ -67,6 +67,8 @@ void AjustaLayout(report::Report& r, const std::string& tabela) {
         else if (propriedade == "type" && valor == "label") e->kind = report::ElementKind::Label;
         else throw rtl::Exception("Ajuste de layout inválido (" + onde + "): propriedade " + propriedade);
     }
+    // A change of place or width must leave every total the room it had when the layout loaded.
+    report::CheckTotalFigures(r);
 }
 
 }  // namespace sales_common
