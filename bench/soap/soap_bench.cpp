@@ -26,38 +26,7 @@ using namespace contracts::cargo;
 
 constexpr int kItems = 1000;
 
-// `prefix` and the number: appended, as GCC's -O3 misreads a prefix inserted before a number's text.
-std::string Numbered(const char* prefix, int i) {
-    std::string s = prefix;
-    s += std::to_string(i);
-    return s;
-}
-
-std::unique_ptr<CargaIntegracao2> LargeRecord() {
-    auto c = std::make_unique<CargaIntegracao2>();
-    c->SetAdicional1("Carga de teste");
-    c->SetCFOP(5102);
-    std::vector<std::unique_ptr<Produto3>> produtos;
-    std::vector<std::unique_ptr<Motorista6>> motoristas;
-    std::vector<std::string> lacres;
-    for (int i = 0; i < kItems; ++i) {
-        auto p = std::make_unique<Produto3>();
-        p->SetCodigoProduto(Numbered("P", i));
-        p->SetCodigoNCM("12345678");
-        p->SetCodigo(i);
-        (void)p->SetQuantidade(soap::TXSDecimal::FromXSText("10.125"));
-        produtos.push_back(std::move(p));
-        auto m = std::make_unique<Motorista6>();
-        m->SetCPF(Numbered("000.000.000-", i % 100));
-        m->SetCodigo(i);
-        motoristas.push_back(std::move(m));
-        lacres.push_back(Numbered("L", i));
-    }
-    (void)c->SetProdutos(std::move(produtos));
-    (void)c->SetMotoristas(std::move(motoristas));
-    c->SetLacres(std::move(lacres));
-    return c;
-}
+std::unique_ptr<CargaIntegracao2> LargeRecord() { return relp_test::SparseRecord(kItems); }
 
 // The same document built with libxml2's tree API and serialized.
 std::string BuildWithLibxml(const CargaIntegracao2& c) {

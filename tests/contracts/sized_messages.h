@@ -23,6 +23,42 @@ namespace relp_test {
 // namespace declarations on the root. `items`: the seals of a valid one.
 enum SizedKind { kValidSeals, kUnknownElements, kRootAttributes, kRootNamespaces };
 
+// `prefix` and the number: appended, as GCC's -O3 misreads a prefix inserted before a number's text.
+inline std::string Numbered(const char* prefix, size_t i) {
+    std::string s = prefix;
+    s += std::to_string(i);
+    return s;
+}
+
+// A cargo record of `n` products of four members, `n` drivers of two and `n` seals: the bench's
+// record, and the bulk of a sparse reply.
+inline std::unique_ptr<contracts::cargo::CargaIntegracao2> SparseRecord(size_t n) {
+    using namespace contracts::cargo;
+    auto c = std::make_unique<CargaIntegracao2>();
+    c->SetAdicional1("Carga de teste");
+    c->SetCFOP(5102);
+    std::vector<std::unique_ptr<Produto3>> produtos;
+    std::vector<std::unique_ptr<Motorista6>> motoristas;
+    std::vector<std::string> lacres;
+    for (size_t i = 0; i < n; ++i) {
+        auto p = std::make_unique<Produto3>();
+        p->SetCodigoProduto(Numbered("P", i));
+        p->SetCodigoNCM("12345678");
+        p->SetCodigo(static_cast<int32_t>(i));
+        (void)p->SetQuantidade(soap::TXSDecimal::FromXSText("10.125"));
+        produtos.push_back(std::move(p));
+        auto m = std::make_unique<Motorista6>();
+        m->SetCPF(Numbered("000.000.000-", i % 100));
+        m->SetCodigo(static_cast<int32_t>(i));
+        motoristas.push_back(std::move(m));
+        lacres.push_back(Numbered("L", i));
+    }
+    (void)c->SetProdutos(std::move(produtos));
+    (void)c->SetMotoristas(std::move(motoristas));
+    c->SetLacres(std::move(lacres));
+    return c;
+}
+
 // A message of about `size` bytes of that kind.
 inline std::string SizedCargo(size_t size, int kind, size_t& items) {
     const std::string head = "<?xml version=\"1.0\"?>\n<c:CargaIntegracao xmlns:c=\"" +
@@ -163,43 +199,20 @@ inline const char* const kSparseNames[] = {"sparse record", "sparse cargo reply"
 // cargo records. Its root is a CargaIntegracao or a RetornoOfArrayOfCargaIntegracao.
 inline std::string SparseReply(size_t size, int kind, size_t& items) {
     using namespace contracts::cargo;
-    const auto numbered = [](const char* prefix, size_t i) { return prefix + std::to_string(i); };
     // Items of either kind write to about this many bytes each.
     const size_t n = size / (kind == kSparseRecord ? 285 : 243);
     std::unique_ptr<soap::TRemotable> root;
     if (kind == kSparseRecord) {
-        auto c = std::make_unique<CargaIntegracao2>();
-        c->SetAdicional1("Carga de teste");
-        c->SetCFOP(5102);
-        std::vector<std::unique_ptr<Produto3>> produtos;
-        std::vector<std::unique_ptr<Motorista6>> motoristas;
-        std::vector<std::string> lacres;
-        for (size_t i = 0; i < n; ++i) {
-            auto p = std::make_unique<Produto3>();
-            p->SetCodigoProduto(numbered("P", i));
-            p->SetCodigoNCM("12345678");
-            p->SetCodigo(static_cast<int32_t>(i));
-            (void)p->SetQuantidade(soap::TXSDecimal::FromXSText("10.125"));
-            produtos.push_back(std::move(p));
-            auto m = std::make_unique<Motorista6>();
-            m->SetCPF(numbered("000.000.000-", i % 100));
-            m->SetCodigo(static_cast<int32_t>(i));
-            motoristas.push_back(std::move(m));
-            lacres.push_back(numbered("L", i));
-        }
-        (void)c->SetProdutos(std::move(produtos));
-        (void)c->SetMotoristas(std::move(motoristas));
-        c->SetLacres(std::move(lacres));
-        root = std::move(c);
+        root = SparseRecord(n);
     } else {
         auto r = std::make_unique<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>();
         r->SetStatus(true);
         std::vector<std::unique_ptr<CargaIntegracao2>> cargas;
         for (size_t i = 0; i < n; ++i) {
             auto c = std::make_unique<CargaIntegracao2>();
-            c->SetCodigoPedidoCliente(numbered("PED-", 100000 + i));
+            c->SetCodigoPedidoCliente(Numbered("PED-", 100000 + i));
             c->SetDataCriacaoCarga("2024-03-01T08:30:00");
-            c->SetNumeroCarga(numbered("CARGA-", 500000 + i));
+            c->SetNumeroCarga(Numbered("CARGA-", 500000 + i));
             (void)c->SetPesoBruto(soap::TXSDecimal::FromXSText("1250.75"));
             cargas.push_back(std::move(c));
         }
