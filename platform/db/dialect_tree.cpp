@@ -30,7 +30,9 @@ Ty TyOf(const std::string& decl) {
 }
 
 // A shape this reader leaves to the token passes.
-struct Unsupported {};
+struct Unsupported {
+    std::string why;  // named in Output::fallback
+};
 
 // Every pass over the tree recurses, and so does the reader over nested parentheses, CASEs and
 // inline views: the tree is at most kMaxDepth levels deep and the nesting at most kMaxNesting (as
@@ -663,7 +665,7 @@ public:
         while (true) {
             n.kids.push_back(Parse());
             if (AtEnd()) return;
-            if (!PeekOp(",")) throw Unsupported{};
+            if (!PeekOp(",")) throw Unsupported{"lista de expressões"};
             ++pos;
         }
     }
@@ -671,7 +673,7 @@ public:
     // Parses the whole range as one expression.
     NodeP Whole() {
         NodeP n = Parse();
-        if (!AtEnd()) throw Unsupported{};
+        if (!AtEnd()) throw Unsupported{"texto após a expressão"};
         return n;
     }
 
@@ -698,7 +700,7 @@ private:
         return Typed(std::move(n));
     }
     void Expect(const char* op) {
-        if (!PeekOp(op)) throw Unsupported{};
+        if (!PeekOp(op)) throw Unsupported{"símbolo esperado"};
         ++pos;
     }
     // The range of a parenthesis that opens at pos, as its own tokens; pos moves past it.
@@ -754,7 +756,7 @@ private:
             ++pos;
             NodeP n = Make(K::Compare);
             n->op = op;
-            if (PeekIs("ANY") || PeekIs("ALL") || PeekIs("SOME")) throw Unsupported{};
+            if (PeekIs("ANY") || PeekIs("ALL") || PeekIs("SOME")) throw Unsupported{"ANY/ALL/SOME"};
             n->kids.push_back(std::move(a));
             n->kids.push_back(Add());
             return Typed(std::move(n));
@@ -763,7 +765,7 @@ private:
             ++pos;
             NodeP n = Make(K::IsNull);
             if (PeekIs("NOT")) { n->neg = true; ++pos; }
-            if (!PeekIs("NULL")) throw Unsupported{};
+            if (!PeekIs("NULL")) throw Unsupported{"IS sem NULL"};
             ++pos;
             n->kids.push_back(std::move(a));
             return Typed(std::move(n));
@@ -784,7 +786,7 @@ private:
         }
         if (PeekIs("IN")) {
             ++pos;
-            if (!PeekOp("(")) throw Unsupported{};
+            if (!PeekOp("(")) throw Unsupported{"IN sem parênteses"};
             NodeP n = Make(K::In);
             n->neg = neg;
             n->kids.push_back(std::move(a));
@@ -795,7 +797,7 @@ private:
             }
             return Typed(std::move(n));
         }
-        if (neg) throw Unsupported{};
+        if (neg) throw Unsupported{"NOT sem LIKE/IN/BETWEEN"};
         return a;
     }
     // + - and || share one level and go left to right; || chains become one call.
@@ -899,7 +901,7 @@ private:
             n->ty = Ty::Number;
             return n;
         }
-        if (!IsName(*k) || IsReserved(*k) || Is(*k, "PRIOR") || Is(*k, "LEVEL")) throw Unsupported{};
+        if (!IsName(*k) || IsReserved(*k) || Is(*k, "PRIOR") || Is(*k, "LEVEL")) throw Unsupported{"palavra reservada ou PRIOR/LEVEL"};
         if (k->kind == TokKind::Ident && k->text.size() > 1 && k->text[1] == '\'') return Single(K::Leaf, Ty::Unknown);  // X'0A1B'
 
         // A dotted name: a column, or a function when '(' follows.
@@ -910,7 +912,7 @@ private:
             parts.push_back(NamePart(*Peek(1)));
             pos += 2;
         }
-        if (PeekOp(".")) throw Unsupported{};  // t.* outside a select list
+        if (PeekOp(".")) throw Unsupported{"t.* fora da lista de seleção"};  // t.* outside a select list
         if (PeekOp("(")) return Call(Slice(t_, s, pos - 1), parts.size() == 1 && k->kind == TokKind::Ident ? Upper(parts[0]) : "");
         NodeP n = Make(K::Column);
         n->toks = Slice(t_, s, pos - 1);
@@ -967,7 +969,7 @@ private:
                 if (IsOp(in[i], ")")) --depth;
                 if (depth == 0 && Is(in[i], "AS")) as = i;
             }
-            if (as == 0 || as + 1 >= in.size()) throw Unsupported{};
+            if (as == 0 || as + 1 >= in.size()) throw Unsupported{"CAST"};
             Toks v = Slice(in, 0, as - 1);
             Expr e(r_, v, scope_, ctes_);
             NodeP n = Make(K::Cast);
@@ -986,7 +988,7 @@ private:
             if (n->kids.size() != 2) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
             return Typed(std::move(n));
         }
-        if (fn == "TRIM" && !in.empty() && (Is(in[0], "LEADING") || Is(in[0], "TRAILING") || Is(in[0], "BOTH"))) throw Unsupported{};
+        if (fn == "TRIM" && !in.empty() && (Is(in[0], "LEADING") || Is(in[0], "TRAILING") || Is(in[0], "BOTH"))) throw Unsupported{"TRIM LEADING/TRAILING/BOTH"};
         NodeP n = Make(fn == "DECODE" ? K::Decode : K::Call);
         n->toks = std::move(name);
         n->op = fn;  // empty for a qualified name: a registered routine, whose type is not known here
@@ -1000,7 +1002,7 @@ private:
         }
         if (n->k == K::Decode && n->kids.size() < 3) throw DatabaseError("ORA-00938: not enough arguments for function", 938);
         if (fn == "LISTAGG") return ListAgg(std::move(n));
-        if (PeekIs("KEEP") || PeekIs("WITHIN")) throw Unsupported{};
+        if (PeekIs("KEEP") || PeekIs("WITHIN")) throw Unsupported{"KEEP/WITHIN GROUP"};
         if (PeekIs("OVER")) n->over = Over();
         if (fn == "RATIO_TO_REPORT") {
             // the value over its partition's sum
@@ -1046,7 +1048,7 @@ private:
         n->kids.insert(n->kids.begin() + 2, std::move(d));
         for (auto& k : keys) n->kids.push_back(std::move(k));
         n->toks = {Tk(TokKind::Ident, "ora_listagg", n->toks[0].space)};
-        if (PeekIs("OVER")) throw Unsupported{};
+        if (PeekIs("OVER")) throw Unsupported{"LISTAGG OVER"};
         return Typed(std::move(n));
     }
     // OVER (PARTITION BY e, ... ORDER BY e [ASC|DESC] [NULLS ...], ... [frame]) with its expressions rewritten.
@@ -1089,7 +1091,7 @@ private:
             out.push_back(in[i++]);
             list(true);
         }
-        if (i < in.size() && !(Is(in[i], "ROWS") || Is(in[i], "RANGE"))) throw Unsupported{};
+        if (i < in.size() && !(Is(in[i], "ROWS") || Is(in[i], "RANGE"))) throw Unsupported{"janela"};
         for (; i < in.size(); ++i) out.push_back(in[i]);  // the frame, as written
         out.push_back(Op(")"));
         return out;
@@ -1168,7 +1170,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
         const Token& x = t[k];
         Toks out;
         if (IsOp(x, "(")) {
-            if (!(k + 1 < t.size() && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH")))) throw Unsupported{};
+            if (!(k + 1 < t.size() && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH")))) throw Unsupported{"fonte entre parênteses"};
             size_t close = MatchParen(t, k);
             QueryText q = Query(Slice(t, k + 1, close - 1), outer, ctes);
             out.push_back(x);
@@ -1196,7 +1198,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
         } else if (Is(x, "USING")) {
             out.push_back(x);
             ++k;
-            if (k >= t.size() || !IsOp(t[k], "(")) throw Unsupported{};
+            if (k >= t.size() || !IsOp(t[k], "(")) throw Unsupported{"USING"};
             size_t close = MatchParen(t, k);
             Append(out, Slice(t, k, close));
             k = close + 1;
@@ -1228,7 +1230,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
             aliasAt(s, out);
             scope.sources.push_back(std::move(s));
         } else {
-            throw Unsupported{};
+            throw Unsupported{"fonte"};
         }
         pieces.emplace_back(std::move(out));
     }
@@ -1342,7 +1344,7 @@ void LiftInner(Node& n, Toks& inner, int& count, bool insideAggregate) {
 
 QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                         const std::vector<std::pair<std::string, std::string>>* fit) {
-    if (t.empty() || !Is(t[0], "SELECT")) throw Unsupported{};
+    if (t.empty() || !Is(t[0], "SELECT")) throw Unsupported{"bloco que não é SELECT"};
     // Clause starts at the block's own level.
     size_t fromAt = t.size(), whereAt = t.size(), groupAt = t.size(), havingAt = t.size(), orderAt = t.size(),
            limitAt = t.size(), offsetAt = t.size();
@@ -1359,7 +1361,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         else if (Is(t[i], "ORDER") && i + 1 < t.size() && Is(t[i + 1], "BY")) orderAt = i;
         else if (Is(t[i], "LIMIT") && limitAt == t.size()) limitAt = i;
         else if (Is(t[i], "OFFSET") && limitAt < i && offsetAt == t.size()) offsetAt = i;
-        else if (IsClauseWord(t[i]) && !Is(t[i], "FROM") && !Is(t[i], "WHERE")) throw Unsupported{};
+        else if (IsClauseWord(t[i]) && !Is(t[i], "FROM") && !Is(t[i], "WHERE")) throw Unsupported{"cláusula " + Upper(t[i].text)};
     }
     std::vector<size_t> starts = {fromAt, whereAt, groupAt, havingAt, orderAt, limitAt, offsetAt};
     auto endOf = [&](size_t at) {
@@ -1398,7 +1400,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         Toks item = Slice(t, a, b - 1);
         if (IsOp(item.back(), "*")) {
             bool all = item.size() == 1;
-            if (!all && !(item.size() >= 3 && IsOp(item[item.size() - 2], "."))) throw Unsupported{};
+            if (!all && !(item.size() >= 3 && IsOp(item[item.size() - 2], "."))) throw Unsupported{"asterisco"};
             std::string qual = all ? "" : NamePart(item[item.size() - 3]);
             for (const auto& src : scope.sources) {
                 if (!all && src.alias != Upper(qual)) continue;
@@ -1419,12 +1421,14 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         if (e.PeekIs("AS")) alias.push_back(item[e.pos++]);
         if (!e.AtEnd()) {
             const Token& x = item[e.pos];
-            if (!IsName(x) || IsReserved(x)) throw Unsupported{};
+            // an operator the tree does not know (the engine's own %) is left to the engine
+            if (x.kind == TokKind::Op) throw Unsupported{"operador " + x.text};
+            if (!IsName(x) || IsReserved(x)) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
             name = NamePart(x);
             quoted = x.kind == TokKind::QIdent;
             alias.push_back(x);
             ++e.pos;
-            if (!e.AtEnd()) throw Unsupported{};
+            if (!e.AtEnd()) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
         } else if (!alias.empty()) {
             throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
         } else if (n->k == K::Column) {
@@ -1493,7 +1497,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
             while (order && !e.AtEnd() && (e.PeekIs("ASC") || e.PeekIs("DESC") || e.PeekIs("NULLS") || e.PeekIs("FIRST") ||
                                            e.PeekIs("LAST")))
                 q.toks.push_back(item[e.pos++]);
-            if (!e.AtEnd()) throw Unsupported{};
+            if (!e.AtEnd()) throw Unsupported{"ORDER BY"};
         }
     };
     listClause(groupAt, false);
@@ -1542,8 +1546,10 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
     if (Is(t[0], "WITH")) {
         q.toks.push_back(t[0]);
         i = 1;
+        // the word RECURSIVE is the engine's own (its texts, e.g. a test's rows, run as written)
+        if (i < t.size() && Is(t[i], "RECURSIVE")) throw Unsupported{"WITH RECURSIVE"};
         while (true) {
-            if (i + 2 >= t.size() || !IsName(t[i])) throw Unsupported{};
+            if (i + 2 >= t.size() || !IsName(t[i])) throw Unsupported{"WITH"};
             std::string name = NamePart(t[i]);
             Append(q.toks, {t[i]});
             ++i;
@@ -1558,8 +1564,14 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
                 Append(q.toks, Slice(t, i, close));
                 i = close + 1;
             }
-            if (i + 1 >= t.size() || !Is(t[i], "AS") || !IsOp(t[i + 1], "(")) throw Unsupported{};
+            if (i + 1 >= t.size() || !Is(t[i], "AS") || !IsOp(t[i + 1], "(")) throw Unsupported{"WITH"};
             size_t close = MatchParen(t, i + 1);
+            // a recursive query reads its own columns by the names of the list
+            if (!names.empty()) {
+                std::vector<Col> own;
+                for (const auto& nm : names) own.push_back(Col{nm, Ty::Unknown, false, {}, {}, FieldType::Unknown});
+                ctes[name] = std::move(own);
+            }
             QueryText sub = Query(Slice(t, i + 2, close - 1), outer, ctes);
             Append(q.toks, Slice(t, i, i + 1));
             Append(q.toks, sub.toks);
@@ -1608,7 +1620,7 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
 
 // INSERT INTO t [(cols)] VALUES (...)[, (...)] | query: every value fits its column.
 Toks Reader::Insert(const Toks& t) {
-    if (t.size() < 4 || !Is(t[1], "INTO") || !IsName(t[2])) throw Unsupported{};
+    if (t.size() < 4 || !Is(t[1], "INTO") || !IsName(t[2])) throw Unsupported{"INSERT"};
     std::string table = NamePart(t[2]);
     Toks out = Slice(t, 0, 2);
     size_t k = 3;
@@ -1616,7 +1628,7 @@ Toks Reader::Insert(const Toks& t) {
     if (IsOp(t[k], "(")) {
         size_t close = MatchParen(t, k);
         for (auto& a : SplitArgs(t, k, close)) {
-            if (a.size() != 1 || !IsName(a[0])) throw Unsupported{};
+            if (a.size() != 1 || !IsName(a[0])) throw Unsupported{"INSERT"};
             std::string c = NamePart(a[0]);
             cols.emplace_back(c, cat_.declType ? cat_.declType(table, c) : "");
         }
@@ -1631,7 +1643,7 @@ Toks Reader::Insert(const Toks& t) {
     if (Is(t[k], "VALUES")) {
         out.push_back(t[k++]);
         while (k < t.size()) {
-            if (!IsOp(t[k], "(")) throw Unsupported{};
+            if (!IsOp(t[k], "(")) throw Unsupported{"INSERT VALUES"};
             size_t close = MatchParen(t, k);
             out.push_back(t[k]);
             size_t index = 0;
@@ -1650,7 +1662,7 @@ Toks Reader::Insert(const Toks& t) {
             out.push_back(t[close]);
             k = close + 1;
             if (k < t.size() && IsOp(t[k], ",")) { out.push_back(t[k++]); continue; }
-            if (k < t.size()) throw Unsupported{};
+            if (k < t.size()) throw Unsupported{"INSERT VALUES"};
         }
         return out;
     }
@@ -1660,15 +1672,15 @@ Toks Reader::Insert(const Toks& t) {
         Append(out, q.toks);
         return out;
     }
-    throw Unsupported{};
+    throw Unsupported{"INSERT"};
 }
 
 // UPDATE t [alias] SET c = e, ... [WHERE ...] and DELETE FROM t [alias] [WHERE ...].
 Toks Reader::UpdateOrDelete(const Toks& t) {
     bool update = Is(t[0], "UPDATE");
     size_t k = update ? 1 : 2;
-    if (!update && (t.size() < 3 || !Is(t[1], "FROM"))) throw Unsupported{};
-    if (k >= t.size() || !IsName(t[k])) throw Unsupported{};
+    if (!update && (t.size() < 3 || !Is(t[1], "FROM"))) throw Unsupported{"DELETE"};
+    if (k >= t.size() || !IsName(t[k])) throw Unsupported{"UPDATE/DELETE"};
     std::string table = NamePart(t[k]);
     Toks out = Slice(t, 0, k);
     ++k;
@@ -1690,7 +1702,7 @@ Toks Reader::UpdateOrDelete(const Toks& t) {
     scope.sources.push_back(src);
     Ctes none;
     if (update) {
-        if (k >= t.size() || !Is(t[k], "SET")) throw Unsupported{};
+        if (k >= t.size() || !Is(t[k], "SET")) throw Unsupported{"UPDATE"};
         out.push_back(t[k++]);
         size_t whereAt = t.size();
         int depth = 0;
@@ -1701,7 +1713,7 @@ Toks Reader::UpdateOrDelete(const Toks& t) {
         }
         for (auto [a, b] : Commas(t, k, whereAt)) {
             if (a > k) out.push_back(t[a - 1]);
-            if (b < a + 3 || !IsName(t[a]) || !IsOp(t[a + 1], "=")) throw Unsupported{};
+            if (b < a + 3 || !IsName(t[a]) || !IsOp(t[a + 1], "=")) throw Unsupported{"UPDATE SET"};
             std::string column = NamePart(t[a]);
             out.push_back(t[a]);
             out.push_back(t[a + 1]);
@@ -1712,7 +1724,7 @@ Toks Reader::UpdateOrDelete(const Toks& t) {
         k = whereAt;
     }
     if (k < t.size()) {
-        if (!Is(t[k], "WHERE")) throw Unsupported{};
+        if (!Is(t[k], "WHERE")) throw Unsupported{"UPDATE/DELETE"};
         out.push_back(t[k]);
         Toks cond = Slice(t, k + 1, t.size() - 1);
         if (cond.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
@@ -1743,6 +1755,27 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
         ~Scoped() { g_textBinds = {}; }
     } scoped{paramCount >= 0 ? TextBinds{paramCount, &out.textBinds} : TextBinds{}};
     try {
+        if (Is(in[0], "WITH")) {
+            // WITH ... INSERT INTO t SELECT ...: the named queries belong to the inserted query
+            int depth = 0;
+            for (size_t k = 1; k < in.size(); ++k) {
+                if (IsOp(in[k], "(")) ++depth;
+                if (IsOp(in[k], ")")) --depth;
+                if (depth != 0 || !Is(in[k], "INSERT")) continue;
+                size_t sel = k;
+                for (int d = 0; sel < in.size(); ++sel) {
+                    if (IsOp(in[sel], "(")) ++d;
+                    if (IsOp(in[sel], ")")) --d;
+                    if (d == 0 && Is(in[sel], "SELECT")) break;
+                }
+                if (sel >= in.size()) throw Unsupported{"WITH ... INSERT"};
+                Toks ins = Slice(in, k, sel - 1);
+                Append(ins, Slice(in, 0, k - 1));
+                Append(ins, Slice(in, sel, in.size() - 1));
+                out.toks = r.Insert(ins);
+                return true;
+            }
+        }
         if (Is(in[0], "SELECT") || Is(in[0], "WITH")) {
             QueryText q = r.Query(in, nullptr, {});
             out.toks = std::move(q.toks);
@@ -1765,8 +1798,9 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
             }
         }
         if (Is(in[0], "UPDATE") || Is(in[0], "DELETE")) { out.toks = r.UpdateOrDelete(in); return true; }
-    } catch (const Unsupported&) {
+    } catch (const Unsupported& u) {
         out = Output{};
+        out.fallback = u.why;
     }
     return false;
 }

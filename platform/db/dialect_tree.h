@@ -29,6 +29,7 @@ struct Output {
     // Binds read as text (concatenated, searched with LIKE, written into a text column): position
     // paramCount + k + 1 carries parameter textBinds[k], a date as its NLS text.
     std::vector<int> textBinds;
+    std::string fallback;  // Rewrite returned false: what the tree does not read ("" for plain DDL)
 };
 
 // Rewrites a statement whose names and binds are already mapped. False when the statement has a
