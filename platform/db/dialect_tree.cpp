@@ -1455,6 +1455,8 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     if (fromAt == t.size() && g_textBinds.list) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
     q.toks = head;
     Append(q.toks, from);
+    NodeP having;
+    std::vector<NodeP> orders;  // ORDER BY items that are neither a position nor a select-list name
     auto exprClause = [&](size_t at, size_t words) {
         if (at >= t.size()) return;
         for (size_t w = 0; w < words; ++w) q.toks.push_back(t[at + w]);
@@ -1464,6 +1466,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         NodeP n = e.Whole();
         if (at == whereAt && q.complete && AllKnown(&scope)) NoAliases(*n, scope, q.cols);
         Append(q.toks, Emit(*n));
+        if (at == havingAt) having = std::move(n);
     };
     exprClause(whereAt, 1);
     std::vector<NodeP> groups;
@@ -1493,7 +1496,16 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                 }
             }
             Append(q.toks, Emit(*n));
+            bool named = false;  // ORDER BY a position or a select-list column by its name
+            if (order && e.pos == 1) {
+                named = item[0].kind == TokKind::Number;
+                for (const auto& c : q.cols)
+                    if (IsName(item[0]) && (item[0].kind == TokKind::QIdent ? c.name == NamePart(item[0])
+                                                                            : Upper(c.name) == Upper(NamePart(item[0]))))
+                        named = true;
+            }
             if (!order) groups.push_back(std::move(n));
+            else if (!named) orders.push_back(std::move(n));
             while (order && !e.AtEnd() && (e.PeekIs("ASC") || e.PeekIs("DESC") || e.PeekIs("NULLS") || e.PeekIs("FIRST") ||
                                            e.PeekIs("LAST")))
                 q.toks.push_back(item[e.pos++]);
@@ -1512,6 +1524,20 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     }
     exprClause(havingAt, 1);
     listClause(orderAt, true);
+    // HAVING and ORDER BY of a grouped query read the groups as the select list does.
+    bool grouped = aggregated || groupAt < t.size() || havingAt < t.size();
+    if (grouped && q.complete && AllKnown(&scope)) {
+        if (having && Ungrouped(*having, groups, scope)) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
+        for (const auto& n : orders)
+            if (const Node* u = Ungrouped(*n, groups, scope)) {
+                if (groupAt < t.size() || havingAt < t.size()) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
+                throw DatabaseError("ORA-00937: not a single-group group function (" + LastName(*u) + ")", 937);
+            }
+    }
+    // DISTINCT sorts by what it selects: an ORDER BY item must be made of the select list's expressions.
+    if (head.size() > 1 && Is(head[1], "DISTINCT") && !stars && q.complete && AllKnown(&scope))
+        for (const auto& n : orders)
+            if (Ungrouped(*n, selected, scope)) throw DatabaseError("ORA-01791: not a SELECTed expression", 1791);
     exprClause(limitAt, 1);
     exprClause(offsetAt, 1);
     // An aggregate of the groups' aggregates (MAX(SUM(v)) ... GROUP BY): the groups become an inline
