@@ -265,6 +265,27 @@ FieldType NumOf(const Node& n) {
     }
 }
 
+// A deep copy: a value that a rewrite writes more than once.
+NodeP Clone(const Node& n) {
+    auto c = std::make_unique<Node>();
+    c->k = n.k;
+    c->toks = n.toks;
+    c->op = n.op;
+    for (const auto& k : n.kids) c->kids.push_back(k ? Clone(*k) : nullptr);
+    c->ty = n.ty;
+    c->bind = n.bind;
+    c->neg = n.neg;
+    c->distinct = n.distinct;
+    c->star = n.star;
+    c->hasOperand = n.hasOperand;
+    c->hasElse = n.hasElse;
+    c->over = n.over;
+    c->depth = n.depth;
+    c->oneColumn = n.oneColumn;
+    c->num = n.num;
+    return c;
+}
+
 // ---- writing the engine's text ----
 
 // Binds that the text being written reads as text (see Output::textBinds); null: none are split.
@@ -756,7 +777,7 @@ private:
             ++pos;
             NodeP n = Make(K::Compare);
             n->op = op;
-            if (PeekIs("ANY") || PeekIs("ALL") || PeekIs("SOME")) throw Unsupported{"ANY/ALL/SOME"};
+            if (PeekIs("ANY") || PeekIs("ALL") || PeekIs("SOME")) return Quantified(op, std::move(a));
             n->kids.push_back(std::move(a));
             n->kids.push_back(Add());
             return Typed(std::move(n));
@@ -799,6 +820,57 @@ private:
         }
         if (neg) throw Unsupported{"NOT sem LIKE/IN/BETWEEN"};
         return a;
+    }
+    // a op ANY|SOME|ALL (list | query). A list is the comparisons joined by OR (AND for ALL), as
+    // Oracle reads it; a query's rows are compared in EXISTS tests that keep the NULL of a row
+    // that compares unknown: ANY is true on one true row, ALL false on one false row.
+    NodeP Quantified(const std::string& op, NodeP a) {
+        bool all = PeekIs("ALL");
+        ++pos;
+        if (!PeekOp("(")) throw DatabaseError("ORA-00936: missing expression", 936);
+        if (PeekIs("SELECT", 1) || PeekIs("WITH", 1)) {
+            Toks in = Inside();
+            QueryText q = r_.Query(in, scope_, ctes_);
+            if (q.complete && q.cols.size() > 1) throw DatabaseError("ORA-00913: too many values", 913);
+            NodeP v = Make(K::Column);
+            v->toks = {Id("ora_q"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_v", false)};
+            v->ty = q.cols.empty() ? Ty::Unknown : q.cols[0].ty;
+            NodeP cmp = Binary(K::Compare, op, Clone(*a), std::move(v));
+            Toks c = Emit(*cmp);
+            auto exists = [&](bool unknown) {
+                Toks t{Id("EXISTS"), Op("("), Id("WITH"), Id("ora_q"), Op("("), Id("ora_v"), Op(")"), Id("AS"), Op("(")};
+                Append(t, q.toks);
+                Append(t, {Op(")"), Id("SELECT"), Tk(TokKind::Number, "1"), Id("FROM"), Id("ora_q"), Id("WHERE")});
+                if (unknown) t.push_back(Op("("));
+                else if (all) Append(t, {Id("NOT"), Op("(")});
+                Append(t, c);
+                if (unknown) Append(t, {Op(")"), Id("IS"), Id("NULL")});
+                else if (all) t.push_back(Op(")"));
+                t.push_back(Op(")"));
+                return t;
+            };
+            NodeP n = Make(K::Leaf);
+            n->toks = {Id("CASE"), Id("WHEN")};
+            Append(n->toks, exists(false));
+            Append(n->toks, {Id("THEN"), Tk(TokKind::Number, all ? "0" : "1"), Id("WHEN")});
+            Append(n->toks, exists(true));
+            Append(n->toks, {Id("THEN"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, all ? "1" : "0"), Id("END")});
+            n->toks[0].space = a->toks.empty() ? true : a->toks[0].space;
+            n->kids.push_back(std::move(a));  // read by the grouping checks, not written
+            n->ty = Ty::Number;
+            n->depth = n->kids[0]->depth + 1;
+            return n;
+        }
+        NodeP list = Make(K::Paren);
+        ParenList(*list);
+        NodeP chain;
+        for (auto& x : list->kids) {
+            NodeP one = Binary(K::Compare, op, Clone(*a), std::move(x));
+            chain = chain ? Binary(K::Logic, all ? "AND" : "OR", std::move(chain), std::move(one)) : std::move(one);
+        }
+        NodeP n = Make(K::Paren);
+        n->kids.push_back(std::move(chain));
+        return Typed(std::move(n));
     }
     // + - and || share one level and go left to right; || chains become one call.
     NodeP Add() {
@@ -988,7 +1060,46 @@ private:
             if (n->kids.size() != 2) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
             return Typed(std::move(n));
         }
-        if (fn == "TRIM" && !in.empty() && (Is(in[0], "LEADING") || Is(in[0], "TRAILING") || Is(in[0], "BOTH"))) throw Unsupported{"TRIM LEADING/TRAILING/BOTH"};
+        if (fn == "TRIM") {
+            // TRIM([LEADING|TRAILING|BOTH] [c] FROM s): ltrim, rtrim or trim of s by the one character c
+            size_t k = 0, from = in.size();
+            std::string side = "trim";
+            if (!in.empty() && (Is(in[0], "LEADING") || Is(in[0], "TRAILING") || Is(in[0], "BOTH"))) {
+                side = Is(in[0], "LEADING") ? "ltrim" : Is(in[0], "TRAILING") ? "rtrim" : "trim";
+                k = 1;
+            }
+            int depth = 0;
+            for (size_t i = k; i < in.size() && from == in.size(); ++i) {
+                if (IsOp(in[i], "(")) ++depth;
+                if (IsOp(in[i], ")")) --depth;
+                if (depth == 0 && Is(in[i], "FROM")) from = i;
+            }
+            if (k == 1 && from == in.size()) throw DatabaseError("ORA-00907: missing right parenthesis", 907);
+            if (from < in.size()) {
+                Toks source = Slice(in, from + 1, in.size() - 1);
+                if (source.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+                NodeP n = Make(K::Call);
+                n->op = Upper(side);
+                n->toks = {Tk(TokKind::Ident, side, name.empty() ? true : name[0].space)};
+                Expr src(r_, source, scope_, ctes_);
+                n->kids.push_back(src.Whole());
+                if (from > k) {
+                    Toks set = Slice(in, k, from - 1);
+                    // a literal of one character: 'x', or the quote written twice
+                    bool one = set[0].text.size() == 3 || set[0].text == std::string(4, '\'');
+                    if (set.size() == 1 && set[0].kind == TokKind::String && !one)
+                        throw DatabaseError("ORA-30001: trim set should have only one character", 30001);
+                    Expr c(r_, set, scope_, ctes_);
+                    n->kids.push_back(c.Whole());
+                } else {
+                    NodeP space = Make(K::Leaf);
+                    space->toks = {Str(" ")};
+                    space->ty = Ty::Text;
+                    n->kids.push_back(std::move(space));
+                }
+                return Typed(std::move(n));
+            }
+        }
         NodeP n = Make(fn == "DECODE" ? K::Decode : K::Call);
         n->toks = std::move(name);
         n->op = fn;  // empty for a qualified name: a registered routine, whose type is not known here
