@@ -185,6 +185,10 @@ Ty TypeOf(const Node& n, const std::vector<int>* dateBinds) {
             if (NumberFns().count(f)) return Ty::Number;
             if (f == "TRUNC" || f == "ROUND") return kid(0) == Ty::Date ? Ty::Date : Ty::Number;
             if (f == "NVL2") return kid(1) != Ty::Unknown ? kid(1) : kid(2);
+            if (f == "ORA_KEEP") {
+                const std::string& fn = n.kids[0]->toks[0].text;
+                return fn == "'MIN'" || fn == "'MAX'" ? kid(1) : Ty::Number;
+            }
             if (f == "NULLIF") return kid(0);
             if (SameTypeFns().count(f))
                 for (size_t i = 0; i < n.kids.size(); ++i)
@@ -259,6 +263,10 @@ FieldType NumOf(const Node& n) {
             if (first.count(f)) return kid(0);  // MAX and MIN of several: GREATEST and LEAST
             if (f == "COALESCE" || f == "IFNULL" || f == "MOD" || f == "REMAINDER") return widest(0, 1, false);
             if (f == "NVL2") return Wider(kid(1), kid(2));
+            if (f == "ORA_KEEP") {
+                const std::string& fn = n.kids[0]->toks[0].text;
+                return fn == "'AVG'" ? FieldType::Float : fn == "'COUNT'" ? FieldType::Integer : kid(1);
+            }
             return FieldType::Unknown;
         }
         default: return n.num;
@@ -1113,7 +1121,8 @@ private:
         }
         if (n->k == K::Decode && n->kids.size() < 3) throw DatabaseError("ORA-00938: not enough arguments for function", 938);
         if (fn == "LISTAGG") return ListAgg(std::move(n));
-        if (PeekIs("KEEP") || PeekIs("WITHIN")) throw Unsupported{"KEEP/WITHIN GROUP"};
+        if (PeekIs("KEEP")) return Keep(std::move(n));
+        if (PeekIs("WITHIN")) throw Unsupported{"WITHIN GROUP"};
         if (PeekIs("OVER")) n->over = Over();
         if (fn == "RATIO_TO_REPORT") {
             // the value over its partition's sum
@@ -1128,6 +1137,72 @@ private:
             return Binary(K::Arith, "/", std::move(n->kids[0]), std::move(sum));
         }
         return Typed(std::move(n));
+    }
+    // AGG(x) KEEP (DENSE_RANK FIRST|LAST ORDER BY k [ASC|DESC] [NULLS FIRST|LAST], ...):
+    // ora_keep('AGG', x, spec, keys...) (see the built-in); COUNT of no rows is 0.
+    NodeP Keep(NodeP n) {
+        static const std::set<std::string> fns = {"MIN", "MAX", "SUM", "AVG", "COUNT"};
+        ++pos;
+        if (!PeekOp("(")) throw DatabaseError("ORA-00907: missing left parenthesis", 907);
+        Toks in = Inside();
+        if (!fns.count(n->op) || n->distinct || (!n->star && n->kids.size() != 1)) throw Unsupported{"KEEP"};
+        if (in.size() < 5 || !Is(in[0], "DENSE_RANK") || !(Is(in[1], "FIRST") || Is(in[1], "LAST")) || !Is(in[2], "ORDER") ||
+            !Is(in[3], "BY"))
+            throw DatabaseError("ORA-00905: missing keyword", 905);
+        std::string spec(1, Is(in[1], "FIRST") ? 'F' : 'L');
+        std::vector<NodeP> keys;
+        for (auto [a, b] : Commas(in, 4, in.size())) {
+            Toks item = Slice(in, a, b - 1);
+            if (item.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+            bool desc = false;
+            char nulls = 0;
+            if (item.size() > 2 && Is(item[item.size() - 2], "NULLS") && (Is(item.back(), "FIRST") || Is(item.back(), "LAST"))) {
+                nulls = Is(item.back(), "FIRST") ? 'F' : 'L';
+                item.resize(item.size() - 2);
+            }
+            if (item.size() > 1 && (Is(item.back(), "DESC") || Is(item.back(), "ASC"))) {
+                desc = Is(item.back(), "DESC");
+                item.pop_back();
+            }
+            Expr e(r_, item, scope_, ctes_);
+            keys.push_back(e.Whole());
+            spec += desc ? 'D' : 'A';
+            spec += nulls ? nulls : desc ? 'F' : 'L';  // NULLs sort last ascending, first descending
+        }
+        if (PeekIs("OVER")) throw Unsupported{"KEEP OVER"};
+        NodeP k = Make(K::Call);
+        k->op = "ORA_KEEP";
+        k->toks = {Tk(TokKind::Ident, "ora_keep", n->toks.empty() ? true : n->toks[0].space)};
+        NodeP fn = Make(K::Leaf);
+        fn->toks = {Str(n->op)};
+        fn->ty = Ty::Text;
+        k->kids.push_back(std::move(fn));
+        if (n->star) {
+            NodeP one = Make(K::Leaf);
+            one->toks = {Tk(TokKind::Number, "1")};
+            one->ty = Ty::Number;
+            one->num = FieldType::Integer;
+            k->kids.push_back(std::move(one));
+        } else {
+            k->kids.push_back(std::move(n->kids[0]));
+        }
+        NodeP sp = Make(K::Leaf);
+        sp->toks = {Str(spec)};
+        sp->ty = Ty::Text;
+        k->kids.push_back(std::move(sp));
+        for (auto& x : keys) k->kids.push_back(std::move(x));
+        k = Typed(std::move(k));
+        if (n->op != "COUNT") return k;
+        NodeP zero = Make(K::Leaf);
+        zero->toks = {Tk(TokKind::Number, "0")};
+        zero->ty = Ty::Number;
+        zero->num = FieldType::Integer;
+        NodeP c = Make(K::Call);
+        c->op = "COALESCE";
+        c->toks = {Id("coalesce")};
+        c->kids.push_back(std::move(k));
+        c->kids.push_back(std::move(zero));
+        return Typed(std::move(c));
     }
     // LISTAGG(x [, separator]) WITHIN GROUP (ORDER BY e [ASC|DESC], ...): ora_listagg(x, separator,
     // directions, keys...) sorts the group's values itself.
@@ -1360,7 +1435,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
 }
 
 bool IsAggregate(const Node& n) {
-    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG"};
+    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG", "ORA_KEEP"};
     // MAX and MIN of several arguments are GREATEST and LEAST
     return n.k == K::Call && n.over.empty() && s.count(n.op) > 0 && (n.kids.size() <= 1 || (n.op != "MAX" && n.op != "MIN"));
 }
