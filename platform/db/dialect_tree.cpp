@@ -1234,7 +1234,7 @@ private:
         n->kids.insert(n->kids.begin() + 2, std::move(d));
         for (auto& k : keys) n->kids.push_back(std::move(k));
         n->toks = {Tk(TokKind::Ident, "ora_listagg", n->toks[0].space)};
-        if (PeekIs("OVER")) throw Unsupported{"LISTAGG OVER"};
+        if (PeekIs("OVER")) n->over = Over();  // over a partition: the same built-in as a window
         return Typed(std::move(n));
     }
     // OVER (PARTITION BY e, ... ORDER BY e [ASC|DESC] [NULLS ...], ... [frame]) with its expressions rewritten.

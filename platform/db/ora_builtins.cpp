@@ -763,23 +763,43 @@ void ListAggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     for (int i = 3; i < argc; ++i) row.keys.push_back(sqlite3_value_dup(argv[i]));
     (*slot)->rows.push_back(std::move(row));
 }
-void ListAggFinal(sqlite3_context* ctx) {
-    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
-    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
-    std::unique_ptr<ListAggState> st(*slot);
-    *slot = nullptr;
-    const std::string dirs = st->dirs;
-    std::stable_sort(st->rows.begin(), st->rows.end(), [&dirs](const ListAggRow& a, const ListAggRow& b) {
-        for (size_t k = 0; k < a.keys.size() && k < b.keys.size(); ++k) {
-            int c = CompareKeys(a.keys[k], b.keys[k]);
+// The list of the rows so far, sorted by their keys; the rows stay as they came (a window's
+// frame drops its oldest row first).
+void ListAggResult(sqlite3_context* ctx, const ListAggState& st) {
+    std::vector<const ListAggRow*> rows;
+    for (const auto& r : st.rows) rows.push_back(&r);
+    const std::string& dirs = st.dirs;
+    std::stable_sort(rows.begin(), rows.end(), [&dirs](const ListAggRow* a, const ListAggRow* b) {
+        for (size_t k = 0; k < a->keys.size() && k < b->keys.size(); ++k) {
+            int c = CompareKeys(a->keys[k], b->keys[k]);
             if (k < dirs.size() && dirs[k] == 'D') c = -c;
             if (c) return c < 0;
         }
         return false;
     });
+    if (rows.empty()) { sqlite3_result_null(ctx); return; }
     std::string out;
-    for (size_t i = 0; i < st->rows.size(); ++i) out += (i ? st->separator : "") + st->rows[i].value;
+    for (size_t i = 0; i < rows.size(); ++i) out += (i ? st.separator : "") + rows[i]->value;
     ResultText(ctx, out);
+}
+void ListAggFinal(sqlite3_context* ctx) {
+    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
+    std::unique_ptr<ListAggState> st(*slot);
+    *slot = nullptr;
+    ListAggResult(ctx, *st);
+}
+void ListAggValue(sqlite3_context* ctx) {
+    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
+    ListAggResult(ctx, **slot);
+}
+void ListAggInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot || IsNull(argv[0]) || (*slot)->rows.empty()) return;
+    auto& rows = (*slot)->rows;
+    for (auto* k : rows.front().keys) sqlite3_value_free(k);
+    rows.erase(rows.begin());
 }
 
 // ora_keep(function, value, spec, keys...): MIN, MAX, SUM, AVG or COUNT of the values of the rows
@@ -948,8 +968,8 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
                                            avg ? TotalValue<true> : TotalValue<false>, TotalStep<-1>, nullptr) != SQLITE_OK)
             ThrowEngineError(sqlite3_errmsg(db));
     }
-    if (sqlite3_create_function_v2(db, "ora_listagg", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, ListAggStep,
-                                   ListAggFinal, nullptr) != SQLITE_OK)
+    if (sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, ListAggStep,
+                                       ListAggFinal, ListAggValue, ListAggInverse, nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
     if (sqlite3_create_function_v2(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, KeepStep, KeepFinal,
                                    nullptr) != SQLITE_OK)
