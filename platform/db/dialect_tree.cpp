@@ -1800,7 +1800,16 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
     size_t s = i;
     bool first = true;
     auto branch = [&](size_t a, size_t b) {
-        QueryText one = Block(Slice(t, a, b - 1), outer, ctes, fit);
+        Toks block = Slice(t, a, b - 1);
+        // a branch in parentheses, (SELECT ...) [ORDER BY ...]: the engine reads it as an inline view
+        if (b > a + 2 && IsOp(t[a], "(") && (Is(t[a + 1], "SELECT") || Is(t[a + 1], "WITH"))) {
+            size_t close = MatchParen(t, a);
+            if (close < b && (close + 1 == b || Is(t[close + 1], "ORDER"))) {
+                block = {Id("SELECT"), Op("*"), Id("FROM")};
+                Append(block, Slice(t, a, b - 1));
+            }
+        }
+        QueryText one = Block(block, outer, ctes, fit);
         Append(q.toks, one.toks);
         if (first) {
             q.cols = std::move(one.cols);
@@ -1988,7 +1997,7 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
                 return true;
             }
         }
-        if (Is(in[0], "SELECT") || Is(in[0], "WITH")) {
+        if (Is(in[0], "SELECT") || Is(in[0], "WITH") || (IsOp(in[0], "(") && in.size() > 1 && (Is(in[1], "SELECT") || Is(in[1], "WITH")))) {
             QueryText q = r.Query(in, nullptr, {});
             out.toks = std::move(q.toks);
             out.complete = q.complete;
@@ -2013,7 +2022,13 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
     } catch (const Unsupported& u) {
         out = Output{};
         out.fallback = u.why;
+        return false;
     }
+    // Statements without expressions to type (schema changes, transaction control) go on as written.
+    static const std::set<std::string> plain = {"CREATE", "DROP", "ALTER", "TRUNCATE", "COMMENT", "GRANT", "REVOKE", "COMMIT",
+                                                "ROLLBACK", "SAVEPOINT", "RELEASE", "PRAGMA", "ANALYZE", "VACUUM", "REINDEX",
+                                                "LOCK", "BEGIN", "END"};
+    if (!(in[0].kind == TokKind::Ident && plain.count(Upper(in[0].text)))) out.fallback = "comando " + in[0].text;
     return false;
 }
 
