@@ -649,6 +649,7 @@ public:
 private:
     const Catalog& cat_;
     QueryText Block(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
+    QueryText Hierarchical(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
     Toks From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope);
     std::vector<Col> TableCols(const std::string& table, const Ctes& ctes, bool& known) const;
 };
@@ -1528,9 +1529,186 @@ void LiftInner(Node& n, Toks& inner, int& count, bool insideAggregate) {
     }
 }
 
+// A hierarchical query (START WITH ... CONNECT BY ...) over one source: its rows are built by a
+// recursive named query, roots first (LEVEL 1), each step joining the rows whose condition holds
+// with PRIOR read on the parent; a path of the PRIOR values finds loops (ORA-01436) and sorts the
+// rows parent before children, as Oracle returns them. WHERE, GROUP BY and ORDER BY then read
+// the built rows.
+QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ctes,
+                               const std::vector<std::pair<std::string, std::string>>* fit) {
+    // clause ranges at the block's level
+    size_t fromAt = t.size(), startAt = t.size(), connectAt = t.size();
+    std::vector<size_t> starts;
+    int depth = 0;
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (IsOp(t[i], "(")) ++depth;
+        if (IsOp(t[i], ")")) --depth;
+        if (depth != 0 || t[i].kind != TokKind::Ident) continue;
+        if (Is(t[i], "GROUP") && Is(t[i - 1], "WITHIN")) continue;
+        if (Is(t[i], "START") && i + 1 < t.size() && Is(t[i + 1], "WITH")) startAt = i;
+        else if (Is(t[i], "CONNECT") && i + 1 < t.size() && Is(t[i + 1], "BY")) connectAt = i;
+        else if (Is(t[i], "ORDER") && i + 1 < t.size() && Is(t[i + 1], "SIBLINGS")) throw Unsupported{"ORDER SIBLINGS BY"};
+        else if (!IsClauseWord(t[i])) continue;
+        if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
+        starts.push_back(i);
+    }
+    for (const auto& k : t)
+        if (Is(k, "CONNECT_BY_ROOT") || Is(k, "CONNECT_BY_ISLEAF") || Is(k, "CONNECT_BY_ISCYCLE") ||
+            Is(k, "SYS_CONNECT_BY_PATH"))
+            throw Unsupported{"CONNECT BY: " + Upper(k.text)};
+    auto endOf = [&](size_t at) {
+        size_t e = t.size();
+        for (size_t s : starts)
+            if (s > at && s < e) e = s;
+        return e;
+    };
+    if (fromAt == t.size() || connectAt == t.size()) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
+    // the one source, and the alias its columns are read by
+    Toks source = Slice(t, fromAt + 1, endOf(fromAt) - 1);
+    depth = 0;
+    for (const auto& k : source) {
+        if (IsOp(k, "(")) ++depth;
+        if (IsOp(k, ")")) --depth;
+        if (depth == 0 && (IsOp(k, ",") || IsJoinWord(k))) throw Unsupported{"CONNECT BY de uma junção"};
+    }
+    if (source.empty()) throw DatabaseError("ORA-00903: invalid table name", 903);
+    std::string alias;
+    Toks bare = source;  // the source without its alias
+    if (source.size() >= 2 && IsName(source.back()) && !IsReserved(source.back()) && !IsOp(source[source.size() - 2], ".")) {
+        alias = NamePart(source.back());
+        bare.pop_back();
+        if (!bare.empty() && Is(bare.back(), "AS")) bare.pop_back();
+    } else if (source.size() == 1 && IsName(source[0])) {
+        std::string table = NamePart(source[0]);
+        size_t dot = table.rfind('.');
+        alias = dot == std::string::npos ? table : table.substr(dot + 1);
+    } else {
+        alias = "ora_s";
+    }
+    Scope probe;
+    {
+        // the source's columns (its text is read again below: binds it reads as text are kept once)
+        size_t kept = g_textBinds.list ? g_textBinds.list->size() : 0;
+        From(source, outer, ctes, probe);
+        if (g_textBinds.list) g_textBinds.list->resize(kept);
+    }
+    if (probe.sources.size() != 1 || !probe.sources[0].known) throw Unsupported{"CONNECT BY de fonte desconhecida"};
+    std::vector<Col> cols = probe.sources[0].cols;
+    for (const auto& c : cols)
+        if (Upper(c.name).rfind("ORA_", 0) == 0) throw Unsupported{"CONNECT BY"};
+
+    // CONNECT BY [NOCYCLE] condition: PRIOR x is the parent's x, LEVEL the child's level
+    size_t c0 = connectAt + 2, c1 = endOf(connectAt);
+    bool nocycle = c0 < c1 && Is(t[c0], "NOCYCLE");
+    if (nocycle) ++c0;
+    if (c0 >= c1) throw DatabaseError("ORA-00936: missing expression", 936);
+    Toks cond;
+    Toks keys;  // the PRIOR columns, read on the child row: what makes a row its own ancestor
+    for (size_t i = c0; i < c1; ++i) {
+        if (Is(t[i], "PRIOR")) {
+            size_t j = i + 1;
+            if (j >= c1 || !IsName(t[j])) throw Unsupported{"PRIOR de uma expressão"};
+            if (j + 2 < c1 && IsOp(t[j + 1], ".") && IsName(t[j + 2])) {
+                if (Upper(NamePart(t[j])) != Upper(alias)) throw Unsupported{"PRIOR de outra fonte"};
+                j += 2;
+            }
+            if (j + 1 < c1 && IsOp(t[j + 1], "(")) throw Unsupported{"PRIOR de uma expressão"};
+            Token col = t[j];
+            col.space = false;
+            cond.push_back(Tk(TokKind::Ident, "ora_p", t[i].space));
+            cond.push_back(Tk(TokKind::Op, ".", false));
+            cond.push_back(col);
+            keys.push_back(Op(","));
+            keys.push_back(Id(alias));
+            keys.push_back(Tk(TokKind::Op, ".", false));
+            keys.push_back(col);
+            i = j;
+            continue;
+        }
+        if (Is(t[i], "LEVEL")) {
+            Append(cond, {Tk(TokKind::Op, "(", t[i].space), Id("ora_p"), Tk(TokKind::Op, ".", false),
+                          Tk(TokKind::Ident, "ora_level", false), Op("+"), Tk(TokKind::Number, "1"), Op(")")});
+            continue;
+        }
+        // a bare column of the source is the child row's (the parent's columns are also in scope)
+        bool bareColumn = t[i].kind == TokKind::Ident && !IsReserved(t[i]) && !(i > c0 && IsOp(t[i - 1], ".")) &&
+                          !(i + 1 < c1 && (IsOp(t[i + 1], ".") || IsOp(t[i + 1], "(")));
+        if (bareColumn && std::any_of(cols.begin(), cols.end(), [&](const Col& c) { return Upper(c.name) == Upper(t[i].text); })) {
+            cond.push_back(Tk(TokKind::Ident, alias, t[i].space));
+            cond.push_back(Tk(TokKind::Op, ".", false));
+            Token col = t[i];
+            col.space = false;
+            cond.push_back(col);
+            continue;
+        }
+        cond.push_back(t[i]);
+    }
+    // the rest of the block with LEVEL as the built rows' column
+    auto levels = [](Toks x) {
+        for (auto& k : x)
+            if (Is(k, "LEVEL")) k = Tk(TokKind::Ident, "ora_level", k.space);
+        return x;
+    };
+    Toks anchor{Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","),
+                Tk(TokKind::Number, "1"), Id("ora_level"), Op(","), Id("ora_hier_path"), Tk(TokKind::Op, "(", false),
+                Id("NULL"), Op(","), Tk(TokKind::Number, "0")};
+    Append(anchor, keys);
+    Append(anchor, {Op(")"), Id("ora_path"), Id("FROM")});
+    Append(anchor, bare);
+    anchor.push_back(Id(alias));
+    if (startAt < t.size()) {
+        anchor.push_back(Id("WHERE"));
+        Append(anchor, levels(Slice(t, startAt + 2, endOf(startAt) - 1)));
+    }
+    Toks step{Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","),
+              Id("ora_p"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_level", false), Op("+"),
+              Tk(TokKind::Number, "1"), Op(","), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"),
+              Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(","), Tk(TokKind::Number, "0")};
+    Append(step, keys);
+    Append(step, {Op(")"), Id("FROM")});
+    Append(step, bare);
+    Append(step, {Id(alias), Id("JOIN"), Id("ora_h"), Id("ora_p"), Id("ON"), Id("CASE"), Id("WHEN"), Op("(")});
+    Append(step, cond);
+    // the loop test runs only on the pairs the condition joins
+    Append(step, {Op(")"), Id("THEN"), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"),
+                  Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(","),
+                  Tk(TokKind::Number, keys.empty() ? "0" : nocycle ? "2" : "1")});
+    Append(step, keys);
+    Append(step, {Op(")"), Id("IS"), Id("NOT"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, "0"), Id("END")});
+
+    Toks q{t[0]};
+    size_t listEnd = fromAt;
+    Append(q, levels(Slice(t, 1, listEnd - 1)));
+    Append(q, {Id("FROM"), Op("("), Id("WITH"), Id("ora_h"), Id("AS"), Op("(")});
+    Append(q, anchor);
+    Append(q, {Id("UNION"), Id("ALL")});
+    Append(q, step);
+    Append(q, {Op(")"), Id("SELECT"), Op("*"), Id("FROM"), Id("ora_h"), Id("ORDER"), Id("BY"), Id("ora_path"), Op(","),
+               Id("ora_level"), Op(")"), Id(alias)});
+    // WHERE and what follows, without START WITH and CONNECT BY
+    for (size_t s : starts) {
+        if (s == fromAt || s == startAt || s == connectAt) continue;
+        Append(q, levels(Slice(t, s, endOf(s) - 1)));
+    }
+    Ctes with = ctes;
+    std::vector<Col> own = cols;
+    own.push_back(Col{"ora_level", Ty::Number, false, {}, {}, FieldType::Integer});
+    own.push_back(Col{"ora_path", Ty::Text, false, {}, {}, FieldType::Unknown});
+    with["ORA_H"] = own;
+    return Block(q, outer, with, fit);
+}
+
 QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                         const std::vector<std::pair<std::string, std::string>>* fit) {
     if (t.empty() || !Is(t[0], "SELECT")) throw Unsupported{"bloco que não é SELECT"};
+    {
+        int d = 0;
+        for (size_t i = 1; i + 1 < t.size(); ++i) {
+            if (IsOp(t[i], "(")) ++d;
+            if (IsOp(t[i], ")")) --d;
+            if (d == 0 && Is(t[i], "CONNECT") && Is(t[i + 1], "BY")) return Hierarchical(t, outer, ctes, fit);
+        }
+    }
     // Clause starts at the block's own level.
     size_t fromAt = t.size(), whereAt = t.size(), groupAt = t.size(), havingAt = t.size(), orderAt = t.size(),
            limitAt = t.size(), offsetAt = t.size();

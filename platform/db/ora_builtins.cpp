@@ -886,6 +886,34 @@ void KeepFinal(sqlite3_context* ctx) {
     else sqlite3_result_int64(ctx, whole);
 }
 
+// ora_hier_path(path, mode, keys...): the path of a hierarchical query's row, its parent's path
+// (NULL for a root) and the row's PRIOR values, each path element ending in '|'. Mode 1: a row whose
+// values its path already holds is a loop (ORA-01436); mode 2 (NOCYCLE): such a row is NULL;
+// mode 0 builds the path without the test.
+void HierPath(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    std::string key;
+    for (int i = 2; i < argc; ++i) {
+        if (i > 2) key += ',';
+        int type = sqlite3_value_type(argv[i]);
+        key += type == SQLITE_NULL ? 'n' : IsNumber(argv[i]) ? 'd' : 't';
+        std::string v;
+        if (type == SQLITE_INTEGER) v = std::to_string(sqlite3_value_int64(argv[i]));
+        else if (type == SQLITE_FLOAT) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.17g", sqlite3_value_double(argv[i]));
+            v = buf;
+        } else if (type != SQLITE_NULL) v = RawText(argv[i]);
+        for (char c : v) key += c == '|' ? std::string("\\p") : c == ',' ? std::string("\\c") : c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    std::string path = IsNull(argv[0]) ? "|" : RawText(argv[0]);
+    int mode = sqlite3_value_int(argv[1]);
+    if (mode != 0 && path.find("|" + key + "|") != std::string::npos) {
+        if (mode == 2) { sqlite3_result_null(ctx); return; }
+        throw Failure{"ORA-01436: CONNECT BY loop in user data"};
+    }
+    ResultText(ctx, path + key + "|");
+}
+
 struct Builtin {
     const char* name;
     int args;
@@ -955,6 +983,7 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"remainder", 2, Guard<Remainder>, true},
         {"translate", 3, Guard<Translate>, true},
         {"next_day", 2, Guard<NextDay>, true},
+        {"ora_hier_path", -1, Guard<HierPath>, true},
     };
     for (const auto& b : builtins) {
         int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
