@@ -993,7 +993,9 @@ private:
             parts.push_back(NamePart(*Peek(1)));
             pos += 2;
         }
-        if (PeekOp(".")) throw Unsupported{"t.* fora da lista de seleção"};  // t.* outside a select list
+        // t.* stands only as an item of a select list
+        if (PeekOp(".") && PeekOp("*", 1)) throw DatabaseError("ORA-00936: missing expression", 936);
+        if (PeekOp(".")) throw Unsupported{"nome pontuado"};
         if (PeekOp("(")) return Call(Slice(t_, s, pos - 1), parts.size() == 1 && k->kind == TokKind::Ident ? Upper(parts[0]) : "");
         NodeP n = Make(K::Column);
         n->toks = Slice(t_, s, pos - 1);
