@@ -648,6 +648,7 @@ public:
 
 private:
     const Catalog& cat_;
+    bool compound_ = false;  // the next block read is a branch of a compound query
     QueryText Block(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
     QueryText Hierarchical(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
     Toks From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope);
@@ -1711,6 +1712,9 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
             if (d == 0 && Is(t[i], "CONNECT") && Is(t[i + 1], "BY")) return Hierarchical(t, outer, ctes, fit);
         }
     }
+    // a compound's last branch carries the ORDER BY of the whole compound, whose names are the first branch's
+    const bool compound = compound_;
+    compound_ = false;
     // Clause starts at the block's own level.
     size_t fromAt = t.size(), whereAt = t.size(), groupAt = t.size(), havingAt = t.size(), orderAt = t.size(),
            limitAt = t.size(), offsetAt = t.size();
@@ -1892,6 +1896,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     listClause(orderAt, true);
     // HAVING and ORDER BY of a grouped query read the groups as the select list does.
     bool grouped = aggregated || groupAt < t.size() || havingAt < t.size();
+    if (compound) orders.clear();
     if (grouped && q.complete && AllKnown(&scope)) {
         if (having && Ungrouped(*having, groups, scope)) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
         for (const auto& n : orders)
@@ -1901,7 +1906,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
             }
     }
     // DISTINCT sorts by what it selects: an ORDER BY item must be made of the select list's expressions.
-    if (head.size() > 1 && Is(head[1], "DISTINCT") && !stars && q.complete && AllKnown(&scope))
+    if (head.size() > 1 && Is(head[1], "DISTINCT") && !stars && !compound && q.complete && AllKnown(&scope))
         for (const auto& n : orders)
             if (Ungrouped(*n, selected, scope)) throw DatabaseError("ORA-01791: not a SELECTed expression", 1791);
     exprClause(limitAt, 1);
@@ -1979,6 +1984,13 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
     int depth = 0;
     size_t s = i;
     bool first = true;
+    bool compound = false;
+    int d = 0;
+    for (size_t k = i; k < t.size(); ++k) {
+        if (IsOp(t[k], "(")) ++d;
+        if (IsOp(t[k], ")")) --d;
+        if (d == 0 && (Is(t[k], "UNION") || Is(t[k], "EXCEPT") || Is(t[k], "INTERSECT"))) compound = true;
+    }
     auto branch = [&](size_t a, size_t b) {
         Toks block = Slice(t, a, b - 1);
         // a branch in parentheses, (SELECT ...) [ORDER BY ...]: the engine reads it as an inline view
@@ -1989,6 +2001,7 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
                 Append(block, Slice(t, a, b - 1));
             }
         }
+        compound_ = compound;
         QueryText one = Block(block, outer, ctes, fit);
         Append(q.toks, one.toks);
         if (first) {
