@@ -1238,7 +1238,12 @@ private:
         n->kids.insert(n->kids.begin() + 2, std::move(d));
         for (auto& k : keys) n->kids.push_back(std::move(k));
         n->toks = {Tk(TokKind::Ident, "ora_listagg", n->toks[0].space)};
-        if (PeekIs("OVER")) n->over = Over();  // over a partition: the same built-in as a window
+        if (PeekIs("OVER")) {
+            // over a partition: the same built-in as a window (the order is the one WITHIN GROUP gives)
+            n->over = Over();
+            for (const auto& k : n->over)
+                if (Is(k, "ORDER")) throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
+        }
         return Typed(std::move(n));
     }
     // OVER (PARTITION BY e, ... ORDER BY e [ASC|DESC] [NULLS ...], ... [frame]) with its expressions rewritten.
@@ -1610,9 +1615,12 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     for (size_t i = c0; i < c1; ++i) {
         if (Is(t[i], "PRIOR")) {
             size_t j = i + 1;
-            if (j >= c1 || !IsName(t[j])) throw Unsupported{"PRIOR de uma expressão"};
+            if (j >= c1) throw DatabaseError("ORA-00936: missing expression", 936);
+            if (!IsName(t[j])) throw Unsupported{"PRIOR de uma expressão"};
             if (j + 2 < c1 && IsOp(t[j + 1], ".") && IsName(t[j + 2])) {
-                if (Upper(NamePart(t[j])) != Upper(alias)) throw Unsupported{"PRIOR de outra fonte"};
+                if (Upper(NamePart(t[j])) != Upper(alias))
+                    throw DatabaseError("ORA-00904: \"" + Upper(NamePart(t[j])) + "\".\"" + Upper(NamePart(t[j + 2])) +
+                                            "\": invalid identifier", 904);
                 j += 2;
             }
             if (j + 1 < c1 && IsOp(t[j + 1], "(")) throw Unsupported{"PRIOR de uma expressão"};
@@ -1869,6 +1877,11 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
             bool named = false;  // ORDER BY a position or a select-list column by its name
             if (order && e.pos == 1) {
                 named = item[0].kind == TokKind::Number;
+                if (named && q.complete && !compound) {
+                    double at = std::strtod(item[0].text.c_str(), nullptr);
+                    if (at < 1 || at > static_cast<double>(q.cols.size()) || at != std::floor(at))
+                        throw DatabaseError("ORA-01785: ORDER BY item must be the number of a SELECT-list expression", 1785);
+                }
                 for (const auto& c : q.cols)
                     if (IsName(item[0]) && (item[0].kind == TokKind::QIdent ? c.name == NamePart(item[0])
                                                                             : Upper(c.name) == Upper(NamePart(item[0]))))
@@ -1994,11 +2007,15 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
     auto branch = [&](size_t a, size_t b) {
         Toks block = Slice(t, a, b - 1);
         // a branch in parentheses, (SELECT ...) [ORDER BY ...]: the engine reads it as an inline view
-        if (b > a + 2 && IsOp(t[a], "(") && (Is(t[a + 1], "SELECT") || Is(t[a + 1], "WITH"))) {
-            size_t close = MatchParen(t, a);
-            if (close < b && (close + 1 == b || Is(t[close + 1], "ORDER"))) {
-                block = {Id("SELECT"), Op("*"), Id("FROM")};
-                Append(block, Slice(t, a, b - 1));
+        // parentheses around parentheses say nothing more
+        while (block.size() > 4 && IsOp(block[0], "(") && IsOp(block[1], "(") && MatchParen(block, 0) == block.size() - 1)
+            block = Slice(block, 1, block.size() - 2);
+        if (block.size() > 2 && IsOp(block[0], "(") && (Is(block[1], "SELECT") || Is(block[1], "WITH"))) {
+            size_t close = MatchParen(block, 0);
+            if (close + 1 == block.size() || Is(block[close + 1], "ORDER")) {
+                Toks wrapped{Id("SELECT"), Op("*"), Id("FROM")};
+                Append(wrapped, block);
+                block = std::move(wrapped);
             }
         }
         compound_ = compound;
@@ -2190,7 +2207,9 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
                 return true;
             }
         }
-        if (Is(in[0], "SELECT") || Is(in[0], "WITH") || (IsOp(in[0], "(") && in.size() > 1 && (Is(in[1], "SELECT") || Is(in[1], "WITH")))) {
+        size_t lead = 0;  // a query may stand in parentheses
+        while (lead < in.size() && IsOp(in[lead], "(")) ++lead;
+        if (lead < in.size() && (Is(in[lead], "SELECT") || Is(in[lead], "WITH"))) {
             QueryText q = r.Query(in, nullptr, {});
             out.toks = std::move(q.toks);
             out.complete = q.complete;
