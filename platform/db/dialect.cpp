@@ -538,7 +538,7 @@ Toks Rewrite(const Toks& in, Ctx& c, std::vector<Col>* cols = nullptr, std::vect
         if (textBinds) *textBinds = std::move(o.textBinds);
         return NullOrder(o.toks);
     }
-    // DDL and shapes the engine cannot run in any case (CONNECT BY, FOR UPDATE) go on as written.
+    // Plain DDL, and the shapes the tree does not read (named in the translation), go on as written.
     if (c.fallback && c.fallback->empty()) *c.fallback = o.fallback;
     return NullOrder(t);
 }

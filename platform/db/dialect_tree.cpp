@@ -5,6 +5,7 @@
 #include "platform/db/dialect_tree.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -1688,8 +1689,27 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     Append(step, {Op(")"), Id("IS"), Id("NOT"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, "0"), Id("END")});
 
     Toks q{t[0]};
-    size_t listEnd = fromAt;
-    Append(q, levels(Slice(t, 1, listEnd - 1)));
+    // a star is the source's columns, not the built rows' level and path
+    Toks list = levels(Slice(t, 1, fromAt - 1));
+    auto items = Commas(list, 0, list.size());
+    for (size_t k = 0; k < items.size(); ++k) {
+        auto [a, b] = items[k];
+        if (k) q.push_back(Op(","));
+        bool star = (b == a + 1 && IsOp(list[a], "*")) || (b == a + 3 && IsName(list[a]) && IsOp(list[a + 1], ".") && IsOp(list[a + 2], "*"));
+        if (b == a + 1 && Is(list[a], "ORA_LEVEL")) {  // LEVEL alone keeps its name
+            Append(q, {list[a], Tk(TokKind::QIdent, "\"LEVEL\"")});
+            continue;
+        }
+        if (!star) { Append(q, Slice(list, a, b - 1)); continue; }
+        for (size_t c = 0; c < cols.size(); ++c) {
+            if (c) q.push_back(Op(","));
+            bool plain = std::all_of(cols[c].name.begin(), cols[c].name.end(), [](char ch) {
+                return std::isupper(static_cast<unsigned char>(ch)) || std::isdigit(static_cast<unsigned char>(ch)) || ch == '_';
+            });
+            Append(q, {Id(alias), Tk(TokKind::Op, ".", false),
+                       plain ? Tk(TokKind::Ident, cols[c].name, false) : Tk(TokKind::QIdent, "\"" + cols[c].name + "\"", false)});
+        }
+    }
     Append(q, {Id("FROM"), Op("("), Id("WITH"), Id("ora_h"), Id("AS"), Op("(")});
     Append(q, anchor);
     Append(q, {Id("UNION"), Id("ALL")});
