@@ -94,6 +94,10 @@ public:
     // Runs one Oracle-dialect statement with named binds (names without the colon, any case).
     void Execute(const std::string& sql, const std::map<std::string, rtl::Variant>& binds = {});
 
+    // What of a statement the dialect's typed tree leaves to its token passes ("" when the tree
+    // reads all of it, or it is plain DDL); the statement is translated, not run.
+    std::string TreeFallback(const std::string& sql);
+
     FunctionRegistry& Functions();
 
     // Per-connection state that Oracle keeps per session (the ERP packages' variables, NLS).

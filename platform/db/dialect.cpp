@@ -25,6 +25,7 @@ bool IdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$'
 struct Ctx {
     const Catalog& cat;
     std::vector<std::string>& params;
+    std::string* fallback = nullptr;  // the first statement the tree leaves to the token passes: why
 
     std::string Bind(const std::string& name) {
         auto it = std::find(params.begin(), params.end(), name);
@@ -537,7 +538,8 @@ Toks Rewrite(const Toks& in, Ctx& c, std::vector<Col>* cols = nullptr, std::vect
         if (textBinds) *textBinds = std::move(o.textBinds);
         return NullOrder(o.toks);
     }
-    // DDL and shapes the engine cannot run in any case (CONNECT BY, FOR UPDATE) go on as written.
+    // Plain DDL, and the shapes the tree does not read (named in the translation), go on as written.
+    if (c.fallback && c.fallback->empty()) *c.fallback = o.fallback;
     return NullOrder(t);
 }
 
@@ -694,7 +696,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
     }
     if (Is(t[0], "DECLARE")) throw DatabaseError("ORA-06550: PL/SQL block with declarations is not supported", 6550);
 
-    Ctx c{catalog, tr.params};
+    Ctx c{catalog, tr.params, &tr.fallback};
     if (Is(t[0], "BEGIN")) {
         tr.kind = Translation::Kind::Block;
         size_t end = t.size() - 1;
@@ -707,7 +709,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
                 step.assignTo = static_cast<int>(std::stoi(c.Bind(st[0].text).substr(1))) - 1;
                 Toks sel{Id("SELECT")};
                 sel.insert(sel.end(), st.begin() + 2, st.end());
-                Ctx sc{catalog, tr.params};
+                Ctx sc{catalog, tr.params, &tr.fallback};
                 step.sql = Serialize(Rewrite(sel, sc));
                 tr.steps.push_back(std::move(step));
                 continue;
@@ -729,7 +731,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
                                                          ? std::stoi(c.Bind(a[0].text).substr(1)) - 1 : -1);
                         Toks sel{Id("SELECT")};
                         Append(sel, a);
-                        Ctx sc{catalog, tr.params};
+                        Ctx sc{catalog, tr.params, &tr.fallback};
                         step.call.argSql.push_back(Serialize(Rewrite(sel, sc)));
                     }
                 }
@@ -737,7 +739,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
                 if (st[0].kind == TokKind::Ident && catalog.routine && catalog.routine(full, engineName) == Catalog::Kind::None &&
                     j > 0 && (j + 1 == st.size() || IsOp(st[j + 1], "(")))
                     throw DatabaseError("ORA-06550: PLS-00201: identifier '" + full + "' must be declared", 6550);
-                Ctx sc{catalog, tr.params};
+                Ctx sc{catalog, tr.params, &tr.fallback};
                 step.sql = Serialize(Rewrite(st, sc));
             }
             tr.steps.push_back(std::move(step));

@@ -54,6 +54,9 @@ struct Translation {
     std::vector<std::vector<uint32_t>> dateIfMasks;  // ... which sets of them (bit k: k-th) do
     std::vector<FieldType> fieldTypes;  // ... a number's field kind by its expression (Unknown: by its values)
     bool ddl = false;                 // changes the schema
+    // What the typed tree does not read in the text, which then runs as written after the token
+    // passes (without its checks and decimal arithmetic); "" when the tree read it or it is plain DDL.
+    std::string fallback;
     std::vector<int> textBinds;       // positions params.size() + k + 1 read param k's value as text
     // Block: its statements and calls in order; a step with an empty call name is SQL text.
     struct Step {

@@ -5,6 +5,7 @@
 #include "platform/db/dialect_tree.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -30,7 +31,9 @@ Ty TyOf(const std::string& decl) {
 }
 
 // A shape this reader leaves to the token passes.
-struct Unsupported {};
+struct Unsupported {
+    std::string why;  // named in Output::fallback
+};
 
 // Every pass over the tree recurses, and so does the reader over nested parentheses, CASEs and
 // inline views: the tree is at most kMaxDepth levels deep and the nesting at most kMaxNesting (as
@@ -183,6 +186,10 @@ Ty TypeOf(const Node& n, const std::vector<int>* dateBinds) {
             if (NumberFns().count(f)) return Ty::Number;
             if (f == "TRUNC" || f == "ROUND") return kid(0) == Ty::Date ? Ty::Date : Ty::Number;
             if (f == "NVL2") return kid(1) != Ty::Unknown ? kid(1) : kid(2);
+            if (f == "ORA_KEEP") {
+                const std::string& fn = n.kids[0]->toks[0].text;
+                return fn == "'MIN'" || fn == "'MAX'" ? kid(1) : Ty::Number;
+            }
             if (f == "NULLIF") return kid(0);
             if (SameTypeFns().count(f))
                 for (size_t i = 0; i < n.kids.size(); ++i)
@@ -257,10 +264,35 @@ FieldType NumOf(const Node& n) {
             if (first.count(f)) return kid(0);  // MAX and MIN of several: GREATEST and LEAST
             if (f == "COALESCE" || f == "IFNULL" || f == "MOD" || f == "REMAINDER") return widest(0, 1, false);
             if (f == "NVL2") return Wider(kid(1), kid(2));
+            if (f == "ORA_KEEP") {
+                const std::string& fn = n.kids[0]->toks[0].text;
+                return fn == "'AVG'" ? FieldType::Float : fn == "'COUNT'" ? FieldType::Integer : kid(1);
+            }
             return FieldType::Unknown;
         }
         default: return n.num;
     }
+}
+
+// A deep copy: a value that a rewrite writes more than once.
+NodeP Clone(const Node& n) {
+    auto c = std::make_unique<Node>();
+    c->k = n.k;
+    c->toks = n.toks;
+    c->op = n.op;
+    for (const auto& k : n.kids) c->kids.push_back(k ? Clone(*k) : nullptr);
+    c->ty = n.ty;
+    c->bind = n.bind;
+    c->neg = n.neg;
+    c->distinct = n.distinct;
+    c->star = n.star;
+    c->hasOperand = n.hasOperand;
+    c->hasElse = n.hasElse;
+    c->over = n.over;
+    c->depth = n.depth;
+    c->oneColumn = n.oneColumn;
+    c->num = n.num;
+    return c;
 }
 
 // ---- writing the engine's text ----
@@ -617,7 +649,9 @@ public:
 
 private:
     const Catalog& cat_;
+    bool compound_ = false;  // the next block read is a branch of a compound query
     QueryText Block(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
+    QueryText Hierarchical(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
     Toks From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope);
     std::vector<Col> TableCols(const std::string& table, const Ctes& ctes, bool& known) const;
 };
@@ -663,7 +697,7 @@ public:
         while (true) {
             n.kids.push_back(Parse());
             if (AtEnd()) return;
-            if (!PeekOp(",")) throw Unsupported{};
+            if (!PeekOp(",")) throw Unsupported{"lista de expressões"};
             ++pos;
         }
     }
@@ -671,7 +705,7 @@ public:
     // Parses the whole range as one expression.
     NodeP Whole() {
         NodeP n = Parse();
-        if (!AtEnd()) throw Unsupported{};
+        if (!AtEnd()) throw Unsupported{"texto após a expressão"};
         return n;
     }
 
@@ -698,7 +732,7 @@ private:
         return Typed(std::move(n));
     }
     void Expect(const char* op) {
-        if (!PeekOp(op)) throw Unsupported{};
+        if (!PeekOp(op)) throw Unsupported{"símbolo esperado"};
         ++pos;
     }
     // The range of a parenthesis that opens at pos, as its own tokens; pos moves past it.
@@ -754,7 +788,7 @@ private:
             ++pos;
             NodeP n = Make(K::Compare);
             n->op = op;
-            if (PeekIs("ANY") || PeekIs("ALL") || PeekIs("SOME")) throw Unsupported{};
+            if (PeekIs("ANY") || PeekIs("ALL") || PeekIs("SOME")) return Quantified(op, std::move(a));
             n->kids.push_back(std::move(a));
             n->kids.push_back(Add());
             return Typed(std::move(n));
@@ -763,7 +797,7 @@ private:
             ++pos;
             NodeP n = Make(K::IsNull);
             if (PeekIs("NOT")) { n->neg = true; ++pos; }
-            if (!PeekIs("NULL")) throw Unsupported{};
+            if (!PeekIs("NULL")) throw Unsupported{"IS sem NULL"};
             ++pos;
             n->kids.push_back(std::move(a));
             return Typed(std::move(n));
@@ -784,7 +818,7 @@ private:
         }
         if (PeekIs("IN")) {
             ++pos;
-            if (!PeekOp("(")) throw Unsupported{};
+            if (!PeekOp("(")) throw Unsupported{"IN sem parênteses"};
             NodeP n = Make(K::In);
             n->neg = neg;
             n->kids.push_back(std::move(a));
@@ -795,8 +829,59 @@ private:
             }
             return Typed(std::move(n));
         }
-        if (neg) throw Unsupported{};
+        if (neg) throw Unsupported{"NOT sem LIKE/IN/BETWEEN"};
         return a;
+    }
+    // a op ANY|SOME|ALL (list | query). A list is the comparisons joined by OR (AND for ALL), as
+    // Oracle reads it; a query's rows are compared in EXISTS tests that keep the NULL of a row
+    // that compares unknown: ANY is true on one true row, ALL false on one false row.
+    NodeP Quantified(const std::string& op, NodeP a) {
+        bool all = PeekIs("ALL");
+        ++pos;
+        if (!PeekOp("(")) throw DatabaseError("ORA-00936: missing expression", 936);
+        if (PeekIs("SELECT", 1) || PeekIs("WITH", 1)) {
+            Toks in = Inside();
+            QueryText q = r_.Query(in, scope_, ctes_);
+            if (q.complete && q.cols.size() > 1) throw DatabaseError("ORA-00913: too many values", 913);
+            NodeP v = Make(K::Column);
+            v->toks = {Id("ora_q"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_v", false)};
+            v->ty = q.cols.empty() ? Ty::Unknown : q.cols[0].ty;
+            NodeP cmp = Binary(K::Compare, op, Clone(*a), std::move(v));
+            Toks c = Emit(*cmp);
+            auto exists = [&](bool unknown) {
+                Toks t{Id("EXISTS"), Op("("), Id("WITH"), Id("ora_q"), Op("("), Id("ora_v"), Op(")"), Id("AS"), Op("(")};
+                Append(t, q.toks);
+                Append(t, {Op(")"), Id("SELECT"), Tk(TokKind::Number, "1"), Id("FROM"), Id("ora_q"), Id("WHERE")});
+                if (unknown) t.push_back(Op("("));
+                else if (all) Append(t, {Id("NOT"), Op("(")});
+                Append(t, c);
+                if (unknown) Append(t, {Op(")"), Id("IS"), Id("NULL")});
+                else if (all) t.push_back(Op(")"));
+                t.push_back(Op(")"));
+                return t;
+            };
+            NodeP n = Make(K::Leaf);
+            n->toks = {Id("CASE"), Id("WHEN")};
+            Append(n->toks, exists(false));
+            Append(n->toks, {Id("THEN"), Tk(TokKind::Number, all ? "0" : "1"), Id("WHEN")});
+            Append(n->toks, exists(true));
+            Append(n->toks, {Id("THEN"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, all ? "1" : "0"), Id("END")});
+            n->toks[0].space = a->toks.empty() ? true : a->toks[0].space;
+            n->kids.push_back(std::move(a));  // read by the grouping checks, not written
+            n->ty = Ty::Number;
+            n->depth = n->kids[0]->depth + 1;
+            return n;
+        }
+        NodeP list = Make(K::Paren);
+        ParenList(*list);
+        NodeP chain;
+        for (auto& x : list->kids) {
+            NodeP one = Binary(K::Compare, op, Clone(*a), std::move(x));
+            chain = chain ? Binary(K::Logic, all ? "AND" : "OR", std::move(chain), std::move(one)) : std::move(one);
+        }
+        NodeP n = Make(K::Paren);
+        n->kids.push_back(std::move(chain));
+        return Typed(std::move(n));
     }
     // + - and || share one level and go left to right; || chains become one call.
     NodeP Add() {
@@ -899,7 +984,7 @@ private:
             n->ty = Ty::Number;
             return n;
         }
-        if (!IsName(*k) || IsReserved(*k) || Is(*k, "PRIOR") || Is(*k, "LEVEL")) throw Unsupported{};
+        if (!IsName(*k) || IsReserved(*k) || Is(*k, "PRIOR") || Is(*k, "LEVEL")) throw Unsupported{"palavra reservada ou PRIOR/LEVEL"};
         if (k->kind == TokKind::Ident && k->text.size() > 1 && k->text[1] == '\'') return Single(K::Leaf, Ty::Unknown);  // X'0A1B'
 
         // A dotted name: a column, or a function when '(' follows.
@@ -910,7 +995,9 @@ private:
             parts.push_back(NamePart(*Peek(1)));
             pos += 2;
         }
-        if (PeekOp(".")) throw Unsupported{};  // t.* outside a select list
+        // t.* stands only as an item of a select list
+        if (PeekOp(".") && PeekOp("*", 1)) throw DatabaseError("ORA-00936: missing expression", 936);
+        if (PeekOp(".")) throw Unsupported{"nome pontuado"};
         if (PeekOp("(")) return Call(Slice(t_, s, pos - 1), parts.size() == 1 && k->kind == TokKind::Ident ? Upper(parts[0]) : "");
         NodeP n = Make(K::Column);
         n->toks = Slice(t_, s, pos - 1);
@@ -967,7 +1054,7 @@ private:
                 if (IsOp(in[i], ")")) --depth;
                 if (depth == 0 && Is(in[i], "AS")) as = i;
             }
-            if (as == 0 || as + 1 >= in.size()) throw Unsupported{};
+            if (as == 0 || as + 1 >= in.size()) throw Unsupported{"CAST"};
             Toks v = Slice(in, 0, as - 1);
             Expr e(r_, v, scope_, ctes_);
             NodeP n = Make(K::Cast);
@@ -986,7 +1073,46 @@ private:
             if (n->kids.size() != 2) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
             return Typed(std::move(n));
         }
-        if (fn == "TRIM" && !in.empty() && (Is(in[0], "LEADING") || Is(in[0], "TRAILING") || Is(in[0], "BOTH"))) throw Unsupported{};
+        if (fn == "TRIM") {
+            // TRIM([LEADING|TRAILING|BOTH] [c] FROM s): ltrim, rtrim or trim of s by the one character c
+            size_t k = 0, from = in.size();
+            std::string side = "trim";
+            if (!in.empty() && (Is(in[0], "LEADING") || Is(in[0], "TRAILING") || Is(in[0], "BOTH"))) {
+                side = Is(in[0], "LEADING") ? "ltrim" : Is(in[0], "TRAILING") ? "rtrim" : "trim";
+                k = 1;
+            }
+            int depth = 0;
+            for (size_t i = k; i < in.size() && from == in.size(); ++i) {
+                if (IsOp(in[i], "(")) ++depth;
+                if (IsOp(in[i], ")")) --depth;
+                if (depth == 0 && Is(in[i], "FROM")) from = i;
+            }
+            if (k == 1 && from == in.size()) throw DatabaseError("ORA-00907: missing right parenthesis", 907);
+            if (from < in.size()) {
+                Toks source = Slice(in, from + 1, in.size() - 1);
+                if (source.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+                NodeP n = Make(K::Call);
+                n->op = Upper(side);
+                n->toks = {Tk(TokKind::Ident, side, name.empty() ? true : name[0].space)};
+                Expr src(r_, source, scope_, ctes_);
+                n->kids.push_back(src.Whole());
+                if (from > k) {
+                    Toks set = Slice(in, k, from - 1);
+                    // a literal of one character: 'x', or the quote written twice
+                    bool one = set[0].text.size() == 3 || set[0].text == std::string(4, '\'');
+                    if (set.size() == 1 && set[0].kind == TokKind::String && !one)
+                        throw DatabaseError("ORA-30001: trim set should have only one character", 30001);
+                    Expr c(r_, set, scope_, ctes_);
+                    n->kids.push_back(c.Whole());
+                } else {
+                    NodeP space = Make(K::Leaf);
+                    space->toks = {Str(" ")};
+                    space->ty = Ty::Text;
+                    n->kids.push_back(std::move(space));
+                }
+                return Typed(std::move(n));
+            }
+        }
         NodeP n = Make(fn == "DECODE" ? K::Decode : K::Call);
         n->toks = std::move(name);
         n->op = fn;  // empty for a qualified name: a registered routine, whose type is not known here
@@ -1000,7 +1126,8 @@ private:
         }
         if (n->k == K::Decode && n->kids.size() < 3) throw DatabaseError("ORA-00938: not enough arguments for function", 938);
         if (fn == "LISTAGG") return ListAgg(std::move(n));
-        if (PeekIs("KEEP") || PeekIs("WITHIN")) throw Unsupported{};
+        if (PeekIs("KEEP")) return Keep(std::move(n));
+        if (PeekIs("WITHIN")) throw Unsupported{"WITHIN GROUP"};
         if (PeekIs("OVER")) n->over = Over();
         if (fn == "RATIO_TO_REPORT") {
             // the value over its partition's sum
@@ -1015,6 +1142,72 @@ private:
             return Binary(K::Arith, "/", std::move(n->kids[0]), std::move(sum));
         }
         return Typed(std::move(n));
+    }
+    // AGG(x) KEEP (DENSE_RANK FIRST|LAST ORDER BY k [ASC|DESC] [NULLS FIRST|LAST], ...):
+    // ora_keep('AGG', x, spec, keys...) (see the built-in); COUNT of no rows is 0.
+    NodeP Keep(NodeP n) {
+        static const std::set<std::string> fns = {"MIN", "MAX", "SUM", "AVG", "COUNT"};
+        ++pos;
+        if (!PeekOp("(")) throw DatabaseError("ORA-00907: missing left parenthesis", 907);
+        Toks in = Inside();
+        if (!fns.count(n->op) || n->distinct || (!n->star && n->kids.size() != 1)) throw Unsupported{"KEEP"};
+        if (in.size() < 5 || !Is(in[0], "DENSE_RANK") || !(Is(in[1], "FIRST") || Is(in[1], "LAST")) || !Is(in[2], "ORDER") ||
+            !Is(in[3], "BY"))
+            throw DatabaseError("ORA-00905: missing keyword", 905);
+        std::string spec(1, Is(in[1], "FIRST") ? 'F' : 'L');
+        std::vector<NodeP> keys;
+        for (auto [a, b] : Commas(in, 4, in.size())) {
+            Toks item = Slice(in, a, b - 1);
+            if (item.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+            bool desc = false;
+            char nulls = 0;
+            if (item.size() > 2 && Is(item[item.size() - 2], "NULLS") && (Is(item.back(), "FIRST") || Is(item.back(), "LAST"))) {
+                nulls = Is(item.back(), "FIRST") ? 'F' : 'L';
+                item.resize(item.size() - 2);
+            }
+            if (item.size() > 1 && (Is(item.back(), "DESC") || Is(item.back(), "ASC"))) {
+                desc = Is(item.back(), "DESC");
+                item.pop_back();
+            }
+            Expr e(r_, item, scope_, ctes_);
+            keys.push_back(e.Whole());
+            spec += desc ? 'D' : 'A';
+            spec += nulls ? nulls : desc ? 'F' : 'L';  // NULLs sort last ascending, first descending
+        }
+        if (PeekIs("OVER")) throw Unsupported{"KEEP OVER"};
+        NodeP k = Make(K::Call);
+        k->op = "ORA_KEEP";
+        k->toks = {Tk(TokKind::Ident, "ora_keep", n->toks.empty() ? true : n->toks[0].space)};
+        NodeP fn = Make(K::Leaf);
+        fn->toks = {Str(n->op)};
+        fn->ty = Ty::Text;
+        k->kids.push_back(std::move(fn));
+        if (n->star) {
+            NodeP one = Make(K::Leaf);
+            one->toks = {Tk(TokKind::Number, "1")};
+            one->ty = Ty::Number;
+            one->num = FieldType::Integer;
+            k->kids.push_back(std::move(one));
+        } else {
+            k->kids.push_back(std::move(n->kids[0]));
+        }
+        NodeP sp = Make(K::Leaf);
+        sp->toks = {Str(spec)};
+        sp->ty = Ty::Text;
+        k->kids.push_back(std::move(sp));
+        for (auto& x : keys) k->kids.push_back(std::move(x));
+        k = Typed(std::move(k));
+        if (n->op != "COUNT") return k;
+        NodeP zero = Make(K::Leaf);
+        zero->toks = {Tk(TokKind::Number, "0")};
+        zero->ty = Ty::Number;
+        zero->num = FieldType::Integer;
+        NodeP c = Make(K::Call);
+        c->op = "COALESCE";
+        c->toks = {Id("coalesce")};
+        c->kids.push_back(std::move(k));
+        c->kids.push_back(std::move(zero));
+        return Typed(std::move(c));
     }
     // LISTAGG(x [, separator]) WITHIN GROUP (ORDER BY e [ASC|DESC], ...): ora_listagg(x, separator,
     // directions, keys...) sorts the group's values itself.
@@ -1046,7 +1239,12 @@ private:
         n->kids.insert(n->kids.begin() + 2, std::move(d));
         for (auto& k : keys) n->kids.push_back(std::move(k));
         n->toks = {Tk(TokKind::Ident, "ora_listagg", n->toks[0].space)};
-        if (PeekIs("OVER")) throw Unsupported{};
+        if (PeekIs("OVER")) {
+            // over a partition: the same built-in as a window (the order is the one WITHIN GROUP gives)
+            n->over = Over();
+            for (const auto& k : n->over)
+                if (Is(k, "ORDER")) throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
+        }
         return Typed(std::move(n));
     }
     // OVER (PARTITION BY e, ... ORDER BY e [ASC|DESC] [NULLS ...], ... [frame]) with its expressions rewritten.
@@ -1089,7 +1287,7 @@ private:
             out.push_back(in[i++]);
             list(true);
         }
-        if (i < in.size() && !(Is(in[i], "ROWS") || Is(in[i], "RANGE"))) throw Unsupported{};
+        if (i < in.size() && !(Is(in[i], "ROWS") || Is(in[i], "RANGE"))) throw Unsupported{"janela"};
         for (; i < in.size(); ++i) out.push_back(in[i]);  // the frame, as written
         out.push_back(Op(")"));
         return out;
@@ -1168,7 +1366,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
         const Token& x = t[k];
         Toks out;
         if (IsOp(x, "(")) {
-            if (!(k + 1 < t.size() && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH")))) throw Unsupported{};
+            if (!(k + 1 < t.size() && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH")))) throw Unsupported{"fonte entre parênteses"};
             size_t close = MatchParen(t, k);
             QueryText q = Query(Slice(t, k + 1, close - 1), outer, ctes);
             out.push_back(x);
@@ -1196,7 +1394,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
         } else if (Is(x, "USING")) {
             out.push_back(x);
             ++k;
-            if (k >= t.size() || !IsOp(t[k], "(")) throw Unsupported{};
+            if (k >= t.size() || !IsOp(t[k], "(")) throw Unsupported{"USING"};
             size_t close = MatchParen(t, k);
             Append(out, Slice(t, k, close));
             k = close + 1;
@@ -1228,7 +1426,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
             aliasAt(s, out);
             scope.sources.push_back(std::move(s));
         } else {
-            throw Unsupported{};
+            throw Unsupported{"fonte"};
         }
         pieces.emplace_back(std::move(out));
     }
@@ -1247,7 +1445,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
 }
 
 bool IsAggregate(const Node& n) {
-    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG"};
+    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG", "ORA_KEEP"};
     // MAX and MIN of several arguments are GREATEST and LEAST
     return n.k == K::Call && n.over.empty() && s.count(n.op) > 0 && (n.kids.size() <= 1 || (n.op != "MAX" && n.op != "MIN"));
 }
@@ -1340,9 +1538,211 @@ void LiftInner(Node& n, Toks& inner, int& count, bool insideAggregate) {
     }
 }
 
+// A hierarchical query (START WITH ... CONNECT BY ...) over one source: its rows are built by a
+// recursive named query, roots first (LEVEL 1), each step joining the rows whose condition holds
+// with PRIOR read on the parent; a path of the PRIOR values finds loops (ORA-01436) and sorts the
+// rows parent before children, as Oracle returns them. WHERE, GROUP BY and ORDER BY then read
+// the built rows.
+QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ctes,
+                               const std::vector<std::pair<std::string, std::string>>* fit) {
+    // clause ranges at the block's level
+    size_t fromAt = t.size(), startAt = t.size(), connectAt = t.size();
+    std::vector<size_t> starts;
+    int depth = 0;
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (IsOp(t[i], "(")) ++depth;
+        if (IsOp(t[i], ")")) --depth;
+        if (depth != 0 || t[i].kind != TokKind::Ident) continue;
+        if (Is(t[i], "GROUP") && Is(t[i - 1], "WITHIN")) continue;
+        if (Is(t[i], "START") && i + 1 < t.size() && Is(t[i + 1], "WITH")) startAt = i;
+        else if (Is(t[i], "CONNECT") && i + 1 < t.size() && Is(t[i + 1], "BY")) connectAt = i;
+        else if (Is(t[i], "ORDER") && i + 1 < t.size() && Is(t[i + 1], "SIBLINGS")) throw Unsupported{"ORDER SIBLINGS BY"};
+        else if (!IsClauseWord(t[i])) continue;
+        if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
+        starts.push_back(i);
+    }
+    for (const auto& k : t)
+        if (Is(k, "CONNECT_BY_ROOT") || Is(k, "CONNECT_BY_ISLEAF") || Is(k, "CONNECT_BY_ISCYCLE") ||
+            Is(k, "SYS_CONNECT_BY_PATH"))
+            throw Unsupported{"CONNECT BY: " + Upper(k.text)};
+    auto endOf = [&](size_t at) {
+        size_t e = t.size();
+        for (size_t s : starts)
+            if (s > at && s < e) e = s;
+        return e;
+    };
+    if (fromAt == t.size() || connectAt == t.size()) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
+    // the one source, and the alias its columns are read by
+    Toks source = Slice(t, fromAt + 1, endOf(fromAt) - 1);
+    depth = 0;
+    for (const auto& k : source) {
+        if (IsOp(k, "(")) ++depth;
+        if (IsOp(k, ")")) --depth;
+        if (depth == 0 && (IsOp(k, ",") || IsJoinWord(k))) throw Unsupported{"CONNECT BY de uma junção"};
+    }
+    if (source.empty()) throw DatabaseError("ORA-00903: invalid table name", 903);
+    std::string alias;
+    Toks bare = source;  // the source without its alias
+    if (source.size() >= 2 && IsName(source.back()) && !IsReserved(source.back()) && !IsOp(source[source.size() - 2], ".")) {
+        alias = NamePart(source.back());
+        bare.pop_back();
+        if (!bare.empty() && Is(bare.back(), "AS")) bare.pop_back();
+    } else if (source.size() == 1 && IsName(source[0])) {
+        std::string table = NamePart(source[0]);
+        size_t dot = table.rfind('.');
+        alias = dot == std::string::npos ? table : table.substr(dot + 1);
+    } else {
+        alias = "ora_s";
+    }
+    Scope probe;
+    {
+        // the source's columns (its text is read again below: binds it reads as text are kept once)
+        size_t kept = g_textBinds.list ? g_textBinds.list->size() : 0;
+        From(source, outer, ctes, probe);
+        if (g_textBinds.list) g_textBinds.list->resize(kept);
+    }
+    if (probe.sources.size() != 1 || !probe.sources[0].known) throw Unsupported{"CONNECT BY de fonte desconhecida"};
+    std::vector<Col> cols = probe.sources[0].cols;
+    for (const auto& c : cols)
+        if (Upper(c.name).rfind("ORA_", 0) == 0) throw Unsupported{"CONNECT BY"};
+
+    // CONNECT BY [NOCYCLE] condition: PRIOR x is the parent's x, LEVEL the child's level
+    size_t c0 = connectAt + 2, c1 = endOf(connectAt);
+    bool nocycle = c0 < c1 && Is(t[c0], "NOCYCLE");
+    if (nocycle) ++c0;
+    if (c0 >= c1) throw DatabaseError("ORA-00936: missing expression", 936);
+    Toks cond;
+    Toks keys;  // the PRIOR columns, read on the child row: what makes a row its own ancestor
+    for (size_t i = c0; i < c1; ++i) {
+        if (Is(t[i], "PRIOR")) {
+            size_t j = i + 1;
+            if (j >= c1) throw DatabaseError("ORA-00936: missing expression", 936);
+            if (!IsName(t[j])) throw Unsupported{"PRIOR de uma expressão"};
+            if (j + 2 < c1 && IsOp(t[j + 1], ".") && IsName(t[j + 2])) {
+                if (Upper(NamePart(t[j])) != Upper(alias))
+                    throw DatabaseError("ORA-00904: \"" + Upper(NamePart(t[j])) + "\".\"" + Upper(NamePart(t[j + 2])) +
+                                            "\": invalid identifier", 904);
+                j += 2;
+            }
+            if (j + 1 < c1 && IsOp(t[j + 1], "(")) throw Unsupported{"PRIOR de uma expressão"};
+            Token col = t[j];
+            col.space = false;
+            cond.push_back(Tk(TokKind::Ident, "ora_p", t[i].space));
+            cond.push_back(Tk(TokKind::Op, ".", false));
+            cond.push_back(col);
+            keys.push_back(Op(","));
+            keys.push_back(Id(alias));
+            keys.push_back(Tk(TokKind::Op, ".", false));
+            keys.push_back(col);
+            i = j;
+            continue;
+        }
+        if (Is(t[i], "LEVEL")) {
+            Append(cond, {Tk(TokKind::Op, "(", t[i].space), Id("ora_p"), Tk(TokKind::Op, ".", false),
+                          Tk(TokKind::Ident, "ora_level", false), Op("+"), Tk(TokKind::Number, "1"), Op(")")});
+            continue;
+        }
+        // a bare column of the source is the child row's (the parent's columns are also in scope)
+        bool bareColumn = t[i].kind == TokKind::Ident && !IsReserved(t[i]) && !(i > c0 && IsOp(t[i - 1], ".")) &&
+                          !(i + 1 < c1 && (IsOp(t[i + 1], ".") || IsOp(t[i + 1], "(")));
+        if (bareColumn && std::any_of(cols.begin(), cols.end(), [&](const Col& c) { return Upper(c.name) == Upper(t[i].text); })) {
+            cond.push_back(Tk(TokKind::Ident, alias, t[i].space));
+            cond.push_back(Tk(TokKind::Op, ".", false));
+            Token col = t[i];
+            col.space = false;
+            cond.push_back(col);
+            continue;
+        }
+        cond.push_back(t[i]);
+    }
+    // the rest of the block with LEVEL as the built rows' column
+    auto levels = [](Toks x) {
+        for (auto& k : x)
+            if (Is(k, "LEVEL")) k = Tk(TokKind::Ident, "ora_level", k.space);
+        return x;
+    };
+    Toks anchor{Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","),
+                Tk(TokKind::Number, "1"), Id("ora_level"), Op(","), Id("ora_hier_path"), Tk(TokKind::Op, "(", false),
+                Id("NULL"), Op(","), Tk(TokKind::Number, "0")};
+    Append(anchor, keys);
+    Append(anchor, {Op(")"), Id("ora_path"), Id("FROM")});
+    Append(anchor, bare);
+    anchor.push_back(Id(alias));
+    if (startAt < t.size()) {
+        anchor.push_back(Id("WHERE"));
+        Append(anchor, levels(Slice(t, startAt + 2, endOf(startAt) - 1)));
+    }
+    Toks step{Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","),
+              Id("ora_p"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_level", false), Op("+"),
+              Tk(TokKind::Number, "1"), Op(","), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"),
+              Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(","), Tk(TokKind::Number, "0")};
+    Append(step, keys);
+    Append(step, {Op(")"), Id("FROM")});
+    Append(step, bare);
+    Append(step, {Id(alias), Id("JOIN"), Id("ora_h"), Id("ora_p"), Id("ON"), Id("CASE"), Id("WHEN"), Op("(")});
+    Append(step, cond);
+    // the loop test runs only on the pairs the condition joins
+    Append(step, {Op(")"), Id("THEN"), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"),
+                  Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(","),
+                  Tk(TokKind::Number, keys.empty() ? "0" : nocycle ? "2" : "1")});
+    Append(step, keys);
+    Append(step, {Op(")"), Id("IS"), Id("NOT"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, "0"), Id("END")});
+
+    Toks q{t[0]};
+    // a star is the source's columns, not the built rows' level and path
+    Toks list = levels(Slice(t, 1, fromAt - 1));
+    auto items = Commas(list, 0, list.size());
+    for (size_t k = 0; k < items.size(); ++k) {
+        auto [a, b] = items[k];
+        if (k) q.push_back(Op(","));
+        bool star = (b == a + 1 && IsOp(list[a], "*")) || (b == a + 3 && IsName(list[a]) && IsOp(list[a + 1], ".") && IsOp(list[a + 2], "*"));
+        if (b == a + 1 && Is(list[a], "ORA_LEVEL")) {  // LEVEL alone keeps its name
+            Append(q, {list[a], Tk(TokKind::QIdent, "\"LEVEL\"")});
+            continue;
+        }
+        if (!star) { Append(q, Slice(list, a, b - 1)); continue; }
+        for (size_t c = 0; c < cols.size(); ++c) {
+            if (c) q.push_back(Op(","));
+            bool plain = std::all_of(cols[c].name.begin(), cols[c].name.end(), [](char ch) {
+                return std::isupper(static_cast<unsigned char>(ch)) || std::isdigit(static_cast<unsigned char>(ch)) || ch == '_';
+            });
+            Append(q, {Id(alias), Tk(TokKind::Op, ".", false),
+                       plain ? Tk(TokKind::Ident, cols[c].name, false) : Tk(TokKind::QIdent, "\"" + cols[c].name + "\"", false)});
+        }
+    }
+    Append(q, {Id("FROM"), Op("("), Id("WITH"), Id("ora_h"), Id("AS"), Op("(")});
+    Append(q, anchor);
+    Append(q, {Id("UNION"), Id("ALL")});
+    Append(q, step);
+    Append(q, {Op(")"), Id("SELECT"), Op("*"), Id("FROM"), Id("ora_h"), Id("ORDER"), Id("BY"), Id("ora_path"), Op(","),
+               Id("ora_level"), Op(")"), Id(alias)});
+    // WHERE and what follows, without START WITH and CONNECT BY
+    for (size_t s : starts) {
+        if (s == fromAt || s == startAt || s == connectAt) continue;
+        Append(q, levels(Slice(t, s, endOf(s) - 1)));
+    }
+    Ctes with = ctes;
+    std::vector<Col> own = cols;
+    own.push_back(Col{"ora_level", Ty::Number, false, {}, {}, FieldType::Integer});
+    own.push_back(Col{"ora_path", Ty::Text, false, {}, {}, FieldType::Unknown});
+    with["ORA_H"] = own;
+    return Block(q, outer, with, fit);
+}
+
 QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                         const std::vector<std::pair<std::string, std::string>>* fit) {
-    if (t.empty() || !Is(t[0], "SELECT")) throw Unsupported{};
+    if (t.empty() || !Is(t[0], "SELECT")) throw Unsupported{"bloco que não é SELECT"};
+    {
+        int d = 0;
+        for (size_t i = 1; i + 1 < t.size(); ++i) {
+            if (IsOp(t[i], "(")) ++d;
+            if (IsOp(t[i], ")")) --d;
+            if (d == 0 && Is(t[i], "CONNECT") && Is(t[i + 1], "BY")) return Hierarchical(t, outer, ctes, fit);
+        }
+    }
+    // a compound's last branch carries the ORDER BY of the whole compound, whose names are the first branch's
+    const bool compound = compound_;
+    compound_ = false;
     // Clause starts at the block's own level.
     size_t fromAt = t.size(), whereAt = t.size(), groupAt = t.size(), havingAt = t.size(), orderAt = t.size(),
            limitAt = t.size(), offsetAt = t.size();
@@ -1359,7 +1759,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         else if (Is(t[i], "ORDER") && i + 1 < t.size() && Is(t[i + 1], "BY")) orderAt = i;
         else if (Is(t[i], "LIMIT") && limitAt == t.size()) limitAt = i;
         else if (Is(t[i], "OFFSET") && limitAt < i && offsetAt == t.size()) offsetAt = i;
-        else if (IsClauseWord(t[i]) && !Is(t[i], "FROM") && !Is(t[i], "WHERE")) throw Unsupported{};
+        else if (IsClauseWord(t[i]) && !Is(t[i], "FROM") && !Is(t[i], "WHERE")) throw Unsupported{"cláusula " + Upper(t[i].text)};
     }
     std::vector<size_t> starts = {fromAt, whereAt, groupAt, havingAt, orderAt, limitAt, offsetAt};
     auto endOf = [&](size_t at) {
@@ -1398,7 +1798,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         Toks item = Slice(t, a, b - 1);
         if (IsOp(item.back(), "*")) {
             bool all = item.size() == 1;
-            if (!all && !(item.size() >= 3 && IsOp(item[item.size() - 2], "."))) throw Unsupported{};
+            if (!all && !(item.size() >= 3 && IsOp(item[item.size() - 2], "."))) throw Unsupported{"asterisco"};
             std::string qual = all ? "" : NamePart(item[item.size() - 3]);
             for (const auto& src : scope.sources) {
                 if (!all && src.alias != Upper(qual)) continue;
@@ -1419,12 +1819,14 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         if (e.PeekIs("AS")) alias.push_back(item[e.pos++]);
         if (!e.AtEnd()) {
             const Token& x = item[e.pos];
-            if (!IsName(x) || IsReserved(x)) throw Unsupported{};
+            // an operator the tree does not know (the engine's own %) is left to the engine
+            if (x.kind == TokKind::Op) throw Unsupported{"operador " + x.text};
+            if (!IsName(x) || IsReserved(x)) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
             name = NamePart(x);
             quoted = x.kind == TokKind::QIdent;
             alias.push_back(x);
             ++e.pos;
-            if (!e.AtEnd()) throw Unsupported{};
+            if (!e.AtEnd()) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
         } else if (!alias.empty()) {
             throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
         } else if (n->k == K::Column) {
@@ -1451,6 +1853,8 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     if (fromAt == t.size() && g_textBinds.list) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
     q.toks = head;
     Append(q.toks, from);
+    NodeP having;
+    std::vector<NodeP> orders;  // ORDER BY items that are neither a position nor a select-list name
     auto exprClause = [&](size_t at, size_t words) {
         if (at >= t.size()) return;
         for (size_t w = 0; w < words; ++w) q.toks.push_back(t[at + w]);
@@ -1460,6 +1864,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         NodeP n = e.Whole();
         if (at == whereAt && q.complete && AllKnown(&scope)) NoAliases(*n, scope, q.cols);
         Append(q.toks, Emit(*n));
+        if (at == havingAt) having = std::move(n);
     };
     exprClause(whereAt, 1);
     std::vector<NodeP> groups;
@@ -1489,11 +1894,25 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                 }
             }
             Append(q.toks, Emit(*n));
+            bool named = false;  // ORDER BY a position or a select-list column by its name
+            if (order && e.pos == 1) {
+                named = item[0].kind == TokKind::Number;
+                if (named && q.complete && !compound) {
+                    double at = std::strtod(item[0].text.c_str(), nullptr);
+                    if (at < 1 || at > static_cast<double>(q.cols.size()) || at != std::floor(at))
+                        throw DatabaseError("ORA-01785: ORDER BY item must be the number of a SELECT-list expression", 1785);
+                }
+                for (const auto& c : q.cols)
+                    if (IsName(item[0]) && (item[0].kind == TokKind::QIdent ? c.name == NamePart(item[0])
+                                                                            : Upper(c.name) == Upper(NamePart(item[0]))))
+                        named = true;
+            }
             if (!order) groups.push_back(std::move(n));
+            else if (!named) orders.push_back(std::move(n));
             while (order && !e.AtEnd() && (e.PeekIs("ASC") || e.PeekIs("DESC") || e.PeekIs("NULLS") || e.PeekIs("FIRST") ||
                                            e.PeekIs("LAST")))
                 q.toks.push_back(item[e.pos++]);
-            if (!e.AtEnd()) throw Unsupported{};
+            if (!e.AtEnd()) throw Unsupported{"ORDER BY"};
         }
     };
     listClause(groupAt, false);
@@ -1508,6 +1927,21 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     }
     exprClause(havingAt, 1);
     listClause(orderAt, true);
+    // HAVING and ORDER BY of a grouped query read the groups as the select list does.
+    bool grouped = aggregated || groupAt < t.size() || havingAt < t.size();
+    if (compound) orders.clear();
+    if (grouped && q.complete && AllKnown(&scope)) {
+        if (having && Ungrouped(*having, groups, scope)) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
+        for (const auto& n : orders)
+            if (const Node* u = Ungrouped(*n, groups, scope)) {
+                if (groupAt < t.size() || havingAt < t.size()) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
+                throw DatabaseError("ORA-00937: not a single-group group function (" + LastName(*u) + ")", 937);
+            }
+    }
+    // DISTINCT sorts by what it selects: an ORDER BY item must be made of the select list's expressions.
+    if (head.size() > 1 && Is(head[1], "DISTINCT") && !stars && !compound && q.complete && AllKnown(&scope))
+        for (const auto& n : orders)
+            if (Ungrouped(*n, selected, scope)) throw DatabaseError("ORA-01791: not a SELECTed expression", 1791);
     exprClause(limitAt, 1);
     exprClause(offsetAt, 1);
     // An aggregate of the groups' aggregates (MAX(SUM(v)) ... GROUP BY): the groups become an inline
@@ -1542,8 +1976,10 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
     if (Is(t[0], "WITH")) {
         q.toks.push_back(t[0]);
         i = 1;
+        // the word RECURSIVE is the engine's own (its texts, e.g. a test's rows, run as written)
+        if (i < t.size() && Is(t[i], "RECURSIVE")) throw Unsupported{"WITH RECURSIVE"};
         while (true) {
-            if (i + 2 >= t.size() || !IsName(t[i])) throw Unsupported{};
+            if (i + 2 >= t.size() || !IsName(t[i])) throw Unsupported{"WITH"};
             std::string name = NamePart(t[i]);
             Append(q.toks, {t[i]});
             ++i;
@@ -1558,8 +1994,14 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
                 Append(q.toks, Slice(t, i, close));
                 i = close + 1;
             }
-            if (i + 1 >= t.size() || !Is(t[i], "AS") || !IsOp(t[i + 1], "(")) throw Unsupported{};
+            if (i + 1 >= t.size() || !Is(t[i], "AS") || !IsOp(t[i + 1], "(")) throw Unsupported{"WITH"};
             size_t close = MatchParen(t, i + 1);
+            // a recursive query reads its own columns by the names of the list
+            if (!names.empty()) {
+                std::vector<Col> own;
+                for (const auto& nm : names) own.push_back(Col{nm, Ty::Unknown, false, {}, {}, FieldType::Unknown});
+                ctes[name] = std::move(own);
+            }
             QueryText sub = Query(Slice(t, i + 2, close - 1), outer, ctes);
             Append(q.toks, Slice(t, i, i + 1));
             Append(q.toks, sub.toks);
@@ -1575,8 +2017,29 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
     int depth = 0;
     size_t s = i;
     bool first = true;
+    bool compound = false;
+    int d = 0;
+    for (size_t k = i; k < t.size(); ++k) {
+        if (IsOp(t[k], "(")) ++d;
+        if (IsOp(t[k], ")")) --d;
+        if (d == 0 && (Is(t[k], "UNION") || Is(t[k], "EXCEPT") || Is(t[k], "INTERSECT"))) compound = true;
+    }
     auto branch = [&](size_t a, size_t b) {
-        QueryText one = Block(Slice(t, a, b - 1), outer, ctes, fit);
+        Toks block = Slice(t, a, b - 1);
+        // a branch in parentheses, (SELECT ...) [ORDER BY ...]: the engine reads it as an inline view
+        // parentheses around parentheses say nothing more
+        while (block.size() > 4 && IsOp(block[0], "(") && IsOp(block[1], "(") && MatchParen(block, 0) == block.size() - 1)
+            block = Slice(block, 1, block.size() - 2);
+        if (block.size() > 2 && IsOp(block[0], "(") && (Is(block[1], "SELECT") || Is(block[1], "WITH"))) {
+            size_t close = MatchParen(block, 0);
+            if (close + 1 == block.size() || Is(block[close + 1], "ORDER")) {
+                Toks wrapped{Id("SELECT"), Op("*"), Id("FROM")};
+                Append(wrapped, block);
+                block = std::move(wrapped);
+            }
+        }
+        compound_ = compound;
+        QueryText one = Block(block, outer, ctes, fit);
         Append(q.toks, one.toks);
         if (first) {
             q.cols = std::move(one.cols);
@@ -1608,7 +2071,7 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
 
 // INSERT INTO t [(cols)] VALUES (...)[, (...)] | query: every value fits its column.
 Toks Reader::Insert(const Toks& t) {
-    if (t.size() < 4 || !Is(t[1], "INTO") || !IsName(t[2])) throw Unsupported{};
+    if (t.size() < 4 || !Is(t[1], "INTO") || !IsName(t[2])) throw Unsupported{"INSERT"};
     std::string table = NamePart(t[2]);
     Toks out = Slice(t, 0, 2);
     size_t k = 3;
@@ -1616,7 +2079,7 @@ Toks Reader::Insert(const Toks& t) {
     if (IsOp(t[k], "(")) {
         size_t close = MatchParen(t, k);
         for (auto& a : SplitArgs(t, k, close)) {
-            if (a.size() != 1 || !IsName(a[0])) throw Unsupported{};
+            if (a.size() != 1 || !IsName(a[0])) throw Unsupported{"INSERT"};
             std::string c = NamePart(a[0]);
             cols.emplace_back(c, cat_.declType ? cat_.declType(table, c) : "");
         }
@@ -1631,7 +2094,7 @@ Toks Reader::Insert(const Toks& t) {
     if (Is(t[k], "VALUES")) {
         out.push_back(t[k++]);
         while (k < t.size()) {
-            if (!IsOp(t[k], "(")) throw Unsupported{};
+            if (!IsOp(t[k], "(")) throw Unsupported{"INSERT VALUES"};
             size_t close = MatchParen(t, k);
             out.push_back(t[k]);
             size_t index = 0;
@@ -1650,7 +2113,7 @@ Toks Reader::Insert(const Toks& t) {
             out.push_back(t[close]);
             k = close + 1;
             if (k < t.size() && IsOp(t[k], ",")) { out.push_back(t[k++]); continue; }
-            if (k < t.size()) throw Unsupported{};
+            if (k < t.size()) throw Unsupported{"INSERT VALUES"};
         }
         return out;
     }
@@ -1660,15 +2123,15 @@ Toks Reader::Insert(const Toks& t) {
         Append(out, q.toks);
         return out;
     }
-    throw Unsupported{};
+    throw Unsupported{"INSERT"};
 }
 
 // UPDATE t [alias] SET c = e, ... [WHERE ...] and DELETE FROM t [alias] [WHERE ...].
 Toks Reader::UpdateOrDelete(const Toks& t) {
     bool update = Is(t[0], "UPDATE");
     size_t k = update ? 1 : 2;
-    if (!update && (t.size() < 3 || !Is(t[1], "FROM"))) throw Unsupported{};
-    if (k >= t.size() || !IsName(t[k])) throw Unsupported{};
+    if (!update && (t.size() < 3 || !Is(t[1], "FROM"))) throw Unsupported{"DELETE"};
+    if (k >= t.size() || !IsName(t[k])) throw Unsupported{"UPDATE/DELETE"};
     std::string table = NamePart(t[k]);
     Toks out = Slice(t, 0, k);
     ++k;
@@ -1690,7 +2153,7 @@ Toks Reader::UpdateOrDelete(const Toks& t) {
     scope.sources.push_back(src);
     Ctes none;
     if (update) {
-        if (k >= t.size() || !Is(t[k], "SET")) throw Unsupported{};
+        if (k >= t.size() || !Is(t[k], "SET")) throw Unsupported{"UPDATE"};
         out.push_back(t[k++]);
         size_t whereAt = t.size();
         int depth = 0;
@@ -1701,7 +2164,7 @@ Toks Reader::UpdateOrDelete(const Toks& t) {
         }
         for (auto [a, b] : Commas(t, k, whereAt)) {
             if (a > k) out.push_back(t[a - 1]);
-            if (b < a + 3 || !IsName(t[a]) || !IsOp(t[a + 1], "=")) throw Unsupported{};
+            if (b < a + 3 || !IsName(t[a]) || !IsOp(t[a + 1], "=")) throw Unsupported{"UPDATE SET"};
             std::string column = NamePart(t[a]);
             out.push_back(t[a]);
             out.push_back(t[a + 1]);
@@ -1712,7 +2175,7 @@ Toks Reader::UpdateOrDelete(const Toks& t) {
         k = whereAt;
     }
     if (k < t.size()) {
-        if (!Is(t[k], "WHERE")) throw Unsupported{};
+        if (!Is(t[k], "WHERE")) throw Unsupported{"UPDATE/DELETE"};
         out.push_back(t[k]);
         Toks cond = Slice(t, k + 1, t.size() - 1);
         if (cond.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
@@ -1743,7 +2206,30 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
         ~Scoped() { g_textBinds = {}; }
     } scoped{paramCount >= 0 ? TextBinds{paramCount, &out.textBinds} : TextBinds{}};
     try {
-        if (Is(in[0], "SELECT") || Is(in[0], "WITH")) {
+        if (Is(in[0], "WITH")) {
+            // WITH ... INSERT INTO t SELECT ...: the named queries belong to the inserted query
+            int depth = 0;
+            for (size_t k = 1; k < in.size(); ++k) {
+                if (IsOp(in[k], "(")) ++depth;
+                if (IsOp(in[k], ")")) --depth;
+                if (depth != 0 || !Is(in[k], "INSERT")) continue;
+                size_t sel = k;
+                for (int d = 0; sel < in.size(); ++sel) {
+                    if (IsOp(in[sel], "(")) ++d;
+                    if (IsOp(in[sel], ")")) --d;
+                    if (d == 0 && Is(in[sel], "SELECT")) break;
+                }
+                if (sel >= in.size()) throw Unsupported{"WITH ... INSERT"};
+                Toks ins = Slice(in, k, sel - 1);
+                Append(ins, Slice(in, 0, k - 1));
+                Append(ins, Slice(in, sel, in.size() - 1));
+                out.toks = r.Insert(ins);
+                return true;
+            }
+        }
+        size_t lead = 0;  // a query may stand in parentheses
+        while (lead < in.size() && IsOp(in[lead], "(")) ++lead;
+        if (lead < in.size() && (Is(in[lead], "SELECT") || Is(in[lead], "WITH"))) {
             QueryText q = r.Query(in, nullptr, {});
             out.toks = std::move(q.toks);
             out.complete = q.complete;
@@ -1765,9 +2251,16 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
             }
         }
         if (Is(in[0], "UPDATE") || Is(in[0], "DELETE")) { out.toks = r.UpdateOrDelete(in); return true; }
-    } catch (const Unsupported&) {
+    } catch (const Unsupported& u) {
         out = Output{};
+        out.fallback = u.why;
+        return false;
     }
+    // Statements without expressions to type (schema changes, transaction control) go on as written.
+    static const std::set<std::string> plain = {"CREATE", "DROP", "ALTER", "TRUNCATE", "COMMENT", "GRANT", "REVOKE", "COMMIT",
+                                                "ROLLBACK", "SAVEPOINT", "RELEASE", "PRAGMA", "ANALYZE", "VACUUM", "REINDEX",
+                                                "LOCK", "BEGIN", "END"};
+    if (!(in[0].kind == TokKind::Ident && plain.count(Upper(in[0].text)))) out.fallback = "comando " + in[0].text;
     return false;
 }
 

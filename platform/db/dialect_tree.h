@@ -29,10 +29,12 @@ struct Output {
     // Binds read as text (concatenated, searched with LIKE, written into a text column): position
     // paramCount + k + 1 carries parameter textBinds[k], a date as its NLS text.
     std::vector<int> textBinds;
+    std::string fallback;  // Rewrite returned false: what the tree does not read ("" for plain DDL and the like)
 };
 
 // Rewrites a statement whose names and binds are already mapped. False when the statement has a
-// shape the tree does not read (DDL, hierarchical queries...): the caller keeps its token passes.
+// shape the tree does not read (plain DDL, the engine's own WITH RECURSIVE...): the caller keeps its
+// token passes, and out.fallback says what it was.
 // Errors of the statement itself (a missing expression) are thrown as DatabaseError.
 // With paramCount < 0 every bind keeps its one position (statements of a block).
 bool Rewrite(const detail::Toks& in, const Catalog& cat, Output& out, int paramCount = -1);

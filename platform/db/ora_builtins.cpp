@@ -763,23 +763,155 @@ void ListAggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     for (int i = 3; i < argc; ++i) row.keys.push_back(sqlite3_value_dup(argv[i]));
     (*slot)->rows.push_back(std::move(row));
 }
-void ListAggFinal(sqlite3_context* ctx) {
-    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
-    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
-    std::unique_ptr<ListAggState> st(*slot);
-    *slot = nullptr;
-    const std::string dirs = st->dirs;
-    std::stable_sort(st->rows.begin(), st->rows.end(), [&dirs](const ListAggRow& a, const ListAggRow& b) {
-        for (size_t k = 0; k < a.keys.size() && k < b.keys.size(); ++k) {
-            int c = CompareKeys(a.keys[k], b.keys[k]);
+// The list of the rows so far, sorted by their keys; the rows stay as they came (a window's
+// frame drops its oldest row first).
+void ListAggResult(sqlite3_context* ctx, const ListAggState& st) {
+    std::vector<const ListAggRow*> rows;
+    for (const auto& r : st.rows) rows.push_back(&r);
+    const std::string& dirs = st.dirs;
+    std::stable_sort(rows.begin(), rows.end(), [&dirs](const ListAggRow* a, const ListAggRow* b) {
+        for (size_t k = 0; k < a->keys.size() && k < b->keys.size(); ++k) {
+            int c = CompareKeys(a->keys[k], b->keys[k]);
             if (k < dirs.size() && dirs[k] == 'D') c = -c;
             if (c) return c < 0;
         }
         return false;
     });
+    if (rows.empty()) { sqlite3_result_null(ctx); return; }
     std::string out;
-    for (size_t i = 0; i < st->rows.size(); ++i) out += (i ? st->separator : "") + st->rows[i].value;
+    for (size_t i = 0; i < rows.size(); ++i) out += (i ? st.separator : "") + rows[i]->value;
     ResultText(ctx, out);
+}
+void ListAggFinal(sqlite3_context* ctx) {
+    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
+    std::unique_ptr<ListAggState> st(*slot);
+    *slot = nullptr;
+    ListAggResult(ctx, *st);
+}
+void ListAggValue(sqlite3_context* ctx) {
+    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
+    ListAggResult(ctx, **slot);
+}
+void ListAggInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot || IsNull(argv[0]) || (*slot)->rows.empty()) return;
+    auto& rows = (*slot)->rows;
+    for (auto* k : rows.front().keys) sqlite3_value_free(k);
+    rows.erase(rows.begin());
+}
+
+// ora_keep(function, value, spec, keys...): MIN, MAX, SUM, AVG or COUNT of the values of the rows
+// that sort first ('F') or last ('L') by the keys: AGG(value) KEEP (DENSE_RANK FIRST|LAST ORDER BY
+// keys). spec is that letter, then per key 'A' or 'D' and where its NULLs sort, 'F' or 'L'.
+struct KeepState {
+    std::vector<sqlite3_value*> best, values;
+    std::string fn, spec;
+    ~KeepState() {
+        for (auto* v : best) sqlite3_value_free(v);
+        for (auto* v : values) sqlite3_value_free(v);
+    }
+};
+int CompareKeep(sqlite3_value** keys, const std::vector<sqlite3_value*>& best, const std::string& spec) {
+    for (size_t k = 0; k < best.size(); ++k) {
+        bool desc = 1 + 2 * k < spec.size() && spec[1 + 2 * k] == 'D';
+        bool nullsFirst = 2 + 2 * k < spec.size() && spec[2 + 2 * k] == 'F';
+        bool na = IsNull(keys[k]), nb = IsNull(best[k]);
+        int c;
+        if (na || nb) c = na == nb ? 0 : (na == nullsFirst ? -1 : 1);
+        else c = desc ? -CompareKeys(keys[k], best[k]) : CompareKeys(keys[k], best[k]);
+        if (c) return c;
+    }
+    return 0;
+}
+void KeepStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, sizeof(KeepState*)));
+    if (!slot) { sqlite3_result_error_nomem(ctx); return; }
+    if (!*slot) {
+        *slot = new KeepState;
+        (*slot)->fn = RawText(argv[0]);
+        (*slot)->spec = RawText(argv[2]);
+    }
+    KeepState& st = **slot;
+    int c = st.best.empty() && st.values.empty() ? -2 : CompareKeep(argv + 3, st.best, st.spec);
+    if (c != -2 && !st.spec.empty() && st.spec[0] == 'L') c = -c;
+    if (c > 0) return;
+    if (c != 0) {
+        for (auto* v : st.best) sqlite3_value_free(v);
+        for (auto* v : st.values) sqlite3_value_free(v);
+        st.best.clear();
+        st.values.clear();
+        for (int i = 3; i < argc; ++i) st.best.push_back(sqlite3_value_dup(argv[i]));
+    }
+    st.values.push_back(sqlite3_value_dup(argv[1]));
+}
+void KeepFinal(sqlite3_context* ctx) {
+    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, 0));
+    // no rows at all: NULL (the text writes COUNT's 0 around it)
+    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
+    std::unique_ptr<KeepState> st(*slot);
+    *slot = nullptr;
+    const std::string& fn = st->fn;
+    sqlite3_value* pick = nullptr;
+    sqlite3_int64 n = 0, whole = 0;
+    double real = 0;
+    bool isReal = false;
+    try {
+        for (auto* v : st->values) {
+            if (IsNull(v)) continue;
+            ++n;
+            if (fn == "MIN" || fn == "MAX") {
+                int c = pick ? CompareKeys(v, pick) : 0;
+                if (!pick || (fn == "MIN" ? c < 0 : c > 0)) pick = v;
+                continue;
+            }
+            if (fn == "COUNT") continue;
+            if (!isReal && sqlite3_value_type(v) == SQLITE_INTEGER) {
+                sqlite3_int64 r = 0;
+                if (!__builtin_add_overflow(whole, sqlite3_value_int64(v), &r)) { whole = r; continue; }
+            }
+            if (!isReal) { real = static_cast<double>(whole); isReal = true; }
+            real = rtl::Add15(real, sqlite3_value_type(v) == SQLITE_TEXT ? Number(ctx, v) : sqlite3_value_double(v));
+        }
+    } catch (const Failure& f) {
+        sqlite3_result_error(ctx, f.message.c_str(), -1);
+        return;
+    }
+    if (fn == "COUNT") { sqlite3_result_int64(ctx, n); return; }
+    if (n == 0) { sqlite3_result_null(ctx); return; }
+    if (fn == "MIN" || fn == "MAX") { sqlite3_result_value(ctx, pick); return; }
+    if (fn == "AVG") sqlite3_result_double(ctx, rtl::Round15((isReal ? real : static_cast<double>(whole)) / static_cast<double>(n)));
+    else if (isReal) sqlite3_result_double(ctx, real);
+    else sqlite3_result_int64(ctx, whole);
+}
+
+// ora_hier_path(path, mode, keys...): the path of a hierarchical query's row, its parent's path
+// (NULL for a root) and the row's PRIOR values, each path element ending in '|'. Mode 1: a row whose
+// values its path already holds is a loop (ORA-01436); mode 2 (NOCYCLE): such a row is NULL;
+// mode 0 builds the path without the test.
+void HierPath(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    std::string key;
+    for (int i = 2; i < argc; ++i) {
+        if (i > 2) key += ',';
+        int type = sqlite3_value_type(argv[i]);
+        key += type == SQLITE_NULL ? 'n' : IsNumber(argv[i]) ? 'd' : 't';
+        std::string v;
+        if (type == SQLITE_INTEGER) v = std::to_string(sqlite3_value_int64(argv[i]));
+        else if (type == SQLITE_FLOAT) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.17g", sqlite3_value_double(argv[i]));
+            v = buf;
+        } else if (type != SQLITE_NULL) v = RawText(argv[i]);
+        for (char c : v) key += c == '|' ? std::string("\\p") : c == ',' ? std::string("\\c") : c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    std::string path = IsNull(argv[0]) ? "|" : RawText(argv[0]);
+    int mode = sqlite3_value_int(argv[1]);
+    if (mode != 0 && path.find("|" + key + "|") != std::string::npos) {
+        if (mode == 2) { sqlite3_result_null(ctx); return; }
+        throw Failure{"ORA-01436: CONNECT BY loop in user data"};
+    }
+    ResultText(ctx, path + key + "|");
 }
 
 struct Builtin {
@@ -851,6 +983,7 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"remainder", 2, Guard<Remainder>, true},
         {"translate", 3, Guard<Translate>, true},
         {"next_day", 2, Guard<NextDay>, true},
+        {"ora_hier_path", -1, Guard<HierPath>, true},
     };
     for (const auto& b : builtins) {
         int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
@@ -864,8 +997,11 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
                                            avg ? TotalValue<true> : TotalValue<false>, TotalStep<-1>, nullptr) != SQLITE_OK)
             ThrowEngineError(sqlite3_errmsg(db));
     }
-    if (sqlite3_create_function_v2(db, "ora_listagg", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, ListAggStep,
-                                   ListAggFinal, nullptr) != SQLITE_OK)
+    if (sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, ListAggStep,
+                                       ListAggFinal, ListAggValue, ListAggInverse, nullptr) != SQLITE_OK)
+        ThrowEngineError(sqlite3_errmsg(db));
+    if (sqlite3_create_function_v2(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, KeepStep, KeepFinal,
+                                   nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
     if (sqlite3_create_function_v2(db, "ora_one", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, OneStep, OneFinal, nullptr) !=
         SQLITE_OK)

@@ -195,6 +195,8 @@ SqlCaseFile ParseSqlCases(const std::string& text) {
             for (auto& b : body(true)) c->expected.push_back(Trim(b));
         } else if (Keyword(l, "error", &rest)) {
             c->error = rest;
+        } else if (Keyword(l, "fallback", &rest)) {
+            c->fallback = rest;
         } else {
             throw std::runtime_error("line " + std::to_string(i + 1) + ": unknown line: " + l);
         }
@@ -243,13 +245,25 @@ std::string RunSqlCaseOn(db::Connection& shared, const SqlCaseFile& file, const 
         }
     } restore{conn, ownTransaction, savedRole};
     std::string stage = "setup";
+    std::string diff;
+    // A statement the typed tree does not read whole is named, unless the case names its reason.
+    auto throughTree = [&](const std::string& sql) {
+        std::string why;
+        try {
+            why = conn->TreeFallback(sql);
+        } catch (const std::exception&) {
+            return;  // refused on translation: running it reports the error
+        }
+        if (!why.empty() && why != c.fallback)
+            diff += "left to the token passes (" + why + "): " + sql + "\n";
+    };
     try {
         for (const auto& f : c.fixtures) {
             auto it = file.fixtures.find(f);
             if (it == file.fixtures.end()) return "unknown fixture " + f;
-            for (const auto& s : it->second) conn->Execute(s);
+            for (const auto& s : it->second) { throughTree(s); conn->Execute(s); }
         }
-        for (const auto& s : c.setup) conn->Execute(s);
+        for (const auto& s : c.setup) { throughTree(s); conn->Execute(s); }
         auto bindAll = [&](db::Query& q) {
             for (const auto& [name, v] : c.binds)
                 if (db::Param* p = q.FindParam(name)) p->SetAsVariant(v);
@@ -257,6 +271,7 @@ std::string RunSqlCaseOn(db::Connection& shared, const SqlCaseFile& file, const 
         std::map<std::string, std::string> outs;
         for (const auto& e : c.exec) {
             stage = "exec";
+            throughTree(e);
             db::Query q(conn);
             q.SQL().SetText(e);
             bindAll(q);
@@ -268,11 +283,11 @@ std::string RunSqlCaseOn(db::Connection& shared, const SqlCaseFile& file, const 
                                                                          : p->Value().Type() == rtl::varDouble ? db::FieldType::Float
                                                                                                               : db::FieldType::Integer);
         }
-        std::string diff;
         for (const auto& [name, want] : c.outBinds)
             if (outs[name] != want) diff += "out " + name + ": got '" + outs[name] + "', want '" + want + "'\n";
         if (!c.query.empty()) {
             stage = "query";
+            throughTree(c.query);
             db::Query q(conn);
             q.SQL().SetText(c.query);
             bindAll(q);
@@ -304,8 +319,8 @@ std::string RunSqlCaseOn(db::Connection& shared, const SqlCaseFile& file, const 
         return diff;
     } catch (const std::exception& e) {
         std::string msg = e.what();
-        if (!c.error.empty() && stage != "setup" && msg.find(c.error) != std::string::npos) return "";
-        return stage + " failed: " + msg;
+        if (!c.error.empty() && stage != "setup" && msg.find(c.error) != std::string::npos) return diff;
+        return diff + stage + " failed: " + msg;
     }
 }
 

@@ -29,6 +29,7 @@ struct SqlCase {
     std::map<std::string, std::string> outBinds;  // parameter values after exec
     std::string clock;                  // SYSDATE as dd/mm/yyyy hh:nn:ss
     std::string rolePassword;
+    std::string fallback;  // what the typed tree may leave to the token passes in this case's texts
 };
 
 struct SqlCaseFile {
@@ -50,6 +51,8 @@ struct SqlCaseFile {
 //   columns A | B     types Integer String
 //   ----   / expected rows, "a | b", NULL for null
 //   error TEXT                             the statement fails with TEXT in the message
+//   fallback TEXT                          the typed tree leaves its statements to the token passes,
+//                                          for the reason TEXT (any other reason, or none given, fails)
 // Keywords are lower case and stand at the start of a line. Lines starting with CASE or END, in
 // any letter case, belong to the SQL around them, so SQL is written with its natural breaks:
 //   - `case NAME` (NAME one word) starts a case only at the start of the file or after a blank line
@@ -62,6 +65,8 @@ SqlCaseFile LoadSqlCases(const std::string& path);
 // A value as the case files write it: NULL, integers, floats with '.', dates dd/mm/yyyy[ hh:nn:ss].
 std::string RenderField(const db::Field& f);
 
+// Every statement a case runs must be read whole by the typed tree (or be plain DDL), so that no
+// text loses its checks and decimal arithmetic unnoticed.
 // Runs a case on a fresh in-memory connection (after `prepare`, e.g. installing a schema).
 // Returns "" when it passes, else what differed.
 std::string RunSqlCase(const SqlCaseFile& file, const SqlCase& c,

@@ -133,6 +133,24 @@ std::string Repeat(const std::string& s, int n) {
     return out;
 }
 
+// A statement the typed tree leaves to the token passes fails its case, in the setup as in the
+// query, unless the case names that very reason; the engine's own % operator is such a statement.
+TEST(DialectCaseFile, AStatementLeftToTheTokenPassesFailsUnlessTheCaseNamesWhy) {
+    auto run = [](const std::string& text) {
+        dbtest::SqlCaseFile f = dbtest::ParseSqlCases(text);
+        return dbtest::RunSqlCase(f, f.cases.at(0));
+    };
+    const std::string query = "query\nSELECT 7 % 4 R FROM dual\n----\n3\n";
+    EXPECT_NE(run("case q\n" + query).find("left to the token passes (operador %)"), std::string::npos);
+    EXPECT_EQ(run("case q\nfallback operador %\n" + query), "");
+    EXPECT_NE(run("case q\nfallback outro motivo\n" + query).find("operador %"), std::string::npos);
+    const std::string setup =
+        "case s\nsetup\nCREATE TABLE T (A NUMBER(9));\nINSERT INTO T SELECT 7 % 4 FROM dual;\nquery\nSELECT A FROM T\n----\n3\n";
+    EXPECT_NE(run(setup).find("left to the token passes (operador %): INSERT"), std::string::npos);
+    // plain DDL and statements the tree reads are not named
+    EXPECT_EQ(run("case d\nsetup\nCREATE TABLE T (A NUMBER(9));\nDROP TABLE T;\nquery\nSELECT MOD(7, 4) FROM dual\n----\n3\n"), "");
+}
+
 TEST(DialectLimits, DeepAndLongTextsAreRefusedWithAnOraCode) {
     auto conn = db::Connection::Open(":memory:");
     const std::vector<std::pair<std::string, std::string>> texts = {

@@ -302,9 +302,9 @@ protected:
         conn->Execute("CREATE TABLE DRAVO_VEN.ITEM (ID NUMBER(9), CLIENTE VARCHAR2(60), VALOR NUMBER(15,2), "
                       "QUANTIDADE NUMBER(12,3), EMISSAO DATE, OBS VARCHAR2(200))");
         conn->Execute(
-            "INSERT INTO DRAVO_VEN.ITEM WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
-            "SELECT i, 'Cliente ' || (i % 97), i * 1.25, CASE WHEN i % 5 = 0 THEN NULL ELSE i / 8 END, 45658 + i % 365, "
-            "CASE WHEN i % 3 = 0 THEN NULL ELSE 'observação ' || i END FROM n");
+            "INSERT INTO DRAVO_VEN.ITEM WITH n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+            "SELECT i, 'Cliente ' || MOD(i, 97), i * 1.25, CASE WHEN MOD(i, 5) = 0 THEN NULL ELSE i / 8 END, 45658 + MOD(i, 365), "
+            "CASE WHEN MOD(i, 3) = 0 THEN NULL ELSE 'observação ' || i END FROM n");
     }
     std::unique_ptr<db::Connection> conn;
 };
