@@ -1098,9 +1098,16 @@ private:
                 n->kids.push_back(src.Whole());
                 if (from > k) {
                     Toks set = Slice(in, k, from - 1);
-                    // a literal of one character: 'x', or the quote written twice
-                    bool one = set[0].text.size() == 3 || set[0].text == std::string(4, '\'');
-                    if (set.size() == 1 && set[0].kind == TokKind::String && !one)
+                    // A literal of more than one character (counted in UTF-8, a doubled quote as one).
+                    const auto chars = [](const std::string& lit) {
+                        size_t n = 0;
+                        for (size_t i = 1; i + 1 < lit.size(); ++i) {
+                            if ((static_cast<unsigned char>(lit[i]) & 0xC0) != 0x80) ++n;
+                            if (lit[i] == '\'' && i + 2 < lit.size() && lit[i + 1] == '\'') ++i;
+                        }
+                        return n;
+                    };
+                    if (set.size() == 1 && set[0].kind == TokKind::String && chars(set[0].text) > 1)
                         throw DatabaseError("ORA-30001: trim set should have only one character", 30001);
                     Expr c(r_, set, scope_, ctes_);
                     n->kids.push_back(c.Whole());
