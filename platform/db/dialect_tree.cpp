@@ -1151,7 +1151,7 @@ private:
         return Typed(std::move(n));
     }
     // AGG(x) KEEP (DENSE_RANK FIRST|LAST ORDER BY k [ASC|DESC] [NULLS FIRST|LAST], ...):
-    // ora_keep('AGG', x, spec, keys...) (see the built-in); COUNT of no rows is 0.
+    // ora_keep('AGG', x, keyOrder, keys...) (see the built-in); COUNT of no rows is 0.
     NodeP Keep(NodeP n) {
         static const std::set<std::string> fns = {"MIN", "MAX", "SUM", "AVG", "COUNT"};
         ++pos;
@@ -1161,7 +1161,7 @@ private:
         if (in.size() < 5 || !Is(in[0], "DENSE_RANK") || !(Is(in[1], "FIRST") || Is(in[1], "LAST")) || !Is(in[2], "ORDER") ||
             !Is(in[3], "BY"))
             throw DatabaseError("ORA-00905: missing keyword", 905);
-        std::string spec(1, Is(in[1], "FIRST") ? 'F' : 'L');
+        std::string keyOrder(1, Is(in[1], "FIRST") ? 'F' : 'L');
         std::vector<NodeP> keys;
         for (auto [a, b] : Commas(in, 4, in.size())) {
             Toks item = Slice(in, a, b - 1);
@@ -1178,8 +1178,8 @@ private:
             }
             Expr e(r_, item, scope_, ctes_);
             keys.push_back(e.Whole());
-            spec += desc ? 'D' : 'A';
-            spec += nulls ? nulls : desc ? 'F' : 'L';  // NULLs sort last ascending, first descending
+            keyOrder += desc ? 'D' : 'A';
+            keyOrder += nulls ? nulls : desc ? 'F' : 'L';  // NULLs sort last ascending, first descending
         }
         if (PeekIs("OVER")) throw Unsupported{"KEEP OVER"};
         NodeP k = Make(K::Call);
@@ -1199,7 +1199,7 @@ private:
             k->kids.push_back(std::move(n->kids[0]));
         }
         NodeP sp = Make(K::Leaf);
-        sp->toks = {Str(spec)};
+        sp->toks = {Str(keyOrder)};
         sp->ty = Ty::Text;
         k->kids.push_back(std::move(sp));
         for (auto& x : keys) k->kids.push_back(std::move(x));

@@ -802,21 +802,21 @@ void ListAggInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
     rows.erase(rows.begin());
 }
 
-// ora_keep(function, value, spec, keys...): MIN, MAX, SUM, AVG or COUNT of the values of the rows
+// ora_keep(function, value, keyOrder, keys...): MIN, MAX, SUM, AVG or COUNT of the values of the rows
 // that sort first ('F') or last ('L') by the keys: AGG(value) KEEP (DENSE_RANK FIRST|LAST ORDER BY
-// keys). spec is that letter, then per key 'A' or 'D' and where its NULLs sort, 'F' or 'L'.
+// keys). keyOrder is that letter, then per key 'A' or 'D' and where its NULLs sort, 'F' or 'L'.
 struct KeepState {
     std::vector<sqlite3_value*> best, values;
-    std::string fn, spec;
+    std::string fn, keyOrder;
     ~KeepState() {
         for (auto* v : best) sqlite3_value_free(v);
         for (auto* v : values) sqlite3_value_free(v);
     }
 };
-int CompareKeep(sqlite3_value** keys, const std::vector<sqlite3_value*>& best, const std::string& spec) {
+int CompareKeep(sqlite3_value** keys, const std::vector<sqlite3_value*>& best, const std::string& keyOrder) {
     for (size_t k = 0; k < best.size(); ++k) {
-        bool desc = 1 + 2 * k < spec.size() && spec[1 + 2 * k] == 'D';
-        bool nullsFirst = 2 + 2 * k < spec.size() && spec[2 + 2 * k] == 'F';
+        bool desc = 1 + 2 * k < keyOrder.size() && keyOrder[1 + 2 * k] == 'D';
+        bool nullsFirst = 2 + 2 * k < keyOrder.size() && keyOrder[2 + 2 * k] == 'F';
         bool na = IsNull(keys[k]), nb = IsNull(best[k]);
         int c;
         if (na || nb) c = na == nb ? 0 : (na == nullsFirst ? -1 : 1);
@@ -831,11 +831,11 @@ void KeepStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!*slot) {
         *slot = new KeepState;
         (*slot)->fn = RawText(argv[0]);
-        (*slot)->spec = RawText(argv[2]);
+        (*slot)->keyOrder = RawText(argv[2]);
     }
     KeepState& st = **slot;
-    int c = st.best.empty() && st.values.empty() ? -2 : CompareKeep(argv + 3, st.best, st.spec);
-    if (c != -2 && !st.spec.empty() && st.spec[0] == 'L') c = -c;
+    int c = st.best.empty() && st.values.empty() ? -2 : CompareKeep(argv + 3, st.best, st.keyOrder);
+    if (c != -2 && !st.keyOrder.empty() && st.keyOrder[0] == 'L') c = -c;
     if (c > 0) return;
     if (c != 0) {
         for (auto* v : st.best) sqlite3_value_free(v);
