@@ -1545,6 +1545,20 @@ void LiftInner(Node& n, Toks& inner, int& count, bool insideAggregate) {
     }
 }
 
+// Calls `at(i)` for each word of a query block at the block's own level (outside parentheses),
+// from its second token; the GROUP of WITHIN GROUP starts no clause.
+template <class At>
+void EachBlockWord(const Toks& t, At at) {
+    int depth = 0;
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (IsOp(t[i], "(")) ++depth;
+        if (IsOp(t[i], ")")) --depth;
+        if (depth != 0 || t[i].kind != TokKind::Ident) continue;
+        if (Is(t[i], "GROUP") && Is(t[i - 1], "WITHIN")) continue;
+        at(i);
+    }
+}
+
 // A hierarchical query (START WITH ... CONNECT BY ...) over one source: its rows are built by a
 // recursive named query, roots first (LEVEL 1), each step joining the rows whose condition holds
 // with PRIOR read on the parent; a path of the PRIOR values finds loops (ORA-01436) and sorts the
@@ -1555,19 +1569,14 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     // clause ranges at the block's level
     size_t fromAt = t.size(), startAt = t.size(), connectAt = t.size();
     std::vector<size_t> starts;
-    int depth = 0;
-    for (size_t i = 1; i < t.size(); ++i) {
-        if (IsOp(t[i], "(")) ++depth;
-        if (IsOp(t[i], ")")) --depth;
-        if (depth != 0 || t[i].kind != TokKind::Ident) continue;
-        if (Is(t[i], "GROUP") && Is(t[i - 1], "WITHIN")) continue;
+    EachBlockWord(t, [&](size_t i) {
         if (Is(t[i], "START") && i + 1 < t.size() && Is(t[i + 1], "WITH")) startAt = i;
         else if (Is(t[i], "CONNECT") && i + 1 < t.size() && Is(t[i + 1], "BY")) connectAt = i;
         else if (Is(t[i], "ORDER") && i + 1 < t.size() && Is(t[i + 1], "SIBLINGS")) throw Unsupported{"ORDER SIBLINGS BY"};
-        else if (!IsClauseWord(t[i])) continue;
+        else if (!IsClauseWord(t[i])) return;
         if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
         starts.push_back(i);
-    }
+    });
     for (const auto& k : t)
         if (Is(k, "CONNECT_BY_ROOT") || Is(k, "CONNECT_BY_ISLEAF") || Is(k, "CONNECT_BY_ISCYCLE") ||
             Is(k, "SYS_CONNECT_BY_PATH"))
@@ -1581,7 +1590,7 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     if (fromAt == t.size() || connectAt == t.size()) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
     // the one source, and the alias its columns are read by
     Toks source = Slice(t, fromAt + 1, endOf(fromAt) - 1);
-    depth = 0;
+    int depth = 0;
     for (const auto& k : source) {
         if (IsOp(k, "(")) ++depth;
         if (IsOp(k, ")")) --depth;
@@ -1753,12 +1762,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     // Clause starts at the block's own level.
     size_t fromAt = t.size(), whereAt = t.size(), groupAt = t.size(), havingAt = t.size(), orderAt = t.size(),
            limitAt = t.size(), offsetAt = t.size();
-    int depth = 0;
-    for (size_t i = 1; i < t.size(); ++i) {
-        if (IsOp(t[i], "(")) ++depth;
-        if (IsOp(t[i], ")")) --depth;
-        if (depth != 0 || t[i].kind != TokKind::Ident) continue;
-        if (Is(t[i], "GROUP") && Is(t[i - 1], "WITHIN")) continue;
+    EachBlockWord(t, [&](size_t i) {
         if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
         else if (Is(t[i], "WHERE") && whereAt == t.size()) whereAt = i;
         else if (Is(t[i], "GROUP") && i + 1 < t.size() && Is(t[i + 1], "BY")) groupAt = i;
@@ -1767,7 +1771,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         else if (Is(t[i], "LIMIT") && limitAt == t.size()) limitAt = i;
         else if (Is(t[i], "OFFSET") && limitAt < i && offsetAt == t.size()) offsetAt = i;
         else if (IsClauseWord(t[i]) && !Is(t[i], "FROM") && !Is(t[i], "WHERE")) throw Unsupported{"cláusula " + Upper(t[i].text)};
-    }
+    });
     std::vector<size_t> starts = {fromAt, whereAt, groupAt, havingAt, orderAt, limitAt, offsetAt};
     auto endOf = [&](size_t at) {
         size_t e = t.size();
