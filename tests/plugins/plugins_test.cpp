@@ -37,7 +37,8 @@ struct Outcome {
 };
 
 // Runs a program without a shell, its output captured in files of the test's folder.
-Outcome Spawn(const std::vector<std::string>& args, const fs::path& dir) {
+// `env`: variables added to (or replacing) this process's own for the child.
+Outcome Spawn(const std::vector<std::string>& args, const fs::path& dir, const std::vector<std::string>& env = {}) {
     const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -46,9 +47,19 @@ Outcome Spawn(const std::vector<std::string>& args, const fs::path& dir) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> vars = env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e, name = v.substr(0, v.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& x : env) replaced = replaced || x.rfind(name, 0) == 0;
+        if (!replaced) vars.push_back(v);
+    }
+    std::vector<char*> envp;
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
     Outcome r;
-    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
         int st = 0;
         waitpid(pid, &st, 0);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
@@ -284,7 +295,11 @@ TEST(RealHost, RunsEachLibrary) {
         // No --db: the host makes the demo database in --out on first use.
         std::vector<std::string> args = {ERPHOST_EXE, "--lib", c.lib, "--out", dir.string()};
         if (c.entry) { args.push_back("--entry"); args.push_back(c.entry); args.push_back("--modal"); }
-        Outcome r = Spawn(args, dir);
+        // A form measures its layouts' texts as it loads them; the font libraries keep caches the
+        // leak checker can no longer name once the plug-in is unloaded (as in the host tests).
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string noLeaks = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0";
+        Outcome r = Spawn(args, dir, c.entry ? std::vector<std::string>{noLeaks} : std::vector<std::string>{});
         EXPECT_EQ(r.status == 0, c.ok) << c.lib << "\n" << r.err;
         EXPECT_NE(r.err.find(c.words), std::string::npos) << r.err;
     }
