@@ -1578,9 +1578,7 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
         starts.push_back(i);
     });
     for (const auto& k : t)
-        if (Is(k, "CONNECT_BY_ROOT") || Is(k, "CONNECT_BY_ISLEAF") || Is(k, "CONNECT_BY_ISCYCLE") ||
-            Is(k, "SYS_CONNECT_BY_PATH"))
-            throw Unsupported{"CONNECT BY: " + Upper(k.text)};
+        if (Is(k, "CONNECT_BY_ISCYCLE")) throw Unsupported{"CONNECT BY: " + Upper(k.text)};
     auto endOf = [&](size_t at) {
         size_t e = t.size();
         for (size_t s : starts)
@@ -1671,39 +1669,81 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
         }
         cond.push_back(t[i]);
     }
+    // START WITH and CONNECT BY read the rows being built: the root's and the path's values are
+    // only known once a row is built
+    for (size_t i = startAt; i < t.size() && i < endOf(startAt); ++i)
+        if (Is(t[i], "CONNECT_BY_ROOT") || Is(t[i], "CONNECT_BY_ISLEAF") || Is(t[i], "SYS_CONNECT_BY_PATH"))
+            throw Unsupported{"CONNECT BY: " + Upper(t[i].text) + " em START WITH"};
+    for (size_t i = c0; i < c1; ++i)
+        if (Is(t[i], "CONNECT_BY_ROOT") || Is(t[i], "CONNECT_BY_ISLEAF") || Is(t[i], "SYS_CONNECT_BY_PATH"))
+            throw Unsupported{"CONNECT BY: " + Upper(t[i].text) + " em CONNECT BY"};
+    // CONNECT_BY_ROOT col and SYS_CONNECT_BY_PATH(col, 'sep') are columns the built rows carry from
+    // their root; CONNECT_BY_ISLEAF is read on the built rows (no row has this one as its parent)
+    std::vector<Token> roots;                      // the source columns read on the root
+    std::vector<std::pair<Token, Token>> paths;    // column, separator
+    bool leaf = false;
+    auto sourceColumn = [&](const Toks& x, size_t i, size_t end, size_t& next) -> Token {
+        // col or alias.col of the one source
+        if (i < end && IsName(x[i]) && !IsReserved(x[i])) {
+            if (i + 2 < end && IsOp(x[i + 1], ".") && IsName(x[i + 2])) {
+                if (Upper(NamePart(x[i])) != Upper(alias))
+                    throw DatabaseError("ORA-00904: \"" + Upper(NamePart(x[i])) + "\".\"" + Upper(NamePart(x[i + 2])) +
+                                            "\": invalid identifier", 904);
+                i += 2;
+            }
+            if (!(i + 1 < end && (IsOp(x[i + 1], "(") || IsOp(x[i + 1], ".")))) {
+                std::string n = Upper(NamePart(x[i]));
+                if (std::none_of(cols.begin(), cols.end(), [&](const Col& c) { return Upper(c.name) == n; }))
+                    throw DatabaseError("ORA-00904: \"" + n + "\": invalid identifier", 904);
+                next = i + 1;
+                Token col = x[i];
+                col.space = false;
+                return col;
+            }
+        }
+        throw Unsupported{"CONNECT BY: valor que não é uma coluna"};
+    };
+    auto builtColumn = [&](const std::string& name, bool space) {
+        return Toks{Tk(TokKind::Ident, alias, space), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, name, false)};
+    };
+    auto hier = [&](const Toks& x) {
+        Toks out;
+        for (size_t i = 0; i < x.size(); ++i) {
+            if (Is(x[i], "CONNECT_BY_ISLEAF")) {
+                leaf = true;
+                Append(out, builtColumn("ora_leaf", x[i].space));
+            } else if (Is(x[i], "CONNECT_BY_ROOT")) {
+                size_t next = 0;
+                Token col = sourceColumn(x, i + 1, x.size(), next);
+                size_t k = 0;
+                while (k < roots.size() && Upper(NamePart(roots[k])) != Upper(NamePart(col))) ++k;
+                if (k == roots.size()) roots.push_back(col);
+                Append(out, builtColumn("ora_root_" + std::to_string(k), x[i].space));
+                i = next - 1;
+            } else if (Is(x[i], "SYS_CONNECT_BY_PATH")) {
+                if (i + 1 >= x.size() || !IsOp(x[i + 1], "(")) throw DatabaseError("ORA-00936: missing expression", 936);
+                size_t close = MatchParen(x, i + 1);
+                auto args = SplitArgs(x, i + 1, close);
+                if (args.size() != 2) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
+                size_t next = 0;
+                Token col = sourceColumn(args[0], 0, args[0].size(), next);
+                if (next != args[0].size() || args[1].size() != 1 || args[1][0].kind != TokKind::String)
+                    throw Unsupported{"SYS_CONNECT_BY_PATH de uma expressão"};
+                Append(out, builtColumn("ora_spath_" + std::to_string(paths.size()), x[i].space));
+                paths.emplace_back(col, args[1][0]);
+                i = close;
+            } else {
+                out.push_back(x[i]);
+            }
+        }
+        return out;
+    };
     // the rest of the block with LEVEL as the built rows' column
-    auto levels = [](Toks x) {
+    auto levels = [&](Toks x) {
         for (auto& k : x)
             if (Is(k, "LEVEL")) k = Tk(TokKind::Ident, "ora_level", k.space);
         return x;
     };
-    Toks anchor{Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","),
-                Tk(TokKind::Number, "1"), Id("ora_level"), Op(","), Id("ora_hier_path"), Tk(TokKind::Op, "(", false),
-                Id("NULL"), Op(","), Tk(TokKind::Number, "0")};
-    Append(anchor, keys);
-    Append(anchor, {Op(")"), Id("ora_path"), Id("FROM")});
-    Append(anchor, bare);
-    anchor.push_back(Id(alias));
-    if (startAt < t.size()) {
-        anchor.push_back(Id("WHERE"));
-        Append(anchor, levels(Slice(t, startAt + 2, endOf(startAt) - 1)));
-    }
-    Toks step{Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","),
-              Id("ora_p"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_level", false), Op("+"),
-              Tk(TokKind::Number, "1"), Op(","), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"),
-              Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(","), Tk(TokKind::Number, "0")};
-    Append(step, keys);
-    Append(step, {Op(")"), Id("FROM")});
-    Append(step, bare);
-    Append(step, {Id(alias), Id("JOIN"), Id("ora_h"), Id("ora_p"), Id("ON"), Id("CASE"), Id("WHEN"), Op("(")});
-    Append(step, cond);
-    // the loop test runs only on the pairs the condition joins
-    Append(step, {Op(")"), Id("THEN"), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"),
-                  Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(","),
-                  Tk(TokKind::Number, keys.empty() ? "0" : nocycle ? "2" : "1")});
-    Append(step, keys);
-    Append(step, {Op(")"), Id("IS"), Id("NOT"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, "0"), Id("END")});
-
     Toks q{t[0]};
     // a star is the source's columns, not the built rows' level and path
     Toks list = levels(Slice(t, 1, fromAt - 1));
@@ -1716,7 +1756,23 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
             Append(q, {list[a], Tk(TokKind::QIdent, "\"LEVEL\"")});
             continue;
         }
-        if (!star) { Append(q, Slice(list, a, b - 1)); continue; }
+        if (!star) {
+            Toks item = Slice(list, a, b - 1);
+            bool bare = (item.size() == 1 && Is(item[0], "CONNECT_BY_ISLEAF")) ||
+                        (item.size() >= 2 && Is(item[0], "CONNECT_BY_ROOT") &&
+                         (item.size() == 2 || (item.size() == 4 && IsOp(item[2], ".")))) ||
+                        (item.size() >= 4 && Is(item[0], "SYS_CONNECT_BY_PATH") && IsOp(item[1], "(") &&
+                         MatchParen(item, 1) == item.size() - 1);
+            Append(q, hier(item));
+            if (bare) {  // the heading is the item's text, as a name without an alias gets it
+                std::string heading;
+                for (const auto& k : item) {
+                    heading += k.kind == TokKind::Ident ? Upper(k.text) : k.text;
+                }
+                q.push_back(Tk(TokKind::QIdent, "\"" + heading + "\""));
+            }
+            continue;
+        }
         for (size_t c = 0; c < cols.size(); ++c) {
             if (c) q.push_back(Op(","));
             bool plain = std::all_of(cols[c].name.begin(), cols[c].name.end(), [](char ch) {
@@ -1726,21 +1782,95 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
                        plain ? Tk(TokKind::Ident, cols[c].name, false) : Tk(TokKind::QIdent, "\"" + cols[c].name + "\"", false)});
         }
     }
+    // WHERE and what follows, without START WITH and CONNECT BY
+    Toks rest;
+    for (size_t s : starts) {
+        if (s == fromAt || s == startAt || s == connectAt) continue;
+        Append(rest, hier(levels(Slice(t, s, endOf(s) - 1))));
+    }
+    Toks anchor{Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","),
+                Tk(TokKind::Number, "1"), Id("ora_level"), Op(","), Id("ora_hier_path"), Tk(TokKind::Op, "(", false),
+                Id("NULL"), Op(","), Tk(TokKind::Number, "0")};
+    Append(anchor, keys);
+    Append(anchor, {Op(")"), Id("ora_path")});
+    Toks extraStep;
+    auto child = [&](const Token& col) { return Toks{Id(alias), Tk(TokKind::Op, ".", false), col}; };
+    auto parent = [&](const std::string& name) { return Toks{Id("ora_p"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, name, false)}; };
+    if (leaf) {
+        Append(anchor, {Op(","), Id("NULL"), Id("ora_parent")});
+        extraStep.push_back(Op(","));
+        Append(extraStep, parent("ora_path"));
+    }
+    for (size_t k = 0; k < roots.size(); ++k) {
+        anchor.push_back(Op(","));
+        Append(anchor, child(roots[k]));
+        anchor.push_back(Id("ora_root_" + std::to_string(k)));
+        extraStep.push_back(Op(","));
+        Append(extraStep, parent("ora_root_" + std::to_string(k)));
+    }
+    for (size_t k = 0; k < paths.size(); ++k) {
+        anchor.push_back(Op(","));
+        anchor.push_back(paths[k].second);
+        anchor.push_back(Op("||"));
+        Append(anchor, child(paths[k].first));
+        anchor.push_back(Id("ora_spath_" + std::to_string(k)));
+        extraStep.push_back(Op(","));
+        Append(extraStep, parent("ora_spath_" + std::to_string(k)));
+        extraStep.push_back(Op("||"));
+        extraStep.push_back(paths[k].second);
+        extraStep.push_back(Op("||"));
+        Append(extraStep, child(paths[k].first));
+    }
+    anchor.push_back(Id("FROM"));
+    Append(anchor, bare);
+    anchor.push_back(Id(alias));
+    if (startAt < t.size()) {
+        anchor.push_back(Id("WHERE"));
+        Append(anchor, levels(Slice(t, startAt + 2, endOf(startAt) - 1)));
+    }
+    Toks step{Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","),
+              Id("ora_p"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_level", false), Op("+"),
+              Tk(TokKind::Number, "1"), Op(","), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"),
+              Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(","), Tk(TokKind::Number, "0")};
+    Append(step, keys);
+    step.push_back(Op(")"));
+    Append(step, extraStep);
+    step.push_back(Id("FROM"));
+    Append(step, bare);
+    Append(step, {Id(alias), Id("JOIN"), Id("ora_h"), Id("ora_p"), Id("ON"), Id("CASE"), Id("WHEN"), Op("(")});
+    Append(step, cond);
+    // the loop test runs only on the pairs the condition joins
+    Append(step, {Op(")"), Id("THEN"), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"),
+                  Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(","),
+                  Tk(TokKind::Number, keys.empty() ? "0" : nocycle ? "2" : "1")});
+    Append(step, keys);
+    Append(step, {Op(")"), Id("IS"), Id("NOT"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, "0"), Id("END")});
+
     Append(q, {Id("FROM"), Op("("), Id("WITH"), Id("ora_h"), Id("AS"), Op("(")});
     Append(q, anchor);
     Append(q, {Id("UNION"), Id("ALL")});
     Append(q, step);
-    Append(q, {Op(")"), Id("SELECT"), Op("*"), Id("FROM"), Id("ora_h"), Id("ORDER"), Id("BY"), Id("ora_path"), Op(","),
-               Id("ora_level"), Op(")"), Id(alias)});
-    // WHERE and what follows, without START WITH and CONNECT BY
-    for (size_t s : starts) {
-        if (s == fromAt || s == startAt || s == connectAt) continue;
-        Append(q, levels(Slice(t, s, endOf(s) - 1)));
-    }
+    Append(q, {Op(")"), Id("SELECT"), Id("ora_h"), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false)});
+    if (leaf)
+        Append(q, {Op(","), Id("CASE"), Id("WHEN"), Id("EXISTS"), Op("("), Id("SELECT"), Tk(TokKind::Number, "1"), Id("FROM"),
+                   Id("ora_h"), Id("ora_c"), Id("WHERE"), Id("ora_c"), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Ident, "ora_parent", false), Op("="), Id("ora_h"), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Ident, "ora_path", false), Op(")"), Id("THEN"), Tk(TokKind::Number, "0"), Id("ELSE"),
+                   Tk(TokKind::Number, "1"), Id("END"), Id("ora_leaf")});
+    Append(q, {Id("FROM"), Id("ora_h"), Id("ORDER"), Id("BY"), Id("ora_path"), Op(","), Id("ora_level"), Op(")"), Id(alias)});
+    Append(q, rest);
     Ctes with = ctes;
     std::vector<Col> own = cols;
     own.push_back(Col{"ora_level", Ty::Number, false, {}, {}, FieldType::Integer});
     own.push_back(Col{"ora_path", Ty::Text, false, {}, {}, FieldType::Unknown});
+    if (leaf) own.push_back(Col{"ora_parent", Ty::Text, false, {}, {}, FieldType::Unknown});
+    for (size_t k = 0; k < roots.size(); ++k) {
+        Col c = *std::find_if(cols.begin(), cols.end(), [&](const Col& x) { return Upper(x.name) == Upper(NamePart(roots[k])); });
+        c.name = "ora_root_" + std::to_string(k);
+        c.quoted = false;
+        own.push_back(c);
+    }
+    for (size_t k = 0; k < paths.size(); ++k) own.push_back(Col{"ora_spath_" + std::to_string(k), Ty::Text, false, {}, {}, FieldType::Unknown});
     with["ORA_H"] = own;
     return Block(q, outer, with, fit);
 }
