@@ -1631,6 +1631,39 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
         if (Is(t[i], "PRIOR")) {
             size_t j = i + 1;
             if (j >= c1) throw DatabaseError("ORA-00936: missing expression", 936);
+            if (IsOp(t[j], "(") || (j + 1 < c1 && IsName(t[j]) && IsOp(t[j + 1], "("))) {
+                // PRIOR (expr) or PRIOR f(...): the expression read on the parent row
+                size_t close = MatchParen(t, IsOp(t[j], "(") ? j : j + 1);
+                if (close >= c1) throw DatabaseError("ORA-00907: missing right parenthesis", 907);
+                Toks onParent, onChild;
+                for (size_t k = j; k <= close; ++k) {
+                    bool qualified = k + 2 <= close && IsName(t[k]) && IsOp(t[k + 1], ".") && IsName(t[k + 2]);
+                    if (qualified && k + 3 <= close && IsOp(t[k + 3], "(")) throw Unsupported{"PRIOR de uma expressão"};
+                    if (qualified && Upper(NamePart(t[k])) != Upper(alias))
+                        throw DatabaseError("ORA-00904: \"" + Upper(NamePart(t[k])) + "\".\"" + Upper(NamePart(t[k + 2])) +
+                                                "\": invalid identifier", 904);
+                    if (qualified) k += 2;
+                    bool column = t[k].kind == TokKind::Ident && !IsReserved(t[k]) && !(k + 1 <= close && IsOp(t[k + 1], "(")) &&
+                                  std::any_of(cols.begin(), cols.end(), [&](const Col& c) { return Upper(c.name) == Upper(t[k].text); });
+                    if (Is(t[k], "PRIOR") || Is(t[k], "LEVEL")) throw Unsupported{"PRIOR de uma expressão"};
+                    if (!column) {
+                        if (qualified) throw DatabaseError("ORA-00904: \"" + Upper(NamePart(t[k])) + "\": invalid identifier", 904);
+                        onParent.push_back(t[k]);
+                        onChild.push_back(t[k]);
+                        continue;
+                    }
+                    Token col = t[k];
+                    col.space = false;
+                    Append(onParent, {Tk(TokKind::Ident, "ora_p", t[k - (qualified ? 2 : 0)].space), Tk(TokKind::Op, ".", false), col});
+                    Append(onChild, {Tk(TokKind::Ident, alias, t[k - (qualified ? 2 : 0)].space), Tk(TokKind::Op, ".", false), col});
+                }
+                if (!onParent.empty()) onParent[0].space = t[i].space;
+                Append(cond, onParent);
+                keys.push_back(Op(","));
+                Append(keys, onChild);
+                i = close;
+                continue;
+            }
             if (!IsName(t[j])) throw Unsupported{"PRIOR de uma expressão"};
             if (j + 2 < c1 && IsOp(t[j + 1], ".") && IsName(t[j + 2])) {
                 if (Upper(NamePart(t[j])) != Upper(alias))
