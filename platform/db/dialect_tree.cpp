@@ -1567,12 +1567,12 @@ void EachBlockWord(const Toks& t, At at) {
 QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ctes,
                                const std::vector<std::pair<std::string, std::string>>* fit) {
     // clause ranges at the block's level
-    size_t fromAt = t.size(), startAt = t.size(), connectAt = t.size();
+    size_t fromAt = t.size(), startAt = t.size(), connectAt = t.size(), siblingsAt = t.size();
     std::vector<size_t> starts;
     EachBlockWord(t, [&](size_t i) {
         if (Is(t[i], "START") && i + 1 < t.size() && Is(t[i + 1], "WITH")) startAt = i;
         else if (Is(t[i], "CONNECT") && i + 1 < t.size() && Is(t[i + 1], "BY")) connectAt = i;
-        else if (Is(t[i], "ORDER") && i + 1 < t.size() && Is(t[i + 1], "SIBLINGS")) throw Unsupported{"ORDER SIBLINGS BY"};
+        else if (Is(t[i], "ORDER") && i + 2 < t.size() && Is(t[i + 1], "SIBLINGS") && Is(t[i + 2], "BY")) siblingsAt = i;
         else if (!IsClauseWord(t[i])) return;
         if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
         starts.push_back(i);
@@ -1818,7 +1818,7 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     // WHERE and what follows, without START WITH and CONNECT BY
     Toks rest;
     for (size_t s : starts) {
-        if (s == fromAt || s == startAt || s == connectAt) continue;
+        if (s == fromAt || s == startAt || s == connectAt || s == siblingsAt) continue;
         Append(rest, hier(levels(Slice(t, s, endOf(s) - 1))));
     }
     Toks anchor{Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","),
@@ -1829,7 +1829,14 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     Toks extraStep;
     auto child = [&](const Token& col) { return Toks{Id(alias), Tk(TokKind::Op, ".", false), col}; };
     auto parent = [&](const std::string& name) { return Toks{Id("ora_p"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, name, false)}; };
-    if (leaf) {
+    Toks siblings;  // ORDER SIBLINGS BY: the order of the rows of one parent
+    if (siblingsAt < t.size()) {
+        if (keys.empty()) throw Unsupported{"ORDER SIBLINGS BY sem PRIOR"};
+        siblings = hier(levels(Slice(t, siblingsAt + 3, endOf(siblingsAt) - 1)));
+        if (siblings.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+    }
+    const bool parentPath = leaf || !siblings.empty();
+    if (parentPath) {
         Append(anchor, {Op(","), Id("NULL"), Id("ora_parent")});
         extraStep.push_back(Op(","));
         Append(extraStep, parent("ora_path"));
@@ -1883,20 +1890,45 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     Append(q, anchor);
     Append(q, {Id("UNION"), Id("ALL")});
     Append(q, step);
-    Append(q, {Op(")"), Id("SELECT"), Id("ora_h"), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false)});
+    Append(q, {Op(")")});
+    std::string built = "ora_h";
+    if (!siblings.empty()) {
+        // each row's rank among its parent's rows, then a sort key of the ranks from the root down
+        Append(q, {Op(","), Id("ora_r"), Id("AS"), Op("("), Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Op, "*", false), Op(","), Id("ROW_NUMBER"), Tk(TokKind::Op, "(", false), Op(")"), Id("OVER"),
+                   Op("("), Id("PARTITION"), Id("BY"), Id(alias), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Ident, "ora_parent", false), Id("ORDER"), Id("BY")});
+        Append(q, siblings);
+        Append(q, {Op(")"), Id("ora_rank"), Id("FROM"), Id("ora_h"), Id(alias), Op(")"), Op(","), Id("ora_s"), Id("AS"), Op("("),
+                   Id("SELECT"), Id("ora_r"), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","), Id("LPAD"),
+                   Tk(TokKind::Op, "(", false), Id("ora_rank"), Op(","), Tk(TokKind::Number, "10"), Op(","),
+                   Tk(TokKind::String, "'0'"), Op(")"), Id("ora_sort"), Id("FROM"), Id("ora_r"), Id("WHERE"), Id("ora_parent"),
+                   Id("IS"), Id("NULL"), Id("UNION"), Id("ALL"), Id("SELECT"), Id("ora_r"), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Op, "*", false), Op(","), Id("ora_s"), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Ident, "ora_sort", false), Op("||"), Id("LPAD"), Tk(TokKind::Op, "(", false), Id("ora_r"),
+                   Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_rank", false), Op(","), Tk(TokKind::Number, "10"),
+                   Op(","), Tk(TokKind::String, "'0'"), Op(")"), Id("FROM"), Id("ora_r"), Id("JOIN"), Id("ora_s"), Id("ON"),
+                   Id("ora_r"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_parent", false), Op("="), Id("ora_s"),
+                   Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(")")});
+        built = "ora_s";
+    }
+    Append(q, {Id("SELECT"), Id(built), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false)});
     if (leaf)
         Append(q, {Op(","), Id("CASE"), Id("WHEN"), Id("EXISTS"), Op("("), Id("SELECT"), Tk(TokKind::Number, "1"), Id("FROM"),
                    Id("ora_h"), Id("ora_c"), Id("WHERE"), Id("ora_c"), Tk(TokKind::Op, ".", false),
-                   Tk(TokKind::Ident, "ora_parent", false), Op("="), Id("ora_h"), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Ident, "ora_parent", false), Op("="), Id(built), Tk(TokKind::Op, ".", false),
                    Tk(TokKind::Ident, "ora_path", false), Op(")"), Id("THEN"), Tk(TokKind::Number, "0"), Id("ELSE"),
                    Tk(TokKind::Number, "1"), Id("END"), Id("ora_leaf")});
-    Append(q, {Id("FROM"), Id("ora_h"), Id("ORDER"), Id("BY"), Id("ora_path"), Op(","), Id("ora_level"), Op(")"), Id(alias)});
+    if (siblings.empty())
+        Append(q, {Id("FROM"), Id("ora_h"), Id("ORDER"), Id("BY"), Id("ora_path"), Op(","), Id("ora_level"), Op(")"), Id(alias)});
+    else
+        Append(q, {Id("FROM"), Id("ora_s"), Id("ORDER"), Id("BY"), Id("ora_sort"), Op(")"), Id(alias)});
     Append(q, rest);
     Ctes with = ctes;
     std::vector<Col> own = cols;
     own.push_back(Col{"ora_level", Ty::Number, false, {}, {}, FieldType::Integer});
     own.push_back(Col{"ora_path", Ty::Text, false, {}, {}, FieldType::Unknown});
-    if (leaf) own.push_back(Col{"ora_parent", Ty::Text, false, {}, {}, FieldType::Unknown});
+    if (parentPath) own.push_back(Col{"ora_parent", Ty::Text, false, {}, {}, FieldType::Unknown});
     for (size_t k = 0; k < roots.size(); ++k) {
         Col c = *std::find_if(cols.begin(), cols.end(), [&](const Col& x) { return Upper(x.name) == Upper(NamePart(roots[k])); });
         c.name = "ora_root_" + std::to_string(k);
@@ -1905,6 +1937,12 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     }
     for (size_t k = 0; k < paths.size(); ++k) own.push_back(Col{"ora_spath_" + std::to_string(k), Ty::Text, false, {}, {}, FieldType::Unknown});
     with["ORA_H"] = own;
+    if (!siblings.empty()) {
+        own.push_back(Col{"ora_rank", Ty::Number, false, {}, {}, FieldType::Integer});
+        with["ORA_R"] = own;
+        own.push_back(Col{"ora_sort", Ty::Text, false, {}, {}, FieldType::Unknown});
+        with["ORA_S"] = own;
+    }
     return Block(q, outer, with, fit);
 }
 
