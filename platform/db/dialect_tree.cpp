@@ -1181,7 +1181,18 @@ private:
             keyOrder += desc ? 'D' : 'A';
             keyOrder += nulls ? nulls : desc ? 'F' : 'L';  // NULLs sort last ascending, first descending
         }
-        if (PeekIs("OVER")) throw Unsupported{"KEEP OVER"};
+        Toks over;
+        if (PeekIs("OVER")) {
+            // Oracle takes only a partition here
+            over = Over();
+            int depth = 0;
+            for (const auto& x : over) {
+                if (IsOp(x, "(")) ++depth;
+                if (IsOp(x, ")")) --depth;
+                if (depth == 1 && (Is(x, "ORDER") || Is(x, "ROWS") || Is(x, "RANGE")))
+                    throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
+            }
+        }
         NodeP k = Make(K::Call);
         k->op = "ORA_KEEP";
         k->toks = {Tk(TokKind::Ident, "ora_keep", n->toks.empty() ? true : n->toks[0].space)};
@@ -1203,6 +1214,7 @@ private:
         sp->ty = Ty::Text;
         k->kids.push_back(std::move(sp));
         for (auto& x : keys) k->kids.push_back(std::move(x));
+        k->over = std::move(over);
         k = Typed(std::move(k));
         if (n->op != "COUNT") return k;
         NodeP zero = Make(K::Leaf);

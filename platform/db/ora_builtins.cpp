@@ -846,12 +846,7 @@ void KeepStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     st.values.push_back(sqlite3_value_dup(argv[1]));
 }
-void KeepFinal(sqlite3_context* ctx) {
-    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, 0));
-    // no rows at all: NULL (the text writes COUNT's 0 around it)
-    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
-    std::unique_ptr<KeepState> st(*slot);
-    *slot = nullptr;
+void KeepResult(sqlite3_context* ctx, const KeepState* st) {
     const std::string& fn = st->fn;
     sqlite3_value* pick = nullptr;
     sqlite3_int64 n = 0, whole = 0;
@@ -885,6 +880,22 @@ void KeepFinal(sqlite3_context* ctx) {
     else if (isReal) sqlite3_result_double(ctx, real);
     else sqlite3_result_int64(ctx, whole);
 }
+void KeepFinal(sqlite3_context* ctx) {
+    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, 0));
+    // no rows at all: NULL (the text writes COUNT's 0 around it)
+    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
+    std::unique_ptr<KeepState> st(*slot);
+    *slot = nullptr;
+    KeepResult(ctx, st.get());
+}
+void KeepValue(sqlite3_context* ctx) {
+    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
+    KeepResult(ctx, *slot);
+}
+// KEEP ... OVER takes only a partition (the dialect refuses an order or a frame there), so the
+// frame is the whole partition and no row ever leaves it.
+void KeepInverse(sqlite3_context*, int, sqlite3_value**) {}
 
 // ora_hier_path(path, mode, keys...): the path of a hierarchical query's row, its parent's path
 // (NULL for a root) and the row's PRIOR values, each path element ending in '|'. Mode 1: a row whose
@@ -1000,8 +1011,8 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
     if (sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, ListAggStep,
                                        ListAggFinal, ListAggValue, ListAggInverse, nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
-    if (sqlite3_create_function_v2(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, KeepStep, KeepFinal,
-                                   nullptr) != SQLITE_OK)
+    if (sqlite3_create_window_function(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, KeepStep, KeepFinal,
+                                       KeepValue, KeepInverse, nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
     if (sqlite3_create_function_v2(db, "ora_one", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, OneStep, OneFinal, nullptr) !=
         SQLITE_OK)
