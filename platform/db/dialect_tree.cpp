@@ -190,6 +190,7 @@ Ty TypeOf(const Node& n, const std::vector<int>* dateBinds) {
                 const std::string& fn = n.kids[0]->toks[0].text;
                 return fn == "'MIN'" || fn == "'MAX'" ? kid(1) : Ty::Number;
             }
+            if (f == "ORA_WITHIN") return n.kids[0]->toks[0].text == "'PERCENTILE_DISC'" ? kid(3) : Ty::Number;
             if (f == "NULLIF") return kid(0);
             if (SameTypeFns().count(f))
                 for (size_t i = 0; i < n.kids.size(); ++i)
@@ -267,6 +268,10 @@ FieldType NumOf(const Node& n) {
             if (f == "ORA_KEEP") {
                 const std::string& fn = n.kids[0]->toks[0].text;
                 return fn == "'AVG'" ? FieldType::Float : fn == "'COUNT'" ? FieldType::Integer : kid(1);
+            }
+            if (f == "ORA_WITHIN") {
+                const std::string& fn = n.kids[0]->toks[0].text;
+                return fn == "'PERCENTILE_DISC'" ? kid(3) : fn == "'PERCENTILE_CONT'" ? FieldType::Float : FieldType::Integer;
             }
             return FieldType::Unknown;
         }
@@ -1134,7 +1139,7 @@ private:
         if (n->k == K::Decode && n->kids.size() < 3) throw DatabaseError("ORA-00938: not enough arguments for function", 938);
         if (fn == "LISTAGG") return ListAgg(std::move(n));
         if (PeekIs("KEEP")) return Keep(std::move(n));
-        if (PeekIs("WITHIN")) throw Unsupported{"WITHIN GROUP"};
+        if (PeekIs("WITHIN")) return Within(std::move(n));
         if (PeekIs("OVER")) n->over = Over();
         if (fn == "RATIO_TO_REPORT") {
             // the value over its partition's sum
@@ -1227,6 +1232,47 @@ private:
         c->kids.push_back(std::move(k));
         c->kids.push_back(std::move(zero));
         return Typed(std::move(c));
+    }
+    // PERCENTILE_CONT|PERCENTILE_DISC(p) or RANK|DENSE_RANK(x) WITHIN GROUP (ORDER BY k [ASC|DESC]):
+    // ora_within('KIND', p or x, 'A'|'D', k) (see the built-in).
+    NodeP Within(NodeP n) {
+        static const std::set<std::string> fns = {"PERCENTILE_CONT", "PERCENTILE_DISC", "RANK", "DENSE_RANK"};
+        if (!fns.count(n->op) || n->distinct || n->star) throw Unsupported{"WITHIN GROUP"};
+        if (!PeekIs("GROUP", 1) || !PeekOp("(", 2)) throw DatabaseError("ORA-00905: missing keyword", 905);
+        pos += 2;
+        Toks in = Inside();
+        if (in.size() < 3 || !Is(in[0], "ORDER") || !Is(in[1], "BY")) throw DatabaseError("ORA-00924: missing BY keyword", 924);
+        auto items = Commas(in, 2, in.size());
+        bool percentile = n->op.rfind("PERCENTILE", 0) == 0;
+        if (percentile && n->kids.size() != 1) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
+        if (items.size() != 1 || n->kids.size() != 1) throw Unsupported{"WITHIN GROUP de várias chaves"};
+        if (PeekIs("OVER")) throw Unsupported{"WITHIN GROUP OVER"};
+        Toks item = Slice(in, items[0].first, items[0].second - 1);
+        if (item.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+        bool desc = false;
+        if (item.size() > 1 && (Is(item.back(), "DESC") || Is(item.back(), "ASC"))) {
+            desc = Is(item.back(), "DESC");
+            item.pop_back();
+        }
+        for (const auto& k : item)
+            if (Is(k, "NULLS")) throw Unsupported{"WITHIN GROUP NULLS"};
+        Expr e(r_, item, scope_, ctes_);
+        NodeP key = e.Whole();
+        if (n->op == "PERCENTILE_CONT" && key->ty != Ty::Number) throw Unsupported{"PERCENTILE_CONT de um valor que não é número"};
+        NodeP w = Make(K::Call);
+        w->op = "ORA_WITHIN";
+        w->toks = {Tk(TokKind::Ident, "ora_within", n->toks.empty() ? true : n->toks[0].space)};
+        NodeP kind = Make(K::Leaf);
+        kind->toks = {Str(n->op)};
+        kind->ty = Ty::Text;
+        w->kids.push_back(std::move(kind));
+        w->kids.push_back(std::move(n->kids[0]));
+        NodeP d = Make(K::Leaf);
+        d->toks = {Str(desc ? "D" : "A")};
+        d->ty = Ty::Text;
+        w->kids.push_back(std::move(d));
+        w->kids.push_back(std::move(key));
+        return Typed(std::move(w));
     }
     // LISTAGG(x [, separator]) WITHIN GROUP (ORDER BY e [ASC|DESC], ...): ora_listagg(x, separator,
     // directions, keys...) sorts the group's values itself.
@@ -1464,7 +1510,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
 }
 
 bool IsAggregate(const Node& n) {
-    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG", "ORA_KEEP"};
+    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG", "ORA_KEEP", "ORA_WITHIN"};
     // MAX and MIN of several arguments are GREATEST and LEAST
     return n.k == K::Call && n.over.empty() && s.count(n.op) > 0 && (n.kids.size() <= 1 || (n.op != "MAX" && n.op != "MIN"));
 }
