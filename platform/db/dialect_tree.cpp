@@ -1431,8 +1431,19 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
         const Token& x = t[k];
         Toks out;
         if (IsOp(x, "(")) {
-            if (!(k + 1 < t.size() && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH")))) throw Unsupported{"fonte entre parênteses"};
             size_t close = MatchParen(t, k);
+            if (!(k + 1 < t.size() && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH")))) {
+                // a join in parentheses: its sources join the block's scope, its text stays grouped
+                if (close + 1 < t.size() && IsName(t[close + 1]) && !IsReserved(t[close + 1]) && !IsJoinWord(t[close + 1]))
+                    throw Unsupported{"fonte entre parênteses com apelido"};
+                if (close == k + 1) throw DatabaseError("ORA-00903: invalid table name", 903);
+                out.push_back(x);
+                Append(out, From(Slice(t, k + 1, close - 1), outer, ctes, scope));
+                out.push_back(t[close]);
+                k = close + 1;
+                pieces.emplace_back(std::move(out));
+                continue;
+            }
             QueryText q = Query(Slice(t, k + 1, close - 1), outer, ctes);
             out.push_back(x);
             Append(out, q.toks);
@@ -1459,7 +1470,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
         } else if (Is(x, "USING")) {
             out.push_back(x);
             ++k;
-            if (k >= t.size() || !IsOp(t[k], "(")) throw Unsupported{"USING"};
+            if (k >= t.size() || !IsOp(t[k], "(")) throw DatabaseError("ORA-00906: missing left parenthesis", 906);
             size_t close = MatchParen(t, k);
             Append(out, Slice(t, k, close));
             k = close + 1;
