@@ -1353,7 +1353,17 @@ private:
             list(true);
         }
         if (i < in.size() && !(Is(in[i], "ROWS") || Is(in[i], "RANGE"))) throw Unsupported{"janela"};
-        for (; i < in.size(); ++i) out.push_back(in[i]);  // the frame, as written
+        // the frame, as written; a date's INTERVAL 'n' DAY is n of its day numbers
+        for (; i < in.size(); ++i) {
+            if (!Is(in[i], "INTERVAL")) { out.push_back(in[i]); continue; }
+            bool days = i + 2 < in.size() && in[i + 1].kind == TokKind::String && Is(in[i + 2], "DAY") &&
+                        !(i + 3 < in.size() && (IsOp(in[i + 3], "(") || Is(in[i + 3], "TO")));
+            std::string n = days ? in[i + 1].text.substr(1, in[i + 1].text.size() - 2) : "";
+            if (n.empty() || n.size() > 9 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                throw Unsupported{"janela com INTERVAL"};
+            out.push_back(Tk(TokKind::Number, n, in[i].space));
+            i += 2;
+        }
         out.push_back(Op(")"));
         return out;
     }
