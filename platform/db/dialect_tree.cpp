@@ -2209,10 +2209,11 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     listClause(groupAt, false);
     // Oracle's grouping rule: with GROUP BY or an aggregate, every column of the select list lies
     // inside an aggregate or a GROUP BY expression.
-    if ((aggregated || groupAt < t.size()) && AllKnown(&scope)) {
+    // HAVING without GROUP BY groups the whole result as one group.
+    if ((aggregated || groupAt < t.size() || havingAt < t.size()) && AllKnown(&scope)) {
         for (const auto& n : selected)
             if (const Node* u = Ungrouped(*n, groups, scope)) {
-                if (groupAt < t.size()) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
+                if (groupAt < t.size() || havingAt < t.size()) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
                 throw DatabaseError("ORA-00937: not a single-group group function (" + LastName(*u) + ")", 937);
             }
     }
@@ -2229,10 +2230,13 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                 throw DatabaseError("ORA-00937: not a single-group group function (" + LastName(*u) + ")", 937);
             }
     }
-    // DISTINCT sorts by what it selects: an ORDER BY item must be made of the select list's expressions.
+    // DISTINCT sorts by what it selects: an ORDER BY item that reads a column is one of the select
+    // list's expressions as written (a + b of selected a and b is not)
     if (head.size() > 1 && Is(head[1], "DISTINCT") && !stars && !compound && q.complete && AllKnown(&scope))
-        for (const auto& n : orders)
-            if (Ungrouped(*n, selected, scope)) throw DatabaseError("ORA-01791: not a SELECTed expression", 1791);
+        for (const auto& n : orders) {
+            bool selectedItem = std::any_of(selected.begin(), selected.end(), [&](const NodeP& x) { return Same(*n, *x); });
+            if (!selectedItem && Ungrouped(*n, {}, scope)) throw DatabaseError("ORA-01791: not a SELECTed expression", 1791);
+        }
     exprClause(limitAt, 1);
     exprClause(offsetAt, 1);
     // An aggregate of the groups' aggregates (MAX(SUM(v)) ... GROUP BY): the groups become an inline
