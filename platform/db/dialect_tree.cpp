@@ -1656,8 +1656,6 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
         if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
         starts.push_back(i);
     });
-    for (const auto& k : t)
-        if (Is(k, "CONNECT_BY_ISCYCLE")) throw Unsupported{"CONNECT BY: " + Upper(k.text)};
     auto endOf = [&](size_t at) {
         size_t e = t.size();
         for (size_t s : starts)
@@ -1784,16 +1782,19 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     // START WITH and CONNECT BY read the rows being built: the root's and the path's values are
     // only known once a row is built
     for (size_t i = startAt; i < t.size() && i < endOf(startAt); ++i)
-        if (Is(t[i], "CONNECT_BY_ROOT") || Is(t[i], "CONNECT_BY_ISLEAF") || Is(t[i], "SYS_CONNECT_BY_PATH"))
+        if (Is(t[i], "CONNECT_BY_ROOT") || Is(t[i], "CONNECT_BY_ISLEAF") || Is(t[i], "SYS_CONNECT_BY_PATH") ||
+            Is(t[i], "CONNECT_BY_ISCYCLE"))
             throw Unsupported{"CONNECT BY: " + Upper(t[i].text) + " em START WITH"};
     for (size_t i = c0; i < c1; ++i)
-        if (Is(t[i], "CONNECT_BY_ROOT") || Is(t[i], "CONNECT_BY_ISLEAF") || Is(t[i], "SYS_CONNECT_BY_PATH"))
+        if (Is(t[i], "CONNECT_BY_ROOT") || Is(t[i], "CONNECT_BY_ISLEAF") || Is(t[i], "SYS_CONNECT_BY_PATH") ||
+            Is(t[i], "CONNECT_BY_ISCYCLE"))
             throw Unsupported{"CONNECT BY: " + Upper(t[i].text) + " em CONNECT BY"};
     // CONNECT_BY_ROOT col and SYS_CONNECT_BY_PATH(col, 'sep') are columns the built rows carry from
     // their root; CONNECT_BY_ISLEAF is read on the built rows (no row has this one as its parent)
     std::vector<Token> roots;                      // the source columns read on the root
     std::vector<std::pair<Token, Token>> paths;    // column, separator
     bool leaf = false;
+    bool cycle = false;  // CONNECT_BY_ISCYCLE: a row of the source that the condition joins is one of the row's own ancestors
     auto sourceColumn = [&](const Toks& x, size_t i, size_t end, size_t& next) -> Token {
         // col or alias.col of the one source
         if (i < end && IsName(x[i]) && !IsReserved(x[i])) {
@@ -1821,7 +1822,12 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     auto hier = [&](const Toks& x) {
         Toks out;
         for (size_t i = 0; i < x.size(); ++i) {
-            if (Is(x[i], "CONNECT_BY_ISLEAF")) {
+            if (Is(x[i], "CONNECT_BY_ISCYCLE")) {
+                if (!nocycle)
+                    throw DatabaseError("ORA-30930: NOCYCLE keyword is required with CONNECT_BY_ISCYCLE pseudocolumn", 30930);
+                cycle = true;
+                Append(out, builtColumn("ora_cycle", x[i].space));
+            } else if (Is(x[i], "CONNECT_BY_ISLEAF")) {
                 leaf = true;
                 Append(out, builtColumn("ora_leaf", x[i].space));
             } else if (Is(x[i], "CONNECT_BY_ROOT")) {
@@ -1991,17 +1997,31 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
                    Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(")")});
         built = "ora_s";
     }
-    Append(q, {Id("SELECT"), Id(built), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false)});
+    Append(q, {Id("SELECT"), Id("ora_p"), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false)});
     if (leaf)
         Append(q, {Op(","), Id("CASE"), Id("WHEN"), Id("EXISTS"), Op("("), Id("SELECT"), Tk(TokKind::Number, "1"), Id("FROM"),
                    Id("ora_h"), Id("ora_c"), Id("WHERE"), Id("ora_c"), Tk(TokKind::Op, ".", false),
-                   Tk(TokKind::Ident, "ora_parent", false), Op("="), Id(built), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Ident, "ora_parent", false), Op("="), Id("ora_p"), Tk(TokKind::Op, ".", false),
                    Tk(TokKind::Ident, "ora_path", false), Op(")"), Id("THEN"), Tk(TokKind::Number, "0"), Id("ELSE"),
                    Tk(TokKind::Number, "1"), Id("END"), Id("ora_leaf")});
+    if (cycle && keys.empty()) {
+        Append(q, {Op(","), Tk(TokKind::Number, "0"), Id("ora_cycle")});
+    } else if (cycle) {
+        // the built row as the parent (ora_p) of a source row whose path test finds a loop
+        Append(q, {Op(","), Id("CASE"), Id("WHEN"), Id("EXISTS"), Op("("), Id("SELECT"), Tk(TokKind::Number, "1"), Id("FROM")});
+        Append(q, bare);
+        Append(q, {Id(alias), Id("WHERE"), Op("(")});
+        Append(q, cond);
+        Append(q, {Op(")"), Id("AND"), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Ident, "ora_path", false), Op(","), Tk(TokKind::Number, "2")});
+        Append(q, keys);
+        Append(q, {Op(")"), Id("IS"), Id("NULL"), Op(")"), Id("THEN"), Tk(TokKind::Number, "1"), Id("ELSE"),
+                   Tk(TokKind::Number, "0"), Id("END"), Id("ora_cycle")});
+    }
     if (siblings.empty())
-        Append(q, {Id("FROM"), Id("ora_h"), Id("ORDER"), Id("BY"), Id("ora_path"), Op(","), Id("ora_level"), Op(")"), Id(alias)});
+        Append(q, {Id("FROM"), Id("ora_h"), Id("ora_p"), Id("ORDER"), Id("BY"), Id("ora_path"), Op(","), Id("ora_level"), Op(")"), Id(alias)});
     else
-        Append(q, {Id("FROM"), Id("ora_s"), Id("ORDER"), Id("BY"), Id("ora_sort"), Op(")"), Id(alias)});
+        Append(q, {Id("FROM"), Id("ora_s"), Id("ora_p"), Id("ORDER"), Id("BY"), Id("ora_sort"), Op(")"), Id(alias)});
     Append(q, rest);
     Ctes with = ctes;
     std::vector<Col> own = cols;
