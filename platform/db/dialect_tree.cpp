@@ -1876,13 +1876,13 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
         }
         if (!star) {
             Toks item = Slice(list, a, b - 1);
-            bool bare = (item.size() == 1 && Is(item[0], "CONNECT_BY_ISLEAF")) ||
+            bool alone = (item.size() == 1 && (Is(item[0], "CONNECT_BY_ISLEAF") || Is(item[0], "CONNECT_BY_ISCYCLE"))) ||
                         (item.size() >= 2 && Is(item[0], "CONNECT_BY_ROOT") &&
                          (item.size() == 2 || (item.size() == 4 && IsOp(item[2], ".")))) ||
                         (item.size() >= 4 && Is(item[0], "SYS_CONNECT_BY_PATH") && IsOp(item[1], "(") &&
                          MatchParen(item, 1) == item.size() - 1);
             Append(q, hier(item));
-            if (bare) {  // the heading is the item's text, as a name without an alias gets it
+            if (alone) {  // the heading is the item's text, as a name without an alias gets it
                 std::string heading;
                 for (const auto& k : item) {
                     heading += k.kind == TokKind::Ident ? Upper(k.text) : k.text;
