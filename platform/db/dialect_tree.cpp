@@ -190,6 +190,7 @@ Ty TypeOf(const Node& n, const std::vector<int>* dateBinds) {
                 const std::string& fn = n.kids[0]->toks[0].text;
                 return fn == "'MIN'" || fn == "'MAX'" ? kid(1) : Ty::Number;
             }
+            if (f == "ORA_WITHIN") return n.kids[0]->toks[0].text == "'PERCENTILE_DISC'" ? kid(3) : Ty::Number;
             if (f == "NULLIF") return kid(0);
             if (SameTypeFns().count(f))
                 for (size_t i = 0; i < n.kids.size(); ++i)
@@ -267,6 +268,10 @@ FieldType NumOf(const Node& n) {
             if (f == "ORA_KEEP") {
                 const std::string& fn = n.kids[0]->toks[0].text;
                 return fn == "'AVG'" ? FieldType::Float : fn == "'COUNT'" ? FieldType::Integer : kid(1);
+            }
+            if (f == "ORA_WITHIN") {
+                const std::string& fn = n.kids[0]->toks[0].text;
+                return fn == "'PERCENTILE_DISC'" ? kid(3) : fn == "'PERCENTILE_CONT'" ? FieldType::Float : FieldType::Integer;
             }
             return FieldType::Unknown;
         }
@@ -1134,7 +1139,7 @@ private:
         if (n->k == K::Decode && n->kids.size() < 3) throw DatabaseError("ORA-00938: not enough arguments for function", 938);
         if (fn == "LISTAGG") return ListAgg(std::move(n));
         if (PeekIs("KEEP")) return Keep(std::move(n));
-        if (PeekIs("WITHIN")) throw Unsupported{"WITHIN GROUP"};
+        if (PeekIs("WITHIN")) return Within(std::move(n));
         if (PeekIs("OVER")) n->over = Over();
         if (fn == "RATIO_TO_REPORT") {
             // the value over its partition's sum
@@ -1181,7 +1186,18 @@ private:
             keyOrder += desc ? 'D' : 'A';
             keyOrder += nulls ? nulls : desc ? 'F' : 'L';  // NULLs sort last ascending, first descending
         }
-        if (PeekIs("OVER")) throw Unsupported{"KEEP OVER"};
+        Toks over;
+        if (PeekIs("OVER")) {
+            // Oracle takes only a partition here
+            over = Over();
+            int depth = 0;
+            for (const auto& x : over) {
+                if (IsOp(x, "(")) ++depth;
+                if (IsOp(x, ")")) --depth;
+                if (depth == 1 && (Is(x, "ORDER") || Is(x, "ROWS") || Is(x, "RANGE")))
+                    throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
+            }
+        }
         NodeP k = Make(K::Call);
         k->op = "ORA_KEEP";
         k->toks = {Tk(TokKind::Ident, "ora_keep", n->toks.empty() ? true : n->toks[0].space)};
@@ -1203,6 +1219,7 @@ private:
         sp->ty = Ty::Text;
         k->kids.push_back(std::move(sp));
         for (auto& x : keys) k->kids.push_back(std::move(x));
+        k->over = std::move(over);
         k = Typed(std::move(k));
         if (n->op != "COUNT") return k;
         NodeP zero = Make(K::Leaf);
@@ -1215,6 +1232,47 @@ private:
         c->kids.push_back(std::move(k));
         c->kids.push_back(std::move(zero));
         return Typed(std::move(c));
+    }
+    // PERCENTILE_CONT|PERCENTILE_DISC(p) or RANK|DENSE_RANK(x) WITHIN GROUP (ORDER BY k [ASC|DESC]):
+    // ora_within('KIND', p or x, 'A'|'D', k) (see the built-in).
+    NodeP Within(NodeP n) {
+        static const std::set<std::string> fns = {"PERCENTILE_CONT", "PERCENTILE_DISC", "RANK", "DENSE_RANK"};
+        if (!fns.count(n->op) || n->distinct || n->star) throw Unsupported{"WITHIN GROUP"};
+        if (!PeekIs("GROUP", 1) || !PeekOp("(", 2)) throw DatabaseError("ORA-00905: missing keyword", 905);
+        pos += 2;
+        Toks in = Inside();
+        if (in.size() < 3 || !Is(in[0], "ORDER") || !Is(in[1], "BY")) throw DatabaseError("ORA-00924: missing BY keyword", 924);
+        auto items = Commas(in, 2, in.size());
+        bool percentile = n->op.rfind("PERCENTILE", 0) == 0;
+        if (percentile && n->kids.size() != 1) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
+        if (items.size() != 1 || n->kids.size() != 1) throw Unsupported{"WITHIN GROUP de várias chaves"};
+        if (PeekIs("OVER")) throw Unsupported{"WITHIN GROUP OVER"};
+        Toks item = Slice(in, items[0].first, items[0].second - 1);
+        if (item.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+        bool desc = false;
+        if (item.size() > 1 && (Is(item.back(), "DESC") || Is(item.back(), "ASC"))) {
+            desc = Is(item.back(), "DESC");
+            item.pop_back();
+        }
+        for (const auto& k : item)
+            if (Is(k, "NULLS")) throw Unsupported{"WITHIN GROUP NULLS"};
+        Expr e(r_, item, scope_, ctes_);
+        NodeP key = e.Whole();
+        if (n->op == "PERCENTILE_CONT" && key->ty != Ty::Number) throw Unsupported{"PERCENTILE_CONT de um valor que não é número"};
+        NodeP w = Make(K::Call);
+        w->op = "ORA_WITHIN";
+        w->toks = {Tk(TokKind::Ident, "ora_within", n->toks.empty() ? true : n->toks[0].space)};
+        NodeP kind = Make(K::Leaf);
+        kind->toks = {Str(n->op)};
+        kind->ty = Ty::Text;
+        w->kids.push_back(std::move(kind));
+        w->kids.push_back(std::move(n->kids[0]));
+        NodeP d = Make(K::Leaf);
+        d->toks = {Str(desc ? "D" : "A")};
+        d->ty = Ty::Text;
+        w->kids.push_back(std::move(d));
+        w->kids.push_back(std::move(key));
+        return Typed(std::move(w));
     }
     // LISTAGG(x [, separator]) WITHIN GROUP (ORDER BY e [ASC|DESC], ...): ora_listagg(x, separator,
     // directions, keys...) sorts the group's values itself.
@@ -1295,7 +1353,17 @@ private:
             list(true);
         }
         if (i < in.size() && !(Is(in[i], "ROWS") || Is(in[i], "RANGE"))) throw Unsupported{"janela"};
-        for (; i < in.size(); ++i) out.push_back(in[i]);  // the frame, as written
+        // the frame, as written; a date's INTERVAL 'n' DAY is n of its day numbers
+        for (; i < in.size(); ++i) {
+            if (!Is(in[i], "INTERVAL")) { out.push_back(in[i]); continue; }
+            bool days = i + 2 < in.size() && in[i + 1].kind == TokKind::String && Is(in[i + 2], "DAY") &&
+                        !(i + 3 < in.size() && (IsOp(in[i + 3], "(") || Is(in[i + 3], "TO")));
+            std::string n = days ? in[i + 1].text.substr(1, in[i + 1].text.size() - 2) : "";
+            if (n.empty() || n.size() > 9 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                throw Unsupported{"janela com INTERVAL"};
+            out.push_back(Tk(TokKind::Number, n, in[i].space));
+            i += 2;
+        }
         out.push_back(Op(")"));
         return out;
     }
@@ -1373,8 +1441,19 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
         const Token& x = t[k];
         Toks out;
         if (IsOp(x, "(")) {
-            if (!(k + 1 < t.size() && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH")))) throw Unsupported{"fonte entre parênteses"};
             size_t close = MatchParen(t, k);
+            if (!(k + 1 < t.size() && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH")))) {
+                // a join in parentheses: its sources join the block's scope, its text stays grouped
+                if (close + 1 < t.size() && IsName(t[close + 1]) && !IsReserved(t[close + 1]) && !IsJoinWord(t[close + 1]))
+                    throw Unsupported{"fonte entre parênteses com apelido"};
+                if (close == k + 1) throw DatabaseError("ORA-00903: invalid table name", 903);
+                out.push_back(x);
+                Append(out, From(Slice(t, k + 1, close - 1), outer, ctes, scope));
+                out.push_back(t[close]);
+                k = close + 1;
+                pieces.emplace_back(std::move(out));
+                continue;
+            }
             QueryText q = Query(Slice(t, k + 1, close - 1), outer, ctes);
             out.push_back(x);
             Append(out, q.toks);
@@ -1401,7 +1480,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
         } else if (Is(x, "USING")) {
             out.push_back(x);
             ++k;
-            if (k >= t.size() || !IsOp(t[k], "(")) throw Unsupported{"USING"};
+            if (k >= t.size() || !IsOp(t[k], "(")) throw DatabaseError("ORA-00906: missing left parenthesis", 906);
             size_t close = MatchParen(t, k);
             Append(out, Slice(t, k, close));
             k = close + 1;
@@ -1452,7 +1531,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
 }
 
 bool IsAggregate(const Node& n) {
-    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG", "ORA_KEEP"};
+    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG", "ORA_KEEP", "ORA_WITHIN"};
     // MAX and MIN of several arguments are GREATEST and LEAST
     return n.k == K::Call && n.over.empty() && s.count(n.op) > 0 && (n.kids.size() <= 1 || (n.op != "MAX" && n.op != "MIN"));
 }
@@ -1567,20 +1646,16 @@ void EachBlockWord(const Toks& t, At at) {
 QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ctes,
                                const std::vector<std::pair<std::string, std::string>>* fit) {
     // clause ranges at the block's level
-    size_t fromAt = t.size(), startAt = t.size(), connectAt = t.size();
+    size_t fromAt = t.size(), startAt = t.size(), connectAt = t.size(), siblingsAt = t.size();
     std::vector<size_t> starts;
     EachBlockWord(t, [&](size_t i) {
         if (Is(t[i], "START") && i + 1 < t.size() && Is(t[i + 1], "WITH")) startAt = i;
         else if (Is(t[i], "CONNECT") && i + 1 < t.size() && Is(t[i + 1], "BY")) connectAt = i;
-        else if (Is(t[i], "ORDER") && i + 1 < t.size() && Is(t[i + 1], "SIBLINGS")) throw Unsupported{"ORDER SIBLINGS BY"};
+        else if (Is(t[i], "ORDER") && i + 2 < t.size() && Is(t[i + 1], "SIBLINGS") && Is(t[i + 2], "BY")) siblingsAt = i;
         else if (!IsClauseWord(t[i])) return;
         if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
         starts.push_back(i);
     });
-    for (const auto& k : t)
-        if (Is(k, "CONNECT_BY_ROOT") || Is(k, "CONNECT_BY_ISLEAF") || Is(k, "CONNECT_BY_ISCYCLE") ||
-            Is(k, "SYS_CONNECT_BY_PATH"))
-            throw Unsupported{"CONNECT BY: " + Upper(k.text)};
     auto endOf = [&](size_t at) {
         size_t e = t.size();
         for (size_t s : starts)
@@ -1633,6 +1708,39 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
         if (Is(t[i], "PRIOR")) {
             size_t j = i + 1;
             if (j >= c1) throw DatabaseError("ORA-00936: missing expression", 936);
+            if (IsOp(t[j], "(") || (j + 1 < c1 && IsName(t[j]) && IsOp(t[j + 1], "("))) {
+                // PRIOR (expr) or PRIOR f(...): the expression read on the parent row
+                size_t close = MatchParen(t, IsOp(t[j], "(") ? j : j + 1);
+                if (close >= c1) throw DatabaseError("ORA-00907: missing right parenthesis", 907);
+                Toks onParent, onChild;
+                for (size_t k = j; k <= close; ++k) {
+                    bool qualified = k + 2 <= close && IsName(t[k]) && IsOp(t[k + 1], ".") && IsName(t[k + 2]);
+                    if (qualified && k + 3 <= close && IsOp(t[k + 3], "(")) throw Unsupported{"PRIOR de uma expressão"};
+                    if (qualified && Upper(NamePart(t[k])) != Upper(alias))
+                        throw DatabaseError("ORA-00904: \"" + Upper(NamePart(t[k])) + "\".\"" + Upper(NamePart(t[k + 2])) +
+                                                "\": invalid identifier", 904);
+                    if (qualified) k += 2;
+                    bool column = t[k].kind == TokKind::Ident && !IsReserved(t[k]) && !(k + 1 <= close && IsOp(t[k + 1], "(")) &&
+                                  std::any_of(cols.begin(), cols.end(), [&](const Col& c) { return Upper(c.name) == Upper(t[k].text); });
+                    if (Is(t[k], "PRIOR") || Is(t[k], "LEVEL")) throw Unsupported{"PRIOR de uma expressão"};
+                    if (!column) {
+                        if (qualified) throw DatabaseError("ORA-00904: \"" + Upper(NamePart(t[k])) + "\": invalid identifier", 904);
+                        onParent.push_back(t[k]);
+                        onChild.push_back(t[k]);
+                        continue;
+                    }
+                    Token col = t[k];
+                    col.space = false;
+                    Append(onParent, {Tk(TokKind::Ident, "ora_p", t[k - (qualified ? 2 : 0)].space), Tk(TokKind::Op, ".", false), col});
+                    Append(onChild, {Tk(TokKind::Ident, alias, t[k - (qualified ? 2 : 0)].space), Tk(TokKind::Op, ".", false), col});
+                }
+                if (!onParent.empty()) onParent[0].space = t[i].space;
+                Append(cond, onParent);
+                keys.push_back(Op(","));
+                Append(keys, onChild);
+                i = close;
+                continue;
+            }
             if (!IsName(t[j])) throw Unsupported{"PRIOR de uma expressão"};
             if (j + 2 < c1 && IsOp(t[j + 1], ".") && IsName(t[j + 2])) {
                 if (Upper(NamePart(t[j])) != Upper(alias))
@@ -1671,39 +1779,89 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
         }
         cond.push_back(t[i]);
     }
+    // START WITH and CONNECT BY read the rows being built: the root's and the path's values are
+    // only known once a row is built
+    for (size_t i = startAt; i < t.size() && i < endOf(startAt); ++i)
+        if (Is(t[i], "CONNECT_BY_ROOT") || Is(t[i], "CONNECT_BY_ISLEAF") || Is(t[i], "SYS_CONNECT_BY_PATH") ||
+            Is(t[i], "CONNECT_BY_ISCYCLE"))
+            throw Unsupported{"CONNECT BY: " + Upper(t[i].text) + " em START WITH"};
+    for (size_t i = c0; i < c1; ++i)
+        if (Is(t[i], "CONNECT_BY_ROOT") || Is(t[i], "CONNECT_BY_ISLEAF") || Is(t[i], "SYS_CONNECT_BY_PATH") ||
+            Is(t[i], "CONNECT_BY_ISCYCLE"))
+            throw Unsupported{"CONNECT BY: " + Upper(t[i].text) + " em CONNECT BY"};
+    // CONNECT_BY_ROOT col and SYS_CONNECT_BY_PATH(col, 'sep') are columns the built rows carry from
+    // their root; CONNECT_BY_ISLEAF is read on the built rows (no row has this one as its parent)
+    std::vector<Token> roots;                      // the source columns read on the root
+    std::vector<std::pair<Token, Token>> paths;    // column, separator
+    bool leaf = false;
+    bool cycle = false;  // CONNECT_BY_ISCYCLE: a row of the source that the condition joins is one of the row's own ancestors
+    auto sourceColumn = [&](const Toks& x, size_t i, size_t end, size_t& next) -> Token {
+        // col or alias.col of the one source
+        if (i < end && IsName(x[i]) && !IsReserved(x[i])) {
+            if (i + 2 < end && IsOp(x[i + 1], ".") && IsName(x[i + 2])) {
+                if (Upper(NamePart(x[i])) != Upper(alias))
+                    throw DatabaseError("ORA-00904: \"" + Upper(NamePart(x[i])) + "\".\"" + Upper(NamePart(x[i + 2])) +
+                                            "\": invalid identifier", 904);
+                i += 2;
+            }
+            if (!(i + 1 < end && (IsOp(x[i + 1], "(") || IsOp(x[i + 1], ".")))) {
+                std::string n = Upper(NamePart(x[i]));
+                if (std::none_of(cols.begin(), cols.end(), [&](const Col& c) { return Upper(c.name) == n; }))
+                    throw DatabaseError("ORA-00904: \"" + n + "\": invalid identifier", 904);
+                next = i + 1;
+                Token col = x[i];
+                col.space = false;
+                return col;
+            }
+        }
+        throw Unsupported{"CONNECT BY: valor que não é uma coluna"};
+    };
+    auto builtColumn = [&](const std::string& name, bool space) {
+        return Toks{Tk(TokKind::Ident, alias, space), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, name, false)};
+    };
+    auto hier = [&](const Toks& x) {
+        Toks out;
+        for (size_t i = 0; i < x.size(); ++i) {
+            if (Is(x[i], "CONNECT_BY_ISCYCLE")) {
+                if (!nocycle)
+                    throw DatabaseError("ORA-30930: NOCYCLE keyword is required with CONNECT_BY_ISCYCLE pseudocolumn", 30930);
+                cycle = true;
+                Append(out, builtColumn("ora_cycle", x[i].space));
+            } else if (Is(x[i], "CONNECT_BY_ISLEAF")) {
+                leaf = true;
+                Append(out, builtColumn("ora_leaf", x[i].space));
+            } else if (Is(x[i], "CONNECT_BY_ROOT")) {
+                size_t next = 0;
+                Token col = sourceColumn(x, i + 1, x.size(), next);
+                size_t k = 0;
+                while (k < roots.size() && Upper(NamePart(roots[k])) != Upper(NamePart(col))) ++k;
+                if (k == roots.size()) roots.push_back(col);
+                Append(out, builtColumn("ora_root_" + std::to_string(k), x[i].space));
+                i = next - 1;
+            } else if (Is(x[i], "SYS_CONNECT_BY_PATH")) {
+                if (i + 1 >= x.size() || !IsOp(x[i + 1], "(")) throw DatabaseError("ORA-00936: missing expression", 936);
+                size_t close = MatchParen(x, i + 1);
+                auto args = SplitArgs(x, i + 1, close);
+                if (args.size() != 2) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
+                size_t next = 0;
+                Token col = sourceColumn(args[0], 0, args[0].size(), next);
+                if (next != args[0].size() || args[1].size() != 1 || args[1][0].kind != TokKind::String)
+                    throw Unsupported{"SYS_CONNECT_BY_PATH de uma expressão"};
+                Append(out, builtColumn("ora_spath_" + std::to_string(paths.size()), x[i].space));
+                paths.emplace_back(col, args[1][0]);
+                i = close;
+            } else {
+                out.push_back(x[i]);
+            }
+        }
+        return out;
+    };
     // the rest of the block with LEVEL as the built rows' column
-    auto levels = [](Toks x) {
+    auto levels = [&](Toks x) {
         for (auto& k : x)
             if (Is(k, "LEVEL")) k = Tk(TokKind::Ident, "ora_level", k.space);
         return x;
     };
-    Toks anchor{Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","),
-                Tk(TokKind::Number, "1"), Id("ora_level"), Op(","), Id("ora_hier_path"), Tk(TokKind::Op, "(", false),
-                Id("NULL"), Op(","), Tk(TokKind::Number, "0")};
-    Append(anchor, keys);
-    Append(anchor, {Op(")"), Id("ora_path"), Id("FROM")});
-    Append(anchor, bare);
-    anchor.push_back(Id(alias));
-    if (startAt < t.size()) {
-        anchor.push_back(Id("WHERE"));
-        Append(anchor, levels(Slice(t, startAt + 2, endOf(startAt) - 1)));
-    }
-    Toks step{Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","),
-              Id("ora_p"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_level", false), Op("+"),
-              Tk(TokKind::Number, "1"), Op(","), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"),
-              Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(","), Tk(TokKind::Number, "0")};
-    Append(step, keys);
-    Append(step, {Op(")"), Id("FROM")});
-    Append(step, bare);
-    Append(step, {Id(alias), Id("JOIN"), Id("ora_h"), Id("ora_p"), Id("ON"), Id("CASE"), Id("WHEN"), Op("(")});
-    Append(step, cond);
-    // the loop test runs only on the pairs the condition joins
-    Append(step, {Op(")"), Id("THEN"), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"),
-                  Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(","),
-                  Tk(TokKind::Number, keys.empty() ? "0" : nocycle ? "2" : "1")});
-    Append(step, keys);
-    Append(step, {Op(")"), Id("IS"), Id("NOT"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, "0"), Id("END")});
-
     Toks q{t[0]};
     // a star is the source's columns, not the built rows' level and path
     Toks list = levels(Slice(t, 1, fromAt - 1));
@@ -1716,7 +1874,23 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
             Append(q, {list[a], Tk(TokKind::QIdent, "\"LEVEL\"")});
             continue;
         }
-        if (!star) { Append(q, Slice(list, a, b - 1)); continue; }
+        if (!star) {
+            Toks item = Slice(list, a, b - 1);
+            bool alone = (item.size() == 1 && (Is(item[0], "CONNECT_BY_ISLEAF") || Is(item[0], "CONNECT_BY_ISCYCLE"))) ||
+                        (item.size() >= 2 && Is(item[0], "CONNECT_BY_ROOT") &&
+                         (item.size() == 2 || (item.size() == 4 && IsOp(item[2], ".")))) ||
+                        (item.size() >= 4 && Is(item[0], "SYS_CONNECT_BY_PATH") && IsOp(item[1], "(") &&
+                         MatchParen(item, 1) == item.size() - 1);
+            Append(q, hier(item));
+            if (alone) {  // the heading is the item's text, as a name without an alias gets it
+                std::string heading;
+                for (const auto& k : item) {
+                    heading += k.kind == TokKind::Ident ? Upper(k.text) : k.text;
+                }
+                q.push_back(Tk(TokKind::QIdent, "\"" + heading + "\""));
+            }
+            continue;
+        }
         for (size_t c = 0; c < cols.size(); ++c) {
             if (c) q.push_back(Op(","));
             bool plain = std::all_of(cols[c].name.begin(), cols[c].name.end(), [](char ch) {
@@ -1726,22 +1900,148 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
                        plain ? Tk(TokKind::Ident, cols[c].name, false) : Tk(TokKind::QIdent, "\"" + cols[c].name + "\"", false)});
         }
     }
+    // WHERE and what follows, without START WITH and CONNECT BY
+    Toks rest;
+    for (size_t s : starts) {
+        if (s == fromAt || s == startAt || s == connectAt || s == siblingsAt) continue;
+        Append(rest, hier(levels(Slice(t, s, endOf(s) - 1))));
+    }
+    Toks anchor{Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","),
+                Tk(TokKind::Number, "1"), Id("ora_level"), Op(","), Id("ora_hier_path"), Tk(TokKind::Op, "(", false),
+                Id("NULL"), Op(","), Tk(TokKind::Number, "0")};
+    Append(anchor, keys);
+    Append(anchor, {Op(")"), Id("ora_path")});
+    Toks extraStep;
+    auto child = [&](const Token& col) { return Toks{Id(alias), Tk(TokKind::Op, ".", false), col}; };
+    auto parent = [&](const std::string& name) { return Toks{Id("ora_p"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, name, false)}; };
+    Toks siblings;  // ORDER SIBLINGS BY: the order of the rows of one parent
+    if (siblingsAt < t.size()) {
+        if (keys.empty()) throw Unsupported{"ORDER SIBLINGS BY sem PRIOR"};
+        siblings = hier(levels(Slice(t, siblingsAt + 3, endOf(siblingsAt) - 1)));
+        if (siblings.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+    }
+    const bool parentPath = leaf || !siblings.empty();
+    if (parentPath) {
+        Append(anchor, {Op(","), Id("NULL"), Id("ora_parent")});
+        extraStep.push_back(Op(","));
+        Append(extraStep, parent("ora_path"));
+    }
+    for (size_t k = 0; k < roots.size(); ++k) {
+        anchor.push_back(Op(","));
+        Append(anchor, child(roots[k]));
+        anchor.push_back(Id("ora_root_" + std::to_string(k)));
+        extraStep.push_back(Op(","));
+        Append(extraStep, parent("ora_root_" + std::to_string(k)));
+    }
+    for (size_t k = 0; k < paths.size(); ++k) {
+        anchor.push_back(Op(","));
+        anchor.push_back(paths[k].second);
+        anchor.push_back(Op("||"));
+        Append(anchor, child(paths[k].first));
+        anchor.push_back(Id("ora_spath_" + std::to_string(k)));
+        extraStep.push_back(Op(","));
+        Append(extraStep, parent("ora_spath_" + std::to_string(k)));
+        extraStep.push_back(Op("||"));
+        extraStep.push_back(paths[k].second);
+        extraStep.push_back(Op("||"));
+        Append(extraStep, child(paths[k].first));
+    }
+    anchor.push_back(Id("FROM"));
+    Append(anchor, bare);
+    anchor.push_back(Id(alias));
+    if (startAt < t.size()) {
+        anchor.push_back(Id("WHERE"));
+        Append(anchor, levels(Slice(t, startAt + 2, endOf(startAt) - 1)));
+    }
+    Toks step{Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","),
+              Id("ora_p"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_level", false), Op("+"),
+              Tk(TokKind::Number, "1"), Op(","), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"),
+              Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(","), Tk(TokKind::Number, "0")};
+    Append(step, keys);
+    step.push_back(Op(")"));
+    Append(step, extraStep);
+    step.push_back(Id("FROM"));
+    Append(step, bare);
+    Append(step, {Id(alias), Id("JOIN"), Id("ora_h"), Id("ora_p"), Id("ON"), Id("CASE"), Id("WHEN"), Op("(")});
+    Append(step, cond);
+    // the loop test runs only on the pairs the condition joins
+    Append(step, {Op(")"), Id("THEN"), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"),
+                  Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(","),
+                  Tk(TokKind::Number, keys.empty() ? "0" : nocycle ? "2" : "1")});
+    Append(step, keys);
+    Append(step, {Op(")"), Id("IS"), Id("NOT"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, "0"), Id("END")});
+
     Append(q, {Id("FROM"), Op("("), Id("WITH"), Id("ora_h"), Id("AS"), Op("(")});
     Append(q, anchor);
     Append(q, {Id("UNION"), Id("ALL")});
     Append(q, step);
-    Append(q, {Op(")"), Id("SELECT"), Op("*"), Id("FROM"), Id("ora_h"), Id("ORDER"), Id("BY"), Id("ora_path"), Op(","),
-               Id("ora_level"), Op(")"), Id(alias)});
-    // WHERE and what follows, without START WITH and CONNECT BY
-    for (size_t s : starts) {
-        if (s == fromAt || s == startAt || s == connectAt) continue;
-        Append(q, levels(Slice(t, s, endOf(s) - 1)));
+    Append(q, {Op(")")});
+    std::string built = "ora_h";
+    if (!siblings.empty()) {
+        // each row's rank among its parent's rows, then a sort key of the ranks from the root down
+        Append(q, {Op(","), Id("ora_r"), Id("AS"), Op("("), Id("SELECT"), Id(alias), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Op, "*", false), Op(","), Id("ROW_NUMBER"), Tk(TokKind::Op, "(", false), Op(")"), Id("OVER"),
+                   Op("("), Id("PARTITION"), Id("BY"), Id(alias), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Ident, "ora_parent", false), Id("ORDER"), Id("BY")});
+        Append(q, siblings);
+        Append(q, {Op(")"), Id("ora_rank"), Id("FROM"), Id("ora_h"), Id(alias), Op(")"), Op(","), Id("ora_s"), Id("AS"), Op("("),
+                   Id("SELECT"), Id("ora_r"), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false), Op(","), Id("LPAD"),
+                   Tk(TokKind::Op, "(", false), Id("ora_rank"), Op(","), Tk(TokKind::Number, "10"), Op(","),
+                   Tk(TokKind::String, "'0'"), Op(")"), Id("ora_sort"), Id("FROM"), Id("ora_r"), Id("WHERE"), Id("ora_parent"),
+                   Id("IS"), Id("NULL"), Id("UNION"), Id("ALL"), Id("SELECT"), Id("ora_r"), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Op, "*", false), Op(","), Id("ora_s"), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Ident, "ora_sort", false), Op("||"), Id("LPAD"), Tk(TokKind::Op, "(", false), Id("ora_r"),
+                   Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_rank", false), Op(","), Tk(TokKind::Number, "10"),
+                   Op(","), Tk(TokKind::String, "'0'"), Op(")"), Id("FROM"), Id("ora_r"), Id("JOIN"), Id("ora_s"), Id("ON"),
+                   Id("ora_r"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_parent", false), Op("="), Id("ora_s"),
+                   Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_path", false), Op(")")});
+        built = "ora_s";
     }
+    Append(q, {Id("SELECT"), Id("ora_p"), Tk(TokKind::Op, ".", false), Tk(TokKind::Op, "*", false)});
+    if (leaf)
+        Append(q, {Op(","), Id("CASE"), Id("WHEN"), Id("EXISTS"), Op("("), Id("SELECT"), Tk(TokKind::Number, "1"), Id("FROM"),
+                   Id("ora_h"), Id("ora_c"), Id("WHERE"), Id("ora_c"), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Ident, "ora_parent", false), Op("="), Id("ora_p"), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Ident, "ora_path", false), Op(")"), Id("THEN"), Tk(TokKind::Number, "0"), Id("ELSE"),
+                   Tk(TokKind::Number, "1"), Id("END"), Id("ora_leaf")});
+    if (cycle && keys.empty()) {
+        Append(q, {Op(","), Tk(TokKind::Number, "0"), Id("ora_cycle")});
+    } else if (cycle) {
+        // the built row as the parent (ora_p) of a source row whose path test finds a loop
+        Append(q, {Op(","), Id("CASE"), Id("WHEN"), Id("EXISTS"), Op("("), Id("SELECT"), Tk(TokKind::Number, "1"), Id("FROM")});
+        Append(q, bare);
+        Append(q, {Id(alias), Id("WHERE"), Op("(")});
+        Append(q, cond);
+        Append(q, {Op(")"), Id("AND"), Id("ora_hier_path"), Tk(TokKind::Op, "(", false), Id("ora_p"), Tk(TokKind::Op, ".", false),
+                   Tk(TokKind::Ident, "ora_path", false), Op(","), Tk(TokKind::Number, "2")});
+        Append(q, keys);
+        Append(q, {Op(")"), Id("IS"), Id("NULL"), Op(")"), Id("THEN"), Tk(TokKind::Number, "1"), Id("ELSE"),
+                   Tk(TokKind::Number, "0"), Id("END"), Id("ora_cycle")});
+    }
+    if (siblings.empty())
+        Append(q, {Id("FROM"), Id("ora_h"), Id("ora_p"), Id("ORDER"), Id("BY"), Id("ora_path"), Op(","), Id("ora_level"), Op(")"), Id(alias)});
+    else
+        Append(q, {Id("FROM"), Id("ora_s"), Id("ora_p"), Id("ORDER"), Id("BY"), Id("ora_sort"), Op(")"), Id(alias)});
+    Append(q, rest);
     Ctes with = ctes;
     std::vector<Col> own = cols;
     own.push_back(Col{"ora_level", Ty::Number, false, {}, {}, FieldType::Integer});
     own.push_back(Col{"ora_path", Ty::Text, false, {}, {}, FieldType::Unknown});
+    if (parentPath) own.push_back(Col{"ora_parent", Ty::Text, false, {}, {}, FieldType::Unknown});
+    for (size_t k = 0; k < roots.size(); ++k) {
+        Col c = *std::find_if(cols.begin(), cols.end(), [&](const Col& x) { return Upper(x.name) == Upper(NamePart(roots[k])); });
+        c.name = "ora_root_" + std::to_string(k);
+        c.quoted = false;
+        own.push_back(c);
+    }
+    for (size_t k = 0; k < paths.size(); ++k) own.push_back(Col{"ora_spath_" + std::to_string(k), Ty::Text, false, {}, {}, FieldType::Unknown});
     with["ORA_H"] = own;
+    if (!siblings.empty()) {
+        own.push_back(Col{"ora_rank", Ty::Number, false, {}, {}, FieldType::Integer});
+        with["ORA_R"] = own;
+        own.push_back(Col{"ora_sort", Ty::Text, false, {}, {}, FieldType::Unknown});
+        with["ORA_S"] = own;
+    }
     return Block(q, outer, with, fit);
 }
 
@@ -1929,10 +2229,11 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     listClause(groupAt, false);
     // Oracle's grouping rule: with GROUP BY or an aggregate, every column of the select list lies
     // inside an aggregate or a GROUP BY expression.
-    if ((aggregated || groupAt < t.size()) && AllKnown(&scope)) {
+    // HAVING without GROUP BY groups the whole result as one group.
+    if ((aggregated || groupAt < t.size() || havingAt < t.size()) && AllKnown(&scope)) {
         for (const auto& n : selected)
             if (const Node* u = Ungrouped(*n, groups, scope)) {
-                if (groupAt < t.size()) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
+                if (groupAt < t.size() || havingAt < t.size()) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
                 throw DatabaseError("ORA-00937: not a single-group group function (" + LastName(*u) + ")", 937);
             }
     }
@@ -1949,10 +2250,13 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                 throw DatabaseError("ORA-00937: not a single-group group function (" + LastName(*u) + ")", 937);
             }
     }
-    // DISTINCT sorts by what it selects: an ORDER BY item must be made of the select list's expressions.
+    // DISTINCT sorts by what it selects: an ORDER BY item that reads a column is one of the select
+    // list's expressions as written (a + b of selected a and b is not)
     if (head.size() > 1 && Is(head[1], "DISTINCT") && !stars && !compound && q.complete && AllKnown(&scope))
-        for (const auto& n : orders)
-            if (Ungrouped(*n, selected, scope)) throw DatabaseError("ORA-01791: not a SELECTed expression", 1791);
+        for (const auto& n : orders) {
+            bool selectedItem = std::any_of(selected.begin(), selected.end(), [&](const NodeP& x) { return Same(*n, *x); });
+            if (!selectedItem && Ungrouped(*n, {}, scope)) throw DatabaseError("ORA-01791: not a SELECTed expression", 1791);
+        }
     exprClause(limitAt, 1);
     exprClause(offsetAt, 1);
     // An aggregate of the groups' aggregates (MAX(SUM(v)) ... GROUP BY): the groups become an inline

@@ -846,12 +846,7 @@ void KeepStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     st.values.push_back(sqlite3_value_dup(argv[1]));
 }
-void KeepFinal(sqlite3_context* ctx) {
-    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, 0));
-    // no rows at all: NULL (the text writes COUNT's 0 around it)
-    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
-    std::unique_ptr<KeepState> st(*slot);
-    *slot = nullptr;
+void KeepResult(sqlite3_context* ctx, const KeepState* st) {
     const std::string& fn = st->fn;
     sqlite3_value* pick = nullptr;
     sqlite3_int64 n = 0, whole = 0;
@@ -884,6 +879,93 @@ void KeepFinal(sqlite3_context* ctx) {
     if (fn == "AVG") sqlite3_result_double(ctx, rtl::Round15((isReal ? real : static_cast<double>(whole)) / static_cast<double>(n)));
     else if (isReal) sqlite3_result_double(ctx, real);
     else sqlite3_result_int64(ctx, whole);
+}
+void KeepFinal(sqlite3_context* ctx) {
+    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, 0));
+    // no rows at all: NULL (the text writes COUNT's 0 around it)
+    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
+    std::unique_ptr<KeepState> st(*slot);
+    *slot = nullptr;
+    KeepResult(ctx, st.get());
+}
+void KeepValue(sqlite3_context* ctx) {
+    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
+    KeepResult(ctx, *slot);
+}
+// KEEP ... OVER takes only a partition (the dialect refuses an order or a frame there), so the
+// frame is the whole partition and no row ever leaves it.
+void KeepInverse(sqlite3_context*, int, sqlite3_value**) {}
+
+// ora_within(kind, argument, direction, key): the aggregates read WITHIN GROUP (ORDER BY key):
+// PERCENTILE_CONT and PERCENTILE_DISC of the fraction, or the rank (RANK, DENSE_RANK) that a row
+// with the argument as its key would have in the group. NULL keys sort last ascending, first descending.
+struct WithinState {
+    std::string kind;
+    bool desc = false;
+    sqlite3_value* argument = nullptr;
+    std::vector<sqlite3_value*> keys;
+    ~WithinState() {
+        sqlite3_value_free(argument);
+        for (auto* v : keys) sqlite3_value_free(v);
+    }
+};
+int CompareWithin(sqlite3_value* a, sqlite3_value* b, bool desc) {
+    int c = CompareKeys(a, b);
+    return desc ? -c : c;
+}
+void WithinStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto** slot = static_cast<WithinState**>(sqlite3_aggregate_context(ctx, sizeof(WithinState*)));
+    if (!slot) { sqlite3_result_error_nomem(ctx); return; }
+    if (!*slot) {
+        *slot = new WithinState;
+        (*slot)->kind = RawText(argv[0]);
+        (*slot)->desc = RawText(argv[2]) == "D";
+        (*slot)->argument = sqlite3_value_dup(argv[1]);
+    }
+    bool percentile = (*slot)->kind.rfind("PERCENTILE", 0) == 0;
+    if (percentile && IsNull(argv[3])) return;  // a percentile skips NULL keys
+    (*slot)->keys.push_back(sqlite3_value_dup(argv[3]));
+}
+void WithinFinal(sqlite3_context* ctx) {
+    auto** slot = static_cast<WithinState**>(sqlite3_aggregate_context(ctx, 0));
+    std::unique_ptr<WithinState> st(slot ? *slot : nullptr);
+    if (slot) *slot = nullptr;
+    if (!st) { sqlite3_result_null(ctx); return; }  // no rows: the group has no percentile
+    bool desc = st->desc;
+    std::stable_sort(st->keys.begin(), st->keys.end(), [desc](sqlite3_value* a, sqlite3_value* b) { return CompareWithin(a, b, desc) < 0; });
+    try {
+        if (st->kind == "RANK" || st->kind == "DENSE_RANK") {
+            sqlite3_int64 rank = 1;
+            for (size_t i = 0; i < st->keys.size(); ++i) {
+                if (CompareWithin(st->keys[i], st->argument, desc) >= 0) break;
+                if (st->kind == "RANK" || i == 0 || CompareKeys(st->keys[i], st->keys[i - 1]) != 0) ++rank;
+            }
+            sqlite3_result_int64(ctx, rank);
+            return;
+        }
+        if (IsNull(st->argument)) { sqlite3_result_null(ctx); return; }
+        double p = Number(ctx, st->argument);
+        if (p < 0 || p > 1) throw Failure{"ORA-30493: The percentile value should be a number between 0 and 1."};
+        size_t n = st->keys.size();
+        if (n == 0) { sqlite3_result_null(ctx); return; }
+        if (st->kind == "PERCENTILE_DISC") {
+            // the first value whose cumulative share reaches the fraction
+            double at = std::ceil(rtl::Round15(p * static_cast<double>(n)));
+            size_t i = at < 1 ? 0 : static_cast<size_t>(at) - 1;
+            sqlite3_result_value(ctx, st->keys[std::min(i, n - 1)]);
+            return;
+        }
+        // PERCENTILE_CONT: between the rows around 1 + p * (n - 1), in proportion
+        double row = rtl::Add15(1, rtl::Mul15(p, static_cast<double>(n - 1)));
+        double below = std::floor(row), above = std::ceil(row);
+        double lo = Number(ctx, st->keys[static_cast<size_t>(below) - 1]);
+        if (below == above) { ResultNumber(ctx, lo); return; }
+        double hi = Number(ctx, st->keys[static_cast<size_t>(above) - 1]);
+        ResultNumber(ctx, rtl::Add15(rtl::Mul15(rtl::Sub15(above, row), lo), rtl::Mul15(rtl::Sub15(row, below), hi)));
+    } catch (const Failure& f) {
+        sqlite3_result_error(ctx, f.message.c_str(), -1);
+    }
 }
 
 // ora_hier_path(path, mode, keys...): the path of a hierarchical query's row, its parent's path
@@ -1000,7 +1082,10 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
     if (sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, ListAggStep,
                                        ListAggFinal, ListAggValue, ListAggInverse, nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
-    if (sqlite3_create_function_v2(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, KeepStep, KeepFinal,
+    if (sqlite3_create_window_function(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, KeepStep, KeepFinal,
+                                       KeepValue, KeepInverse, nullptr) != SQLITE_OK)
+        ThrowEngineError(sqlite3_errmsg(db));
+    if (sqlite3_create_function_v2(db, "ora_within", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, WithinStep, WithinFinal,
                                    nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
     if (sqlite3_create_function_v2(db, "ora_one", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, OneStep, OneFinal, nullptr) !=
