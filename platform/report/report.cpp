@@ -3,6 +3,7 @@
 #include "platform/report/report.h"
 
 #include <mutex>
+#include <tuple>
 
 #include "platform/report/bmp.h"
 #include "platform/report/devices.h"
@@ -84,6 +85,11 @@ ScreenHandler& Screen() {
     static ScreenHandler h;
     return h;
 }
+
+// What the print dialog may change, the same fields in the settings and in the job, so that one
+// assignment copies them into the job and another brings the user's choice back.
+auto Choices(PrintSettings& s) { return std::tie(s.printerIndex, s.copies, s.fromPage, s.toPage, s.printToFile, s.printFileName); }
+auto Choices(PrintJob& j) { return std::tie(j.printerIndex, j.copies, j.fromPage, j.toPage, j.printToFile, j.fileName); }
 }  // namespace
 
 void Band::BringToFront(const std::string& element) { Move(elements, element, true); }
@@ -229,12 +235,7 @@ void Report::Print() {
         }
         case DeviceType::Printer: {
             PrintJob job;
-            job.printerIndex = settings.printerIndex;
-            job.copies = settings.copies;
-            job.fromPage = settings.fromPage;
-            job.toPage = settings.toPage;
-            job.printToFile = settings.printToFile;
-            job.fileName = settings.printFileName;
+            Choices(job) = Choices(settings);
             job.title = settings.title;
             job.allowPrintToFile = settings.allowPrintToFile;
             // The dialog offers only the pages there are: a two-pass layout counts them in its first
@@ -244,12 +245,7 @@ void Report::Print() {
             StreamCounted([&](int pageCount) -> PageSink* {
                 job.pageCount = pageCount;
                 if (settings.showPrintDialog && !RunPrintDialog(job)) return nullptr;
-                settings.printerIndex = job.printerIndex;
-                settings.copies = job.copies;
-                settings.fromPage = job.fromPage;
-                settings.toPage = job.toPage;
-                settings.printToFile = job.printToFile;
-                settings.printFileName = job.fileName;
+                Choices(settings) = Choices(job);
                 out = std::make_unique<PrintOutput>(job, pageCount);
                 return out.get();
             });
