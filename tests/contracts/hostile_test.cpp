@@ -17,6 +17,7 @@
 #include "platform/soap/registry.h"
 #include "platform/soap/serializer.h"
 #include "platform/soap/settings.h"
+#include "tests/contracts/message_doc.h"
 
 namespace {
 
@@ -27,14 +28,7 @@ protected:
     static void SetUpTestSuite() { contracts::RegisterAll(); }
 };
 
-// A message whose root is an element of `type`, under the prefix c, with xsi declared.
-std::string Doc(const soap::TypeInfo& type, const std::string& body, const std::string& root_attrs = "") {
-    soap::TRemotableTypeRegistry::Resolved r;
-    EXPECT_TRUE(soap::RemTypeRegistry().Resolve(type, r));
-    return "<?xml version=\"1.0\"?>\n<c:" + r.xml_name + " xmlns:c=\"" + r.uri +
-           "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"" + root_attrs + ">" + body + "</c:" +
-           r.xml_name + ">";
-}
+using relp_test::Doc;
 std::string Carga(const std::string& body, const std::string& root_attrs = "") {
     return Doc(CargaIntegracao2::StaticType(), body, root_attrs);
 }

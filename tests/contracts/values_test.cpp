@@ -15,6 +15,7 @@
 #include "platform/soap/serializer.h"
 #include "platform/soap/settings.h"
 #include "services/WSIntegracaoRavex/WSIntegracaoRavex_types.h"
+#include "tests/contracts/message_doc.h"
 
 namespace values_test {
 
@@ -26,12 +27,9 @@ protected:
     static void SetUpTestSuite() { contracts::RegisterAll(); }
 };
 
+// Also declares xs, which the bodies' xsi:type values name.
 std::string Doc(const soap::TypeInfo& type, const std::string& body, const std::string& root_attrs = "") {
-    soap::TRemotableTypeRegistry::Resolved r;
-    EXPECT_TRUE(soap::RemTypeRegistry().Resolve(type, r));
-    return "<?xml version=\"1.0\"?>\n<c:" + r.xml_name + " xmlns:c=\"" + r.uri +
-           "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"" +
-           root_attrs + ">" + body + "</c:" + r.xml_name + ">";
+    return relp_test::Doc(type, body, " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"" + root_attrs);
 }
 std::string Carga(const std::string& body) { return Doc(CargaIntegracao2::StaticType(), body); }
 std::string Lacres(const std::string& items) {
