@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "cargo/WSCargas_types.h"
@@ -159,15 +160,18 @@ void PrintRatios() {
                 ro * 1e3, rl * 1e3, rl / ro);
 }
 
-// The peak memory of a read of `xml` in a child process, with the message itself, per byte of it.
-template <class Result>
-double PeakPerInputByte(const std::string& xml) {
+// The peak memory of `read`, a read of `xml`, in a child process, with the message itself, per byte of it.
+double PeakPerInputByte(const std::string& xml, const std::function<void()>& read) {
     const relp_test::ChildRead out = relp_test::ReadInChild([&] {
-        (void)soap::ReadXmlAs<Result>(xml);
+        read();
         return std::string();
     });
     if (!out.exited) return -1;
     return (static_cast<double>(out.extra_kb) * 1024 + static_cast<double>(xml.size())) / static_cast<double>(xml.size());
+}
+template <class Result>
+double PeakPerInputByte(const std::string& xml) {
+    return PeakPerInputByte(xml, [&] { (void)soap::ReadXmlAs<Result>(xml); });
 }
 
 // Generated messages of 1, 8 and 60 MB, their bulk in a list or in a schema part: our read (or
@@ -183,6 +187,14 @@ void PrintSizedRatios() {
     const auto plain = [] {
         xmlDocPtr doc = xmlReadMemory(benign.data(), static_cast<int>(benign.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
         xmlFreeDoc(doc);
+    };
+    // A shape's line: `read` of `xml` against the plain parse, and its peak.
+    const auto shapeLine = [&](size_t mb, const char* name, void (*read)(), int reps) {
+        const double base = Seconds(plain, reps);
+        const double ours = Seconds(read, reps);
+        std::printf("%2zu MB %-24s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3); "
+                    "peak %.2fx the input (target <= 4)\n",
+                    mb, name, ours * 1e3, base * 1e3, ours / base, PeakPerInputByte(xml, read));
     };
     for (size_t mb : {1u, 8u, 60u}) {
         size_t items = 0;
@@ -233,16 +245,7 @@ void PrintSizedRatios() {
                 if (sparse == relp_test::kSparseRecord) benchmark::DoNotOptimize(soap::ReadXmlAs<CargaIntegracao2>(xml));
                 else benchmark::DoNotOptimize(soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(xml));
             };
-            const double base = Seconds(plain, reps);
-            const double ours = Seconds(read_sparse, reps);
-            const relp_test::ChildRead out = relp_test::ReadInChild([] {
-                read_sparse();
-                return std::string();
-            });
-            const double peak = out.exited ? (static_cast<double>(out.extra_kb) * 1024 + static_cast<double>(xml.size())) / static_cast<double>(xml.size()) : -1;
-            std::printf("%2zu MB %-24s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3); "
-                        "peak %.2fx the input (target <= 4)\n",
-                        mb, relp_test::kSparseNames[sparse], ours * 1e3, base * 1e3, ours / base, peak);
+            shapeLine(mb, relp_test::kSparseNames[sparse], read_sparse, reps);
         }
         // Shapes that cost more than their bytes: lists of empty objects, and names or namespaces
         // each new; each read through its own root class, refused where its limit is passed.
@@ -260,16 +263,7 @@ void PrintSizedRatios() {
                 } catch (const soap::ESOAPReadError&) {
                 }
             };
-            const double base = Seconds(plain, reps);
-            const double ours = Seconds(read, reps);
-            const relp_test::ChildRead out = relp_test::ReadInChild([] {
-                read();
-                return std::string();
-            });
-            const double peak = out.exited ? (static_cast<double>(out.extra_kb) * 1024 + static_cast<double>(xml.size())) / static_cast<double>(xml.size()) : -1;
-            std::printf("%2zu MB %-24s: ours %8.2f ms, libxml2 plain parse %8.2f ms, ours/plain %.2f (target <= 3); "
-                        "peak %.2fx the input (target <= 4)\n",
-                        mb, relp_test::kShapeNames[shape], ours * 1e3, base * 1e3, ours / base, peak);
+            shapeLine(mb, relp_test::kShapeNames[shape], read, reps);
         }
     }
 }
