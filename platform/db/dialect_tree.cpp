@@ -721,6 +721,13 @@ private:
     const Ctes& ctes_;
 
     static NodeP Make(K k) { auto n = std::make_unique<Node>(); n->k = k; return n; }
+    // A text literal the rewrite adds (a built-in's mode or ordering argument).
+    static NodeP TextLeaf(const std::string& text) {
+        NodeP n = Make(K::Leaf);
+        n->toks = {Str(text)};
+        n->ty = Ty::Text;
+        return n;
+    }
     NodeP Typed(NodeP n) {
         for (const auto& k : n->kids)
             if (k) n->depth = std::max(n->depth, k->depth + 1);
@@ -1117,10 +1124,7 @@ private:
                     Expr c(r_, set, scope_, ctes_);
                     n->kids.push_back(c.Whole());
                 } else {
-                    NodeP space = Make(K::Leaf);
-                    space->toks = {Str(" ")};
-                    space->ty = Ty::Text;
-                    n->kids.push_back(std::move(space));
+                    n->kids.push_back(TextLeaf(" "));
                 }
                 return Typed(std::move(n));
             }
@@ -1201,10 +1205,7 @@ private:
         NodeP k = Make(K::Call);
         k->op = "ORA_KEEP";
         k->toks = {Tk(TokKind::Ident, "ora_keep", n->toks.empty() ? true : n->toks[0].space)};
-        NodeP fn = Make(K::Leaf);
-        fn->toks = {Str(n->op)};
-        fn->ty = Ty::Text;
-        k->kids.push_back(std::move(fn));
+        k->kids.push_back(TextLeaf(n->op));
         if (n->star) {
             NodeP one = Make(K::Leaf);
             one->toks = {Tk(TokKind::Number, "1")};
@@ -1214,10 +1215,7 @@ private:
         } else {
             k->kids.push_back(std::move(n->kids[0]));
         }
-        NodeP sp = Make(K::Leaf);
-        sp->toks = {Str(keyOrder)};
-        sp->ty = Ty::Text;
-        k->kids.push_back(std::move(sp));
+        k->kids.push_back(TextLeaf(keyOrder));
         for (auto& x : keys) k->kids.push_back(std::move(x));
         k->over = std::move(over);
         k = Typed(std::move(k));
@@ -1262,15 +1260,9 @@ private:
         NodeP w = Make(K::Call);
         w->op = "ORA_WITHIN";
         w->toks = {Tk(TokKind::Ident, "ora_within", n->toks.empty() ? true : n->toks[0].space)};
-        NodeP kind = Make(K::Leaf);
-        kind->toks = {Str(n->op)};
-        kind->ty = Ty::Text;
-        w->kids.push_back(std::move(kind));
+        w->kids.push_back(TextLeaf(n->op));
         w->kids.push_back(std::move(n->kids[0]));
-        NodeP d = Make(K::Leaf);
-        d->toks = {Str(desc ? "D" : "A")};
-        d->ty = Ty::Text;
-        w->kids.push_back(std::move(d));
+        w->kids.push_back(TextLeaf(desc ? "D" : "A"));
         w->kids.push_back(std::move(key));
         return Typed(std::move(w));
     }
@@ -1298,10 +1290,7 @@ private:
             keys.push_back(e.Whole());
             dirs += desc ? 'D' : 'A';
         }
-        NodeP d = Make(K::Leaf);
-        d->toks = {Str(dirs)};
-        d->ty = Ty::Text;
-        n->kids.insert(n->kids.begin() + 2, std::move(d));
+        n->kids.insert(n->kids.begin() + 2, TextLeaf(dirs));
         for (auto& k : keys) n->kids.push_back(std::move(k));
         n->toks = {Tk(TokKind::Ident, "ora_listagg", n->toks[0].space)};
         if (PeekIs("OVER")) {
