@@ -52,10 +52,14 @@ Toks Names(const Toks& in, Ctx& c) {
         if (dropClose.count(i)) continue;
         if (t.kind == TokKind::Bind) {
             out.push_back(Tk(TokKind::Bind, c.Bind(t.text), t.space));
+            out.back().replaced = true;
+            out.back().written = ":" + t.text;
             continue;
         }
         if (t.kind == TokKind::String && t.text == "''") {
             out.push_back(Tk(TokKind::Ident, "NULL", t.space));
+            out.back().replaced = true;
+            out.back().written = t.text;
             continue;
         }
         if (IsOp(t, "(")) { fromCtx.push_back(false); out.push_back(t); continue; }
@@ -103,12 +107,23 @@ Toks Names(const Toks& in, Ctx& c) {
         bool tableCtx = !out.empty() && !dmlTarget &&
                         (Is(out.back(), "FROM") || Is(out.back(), "JOIN") || (IsOp(out.back(), ",") && fromCtx.back()));
 
+        // what the tokens pushed from `at` on stand for: the words in[i..last] as written
+        auto wrote = [&](size_t at, size_t last) {
+            std::string w;
+            for (size_t k = i; k <= last; ++k) w += in[k].text;
+            for (size_t k = at; k < out.size(); ++k) {
+                out[k].replaced = true;
+                out[k].written = k == at ? w : "";
+            }
+        };
         std::string engineName;
         Catalog::Kind kind = c.cat.routine && t.kind == TokKind::Ident ? c.cat.routine(full, engineName)
                                                                        : Catalog::Kind::None;
         if (kind != Catalog::Kind::None) {
+            size_t at = out.size();
             out.push_back(Tk(TokKind::Ident, engineName, t.space));
             if (!called) { out.push_back(Tk(TokKind::Op, "(", false)); out.push_back(Tk(TokKind::Op, ")", false)); }
+            wrote(at, j);
             i = j;
             continue;
         }
@@ -123,10 +138,12 @@ Toks Names(const Toks& in, Ctx& c) {
             std::string table = parts[0] + "." + parts[1];
             if (parts.size() == 2) {
                 out.push_back(Tk(TokKind::QIdent, "\"" + table + "\"", t.space));
+                wrote(out.size() - 1, j);
                 // the bare table name qualifies columns
                 if (tableCtx && !called && aliasAfter(j).empty()) out.push_back(Id(parts[1]));
             } else {
                 out.push_back(Tk(TokKind::Ident, parts[1], t.space));
+                wrote(out.size() - 1, i + 2);
                 for (size_t k = 2; k < parts.size(); ++k) {
                     out.push_back(Tk(TokKind::Op, ".", false));
                     out.push_back(Tk(TokKind::Ident, parts[k], false));
@@ -138,20 +155,30 @@ Toks Names(const Toks& in, Ctx& c) {
         if (parts.size() == 1 && t.kind == TokKind::Ident) {
             if ((U == "DATE" || U == "TIMESTAMP") && i + 1 < in.size() && in[i + 1].kind == TokKind::String) {
                 // ANSI literal DATE '2026-01-31'
+                size_t at = out.size();
                 out.push_back(Tk(TokKind::Ident, "to_date", t.space));
                 out.push_back(Tk(TokKind::Op, "(", false));
                 out.push_back(in[i + 1]);
                 out.push_back(Op(","));
                 out.push_back(Tk(TokKind::String, U == "DATE" ? "'YYYY-MM-DD'" : "'YYYY-MM-DD HH24:MI:SS'"));
                 out.push_back(Op(")"));
+                wrote(at, i + 1);
                 ++i;
                 continue;
             }
-            if (U == "SYSDATE") { out.push_back(Tk(TokKind::Ident, "ora_sysdate", t.space)); out.push_back(Tk(TokKind::Op, "(", false)); out.push_back(Tk(TokKind::Op, ")", false)); continue; }
-            if (U == "USER" && !called) { out.push_back(Tk(TokKind::Ident, "ora_user", t.space)); out.push_back(Tk(TokKind::Op, "(", false)); out.push_back(Tk(TokKind::Op, ")", false)); continue; }
-            if (called && U == "NVL") { out.push_back(Tk(TokKind::Ident, "coalesce", t.space)); continue; }
-            if (called && U == "GREATEST") { out.push_back(Tk(TokKind::Ident, "max", t.space)); continue; }
-            if (called && U == "LEAST") { out.push_back(Tk(TokKind::Ident, "min", t.space)); continue; }
+            const char* engineWord = U == "SYSDATE"                ? "ora_sysdate"
+                                     : U == "USER" && !called      ? "ora_user"
+                                     : called && U == "NVL"        ? "coalesce"
+                                     : called && U == "GREATEST"   ? "max"
+                                     : called && U == "LEAST"      ? "min"
+                                                                   : nullptr;
+            if (engineWord) {
+                size_t at = out.size();
+                out.push_back(Tk(TokKind::Ident, engineWord, t.space));
+                if (!called || U == "SYSDATE") { out.push_back(Tk(TokKind::Op, "(", false)); out.push_back(Tk(TokKind::Op, ")", false)); }
+                wrote(at, i);
+                continue;
+            }
         }
         for (size_t k = i; k <= j; ++k) out.push_back(in[k]);
         i = j;
@@ -582,7 +609,7 @@ std::vector<Token> Tokenize(const std::string& sql) {
             space = true;
             continue;
         }
-        Token t{TokKind::Op, "", space};
+        Token t{TokKind::Op, "", space, false, {}};
         space = false;
         if ((ch == 'x' || ch == 'X') && i + 1 < n && sql[i + 1] == '\'') {
             // a blob literal X'0A1B'

@@ -18,6 +18,10 @@ struct Token {
     TokKind kind;
     std::string text;    // Ident: as written; QIdent/String: with quotes; Bind: the name in upper case
     bool space = false;  // whitespace or a comment stood before it
+    // A token a pass put in place of the user's words (SYSDATE, NVL, a schema's table): those words
+    // on the first of them, "" on the rest; an expression's heading is read from them.
+    bool replaced = false;
+    std::string written;
 };
 
 // Throws DatabaseError on an unterminated literal, quoted name or comment.

@@ -29,7 +29,7 @@ inline bool Is(const Token& t, const char* word) {
 inline bool IsOp(const Token& t, const char* op) { return t.kind == TokKind::Op && t.text == op; }
 inline bool IsName(const Token& t) { return t.kind == TokKind::Ident || t.kind == TokKind::QIdent; }
 
-inline Token Tk(TokKind k, std::string text, bool space = true) { return Token{k, std::move(text), space}; }
+inline Token Tk(TokKind k, std::string text, bool space = true) { return Token{k, std::move(text), space, false, {}}; }
 inline Token Id(std::string text) { return Tk(TokKind::Ident, std::move(text)); }
 inline Token Op(std::string text) { return Tk(TokKind::Op, std::move(text)); }
 

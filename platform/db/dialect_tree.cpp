@@ -1375,6 +1375,21 @@ std::vector<std::pair<size_t, size_t>> Commas(const Toks& t, size_t a, size_t b)
     return parts;
 }
 
+// The name Oracle gives a select-list expression without an alias: its text as written, in upper
+// case and without white space ("COUNT(*)", "NOTA.VALOR*2"), so a caller finds the column by it.
+std::string Heading(const Toks& item) {
+    std::string h;
+    for (const auto& k : item) h += Upper(k.replaced ? k.written : k.text);
+    return h;
+}
+
+// A heading as an alias the engine keeps letter for letter.
+Token HeadingAlias(const std::string& heading) {
+    std::string q = "\"";
+    for (char ch : heading) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return Tk(TokKind::QIdent, q + "\"");
+}
+
 Col ColumnOf(const Node& n, std::string name, bool quoted) {
     Col c;
     c.name = std::move(name);
@@ -2132,6 +2147,10 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         } else if (n->k == K::Column) {
             name = NamePart(n->toks.back());
             quoted = n->toks.back().kind == TokKind::QIdent;
+        } else {
+            name = Heading(item);
+            quoted = true;
+            alias.push_back(HeadingAlias(name));
         }
         Toks value;
         if (fit) {

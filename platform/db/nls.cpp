@@ -227,8 +227,13 @@ std::string FormatDate(rtl::TDateTime v, const std::string& mask) {
         else if (el == "HH" || el == "HH12") out += Pad(t.hour % 12 == 0 ? 12 : t.hour % 12, 2, fm);
         else if (el == "MI") out += Pad(t.minute, 2, fm);
         else if (el == "SS") out += Pad(t.second, 2, fm);
-        else if (el == "MON") out += kMonths[d.month - 1];
-        else if (el == "MONTH") out += kMonthNames[d.month - 1];
+        else if (el == "MON") out += InCase(kMonths[d.month - 1], item.literal);
+        else if (el == "MONTH") {
+            // padded to the widest month name unless in fill mode, as the day names are
+            std::string name = InCase(kMonthNames[d.month - 1], item.literal);
+            out += name;
+            if (!fm) out += std::string(CharCount("FEVEREIRO") - CharCount(name), ' ');
+        }
         else if (el == "D") out += std::to_string(rtl::DayOfWeek(v));
         else if (el == "DY") out += InCase(kDays[rtl::DayOfWeek(v) - 1], item.literal);
         else if (el == "DAY") {
