@@ -128,7 +128,8 @@ const std::set<std::string>& TextFns() {
 const std::set<std::string>& NumberFns() {
     static const std::set<std::string> s = {"TO_NUMBER", "COUNT", "SUM", "AVG", "LENGTH", "INSTR", "MOD", "ABS", "FLOOR",
                                             "CEIL", "SIGN", "POWER", "SQRT", "MONTHS_BETWEEN", "ROW_NUMBER", "RANK",
-                                            "DENSE_RANK", "ORA_NUM", "REMAINDER", "STDDEV", "VARIANCE", "ORA_DATE_DIFF", "EXP", "LN"};
+                                            "DENSE_RANK", "ORA_NUM", "REMAINDER", "STDDEV", "VARIANCE", "STDDEV_POP",
+                                            "STDDEV_SAMP", "VAR_POP", "VAR_SAMP", "ORA_DATE_DIFF", "EXP", "LN", "ASCII", "BITAND"};
     return s;
 }
 // Text functions whose first argument Oracle reads as text: a date there is its NLS text.
@@ -238,8 +239,10 @@ FieldType NumOf(const Node& n) {
         if (last && !n.kids.empty()) take(n.kids.size() - 1);
         return any ? w : FieldType::Unknown;
     };
-    static const std::set<std::string> whole = {"COUNT", "LENGTH", "INSTR", "ROW_NUMBER", "RANK", "DENSE_RANK", "SIGN"};
-    static const std::set<std::string> fraction = {"AVG", "STDDEV", "VARIANCE", "SQRT", "POWER", "EXP", "LN",
+    static const std::set<std::string> whole = {"COUNT", "LENGTH", "INSTR", "ROW_NUMBER", "RANK", "DENSE_RANK", "SIGN",
+                                                "ASCII", "BITAND"};
+    static const std::set<std::string> fraction = {"AVG", "STDDEV", "VARIANCE", "STDDEV_POP", "STDDEV_SAMP", "VAR_POP",
+                                                   "VAR_SAMP", "SQRT", "POWER", "EXP", "LN",
                                                    "MONTHS_BETWEEN", "ORA_DATE_DIFF"};
     static const std::set<std::string> first = {"SUM", "MAX", "MIN", "ROUND", "TRUNC", "ABS", "NULLIF",
                                                 "FIRST_VALUE", "LAST_VALUE", "LAG", "LEAD"};
@@ -1535,7 +1538,8 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
 }
 
 bool IsAggregate(const Node& n) {
-    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG", "ORA_KEEP", "ORA_WITHIN"};
+    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "STDDEV_POP", "STDDEV_SAMP",
+                                            "VAR_POP", "VAR_SAMP", "LISTAGG", "ORA_KEEP", "ORA_WITHIN"};
     // MAX and MIN of several arguments are GREATEST and LEAST
     return n.k == K::Call && n.over.empty() && s.count(n.op) > 0 && (n.kids.size() <= 1 || (n.op != "MAX" && n.op != "MIN"));
 }

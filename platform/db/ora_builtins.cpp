@@ -179,6 +179,52 @@ void TotalValue(sqlite3_context* ctx) {
     else sqlite3_result_int64(ctx, t->whole);
 }
 
+// VARIANCE, STDDEV and their _POP and _SAMP forms: a running mean and sum of squared deviations
+// (Welford's, in extended precision, undone row by row for a sliding window), rounded to 15 digits
+// at the end. VARIANCE and STDDEV are 0 for one row where the _SAMP forms are NULL.
+struct Spread {
+    sqlite3_int64 n = 0;
+    long double mean = 0, m2 = 0;
+};
+void SpreadAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
+    if (IsNull(v)) return;
+    auto* s = static_cast<Spread*>(sqlite3_aggregate_context(ctx, sizeof(Spread)));
+    if (!s) { sqlite3_result_error_nomem(ctx); return; }
+    long double x = Number(ctx, v);
+    if (sign > 0) {
+        ++s->n;
+        long double d = x - s->mean;
+        s->mean += d / static_cast<long double>(s->n);
+        s->m2 += d * (x - s->mean);
+    } else if (s->n <= 1) {
+        *s = Spread{};
+    } else {
+        long double d = x - s->mean;
+        s->mean -= d / static_cast<long double>(s->n - 1);
+        s->m2 -= d * (x - s->mean);
+        --s->n;
+        if (s->m2 < 0) s->m2 = 0;
+    }
+}
+template <int Sign>
+void SpreadStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    try {
+        SpreadAdd(ctx, argv[0], Sign);
+    } catch (const Failure& f) {
+        sqlite3_result_error(ctx, f.message.c_str(), -1);
+    }
+}
+enum class SpreadKind { Oracle, Pop, Samp };
+template <SpreadKind Kind, bool Root>
+void SpreadValue(sqlite3_context* ctx) {
+    auto* s = static_cast<Spread*>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || s->n == 0 || (Kind == SpreadKind::Samp && s->n == 1)) { sqlite3_result_null(ctx); return; }
+    long double var = Kind == SpreadKind::Pop ? s->m2 / static_cast<long double>(s->n)
+                      : s->n == 1             ? 0.0L
+                                              : s->m2 / static_cast<long double>(s->n - 1);
+    ResultNumber(ctx, rtl::Round15(static_cast<double>(Root ? std::sqrt(var) : var)));
+}
+
 rtl::TDateTime DateValue(sqlite3_context* ctx, sqlite3_value* v, const std::string& mask) {
     if (IsNumber(v)) return sqlite3_value_double(v);
     rtl::TDateTime d = 0;
@@ -678,6 +724,50 @@ void Remainder(sqlite3_context* ctx, int, sqlite3_value** argv) {
     ResultNumber(ctx, rtl::Round15(m - n * std::nearbyint(q)));
 }
 
+// CHR(n) and ASCII(c) read codes 0 to 255 as the Latin-1 letters of the ERP's character set (ASCII(
+// 'ç') is 231, CHR(10) a line break); ASCII of a letter beyond them is its code point.
+void Chr(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    double d = Number(ctx, argv[0]);
+    if (!(d >= 0 && d < 0x110000)) throw Failure{kInvalidNumber};
+    auto c = static_cast<uint32_t>(d);
+    std::string out;
+    if (c < 0x80) out += static_cast<char>(c);
+    else if (c < 0x800) { out += static_cast<char>(0xC0 | (c >> 6)); out += static_cast<char>(0x80 | (c & 0x3F)); }
+    else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    // CHR(0) is a character of its own, not the end of the text
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+void Ascii(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    auto ch = Chars(Text(ctx, argv[0]));
+    if (ch.empty()) { sqlite3_result_null(ctx); return; }
+    const auto& c = ch[0];
+    auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(c[i])); };
+    uint32_t code = c.size() == 1 ? b(0)
+                    : c.size() == 2 ? ((b(0) & 0x1F) << 6) | (b(1) & 0x3F)
+                    : c.size() == 3 ? ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F)
+                                    : ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    sqlite3_result_int64(ctx, code);
+}
+
+// BITAND(a, b): the bits both whole numbers have, negatives in two's complement.
+void BitAnd(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    double a = std::trunc(Number(ctx, argv[0])), b = std::trunc(Number(ctx, argv[1]));
+    if (std::fabs(a) >= 9.2e18 || std::fabs(b) >= 9.2e18) throw Failure{"ORA-01426: numeric overflow"};
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(a) & static_cast<sqlite3_int64>(b));
+}
+
 // TRANSLATE(text, from, to): each character of `from` becomes the one at its place in `to`, or
 // goes away where `to` is shorter.
 void Translate(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -1066,6 +1156,9 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"translate", 3, Guard<Translate>, true},
         {"next_day", 2, Guard<NextDay>, true},
         {"ora_hier_path", -1, Guard<HierPath>, true},
+        {"chr", 1, Guard<Chr>, true},
+        {"ascii", 1, Guard<Ascii>, true},
+        {"bitand", 2, Guard<BitAnd>, true},
     };
     for (const auto& b : builtins) {
         int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
@@ -1079,6 +1172,19 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
                                            avg ? TotalValue<true> : TotalValue<false>, TotalStep<-1>, nullptr) != SQLITE_OK)
             ThrowEngineError(sqlite3_errmsg(db));
     }
+    struct SpreadFn {
+        const char* name;
+        void (*value)(sqlite3_context*);
+    };
+    static const SpreadFn spreads[] = {
+        {"variance", SpreadValue<SpreadKind::Oracle, false>}, {"stddev", SpreadValue<SpreadKind::Oracle, true>},
+        {"var_pop", SpreadValue<SpreadKind::Pop, false>},     {"stddev_pop", SpreadValue<SpreadKind::Pop, true>},
+        {"var_samp", SpreadValue<SpreadKind::Samp, false>},   {"stddev_samp", SpreadValue<SpreadKind::Samp, true>},
+    };
+    for (const auto& f : spreads)
+        if (sqlite3_create_window_function(db, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, SpreadStep<1>, f.value, f.value,
+                                           SpreadStep<-1>, nullptr) != SQLITE_OK)
+            ThrowEngineError(sqlite3_errmsg(db));
     if (sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, ListAggStep,
                                        ListAggFinal, ListAggValue, ListAggInverse, nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
