@@ -123,20 +123,22 @@ const std::set<std::string>& DateFns() {
 const std::set<std::string>& TextFns() {
     static const std::set<std::string> s = {"TO_CHAR", "ORA_DATE_CHAR", "UPPER", "LOWER", "INITCAP", "SUBSTR", "TRIM",
                                             "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE", "TRANSLATE", "LISTAGG", "ORA_CONCAT", "CHR", "ORA_USER",
-                                            "ORA_TEXT"};
+                                            "ORA_TEXT", "REGEXP_SUBSTR", "REGEXP_REPLACE"};
     return s;
 }
 const std::set<std::string>& NumberFns() {
     static const std::set<std::string> s = {"TO_NUMBER", "COUNT", "SUM", "AVG", "LENGTH", "INSTR", "MOD", "ABS", "FLOOR",
                                             "CEIL", "SIGN", "POWER", "SQRT", "MONTHS_BETWEEN", "ROW_NUMBER", "RANK",
                                             "DENSE_RANK", "ORA_NUM", "REMAINDER", "STDDEV", "VARIANCE", "STDDEV_POP",
-                                            "STDDEV_SAMP", "VAR_POP", "VAR_SAMP", "ORA_DATE_DIFF", "EXP", "LN", "ASCII", "BITAND"};
+                                            "STDDEV_SAMP", "VAR_POP", "VAR_SAMP", "ORA_DATE_DIFF", "EXP", "LN", "ASCII", "BITAND",
+                                            "REGEXP_INSTR", "REGEXP_COUNT", "REGEXP_LIKE"};
     return s;
 }
 // Text functions whose first argument Oracle reads as text: a date there is its NLS text.
 const std::set<std::string>& TextArgFns() {
     static const std::set<std::string> s = {"UPPER", "LOWER", "INITCAP", "SUBSTR", "TRIM", "LTRIM", "RTRIM", "LPAD",
-                                            "RPAD", "REPLACE", "TRANSLATE", "LENGTH", "INSTR"};
+                                            "RPAD", "REPLACE", "TRANSLATE", "LENGTH", "INSTR", "REGEXP_LIKE", "REGEXP_SUBSTR",
+                                            "REGEXP_INSTR", "REGEXP_COUNT", "REGEXP_REPLACE"};
     return s;
 }
 // Functions whose result has the type of their arguments, the later ones converted to the first's.
@@ -241,7 +243,7 @@ FieldType NumOf(const Node& n) {
         return any ? w : FieldType::Unknown;
     };
     static const std::set<std::string> whole = {"COUNT", "LENGTH", "INSTR", "ROW_NUMBER", "RANK", "DENSE_RANK", "SIGN",
-                                                "ASCII", "BITAND"};
+                                                "ASCII", "BITAND", "REGEXP_INSTR", "REGEXP_COUNT", "REGEXP_LIKE"};
     static const std::set<std::string> fraction = {"AVG", "STDDEV", "VARIANCE", "STDDEV_POP", "STDDEV_SAMP", "VAR_POP",
                                                    "VAR_SAMP", "SQRT", "POWER", "EXP", "LN",
                                                    "MONTHS_BETWEEN", "ORA_DATE_DIFF"};
