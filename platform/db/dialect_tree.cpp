@@ -453,8 +453,8 @@ Toks Emit(const Node& n) {
                 t.insert(t.end() - 1, xs.begin(), xs.end());
                 return t;
             }
-            // NUMBER is decimal: a sum is rounded at its larger operand's 15th digit, a product or
-            // quotient at its own 15th
+            // NUMBER is decimal: a sum is rounded at its larger operand's 15th digit, a product at
+            // its own 15th, a quotient to its exact decimal where that has 15 digits
             if (n.op == "+" || n.op == "-") {
                 t = AsNumber(a);
                 t.push_back(Op(","));
@@ -462,10 +462,13 @@ Toks Emit(const Node& n) {
                 return Wrap(n.op == "+" ? "ora_add" : "ora_sub", t);
             }
             Append(t, AsNumber(a));
+            if (n.op == "/") {
+                t.push_back(Op(","));
+                Append(t, AsNumber(b));
+                return Wrap("ora_quot", t);
+            }
             t.push_back(Op(n.op));
-            // division is never integer division, and a zero divisor raises
-            if (n.op == "/") Append(t, Wrap("ora_div", AsNumber(b)));
-            else Append(t, AsNumber(b));
+            Append(t, AsNumber(b));
             return Wrap("ora_r15", t);
         }
         case K::Concat: {

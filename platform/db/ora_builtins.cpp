@@ -84,11 +84,15 @@ void SysDate(sqlite3_context* ctx, int, sqlite3_value**) {
 }
 void UserFn(sqlite3_context* ctx, int, sqlite3_value**) { ResultText(ctx, Conn(ctx).User()); }
 
-void Div(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
-    double d = Number(ctx, argv[0]);
+// NUMBER's quotient: never integer division, a zero divisor raises, and the exact decimal where it
+// has up to 15 digits.
+void Quot(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    double a = Number(ctx, argv[0]), d = Number(ctx, argv[1]);
     if (d == 0) throw Failure{"ORA-01476: divisor is equal to zero"};
-    sqlite3_result_double(ctx, d);
+    double q = rtl::Div15(a, d);
+    if (!std::isfinite(q)) throw Failure{"ORA-01426: numeric overflow"};
+    sqlite3_result_double(ctx, q);
 }
 
 // How many rows a `ROWNUM op bound` filter lets through (-1: all of them). Row numbers are 1, 2, ...
@@ -176,7 +180,7 @@ template <bool Avg>
 void TotalValue(sqlite3_context* ctx) {
     auto* t = static_cast<Total*>(sqlite3_aggregate_context(ctx, 0));
     if (!t || t->n == 0) { sqlite3_result_null(ctx); return; }
-    if (Avg) sqlite3_result_double(ctx, rtl::Round15((t->isReal ? t->real : static_cast<double>(t->whole)) / static_cast<double>(t->n)));
+    if (Avg) sqlite3_result_double(ctx, rtl::Div15(t->isReal ? t->real : static_cast<double>(t->whole), static_cast<double>(t->n)));
     else if (t->isReal) sqlite3_result_double(ctx, t->real);
     else sqlite3_result_int64(ctx, t->whole);
 }
@@ -1335,7 +1339,7 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
     static const Builtin builtins[] = {
         {"ora_sysdate", 0, Guard<SysDate>, false},
         {"ora_user", 0, Guard<UserFn>, false},
-        {"ora_div", 1, Guard<Div>, true},
+        {"ora_quot", 2, Guard<Quot>, true},
         {"ora_concat", -1, Guard<Concat>, true},
         {"ora_rownum_limit", 2, Guard<RownumLimit>, true},
         {"ora_num", 1, Guard<Num>, true},

@@ -73,6 +73,13 @@ double Round15(double x) {
     return RoundPlaces(x, 14 - Magnitude(a));
 }
 
+double Div15(double a, double b) {
+    double q = a / b;
+    if (q == 0 || !std::isfinite(q)) return q;
+    double q15 = Round15(q);
+    return Round15(q15 * b) == a ? q15 : q;
+}
+
 double Add15(double a, double b) {
     double s = a + b;
     if (s == 0 || !std::isfinite(s)) return s;

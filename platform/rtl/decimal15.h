@@ -17,6 +17,8 @@ double RoundPlaces(double x, int places);
 double Add15(double a, double b);
 inline double Sub15(double a, double b) { return Add15(a, -b); }
 inline double Mul15(double a, double b) { return Round15(a * b); }
-inline double Div15(double a, double b) { return Round15(a / b); }
+// A quotient whose exact decimal has up to 15 digits is that decimal (0.3 / 0.1 is 3); any other
+// keeps the double's full precision, so 10 / 3 * 3 comes back to 10 as NUMBER's 38 digits do.
+double Div15(double a, double b);
 
 }  // namespace rtl
