@@ -2060,6 +2060,64 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     return Block(q, outer, with, fit);
 }
 
+// The row-limiting clause "[OFFSET m ROW[S]] [FETCH FIRST|NEXT [n] ROW[S] ONLY]" as the engine's
+// "LIMIT n OFFSET m" (a negative n or m counts as 0), and "FOR UPDATE [OF ...] [NOWAIT | WAIT n |
+// SKIP LOCKED]" left out: the engine locks the whole file at a transaction's first write. Nothing
+// when the block has neither.
+std::optional<Toks> RowLimits(const Toks& t) {
+    size_t offsetAt = t.size(), fetchAt = t.size(), forAt = t.size(), limitAt = t.size();
+    EachBlockWord(t, [&](size_t i) {
+        if (Is(t[i], "LIMIT")) limitAt = i;  // the engine's own LIMIT ... OFFSET, as this writes it
+        else if (Is(t[i], "OFFSET") && limitAt == t.size() && offsetAt == t.size() && fetchAt == t.size()) offsetAt = i;
+        else if (Is(t[i], "FETCH") && i + 1 < t.size() && (Is(t[i + 1], "FIRST") || Is(t[i + 1], "NEXT"))) fetchAt = i;
+        else if (Is(t[i], "FOR") && i + 1 < t.size() && Is(t[i + 1], "UPDATE") && forAt == t.size()) forAt = i;
+    });
+    if (offsetAt == t.size() && fetchAt == t.size() && forAt == t.size()) return std::nullopt;
+    size_t end = std::min(forAt, t.size());
+    auto rowsWord = [&](size_t i) { return i < t.size() && (Is(t[i], "ROW") || Is(t[i], "ROWS")); };
+    Toks offset, fetch;
+    if (offsetAt < end) {
+        size_t e = fetchAt < end ? fetchAt : end;
+        if (e > offsetAt + 1 && rowsWord(e - 1)) --e;
+        offset = Slice(t, offsetAt + 1, e - 1);
+        if (offset.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+    }
+    if (fetchAt < end) {
+        size_t a = fetchAt + 2, e = end;
+        if (e >= a + 1 && Is(t[e - 1], "ONLY")) --e;
+        else if (e >= a + 2 && Is(t[e - 2], "WITH") && Is(t[e - 1], "TIES")) throw Unsupported{"FETCH WITH TIES"};
+        else throw DatabaseError("ORA-00905: missing keyword", 905);
+        if (!rowsWord(e - 1)) throw DatabaseError("ORA-00905: missing keyword", 905);
+        --e;
+        if (e > a && Is(t[e - 1], "PERCENT")) throw Unsupported{"FETCH PERCENT"};
+        fetch = e > a ? Slice(t, a, e - 1) : Toks{Tk(TokKind::Number, "1")};
+    }
+    if (forAt < t.size()) {
+        // FOR UPDATE reads no further clause of the block
+        for (size_t i = forAt + 2; i < t.size(); ++i)
+            if (IsClauseWord(t[i]) && !Is(t[i], "OFFSET")) throw DatabaseError("ORA-00933: SQL command not properly ended", 933);
+    }
+    size_t first = std::min({offsetAt, fetchAt, end});
+    Toks out = Slice(t, 0, first - 1);
+    if (!offset.empty() || !fetch.empty()) {
+        // a whole count of at least 0: TRUNC(NVL(GREATEST(0, (x)), 0)), in the names written for the engine
+        auto atLeastZero = [](Toks x) {
+            Toks w{Id("trunc"), Tk(TokKind::Op, "(", false), Id("coalesce"), Tk(TokKind::Op, "(", false), Id("max"),
+                   Tk(TokKind::Op, "(", false), Tk(TokKind::Number, "0"), Op(","), Op("(")};
+            Append(w, x);
+            Append(w, {Op(")"), Op(")"), Op(","), Tk(TokKind::Number, "0"), Op(")"), Op(")")});
+            return w;
+        };
+        out.push_back(Id("LIMIT"));
+        Append(out, fetch.empty() ? Toks{Op("-"), Tk(TokKind::Number, "1", false)} : atLeastZero(fetch));
+        if (!offset.empty()) {
+            out.push_back(Id("OFFSET"));
+            Append(out, atLeastZero(offset));
+        }
+    }
+    return out;
+}
+
 bool IsOuterMark(const Toks& t, size_t i) {
     return i + 2 < t.size() && IsOp(t[i], "(") && IsOp(t[i + 1], "+") && IsOp(t[i + 2], ")");
 }
@@ -2274,6 +2332,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     if (std::any_of(t.begin(), t.end(), [](const Token& k) { return IsOp(k, "+"); })) {
         if (auto joins = OuterJoinMarks(t, outer, ctes)) return Block(*joins, outer, ctes, fit);
     }
+    if (auto limited = RowLimits(t)) return Block(*limited, outer, ctes, fit);
     {
         int d = 0;
         for (size_t i = 1; i + 1 < t.size(); ++i) {
