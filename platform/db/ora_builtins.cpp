@@ -89,6 +89,10 @@ void Div(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_double(ctx, d);
 }
 
+// ora_raise(text): fails the statement with the text (an ORA code first), where a step of the
+// dialect finds one of Oracle's refusals in the rows it reads.
+void Raise(sqlite3_context*, int, sqlite3_value** argv) { throw Failure{RawText(argv[0])}; }
+
 // How many rows a `ROWNUM op bound` filter lets through (-1: all of them). Row numbers are 1, 2, ...
 // handed out only to rows that pass, so "ROWNUM = 2" or "ROWNUM > 1" lets none through.
 void RownumLimit(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -1066,6 +1070,7 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"translate", 3, Guard<Translate>, true},
         {"next_day", 2, Guard<NextDay>, true},
         {"ora_hier_path", -1, Guard<HierPath>, true},
+        {"ora_raise", 1, Guard<Raise>, false},
     };
     for (const auto& b : builtins) {
         int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
