@@ -2822,10 +2822,13 @@ void Reader::Merge(const Toks& t, Steps& steps) {
         Output::Step st;
         {
             StepBinds binds(st);
+            // the target and the source side by side, as in the other steps (a bare name both have is ambiguous)
             st.toks = {Id("DELETE"), Id("FROM"), targetName};
-            Append(st.toks, Tokenize("AS " + ta + " WHERE EXISTS (SELECT 1 FROM"));
+            Append(st.toks, Tokenize("WHERE rowid IN (SELECT " + ta + ".rowid FROM"));
+            st.toks.push_back(targetName);
+            Append(st.toks, Tokenize("AS " + ta + " JOIN"));
             Append(st.toks, updated);
-            Append(st.toks, Tokenize("AS " + sa + " WHERE " + sa + ".ora_tid = " + ta + ".rowid AND ("));
+            Append(st.toks, Tokenize("AS " + sa + " ON " + sa + ".ora_tid = " + ta + ".rowid WHERE ("));
             Append(st.toks, Read(deleteWhere, both));
             Append(st.toks, Tokenize("))"));
         }
