@@ -664,6 +664,7 @@ private:
     // An expression of a MERGE or multi-table INSERT clause over `scope`, as read or as written into a column.
     Toks Read(const Toks& t, const Scope& scope);
     Toks Written(const Toks& t, const Scope& scope, const std::string& table, const std::string& column);
+    QueryText ReadRows(const Toks& query, Output::Step& fill, const std::string& what);
 };
 
 // A written value fitted to its column's declared size, scale and type; a date written into a
@@ -2617,6 +2618,14 @@ std::vector<Toks> ValueList(const Toks& t, size_t open, size_t close, size_t col
     return values;
 }
 
+// The query whose rows a MERGE or a multi-table INSERT reads once, as the step that keeps them reads it.
+QueryText Reader::ReadRows(const Toks& query, Output::Step& fill, const std::string& what) {
+    StepBinds binds(fill);
+    QueryText q = Query(query, nullptr, {});
+    if (!q.complete || q.cols.empty()) throw Unsupported{what + ": colunas da consulta desconhecidas"};
+    return q;
+}
+
 Toks Reader::Read(const Toks& t, const Scope& scope) {
     if (t.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
     Ctes none;
@@ -2755,16 +2764,11 @@ void Reader::Merge(const Toks& t, Steps& steps) {
 
     // Source rows joined to the target as it is now, with the clauses' choices.
     Output::Step fill;
-    QueryText q;
+    const QueryText q = ReadRows(sourceQuery, fill, "MERGE");
+    source.cols = q.cols;
+    source.known = true;
     Scope both;
-    {
-        StepBinds binds(fill);
-        q = Query(sourceQuery, nullptr, {});
-        if (!q.complete || q.cols.empty()) throw Unsupported{"MERGE: colunas da fonte desconhecidas"};
-        source.cols = q.cols;
-        source.known = true;
-        both.sources = {target, source};
-    }
+    both.sources = {target, source};
     const std::string sa = Quoted(source.alias.empty() ? "ORA_USING" : source.alias), ta = Quoted(target.alias);
     Snapshot snap(q.cols.size(), steps);
     {
@@ -2928,14 +2932,9 @@ void Reader::MultiInsert(const Toks& t, Steps& steps) {
 
     // The query's rows, with one flag per WHEN and one for ELSE (INSERT FIRST: the first WHEN that holds).
     Output::Step fill;
-    QueryText q;
+    const QueryText q = ReadRows(query, fill, "INSERT ALL");
     Scope scope;
-    {
-        StepBinds binds(fill);
-        q = Query(query, nullptr, {});
-        if (!q.complete || q.cols.empty()) throw Unsupported{"INSERT ALL: colunas da consulta desconhecidas"};
-        scope.sources = {Source{"", q.cols, true}};
-    }
+    scope.sources = {Source{"", q.cols, true}};
     const size_t n = q.cols.size();
     const size_t flags = !conditional ? 0 : first ? 1 : whens.size() + 1;
     for (const auto& in : intos)
