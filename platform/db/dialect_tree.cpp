@@ -2549,10 +2549,13 @@ struct Snapshot {
         table = "temp." + name;
         Add(Tokenize("CREATE TEMP TABLE IF NOT EXISTS " + name + " (" + cols + ")"));
         Add(Tokenize("CREATE INDEX IF NOT EXISTS temp." + name + "_tid ON " + name + " (ora_tid)"));
-        Add(Tokenize("DELETE FROM " + table));
+        Add(Emptying());
     }
     void Add(Toks toks) { steps.push_back(Output::Step{std::move(toks), {}, false}); }
-    void Close() { Add(Tokenize("DELETE FROM " + table)); }
+    void Close() { Add(Emptying()); }
+    // row by row: a DELETE without WHERE truncates the table past the engine's update hook, which
+    // would make every cache watching any table look again
+    Toks Emptying() const { return Tokenize("DELETE FROM " + table + " WHERE rowid IS NOT NULL"); }
     // The rows of `from` under the source's own column names (and its stored names too, with
     // `stored`), so the clauses' expressions read them as written; `lead` and `where` as given.
     static Toks Named(const std::vector<Col>& cols, const std::string& from, const std::string& lead, bool stored,

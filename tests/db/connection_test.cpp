@@ -285,7 +285,13 @@ TEST(Connection, MergeIsAllOrNoneAndLeavesNoRowsBehind) {
     c->Rollback();
     EXPECT_EQ(One(*c, "SELECT SUM(V) || ':' || COUNT(*) FROM DRAVO.T"), "1,5:2");
     EXPECT_EQ(c->GetEngine().SchemaVersion(), schema);
+    // the kept rows are nobody's table: caches watching other tables stay valid
+    c->Execute("CREATE TABLE DRAVO.OUTRA (A NUMBER(9))");
+    const int watch = c->GetEngine().WatchTables({"DRAVO.OUTRA"});
+    const int64_t version = c->GetEngine().WatchVersion(watch);
+    c->Execute(merge, {{"id", rtl::Variant(int32_t{5})}, {"n", rtl::Variant("z")}});
+    EXPECT_EQ(c->GetEngine().WatchVersion(watch), version);
     // a multi-table INSERT reports the rows of all its tables; a block, as before, its last statement's
-    EXPECT_EQ(c->Execute("INSERT ALL INTO DRAVO.T (ID) VALUES (I) INTO DRAVO.T (ID) VALUES (I + 10) SELECT ID I FROM DRAVO.T"), 4);
+    EXPECT_EQ(c->Execute("INSERT ALL INTO DRAVO.T (ID) VALUES (I) INTO DRAVO.T (ID) VALUES (I + 10) SELECT ID I FROM DRAVO.T"), 6);
     EXPECT_EQ(c->Execute("BEGIN DELETE FROM DRAVO.T WHERE ID > 10; UPDATE DRAVO.T SET V = 1 WHERE ID = 2 AND V IS NOT NULL; END;"), 1);
 }
