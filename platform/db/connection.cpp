@@ -86,7 +86,7 @@ void Connection::Rollback() {
 }
 bool Connection::InTransaction() const { return impl_->engine->InTransaction(); }
 
-void Connection::Execute(const std::string& sql, const std::map<std::string, rtl::Variant>& binds) {
+int64_t Connection::Execute(const std::string& sql, const std::map<std::string, rtl::Variant>& binds) {
     TranslationPtr tr = impl_->Translate(*this, sql);
     std::vector<rtl::Variant> values(tr->params.size(), rtl::Variant::Null());
     for (const auto& [name, v] : binds) {
@@ -95,7 +95,7 @@ void Connection::Execute(const std::string& sql, const std::map<std::string, rtl
         auto it = std::find(tr->params.begin(), tr->params.end(), n);
         if (it != tr->params.end()) values[static_cast<size_t>(it - tr->params.begin())] = v;
     }
-    impl_->Run(*this, *tr, values, nullptr);
+    return impl_->Run(*this, *tr, values, nullptr);
 }
 
 FunctionRegistry& Connection::Functions() { return *impl_->registry; }
@@ -182,6 +182,20 @@ void BindAll(Statement& st, const std::vector<rtl::Variant>& values) {
     st.ClearBindings();
     int n = st.ParamCount();
     for (int i = 1; i <= n && static_cast<size_t>(i) <= values.size(); ++i) st.Bind(i, values[static_cast<size_t>(i - 1)]);
+}
+
+// The values by position, then the binds the text reads as text: a date there is its NLS text.
+void BindValues(Statement& st, const std::vector<rtl::Variant>& values, const std::vector<int>& textBinds, const NlsSettings& nls) {
+    if (textBinds.empty()) {
+        BindAll(st, values);
+        return;
+    }
+    std::vector<rtl::Variant> all = values;
+    for (int p : textBinds) {
+        const rtl::Variant& v = values[static_cast<size_t>(p)];
+        all.push_back(v.Type() == rtl::varDate ? rtl::Variant(nls::FormatDate(v.RawDouble(), nls.dateFormat)) : v);
+    }
+    BindAll(st, all);
 }
 
 rtl::Variant SingleValue(Engine& engine, const std::string& sql, const std::vector<rtl::Variant>& values) {
@@ -277,19 +291,21 @@ void FetchRows(Statement& st, ResultSet& rs) {
 
 }  // namespace
 
-void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std::vector<rtl::Variant>& values,
-                           ResultSet* rs, Statement* prepared) {
+int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std::vector<rtl::Variant>& values,
+                              ResultSet* rs, Statement* prepared) {
     using K = dialect::Translation::Kind;
     if (tr.kind == K::SetRole) {
         ValidateIdentifier(tr.role);
         if (settings.rolePassword.empty() || tr.password != settings.rolePassword)
             throw DatabaseError("ORA-01979: missing or invalid password for role '" + tr.role + "'", 1979);
         state["ROLE"] = tr.role;
-        return;
+        return engine->Changes();
     }
     if (tr.kind == K::Block) {
         // The block's statements run in order, all or none.
         engine->Exec("SAVEPOINT ora_block");
+        bool counting = false;
+        int64_t counted = 0;
         try {
             for (const auto& step : tr.steps) {
                 if (step.assignTo >= 0) {
@@ -305,8 +321,12 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
                         if (step.call.outParam[k] >= 0) values[static_cast<size_t>(step.call.outParam[k])] = args[k];
                 } else {
                     auto st = engine->Prepare(step.sql);
-                    BindAll(*st, values);
+                    BindValues(*st, values, step.textBinds, nls);
                     while (st->Step()) {
+                    }
+                    if (step.counts) {
+                        counting = true;
+                        counted += engine->Changes();
                     }
                 }
             }
@@ -319,7 +339,7 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
             }
             throw;
         }
-        return;
+        return counting ? counted : engine->Changes();
     }
     std::unique_ptr<Statement> own;
     Statement* st = prepared;
@@ -327,17 +347,7 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
         own = engine->Prepare(tr.sql);
         st = own.get();
     }
-    if (tr.textBinds.empty()) {
-        BindAll(*st, values);
-    } else {
-        // a date bound where the text reads it as text is its NLS text there
-        std::vector<rtl::Variant> all = values;
-        for (int p : tr.textBinds) {
-            const rtl::Variant& v = values[static_cast<size_t>(p)];
-            all.push_back(v.Type() == rtl::varDate ? rtl::Variant(nls::FormatDate(v.RawDouble(), nls.dateFormat)) : v);
-        }
-        BindAll(*st, all);
-    }
+    BindValues(*st, values, tr.textBinds, nls);
     if (rs) {
         int n = st->ColumnCount();
         rs->hasColumns = n > 0;
@@ -382,6 +392,7 @@ void Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std
         engine->ForgetSchema();
         cache.clear();
     }
+    return engine->Changes();
 }
 
 // ---- the function registry ----

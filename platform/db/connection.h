@@ -4,6 +4,7 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,7 +93,9 @@ public:
     bool InTransaction() const;
 
     // Runs one Oracle-dialect statement with named binds (names without the colon, any case).
-    void Execute(const std::string& sql, const std::map<std::string, rtl::Variant>& binds = {});
+    // Returns the rows it changed (a MERGE's rows updated and inserted, a multi-table INSERT's
+    // rows inserted into all its tables).
+    int64_t Execute(const std::string& sql, const std::map<std::string, rtl::Variant>& binds = {});
 
     // What of a statement the dialect's typed tree leaves to its token passes ("" when the tree
     // reads all of it, or it is plain DDL); the statement is translated, not run.

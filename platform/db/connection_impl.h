@@ -82,8 +82,9 @@ struct Connection::Impl {
 
     TranslationPtr Translate(Connection& self, const std::string& sql);
     // Runs a translated text with values by parameter index; OUT arguments are written back.
-    // `rs` receives the rows of a statement that returns them (may be null).
-    void Run(Connection& self, const dialect::Translation& tr, std::vector<rtl::Variant>& values, ResultSet* rs,
+    // `rs` receives the rows of a statement that returns them (may be null). Returns the rows the
+    // statement changed: a MERGE's or a multi-table INSERT's over all its steps, a block's last one.
+    int64_t Run(Connection& self, const dialect::Translation& tr, std::vector<rtl::Variant>& values, ResultSet* rs,
              Statement* prepared = nullptr);
 };
 

@@ -556,13 +556,16 @@ Toks RownumQuery(const Toks& in) {
 }
 
 // A statement with its names mapped, through the typed tree. `cols` receives a query's result columns.
-// `textBinds` (a statement's, not a block's) receives the binds read as text.
-Toks Rewrite(const Toks& in, Ctx& c, std::vector<Col>* cols = nullptr, std::vector<int>* textBinds = nullptr) {
+// `textBinds` (a statement's, not a block's) receives the binds read as text, and `steps` the
+// engine statements of one that runs as several.
+Toks Rewrite(const Toks& in, Ctx& c, std::vector<Col>* cols = nullptr, std::vector<int>* textBinds = nullptr,
+             std::vector<tree::Output::Step>* steps = nullptr) {
     Toks t = Names(in, c);
     tree::Output o;
     if (tree::Rewrite(t, c.cat, o, textBinds ? static_cast<int>(c.params.size()) : -1)) {
         if (cols) *cols = std::move(o.cols);
         if (textBinds) *textBinds = std::move(o.textBinds);
+        if (steps) *steps = std::move(o.steps);
         return NullOrder(o.toks);
     }
     // Plain DDL, and the shapes the tree does not read (named in the translation), go on as written.
@@ -777,7 +780,20 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
     std::string first = Upper(t[0].text);
     tr.ddl = first == "CREATE" || first == "DROP" || first == "ALTER";
     std::vector<Col> cols;
-    Toks out = Rewrite(t, c, &cols, &tr.textBinds);
+    std::vector<tree::Output::Step> steps;
+    Toks out = Rewrite(t, c, &cols, &tr.textBinds, &steps);
+    if (!steps.empty()) {
+        // MERGE and INSERT ALL: engine statements run in order, all or none
+        tr.kind = Translation::Kind::Block;
+        for (auto& s : steps) {
+            Translation::Step step;
+            step.sql = Serialize(RownumQuery(NullOrder(s.toks)));
+            step.textBinds = std::move(s.textBinds);
+            step.counts = s.counts;
+            tr.steps.push_back(std::move(step));
+        }
+        return tr;
+    }
     for (const auto& col : cols) {
         tr.dateColumns.push_back(col.date);
         tr.quotedNames.push_back(col.quoted);

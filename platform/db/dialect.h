@@ -67,6 +67,8 @@ struct Translation {
         std::string sql;
         ProcCall call;
         int assignTo = -1;  // ":x := expr": the parameter written from the one value
+        std::vector<int> textBinds;  // as Translation::textBinds, for this step's text
+        bool counts = false;  // its rows count in the statement's rows affected (MERGE, INSERT ALL)
     };
     std::vector<Step> steps;
     // SetRole: never cached, never printed.

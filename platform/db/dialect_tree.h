@@ -30,13 +30,22 @@ struct Output {
     // paramCount + k + 1 carries parameter textBinds[k], a date as its NLS text.
     std::vector<int> textBinds;
     std::string fallback;  // Rewrite returned false: what the tree does not read ("" for plain DDL and the like)
+    // A statement the engine runs as several (MERGE, INSERT ALL): toks is empty and these run in
+    // order, all or none; each lists its own binds read as text (positions after paramCount).
+    struct Step {
+        detail::Toks toks;
+        std::vector<int> textBinds;
+        bool counts = false;  // its changed rows are rows the statement affected
+    };
+    std::vector<Step> steps;
 };
 
 // Rewrites a statement whose names and binds are already mapped. False when the statement has a
 // shape the tree does not read (plain DDL, the engine's own WITH RECURSIVE...): the caller keeps its
 // token passes, and out.fallback says what it was.
 // Errors of the statement itself (a missing expression) are thrown as DatabaseError.
-// With paramCount < 0 every bind keeps its one position (statements of a block).
+// With paramCount < 0 every bind keeps its one position (statements of a block), and a statement
+// that needs several steps is not read.
 bool Rewrite(const detail::Toks& in, const Catalog& cat, Output& out, int paramCount = -1);
 
 // Refuses (ORA-01706) a text whose parentheses or CASEs nest past the limit every pass keeps to,

@@ -95,6 +95,10 @@ void Quot(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_double(ctx, q);
 }
 
+// ora_raise(text): fails the statement with the text (an ORA code first), where a step of the
+// dialect finds one of Oracle's refusals in the rows it reads.
+void Raise(sqlite3_context*, int, sqlite3_value** argv) { throw Failure{RawText(argv[0])}; }
+
 // How many rows a `ROWNUM op bound` filter lets through (-1: all of them). Row numbers are 1, 2, ...
 // handed out only to rows that pass, so "ROWNUM = 2" or "ROWNUM > 1" lets none through.
 void RownumLimit(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -1405,6 +1409,7 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"regexp_instr", -1, Guard<RegexpInstr>, true},
         {"regexp_count", -1, Guard<RegexpCount>, true},
         {"regexp_replace", -1, Guard<RegexpReplace>, true},
+        {"ora_raise", 1, Guard<Raise>, false},
     };
     for (const auto& b : builtins) {
         int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);

@@ -243,8 +243,7 @@ void Query::ExecSQL() {
         Param* p = FindParam(name);
         values.push_back(p ? p->value_ : rtl::Variant::Null());
     }
-    cim.Run(*connection_, *tr, values, nullptr);
-    rowsAffected_ = static_cast<int>(cim.engine->Changes());
+    rowsAffected_ = static_cast<int>(cim.Run(*connection_, *tr, values, nullptr));
     // OUT arguments of the block's procedures come back into the parameters.
     for (size_t i = 0; i < tr->params.size(); ++i)
         if (Param* p = FindParam(tr->params[i])) {

@@ -251,3 +251,47 @@ TEST(Connection, RefusedTextsAndOversizedValuesWriteNothing) {
     EXPECT_THROW(c->Execute("UPDATE DRAVO.T SET B = B || 'YZ'"), db::DatabaseError);
     EXPECT_EQ(One(*c, "SELECT COUNT(*) || ':' || MAX(A) || MAX(B) FROM DRAVO.T"), "1:1X");
 }
+
+// A MERGE runs as several statements over rows it keeps in a TEMP table: a failure in a late step
+// (the insert, after the update ran) undoes the earlier ones, the kept rows never outlive the
+// statement, and only the first MERGE of a connection changes its schema (creating that table).
+TEST(Connection, MergeIsAllOrNoneAndLeavesNoRowsBehind) {
+    auto c = db::Connection::Open(":memory:");
+    c->Execute("CREATE TABLE DRAVO.T (ID NUMBER(9), V NUMBER(5,2), N VARCHAR2(3))");
+    c->Execute("INSERT INTO DRAVO.T VALUES (1, 1, 'a')");
+    auto kept = [&] {
+        auto st = c->GetEngine().Prepare("SELECT COUNT(*) FROM temp.ora_rows_16");
+        st->Step();
+        return st->ColumnInt(0);
+    };
+    const std::string merge =
+        "MERGE INTO DRAVO.T t USING (SELECT :id ID, :n N FROM dual UNION ALL SELECT 1, 'b' FROM dual) s ON (t.ID = s.ID) "
+        "WHEN MATCHED THEN UPDATE SET t.V = t.V + 0.5 WHEN NOT MATCHED THEN INSERT (ID, V, N) VALUES (s.ID, 0, s.N)";
+    EXPECT_EQ(c->Execute(merge, {{"id", rtl::Variant(int32_t{2})}, {"n", rtl::Variant("x")}}), 2);
+    EXPECT_EQ(kept(), 0);
+    EXPECT_EQ(One(*c, "SELECT SUM(V) || ':' || COUNT(*) FROM DRAVO.T"), "1,5:2");
+    const int64_t schema = c->GetEngine().SchemaVersion();
+    c->StartTransaction();
+    EXPECT_EQ(c->Execute(merge, {{"id", rtl::Variant(int32_t{3})}, {"n", rtl::Variant("y")}}), 2);
+    try {
+        c->Execute(merge, {{"id", rtl::Variant(int32_t{4})}, {"n", rtl::Variant("long")}});
+        FAIL() << "a value past its column's size was inserted";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(e.Code(), 12899) << e.what();
+    }
+    EXPECT_EQ(kept(), 0);
+    // the failed MERGE's update of row 1 was undone; the one before it in the transaction stays
+    EXPECT_EQ(One(*c, "SELECT SUM(V) || ':' || COUNT(*) || ':' || MAX(ID) FROM DRAVO.T"), "2:3:3");
+    c->Rollback();
+    EXPECT_EQ(One(*c, "SELECT SUM(V) || ':' || COUNT(*) FROM DRAVO.T"), "1,5:2");
+    EXPECT_EQ(c->GetEngine().SchemaVersion(), schema);
+    // the kept rows are nobody's table: caches watching other tables stay valid
+    c->Execute("CREATE TABLE DRAVO.OUTRA (A NUMBER(9))");
+    const int watch = c->GetEngine().WatchTables({"DRAVO.OUTRA"});
+    const int64_t version = c->GetEngine().WatchVersion(watch);
+    c->Execute(merge, {{"id", rtl::Variant(int32_t{5})}, {"n", rtl::Variant("z")}});
+    EXPECT_EQ(c->GetEngine().WatchVersion(watch), version);
+    // a multi-table INSERT reports the rows of all its tables; a block, as before, its last statement's
+    EXPECT_EQ(c->Execute("INSERT ALL INTO DRAVO.T (ID) VALUES (I) INTO DRAVO.T (ID) VALUES (I + 10) SELECT ID I FROM DRAVO.T"), 6);
+    EXPECT_EQ(c->Execute("BEGIN DELETE FROM DRAVO.T WHERE ID > 10; UPDATE DRAVO.T SET V = 1 WHERE ID = 2 AND V IS NOT NULL; END;"), 1);
+}

@@ -44,7 +44,7 @@ bool IsCaseStart(const std::string& l) {
 // only closes a fixture), so SQL lines starting with CASE or END in any letter case stay SQL.
 bool IsSectionLine(const std::string& l, bool afterBlank) {
     if (IsCaseStart(l)) return afterBlank;
-    for (const char* kw : {"fixture", "use", "clock", "rolepassword", "setup", "bind", "exec", "out", "query", "columns",
+    for (const char* kw : {"fixture", "use", "clock", "rolepassword", "setup", "bind", "exec", "rows", "out", "query", "columns",
                            "types", "----", "error"})
         if (Keyword(l, kw)) return true;
     return false;
@@ -181,6 +181,10 @@ SqlCaseFile ParseSqlCases(const std::string& text) {
             std::string sql;
             for (auto& b : body(false)) sql += b + "\n";
             c->exec.push_back(sql);
+            c->rows.push_back(-1);
+        } else if (Keyword(l, "rows", &rest)) {
+            if (c->exec.empty()) throw std::runtime_error("line " + std::to_string(i + 1) + ": rows without an exec before it");
+            c->rows.back() = std::stol(rest);
         } else if (Keyword(l, "out", &rest)) {
             size_t sp = rest.find(' ');
             c->outBinds[rest.substr(0, sp)] = sp == std::string::npos ? "" : Trim(rest.substr(sp + 1));
@@ -269,13 +273,17 @@ std::string RunSqlCaseOn(db::Connection& shared, const SqlCaseFile& file, const 
                 if (db::Param* p = q.FindParam(name)) p->SetAsVariant(v);
         };
         std::map<std::string, std::string> outs;
-        for (const auto& e : c.exec) {
+        for (size_t i = 0; i < c.exec.size(); ++i) {
+            const auto& e = c.exec[i];
             stage = "exec";
             throughTree(e);
             db::Query q(conn);
             q.SQL().SetText(e);
             bindAll(q);
             q.ExecSQL();
+            if (c.rows[i] >= 0 && q.RowsAffected() != c.rows[i])
+                diff += "rows affected by exec " + std::to_string(i + 1) + ": got " + std::to_string(q.RowsAffected()) +
+                        ", want " + std::to_string(c.rows[i]) + "\n";
             for (const auto& [name, want] : c.outBinds)
                 if (db::Param* p = q.FindParam(name))
                     outs[name] = p->IsNull() ? "NULL" : RenderVariant(p->Value(), p->Value().Type() == rtl::varDate ? db::FieldType::Date

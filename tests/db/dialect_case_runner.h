@@ -20,6 +20,7 @@ struct SqlCase {
     std::vector<std::string> setup;     // statements run with Connection::Execute
     std::vector<std::pair<std::string, rtl::Variant>> binds;
     std::vector<std::string> exec;      // statements run with Query::ExecSQL and the binds
+    std::vector<long> rows;             // per exec statement: its RowsAffected, or -1 unchecked
     std::string query;                  // opened with the binds; its rows are compared
     std::vector<std::string> expected;  // rows, values joined with " | "
     bool expectRows = false;
@@ -46,6 +47,7 @@ struct SqlCaseFile {
 //   setup  / statements                    each ends with a line ending in ';'
 //   bind NAME TYPE VALUE                   TYPE: int, float, str, date, null
 //   exec   / statement                     (several allowed)
+//   rows N                                 Query::RowsAffected after the exec statement before it
 //   out NAME VALUE                         a parameter's value after the exec statements
 //   query  / SELECT ...
 //   columns A | B     types Integer String

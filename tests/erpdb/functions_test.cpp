@@ -275,6 +275,8 @@ TEST_F(ErpFunctions, ErrorMessagesInPortuguese) {
         {"ORA-00001: unique constraint (DRAVO_FIN.PK_CLIENTE) violated",
          "Registro duplicado: já existe um registro com o mesmo valor (DRAVO_FIN.PK_CLIENTE)."},
         {"Falha qualquer do servidor", "Falha qualquer do servidor"},
+        {"ORA-30926: unable to get a stable set of rows in the source tables",
+         "Os dados de origem trazem mais de um registro para o mesmo registro a atualizar."},
     };
     for (const Case& k : cases) {
         db::Query q(c.get());
