@@ -1482,6 +1482,7 @@ private:
             return;
         }
         // Oracle measures a RANGE offset from one order key, of a number or a date
+        if (order.empty()) throw DatabaseError("ORA-30485: missing ORDER BY expression in the window specification", 30485);
         if (order.size() != 1)
             throw DatabaseError("ORA-30486: invalid window aggregation group in the window specification", 30486);
         OrderKey& key = order[0];
@@ -1508,6 +1509,8 @@ private:
                 throw Unsupported{"janela de datas com deslocamento que não é um literal"};
             }
             (ofMonths ? inMonths : inSeconds) = true;
+            // past every date's distance from another, as Oracle's date - offset would be
+            if (!(amount < 9e15)) throw DatabaseError("ORA-01841: (full) year must be between -4713 and +9999, and not be 0", 1841);
             long long whole = static_cast<long long>(std::floor(amount));
             offsets.push_back({Tk(TokKind::Number, std::to_string(ofMonths ? whole * kMonthKey : whole), f[b.a].space)});
             months.push_back(ofMonths ? (b.preceding != key.desc ? -whole : whole) : 0);
@@ -1520,7 +1523,9 @@ private:
             from = bounds[k].b;
         }
         Append(out, Slice(f, from, f.size() - 1));
-        Toks wrapped = Wrap("ora_frame_key", AsDate(*key.key));
+        // the key as written, where a bind reads as a date
+        Toks written(out.begin() + static_cast<long>(key.at), out.begin() + static_cast<long>(key.end));
+        Toks wrapped = Wrap("ora_frame_key", BindLike(*key.key) ? Wrap("ora_date", written) : written);
         if (inMonths)
             for (size_t k = 0; k < 2; ++k) {
                 wrapped.insert(wrapped.end() - 1, Op(","));
