@@ -725,6 +725,37 @@ void OneFinal(sqlite3_context* ctx) {
     o->value = nullptr;
 }
 
+// The heap state of an aggregate, kept behind the engine's aggregate context: made on the group's
+// first row (`first` tells the step to fill it in), looked at for a window's value, taken at the end.
+template <class State>
+State* MadeState(sqlite3_context* ctx, bool& first) {
+    auto** slot = static_cast<State**>(sqlite3_aggregate_context(ctx, sizeof(State*)));
+    if (!slot) { sqlite3_result_error_nomem(ctx); return nullptr; }
+    first = !*slot;
+    if (first) *slot = new State;
+    return *slot;
+}
+template <class State>
+State* PeekState(sqlite3_context* ctx) {
+    auto** slot = static_cast<State**>(sqlite3_aggregate_context(ctx, 0));
+    return slot ? *slot : nullptr;
+}
+// No rows at all give NULL; otherwise Result(ctx, state) gives the value.
+template <class State, auto Result>
+void StateFinal(sqlite3_context* ctx) {
+    auto** slot = static_cast<State**>(sqlite3_aggregate_context(ctx, 0));
+    std::unique_ptr<State> st(slot ? *slot : nullptr);
+    if (slot) *slot = nullptr;
+    if (!st) { sqlite3_result_null(ctx); return; }
+    Result(ctx, *st);
+}
+template <class State, auto Result>
+void StateValue(sqlite3_context* ctx) {
+    State* st = PeekState<State>(ctx);
+    if (!st) { sqlite3_result_null(ctx); return; }
+    Result(ctx, *st);
+}
+
 // ora_listagg(value, separator, directions, keys...): LISTAGG ... WITHIN GROUP (ORDER BY keys),
 // directions one 'A' or 'D' per key; NULL values are left out, NULL keys sort last ascending.
 struct ListAggRow {
@@ -750,18 +781,18 @@ int CompareKeys(sqlite3_value* a, sqlite3_value* b) {
     return x.compare(y);
 }
 void ListAggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, sizeof(ListAggState*)));
-    if (!slot) { sqlite3_result_error_nomem(ctx); return; }
-    if (!*slot) {
-        *slot = new ListAggState;
-        (*slot)->separator = RawText(argv[1]);
-        (*slot)->dirs = RawText(argv[2]);
+    bool first = false;
+    ListAggState* st = MadeState<ListAggState>(ctx, first);
+    if (!st) return;
+    if (first) {
+        st->separator = RawText(argv[1]);
+        st->dirs = RawText(argv[2]);
     }
     if (IsNull(argv[0])) return;
     ListAggRow row;
     row.value = Text(ctx, argv[0]);
     for (int i = 3; i < argc; ++i) row.keys.push_back(sqlite3_value_dup(argv[i]));
-    (*slot)->rows.push_back(std::move(row));
+    st->rows.push_back(std::move(row));
 }
 // The list of the rows so far, sorted by their keys; the rows stay as they came (a window's
 // frame drops its oldest row first).
@@ -782,22 +813,10 @@ void ListAggResult(sqlite3_context* ctx, const ListAggState& st) {
     for (size_t i = 0; i < rows.size(); ++i) out += (i ? st.separator : "") + rows[i]->value;
     ResultText(ctx, out);
 }
-void ListAggFinal(sqlite3_context* ctx) {
-    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
-    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
-    std::unique_ptr<ListAggState> st(*slot);
-    *slot = nullptr;
-    ListAggResult(ctx, *st);
-}
-void ListAggValue(sqlite3_context* ctx) {
-    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
-    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
-    ListAggResult(ctx, **slot);
-}
 void ListAggInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
-    if (!slot || !*slot || IsNull(argv[0]) || (*slot)->rows.empty()) return;
-    auto& rows = (*slot)->rows;
+    ListAggState* st = PeekState<ListAggState>(ctx);
+    if (!st || IsNull(argv[0]) || st->rows.empty()) return;
+    auto& rows = st->rows;
     for (auto* k : rows.front().keys) sqlite3_value_free(k);
     rows.erase(rows.begin());
 }
@@ -831,14 +850,14 @@ int CompareKeep(sqlite3_value** keys, const std::vector<sqlite3_value*>& best, c
     return CompareOrdered(keys, best.data(), best.size(), keyOrder, 1);
 }
 void KeepStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, sizeof(KeepState*)));
-    if (!slot) { sqlite3_result_error_nomem(ctx); return; }
-    if (!*slot) {
-        *slot = new KeepState;
-        (*slot)->fn = RawText(argv[0]);
-        (*slot)->keyOrder = RawText(argv[2]);
+    bool first = false;
+    KeepState* made = MadeState<KeepState>(ctx, first);
+    if (!made) return;
+    KeepState& st = *made;
+    if (first) {
+        st.fn = RawText(argv[0]);
+        st.keyOrder = RawText(argv[2]);
     }
-    KeepState& st = **slot;
     int c = st.best.empty() && st.values.empty() ? -2 : CompareKeep(argv + 3, st.best, st.keyOrder);
     if (c != -2 && !st.keyOrder.empty() && st.keyOrder[0] == 'L') c = -c;
     if (c > 0) return;
@@ -851,14 +870,15 @@ void KeepStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     st.values.push_back(sqlite3_value_dup(argv[1]));
 }
-void KeepResult(sqlite3_context* ctx, const KeepState* st) {
-    const std::string& fn = st->fn;
+// No rows at all give NULL (the text writes COUNT's 0 around it).
+void KeepResult(sqlite3_context* ctx, const KeepState& st) {
+    const std::string& fn = st.fn;
     sqlite3_value* pick = nullptr;
     sqlite3_int64 n = 0, whole = 0;
     double real = 0;
     bool isReal = false;
     try {
-        for (auto* v : st->values) {
+        for (auto* v : st.values) {
             if (IsNull(v)) continue;
             ++n;
             if (fn == "MIN" || fn == "MAX") {
@@ -885,19 +905,6 @@ void KeepResult(sqlite3_context* ctx, const KeepState* st) {
     else if (isReal) sqlite3_result_double(ctx, real);
     else sqlite3_result_int64(ctx, whole);
 }
-void KeepFinal(sqlite3_context* ctx) {
-    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, 0));
-    // no rows at all: NULL (the text writes COUNT's 0 around it)
-    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
-    std::unique_ptr<KeepState> st(*slot);
-    *slot = nullptr;
-    KeepResult(ctx, st.get());
-}
-void KeepValue(sqlite3_context* ctx) {
-    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, 0));
-    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
-    KeepResult(ctx, *slot);
-}
 // KEEP ... OVER takes only a partition (the dialect refuses an order or a frame there), so the
 // frame is the whole partition and no row ever leaves it.
 void KeepInverse(sqlite3_context*, int, sqlite3_value**) {}
@@ -919,25 +926,25 @@ struct WithinState {
     }
 };
 void WithinStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto** slot = static_cast<WithinState**>(sqlite3_aggregate_context(ctx, sizeof(WithinState*)));
-    if (!slot) { sqlite3_result_error_nomem(ctx); return; }
     size_t keys = argc > 1 ? static_cast<size_t>(sqlite3_value_bytes(argv[1])) / 2 : 0;
     if (keys == 0 || static_cast<size_t>(argc) < 2 + 2 * keys) {
         sqlite3_result_error(ctx, "ORA-00909: invalid number of arguments", -1);
         return;
     }
-    size_t first = static_cast<size_t>(argc) - keys;
-    if (!*slot) {
-        *slot = new WithinState;
-        (*slot)->kind = RawText(argv[0]);
-        (*slot)->spec = RawText(argv[1]);
-        (*slot)->percentile = (*slot)->kind.rfind("PERCENTILE", 0) == 0;
-        for (size_t i = 2; i < first; ++i) (*slot)->arguments.push_back(sqlite3_value_dup(argv[i]));
+    size_t at = static_cast<size_t>(argc) - keys;
+    bool first = false;
+    WithinState* made = MadeState<WithinState>(ctx, first);
+    if (!made) return;
+    WithinState& st = *made;
+    if (first) {
+        st.kind = RawText(argv[0]);
+        st.spec = RawText(argv[1]);
+        st.percentile = st.kind.rfind("PERCENTILE", 0) == 0;
+        for (size_t i = 2; i < at; ++i) st.arguments.push_back(sqlite3_value_dup(argv[i]));
     }
-    WithinState& st = **slot;
-    if (st.percentile && IsNull(argv[first])) return;  // a percentile skips NULL keys
+    if (st.percentile && IsNull(argv[at])) return;  // a percentile skips NULL keys
     std::vector<sqlite3_value*> row;
-    for (size_t i = first; i < static_cast<size_t>(argc); ++i) row.push_back(sqlite3_value_dup(argv[i]));
+    for (size_t i = at; i < static_cast<size_t>(argc); ++i) row.push_back(sqlite3_value_dup(argv[i]));
     st.rows.push_back(std::move(row));
     st.sorted = false;
 }
@@ -997,18 +1004,6 @@ void WithinResult(sqlite3_context* ctx, WithinState& st) {
     } catch (const Failure& f) {
         sqlite3_result_error(ctx, f.message.c_str(), -1);
     }
-}
-void WithinFinal(sqlite3_context* ctx) {
-    auto** slot = static_cast<WithinState**>(sqlite3_aggregate_context(ctx, 0));
-    std::unique_ptr<WithinState> st(slot ? *slot : nullptr);
-    if (slot) *slot = nullptr;
-    if (!st) { sqlite3_result_null(ctx); return; }
-    WithinResult(ctx, *st);
-}
-void WithinValue(sqlite3_context* ctx) {
-    auto** slot = static_cast<WithinState**>(sqlite3_aggregate_context(ctx, 0));
-    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
-    WithinResult(ctx, **slot);
 }
 // A percentile's OVER takes only a partition (as KEEP's): no row ever leaves the frame.
 void WithinInverse(sqlite3_context*, int, sqlite3_value**) {}
@@ -1149,13 +1144,13 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
             ThrowEngineError(sqlite3_errmsg(db));
     }
     if (sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, ListAggStep,
-                                       ListAggFinal, ListAggValue, ListAggInverse, nullptr) != SQLITE_OK)
+                                       StateFinal<ListAggState, ListAggResult>, StateValue<ListAggState, ListAggResult>, ListAggInverse, nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
-    if (sqlite3_create_window_function(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, KeepStep, KeepFinal,
-                                       KeepValue, KeepInverse, nullptr) != SQLITE_OK)
+    if (sqlite3_create_window_function(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, KeepStep,
+                                       StateFinal<KeepState, KeepResult>, StateValue<KeepState, KeepResult>, KeepInverse, nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
-    if (sqlite3_create_window_function(db, "ora_within", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, WithinStep, WithinFinal,
-                                       WithinValue, WithinInverse, nullptr) != SQLITE_OK)
+    if (sqlite3_create_window_function(db, "ora_within", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, WithinStep,
+                                       StateFinal<WithinState, WithinResult>, StateValue<WithinState, WithinResult>, WithinInverse, nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
     if (sqlite3_create_function_v2(db, "ora_one", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, OneStep, OneFinal, nullptr) !=
         SQLITE_OK)
