@@ -726,13 +726,15 @@ void OneFinal(sqlite3_context* ctx) {
 }
 
 // The heap state of an aggregate, kept behind the engine's aggregate context: made on the group's
-// first row (`first` tells the step to fill it in), looked at for a window's value, taken at the end.
-template <class State>
-State* MadeState(sqlite3_context* ctx, bool& first) {
+// first row (and set up by `init` from it), looked at for a window's value, taken at the end.
+template <class State, class Init>
+State* MadeState(sqlite3_context* ctx, Init init) {
     auto** slot = static_cast<State**>(sqlite3_aggregate_context(ctx, sizeof(State*)));
     if (!slot) { sqlite3_result_error_nomem(ctx); return nullptr; }
-    first = !*slot;
-    if (first) *slot = new State;
+    if (!*slot) {
+        *slot = new State;
+        init(**slot);
+    }
     return *slot;
 }
 template <class State>
@@ -781,13 +783,11 @@ int CompareKeys(sqlite3_value* a, sqlite3_value* b) {
     return x.compare(y);
 }
 void ListAggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    bool first = false;
-    ListAggState* st = MadeState<ListAggState>(ctx, first);
+    ListAggState* st = MadeState<ListAggState>(ctx, [argv](ListAggState& s) {
+        s.separator = RawText(argv[1]);
+        s.dirs = RawText(argv[2]);
+    });
     if (!st) return;
-    if (first) {
-        st->separator = RawText(argv[1]);
-        st->dirs = RawText(argv[2]);
-    }
     if (IsNull(argv[0])) return;
     ListAggRow row;
     row.value = Text(ctx, argv[0]);
@@ -850,14 +850,12 @@ int CompareKeep(sqlite3_value** keys, const std::vector<sqlite3_value*>& best, c
     return CompareOrdered(keys, best.data(), best.size(), keyOrder, 1);
 }
 void KeepStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    bool first = false;
-    KeepState* made = MadeState<KeepState>(ctx, first);
+    KeepState* made = MadeState<KeepState>(ctx, [argv](KeepState& s) {
+        s.fn = RawText(argv[0]);
+        s.keyOrder = RawText(argv[2]);
+    });
     if (!made) return;
     KeepState& st = *made;
-    if (first) {
-        st.fn = RawText(argv[0]);
-        st.keyOrder = RawText(argv[2]);
-    }
     int c = st.best.empty() && st.values.empty() ? -2 : CompareKeep(argv + 3, st.best, st.keyOrder);
     if (c != -2 && !st.keyOrder.empty() && st.keyOrder[0] == 'L') c = -c;
     if (c > 0) return;
@@ -932,16 +930,14 @@ void WithinStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         return;
     }
     size_t at = static_cast<size_t>(argc) - keys;
-    bool first = false;
-    WithinState* made = MadeState<WithinState>(ctx, first);
+    WithinState* made = MadeState<WithinState>(ctx, [argv, at](WithinState& s) {
+        s.kind = RawText(argv[0]);
+        s.spec = RawText(argv[1]);
+        s.percentile = s.kind.rfind("PERCENTILE", 0) == 0;
+        for (size_t i = 2; i < at; ++i) s.arguments.push_back(sqlite3_value_dup(argv[i]));
+    });
     if (!made) return;
     WithinState& st = *made;
-    if (first) {
-        st.kind = RawText(argv[0]);
-        st.spec = RawText(argv[1]);
-        st.percentile = st.kind.rfind("PERCENTILE", 0) == 0;
-        for (size_t i = 2; i < at; ++i) st.arguments.push_back(sqlite3_value_dup(argv[i]));
-    }
     if (st.percentile && IsNull(argv[at])) return;  // a percentile skips NULL keys
     std::vector<sqlite3_value*> row;
     for (size_t i = at; i < static_cast<size_t>(argc); ++i) row.push_back(sqlite3_value_dup(argv[i]));
