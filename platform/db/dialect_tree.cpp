@@ -1490,8 +1490,42 @@ private:
         if (interval && (ty == Ty::Number || ty == Ty::Text))
             throw DatabaseError("ORA-30081: invalid data type for datetime/interval arithmetic", 30081);
         if (ty == Ty::Text) throw DatabaseError("ORA-00902: invalid datatype", 902);
-        if (!interval && ty != Ty::Date) {  // a number's offsets as written
-            Append(out, f);
+        // the bounds with these offsets, and the order key (`written`, its text) as `wrapped`
+        const Toks written(out.begin() + static_cast<long>(key.at), out.begin() + static_cast<long>(key.end));
+        auto write = [&](const std::vector<Toks>& offsets, Toks wrapped) {
+            size_t from = 0;
+            for (size_t k = 0; k < bounds.size(); ++k) {
+                Append(out, Slice(f, from, bounds[k].a - 1));
+                Append(out, offsets[k]);
+                from = bounds[k].b;
+            }
+            Append(out, Slice(f, from, f.size() - 1));
+            wrapped[0].space = written[0].space;
+            out.erase(out.begin() + static_cast<long>(key.at), out.begin() + static_cast<long>(key.end));
+            out.insert(out.begin() + static_cast<long>(key.at), wrapped.begin(), wrapped.end());
+        };
+        auto literal = [&](const Bound& b) { return b.b == b.a + 1 && f[b.a].kind == TokKind::Number; };
+        if (!interval && ty != Ty::Date) {
+            // A number's literal offsets: the key and the offsets scaled to whole numbers at the
+            // offsets' decimals (6 at least for a key with fractions), where the engine's subtraction is exact.
+            bool literals = ty == Ty::Number && std::all_of(bounds.begin(), bounds.end(), literal);
+            FieldType num = key.key->num;
+            int places = num == FieldType::Integer || num == FieldType::LargeInt ? 0 : 6;
+            auto scaled = [&places](const Token& t) { return rtl::Round15(std::strtod(t.text.c_str(), nullptr) * std::pow(10.0, places)); };
+            for (const Bound& b : bounds)
+                while (literals && places < 15 && scaled(f[b.a]) != std::floor(scaled(f[b.a]))) ++places;
+            std::vector<Toks> offsets;
+            for (const Bound& b : bounds)
+                if (literals && scaled(f[b.a]) < 9e15)
+                    offsets.push_back({Tk(TokKind::Number, std::to_string(static_cast<long long>(std::floor(scaled(f[b.a])))), f[b.a].space)});
+            if (offsets.size() != bounds.size()) {  // as written
+                Append(out, f);
+                return;
+            }
+            Toks t = Wrap("ora_frame_num", written);
+            t.insert(t.end() - 1, Op(","));
+            t.insert(t.end() - 1, Tk(TokKind::Number, std::to_string(places)));
+            write(offsets, t);
             return;
         }
         // each offset in seconds or in months, at the whole unit a date holds
@@ -1503,7 +1537,7 @@ private:
             bool ofMonths = false;
             if (Is(f[b.a], "INTERVAL")) {
                 ofMonths = ReadInterval(f, b.a, b.b, amount);
-            } else if (b.b == b.a + 1 && f[b.a].kind == TokKind::Number) {
+            } else if (literal(b)) {
                 amount = rtl::Round15(std::strtod(f[b.a].text.c_str(), nullptr) * 86400.0);
             } else {
                 throw Unsupported{"janela de datas com deslocamento que não é um literal"};
@@ -1516,15 +1550,7 @@ private:
             months.push_back(ofMonths ? (b.preceding != key.desc ? -whole : whole) : 0);
         }
         if (inMonths && inSeconds) throw Unsupported{"janela com INTERVAL de meses e de dias"};
-        size_t from = 0;
-        for (size_t k = 0; k < bounds.size(); ++k) {
-            Append(out, Slice(f, from, bounds[k].a - 1));
-            Append(out, offsets[k]);
-            from = bounds[k].b;
-        }
-        Append(out, Slice(f, from, f.size() - 1));
-        // the key as written, where a bind reads as a date
-        Toks written(out.begin() + static_cast<long>(key.at), out.begin() + static_cast<long>(key.end));
+        // a bind as the key reads as a date
         Toks wrapped = Wrap("ora_frame_key", BindLike(*key.key) ? Wrap("ora_date", written) : written);
         if (inMonths)
             for (size_t k = 0; k < 2; ++k) {
@@ -1532,9 +1558,7 @@ private:
                 wrapped.insert(wrapped.end() - 1, k < months.size() && months[k] ? Tk(TokKind::Number, std::to_string(months[k]))
                                                                                   : Id("NULL"));
             }
-        wrapped[0].space = out[key.at].space;
-        out.erase(out.begin() + static_cast<long>(key.at), out.begin() + static_cast<long>(key.end));
-        out.insert(out.begin() + static_cast<long>(key.at), wrapped.begin(), wrapped.end());
+        write(offsets, wrapped);
     }
 };
 

@@ -1004,6 +1004,13 @@ void WithinResult(sqlite3_context* ctx, WithinState& st) {
 // A percentile's OVER takes only a partition (as KEEP's): no row ever leaves the frame.
 void WithinInverse(sqlite3_context*, int, sqlite3_value**) {}
 
+// ora_frame_num(x, places): a number as a whole count of 10^-places, the order key of a RANGE
+// frame whose offsets the text scaled alike: 0.8 - 0.1 meets 0.7 exactly.
+void FrameNum(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    ResultNumber(ctx, rtl::Round15(Number(ctx, argv[0]) * std::pow(10.0, sqlite3_value_int(argv[1]))));
+}
+
 // ora_frame_key(date): the date as whole seconds on the continuous scale, where a RANGE frame's
 // DAY TO SECOND offsets are exact whole numbers. ora_frame_key(date, months, months): the date as
 // (month, second in the month), where n months are n * kMonthKey; a date whose day the frame's
@@ -1125,6 +1132,7 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"next_day", 2, Guard<NextDay>, true},
         {"ora_hier_path", -1, Guard<HierPath>, true},
         {"ora_frame_key", 1, Guard<FrameKey>, true},
+        {"ora_frame_num", 2, Guard<FrameNum>, true},
         {"ora_frame_key", 3, Guard<FrameKey>, true},
     };
     for (const auto& b : builtins) {
