@@ -1265,8 +1265,8 @@ private:
         return n->op == "COUNT" ? NoRowsAs(std::move(k), "0") : std::move(k);
     }
     // An ORDER BY item of KEEP or WITHIN GROUP: its expression, and its direction and the place of
-    // its NULLs added to `spec` ('A'|'D', then 'F'|'L': NULLs sort last ascending, first descending).
-    NodeP SortKey(Toks item, std::string& spec) {
+    // its NULLs added to `sorts` ('A'|'D', then 'F'|'L': NULLs sort last ascending, first descending).
+    NodeP SortKey(Toks item, std::string& sorts) {
         if (item.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
         bool desc = false;
         char nulls = 0;
@@ -1280,8 +1280,8 @@ private:
         }
         Expr e(r_, item, scope_, ctes_);
         NodeP key = e.Whole();
-        spec += desc ? 'D' : 'A';
-        spec += nulls ? nulls : desc ? 'F' : 'L';
+        sorts += desc ? 'D' : 'A';
+        sorts += nulls ? nulls : desc ? 'F' : 'L';
         return key;
     }
     // The OVER at pos, if any, of an aggregate that Oracle lets run over a partition only.
@@ -1315,7 +1315,7 @@ private:
     }
     // PERCENTILE_CONT|PERCENTILE_DISC(p) WITHIN GROUP (ORDER BY k [ASC|DESC] [NULLS FIRST|LAST]), or the
     // hypothetical RANK|DENSE_RANK|PERCENT_RANK|CUME_DIST(x, ...) WITHIN GROUP (ORDER BY k, ...) with one
-    // argument per key: ora_within('KIND', spec, arguments..., keys...) (see the built-in).
+    // argument per key: ora_within('KIND', sorts, arguments..., keys...) (see the built-in).
     NodeP Within(NodeP n) {
         static const std::set<std::string> fns = {"PERCENTILE_CONT", "PERCENTILE_DISC", "RANK", "DENSE_RANK", "PERCENT_RANK", "CUME_DIST"};
         if (!fns.count(n->op) || n->distinct || n->star) throw Unsupported{"WITHIN GROUP"};
@@ -1323,13 +1323,13 @@ private:
         pos += 2;
         Toks in = Inside();
         if (in.size() < 3 || !Is(in[0], "ORDER") || !Is(in[1], "BY")) throw DatabaseError("ORA-00924: missing BY keyword", 924);
-        std::string spec;
+        std::string sorts;
         std::vector<NodeP> keys;
-        for (auto [a, b] : Commas(in, 2, in.size())) keys.push_back(SortKey(Slice(in, a, b - 1), spec));
+        for (auto [a, b] : Commas(in, 2, in.size())) keys.push_back(SortKey(Slice(in, a, b - 1), sorts));
         bool percentile = n->op.rfind("PERCENTILE", 0) == 0;
         if (percentile ? n->kids.size() != 1 || keys.size() != 1 : n->kids.size() != keys.size())
             throw DatabaseError("ORA-00909: invalid number of arguments", 909);
-        if (percentile) return Percentile(n->op, std::move(n->kids[0]), std::move(keys[0]), spec, n->toks);
+        if (percentile) return Percentile(n->op, std::move(n->kids[0]), std::move(keys[0]), sorts, n->toks);
         // a hypothetical row's rank has no window form: OVER would be the column's alias
         if (PeekIs("OVER")) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
         auto name = [](Ty t) { return t == Ty::Date ? std::string("DATE") : std::string("NUMBER"); };
@@ -1338,18 +1338,18 @@ private:
             if (a != k && a != Ty::Unknown && k != Ty::Unknown && a != Ty::Text && k != Ty::Text)
                 throw DatabaseError("ORA-00932: inconsistent datatypes: expected " + name(k) + " got " + name(a), 932);
         }
-        NodeP w = WithinCall(n->op, spec, n->toks);
+        NodeP w = WithinCall(n->op, sorts, n->toks);
         for (auto& x : n->kids) w->kids.push_back(std::move(x));
         for (auto& k : keys) w->kids.push_back(std::move(k));
         // among no rows at all the row would stand first
         return NoRowsAs(Typed(std::move(w)), n->op == "PERCENT_RANK" ? "0" : "1");
     }
     // A percentile of a number or a date [OVER (PARTITION BY ...)]; Oracle interpolates no text.
-    NodeP Percentile(const std::string& kind, NodeP fraction, NodeP key, const std::string& spec, const Toks& name) {
+    NodeP Percentile(const std::string& kind, NodeP fraction, NodeP key, const std::string& sorts, const Toks& name) {
         if (kind == "PERCENTILE_CONT" && key->ty == Ty::Text)
             throw DatabaseError("ORA-30495: The argument should be of numeric or date/datetime type.", 30495);
         if (kind == "PERCENTILE_CONT" && key->ty == Ty::Unknown) throw Unsupported{"PERCENTILE_CONT de um valor de tipo desconhecido"};
-        NodeP w = WithinCall(kind == "PERCENTILE_CONT" && key->ty == Ty::Date ? "PERCENTILE_CONT_DATE" : kind, spec, name);
+        NodeP w = WithinCall(kind == "PERCENTILE_CONT" && key->ty == Ty::Date ? "PERCENTILE_CONT_DATE" : kind, sorts, name);
         w->kids.push_back(std::move(fraction));
         w->kids.push_back(std::move(key));
         w->over = PartitionOnly();
@@ -1361,12 +1361,12 @@ private:
         if (n->star || n->kids.size() != 1) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
         return Percentile("PERCENTILE_CONT", NumberLeaf("0.5"), std::move(n->kids[0]), "AL", n->toks);
     }
-    static NodeP WithinCall(const std::string& kind, const std::string& spec, const Toks& name) {
+    static NodeP WithinCall(const std::string& kind, const std::string& sorts, const Toks& name) {
         NodeP w = Make(K::Call);
         w->op = "ORA_WITHIN";
         w->toks = {Tk(TokKind::Ident, "ora_within", name.empty() ? true : name[0].space)};
         w->kids.push_back(TextLeaf(kind));
-        w->kids.push_back(TextLeaf(spec));
+        w->kids.push_back(TextLeaf(sorts));
         return w;
     }
     // LISTAGG(x [, separator]) WITHIN GROUP (ORDER BY e [ASC|DESC], ...): ora_listagg(x, separator,

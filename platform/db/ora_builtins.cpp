@@ -832,12 +832,12 @@ struct KeepState {
         for (auto* v : values) sqlite3_value_free(v);
     }
 };
-// Two rows' keys in a sort order: spec[at + 2k] is key k's direction ('A' or 'D'), the next letter
+// Two rows' keys in a sort order: sorts[at + 2k] is key k's direction ('A' or 'D'), the next letter
 // where its NULLs sort ('F' or 'L').
-int CompareOrdered(sqlite3_value* const* a, sqlite3_value* const* b, size_t n, const std::string& spec, size_t at) {
+int CompareOrdered(sqlite3_value* const* a, sqlite3_value* const* b, size_t n, const std::string& sorts, size_t at) {
     for (size_t k = 0; k < n; ++k) {
-        bool desc = at + 2 * k < spec.size() && spec[at + 2 * k] == 'D';
-        bool nullsFirst = at + 2 * k + 1 < spec.size() && spec[at + 2 * k + 1] == 'F';
+        bool desc = at + 2 * k < sorts.size() && sorts[at + 2 * k] == 'D';
+        bool nullsFirst = at + 2 * k + 1 < sorts.size() && sorts[at + 2 * k + 1] == 'F';
         bool na = IsNull(a[k]), nb = IsNull(b[k]);
         int c;
         if (na || nb) c = na == nb ? 0 : (na == nullsFirst ? -1 : 1);
@@ -907,13 +907,13 @@ void KeepResult(sqlite3_context* ctx, const KeepState& st) {
 // frame is the whole partition and no row ever leaves it.
 void KeepInverse(sqlite3_context*, int, sqlite3_value**) {}
 
-// ora_within(kind, spec, arguments..., keys...): the aggregates read WITHIN GROUP (ORDER BY keys),
-// spec two letters per key as in CompareOrdered. PERCENTILE_CONT (PERCENTILE_CONT_DATE over dates)
+// ora_within(kind, sorts, arguments..., keys...): the aggregates read WITHIN GROUP (ORDER BY keys),
+// `sorts` two letters per key as in CompareOrdered. PERCENTILE_CONT (PERCENTILE_CONT_DATE over dates)
 // and PERCENTILE_DISC of the one fraction over the one key, NULL keys left out; or where a row with
 // the arguments as its keys would stand among the group's rows: RANK, DENSE_RANK, PERCENT_RANK,
 // CUME_DIST. No rows at all give NULL: the text writes a hypothetical rank's value for an empty group.
 struct WithinState {
-    std::string kind, spec;
+    std::string kind, sorts;
     bool percentile = false, sorted = false;
     std::vector<sqlite3_value*> arguments;
     std::vector<std::vector<sqlite3_value*>> rows;
@@ -932,7 +932,7 @@ void WithinStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     size_t at = static_cast<size_t>(argc) - keys;
     WithinState* made = MadeState<WithinState>(ctx, [argv, at](WithinState& s) {
         s.kind = RawText(argv[0]);
-        s.spec = RawText(argv[1]);
+        s.sorts = RawText(argv[1]);
         s.percentile = s.kind.rfind("PERCENTILE", 0) == 0;
         for (size_t i = 2; i < at; ++i) s.arguments.push_back(sqlite3_value_dup(argv[i]));
     });
@@ -945,11 +945,11 @@ void WithinStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     st.sorted = false;
 }
 void WithinResult(sqlite3_context* ctx, WithinState& st) {
-    const std::string& spec = st.spec;
-    size_t keys = spec.size() / 2;
+    const std::string& sorts = st.sorts;
+    size_t keys = sorts.size() / 2;
     if (!st.sorted) {
-        std::stable_sort(st.rows.begin(), st.rows.end(), [&spec, keys](const auto& a, const auto& b) {
-            return CompareOrdered(a.data(), b.data(), keys, spec, 0) < 0;
+        std::stable_sort(st.rows.begin(), st.rows.end(), [&sorts, keys](const auto& a, const auto& b) {
+            return CompareOrdered(a.data(), b.data(), keys, sorts, 0) < 0;
         });
         st.sorted = true;
     }
@@ -959,10 +959,10 @@ void WithinResult(sqlite3_context* ctx, WithinState& st) {
             // the rows before the hypothetical one, and those level with it
             size_t before = 0, level = 0, distinct = 0;
             for (size_t i = 0; i < st.rows.size(); ++i) {
-                int c = CompareOrdered(st.rows[i].data(), st.arguments.data(), keys, spec, 0);
+                int c = CompareOrdered(st.rows[i].data(), st.arguments.data(), keys, sorts, 0);
                 if (c > 0) break;
                 if (c == 0) { ++level; continue; }
-                if (i == 0 || CompareOrdered(st.rows[i].data(), st.rows[i - 1].data(), keys, spec, 0) != 0) ++distinct;
+                if (i == 0 || CompareOrdered(st.rows[i].data(), st.rows[i - 1].data(), keys, sorts, 0) != 0) ++distinct;
                 ++before;
             }
             if (st.kind == "RANK") sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(before) + 1);
