@@ -80,4 +80,8 @@ Translation Translate(const std::string& sql, const Catalog& catalog);
 // Whether a text must never be kept or shown (it carries a password).
 bool CarriesSecret(const std::string& sql);
 
+// A month in the order key ora_frame_key writes for a window whose RANGE offsets count months: more
+// than the seconds of any month, so each date keeps its place and n months are n of these.
+constexpr long long kMonthKey = 32LL * 86400;
+
 }  // namespace db::dialect

@@ -14,6 +14,8 @@
 #include <set>
 #include <variant>
 
+#include "platform/rtl/decimal15.h"
+
 namespace db::dialect::tree {
 
 namespace {
@@ -194,7 +196,10 @@ Ty TypeOf(const Node& n, const std::vector<int>* dateBinds) {
                 const std::string& fn = n.kids[0]->toks[0].text;
                 return fn == "'MIN'" || fn == "'MAX'" ? kid(1) : Ty::Number;
             }
-            if (f == "ORA_WITHIN") return n.kids[0]->toks[0].text == "'PERCENTILE_DISC'" ? kid(3) : Ty::Number;
+            if (f == "ORA_WITHIN") {
+                const std::string& kind = n.kids[0]->toks[0].text;
+                return kind == "'PERCENTILE_DISC'" ? kid(3) : kind == "'PERCENTILE_CONT_DATE'" ? Ty::Date : Ty::Number;
+            }
             if (f == "NULLIF") return kid(0);
             if (SameTypeFns().count(f))
                 for (size_t i = 0; i < n.kids.size(); ++i)
@@ -277,7 +282,9 @@ FieldType NumOf(const Node& n) {
             }
             if (f == "ORA_WITHIN") {
                 const std::string& fn = n.kids[0]->toks[0].text;
-                return fn == "'PERCENTILE_DISC'" ? kid(3) : fn == "'PERCENTILE_CONT'" ? FieldType::Float : FieldType::Integer;
+                if (fn == "'PERCENTILE_DISC'") return kid(3);
+                if (fn == "'PERCENTILE_CONT_DATE'") return FieldType::Unknown;
+                return fn == "'RANK'" || fn == "'DENSE_RANK'" ? FieldType::Integer : FieldType::Float;
             }
             return FieldType::Unknown;
         }
@@ -620,11 +627,14 @@ Toks Emit(const Node& n) {
                 if (n.distinct) args.push_back(Id("DISTINCT"));
                 Ty first = n.kids.empty() ? Ty::Unknown : n.kids[0]->ty;
                 bool same = SameTypeFns().count(f) > 0 && n.kids.size() > 1;
+                // a hypothetical row's values take the types of the keys they stand for
+                size_t hypothetical = f == "ORA_WITHIN" && n.kids[0]->toks[0].text.rfind("'PERCENTILE", 0) != 0 ? (n.kids.size() - 2) / 2 : 0;
                 for (size_t i = 0; i < n.kids.size(); ++i) {
                     if (i) args.push_back(Op(","));
                     const Node& a = *n.kids[i];
                     if (i == 0 && (TextArgFns().count(f) || (f == "TO_CHAR" && n.kids.size() == 1))) Append(args, DateText(a));
                     else if ((f == "SUM" || f == "AVG") && a.ty == Ty::Text) Append(args, AsNumber(a));
+                    else if (i >= 2 && i < 2 + hypothetical) Append(args, ToType(a, n.kids[i + hypothetical]->ty));
                     else if (i > 0 && same && (first == Ty::Number || first == Ty::Date)) Append(args, ToType(a, first));
                     else if (f == "NVL2" && i == 2 && (n.kids[1]->ty == Ty::Number || n.kids[1]->ty == Ty::Date))
                         Append(args, ToType(a, n.kids[1]->ty));
@@ -690,6 +700,74 @@ Toks Fit(const Node& n, const std::string& decl, const std::string& column) {
     Toks more{Op(","), Str(u), Op(","), Str(column)};
     t.insert(t.end() - 1, more.begin(), more.end());
     return t;
+}
+
+// INTERVAL 'text' unit [(precision)] [TO unit [(precision)]] in f[a, b): its amount in months
+// (true) or in seconds. Oracle's checks: the leading field within its precision (2 by default), the
+// others within their units.
+bool ReadInterval(const Toks& f, size_t a, size_t b, double& amount) {
+    static const char* const units[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+    static const double inUnit[] = {12, 1, 86400, 3600, 60, 1};
+    auto unitAt = [&](size_t k) {
+        for (int u = 0; u < 6; ++u)
+            if (k < b && Is(f[k], units[u])) return u;
+        return -1;
+    };
+    const auto invalid = [] { return DatabaseError("ORA-01867: the interval is invalid", 1867); };
+    size_t k = a + 1;
+    if (k >= b || f[k].kind != TokKind::String) throw invalid();
+    std::string text = f[k].text.substr(1, f[k].text.size() - 2);
+    int first = unitAt(++k), last = first;
+    if (first < 0) throw Unsupported{"janela com INTERVAL"};
+    int precision = 2;
+    auto precisionAt = [&](int& p) {
+        if (k + 1 < b && IsOp(f[k + 1], "(")) {
+            size_t close = MatchParen(f, k + 1);
+            if (close >= b || close != k + 3 || f[k + 2].kind != TokKind::Number) throw Unsupported{"janela com INTERVAL"};
+            p = std::atoi(f[k + 2].text.c_str());
+            k = close;
+        }
+    };
+    precisionAt(precision);
+    if (k + 1 < b && Is(f[k + 1], "TO")) {
+        k += 2;
+        last = unitAt(k);
+        // YEAR TO MONTH, or from DAY, HOUR or MINUTE to a smaller one of them
+        if (last <= first || (first < 2) != (last < 2)) throw invalid();
+        int fraction = 6;
+        precisionAt(fraction);
+    }
+    if (k + 1 != b) throw Unsupported{"janela com INTERVAL"};
+    if (text.empty() || text[0] == '-') throw Unsupported{"janela com INTERVAL negativo"};
+    if (text[0] == '+') text.erase(0, 1);
+    // the fields, separated as Oracle writes them: y-m, d h:m:s
+    amount = 0;
+    size_t at = 0;
+    for (int u = first; u <= last; ++u) {
+        if (u > first) {
+            char sep = u == 1 ? '-' : u == 3 ? ' ' : ':';
+            if (at >= text.size() || text[at] != sep) throw invalid();
+            ++at;
+        }
+        size_t s = at;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+        size_t digits = at - s;
+        if (u == 5 && at < text.size() && text[at] == '.')
+            for (++at; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));) ++at;
+        if (digits == 0) throw invalid();
+        double v = std::strtod(text.substr(s, at - s).c_str(), nullptr);
+        if (u == first && digits > static_cast<size_t>(precision))
+            throw DatabaseError("ORA-01873: the leading precision of the interval is too small", 1873);
+        if (u != first) {
+            if (u == 1 && v > 11) throw DatabaseError("ORA-01843: not a valid month", 1843);
+            if (u == 3 && v > 23) throw DatabaseError("ORA-01850: hour must be between 0 and 23", 1850);
+            if (u == 4 && v > 59) throw DatabaseError("ORA-01851: minutes must be between 0 and 59", 1851);
+            if (u == 5 && v >= 60) throw DatabaseError("ORA-01852: seconds must be between 0 and 59", 1852);
+        }
+        amount += v * inUnit[u];
+    }
+    if (at != text.size()) throw invalid();
+    return first < 2;
 }
 
 bool IsClauseWord(const Token& k) {
@@ -1158,6 +1236,7 @@ private:
         }
         if (n->k == K::Decode && n->kids.size() < 3) throw DatabaseError("ORA-00938: not enough arguments for function", 938);
         if (fn == "LISTAGG") return ListAgg(std::move(n));
+        if (fn == "MEDIAN" && !PeekIs("WITHIN") && !PeekIs("KEEP")) return Median(std::move(n));
         if (PeekIs("KEEP")) return Keep(std::move(n));
         if (PeekIs("WITHIN")) return Within(std::move(n));
         if (PeekIs("OVER")) n->over = Over();
@@ -1188,99 +1267,123 @@ private:
             throw DatabaseError("ORA-00905: missing keyword", 905);
         std::string keyOrder(1, Is(in[1], "FIRST") ? 'F' : 'L');
         std::vector<NodeP> keys;
-        for (auto [a, b] : Commas(in, 4, in.size())) {
-            Toks item = Slice(in, a, b - 1);
-            if (item.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
-            bool desc = false;
-            char nulls = 0;
-            if (item.size() > 2 && Is(item[item.size() - 2], "NULLS") && (Is(item.back(), "FIRST") || Is(item.back(), "LAST"))) {
-                nulls = Is(item.back(), "FIRST") ? 'F' : 'L';
-                item.resize(item.size() - 2);
-            }
-            if (item.size() > 1 && (Is(item.back(), "DESC") || Is(item.back(), "ASC"))) {
-                desc = Is(item.back(), "DESC");
-                item.pop_back();
-            }
-            Expr e(r_, item, scope_, ctes_);
-            keys.push_back(e.Whole());
-            keyOrder += desc ? 'D' : 'A';
-            keyOrder += nulls ? nulls : desc ? 'F' : 'L';  // NULLs sort last ascending, first descending
-        }
-        Toks over;
-        if (PeekIs("OVER")) {
-            // Oracle takes only a partition here
-            over = Over();
-            int depth = 0;
-            for (const auto& x : over) {
-                if (IsOp(x, "(")) ++depth;
-                if (IsOp(x, ")")) --depth;
-                if (depth == 1 && (Is(x, "ORDER") || Is(x, "ROWS") || Is(x, "RANGE")))
-                    throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
-            }
-        }
+        for (auto [a, b] : Commas(in, 4, in.size())) keys.push_back(SortKey(Slice(in, a, b - 1), keyOrder));
+        Toks over = PartitionOnly();
         NodeP k = Make(K::Call);
         k->op = "ORA_KEEP";
         k->toks = {Tk(TokKind::Ident, "ora_keep", n->toks.empty() ? true : n->toks[0].space)};
         k->kids.push_back(TextLeaf(n->op));
-        if (n->star) {
-            NodeP one = Make(K::Leaf);
-            one->toks = {Tk(TokKind::Number, "1")};
-            one->ty = Ty::Number;
-            one->num = FieldType::Integer;
-            k->kids.push_back(std::move(one));
-        } else {
-            k->kids.push_back(std::move(n->kids[0]));
-        }
+        k->kids.push_back(n->star ? NumberLeaf("1") : std::move(n->kids[0]));
         k->kids.push_back(TextLeaf(keyOrder));
         for (auto& x : keys) k->kids.push_back(std::move(x));
         k->over = std::move(over);
         k = Typed(std::move(k));
-        if (n->op != "COUNT") return k;
-        NodeP zero = Make(K::Leaf);
-        zero->toks = {Tk(TokKind::Number, "0")};
-        zero->ty = Ty::Number;
-        zero->num = FieldType::Integer;
+        return n->op == "COUNT" ? NoRowsAs(std::move(k), "0") : std::move(k);
+    }
+    // An ORDER BY item of KEEP or WITHIN GROUP: its expression, and its direction and the place of
+    // its NULLs added to `sorts` ('A'|'D', then 'F'|'L': NULLs sort last ascending, first descending).
+    NodeP SortKey(Toks item, std::string& sorts) {
+        if (item.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+        bool desc = false;
+        char nulls = 0;
+        if (item.size() > 2 && Is(item[item.size() - 2], "NULLS") && (Is(item.back(), "FIRST") || Is(item.back(), "LAST"))) {
+            nulls = Is(item.back(), "FIRST") ? 'F' : 'L';
+            item.resize(item.size() - 2);
+        }
+        if (item.size() > 1 && (Is(item.back(), "DESC") || Is(item.back(), "ASC"))) {
+            desc = Is(item.back(), "DESC");
+            item.pop_back();
+        }
+        Expr e(r_, item, scope_, ctes_);
+        NodeP key = e.Whole();
+        sorts += desc ? 'D' : 'A';
+        sorts += nulls ? nulls : desc ? 'F' : 'L';
+        return key;
+    }
+    // The OVER at pos, if any, of an aggregate that Oracle lets run over a partition only.
+    Toks PartitionOnly() {
+        if (!PeekIs("OVER")) return {};
+        Toks over = Over();
+        int depth = 0;
+        for (const auto& x : over) {
+            if (IsOp(x, "(")) ++depth;
+            if (IsOp(x, ")")) --depth;
+            if (depth == 1 && (Is(x, "ORDER") || Is(x, "ROWS") || Is(x, "RANGE")))
+                throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
+        }
+        return over;
+    }
+    static NodeP NumberLeaf(const char* number) {
+        NodeP n = Make(K::Leaf);
+        n->toks = {Tk(TokKind::Number, number)};
+        n->ty = Ty::Number;
+        n->num = std::string(number).find('.') == std::string::npos ? FieldType::Integer : FieldType::Float;
+        return n;
+    }
+    // COALESCE(value, number): what an aggregate gives over no rows at all.
+    NodeP NoRowsAs(NodeP value, const char* number) {
         NodeP c = Make(K::Call);
         c->op = "COALESCE";
         c->toks = {Id("coalesce")};
-        c->kids.push_back(std::move(k));
-        c->kids.push_back(std::move(zero));
+        c->kids.push_back(std::move(value));
+        c->kids.push_back(NumberLeaf(number));
         return Typed(std::move(c));
     }
-    // PERCENTILE_CONT|PERCENTILE_DISC(p) or RANK|DENSE_RANK(x) WITHIN GROUP (ORDER BY k [ASC|DESC]):
-    // ora_within('KIND', p or x, 'A'|'D', k) (see the built-in).
+    // PERCENTILE_CONT|PERCENTILE_DISC(p) WITHIN GROUP (ORDER BY k [ASC|DESC] [NULLS FIRST|LAST]), or the
+    // hypothetical RANK|DENSE_RANK|PERCENT_RANK|CUME_DIST(x, ...) WITHIN GROUP (ORDER BY k, ...) with one
+    // argument per key: ora_within('KIND', sorts, arguments..., keys...) (see the built-in).
     NodeP Within(NodeP n) {
-        static const std::set<std::string> fns = {"PERCENTILE_CONT", "PERCENTILE_DISC", "RANK", "DENSE_RANK"};
+        static const std::set<std::string> fns = {"PERCENTILE_CONT", "PERCENTILE_DISC", "RANK", "DENSE_RANK", "PERCENT_RANK", "CUME_DIST"};
         if (!fns.count(n->op) || n->distinct || n->star) throw Unsupported{"WITHIN GROUP"};
         if (!PeekIs("GROUP", 1) || !PeekOp("(", 2)) throw DatabaseError("ORA-00905: missing keyword", 905);
         pos += 2;
         Toks in = Inside();
         if (in.size() < 3 || !Is(in[0], "ORDER") || !Is(in[1], "BY")) throw DatabaseError("ORA-00924: missing BY keyword", 924);
-        auto items = Commas(in, 2, in.size());
+        std::string sorts;
+        std::vector<NodeP> keys;
+        for (auto [a, b] : Commas(in, 2, in.size())) keys.push_back(SortKey(Slice(in, a, b - 1), sorts));
         bool percentile = n->op.rfind("PERCENTILE", 0) == 0;
-        if (percentile && n->kids.size() != 1) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
-        if (items.size() != 1 || n->kids.size() != 1) throw Unsupported{"WITHIN GROUP de várias chaves"};
-        if (PeekIs("OVER")) throw Unsupported{"WITHIN GROUP OVER"};
-        Toks item = Slice(in, items[0].first, items[0].second - 1);
-        if (item.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
-        bool desc = false;
-        if (item.size() > 1 && (Is(item.back(), "DESC") || Is(item.back(), "ASC"))) {
-            desc = Is(item.back(), "DESC");
-            item.pop_back();
+        if (percentile ? n->kids.size() != 1 || keys.size() != 1 : n->kids.size() != keys.size())
+            throw DatabaseError("ORA-00909: invalid number of arguments", 909);
+        if (percentile) return Percentile(n->op, std::move(n->kids[0]), std::move(keys[0]), sorts, n->toks);
+        // a hypothetical row's rank has no window form: OVER would be the column's alias
+        if (PeekIs("OVER")) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
+        auto name = [](Ty t) { return t == Ty::Date ? std::string("DATE") : std::string("NUMBER"); };
+        for (size_t i = 0; i < keys.size(); ++i) {
+            Ty a = n->kids[i]->ty, k = keys[i]->ty;
+            if (a != k && a != Ty::Unknown && k != Ty::Unknown && a != Ty::Text && k != Ty::Text)
+                throw DatabaseError("ORA-00932: inconsistent datatypes: expected " + name(k) + " got " + name(a), 932);
         }
-        for (const auto& k : item)
-            if (Is(k, "NULLS")) throw Unsupported{"WITHIN GROUP NULLS"};
-        Expr e(r_, item, scope_, ctes_);
-        NodeP key = e.Whole();
-        if (n->op == "PERCENTILE_CONT" && key->ty != Ty::Number) throw Unsupported{"PERCENTILE_CONT de um valor que não é número"};
+        NodeP w = WithinCall(n->op, sorts, n->toks);
+        for (auto& x : n->kids) w->kids.push_back(std::move(x));
+        for (auto& k : keys) w->kids.push_back(std::move(k));
+        // among no rows at all the row would stand first
+        return NoRowsAs(Typed(std::move(w)), n->op == "PERCENT_RANK" ? "0" : "1");
+    }
+    // A percentile of a number or a date [OVER (PARTITION BY ...)]; Oracle interpolates no text.
+    NodeP Percentile(const std::string& kind, NodeP fraction, NodeP key, const std::string& sorts, const Toks& name) {
+        if (kind == "PERCENTILE_CONT" && key->ty == Ty::Text)
+            throw DatabaseError("ORA-30495: The argument should be of numeric or date/datetime type.", 30495);
+        if (kind == "PERCENTILE_CONT" && key->ty == Ty::Unknown) throw Unsupported{"PERCENTILE_CONT de um valor de tipo desconhecido"};
+        NodeP w = WithinCall(kind == "PERCENTILE_CONT" && key->ty == Ty::Date ? "PERCENTILE_CONT_DATE" : kind, sorts, name);
+        w->kids.push_back(std::move(fraction));
+        w->kids.push_back(std::move(key));
+        w->over = PartitionOnly();
+        return Typed(std::move(w));
+    }
+    // MEDIAN(x) [OVER (PARTITION BY ...)]: PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x).
+    NodeP Median(NodeP n) {
+        if (n->distinct) throw DatabaseError("ORA-30482: DISTINCT option not allowed for this function", 30482);
+        if (n->star || n->kids.size() != 1) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
+        return Percentile("PERCENTILE_CONT", NumberLeaf("0.5"), std::move(n->kids[0]), "AL", n->toks);
+    }
+    static NodeP WithinCall(const std::string& kind, const std::string& sorts, const Toks& name) {
         NodeP w = Make(K::Call);
         w->op = "ORA_WITHIN";
-        w->toks = {Tk(TokKind::Ident, "ora_within", n->toks.empty() ? true : n->toks[0].space)};
-        w->kids.push_back(TextLeaf(n->op));
-        w->kids.push_back(std::move(n->kids[0]));
-        w->kids.push_back(TextLeaf(desc ? "D" : "A"));
-        w->kids.push_back(std::move(key));
-        return Typed(std::move(w));
+        w->toks = {Tk(TokKind::Ident, "ora_within", name.empty() ? true : name[0].space)};
+        w->kids.push_back(TextLeaf(kind));
+        w->kids.push_back(TextLeaf(sorts));
+        return w;
     }
     // LISTAGG(x [, separator]) WITHIN GROUP (ORDER BY e [ASC|DESC], ...): ora_listagg(x, separator,
     // directions, keys...) sorts the group's values itself.
@@ -1325,7 +1428,8 @@ private:
         out.push_back(Tk(TokKind::Op, "(", t_[pos].space));
         Toks in = Inside();
         size_t i = 0;
-        auto list = [&](bool order) {
+        std::vector<OrderKey> order;
+        auto list = [&](bool ordering) {
             while (i < in.size()) {
                 size_t s = i;
                 int depth = 0;
@@ -1333,16 +1437,21 @@ private:
                     if (IsOp(in[i], "(")) ++depth;
                     if (IsOp(in[i], ")")) --depth;
                     if (depth == 0 && (IsOp(in[i], ",") || Is(in[i], "ORDER") || Is(in[i], "ROWS") || Is(in[i], "RANGE") ||
-                                       (order && (Is(in[i], "ASC") || Is(in[i], "DESC") || Is(in[i], "NULLS")))))
+                                       (ordering && (Is(in[i], "ASC") || Is(in[i], "DESC") || Is(in[i], "NULLS")))))
                         break;
                     ++i;
                 }
                 Toks e = Slice(in, s, i - 1);
                 Expr ex(r_, e, scope_, ctes_);
-                Append(out, Emit(*ex.Whole()));
-                while (order && i < in.size() && (Is(in[i], "ASC") || Is(in[i], "DESC") || Is(in[i], "NULLS") ||
-                                                  Is(in[i], "FIRST") || Is(in[i], "LAST")))
+                NodeP key = ex.Whole();
+                size_t at = out.size();
+                Append(out, Emit(*key));
+                if (ordering) order.push_back(OrderKey{at, out.size(), false, std::move(key)});
+                while (ordering && i < in.size() && (Is(in[i], "ASC") || Is(in[i], "DESC") || Is(in[i], "NULLS") ||
+                                                     Is(in[i], "FIRST") || Is(in[i], "LAST"))) {
+                    order.back().desc = order.back().desc || Is(in[i], "DESC");
                     out.push_back(in[i++]);
+                }
                 if (i < in.size() && IsOp(in[i], ",")) { out.push_back(in[i++]); continue; }
                 break;
             }
@@ -1358,19 +1467,114 @@ private:
             list(true);
         }
         if (i < in.size() && !(Is(in[i], "ROWS") || Is(in[i], "RANGE"))) throw Unsupported{"janela"};
-        // the frame, as written; a date's INTERVAL 'n' DAY is n of its day numbers
-        for (; i < in.size(); ++i) {
-            if (!Is(in[i], "INTERVAL")) { out.push_back(in[i]); continue; }
-            bool days = i + 2 < in.size() && in[i + 1].kind == TokKind::String && Is(in[i + 2], "DAY") &&
-                        !(i + 3 < in.size() && (IsOp(in[i + 3], "(") || Is(in[i + 3], "TO")));
-            std::string n = days ? in[i + 1].text.substr(1, in[i + 1].text.size() - 2) : "";
-            if (n.empty() || n.size() > 9 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                throw Unsupported{"janela com INTERVAL"};
-            out.push_back(Tk(TokKind::Number, n, in[i].space));
-            i += 2;
-        }
+        if (i < in.size()) Frame(Slice(in, i, in.size() - 1), order, out);
         out.push_back(Op(")"));
         return out;
+    }
+    struct OrderKey {
+        size_t at, end;  // its text in the OVER being written
+        bool desc;
+        NodeP key;
+    };
+    // ROWS|RANGE [BETWEEN] bound [AND bound], added to `out`. A RANGE offset over a date counts days
+    // (INTERVAL 'n' DAY TO SECOND or a number) or months (INTERVAL 'n' YEAR TO MONTH): the order key
+    // becomes ora_frame_key's whole seconds or months, where every such offset is an exact whole number.
+    void Frame(const Toks& f, std::vector<OrderKey>& order, Toks& out) {
+        struct Bound {
+            size_t a, b;  // the offset's tokens
+            bool preceding;
+        };
+        std::vector<Bound> bounds;
+        bool interval = false;
+        for (size_t k = 1, start = 1; k < f.size(); ++k) {
+            interval = interval || Is(f[k], "INTERVAL");
+            if (Is(f[k], "BETWEEN") || Is(f[k], "AND")) start = k + 1;
+            else if ((Is(f[k], "PRECEDING") || Is(f[k], "FOLLOWING")) && !(k == start + 1 && Is(f[start], "UNBOUNDED")))
+                bounds.push_back(Bound{start, k, Is(f[k], "PRECEDING")});
+        }
+        if (!Is(f[0], "RANGE") || bounds.empty()) {
+            if (interval) throw Unsupported{"janela com INTERVAL"};
+            Append(out, f);
+            return;
+        }
+        // Oracle measures a RANGE offset from one order key, of a number or a date
+        if (order.empty()) throw DatabaseError("ORA-30485: missing ORDER BY expression in the window specification", 30485);
+        if (order.size() != 1)
+            throw DatabaseError("ORA-30486: invalid window aggregation group in the window specification", 30486);
+        OrderKey& key = order[0];
+        Ty ty = key.key->ty;
+        if (interval && (ty == Ty::Number || ty == Ty::Text))
+            throw DatabaseError("ORA-30081: invalid data type for datetime/interval arithmetic", 30081);
+        if (ty == Ty::Text) throw DatabaseError("ORA-00902: invalid datatype", 902);
+        // the bounds with these offsets, and the order key (`written`, its text) as `wrapped`
+        const Toks written(out.begin() + static_cast<long>(key.at), out.begin() + static_cast<long>(key.end));
+        auto write = [&](const std::vector<Toks>& offsets, Toks wrapped) {
+            size_t from = 0;
+            for (size_t k = 0; k < bounds.size(); ++k) {
+                Append(out, Slice(f, from, bounds[k].a - 1));
+                Append(out, offsets[k]);
+                from = bounds[k].b;
+            }
+            Append(out, Slice(f, from, f.size() - 1));
+            wrapped[0].space = written[0].space;
+            out.erase(out.begin() + static_cast<long>(key.at), out.begin() + static_cast<long>(key.end));
+            out.insert(out.begin() + static_cast<long>(key.at), wrapped.begin(), wrapped.end());
+        };
+        auto literal = [&](const Bound& b) { return b.b == b.a + 1 && f[b.a].kind == TokKind::Number; };
+        if (!interval && ty != Ty::Date) {
+            // A number's literal offsets: the key and the offsets scaled to whole numbers at the
+            // offsets' decimals (6 at least for a key with fractions), where the engine's subtraction is exact.
+            bool literals = ty == Ty::Number && std::all_of(bounds.begin(), bounds.end(), literal);
+            FieldType num = key.key->num;
+            int places = num == FieldType::Integer || num == FieldType::LargeInt ? 0 : 6;
+            auto scaled = [&places](const Token& t) { return rtl::Round15(std::strtod(t.text.c_str(), nullptr) * std::pow(10.0, places)); };
+            for (const Bound& b : bounds)
+                while (literals && places < 15 && scaled(f[b.a]) != std::floor(scaled(f[b.a]))) ++places;
+            std::vector<Toks> offsets;
+            for (const Bound& b : bounds)
+                if (literals && scaled(f[b.a]) < 9e15)
+                    offsets.push_back({Tk(TokKind::Number, std::to_string(static_cast<long long>(std::floor(scaled(f[b.a])))), f[b.a].space)});
+            if (offsets.size() != bounds.size()) {  // as written
+                Append(out, f);
+                return;
+            }
+            Toks t = Wrap("ora_frame_num", written);
+            t.insert(t.end() - 1, Op(","));
+            t.insert(t.end() - 1, Tk(TokKind::Number, std::to_string(places)));
+            write(offsets, t);
+            return;
+        }
+        // each offset in seconds or in months, at the whole unit a date holds
+        std::vector<Toks> offsets;
+        std::vector<long long> months;  // signed, as the bound moves the date; 0 for a bound in seconds
+        bool inMonths = false, inSeconds = false;
+        for (const Bound& b : bounds) {
+            double amount = 0;
+            bool ofMonths = false;
+            if (Is(f[b.a], "INTERVAL")) {
+                ofMonths = ReadInterval(f, b.a, b.b, amount);
+            } else if (literal(b)) {
+                amount = rtl::Round15(std::strtod(f[b.a].text.c_str(), nullptr) * 86400.0);
+            } else {
+                throw Unsupported{"janela de datas com deslocamento que não é um literal"};
+            }
+            (ofMonths ? inMonths : inSeconds) = true;
+            // past every date's distance from another, as Oracle's date - offset would be
+            if (!(amount < 9e15)) throw DatabaseError("ORA-01841: (full) year must be between -4713 and +9999, and not be 0", 1841);
+            long long whole = static_cast<long long>(std::floor(amount));
+            offsets.push_back({Tk(TokKind::Number, std::to_string(ofMonths ? whole * kMonthKey : whole), f[b.a].space)});
+            months.push_back(ofMonths ? (b.preceding != key.desc ? -whole : whole) : 0);
+        }
+        if (inMonths && inSeconds) throw Unsupported{"janela com INTERVAL de meses e de dias"};
+        // a bind as the key reads as a date
+        Toks wrapped = Wrap("ora_frame_key", BindLike(*key.key) ? Wrap("ora_date", written) : written);
+        if (inMonths)
+            for (size_t k = 0; k < 2; ++k) {
+                wrapped.insert(wrapped.end() - 1, Op(","));
+                wrapped.insert(wrapped.end() - 1, k < months.size() && months[k] ? Tk(TokKind::Number, std::to_string(months[k]))
+                                                                                  : Id("NULL"));
+            }
+        write(offsets, wrapped);
     }
 };
 

@@ -825,6 +825,39 @@ void OneFinal(sqlite3_context* ctx) {
     o->value = nullptr;
 }
 
+// The heap state of an aggregate, kept behind the engine's aggregate context: made on the group's
+// first row (and set up by `init` from it), looked at for a window's value, taken at the end.
+template <class State, class Init>
+State* MadeState(sqlite3_context* ctx, Init init) {
+    auto** slot = static_cast<State**>(sqlite3_aggregate_context(ctx, sizeof(State*)));
+    if (!slot) { sqlite3_result_error_nomem(ctx); return nullptr; }
+    if (!*slot) {
+        *slot = new State;
+        init(**slot);
+    }
+    return *slot;
+}
+template <class State>
+State* PeekState(sqlite3_context* ctx) {
+    auto** slot = static_cast<State**>(sqlite3_aggregate_context(ctx, 0));
+    return slot ? *slot : nullptr;
+}
+// No rows at all give NULL; otherwise Result(ctx, state) gives the value.
+template <class State, auto Result>
+void StateFinal(sqlite3_context* ctx) {
+    auto** slot = static_cast<State**>(sqlite3_aggregate_context(ctx, 0));
+    std::unique_ptr<State> st(slot ? *slot : nullptr);
+    if (slot) *slot = nullptr;
+    if (!st) { sqlite3_result_null(ctx); return; }
+    Result(ctx, *st);
+}
+template <class State, auto Result>
+void StateValue(sqlite3_context* ctx) {
+    State* st = PeekState<State>(ctx);
+    if (!st) { sqlite3_result_null(ctx); return; }
+    Result(ctx, *st);
+}
+
 // ora_listagg(value, separator, directions, keys...): LISTAGG ... WITHIN GROUP (ORDER BY keys),
 // directions one 'A' or 'D' per key; NULL values are left out, NULL keys sort last ascending.
 struct ListAggRow {
@@ -850,18 +883,16 @@ int CompareKeys(sqlite3_value* a, sqlite3_value* b) {
     return x.compare(y);
 }
 void ListAggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, sizeof(ListAggState*)));
-    if (!slot) { sqlite3_result_error_nomem(ctx); return; }
-    if (!*slot) {
-        *slot = new ListAggState;
-        (*slot)->separator = RawText(argv[1]);
-        (*slot)->dirs = RawText(argv[2]);
-    }
+    ListAggState* st = MadeState<ListAggState>(ctx, [argv](ListAggState& s) {
+        s.separator = RawText(argv[1]);
+        s.dirs = RawText(argv[2]);
+    });
+    if (!st) return;
     if (IsNull(argv[0])) return;
     ListAggRow row;
     row.value = Text(ctx, argv[0]);
     for (int i = 3; i < argc; ++i) row.keys.push_back(sqlite3_value_dup(argv[i]));
-    (*slot)->rows.push_back(std::move(row));
+    st->rows.push_back(std::move(row));
 }
 // The list of the rows so far, sorted by their keys; the rows stay as they came (a window's
 // frame drops its oldest row first).
@@ -882,22 +913,10 @@ void ListAggResult(sqlite3_context* ctx, const ListAggState& st) {
     for (size_t i = 0; i < rows.size(); ++i) out += (i ? st.separator : "") + rows[i]->value;
     ResultText(ctx, out);
 }
-void ListAggFinal(sqlite3_context* ctx) {
-    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
-    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
-    std::unique_ptr<ListAggState> st(*slot);
-    *slot = nullptr;
-    ListAggResult(ctx, *st);
-}
-void ListAggValue(sqlite3_context* ctx) {
-    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
-    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
-    ListAggResult(ctx, **slot);
-}
 void ListAggInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto** slot = static_cast<ListAggState**>(sqlite3_aggregate_context(ctx, 0));
-    if (!slot || !*slot || IsNull(argv[0]) || (*slot)->rows.empty()) return;
-    auto& rows = (*slot)->rows;
+    ListAggState* st = PeekState<ListAggState>(ctx);
+    if (!st || IsNull(argv[0]) || st->rows.empty()) return;
+    auto& rows = st->rows;
     for (auto* k : rows.front().keys) sqlite3_value_free(k);
     rows.erase(rows.begin());
 }
@@ -913,27 +932,30 @@ struct KeepState {
         for (auto* v : values) sqlite3_value_free(v);
     }
 };
-int CompareKeep(sqlite3_value** keys, const std::vector<sqlite3_value*>& best, const std::string& keyOrder) {
-    for (size_t k = 0; k < best.size(); ++k) {
-        bool desc = 1 + 2 * k < keyOrder.size() && keyOrder[1 + 2 * k] == 'D';
-        bool nullsFirst = 2 + 2 * k < keyOrder.size() && keyOrder[2 + 2 * k] == 'F';
-        bool na = IsNull(keys[k]), nb = IsNull(best[k]);
+// Two rows' keys in a sort order: sorts[at + 2k] is key k's direction ('A' or 'D'), the next letter
+// where its NULLs sort ('F' or 'L').
+int CompareOrdered(sqlite3_value* const* a, sqlite3_value* const* b, size_t n, const std::string& sorts, size_t at) {
+    for (size_t k = 0; k < n; ++k) {
+        bool desc = at + 2 * k < sorts.size() && sorts[at + 2 * k] == 'D';
+        bool nullsFirst = at + 2 * k + 1 < sorts.size() && sorts[at + 2 * k + 1] == 'F';
+        bool na = IsNull(a[k]), nb = IsNull(b[k]);
         int c;
         if (na || nb) c = na == nb ? 0 : (na == nullsFirst ? -1 : 1);
-        else c = desc ? -CompareKeys(keys[k], best[k]) : CompareKeys(keys[k], best[k]);
+        else c = desc ? -CompareKeys(a[k], b[k]) : CompareKeys(a[k], b[k]);
         if (c) return c;
     }
     return 0;
 }
+int CompareKeep(sqlite3_value** keys, const std::vector<sqlite3_value*>& best, const std::string& keyOrder) {
+    return CompareOrdered(keys, best.data(), best.size(), keyOrder, 1);
+}
 void KeepStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, sizeof(KeepState*)));
-    if (!slot) { sqlite3_result_error_nomem(ctx); return; }
-    if (!*slot) {
-        *slot = new KeepState;
-        (*slot)->fn = RawText(argv[0]);
-        (*slot)->keyOrder = RawText(argv[2]);
-    }
-    KeepState& st = **slot;
+    KeepState* made = MadeState<KeepState>(ctx, [argv](KeepState& s) {
+        s.fn = RawText(argv[0]);
+        s.keyOrder = RawText(argv[2]);
+    });
+    if (!made) return;
+    KeepState& st = *made;
     int c = st.best.empty() && st.values.empty() ? -2 : CompareKeep(argv + 3, st.best, st.keyOrder);
     if (c != -2 && !st.keyOrder.empty() && st.keyOrder[0] == 'L') c = -c;
     if (c > 0) return;
@@ -946,14 +968,15 @@ void KeepStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     st.values.push_back(sqlite3_value_dup(argv[1]));
 }
-void KeepResult(sqlite3_context* ctx, const KeepState* st) {
-    const std::string& fn = st->fn;
+// No rows at all give NULL (the text writes COUNT's 0 around it).
+void KeepResult(sqlite3_context* ctx, const KeepState& st) {
+    const std::string& fn = st.fn;
     sqlite3_value* pick = nullptr;
     sqlite3_int64 n = 0, whole = 0;
     double real = 0;
     bool isReal = false;
     try {
-        for (auto* v : st->values) {
+        for (auto* v : st.values) {
             if (IsNull(v)) continue;
             ++n;
             if (fn == "MIN" || fn == "MAX") {
@@ -980,92 +1003,134 @@ void KeepResult(sqlite3_context* ctx, const KeepState* st) {
     else if (isReal) sqlite3_result_double(ctx, real);
     else sqlite3_result_int64(ctx, whole);
 }
-void KeepFinal(sqlite3_context* ctx) {
-    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, 0));
-    // no rows at all: NULL (the text writes COUNT's 0 around it)
-    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
-    std::unique_ptr<KeepState> st(*slot);
-    *slot = nullptr;
-    KeepResult(ctx, st.get());
-}
-void KeepValue(sqlite3_context* ctx) {
-    auto** slot = static_cast<KeepState**>(sqlite3_aggregate_context(ctx, 0));
-    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
-    KeepResult(ctx, *slot);
-}
 // KEEP ... OVER takes only a partition (the dialect refuses an order or a frame there), so the
 // frame is the whole partition and no row ever leaves it.
 void KeepInverse(sqlite3_context*, int, sqlite3_value**) {}
 
-// ora_within(kind, argument, direction, key): the aggregates read WITHIN GROUP (ORDER BY key):
-// PERCENTILE_CONT and PERCENTILE_DISC of the fraction, or the rank (RANK, DENSE_RANK) that a row
-// with the argument as its key would have in the group. NULL keys sort last ascending, first descending.
+// ora_within(kind, sorts, arguments..., keys...): the aggregates read WITHIN GROUP (ORDER BY keys),
+// `sorts` two letters per key as in CompareOrdered. PERCENTILE_CONT (PERCENTILE_CONT_DATE over dates)
+// and PERCENTILE_DISC of the one fraction over the one key, NULL keys left out; or where a row with
+// the arguments as its keys would stand among the group's rows: RANK, DENSE_RANK, PERCENT_RANK,
+// CUME_DIST. No rows at all give NULL: the text writes a hypothetical rank's value for an empty group.
 struct WithinState {
-    std::string kind;
-    bool desc = false;
-    sqlite3_value* argument = nullptr;
-    std::vector<sqlite3_value*> keys;
+    std::string kind, sorts;
+    bool percentile = false, sorted = false;
+    std::vector<sqlite3_value*> arguments;
+    std::vector<std::vector<sqlite3_value*>> rows;
     ~WithinState() {
-        sqlite3_value_free(argument);
-        for (auto* v : keys) sqlite3_value_free(v);
+        for (auto* v : arguments) sqlite3_value_free(v);
+        for (auto& r : rows)
+            for (auto* v : r) sqlite3_value_free(v);
     }
 };
-int CompareWithin(sqlite3_value* a, sqlite3_value* b, bool desc) {
-    int c = CompareKeys(a, b);
-    return desc ? -c : c;
-}
-void WithinStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto** slot = static_cast<WithinState**>(sqlite3_aggregate_context(ctx, sizeof(WithinState*)));
-    if (!slot) { sqlite3_result_error_nomem(ctx); return; }
-    if (!*slot) {
-        *slot = new WithinState;
-        (*slot)->kind = RawText(argv[0]);
-        (*slot)->desc = RawText(argv[2]) == "D";
-        (*slot)->argument = sqlite3_value_dup(argv[1]);
+void WithinStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    size_t keys = argc > 1 ? static_cast<size_t>(sqlite3_value_bytes(argv[1])) / 2 : 0;
+    if (keys == 0 || static_cast<size_t>(argc) < 2 + 2 * keys) {
+        sqlite3_result_error(ctx, "ORA-00909: invalid number of arguments", -1);
+        return;
     }
-    bool percentile = (*slot)->kind.rfind("PERCENTILE", 0) == 0;
-    if (percentile && IsNull(argv[3])) return;  // a percentile skips NULL keys
-    (*slot)->keys.push_back(sqlite3_value_dup(argv[3]));
+    size_t at = static_cast<size_t>(argc) - keys;
+    WithinState* made = MadeState<WithinState>(ctx, [argv, at](WithinState& s) {
+        s.kind = RawText(argv[0]);
+        s.sorts = RawText(argv[1]);
+        s.percentile = s.kind.rfind("PERCENTILE", 0) == 0;
+        for (size_t i = 2; i < at; ++i) s.arguments.push_back(sqlite3_value_dup(argv[i]));
+    });
+    if (!made) return;
+    WithinState& st = *made;
+    if (st.percentile && IsNull(argv[at])) return;  // a percentile skips NULL keys
+    std::vector<sqlite3_value*> row;
+    for (size_t i = at; i < static_cast<size_t>(argc); ++i) row.push_back(sqlite3_value_dup(argv[i]));
+    st.rows.push_back(std::move(row));
+    st.sorted = false;
 }
-void WithinFinal(sqlite3_context* ctx) {
-    auto** slot = static_cast<WithinState**>(sqlite3_aggregate_context(ctx, 0));
-    std::unique_ptr<WithinState> st(slot ? *slot : nullptr);
-    if (slot) *slot = nullptr;
-    if (!st) { sqlite3_result_null(ctx); return; }  // no rows: the group has no percentile
-    bool desc = st->desc;
-    std::stable_sort(st->keys.begin(), st->keys.end(), [desc](sqlite3_value* a, sqlite3_value* b) { return CompareWithin(a, b, desc) < 0; });
+void WithinResult(sqlite3_context* ctx, WithinState& st) {
+    const std::string& sorts = st.sorts;
+    size_t keys = sorts.size() / 2;
+    if (!st.sorted) {
+        std::stable_sort(st.rows.begin(), st.rows.end(), [&sorts, keys](const auto& a, const auto& b) {
+            return CompareOrdered(a.data(), b.data(), keys, sorts, 0) < 0;
+        });
+        st.sorted = true;
+    }
+    const double n = static_cast<double>(st.rows.size());
     try {
-        if (st->kind == "RANK" || st->kind == "DENSE_RANK") {
-            sqlite3_int64 rank = 1;
-            for (size_t i = 0; i < st->keys.size(); ++i) {
-                if (CompareWithin(st->keys[i], st->argument, desc) >= 0) break;
-                if (st->kind == "RANK" || i == 0 || CompareKeys(st->keys[i], st->keys[i - 1]) != 0) ++rank;
+        if (!st.percentile) {
+            // the rows before the hypothetical one, and those level with it
+            size_t before = 0, level = 0, distinct = 0;
+            for (size_t i = 0; i < st.rows.size(); ++i) {
+                int c = CompareOrdered(st.rows[i].data(), st.arguments.data(), keys, sorts, 0);
+                if (c > 0) break;
+                if (c == 0) { ++level; continue; }
+                if (i == 0 || CompareOrdered(st.rows[i].data(), st.rows[i - 1].data(), keys, sorts, 0) != 0) ++distinct;
+                ++before;
             }
-            sqlite3_result_int64(ctx, rank);
+            if (st.kind == "RANK") sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(before) + 1);
+            else if (st.kind == "DENSE_RANK") sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(distinct) + 1);
+            else if (st.kind == "PERCENT_RANK") ResultNumber(ctx, n == 0 ? 0 : rtl::Round15(static_cast<double>(before) / n));
+            else ResultNumber(ctx, rtl::Round15(static_cast<double>(before + level + 1) / (n + 1)));
             return;
         }
-        if (IsNull(st->argument)) { sqlite3_result_null(ctx); return; }
-        double p = Number(ctx, st->argument);
+        if (IsNull(st.arguments[0])) { sqlite3_result_null(ctx); return; }
+        double p = Number(ctx, st.arguments[0]);
         if (p < 0 || p > 1) throw Failure{"ORA-30493: The percentile value should be a number between 0 and 1."};
-        size_t n = st->keys.size();
-        if (n == 0) { sqlite3_result_null(ctx); return; }
-        if (st->kind == "PERCENTILE_DISC") {
+        size_t count = st.rows.size();
+        if (count == 0) { sqlite3_result_null(ctx); return; }
+        auto key = [&st](size_t i) { return st.rows[i][0]; };
+        if (st.kind == "PERCENTILE_DISC") {
             // the first value whose cumulative share reaches the fraction
-            double at = std::ceil(rtl::Round15(p * static_cast<double>(n)));
+            double at = std::ceil(rtl::Round15(p * n));
             size_t i = at < 1 ? 0 : static_cast<size_t>(at) - 1;
-            sqlite3_result_value(ctx, st->keys[std::min(i, n - 1)]);
+            sqlite3_result_value(ctx, key(std::min(i, count - 1)));
             return;
         }
-        // PERCENTILE_CONT: between the rows around 1 + p * (n - 1), in proportion
-        double row = rtl::Add15(1, rtl::Mul15(p, static_cast<double>(n - 1)));
+        // PERCENTILE_CONT: between the rows around 1 + p * (n - 1), in proportion; dates on their
+        // continuous scale, to the whole second
+        bool date = st.kind == "PERCENTILE_CONT_DATE";
+        auto value = [&](size_t i) { return date ? Continuous(DateValue(ctx, key(i), Nls(ctx).dateFormat)) : Number(ctx, key(i)); };
+        double row = rtl::Add15(1, rtl::Mul15(p, n - 1));
         double below = std::floor(row), above = std::ceil(row);
-        double lo = Number(ctx, st->keys[static_cast<size_t>(below) - 1]);
-        if (below == above) { ResultNumber(ctx, lo); return; }
-        double hi = Number(ctx, st->keys[static_cast<size_t>(above) - 1]);
-        ResultNumber(ctx, rtl::Add15(rtl::Mul15(rtl::Sub15(above, row), lo), rtl::Mul15(rtl::Sub15(row, below), hi)));
+        double lo = value(static_cast<size_t>(below) - 1);
+        double hi = below == above ? lo : value(static_cast<size_t>(above) - 1);
+        double r = below == above ? lo
+                   : date        ? lo + (row - below) * (hi - lo)
+                                 : rtl::Add15(rtl::Mul15(rtl::Sub15(above, row), lo), rtl::Mul15(rtl::Sub15(row, below), hi));
+        if (date) sqlite3_result_double(ctx, FromContinuous(r));
+        else ResultNumber(ctx, r);
     } catch (const Failure& f) {
         sqlite3_result_error(ctx, f.message.c_str(), -1);
     }
+}
+// A percentile's OVER takes only a partition (as KEEP's): no row ever leaves the frame.
+void WithinInverse(sqlite3_context*, int, sqlite3_value**) {}
+
+// ora_frame_num(x, places): a number as a whole count of 10^-places, the order key of a RANGE
+// frame whose offsets the text scaled alike: 0.8 - 0.1 meets 0.7 exactly.
+void FrameNum(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    ResultNumber(ctx, rtl::Round15(Number(ctx, argv[0]) * std::pow(10.0, sqlite3_value_int(argv[1]))));
+}
+
+// ora_frame_key(date): the date as whole seconds on the continuous scale, where a RANGE frame's
+// DAY TO SECOND offsets are exact whole numbers. ora_frame_key(date, months, months): the date as
+// (month, second in the month), where n months are n * kMonthKey; a date whose day the frame's
+// bound month lacks is ORA-01839, as Oracle's date - INTERVAL 'n' MONTH.
+void FrameKey(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
+    sqlite3_int64 seconds = std::llround(Continuous(d) * 86400.0);
+    if (argc == 1) { sqlite3_result_int64(ctx, seconds); return; }
+    rtl::DateParts p = rtl::DecodeDate(d);
+    sqlite3_int64 inDay = seconds - std::llround(std::floor(Continuous(d)) * 86400.0);
+    for (int i = 1; i < argc; ++i) {
+        if (IsNull(argv[i])) continue;
+        sqlite3_int64 total = p.year * 12LL + (p.month - 1) + sqlite3_value_int64(argv[i]);
+        int year = static_cast<int>(total >= 0 ? total / 12 : (total - 11) / 12);
+        if (year > 9999 || year < -4712) InDateRange(year > 0 ? 1e300 : -1e300);
+        if (p.day > rtl::DaysInMonth(year, static_cast<int>(total - year * 12LL) + 1))
+            throw Failure{"ORA-01839: date not valid for month specified"};
+    }
+    sqlite3_result_int64(ctx, (p.year * 12LL + (p.month - 1)) * dialect::kMonthKey + (p.day - 1) * 86400LL + inDay);
 }
 
 // ora_hier_path(path, mode, keys...): the path of a hierarchical query's row, its parent's path
@@ -1410,6 +1475,9 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"regexp_count", -1, Guard<RegexpCount>, true},
         {"regexp_replace", -1, Guard<RegexpReplace>, true},
         {"ora_raise", 1, Guard<Raise>, false},
+        {"ora_frame_key", 1, Guard<FrameKey>, true},
+        {"ora_frame_num", 2, Guard<FrameNum>, true},
+        {"ora_frame_key", 3, Guard<FrameKey>, true},
     };
     for (const auto& b : builtins) {
         int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
@@ -1437,13 +1505,13 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
                                            SpreadStep<-1>, nullptr) != SQLITE_OK)
             ThrowEngineError(sqlite3_errmsg(db));
     if (sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, ListAggStep,
-                                       ListAggFinal, ListAggValue, ListAggInverse, nullptr) != SQLITE_OK)
+                                       StateFinal<ListAggState, ListAggResult>, StateValue<ListAggState, ListAggResult>, ListAggInverse, nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
-    if (sqlite3_create_window_function(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, KeepStep, KeepFinal,
-                                       KeepValue, KeepInverse, nullptr) != SQLITE_OK)
+    if (sqlite3_create_window_function(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, KeepStep,
+                                       StateFinal<KeepState, KeepResult>, StateValue<KeepState, KeepResult>, KeepInverse, nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
-    if (sqlite3_create_function_v2(db, "ora_within", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, WithinStep, WithinFinal,
-                                   nullptr) != SQLITE_OK)
+    if (sqlite3_create_window_function(db, "ora_within", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, WithinStep,
+                                       StateFinal<WithinState, WithinResult>, StateValue<WithinState, WithinResult>, WithinInverse, nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db));
     if (sqlite3_create_function_v2(db, "ora_one", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, nullptr, OneStep, OneFinal, nullptr) !=
         SQLITE_OK)
