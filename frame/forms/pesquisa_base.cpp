@@ -5,7 +5,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/keys.h"
-#include "platform/ui/utf8.h"
+#include "platform/rtl/utf8.h"
 
 namespace frame::pesquisa {
 Caixa CaixaEscolhida(const ui::RadioButton* maiusculas, const ui::RadioButton* minusculas) {
@@ -43,7 +43,7 @@ void TF_PesquisaBase::CarregaFormulario(const unsigned char* form, const unsigne
 }
 
 void TF_PesquisaBase::ConferePalavra() {
-    if (ui::utf8::Length(Word_Search->Text()) > kMaxPalavra)
+    if (rtl::utf8::Length(Word_Search->Text()) > kMaxPalavra)
         RecusaPalavra("A palavra de pesquisa não pode ter mais de 10.000 caracteres.");
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/db/connection_impl.h"
 #include "platform/rtl/decimal15.h"
+#include "platform/rtl/utf8.h"
 
 namespace db {
 
@@ -740,34 +741,16 @@ void Chr(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
     double d = Number(ctx, argv[0]);
     if (!(d >= 0 && d < 0x110000)) throw Failure{kInvalidNumber};
-    auto c = static_cast<uint32_t>(d);
-    std::string out;
-    if (c < 0x80) out += static_cast<char>(c);
-    else if (c < 0x800) { out += static_cast<char>(0xC0 | (c >> 6)); out += static_cast<char>(0x80 | (c & 0x3F)); }
-    else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    std::string out = rtl::utf8::Encode(static_cast<char32_t>(d));
     // CHR(0) is a character of its own, not the end of the text
     sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 void Ascii(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
-    auto ch = Chars(Text(ctx, argv[0]));
-    if (ch.empty()) { sqlite3_result_null(ctx); return; }
-    const auto& c = ch[0];
-    auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(c[i])); };
-    uint32_t code = c.size() == 1 ? b(0)
-                    : c.size() == 2 ? ((b(0) & 0x1F) << 6) | (b(1) & 0x3F)
-                    : c.size() == 3 ? ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F)
-                                    : ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    sqlite3_result_int64(ctx, code);
+    std::string s = Text(ctx, argv[0]);
+    if (s.empty()) { sqlite3_result_null(ctx); return; }
+    size_t at = 0;
+    sqlite3_result_int64(ctx, rtl::utf8::DecodeAt(s, at));
 }
 
 // BITAND(a, b): the bits both whole numbers have, negatives in two's complement.

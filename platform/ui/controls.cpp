@@ -7,7 +7,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
-#include "platform/ui/utf8.h"
+#include "platform/rtl/utf8.h"
 
 namespace ui {
 
@@ -94,7 +94,7 @@ void Edit::SetTextKeepCaret(const std::string& s) {
 std::string Edit::DisplayText() const {
     if (!PasswordChar) return text_;
     std::string out;
-    for (size_t i = 0, n = utf8::Length(text_); i < n; ++i) out += utf8::Encode(PasswordChar);
+    for (size_t i = 0, n = rtl::utf8::Length(text_); i < n; ++i) out += rtl::utf8::Encode(PasswordChar);
     return out;
 }
 
@@ -120,10 +120,10 @@ void Edit::PasteFromClipboard() {
 
 void Edit::InsertTyped(const std::string& s) {
     if (MaxLength > 0) {
-        size_t room = static_cast<size_t>(MaxLength) + utf8::Length(SelText()) - utf8::Length(text_);
-        if (utf8::Length(s) > room) {
+        size_t room = static_cast<size_t>(MaxLength) + rtl::utf8::Length(SelText()) - rtl::utf8::Length(text_);
+        if (rtl::utf8::Length(s) > room) {
             if (room == 0) { Beep(); return; }
-            SetSelText(utf8::Prefix(s, room));
+            SetSelText(rtl::utf8::Prefix(s, room));
             return;
         }
     }
@@ -138,16 +138,16 @@ void Edit::DoEnter() {
 void Edit::KeyDownDefault(Key& key, unsigned shift) {
     switch (key) {
     case vk::Left:
-        SetSelStart(selLength_ ? selStart_ : static_cast<int>(utf8::PrevBoundary(text_, static_cast<size_t>(selStart_))));
+        SetSelStart(selLength_ ? selStart_ : static_cast<int>(rtl::utf8::PrevBoundary(text_, static_cast<size_t>(selStart_))));
         break;
     case vk::Right:
-        SetSelStart(selLength_ ? selStart_ + selLength_ : static_cast<int>(utf8::NextBoundary(text_, static_cast<size_t>(selStart_))));
+        SetSelStart(selLength_ ? selStart_ + selLength_ : static_cast<int>(rtl::utf8::NextBoundary(text_, static_cast<size_t>(selStart_))));
         break;
     case vk::Home: SetSelStart(0); break;
     case vk::End: SetSelStart(CharCount()); break;
     case vk::Delete:
         if (ReadOnly) { Beep(); break; }
-        if (selLength_ == 0) selLength_ = static_cast<int>(utf8::NextBoundary(text_, static_cast<size_t>(selStart_))) - selStart_;
+        if (selLength_ == 0) selLength_ = static_cast<int>(rtl::utf8::NextBoundary(text_, static_cast<size_t>(selStart_))) - selStart_;
         ClearSelection();
         break;
     default: return;
@@ -165,7 +165,7 @@ void Edit::KeyPressDefault(char32_t& key) {
     case chBack:
         if (ReadOnly) { Beep(); break; }
         if (selLength_ == 0 && selStart_ > 0) {
-            int prev = static_cast<int>(utf8::PrevBoundary(text_, static_cast<size_t>(selStart_)));
+            int prev = static_cast<int>(rtl::utf8::PrevBoundary(text_, static_cast<size_t>(selStart_)));
             selLength_ = selStart_ - prev;
             selStart_ = prev;
         }
@@ -174,7 +174,7 @@ void Edit::KeyPressDefault(char32_t& key) {
     default:
         if (key < 32) return;  // Enter, Escape and Tab are not text in a single-line edit
         if (ReadOnly) { Beep(); break; }
-        InsertTyped(utf8::Encode(key));
+        InsertTyped(rtl::utf8::Encode(key));
     }
     key = 0;
 }
@@ -430,14 +430,14 @@ void ComboBox::KeyPressDefault(char32_t& key) {
         // Typing picks the next item that starts with the letter.
         for (size_t k = 1; k <= Items.size(); ++k) {
             size_t i = (static_cast<size_t>(itemIndex_ + 1) + k - 1) % Items.size();
-            if (!Items[i].empty() && utf8::FoldAscii(Items[i][0]) == utf8::FoldAscii(static_cast<char>(key))) {
+            if (!Items[i].empty() && rtl::utf8::FoldAscii(Items[i][0]) == rtl::utf8::FoldAscii(static_cast<char>(key))) {
                 Choose(static_cast<int>(i));
                 break;
             }
         }
     } else {
         itemIndex_ = -1;
-        SetText(text_ + utf8::Encode(key));
+        SetText(text_ + rtl::utf8::Encode(key));
         itemIndex_ = IndexOf(text_);
     }
     key = 0;

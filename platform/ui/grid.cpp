@@ -10,7 +10,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/render.h"
 #include "platform/ui/services.h"
-#include "platform/ui/utf8.h"
+#include "platform/rtl/utf8.h"
 
 namespace ui {
 
@@ -334,9 +334,9 @@ void SizeColumns(DBGrid& grid, const std::vector<GridColumn*>& columns, bool toC
     auto estimate = [&](const std::string& t) {
         int w = 0;
         for (size_t pos = 0; pos < t.size();) {
-            const char32_t ch = utf8::DecodeAt(t, pos);
+            const char32_t ch = rtl::utf8::DecodeAt(t, pos);
             auto it = letters.find(ch);
-            if (it == letters.end()) it = letters.emplace(ch, TextWidth(utf8::Encode(ch), grid.Font)).first;
+            if (it == letters.end()) it = letters.emplace(ch, TextWidth(rtl::utf8::Encode(ch), grid.Font)).first;
             w += it->second;
         }
         return w;

@@ -11,7 +11,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/render.h"
-#include "platform/ui/utf8.h"
+#include "platform/rtl/utf8.h"
 
 namespace ui {
 
@@ -371,7 +371,7 @@ void ScriptedUser::RunStep(const Step& s) {
             Form& f = activeForm();
             const std::string& t = s.args[0];
             for (size_t pos = 0; pos < t.size();) {
-                char32_t ch = utf8::DecodeAt(t, pos);
+                char32_t ch = rtl::utf8::DecodeAt(t, pos);
                 if (ch == '\n') f.PressKey(vk::Return);
                 else f.KeyPress(ch);
             }

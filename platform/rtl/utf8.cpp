@@ -1,7 +1,7 @@
 // UTF-8 encoding and character boundaries.
-#include "platform/ui/utf8.h"
+#include "platform/rtl/utf8.h"
 
-namespace ui::utf8 {
+namespace rtl::utf8 {
 
 std::string Encode(char32_t c) {
     std::string s;
@@ -57,4 +57,4 @@ char32_t DecodeAt(const std::string& s, size_t& pos) {
     return v;
 }
 
-}  // namespace ui::utf8
+}  // namespace rtl::utf8

@@ -1,10 +1,11 @@
-// Small UTF-8 helpers for the edit controls: caret moves by whole characters.
+// Small UTF-8 helpers: characters encoded and decoded, and boundaries for carets that move by
+// whole characters.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-namespace ui::utf8 {
+namespace rtl::utf8 {
 
 std::string Encode(char32_t c);
 size_t Length(const std::string& s);                        // characters
@@ -14,4 +15,4 @@ size_t PrevBoundary(const std::string& s, size_t pos);
 char32_t DecodeAt(const std::string& s, size_t& pos);        // advances pos
 inline char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-}  // namespace ui::utf8
+}  // namespace rtl::utf8
