@@ -173,10 +173,11 @@ void TotalAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
     t->real = rtl::Add15(t->real, sign * x);
     if (!std::isfinite(t->real)) throw Failure{"ORA-01426: numeric overflow"};
 }
-template <int Sign>
-void TotalStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// A running aggregate's step (Sign 1) or a sliding window's undoing of a row (Sign -1).
+template <void (*Add)(sqlite3_context*, sqlite3_value*, int), int Sign>
+void RunningStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     try {
-        TotalAdd(ctx, argv[0], Sign);
+        Add(ctx, argv[0], Sign);
     } catch (const Failure& f) {
         sqlite3_result_error(ctx, f.message.c_str(), -1);
     }
@@ -215,14 +216,6 @@ void SpreadAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
         s->m2 -= d * (x - s->mean);
         --s->n;
         if (s->m2 < 0) s->m2 = 0;
-    }
-}
-template <int Sign>
-void SpreadStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    try {
-        SpreadAdd(ctx, argv[0], Sign);
-    } catch (const Failure& f) {
-        sqlite3_result_error(ctx, f.message.c_str(), -1);
     }
 }
 enum class SpreadKind { Oracle, Pop, Samp };
@@ -1469,9 +1462,9 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
     }
     for (const char* name : {"ora_sum", "ora_avg"}) {
         bool avg = name[4] == 'a';
-        if (sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, TotalStep<1>,
+        if (sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, RunningStep<TotalAdd, 1>,
                                            avg ? TotalValue<true> : TotalValue<false>,
-                                           avg ? TotalValue<true> : TotalValue<false>, TotalStep<-1>, nullptr) != SQLITE_OK)
+                                           avg ? TotalValue<true> : TotalValue<false>, RunningStep<TotalAdd, -1>, nullptr) != SQLITE_OK)
             ThrowEngineError(sqlite3_errmsg(db));
     }
     struct SpreadFn {
@@ -1484,8 +1477,8 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"var_samp", SpreadValue<SpreadKind::Samp, false>},   {"stddev_samp", SpreadValue<SpreadKind::Samp, true>},
     };
     for (const auto& f : spreads)
-        if (sqlite3_create_window_function(db, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, SpreadStep<1>, f.value, f.value,
-                                           SpreadStep<-1>, nullptr) != SQLITE_OK)
+        if (sqlite3_create_window_function(db, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, RunningStep<SpreadAdd, 1>, f.value, f.value,
+                                           RunningStep<SpreadAdd, -1>, nullptr) != SQLITE_OK)
             ThrowEngineError(sqlite3_errmsg(db));
     if (sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, ListAggStep,
                                        StateFinal<ListAggState, ListAggResult>, StateValue<ListAggState, ListAggResult>, ListAggInverse, nullptr) != SQLITE_OK)
