@@ -968,11 +968,34 @@ void WithinFinal(sqlite3_context* ctx) {
     }
 }
 
+// Rows one hierarchical query may build past its roots: a CONNECT BY that never turns false
+// (no PRIOR, so no loop to find) stops here with ORA-30009 instead of filling the machine.
+constexpr long long kMaxHierRows = 1000000;
+
 // ora_hier_path(path, mode, keys...): the path of a hierarchical query's row, its parent's path
 // (NULL for a root) and the row's PRIOR values, each path element ending in '|'. Mode 1: a row whose
 // values its path already holds is a loop (ORA-01436); mode 2 (NOCYCLE): such a row is NULL;
-// mode 0 builds the path without the test.
+// mode 0 builds the path without the test; mode 3 (no PRIOR) returns the path as it is. Modes 1 to
+// 3 run once per built row, which each call site counts for the statement's run.
 void HierPath(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    int mode = sqlite3_value_int(argv[1]);
+    if (mode != 0) {
+        // the count lives on the constant mode argument, which the engine keeps for one run
+        auto* built = static_cast<long long*>(sqlite3_get_auxdata(ctx, 1));
+        long long n = built ? *built + 1 : 1;
+        if (n > kMaxHierRows)
+            throw Failure{"ORA-30009: Not enough memory for CONNECT BY operation (more than " + std::to_string(kMaxHierRows) +
+                          " rows)"};
+        if (built) {
+            *built = n;
+        } else {
+            sqlite3_set_auxdata(ctx, 1, new long long(n), [](void* p) { delete static_cast<long long*>(p); });
+        }
+        if (mode == 3) {
+            sqlite3_result_value(ctx, argv[0]);
+            return;
+        }
+    }
     std::string key;
     for (int i = 2; i < argc; ++i) {
         if (i > 2) key += ',';
@@ -988,7 +1011,6 @@ void HierPath(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         for (char c : v) key += c == '|' ? std::string("\\p") : c == ',' ? std::string("\\c") : c == '\\' ? std::string("\\\\") : std::string(1, c);
     }
     std::string path = IsNull(argv[0]) ? "|" : RawText(argv[0]);
-    int mode = sqlite3_value_int(argv[1]);
     if (mode != 0 && path.find("|" + key + "|") != std::string::npos) {
         if (mode == 2) { sqlite3_result_null(ctx); return; }
         throw Failure{"ORA-01436: CONNECT BY loop in user data"};
