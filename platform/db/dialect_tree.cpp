@@ -1636,7 +1636,7 @@ size_t ClauseEnd(const std::vector<size_t>& starts, size_t at, size_t end) {
 }
 
 // A hierarchy over a join is built over the joined rows: the FROM's joins and the WHERE conjuncts
-// that name two sources (or join with (+)) become one inline view, ora_j, whose columns keep their
+// that name two sources become one inline view, ora_j, whose columns keep their
 // names where one source alone has them (ora_jN where two do); the rest of the block reads that
 // view, each alias.col turned into its column, and the other conjuncts filter the built rows.
 Toks Reader::OverJoin(const Toks& t, const std::vector<size_t>& starts, const Scope* outer, const Ctes& ctes) {
@@ -1782,14 +1782,13 @@ Toks Reader::OverJoin(const Toks& t, const std::vector<size_t>& starts, const Sc
         if (anyOr) conjuncts = {w};
         for (auto& c : conjuncts) {
             if (c.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
-            bool built = false, plus = false;
+            bool built = false;
             std::set<int> named;
             for (size_t i = 0; i < c.size(); ++i) {
                 const Token& k = c[i];
                 if (Is(k, "LEVEL") || Is(k, "PRIOR") || Is(k, "ROWNUM") || Is(k, "SELECT") || Is(k, "CONNECT_BY_ROOT") ||
                     Is(k, "CONNECT_BY_ISLEAF") || Is(k, "CONNECT_BY_ISCYCLE") || Is(k, "SYS_CONNECT_BY_PATH"))
                     built = true;
-                if (IsOp(k, "(") && i + 2 < c.size() && IsOp(c[i + 1], "+") && IsOp(c[i + 2], ")")) plus = true;
                 bool after = i > 0 && IsOp(c[i - 1], ".");
                 if (after || !IsName(k) || IsReserved(k) || (i + 1 < c.size() && IsOp(c[i + 1], "("))) continue;
                 if (i + 2 < c.size() && IsOp(c[i + 1], ".")) {
@@ -1799,7 +1798,7 @@ Toks Reader::OverJoin(const Toks& t, const std::vector<size_t>& starts, const Sc
                 for (size_t si = 0; si < probe.sources.size(); ++si)
                     if (colOf(static_cast<int>(si), k) >= 0) named.insert(static_cast<int>(si));
             }
-            if (!built && (plus || named.size() >= 2)) joins.push_back(c);
+            if (!built && named.size() >= 2) joins.push_back(c);
             else filters.push_back(rewrite(c));
         }
     }
