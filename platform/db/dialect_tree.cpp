@@ -1696,8 +1696,10 @@ Toks Reader::OverJoin(const Toks& t, const std::vector<size_t>& starts, const Sc
         return p.kind == TokKind::Ident && !IsReserved(p) && !Is(p, "PRIOR") && !Is(p, "CONNECT_BY_ROOT") && !Is(p, "NOCYCLE") &&
                !Is(p, "SIBLINGS") && !Is(p, "UNIQUE");
     };
-    // alias.col to the view's column; a bare name two sources have is ambiguous (outside subqueries)
+    // alias.col to the view's column; a bare name two sources have is ambiguous (outside subqueries,
+    // and but in ORDER BY, where it may name a select-list column)
     auto rewrite = [&](const Toks& x) {
+        const bool order = !x.empty() && Is(x[0], "ORDER");
         Toks out;
         std::vector<bool> subquery;
         for (size_t i = 0; i < x.size(); ++i) {
@@ -1717,7 +1719,7 @@ Toks Reader::OverJoin(const Toks& t, const std::vector<size_t>& starts, const Sc
                 }
             }
             bool inSubquery = std::find(subquery.begin(), subquery.end(), true) != subquery.end();
-            if (!after && !inSubquery && IsName(k) && !IsReserved(k) && !(i + 1 < x.size() && (IsOp(x[i + 1], "(") || IsOp(x[i + 1], "."))) &&
+            if (!after && !inSubquery && !order && IsName(k) && !IsReserved(k) && !(i + 1 < x.size() && (IsOp(x[i + 1], "(") || IsOp(x[i + 1], "."))) &&
                 !aliasAt(x, i) && owners.count(Upper(NamePart(k))) && owners[Upper(NamePart(k))] > 1)
                 throw DatabaseError("ORA-00918: column ambiguously defined", 918);
             out.push_back(k);
