@@ -2163,17 +2163,19 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
         Append(extraStep, parent("ora_root_" + std::to_string(k)));
     }
     for (size_t k = 0; k < paths.size(); ++k) {
+        // each row's element, separator and value as its text, refused where the value holds the separator
+        Toks element{paths[k].second, Op("||")};
+        Append(element, paths[k].first);
+        element.push_back(Op(","));
+        element.push_back(paths[k].second);
+        element = Wrap("ora_path_element", element);
         anchor.push_back(Op(","));
-        anchor.push_back(paths[k].second);
-        anchor.push_back(Op("||"));
-        Append(anchor, paths[k].first);
+        Append(anchor, element);
         anchor.push_back(Id("ora_spath_" + std::to_string(k)));
         extraStep.push_back(Op(","));
         Append(extraStep, parent("ora_spath_" + std::to_string(k)));
         extraStep.push_back(Op("||"));
-        extraStep.push_back(paths[k].second);
-        extraStep.push_back(Op("||"));
-        Append(extraStep, paths[k].first);
+        Append(extraStep, element);
     }
     anchor.push_back(Id("FROM"));
     Append(anchor, bare);

@@ -1018,6 +1018,15 @@ void HierPath(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     ResultText(ctx, path + key + "|");
 }
 
+// ora_path_element(element, separator): one element of SYS_CONNECT_BY_PATH, the separator and then
+// the value's text; a value that holds the separator would make the path ambiguous (ORA-30004).
+void PathElement(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    std::string element = Text(ctx, argv[0]), sep = Text(ctx, argv[1]);
+    if (!sep.empty() && element.size() > sep.size() && element.find(sep, sep.size()) != std::string::npos)
+        throw Failure{"ORA-30004: when using SYS_CONNECT_BY_PATH function, cannot have separator as part of column value"};
+    ResultText(ctx, element);
+}
+
 struct Builtin {
     const char* name;
     int args;
@@ -1088,6 +1097,7 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"translate", 3, Guard<Translate>, true},
         {"next_day", 2, Guard<NextDay>, true},
         {"ora_hier_path", -1, Guard<HierPath>, true},
+        {"ora_path_element", 2, Guard<PathElement>, true},
     };
     for (const auto& b : builtins) {
         int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
