@@ -1109,11 +1109,34 @@ void FrameKey(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, (p.year * 12LL + (p.month - 1)) * dialect::kMonthKey + (p.day - 1) * 86400LL + inDay);
 }
 
+// Rows one hierarchical query may build past its roots: a CONNECT BY that never turns false
+// (no PRIOR, so no loop to find) stops here with ORA-30009 instead of filling the machine.
+constexpr long long kMaxHierRows = 1000000;
+
 // ora_hier_path(path, mode, keys...): the path of a hierarchical query's row, its parent's path
 // (NULL for a root) and the row's PRIOR values, each path element ending in '|'. Mode 1: a row whose
 // values its path already holds is a loop (ORA-01436); mode 2 (NOCYCLE): such a row is NULL;
-// mode 0 builds the path without the test.
+// mode 0 builds the path without the test; mode 3 (no PRIOR) returns the path as it is. Modes 1 to
+// 3 run once per built row, which each call site counts for the statement's run.
 void HierPath(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    int mode = sqlite3_value_int(argv[1]);
+    if (mode != 0) {
+        // the count lives on the constant mode argument, which the engine keeps for one run
+        auto* built = static_cast<long long*>(sqlite3_get_auxdata(ctx, 1));
+        long long n = built ? *built + 1 : 1;
+        if (n > kMaxHierRows)
+            throw Failure{"ORA-30009: Not enough memory for CONNECT BY operation (more than " + std::to_string(kMaxHierRows) +
+                          " rows)"};
+        if (built) {
+            *built = n;
+        } else {
+            sqlite3_set_auxdata(ctx, 1, new long long(n), [](void* p) { delete static_cast<long long*>(p); });
+        }
+        if (mode == 3) {
+            sqlite3_result_value(ctx, argv[0]);
+            return;
+        }
+    }
     std::string key;
     for (int i = 2; i < argc; ++i) {
         if (i > 2) key += ',';
@@ -1129,7 +1152,6 @@ void HierPath(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         for (char c : v) key += c == '|' ? std::string("\\p") : c == ',' ? std::string("\\c") : c == '\\' ? std::string("\\\\") : std::string(1, c);
     }
     std::string path = IsNull(argv[0]) ? "|" : RawText(argv[0]);
-    int mode = sqlite3_value_int(argv[1]);
     if (mode != 0 && path.find("|" + key + "|") != std::string::npos) {
         if (mode == 2) { sqlite3_result_null(ctx); return; }
         throw Failure{"ORA-01436: CONNECT BY loop in user data"};
@@ -1371,6 +1393,15 @@ void RegexpReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     ResultText(ctx, out);
 }
 
+// ora_path_element(element, separator): one element of SYS_CONNECT_BY_PATH, the separator and then
+// the value's text; a value that holds the separator would make the path ambiguous (ORA-30004).
+void PathElement(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    std::string element = Text(ctx, argv[0]), sep = Text(ctx, argv[1]);
+    if (!sep.empty() && element.size() > sep.size() && element.find(sep, sep.size()) != std::string::npos)
+        throw Failure{"ORA-30004: when using SYS_CONNECT_BY_PATH function, cannot have separator as part of column value"};
+    ResultText(ctx, element);
+}
+
 struct Builtin {
     const char* name;
     int args;
@@ -1454,6 +1485,7 @@ void InstallBuiltins(Connection& c, sqlite3* db) {
         {"ora_frame_key", 1, Guard<FrameKey>, true},
         {"ora_frame_num", 2, Guard<FrameNum>, true},
         {"ora_frame_key", 3, Guard<FrameKey>, true},
+        {"ora_path_element", 2, Guard<PathElement>, true},
     };
     for (const auto& b : builtins) {
         int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);

@@ -235,3 +235,16 @@ TEST_F(QueryTest, DoubleColonIsAColonNotAParameter) {
     q.SQL().SetText("SELECT 1 FROM DUAL WHERE ::a = 1");
     EXPECT_EQ(q.ParamCount(), 0);
 }
+
+// The cap on a hierarchy's built rows counts one run of the statement: a row generator of more
+// than half the cap opens again on the same query (and its prepared statement) without ORA-30009.
+TEST_F(QueryTest, HierarchyRowCapCountsEachRunAlone) {
+    db::Query q(conn.get());
+    q.SQL().SetText("SELECT COUNT(*) N FROM (SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= :n)");
+    for (int run = 0; run < 2; ++run) {
+        q.Close();
+        q.ParamByName("n").SetAsInteger(600000);
+        q.Open();
+        EXPECT_EQ(q.FieldByName("N").AsInteger(), 600000) << "run " << run;
+    }
+}
