@@ -198,10 +198,19 @@ struct Spread {
     sqlite3_int64 n = 0;
     long double mean = 0, m2 = 0;
 };
+// The engine's aggregate memory is aligned for doubles only: the state is copied in and out.
+bool SpreadLoad(sqlite3_context* ctx, Spread& s, bool make) {
+    void* p = sqlite3_aggregate_context(ctx, make ? sizeof(Spread) : 0);
+    if (!p) return false;
+    std::memcpy(&s, p, sizeof s);
+    return true;
+}
+void SpreadKeep(sqlite3_context* ctx, const Spread& s) { std::memcpy(sqlite3_aggregate_context(ctx, sizeof(Spread)), &s, sizeof s); }
 void SpreadAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
     if (IsNull(v)) return;
-    auto* s = static_cast<Spread*>(sqlite3_aggregate_context(ctx, sizeof(Spread)));
-    if (!s) { sqlite3_result_error_nomem(ctx); return; }
+    Spread state;
+    if (!SpreadLoad(ctx, state, true)) { sqlite3_result_error_nomem(ctx); return; }
+    Spread* s = &state;
     long double x = Number(ctx, v);
     if (sign > 0) {
         ++s->n;
@@ -217,11 +226,13 @@ void SpreadAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
         --s->n;
         if (s->m2 < 0) s->m2 = 0;
     }
+    SpreadKeep(ctx, state);
 }
 enum class SpreadKind { Oracle, Pop, Samp };
 template <SpreadKind Kind, bool Root>
 void SpreadValue(sqlite3_context* ctx) {
-    auto* s = static_cast<Spread*>(sqlite3_aggregate_context(ctx, 0));
+    Spread state;
+    const Spread* s = SpreadLoad(ctx, state, false) ? &state : nullptr;
     if (!s || s->n == 0 || (Kind == SpreadKind::Samp && s->n == 1)) { sqlite3_result_null(ctx); return; }
     long double var = Kind == SpreadKind::Pop ? s->m2 / static_cast<long double>(s->n)
                       : s->n == 1             ? 0.0L
