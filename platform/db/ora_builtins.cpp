@@ -1250,16 +1250,8 @@ public:
     // the byte offset of character `pos` (1-based); past the end when the text is shorter
     size_t ByteOf(int64_t pos) const {
         size_t b = 0;
-        for (int64_t c = 1; c < pos && b < text_.size(); ++c) {
-            ++b;
-            while (b < text_.size() && (static_cast<unsigned char>(text_[b]) & 0xC0) == 0x80) ++b;
-        }
+        for (int64_t c = 1; c < pos && b < text_.size(); ++c) b = rtl::utf8::NextBoundary(text_, b);
         return pos > 1 && b >= text_.size() ? text_.size() + 1 : b;
-    }
-    int64_t CharOf(size_t byte) const {
-        int64_t n = 1;
-        for (size_t b = 0; b < byte && b < text_.size(); ++b) n += (static_cast<unsigned char>(text_[b]) & 0xC0) != 0x80;
-        return n;
     }
     // the next match at or after `from`; false at the end
     bool Next(size_t& from) {
@@ -1273,10 +1265,8 @@ public:
         start_ = v[0];
         end_ = v[1];
         from = end_;
-        if (end_ == start_) {  // an empty match: the next search starts a character on
-            ++from;
-            while (from < text_.size() && (static_cast<unsigned char>(text_[from]) & 0xC0) == 0x80) ++from;
-        }
+        if (end_ == start_)  // an empty match: the next search starts a character on
+            from = from < text_.size() ? rtl::utf8::NextBoundary(text_, from) : from + 1;
         return true;
     }
     size_t Start() const { return start_; }
@@ -1318,21 +1308,28 @@ void RegexpLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int(ctx, m.Next(from) ? 1 : 0);
 }
 
+// The bytes [a, b) of subexpression `sub` (0: the whole match) of the occ-th match from character
+// `pos`; false when there is no such match or the subexpression took no part in it.
+bool NthMatch(sqlite3_context* ctx, sqlite3_value* pattern, uint32_t options, const std::string& text, int64_t pos,
+              int64_t occ, int64_t sub, size_t& a, size_t& b) {
+    if (sub > 9) throw Failure{"ORA-01428: argument '" + std::to_string(sub) + "' is out of range"};
+    std::unique_ptr<Regexp> hold;
+    Matches m(CompiledPattern(ctx, pattern, options, hold), text);
+    size_t from = m.ByteOf(pos);
+    for (int64_t k = 0; k < occ; ++k)
+        if (!m.Next(from)) return false;
+    return m.Group(static_cast<uint32_t>(sub), a, b);
+}
+
 // REGEXP_SUBSTR(text, pattern [, position [, occurrence [, match [, subexpression]]]])
 void RegexpSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     uint32_t o = MatchOptions(ctx, argc > 4 ? argv[4] : nullptr);
     int64_t pos = WholeArg(ctx, argc, argv, 2, 1, 1), occ = WholeArg(ctx, argc, argv, 3, 1, 1),
             sub = WholeArg(ctx, argc, argv, 5, 0, 0);
     if (IsNull(argv[0]) || IsNull(argv[1]) || pos < 0 || occ < 0 || sub < 0) { sqlite3_result_null(ctx); return; }
-    if (sub > 9) throw Failure{"ORA-01428: argument '" + std::to_string(sub) + "' is out of range"};
     std::string text = Text(ctx, argv[0]);
-    std::unique_ptr<Regexp> hold;
-    Matches m(CompiledPattern(ctx, argv[1], o, hold), text);
-    size_t from = m.ByteOf(pos);
-    for (int64_t k = 0; k < occ; ++k)
-        if (!m.Next(from)) { sqlite3_result_null(ctx); return; }
     size_t a = 0, b = 0;
-    if (!m.Group(static_cast<uint32_t>(sub), a, b)) { sqlite3_result_null(ctx); return; }
+    if (!NthMatch(ctx, argv[1], o, text, pos, occ, sub, a, b)) { sqlite3_result_null(ctx); return; }
     ResultText(ctx, text.substr(a, b - a));
 }
 
@@ -1342,16 +1339,10 @@ void RegexpInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     int64_t pos = WholeArg(ctx, argc, argv, 2, 1, 1), occ = WholeArg(ctx, argc, argv, 3, 1, 1),
             ret = WholeArg(ctx, argc, argv, 4, 0, 0), sub = WholeArg(ctx, argc, argv, 6, 0, 0);
     if (IsNull(argv[0]) || IsNull(argv[1]) || pos < 0 || occ < 0 || ret < 0 || sub < 0) { sqlite3_result_null(ctx); return; }
-    if (sub > 9) throw Failure{"ORA-01428: argument '" + std::to_string(sub) + "' is out of range"};
     std::string text = Text(ctx, argv[0]);
-    std::unique_ptr<Regexp> hold;
-    Matches m(CompiledPattern(ctx, argv[1], o, hold), text);
-    size_t from = m.ByteOf(pos);
-    for (int64_t k = 0; k < occ; ++k)
-        if (!m.Next(from)) { sqlite3_result_int(ctx, 0); return; }
     size_t a = 0, b = 0;
-    if (!m.Group(static_cast<uint32_t>(sub), a, b)) { sqlite3_result_int(ctx, 0); return; }
-    sqlite3_result_int64(ctx, m.CharOf(ret ? b : a));
+    if (!NthMatch(ctx, argv[1], o, text, pos, occ, sub, a, b)) { sqlite3_result_int(ctx, 0); return; }
+    sqlite3_result_int64(ctx, static_cast<int64_t>(rtl::utf8::Length(text.substr(0, ret ? b : a))) + 1);
 }
 
 // REGEXP_COUNT(text, pattern [, position [, match]])
