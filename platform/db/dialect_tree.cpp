@@ -2908,6 +2908,41 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
         if (IsOp(t[k], ")")) --d;
         if (d == 0 && (Is(t[k], "UNION") || Is(t[k], "EXCEPT") || Is(t[k], "INTERSECT"))) compound = true;
     }
+    if (compound) {
+        // FETCH ... WITH TIES or PERCENT ranks the rows of the whole compound: it is read as a block
+        // over the compound as an inline view
+        size_t lastOp = i;
+        d = 0;
+        for (size_t k = i; k < t.size(); ++k) {
+            if (IsOp(t[k], "(")) ++d;
+            if (IsOp(t[k], ")")) --d;
+            if (d == 0 && (Is(t[k], "UNION") || Is(t[k], "EXCEPT") || Is(t[k], "INTERSECT"))) lastOp = k;
+        }
+        size_t cut = t.size();
+        bool ranked = false;
+        d = 0;
+        for (size_t k = lastOp; k < t.size(); ++k) {
+            if (IsOp(t[k], "(")) ++d;
+            if (IsOp(t[k], ")")) --d;
+            if (d != 0) continue;
+            if (cut == t.size() && ((Is(t[k], "ORDER") && k + 1 < t.size() && Is(t[k + 1], "BY")) || Is(t[k], "OFFSET") ||
+                                    Is(t[k], "FETCH")))
+                cut = k;
+            if (k > cut && (Is(t[k], "TIES") || Is(t[k], "PERCENT"))) ranked = true;
+        }
+        if (ranked) {
+            Toks wrapped{Id("SELECT"), Op("*"), Id("FROM"), Op("(")};
+            Append(wrapped, Slice(t, i, cut - 1));
+            wrapped.push_back(Op(")"));
+            Append(wrapped, Slice(t, cut, t.size() - 1));
+            compound_ = false;
+            QueryText one = Block(wrapped, outer, ctes, fit);
+            Append(q.toks, one.toks);
+            q.cols = std::move(one.cols);
+            q.complete = one.complete;
+            return q;
+        }
+    }
     auto branch = [&](size_t a, size_t b) {
         Toks block = Slice(t, a, b - 1);
         // a branch in parentheses, (SELECT ...) [ORDER BY ...]: the engine reads it as an inline view
@@ -3898,7 +3933,8 @@ Toks Reader::Unpivot(const Toks& source, const Toks& words, const Toks& c, const
 // WITH TIES without ORDER BY has no ties to add.
 QueryText Reader::RankedRows(const Toks& t, const RowLimit& limit, const Scope* outer, const Ctes& ctes,
                              const std::vector<std::pair<std::string, std::string>>* fit) {
-    if (compound_) throw Unsupported{"FETCH WITH TIES ou PERCENT de consulta composta"};
+    // the last branch's limit is the compound's (read by Query); a branch before it ends too soon
+    if (compound_) throw DatabaseError("ORA-00933: SQL command not properly ended", 933);
     size_t fromAt = t.size(), orderAt = t.size();
     EachBlockWord(t, [&](size_t i) {
         if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
