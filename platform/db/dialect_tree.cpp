@@ -1704,13 +1704,16 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
     while (k < t.size()) {
         const Token& x = t[k];
         Toks out;
-        if (IsOp(x, "(") && pivotAt(MatchParen(t, k) + 1) < t.size()) {
-            Source s;
-            pivoted(k, pivotAt(MatchParen(t, k) + 1), out, s);
-            aliasAt(s, out);
-            scope.sources.push_back(std::move(s));
-        } else if (IsOp(x, "(")) {
+        if (IsOp(x, "(")) {
             size_t close = MatchParen(t, k);
+            if (size_t p = pivotAt(close + 1); p < t.size()) {
+                Source s;
+                pivoted(k, p, out, s);
+                aliasAt(s, out);
+                scope.sources.push_back(std::move(s));
+                pieces.emplace_back(std::move(out));
+                continue;
+            }
             if (!(k + 1 < t.size() && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH")))) {
                 // a join in parentheses: its sources join the block's scope, its text stays grouped
                 if (close + 1 < t.size() && IsName(t[close + 1]) && !IsReserved(t[close + 1]) && !IsJoinWord(t[close + 1]))
