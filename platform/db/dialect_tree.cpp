@@ -3799,7 +3799,7 @@ Toks Reader::Pivot(const Toks& source, const Toks& words, const Toks& c, const S
     }
     Toks q{Id("SELECT")};
     Append(q, groups);
-    for (auto [a, b] : InList(c, i + 1 < c.size() ? i : c.size())) {
+    for (auto [a, b] : InList(c, i)) {
         Toks alias;
         std::vector<Toks> values = PivotValues(c, a, b, alias);
         if (values.size() != fors.size())
