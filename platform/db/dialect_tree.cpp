@@ -664,6 +664,12 @@ struct QueryText {
     bool complete = true;
 };
 
+// FETCH ... WITH TIES and FETCH ... n PERCENT: counts the engine's LIMIT cannot say.
+struct RowLimit {
+    Toks offset, fetch;  // as written (offset empty: none)
+    bool ties = false, percent = false;
+};
+
 class Reader {
 public:
     explicit Reader(const Catalog& cat) : cat_(cat) {}
@@ -686,6 +692,13 @@ private:
     Toks Read(const Toks& t, const Scope& scope);
     Toks Written(const Toks& t, const Scope& scope, const std::string& table, const std::string& column);
     QueryText ReadRows(const Toks& query, Output::Step& fill, const std::string& what);
+    // The columns of one source of a FROM list, read without keeping the binds it reads as text.
+    std::vector<Col> SourceCols(const Toks& source, const Scope* outer, const Ctes& ctes);
+    // A source with its PIVOT or UNPIVOT clause as the query it stands for.
+    Toks Pivot(const Toks& source, const Toks& words, const Toks& clause, const Scope* outer, const Ctes& ctes);
+    Toks Unpivot(const Toks& source, const Toks& words, const Toks& clause, const Scope* outer, const Ctes& ctes);
+    QueryText RankedRows(const Toks& t, const RowLimit& limit, const Scope* outer, const Ctes& ctes,
+                         const std::vector<std::pair<std::string, std::string>>* fit);
 };
 
 // A written value fitted to its column's declared size, scale and type; a date written into a
@@ -1662,11 +1675,46 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
             out.push_back(t[k++]);
         }
     };
+    // "src PIVOT (...)" and "src UNPIVOT [INCLUDE|EXCLUDE NULLS] (...)": the source with its clause
+    // is the inline view of the query it stands for
+    auto pivotAt = [&](size_t p) {
+        // the bare table name the name pass writes after a schema table
+        if (p + 1 < t.size() && IsName(t[p]) && !IsReserved(t[p]) && !Is(t[p], "PIVOT") && !Is(t[p], "UNPIVOT")) ++p;
+        if (p + 1 < t.size() && (Is(t[p], "PIVOT") || Is(t[p], "UNPIVOT")) &&
+            (IsOp(t[p + 1], "(") || Is(t[p + 1], "XML") || Is(t[p + 1], "INCLUDE") || Is(t[p + 1], "EXCLUDE")))
+            return p;
+        return t.size();
+    };
+    auto pivoted = [&](size_t start, size_t p, Toks& out, Source& s) {
+        size_t open = p + 1;
+        while (open < t.size() && !IsOp(t[open], "(")) ++open;
+        if (open == t.size()) throw DatabaseError("ORA-00906: missing left parenthesis", 906);
+        size_t close = MatchParen(t, open);
+        Toks source = Slice(t, start, p - 1), words = Slice(t, p, open - 1), clause = Slice(t, open + 1, close - 1);
+        QueryText q = Query(Is(t[p], "PIVOT") ? Pivot(source, words, clause, outer, ctes)
+                                              : Unpivot(source, words, clause, outer, ctes),
+                            outer, ctes);
+        out = {Tk(TokKind::Op, "(", t[start].space)};
+        Append(out, q.toks);
+        out.push_back(Op(")"));
+        s.alias.clear();
+        s.cols = std::move(q.cols);
+        s.known = q.complete;
+        k = close + 1;
+    };
     while (k < t.size()) {
         const Token& x = t[k];
         Toks out;
         if (IsOp(x, "(")) {
             size_t close = MatchParen(t, k);
+            if (size_t p = pivotAt(close + 1); p < t.size()) {
+                Source s;
+                pivoted(k, p, out, s);
+                aliasAt(s, out);
+                scope.sources.push_back(std::move(s));
+                pieces.emplace_back(std::move(out));
+                continue;
+            }
             if (!(k + 1 < t.size() && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH")))) {
                 // a join in parentheses: its sources join the block's scope, its text stays grouped
                 if (close + 1 < t.size() && IsName(t[close + 1]) && !IsReserved(t[close + 1]) && !IsJoinWord(t[close + 1]))
@@ -1714,6 +1762,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
             ++k;
         } else if (IsName(x) && !IsReserved(x)) {
             std::string table = NamePart(x);
+            const size_t start = k;
             out.push_back(x);
             ++k;
             Source s;
@@ -1734,6 +1783,7 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
             }
             size_t dot = table.rfind('.');
             s.alias = Upper(dot == std::string::npos ? table : table.substr(dot + 1));
+            if (size_t p = pivotAt(k); p < t.size()) pivoted(start, p, out, s);
             aliasAt(s, out);
             scope.sources.push_back(std::move(s));
         } else {
@@ -1755,11 +1805,15 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
     return out;
 }
 
-bool IsAggregate(const Node& n) {
+const std::set<std::string>& AggregateNames() {
     static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "STDDEV_POP", "STDDEV_SAMP",
                                             "VAR_POP", "VAR_SAMP", "LISTAGG", "ORA_KEEP", "ORA_WITHIN"};
+    return s;
+}
+bool IsAggregate(const Node& n) {
     // MAX and MIN of several arguments are GREATEST and LEAST
-    return n.k == K::Call && n.over.empty() && s.count(n.op) > 0 && (n.kids.size() <= 1 || (n.op != "MAX" && n.op != "MIN"));
+    return n.k == K::Call && n.over.empty() && AggregateNames().count(n.op) > 0 &&
+           (n.kids.size() <= 1 || (n.op != "MAX" && n.op != "MIN"));
 }
 bool HasAggregate(const Node& n) {
     if (IsAggregate(n)) return true;
@@ -2534,11 +2588,26 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     return Block(q, outer, with, fit);
 }
 
+// A count of at least 0, whole unless a percentage: TRUNC(NVL(GREATEST(0, (x)), 0)), in the names
+// written for the engine.
+Toks AtLeastZero(const Toks& x, bool whole = true) {
+    Toks w{Id("coalesce"), Tk(TokKind::Op, "(", false), Id("max"), Tk(TokKind::Op, "(", false), Tk(TokKind::Number, "0"),
+           Op(","), Op("(")};
+    Append(w, x);
+    Append(w, {Op(")"), Op(")"), Op(","), Tk(TokKind::Number, "0"), Op(")")});
+    if (!whole) return w;
+    Toks t{Id("trunc"), Tk(TokKind::Op, "(", false)};
+    Append(t, w);
+    t.push_back(Op(")"));
+    return t;
+}
+
 // The row-limiting clause "[OFFSET m ROW[S]] [FETCH FIRST|NEXT [n] ROW[S] ONLY]" as the engine's
 // "LIMIT n OFFSET m" (a negative n or m counts as 0), and "FOR UPDATE [OF ...] [NOWAIT | WAIT n |
 // SKIP LOCKED]" left out: the engine locks the whole file at a transaction's first write. Nothing
-// when the block has neither.
-std::optional<Toks> RowLimits(const Toks& t) {
+// when the block has neither. FETCH ... WITH TIES and ... PERCENT are left in `special`, with the
+// block returned without its row-limiting clause.
+std::optional<Toks> RowLimits(const Toks& t, RowLimit& special) {
     size_t offsetAt = t.size(), fetchAt = t.size(), forAt = t.size(), limitAt = t.size();
     EachBlockWord(t, [&](size_t i) {
         if (Is(t[i], "LIMIT")) limitAt = i;  // the engine's own LIMIT ... OFFSET, as this writes it
@@ -2559,11 +2628,14 @@ std::optional<Toks> RowLimits(const Toks& t) {
     if (fetchAt < end) {
         size_t a = fetchAt + 2, e = end;
         if (e >= a + 1 && Is(t[e - 1], "ONLY")) --e;
-        else if (e >= a + 2 && Is(t[e - 2], "WITH") && Is(t[e - 1], "TIES")) throw Unsupported{"FETCH WITH TIES"};
+        else if (e >= a + 2 && Is(t[e - 2], "WITH") && Is(t[e - 1], "TIES")) { special.ties = true; e -= 2; }
         else throw DatabaseError("ORA-00905: missing keyword", 905);
         if (!rowsWord(e - 1)) throw DatabaseError("ORA-00905: missing keyword", 905);
         --e;
-        if (e > a && Is(t[e - 1], "PERCENT")) throw Unsupported{"FETCH PERCENT"};
+        if (e > a && Is(t[e - 1], "PERCENT")) {
+            special.percent = true;
+            if (--e == a) throw DatabaseError("ORA-00936: missing expression", 936);
+        }
         fetch = e > a ? Slice(t, a, e - 1) : Toks{Tk(TokKind::Number, "1")};
     }
     if (forAt < t.size()) {
@@ -2573,20 +2645,17 @@ std::optional<Toks> RowLimits(const Toks& t) {
     }
     size_t first = std::min({offsetAt, fetchAt, end});
     Toks out = Slice(t, 0, first - 1);
+    if (special.ties || special.percent) {
+        special.offset = std::move(offset);
+        special.fetch = std::move(fetch);
+        return out;
+    }
     if (!offset.empty() || !fetch.empty()) {
-        // a whole count of at least 0: TRUNC(NVL(GREATEST(0, (x)), 0)), in the names written for the engine
-        auto atLeastZero = [](Toks x) {
-            Toks w{Id("trunc"), Tk(TokKind::Op, "(", false), Id("coalesce"), Tk(TokKind::Op, "(", false), Id("max"),
-                   Tk(TokKind::Op, "(", false), Tk(TokKind::Number, "0"), Op(","), Op("(")};
-            Append(w, x);
-            Append(w, {Op(")"), Op(")"), Op(","), Tk(TokKind::Number, "0"), Op(")"), Op(")")});
-            return w;
-        };
         out.push_back(Id("LIMIT"));
-        Append(out, fetch.empty() ? Toks{Op("-"), Tk(TokKind::Number, "1", false)} : atLeastZero(fetch));
+        Append(out, fetch.empty() ? Toks{Op("-"), Tk(TokKind::Number, "1", false)} : AtLeastZero(fetch));
         if (!offset.empty()) {
             out.push_back(Id("OFFSET"));
-            Append(out, atLeastZero(offset));
+            Append(out, AtLeastZero(offset));
         }
     }
     return out;
@@ -2806,7 +2875,11 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     if (std::any_of(t.begin(), t.end(), [](const Token& k) { return IsOp(k, "+"); })) {
         if (auto joins = OuterJoinMarks(t, outer, ctes)) return Block(*joins, outer, ctes, fit);
     }
-    if (auto limited = RowLimits(t)) return Block(*limited, outer, ctes, fit);
+    RowLimit special;
+    if (auto limited = RowLimits(t, special)) {
+        if (special.ties || special.percent) return RankedRows(*limited, special, outer, ctes, fit);
+        return Block(*limited, outer, ctes, fit);
+    }
     {
         int d = 0;
         for (size_t i = 1; i + 1 < t.size(); ++i) {
@@ -3101,6 +3174,41 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
         if (IsOp(t[k], "(")) ++d;
         if (IsOp(t[k], ")")) --d;
         if (d == 0 && (Is(t[k], "UNION") || Is(t[k], "EXCEPT") || Is(t[k], "INTERSECT"))) compound = true;
+    }
+    if (compound) {
+        // FETCH ... WITH TIES or PERCENT ranks the rows of the whole compound: it is read as a block
+        // over the compound as an inline view
+        size_t lastOp = i;
+        d = 0;
+        for (size_t k = i; k < t.size(); ++k) {
+            if (IsOp(t[k], "(")) ++d;
+            if (IsOp(t[k], ")")) --d;
+            if (d == 0 && (Is(t[k], "UNION") || Is(t[k], "EXCEPT") || Is(t[k], "INTERSECT"))) lastOp = k;
+        }
+        size_t cut = t.size();
+        bool ranked = false;
+        d = 0;
+        for (size_t k = lastOp; k < t.size(); ++k) {
+            if (IsOp(t[k], "(")) ++d;
+            if (IsOp(t[k], ")")) --d;
+            if (d != 0) continue;
+            if (cut == t.size() && ((Is(t[k], "ORDER") && k + 1 < t.size() && Is(t[k + 1], "BY")) || Is(t[k], "OFFSET") ||
+                                    Is(t[k], "FETCH")))
+                cut = k;
+            if (k > cut && (Is(t[k], "TIES") || Is(t[k], "PERCENT"))) ranked = true;
+        }
+        if (ranked) {
+            Toks wrapped{Id("SELECT"), Op("*"), Id("FROM"), Op("(")};
+            Append(wrapped, Slice(t, i, cut - 1));
+            wrapped.push_back(Op(")"));
+            Append(wrapped, Slice(t, cut, t.size() - 1));
+            compound_ = false;
+            QueryText one = Block(wrapped, outer, ctes, fit);
+            Append(q.toks, one.toks);
+            q.cols = std::move(one.cols);
+            q.complete = one.complete;
+            return q;
+        }
     }
     auto branch = [&](size_t a, size_t b) {
         Toks block = Slice(t, a, b - 1);
@@ -3782,6 +3890,405 @@ void Reader::MultiInsert(const Toks& t, Steps& steps) {
         steps.push_back(std::move(st));
     }
     snap.Close();
+}
+
+// ---- PIVOT, UNPIVOT and the row limits the engine's LIMIT cannot say ----
+
+std::vector<Col> Reader::SourceCols(const Toks& source, const Scope* outer, const Ctes& ctes) {
+    Scope probe;
+    probe.outer = outer;
+    size_t kept = g_textBinds.list ? g_textBinds.list->size() : 0;
+    From(source, outer, ctes, probe);
+    if (g_textBinds.list) g_textBinds.list->resize(kept);
+    if (probe.sources.size() != 1 || !probe.sources[0].known) throw Unsupported{"PIVOT de fonte desconhecida"};
+    return probe.sources[0].cols;
+}
+
+// A source's column as a name the reader finds it by.
+Token ColumnName(const Col& c) { return c.quoted ? Tk(TokKind::QIdent, Quoted(c.name)) : Id(c.name); }
+bool NamesColumn(const Token& k, const Col& c) {
+    return k.kind == TokKind::QIdent ? NamePart(k) == c.name : Upper(k.text) == Upper(c.name);
+}
+
+// "name" or "(name, name, ...)" at c[i], moving i past it.
+Toks NameList(const Toks& c, size_t& i) {
+    if (i >= c.size()) throw DatabaseError("ORA-00904: invalid identifier", 904);
+    Toks names;
+    if (IsOp(c[i], "(")) {
+        size_t close = MatchParen(c, i);
+        for (auto& a : SplitArgs(c, i, close)) {
+            if (a.size() != 1 || !IsName(a[0])) throw DatabaseError("ORA-00904: invalid identifier", 904);
+            names.push_back(a[0]);
+        }
+        i = close + 1;
+    } else {
+        if (!IsName(c[i]) || IsReserved(c[i])) throw DatabaseError("ORA-00904: invalid identifier", 904);
+        names.push_back(c[i++]);
+    }
+    return names;
+}
+
+// "IN (item, ...)" at c[i], the end of the clause: the items' ranges.
+std::vector<std::pair<size_t, size_t>> InList(const Toks& c, size_t i) {
+    if (i >= c.size() || !Is(c[i], "IN")) throw DatabaseError("ORA-00905: missing keyword", 905);
+    if (i + 1 >= c.size() || !IsOp(c[i + 1], "(")) throw DatabaseError("ORA-00906: missing left parenthesis", 906);
+    size_t close = MatchParen(c, i + 1);
+    if (close + 1 != c.size()) throw DatabaseError("ORA-00907: missing right parenthesis", 907);
+    auto items = Commas(c, i + 2, close);
+    if (items.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+    for (auto [a, b] : items)
+        if (a >= b) throw DatabaseError("ORA-00936: missing expression", 936);
+    return items;
+}
+
+// An IN-list item "value [[AS] alias]" or "(v, w) [[AS] alias]" of c[a, b): its values, and the
+// alias's tokens (empty without one). The values are constants, without binds.
+std::vector<Toks> PivotValues(const Toks& c, size_t a, size_t b, Toks& alias) {
+    size_t e = b;
+    if (e - a > 1 && IsName(c[e - 1]) && !IsReserved(c[e - 1])) {
+        alias = {c[e - 1]};
+        --e;
+        if (Is(c[e - 1], "AS")) --e;
+    }
+    if (e == a) throw DatabaseError("ORA-00936: missing expression", 936);
+    Toks item = Slice(c, a, e - 1);
+    std::vector<Toks> values;
+    if (IsOp(item[0], "(") && MatchParen(item, 0) == item.size() - 1) values = SplitArgs(item, 0, item.size() - 1);
+    else values.push_back(item);
+    for (const auto& v : values) {
+        if (v.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+        for (size_t j = 0; j < v.size(); ++j) {
+            if (v[j].kind == TokKind::Bind)
+                throw DatabaseError("ORA-56900: bind variable is not supported inside pivot|unpivot operation", 56900);
+            bool word = v[j].kind == TokKind::QIdent ||
+                        (v[j].kind == TokKind::Ident && !Is(v[j], "DATE") && !Is(v[j], "TIMESTAMP") && !Is(v[j], "NULL") &&
+                         !(j + 1 < v.size() && IsOp(v[j + 1], "(")));
+            if (word) throw DatabaseError("ORA-56901: non-constant expression is not allowed for pivot|unpivot values", 56901);
+        }
+    }
+    return values;
+}
+
+// A constant's text as Oracle heads a column with it: as written, without white space.
+std::string ValueText(const Toks& v) {
+    std::string s;
+    for (const auto& k : v) s += k.replaced ? k.written : k.text;
+    return s;
+}
+
+// A pivot value checked against its FOR column: text that is no number, or a date meeting a
+// number, cannot be compared (Oracle refuses the statement, rows or none).
+void CheckPivotValue(const Toks& v, Ty value, Ty column) {
+    const bool date = value == Ty::Date, number = value == Ty::Number;
+    if (column == Ty::Number && v.size() == 1 && v[0].kind == TokKind::String) {
+        std::string x = v[0].text.substr(1, v[0].text.size() - 2);
+        for (char& ch : x)
+            if (ch == ',') ch = '.';
+        char* end = nullptr;
+        std::strtod(x.c_str(), &end);
+        while (end && *end == ' ') ++end;
+        if (x.find_first_not_of(' ') == std::string::npos || !end || *end) throw DatabaseError("ORA-01722: invalid number", 1722);
+    }
+    if ((column == Ty::Number && date) || (column == Ty::Date && number))
+        throw DatabaseError(std::string("ORA-00932: inconsistent datatypes: expected ") +
+                                (column == Ty::Number ? "NUMBER got DATE" : "DATE got NUMBER"),
+                            932);
+}
+
+// PIVOT (agg(x) [AS a], ... FOR col | (c1, c2) IN (v [AS n] | (v, w) [AS n], ...)): the source
+// grouped by every column the clause does not name, with one aggregate per value and aggregate over
+// the rows whose FOR columns equal the value (COUNT(*) counts them). A column is named n_a, or n
+// for an aggregate without alias; a value without alias names it by its text as written.
+Toks Reader::Pivot(const Toks& source, const Toks& words, const Toks& c, const Scope* outer, const Ctes& ctes) {
+    // the XML form's result is an XMLType, which no column of this engine holds
+    if (words.size() > 1) throw DatabaseError("ORA-00902: invalid datatype (PIVOT XML)", 902);
+    for (const auto& k : c)
+        if (k.kind == TokKind::Bind)
+            throw DatabaseError("ORA-56900: bind variable is not supported inside pivot|unpivot operation", 56900);
+    const size_t forAt = TopWord(c, 0, c.size(), "FOR");
+    if (forAt == c.size()) throw DatabaseError("ORA-00905: missing keyword", 905);
+    std::vector<Col> cols = SourceCols(source, outer, ctes);
+    std::vector<bool> named(cols.size(), false);
+    auto mark = [&](const Token& k) {
+        for (size_t j = 0; j < cols.size(); ++j)
+            if (NamesColumn(k, cols[j])) named[j] = true;
+    };
+    size_t i = forAt + 1;
+    Toks fors = NameList(c, i);
+    std::vector<Ty> forTypes;
+    for (const auto& f : fors) {
+        auto it = std::find_if(cols.begin(), cols.end(), [&](const Col& col) { return NamesColumn(f, col); });
+        if (it == cols.end()) throw DatabaseError("ORA-00904: \"" + NamePart(f) + "\": invalid identifier", 904);
+        forTypes.push_back(it->ty);
+        mark(f);
+    }
+    struct Aggregate {
+        Toks head, arg, tail;  // "SUM(" [DISTINCT], the first argument, the rest from its end
+        std::string alias;
+        bool star = false;
+    };
+    std::vector<Aggregate> aggs;
+    for (auto [a, b] : Commas(c, 0, forAt)) {
+        Toks item = Slice(c, a, b - 1);
+        if (item.size() < 3 || item[0].kind != TokKind::Ident || !IsOp(item[1], "(") || !AggregateNames().count(Upper(item[0].text)))
+            throw DatabaseError("ORA-56902: expect aggregate function inside pivot operation", 56902);
+        size_t close = MatchParen(item, 1);
+        Aggregate g;
+        size_t r = close + 1;
+        if (r < item.size() && Is(item[r], "AS")) ++r;
+        if (r + 1 == item.size() && IsName(item[r]) && !IsReserved(item[r])) g.alias = NamePart(item[r]);
+        else if (r < item.size()) {
+            if (Is(item[r], "OVER") || Is(item[r], "WITHIN") || Is(item[r], "KEEP")) throw Unsupported{"PIVOT de " + Upper(item[r].text)};
+            throw DatabaseError("ORA-56902: expect aggregate function inside pivot operation", 56902);
+        }
+        auto args = Commas(item, 2, close);
+        if (args.empty()) throw DatabaseError("ORA-00909: invalid number of arguments", 909);
+        size_t s = args[0].first, e = args[0].second;
+        if (s < e && (Is(item[s], "DISTINCT") || Is(item[s], "ALL"))) ++s;
+        g.head = Slice(item, 0, s - 1);
+        g.arg = Slice(item, s, e - 1);
+        g.tail = Slice(item, e, close);
+        g.star = g.arg.size() == 1 && IsOp(g.arg[0], "*");
+        if (g.arg.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+        for (size_t j = 2; j < close; ++j)
+            if (IsName(item[j]) && !(j + 1 < close && IsOp(item[j + 1], "("))) mark(item[j]);
+        aggs.push_back(std::move(g));
+    }
+    if (aggs.empty()) throw DatabaseError("ORA-56902: expect aggregate function inside pivot operation", 56902);
+    Toks groups;
+    for (size_t j = 0; j < cols.size(); ++j) {
+        if (named[j]) continue;
+        if (!groups.empty()) groups.push_back(Op(","));
+        groups.push_back(ColumnName(cols[j]));
+    }
+    Toks q{Id("SELECT")};
+    Append(q, groups);
+    for (auto [a, b] : InList(c, i)) {
+        Toks alias;
+        std::vector<Toks> values = PivotValues(c, a, b, alias);
+        if (values.size() != fors.size())
+            throw DatabaseError(values.size() > fors.size() ? "ORA-00913: too many values" : "ORA-00947: not enough values",
+                                values.size() > fors.size() ? 913 : 947);
+        std::string name;
+        Toks cond;
+        for (size_t v = 0; v < values.size(); ++v) {
+            CheckPivotValue(values[v], Expr(*this, values[v], nullptr, ctes).Whole()->ty, forTypes[v]);
+            if (v) {
+                name += "_";
+                cond.push_back(Id("AND"));
+            }
+            name += ValueText(values[v]);
+            cond.push_back(fors[v]);
+            cond.push_back(Op("="));
+            Append(cond, values[v]);
+        }
+        if (!alias.empty()) name = NamePart(alias[0]);
+        for (const auto& g : aggs) {
+            if (q.size() > 1) q.push_back(Op(","));
+            Append(q, g.head);
+            q.push_back(Id("CASE"));
+            q.push_back(Id("WHEN"));
+            Append(q, cond);
+            q.push_back(Id("THEN"));
+            Append(q, g.star ? Toks{Tk(TokKind::Number, "1")} : g.arg);
+            q.push_back(Id("END"));
+            Append(q, g.tail);
+            q.push_back(HeadingAlias(g.alias.empty() ? name : name + "_" + g.alias));
+        }
+    }
+    q.push_back(Id("FROM"));
+    Append(q, source);
+    if (!groups.empty()) {
+        Append(q, {Id("GROUP"), Id("BY")});
+        Append(q, groups);
+    }
+    return q;
+}
+
+// UNPIVOT [INCLUDE | EXCLUDE NULLS] (v | (v1, v2) FOR n | (n1, n2) IN (c [AS 'x'] | (c1, c2) [AS ...], ...)):
+// per source row, one row for each listed column (group), with the FOR columns holding its name
+// (its columns' names joined by '_', or its alias) and the value columns its values; the columns
+// not listed are carried. Rows whose values are all NULL are left out unless INCLUDE NULLS.
+Toks Reader::Unpivot(const Toks& source, const Toks& words, const Toks& c, const Scope* outer, const Ctes& ctes) {
+    bool include = false;
+    if (words.size() > 1) {
+        if (words.size() != 3 || !(Is(words[1], "INCLUDE") || Is(words[1], "EXCLUDE")) || !Is(words[2], "NULLS"))
+            throw DatabaseError("ORA-00905: missing keyword", 905);
+        include = Is(words[1], "INCLUDE");
+    }
+    for (const auto& k : c)
+        if (k.kind == TokKind::Bind)
+            throw DatabaseError("ORA-56900: bind variable is not supported inside pivot|unpivot operation", 56900);
+    size_t i = 0;
+    Toks values = NameList(c, i);
+    if (i >= c.size() || !Is(c[i], "FOR")) throw DatabaseError("ORA-00905: missing keyword", 905);
+    ++i;
+    Toks names = NameList(c, i);
+    std::vector<Col> cols = SourceCols(source, outer, ctes);
+    struct Item {
+        Toks columns;
+        std::vector<Toks> labels;
+    };
+    std::vector<Item> items;
+    std::vector<bool> listed(cols.size(), false);
+    for (auto [a, b] : InList(c, i)) {
+        Item it;
+        size_t asAt = TopWord(c, a, b, "AS");
+        size_t e = asAt;
+        size_t x = a;
+        it.columns = NameList(c, x);
+        if (x != e) throw DatabaseError("ORA-00905: missing keyword", 905);
+        if (it.columns.size() != values.size())
+            throw DatabaseError(it.columns.size() > values.size() ? "ORA-00913: too many values" : "ORA-00947: not enough values",
+                                it.columns.size() > values.size() ? 913 : 947);
+        for (const auto& col : it.columns) {
+            auto found = std::find_if(cols.begin(), cols.end(), [&](const Col& s) { return NamesColumn(col, s); });
+            if (found == cols.end()) throw DatabaseError("ORA-00904: \"" + NamePart(col) + "\": invalid identifier", 904);
+            listed[static_cast<size_t>(found - cols.begin())] = true;
+        }
+        if (asAt < b) {
+            Toks alias;
+            it.labels = PivotValues(c, asAt + 1, b, alias);
+            if (!alias.empty()) throw DatabaseError("ORA-56901: non-constant expression is not allowed for pivot|unpivot values", 56901);
+        } else {
+            std::string label;
+            for (const auto& col : it.columns) label += (label.empty() ? "" : "_") + NamePart(col);
+            it.labels.assign(names.size(), Toks{Str(label)});
+        }
+        if (it.labels.size() != names.size())
+            throw DatabaseError(it.labels.size() > names.size() ? "ORA-00913: too many values" : "ORA-00947: not enough values",
+                                it.labels.size() > names.size() ? 913 : 947);
+        items.push_back(std::move(it));
+    }
+    Toks carried;
+    for (size_t j = 0; j < cols.size(); ++j)
+        if (!listed[j]) {
+            Append(carried, {ColumnName(cols[j]), Op(",")});
+        }
+    Toks q;
+    for (const auto& it : items) {
+        if (!q.empty()) Append(q, {Id("UNION"), Id("ALL")});
+        q.push_back(Id("SELECT"));
+        Append(q, carried);
+        for (size_t n = 0; n < names.size(); ++n) {
+            Append(q, it.labels[n]);
+            q.push_back(HeadingAlias(NamePart(names[n])));
+            q.push_back(Op(","));
+        }
+        for (size_t v = 0; v < values.size(); ++v) {
+            if (v) q.push_back(Op(","));
+            q.push_back(it.columns[v]);
+            q.push_back(HeadingAlias(NamePart(values[v])));
+        }
+        q.push_back(Id("FROM"));
+        Append(q, source);
+        if (!include) {
+            q.push_back(Id("WHERE"));
+            for (size_t v = 0; v < it.columns.size(); ++v) {
+                if (v) q.push_back(Id("OR"));
+                Append(q, {it.columns[v], Id("IS"), Id("NOT"), Id("NULL")});
+            }
+        }
+    }
+    return q;
+}
+
+// FETCH ... WITH TIES and FETCH ... n PERCENT over the block t (its row-limiting clause taken off):
+// the block as an inline view numbered and ranked by its ORDER BY keys, with the count of all its
+// rows, and the rows past the offset kept up to the n-th (or CEIL(n% of all rows)-th) row, or up to
+// the last row tied with it. The outer list names the block's columns, so no helper column shows.
+// WITH TIES without ORDER BY has no ties to add.
+QueryText Reader::RankedRows(const Toks& t, const RowLimit& limit, const Scope* outer, const Ctes& ctes,
+                             const std::vector<std::pair<std::string, std::string>>* fit) {
+    // the last branch's limit is the compound's (read by Query); a branch before it ends too soon
+    if (compound_) throw DatabaseError("ORA-00933: SQL command not properly ended", 933);
+    size_t fromAt = t.size(), orderAt = t.size();
+    EachBlockWord(t, [&](size_t i) {
+        if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
+        else if (Is(t[i], "ORDER") && i + 1 < t.size() && Is(t[i + 1], "BY")) orderAt = i;
+    });
+    if (fromAt == t.size()) throw Unsupported{"FETCH sem FROM"};
+    Toks base = Slice(t, 0, orderAt - 1);
+    std::vector<Col> cols;
+    {
+        size_t kept = g_textBinds.list ? g_textBinds.list->size() : 0;
+        QueryText probe = Block(base, outer, ctes, nullptr);
+        if (g_textBinds.list) g_textBinds.list->resize(kept);
+        if (!probe.complete) throw Unsupported{"FETCH sobre colunas desconhecidas"};
+        cols = std::move(probe.cols);
+    }
+    // the keys as columns of the view: a select-list column by position or name, else the
+    // expression added to the list as ora_kN
+    Toks keys, extra;
+    if (orderAt < t.size()) {
+        auto parts = Commas(t, orderAt + 2, t.size());
+        if (parts.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+        int added = 0;
+        for (auto [a, b] : parts) {
+            size_t e = b;
+            while (e > a && (Is(t[e - 1], "ASC") || Is(t[e - 1], "DESC") || Is(t[e - 1], "NULLS") || Is(t[e - 1], "FIRST") ||
+                             Is(t[e - 1], "LAST")))
+                --e;
+            if (e == a) throw DatabaseError("ORA-00936: missing expression", 936);
+            Toks key = Slice(t, a, e - 1), name;
+            if (key.size() == 1 && key[0].kind == TokKind::Number) {
+                double at = std::strtod(key[0].text.c_str(), nullptr);
+                if (at < 1 || at > static_cast<double>(cols.size()) || at != std::floor(at))
+                    throw DatabaseError("ORA-01785: ORDER BY item must be the number of a SELECT-list expression", 1785);
+                name = {Tk(TokKind::QIdent, Quoted(cols[static_cast<size_t>(at) - 1].name))};
+            } else if (key.size() == 1 && IsName(key[0])) {
+                for (const auto& col : cols)
+                    if (NamesColumn(key[0], col)) name = {Tk(TokKind::QIdent, Quoted(col.name))};
+            }
+            if (name.empty()) {
+                name = {Id("ora_k" + std::to_string(++added))};
+                Append(extra, {Op(",")});
+                Append(extra, key);
+                Append(extra, {Id("AS"), name[0]});
+            }
+            if (!keys.empty()) keys.push_back(Op(","));
+            Append(keys, name);
+            Append(keys, Slice(t, e, b - 1));
+        }
+    }
+    const bool ties = limit.ties && !keys.empty();
+    auto window = [&](const char* fn) {
+        Toks w{Id(fn), Op("("), Op(")"), Id("OVER"), Op("(")};
+        if (!keys.empty()) {
+            Append(w, {Id("ORDER"), Id("BY")});
+            Append(w, keys);
+        }
+        w.push_back(Op(")"));
+        return w;
+    };
+    Toks q{Id("SELECT")};
+    for (size_t j = 0; j < cols.size(); ++j) {
+        if (j) q.push_back(Op(","));
+        q.push_back(Tk(TokKind::QIdent, Quoted(cols[j].name)));
+    }
+    Append(q, {Id("FROM"), Op("("), Id("SELECT"), Id("ora_v"), Op("."), Op("*"), Op(",")});
+    Append(q, window("ROW_NUMBER"));
+    Append(q, {Id("ora_rn"), Op(",")});
+    if (ties) {
+        Append(q, window("RANK"));
+        Append(q, {Id("ora_rk"), Op(",")});
+    }
+    Append(q, {Id("COUNT"), Op("("), Op("*"), Op(")"), Id("OVER"), Op("("), Op(")"), Id("ora_n"), Op(",")});
+    Append(q, AtLeastZero(limit.offset.empty() ? Toks{Tk(TokKind::Number, "0")} : limit.offset));
+    Append(q, {Id("ora_m"), Op(",")});
+    Append(q, AtLeastZero(limit.fetch, !limit.percent));
+    Append(q, {Id("ora_f"), Id("FROM"), Op("(")});
+    Append(q, Slice(base, 0, fromAt - 1));
+    Append(q, extra);
+    Append(q, Slice(base, fromAt, base.size() - 1));
+    Append(q, {Op(")"), Id("ora_v"), Op(")"), Id("ora_w"), Id("WHERE"), Id("ora_rn"), Op(">"), Id("ora_m"), Id("AND"),
+               Id(ties ? "ora_rk" : "ora_rn"), Op("<="), Id("ora_m"), Op("+")});
+    if (limit.percent)
+        Append(q, {Id("ceil"), Op("("), Id("ora_f"), Op("*"), Id("ora_n"), Op("/"), Tk(TokKind::Number, "100"), Op(")")});
+    else
+        q.push_back(Id("ora_f"));
+    Append(q, {Id("ORDER"), Id("BY"), Id("ora_rn")});
+    return Block(q, outer, ctes, fit);
 }
 
 }  // namespace
