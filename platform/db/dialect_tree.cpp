@@ -4358,7 +4358,22 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
                 if (IsOp(in[k], "(")) break;  // a column list: a plain table
                 if (Is(in[k], "AS") && (Is(in[k + 1], "SELECT") || Is(in[k + 1], "WITH"))) {
                     out.toks = Slice(in, 0, k);
-                    Append(out.toks, r.Query(Slice(in, k + 1, in.size() - 1), nullptr, {}).toks);
+                    Toks query = r.Query(Slice(in, k + 1, in.size() - 1), nullptr, {}).toks;
+                    bool view = std::any_of(in.begin() + 1, in.begin() + static_cast<long>(k), [](const Token& x) { return Is(x, "VIEW"); });
+                    if (view && std::any_of(query.begin(), query.end(), [](const Token& x) { return Is(x, "DUAL"); })) {
+                        // DUAL is each connection's own, and a stored view cannot read a connection's
+                        // objects: the view carries a DUAL of its own
+                        Toks dual{Id("DUAL"), Id("AS"), Op("("), Id("SELECT"), Tk(TokKind::String, "'X'"), Id("AS"), Id("DUMMY"), Op(")")};
+                        size_t at = 0;
+                        if (Is(query[0], "WITH")) {
+                            at = Is(query[1], "RECURSIVE") ? 2 : 1;
+                            dual.push_back(Op(","));
+                        } else {
+                            dual.insert(dual.begin(), Id("WITH"));
+                        }
+                        query.insert(query.begin() + static_cast<long>(at), dual.begin(), dual.end());
+                    }
+                    Append(out.toks, query);
                     return true;
                 }
             }
