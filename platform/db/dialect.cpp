@@ -573,6 +573,17 @@ Toks Rewrite(const Toks& in, Ctx& c, std::vector<Col>* cols = nullptr, std::vect
     return NullOrder(t);
 }
 
+// The engine statements of a MERGE or a multi-table INSERT as steps of a block.
+void AppendSteps(Translation& tr, std::vector<tree::Output::Step>& steps) {
+    for (auto& s : steps) {
+        Translation::Step step;
+        step.sql = Serialize(RownumQuery(NullOrder(s.toks)));
+        step.textBinds = std::move(s.textBinds);
+        step.counts = s.counts;
+        tr.steps.push_back(std::move(step));
+    }
+}
+
 std::vector<Toks> SplitStatements(const Toks& t, size_t a, size_t b) {
     std::vector<Toks> out;
     Toks cur;
@@ -732,6 +743,10 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
         size_t end = t.size() - 1;
         while (end > 0 && !Is(t[end], "END")) --end;
         if (end == 0) throw DatabaseError("ORA-06550: PLS-00103: Encountered the symbol \"end-of-file\"", 6550);
+        // every bind of the block numbered first, in the order they are written: a statement's
+        // binds read as text then follow all of them
+        for (size_t i = 1; i < end; ++i)
+            if (t[i].kind == TokKind::Bind) c.Bind(t[i].text);
         for (auto& st : SplitStatements(t, 1, end)) {
             if (st.size() == 1 && Is(st[0], "NULL")) continue;
             Translation::Step step;
@@ -770,7 +785,12 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
                     j > 0 && (j + 1 == st.size() || IsOp(st[j + 1], "(")))
                     throw DatabaseError("ORA-06550: PLS-00201: identifier '" + full + "' must be declared", 6550);
                 Ctx sc{catalog, tr.params, &tr.fallback};
-                step.sql = Serialize(Rewrite(st, sc));
+                std::vector<tree::Output::Step> parts;
+                step.sql = Serialize(Rewrite(st, sc, nullptr, &step.textBinds, &parts));
+                if (!parts.empty()) {  // MERGE and INSERT ALL: their own steps, in the block's order
+                    AppendSteps(tr, parts);
+                    continue;
+                }
             }
             tr.steps.push_back(std::move(step));
         }
@@ -785,13 +805,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
     if (!steps.empty()) {
         // MERGE and INSERT ALL: engine statements run in order, all or none
         tr.kind = Translation::Kind::Block;
-        for (auto& s : steps) {
-            Translation::Step step;
-            step.sql = Serialize(RownumQuery(NullOrder(s.toks)));
-            step.textBinds = std::move(s.textBinds);
-            step.counts = s.counts;
-            tr.steps.push_back(std::move(step));
-        }
+        AppendSteps(tr, steps);
         return tr;
     }
     for (const auto& col : cols) {
