@@ -2538,6 +2538,26 @@ std::optional<Toks> Reader::OuterJoinMarks(const Toks& t, const Scope* outer, co
     return out;
 }
 
+// Where a query block's clauses start at its own level (t.size() for a clause it lacks); `other` is
+// the first clause word of any other kind.
+struct Clauses {
+    size_t from, where, group, having, order, limit, offset, other;
+    explicit Clauses(const Toks& t)
+        : from(t.size()), where(t.size()), group(t.size()), having(t.size()), order(t.size()), limit(t.size()),
+          offset(t.size()), other(t.size()) {
+        EachBlockWord(t, [&](size_t i) {
+            if (Is(t[i], "FROM") && from == t.size()) from = i;
+            else if (Is(t[i], "WHERE") && where == t.size()) where = i;
+            else if (Is(t[i], "GROUP") && i + 1 < t.size() && Is(t[i + 1], "BY")) group = i;
+            else if (Is(t[i], "HAVING")) having = i;
+            else if (Is(t[i], "ORDER") && i + 1 < t.size() && Is(t[i + 1], "BY")) order = i;
+            else if (Is(t[i], "LIMIT") && limit == t.size()) limit = i;
+            else if (Is(t[i], "OFFSET") && limit < i && offset == t.size()) offset = i;
+            else if (IsClauseWord(t[i]) && !Is(t[i], "FROM") && !Is(t[i], "WHERE") && other == t.size()) other = i;
+        });
+    }
+};
+
 // GROUP BY ROLLUP, CUBE and GROUPING SETS, and GROUPING / GROUPING_ID: one branch per grouping set,
 // joined by UNION ALL in the order the sets are listed (the detail first). Each branch repeats FROM
 // and WHERE, groups by its own set, reads a rolled-up expression as a NULL of its type outside
@@ -2546,16 +2566,9 @@ std::optional<Toks> Reader::OuterJoinMarks(const Toks& t, const Scope* outer, co
 // Nothing when the block has neither the extensions nor GROUPING.
 std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer, const Ctes& ctes,
                                               const std::vector<std::pair<std::string, std::string>>* fit) {
-    size_t fromAt = t.size(), whereAt = t.size(), groupAt = t.size(), havingAt = t.size(), orderAt = t.size(),
-           tailAt = t.size();
-    EachBlockWord(t, [&](size_t i) {
-        if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
-        else if (Is(t[i], "WHERE") && whereAt == t.size()) whereAt = i;
-        else if (Is(t[i], "GROUP") && i + 1 < t.size() && Is(t[i + 1], "BY")) groupAt = i;
-        else if (Is(t[i], "HAVING")) havingAt = i;
-        else if (Is(t[i], "ORDER") && i + 1 < t.size() && Is(t[i + 1], "BY")) orderAt = i;
-        else if ((Is(t[i], "LIMIT") || Is(t[i], "OFFSET")) && tailAt == t.size()) tailAt = i;
-    });
+    const Clauses c(t);
+    const size_t fromAt = c.from, whereAt = c.where, groupAt = c.group, havingAt = c.having, orderAt = c.order,
+                 tailAt = std::min(c.limit, c.offset);
     const std::vector<size_t> starts = {fromAt, whereAt, groupAt, havingAt, orderAt, tailAt};
     auto endOf = [&](size_t at) {
         size_t e = t.size();
@@ -2722,6 +2735,14 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
     }
     if (g_textBinds.list) g_textBinds.list->resize(kept);
 
+    // the length of a column reference at x[i] (a name or qualifier.name, not a call), or 0
+    auto columnAt = [](const Toks& x, size_t i, size_t end) -> size_t {
+        if (i >= end || !IsName(x[i]) || IsReserved(x[i]) || (i > 0 && IsOp(x[i - 1], "."))) return size_t{0};
+        size_t n = i + 2 < end && IsOp(x[i + 1], ".") && IsName(x[i + 2]) ? 3 : 1;
+        return i + n < end && (IsOp(x[i + n], ".") || IsOp(x[i + n], "(")) ? size_t{0} : n;
+    };
+    std::vector<std::string> columns;  // of each grouping expression that is a column, its name
+    for (const auto& e : exprs) columns.push_back(columnAt(e, 0, e.size()) == e.size() ? NamePart(e.back()) : std::string());
     static const std::set<std::string> aggregates = {
         "SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "STDDEV_POP", "STDDEV_SAMP", "VAR_POP", "VAR_SAMP",
         "LISTAGG", "MEDIAN", "PERCENTILE_CONT", "PERCENTILE_DISC", "RANK", "DENSE_RANK", "CUME_DIST", "PERCENT_RANK"};
@@ -2774,9 +2795,16 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
                 i = close;
                 continue;
             }
-            // the grouping expression written here, the longest that matches a whole operand
+            // the grouping expression written here: a grouped column however it is qualified, as
+            // Oracle's check reads it, else the longest expression that matches a whole operand
             size_t best = exprs.size(), len = 0;
-            if (set && (i == a || !IsOp(t[i - 1], ".")))
+            if (size_t n = set ? columnAt(t, i, b) : 0)
+                for (size_t k = 0; k < exprs.size() && !len; ++k)
+                    if (columns[k] == NamePart(t[i + n - 1])) {
+                        best = k;
+                        len = n;
+                    }
+            if (set && !len && (i == a || !IsOp(t[i - 1], ".")))
                 for (size_t k = 0; k < exprs.size(); ++k) {
                     size_t n = exprs[k].size();
                     if (n > len && i + n <= b && sameAt(i, exprs[k]) && !(i + n < b && (IsOp(t[i + n], ".") || IsOp(t[i + n], "(")))) {
@@ -2957,18 +2985,10 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     const bool compound = compound_;
     compound_ = false;
     // Clause starts at the block's own level.
-    size_t fromAt = t.size(), whereAt = t.size(), groupAt = t.size(), havingAt = t.size(), orderAt = t.size(),
-           limitAt = t.size(), offsetAt = t.size();
-    EachBlockWord(t, [&](size_t i) {
-        if (Is(t[i], "FROM") && fromAt == t.size()) fromAt = i;
-        else if (Is(t[i], "WHERE") && whereAt == t.size()) whereAt = i;
-        else if (Is(t[i], "GROUP") && i + 1 < t.size() && Is(t[i + 1], "BY")) groupAt = i;
-        else if (Is(t[i], "HAVING")) havingAt = i;
-        else if (Is(t[i], "ORDER") && i + 1 < t.size() && Is(t[i + 1], "BY")) orderAt = i;
-        else if (Is(t[i], "LIMIT") && limitAt == t.size()) limitAt = i;
-        else if (Is(t[i], "OFFSET") && limitAt < i && offsetAt == t.size()) offsetAt = i;
-        else if (IsClauseWord(t[i]) && !Is(t[i], "FROM") && !Is(t[i], "WHERE")) throw Unsupported{"cláusula " + Upper(t[i].text)};
-    });
+    const Clauses clauses(t);
+    if (clauses.other < t.size()) throw Unsupported{"cláusula " + Upper(t[clauses.other].text)};
+    const size_t fromAt = clauses.from, whereAt = clauses.where, groupAt = clauses.group, havingAt = clauses.having,
+                 orderAt = clauses.order, limitAt = clauses.limit, offsetAt = clauses.offset;
     std::vector<size_t> starts = {fromAt, whereAt, groupAt, havingAt, orderAt, limitAt, offsetAt};
     auto endOf = [&](size_t at) {
         size_t e = t.size();
