@@ -2784,7 +2784,7 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
                 size_t close = MatchParen(t, i + 1);
                 for (size_t k = i + 2; k < close; ++k) {
                     if (subqueryAt(k)) k = MatchParen(t, k);
-                    else if (aggregateAt(k)) throw Unsupported{"agregado de agregado com ROLLUP, CUBE ou GROUPING SETS"};
+                    else if (aggregateAt(k) || isGrouping(k)) throw Unsupported{"agregado de agregado com ROLLUP, CUBE ou GROUPING SETS"};
                 }
                 // KEEP (...) and WITHIN GROUP (...) belong to the aggregate
                 while (close + 2 < b && ((Is(t[close + 1], "KEEP") && IsOp(t[close + 2], "(")) ||
