@@ -2403,13 +2403,7 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
                         (item.size() >= 4 && Is(item[0], "SYS_CONNECT_BY_PATH") && IsOp(item[1], "(") &&
                          MatchParen(item, 1) == item.size() - 1);
             Append(q, hier(item));
-            if (alone) {  // the heading is the item's text, as a name without an alias gets it
-                std::string heading;
-                for (const auto& k : item) {
-                    heading += k.kind == TokKind::Ident ? Upper(k.text) : k.text;
-                }
-                q.push_back(Tk(TokKind::QIdent, "\"" + heading + "\""));
-            }
+            if (alone) q.push_back(HeadingAlias(Heading(item)));  // as a name without an alias gets it
             continue;
         }
         for (size_t c = 0; c < cols.size(); ++c) {
