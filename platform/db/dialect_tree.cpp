@@ -1514,9 +1514,9 @@ private:
             return;
         }
         // Oracle measures a RANGE offset from one order key, of a number or a date
-        if (order.empty()) throw DatabaseError("ORA-30485: missing ORDER BY expression in the window specification", 30485);
+        if (order.empty()) throw DatabaseError("ORA-30485: missing ORDER BY expression in the window clause", 30485);
         if (order.size() != 1)
-            throw DatabaseError("ORA-30486: invalid window aggregation group in the window specification", 30486);
+            throw DatabaseError("ORA-30486: invalid window aggregation group in the window clause", 30486);
         OrderKey& key = order[0];
         Ty ty = key.key->ty;
         if (interval && (ty == Ty::Number || ty == Ty::Text))
