@@ -16,8 +16,11 @@ constexpr Key None = 0, Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17
               F11 = 122, F12 = 123;
 }  // namespace vk
 
-// Shift state bits of key events.
-enum ShiftBits : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+// Shift state bits of key and mouse events.
+enum ShiftBits : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssDouble = 8 };
+
+// The mouse button of a press or a release.
+enum class MouseButton { Left, Right, Middle };
 
 // A shortcut packs a key with modifier bits, as menu items store it.
 using ShortCut = uint32_t;
