@@ -1,10 +1,13 @@
 // TStringList: items, sorting with the duplicates rule, name=value access, line files.
 #include "platform/rtl/string_list.h"
 
+#include "platform/rtl/temp_file.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -259,23 +262,18 @@ void TStringList::LoadFromFile(const std::string& path) {
 }
 
 void TStringList::SaveToFile(const std::string& path) const {
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw EFileError("Não foi possível criar o arquivo " + path);
-        const std::string text = Text();
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            throw EFileError("Erro ao gravar o arquivo " + path);
-        }
+    std::unique_ptr<FileBeside> opened;
+    try {
+        opened = std::make_unique<FileBeside>(path);
+    } catch (const EFileError& e) {
+        // A missing folder is named by the writer; the list's callers name the file.
+        if (std::string(e.what()).find(path) != std::string::npos) throw;
+        throw EFileError("Não foi possível criar o arquivo " + path + ": " + e.what());
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        throw EFileError("Não foi possível criar o arquivo " + path);
-    }
+    FileBeside& file = *opened;
+    const std::string text = Text();
+    file.WriteAll(text.data(), text.size());
+    file.Commit();
 }
 
 }  // namespace rtl

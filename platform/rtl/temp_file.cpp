@@ -4,12 +4,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -54,13 +59,128 @@ int CreateExclusive(const std::function<std::string()>& make, std::string& path)
     return -1;
 }
 
-void SyncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    // A folder some file systems cannot sync is no failure of the file that was written.
-    ::fsync(fd);
-    ::close(fd);
+// The temporaries being written, for the interrupt handler: a folder descriptor and a name per
+// slot, published by the descriptor so the handler reads only whole entries (no allocation, no
+// lock: it runs inside a signal). A writer that finds every slot taken still cleans up normally.
+struct LiveSlot {
+    std::atomic<int> dirFd{-1};
+    char name[NAME_MAX + 1] = {};
+};
+constexpr int kLiveSlots = 64;
+LiveSlot g_live[kLiveSlots];
+
+int Publish(int dirFd, const std::string& name) {
+    if (name.size() > NAME_MAX) return -1;
+    for (int i = 0; i < kLiveSlots; ++i) {
+        int expected = -1;
+        if (!g_live[i].dirFd.compare_exchange_strong(expected, -2)) continue;
+        std::memcpy(g_live[i].name, name.c_str(), name.size() + 1);
+        g_live[i].dirFd.store(dirFd);
+        return i;
+    }
+    return -1;
 }
+
+void Withdraw(int slot) {
+    if (slot >= 0) g_live[slot].dirFd.store(-1);
+}
+
+constexpr int kInterruptSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void WriteStderr(const char* s) {
+    size_t n = std::strlen(s);
+    while (n > 0) {
+        ssize_t w = ::write(2, s, n);
+        if (w <= 0) return;
+        s += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+void OnInterrupt(int sig) {
+    const int saved = errno;
+    int removed = 0;
+    for (LiveSlot& slot : g_live) {
+        const int fd = slot.dirFd.load();
+        if (fd >= 0 && ::unlinkat(fd, slot.name, 0) == 0) ++removed;
+    }
+    const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+    WriteStderr("Execução interrompida pelo sinal ");
+    WriteStderr(name);
+    WriteStderr(removed > 0 ? ": os arquivos em gravação foram descartados e nenhum arquivo anterior foi alterado.\n"
+                            : ".\n");
+    errno = saved;
+    // Ends by the signal itself, so the parent sees what ended the process.
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+// A name of ours: "." + NAME + "." + digits + "." + letters and digits + ".tmp".
+bool IsOurTemporaryName(const std::string& n) {
+    if (n.size() < 9 || n[0] != '.' || n.compare(n.size() - 4, 4, ".tmp") != 0) return false;
+    const std::string body = n.substr(1, n.size() - 5);
+    const size_t r = body.rfind('.');
+    if (r == std::string::npos || r + 1 == body.size()) return false;
+    for (size_t i = r + 1; i < body.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(body[i]))) return false;
+    const size_t p = body.rfind('.', r - 1);
+    if (p == std::string::npos || p == 0 || p + 1 == r) return false;
+    for (size_t i = p + 1; i < r; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(body[i]))) return false;
+    return true;
+}
+
+// NAME as it goes into the temporary's name: cut (at a character boundary) so that the whole name
+// keeps within the system's limit, whatever the length of a legal target name.
+std::string ShortenedForTemporary(const std::string& name, size_t overhead) {
+    if (name.size() + overhead <= NAME_MAX) return name;
+    size_t keep = NAME_MAX > overhead ? NAME_MAX - overhead : 1;
+    if (keep > name.size()) keep = name.size();
+    while (keep > 1 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return name.substr(0, keep);
+}
+
+int RemoveStaleIn(int dirFd) {
+    const int scan = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (scan < 0) return 0;
+    DIR* d = ::fdopendir(scan);
+    if (!d) {
+        ::close(scan);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (!IsOurTemporaryName(n)) continue;
+        // O_NONBLOCK: a FIFO that merely has such a name must not hold the writer up.
+        const int fd = ::openat(dirFd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        // A writer holds its temporary locked for as long as it writes; one nobody holds is left over.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink > 0 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dirFd, n.c_str(), 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(d);
+    return removed;
+}
+
+// A target that exists must be a regular file (or a link to one) to be replaced.
+void CheckReplaceable(int dirFd, const std::string& name, const std::string& shown) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, 0) != 0) {
+        if (errno == ENOENT) return;  // new, or a link to nothing: replacing it loses nothing
+        FileWriteError(shown, errno);
+    }
+    if (!S_ISREG(st.st_mode))
+        throw EFileError("\"" + shown + "\" não é um arquivo comum (" +
+                         (S_ISDIR(st.st_mode) ? "é uma pasta" : S_ISFIFO(st.st_mode) ? "é um FIFO"
+                          : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)      ? "é um dispositivo"
+                                                                            : "é um arquivo especial") +
+                         ") e não será substituído: informe outro nome de arquivo.");
+}
+
 
 }  // namespace
 
@@ -183,76 +303,121 @@ NamedTempFile::NamedTempFile(const std::string& prefix, const std::string& suffi
         TempFolderError("criar o arquivo temporário " + what, dir, errno);
     }
     shown_ = path_;
+    InstallInterruptCleanup();
+    dirFd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ >= 0) slot_ = Publish(dirFd_, path_.substr(path_.rfind('/') + 1));
 }
 
 NamedTempFile::~NamedTempFile() {
     Close();
     if (!path_.empty()) ::unlink(path_.c_str());
+    Withdraw(slot_);
+    if (dirFd_ >= 0) ::close(dirFd_);
 }
 
 // ---------------------------------------------------------------- FileBeside
 
 FileBeside::FileBeside(const std::string& target) : target_(target) {
-    std::string name;
-    SplitTarget(target, folder_, name);
+    SplitTarget(target, folder_, name_);
     shown_ = target;
-    struct stat st {};
-    if (::stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw EFileError("Pasta não encontrada: \"" + folder_ + "\"");
-    RemoveStaleTemporaries(target);
-    const std::string stem = folder_ + "/." + name + "." + std::to_string(::getpid()) + ".";
-    fd_ = CreateExclusive([&] { return stem + RandomPart() + ".tmp"; }, temp_);
-    if (fd_ < 0) {
-        temp_.clear();
-        FileWriteError(target, errno);
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw EFileError("Pasta não encontrada: \"" + folder_ + "\"");
+    dirFd_ = fd;
+    Create(fd);
+}
+
+FileBeside::FileBeside(int folderFd, const std::string& folderShown, const std::string& name) {
+    std::string ignored;
+    SplitTarget(name, ignored, name_);
+    if (name_ != name) throw EFileError("Nome de arquivo inválido: \"" + name + "\"");
+    folder_ = folderShown;
+    target_ = shown_ = folderShown + "/" + name;
+    dirFd_ = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (dirFd_ < 0) FileWriteError(target_, errno);
+    Create(dirFd_);
+}
+
+void FileBeside::Create(int dirFd) {
+    try {
+        CheckReplaceable(dirFd, name_, target_);
+        InstallInterruptCleanup();
+        RemoveStaleIn(dirFd);
+        const std::string pid = std::to_string(::getpid());
+        const std::string stem = "." + ShortenedForTemporary(name_, 1 + 1 + pid.size() + 1 + 16 + 4) + "." + pid + ".";
+        for (int attempt = 0; attempt < 32 && fd_ < 0; ++attempt) {
+            tempName_ = stem + RandomPart() + ".tmp";
+            const int fd = ::openat(dirFd, tempName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                FileWriteError(target_, errno);
+            }
+            // Held from here on; a cleaner that took it in the instant before unlinked it: try anew.
+            struct stat st {};
+            if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+                ::close(fd);
+                continue;
+            }
+            fd_ = fd;
+        }
+        if (fd_ < 0) FileWriteError(target_, EEXIST);
+        slot_ = Publish(dirFd, tempName_);
+        temp_ = folder_ + "/" + tempName_;
+    } catch (...) {
+        ::close(dirFd_);
+        dirFd_ = -1;
+        throw;
     }
 }
 
 FileBeside::~FileBeside() {
     Close();
-    if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+    if (!committed_ && !tempName_.empty() && dirFd_ >= 0) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+    Withdraw(slot_);
+    if (dirFd_ >= 0) ::close(dirFd_);
 }
 
 void FileBeside::Commit() {
     Sync();
+    // What the name holds now may have changed since the writer started.
+    CheckReplaceable(dirFd_, name_, target_);
+    // Renamed while the temporary is still held, so no cleaner can take it in between; rename
+    // replaces whatever the target is (a link included) without following it.
+    if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) FileWriteError(target_, errno);
+    committed_ = true;
+    Withdraw(slot_);
+    slot_ = -1;
     const bool hadStream = f_ != nullptr;
     int rc = hadStream ? std::fclose(f_) : ::close(fd_);
     f_ = nullptr;
     fd_ = -1;
     if (rc != 0) FileWriteError(target_, errno);
-    // rename replaces whatever the target is (a link included) without following it.
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) FileWriteError(target_, errno);
-    committed_ = true;
-    SyncFolder(folder_);
+    // A folder some file systems cannot sync is no failure of the file that was written.
+    ::fsync(dirFd_);
 }
 
-int RemoveStaleTemporaries(const std::string& target) {
-    std::string folder, name;
-    SplitTarget(target, folder, name);
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return 0;
-    const std::string head = "." + name + ".";
-    int removed = 0;
-    while (const dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        // ".NAME." + pid + "." + random + ".tmp"
-        if (n.size() <= head.size() + 4 || n.compare(0, head.size(), head) != 0 || n.compare(n.size() - 4, 4, ".tmp") != 0)
-            continue;
-        const std::string rest = n.substr(head.size(), n.size() - head.size() - 4);
-        const size_t dot = rest.find('.');
-        if (dot == 0 || dot == std::string::npos || rest.find_first_not_of("0123456789") != dot) continue;
-        if (rest.find('.', dot + 1) != std::string::npos) continue;
-        const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
-        if (pid <= 0 || pid == ::getpid()) continue;
-        // A process that still runs may be writing it; only one that is gone left it behind.
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        const std::string path = folder + "/" + n;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        if (::unlink(path.c_str()) == 0) ++removed;
-    }
-    ::closedir(d);
+int RemoveStaleTemporaries(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const int removed = RemoveStaleIn(fd);
+    ::close(fd);
     return removed;
+}
+
+void InstallInterruptCleanup() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int sig : kInterruptSignals) {
+            struct sigaction old {};
+            // An ignored signal stays ignored, and a handler of the host's own stays its own.
+            if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+            struct sigaction sa {};
+            sa.sa_handler = OnInterrupt;
+            sigemptyset(&sa.sa_mask);
+            for (int other : kInterruptSignals) sigaddset(&sa.sa_mask, other);
+            sa.sa_flags = SA_RESETHAND;
+            ::sigaction(sig, &sa, nullptr);
+        }
+    });
 }
 
 }  // namespace rtl

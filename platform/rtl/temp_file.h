@@ -68,7 +68,8 @@ private:
 };
 
 // A named file in TempFolder() for a program that takes a file name: created O_EXCL|O_NOFOLLOW,
-// 0600, under a random name no other user can guess or create first; removed by the destructor.
+// 0600, under a random name no other user can guess or create first; removed by the destructor, or
+// at an interrupt (InstallInterruptCleanup).
 class NamedTempFile : public OpenFile {
 public:
     // `prefix` and `suffix` frame the random part ("relp-job-", ".pdf").
@@ -78,27 +79,44 @@ public:
 
 private:
     std::string path_;
+    int dirFd_ = -1;  // the temporary folder, for its removal at an interrupt
+    int slot_ = -1;
 };
 
-// A file written beside its target as ".NAME.PID.RANDOM.tmp" (O_EXCL|O_NOFOLLOW, 0600) and put
-// in its place by Commit: data synced, renamed over the target, the folder synced. Destroyed
-// without Commit, it removes itself and the target is untouched. A temporary of the same target
-// left by a process that is gone is removed when the next one is created.
+// A file written beside its target as ".NAME.PID.RANDOM.tmp" (O_EXCL|O_NOFOLLOW, 0600, the NAME
+// part shortened so the whole stays a legal file name) and put in its place by Commit: data synced,
+// renamed over the target, the folder synced. Every step goes through a descriptor of the folder,
+// so a folder renamed or replaced mid-write never sends the file or its removal elsewhere. The
+// temporary is held by an advisory lock while it is written; destroyed without Commit, or at SIGTERM,
+// SIGINT or SIGHUP, it is removed and the target is untouched. A target that exists and is not a
+// regular file (a device, a FIFO, a folder) is refused, never replaced.
 class FileBeside : public OpenFile {
 public:
     explicit FileBeside(const std::string& target);
+    // The same in a folder the caller opened and checked (`folderFd` stays the caller's);
+    // `folderShown` names it in messages.
+    FileBeside(int folderFd, const std::string& folderShown, const std::string& name);
     ~FileBeside() override;
     const std::string& Target() const { return target_; }
     const std::string& TempPath() const { return temp_; }
     void Commit();
 
 private:
-    std::string target_, temp_, folder_;
+    void Create(int folderFd);
+    std::string target_, temp_, name_, tempName_, folder_;
+    int dirFd_ = -1;
+    int slot_ = -1;
     bool committed_ = false;
 };
 
-// Removes the temporaries beside `target` (".NAME.PID.RANDOM.tmp", owned by this user) whose
-// process is gone; returns how many were removed.
-int RemoveStaleTemporaries(const std::string& target);
+// Removes the temporaries of this system in `folder` (".NAME.PID.RANDOM.tmp", regular files of
+// this user) that no writer holds, whatever their name; returns how many were removed.
+int RemoveStaleTemporaries(const std::string& folder);
+
+// Makes SIGTERM, SIGINT and SIGHUP remove the temporaries being written, say so on standard error
+// and end the process by the same signal (a non-zero exit). A signal the process ignores stays
+// ignored. FileBeside installs it on first use; a host calls it at start so that a run that is
+// writing nothing yet also ends with the message.
+void InstallInterruptCleanup();
 
 }  // namespace rtl

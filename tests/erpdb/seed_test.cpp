@@ -193,9 +193,10 @@ TEST(DemoDatabaseFile, AFailedRunLeavesThePreviousFileAlone) {
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
 }
 
-// The file is written beside the target under a name of its own and renamed over it: a rename that
-// fails says why, and neither it nor a second seed of the same file at once leaves a stray file.
-TEST(DemoDatabaseFile, TemporaryFileIsItsOwnAndAFailedRenameSaysWhy) {
+// The file is written beside the target under a name of its own and renamed over it: a target that
+// is not a file is refused and says why, and neither it nor a second seed of the same file at once
+// leaves a stray file.
+TEST(DemoDatabaseFile, TemporaryFileIsItsOwnAndATargetThatIsNoFileSaysWhy) {
     namespace fs = std::filesystem;
     const fs::path dir = TempPath("erpdb_tmpdir");
     fs::remove_all(dir);
@@ -208,7 +209,8 @@ TEST(DemoDatabaseFile, TemporaryFileIsItsOwnAndAFailedRenameSaysWhy) {
         ADD_FAILURE() << "a seed over a folder reported success";
     } catch (const rtl::Exception& e) {
         const std::string m = e.what();
-        EXPECT_NE(m.find("Não foi possível gravar a base"), std::string::npos) << m;
+        EXPECT_NE(m.find("Não foi possível criar a base"), std::string::npos) << m;
+        EXPECT_NE(m.find("não é um arquivo comum (é uma pasta)"), std::string::npos) << m;
         EXPECT_EQ(m.find("Success"), std::string::npos) << m;
     }
     std::vector<std::thread> seeds;

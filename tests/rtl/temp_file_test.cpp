@@ -5,9 +5,11 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,37 +176,174 @@ TEST(FileBesideTest, ALinkOrANameTakenBeforeIsNeverWrittenThrough) {
     }
 }
 
-TEST(FileBesideTest, TheTemporaryOfAKilledWriterIsRemovedAtTheNextWriteOfItsTarget) {
-    Folder dir;
-    const fs::path target = dir.path / "remessa.rem";
-    // A writer killed half way leaves its temporary behind.
+// A child that starts writing `target` and then dies by `sig` (or waits on `hold` until killed).
+pid_t WriterChild(const fs::path& target, int sig, int readyFd = -1) {
     pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         rtl::FileBeside f(target.string());
         f.WriteAll("metade", 6);
-        ::raise(SIGKILL);
+        if (readyFd >= 0) {
+            char c = 'r';
+            (void)::write(readyFd, &c, 1);
+            for (;;) ::pause();
+        }
+        ::raise(sig);
+        ::_exit(0);
     }
+    return child;
+}
+
+TEST(FileBesideTest, ATemporaryNoWriterHoldsIsRemovedAtTheNextWriteIntoItsFolderWhateverItsName) {
+    Folder dir;
+    const fs::path target = dir.path / "remessa.rem";
+    // A writer killed half way (no chance to clean up) leaves its temporary behind.
+    pid_t child = WriterChild(target, SIGKILL);
+    ASSERT_GE(child, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_EQ(dir.Names().size(), 1u);
     const std::string stale = dir.Names()[0];
     EXPECT_EQ(stale.rfind(".remessa.rem." + std::to_string(child) + ".", 0), 0u) << stale;
-    // Temporaries of another target, of a process that still runs and of our own stay.
-    const std::string other = ".outra.rem." + std::to_string(child) + ".abc.tmp";
-    const std::string alive = ".remessa.rem." + std::to_string(::getppid()) + ".abc.tmp";
-    std::ofstream(dir.path / other) << "x";
-    std::ofstream(dir.path / alive) << "x";
+    // A writer that still writes another file of the folder holds its temporary: it stays.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t holder = WriterChild(dir.path / "outra.pdf", SIGKILL, ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    // Files that merely look alike stay too: another user's kind of name, a FIFO with our name.
+    std::ofstream(dir.path / ".notas.txt.tmp") << "x";
+    const std::string fifo = ".fila.pdf.123.abc.tmp";
+    ASSERT_EQ(::mkfifo((dir.path / fifo).c_str(), 0600), 0);
+    // The next write of another name in the folder removes the stale one.
     {
-        rtl::FileBeside f(target.string());
+        rtl::FileBeside f((dir.path / "vendas.pdf").string());
         f.WriteAll("inteira", 7);
         f.Commit();
     }
-    EXPECT_EQ(Read(target), "inteira");
-    std::vector<std::string> expected = {alive, other, "remessa.rem"};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(dir.Names(), expected);
+    std::vector<std::string> names = dir.Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), stale), 0) << stale;
+    EXPECT_EQ(std::count(names.begin(), names.end(), "vendas.pdf"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".notas.txt.tmp"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), fifo), 1);
+    const auto held = std::count_if(names.begin(), names.end(),
+                                    [&](const std::string& n) { return n.rfind(".outra.pdf." + std::to_string(holder) + ".", 0) == 0; });
+    EXPECT_EQ(held, 1);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(FileBesideTest, AnInterruptRemovesTheTemporaryAndEndsByTheSignalWithAMessage) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        Folder dir;
+        const fs::path target = dir.path / "vendas.pdf";
+        std::ofstream(target) << "antigo";
+        int ready[2], err[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(err), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(err[1], 2);
+            rtl::FileBeside f(target.string());
+            f.WriteAll("metade", 6);
+            char c = 'r';
+            (void)::write(ready[1], &c, 1);
+            for (;;) ::pause();
+        }
+        ::close(err[1]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        EXPECT_EQ(dir.Names().size(), 2u);
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        std::string message(512, '\0');
+        const ssize_t n = ::read(err[0], message.data(), message.size());
+        message.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        EXPECT_NE(message.find("interrompida pelo sinal"), std::string::npos) << message;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"vendas.pdf"}) << sig;
+        EXPECT_EQ(Read(target), "antigo");
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ::close(err[0]);
+    }
+}
+
+TEST(FileBesideTest, WhatIsNotARegularFileIsNeverReplaced) {
+    Folder dir;
+    const fs::path fifo = dir.path / "fila";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path sub = dir.path / "pasta";
+    fs::create_directory(sub);
+    const fs::path linkToFifo = dir.path / "elo";
+    fs::create_symlink(fifo, linkToFifo);
+    std::vector<fs::path> refused = {fifo, sub, linkToFifo};
+    // A character device, where the test may make one (as root).
+    const fs::path dev = dir.path / "nulo";
+    if (::mknod(dev.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) refused.push_back(dev);
+    for (const fs::path& p : refused) {
+        try {
+            rtl::FileBeside f(p.string());
+            ADD_FAILURE() << p;
+        } catch (const rtl::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + p.string() + "\" não é um arquivo comum"), std::string::npos) << e.what();
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(linkToFifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    if (refused.size() == 4) {
+        ASSERT_EQ(::lstat(dev.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    // A FIFO put in the target's place while the file was written is refused at the rename.
+    const fs::path target = dir.path / "vendas.pdf";
+    rtl::FileBeside f(target.string());
+    f.WriteAll("x", 1);
+    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    EXPECT_THROW(f.Commit(), rtl::Exception);
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(FileBesideTest, ALegalNameOfAnyLengthIsAcceptedAndAMovedFolderKeepsTheFileAndItsRemoval) {
+    Folder dir;
+    for (size_t len : {200u, 228u, 240u, 255u}) {
+        std::string name;
+        // Two-byte characters too, so the cut of the temporary's name falls inside one.
+        while (name.size() + 2 <= len - 4) name += (name.size() % 3 == 0) ? "ç" : "a";
+        while (name.size() < len - 4) name += "b";
+        name += ".pdf";
+        ASSERT_EQ(name.size(), len);
+        const fs::path target = dir.path / name;
+        {
+            rtl::FileBeside f(target.string());
+            EXPECT_LE(fs::path(f.TempPath()).filename().string().size(), 255u);
+            f.WriteAll("ok", 2);
+            f.Commit();
+        }
+        EXPECT_EQ(Read(target), "ok") << len;
+        fs::remove(target);
+    }
+    // The folder renamed while the file is written: the file given up is removed from where it now is.
+    const fs::path before = dir.path / "antes", after = dir.path / "depois";
+    fs::create_directory(before);
+    {
+        rtl::FileBeside f((before / "a.pdf").string());
+        f.WriteAll("x", 1);
+        fs::rename(before, after);
+        fs::create_directory(before);
+        std::ofstream(before / (fs::path(f.TempPath()).filename())) << "alheio";
+    }
+    EXPECT_TRUE(fs::is_empty(after));
+    EXPECT_EQ(std::distance(fs::directory_iterator(before), fs::directory_iterator()), 1);
 }
 
 TEST(ChildEnvironmentTest, NoVariableWhoseNameHoldsASecretReachesAChild) {
