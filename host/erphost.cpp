@@ -4,10 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "host/core_guard.h"
 #include "host/host_options.h"
 #include "host/host_run.h"
+#include "platform/rtl/temp_file.h"
 
 int main(int argc, char** argv) {
+    // Passwords reach this process in its environment, before anything else runs.
+    host::ForbidCoreDumps();
+    // An interrupted print or export removes what it was writing and says so.
+    rtl::InstallInterruptCleanup();
     std::vector<std::string> args(argv + 1, argv + argc);
     host::HostOptions options;
     try {

@@ -12,6 +12,18 @@ namespace frame {
 
 namespace {
 
+// C0 controls, DEL, and the C1 controls as UTF-8 writes them (C2 80 to C2 9F).
+bool HasControlCharacter(const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(s[i + 1]) <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
 // A query object of the routine's own on the library's database.
 struct RoutineQuery {
     db::Query q;
@@ -133,16 +145,25 @@ std::string ParametrosSessaoBDE() {
     RoutineQuery r;
     r.q.SQL().Add("select * from dravo.dravo_session where name like '*BDE*%' order by n_value");
     r.q.Open();
-    std::string text;
+    std::string text, refused;
     for (r.q.First(); !r.q.Eof(); r.q.Next()) {
         std::string name = r.q.FieldByName("name").AsString();
         for (size_t at; (at = name.find("*BDE*")) != std::string::npos;) name.erase(at, 5);
-        text += name + "=" + r.q.FieldByName("c_value").AsString() + "\n";
+        const std::string value = r.q.FieldByName("c_value").AsString();
+        // One parameter a line: a line break inside a value would add a parameter of its own.
+        if (refused.empty() && (HasControlCharacter(name) || HasControlCharacter(value)))
+            refused = HasControlCharacter(name) ? "com um nome que contém caracteres de controle" : "\"" + name + "\"";
+        text += name + "=" + value + "\n";
     }
     r.q.Close();
     r.q.SQL().Clear();
     r.q.SQL().Add("delete dravo.dravo_session where name like '*BDE*%'");
     r.q.ExecSQL();
+    // Named, never shown: the value may be a password.
+    if (!refused.empty())
+        throw rtl::Exception("O parâmetro de sessão " + refused +
+                             " contém uma quebra de linha ou outro caractere de controle e foi recusado. "
+                             "Corrija o valor no sistema e abra o relatório novamente.");
     return text;
 }
 

@@ -215,6 +215,35 @@ TEST_F(RotinasBanco, ParametrosSessaoBDE) {
     EXPECT_EQ(frame::ParametrosSessaoBDE(), "");
 }
 
+TEST_F(RotinasBanco, ASessionValueWithALineBreakOrAControlIsRefusedByNameAndTheRowsStillGo) {
+    // A value that would add "LANGUAGE=3" as a parameter of its own, and its neighbours.
+    const std::string values[] = {"pw\nLANGUAGE=3", "pw\rLANGUAGE=3", "pw\tx", std::string("pw\0x", 4), "pw\x7f", "pw\xc2\x85x"};
+    for (const std::string& value : values) {
+        for (const auto& [name, v] : {std::pair<std::string, std::string>{"*BDE*SERVER NAME", "ERP"},
+                                      {"*BDE*PASSWORD", value}}) {
+            db::Query q(conn.get());
+            q.SQL().Add("insert into dravo.dravo_session (name, c_value, n_value) values (:n, :c, 1)");
+            q.ParamByName("n").SetAsString(name);
+            q.ParamByName("c").SetAsString(v);
+            q.ExecSQL();
+        }
+        try {
+            frame::ParametrosSessaoBDE();
+            ADD_FAILURE() << "accepted a value with a control character";
+        } catch (const rtl::Exception& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("\"PASSWORD\""), std::string::npos) << m;
+            EXPECT_EQ(m.find("pw"), std::string::npos) << m;
+        }
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM dravo.dravo_session WHERE name LIKE '*BDE*%'").ToInt(), 0);
+    }
+    // Letters beyond ASCII are no controls.
+    db::Query q(conn.get());
+    q.SQL().Add("insert into dravo.dravo_session (name, c_value, n_value) values ('*BDE*USER NAME', 'JOÃO ÇÉ', 1)");
+    q.ExecSQL();
+    EXPECT_EQ(frame::ParametrosSessaoBDE(), "USER NAME=JOÃO ÇÉ\n");
+}
+
 TEST_F(RotinasBanco, GravaClausulaInPicksTheColumnByKind) {
     const rtl::TDateTime midnight = rtl::EncodeDate(2025, 3, 15);
     const rtl::TDateTime afternoon = midnight + rtl::EncodeTime(14, 30, 5, 0);
