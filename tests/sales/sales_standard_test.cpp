@@ -107,6 +107,15 @@ TEST_F(SalesTest, ValidationMessagesInOrderWithFocusAndInListRows) {
         {"empresa_nao_permitida", [](auto& g) { g.dbeEmpresa->SetText("4"); }, "Empresa (4) não cadastrada!", "dbeEmpresa", 0, 0, 0},
         {"tabela_desconhecida", [](auto& g) { g.dbeTabelaPreco->SetText("98765"); }, "Tabela de Preço ( 98765 ) não cadastrada!",
          "dbeTabelaPreco", 1, 0, 0},
+        // Text in the price-table memo is an unknown table too, never the error form.
+        {"tabela_texto", [](auto& g) { g.dbeTabelaPreco->SetText("abc"); }, "Tabela de Preço ( abc ) não cadastrada!",
+         "dbeTabelaPreco", 1, 0, 0},
+        {"tabela_fracao", [](auto& g) { g.dbeTabelaPreco->SetText("1,5"); }, "Tabela de Preço ( 1,5 ) não cadastrada!",
+         "dbeTabelaPreco", 1, 0, 0},
+        {"tabela_negativa", [](auto& g) { g.dbeTabelaPreco->SetText("-3"); }, "Tabela de Preço ( -3 ) não cadastrada!",
+         "dbeTabelaPreco", 1, 0, 0},
+        {"tabela_longa", [](auto& g) { g.dbeTabelaPreco->SetText("123456789012345"); },
+         "Tabela de Preço ( 123456789012345 ) não cadastrada!", "dbeTabelaPreco", 1, 0, 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

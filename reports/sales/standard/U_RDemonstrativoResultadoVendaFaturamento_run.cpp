@@ -188,9 +188,14 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ListasDaExecucao() {
                 if (l.empty()) continue;
                 db::Query& q = Q_TabelaPreco->Query();
                 q.Close();
-                q.ParamByName("Numero_Tabela").SetAsString(l);
-                Q_TabelaPreco->Open();
-                if (q.IsEmpty()) {
+                // A line that is not a whole number is an unknown table, never text for the database.
+                bool achou = false;
+                if (CodigoValido(l)) {
+                    q.ParamByName("Numero_Tabela").SetAsString(l);
+                    Q_TabelaPreco->Open();
+                    achou = !q.IsEmpty();
+                }
+                if (!achou) {
                     ui::MessageDlg("Tabela de Preço ( " + linha + " ) não cadastrada!", ui::MsgKind::Error, ui::mbOK);
                     dbeTabelaPreco->SetFocus();
                     rtl::Abort();
