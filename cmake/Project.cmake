@@ -5,19 +5,26 @@ function(relp_warnings target)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
-# relp_test(NAME SOURCES... LIBS ...): one GoogleTest executable per area, run by ctest.
+# relp_test(NAME SOURCES... LIBS ... [NO_ENTRY]): one GoogleTest executable per area, run by ctest;
+# NO_ENTRY leaves its ctest entries to the caller (a suite split into several).
 function(relp_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  # Every test program carries the leak checker's suppressions of the font libraries' caches.
-  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.cpp)
+  cmake_parse_arguments(T "NO_ENTRY" "" "SOURCES;LIBS" ${ARGN})
+  # Every test program carries the leak checker's suppressions of the font libraries' caches, and
+  # puts stand-ins for the printer tools, the opener and the office suite first on PATH.
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/stand_ins.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/stand_ins.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   relp_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE RELP_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
   # One ctest entry per program: a process per case would repeat each program's start-up and its
   # shared fixtures (seeded databases) hundreds of times, which under the sanitizers dominated the
   # run. A case alone: the program with --gtest_filter.
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  if(NOT T_NO_ENTRY)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  endif()
 endfunction()
 
 # relp_embed(TARGET VAR FILE): embeds a data file into TARGET as `extern const unsigned char VAR[]`

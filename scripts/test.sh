@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. BUILD_DIR and extra CMake flags may be given:
+# Builds everything and runs every test. BUILD_DIR, extra CMake flags and extra ctest arguments
+# (after --) may be given:
 #   scripts/test.sh                      # build/ , release with debug info
-#   BUILD_DIR=build-asan scripts/test.sh -DRELP_SANITIZE=ON -DRELP_BENCH=OFF
+#   scripts/test.sh --quick              # leaves out the suites labelled slow (a year at a million items)
+#   BUILD_DIR=build-asan scripts/test.sh -DRELP_SANITIZE=ON -DRELP_BENCH=OFF -- -LE slow
 set -euo pipefail
 cd "$(dirname "$0")/.."
+cmake_args=()
+ctest_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) ctest_args+=(-LE slow) ;;
+    --) shift; ctest_args+=("$@"); break ;;
+    *) cmake_args+=("$1") ;;
+  esac
+  shift
+done
 scripts/deps.sh
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja "$@" >/dev/null
+cmake -S . -B "$build" -G Ninja "${cmake_args[@]}" >/dev/null
 cmake --build "$build"
 jobs=$(nproc)
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "${ctest_args[@]}"

@@ -9,10 +9,10 @@
 #include <functional>
 #include <cmath>
 
-#include "platform/report/devices.h"
 #include "platform/report/format.h"
 #include "platform/report/page_sink.h"
 #include "platform/report/report.h"
+#include "platform/report/text_metrics.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/decimal15.h"
 #include "platform/rtl/exception.h"

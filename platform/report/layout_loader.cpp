@@ -9,9 +9,9 @@
 #include <mutex>
 #include <set>
 
-#include "platform/report/devices.h"
 #include "platform/report/format.h"
 #include "platform/report/report.h"
+#include "platform/report/text_metrics.h"
 #include "platform/rtl/exception.h"
 
 namespace report {

@@ -1,7 +1,11 @@
-// Runs every case of dialect_cases.txt: one Oracle construct per case, over real SQLite.
+// Runs every case of the files in dialect_cases/ (one file per topic, sharing their fixtures): one
+// Oracle construct per case, over real SQLite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "platform/db/errors.h"
 #include "platform/db/nls.h"
@@ -42,17 +46,43 @@ void InstallTestRoutines(db::Connection& c) {
     });
 }
 
-const dbtest::SqlCaseFile& Cases() {
-    static const dbtest::SqlCaseFile file = dbtest::LoadSqlCases(std::string(RELP_TEST_DATA) + "/dialect_cases.txt");
-    return file;
+// The topic files read as one: every case, the file it stands in, and the fixtures of all files.
+struct CaseFiles {
+    dbtest::SqlCaseFile all;
+    std::vector<std::string> fileOf;  // by case
+};
+
+CaseFiles LoadCaseFiles(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".txt") paths.push_back(e.path());
+    std::sort(paths.begin(), paths.end());
+    CaseFiles out;
+    for (const auto& p : paths) {
+        dbtest::SqlCaseFile f = dbtest::LoadSqlCases(p.string());
+        for (auto& [name, statements] : f.fixtures)
+            if (!out.all.fixtures.emplace(name, std::move(statements)).second)
+                throw std::runtime_error("fixture " + name + " is defined twice (again in " + p.filename().string() + ")");
+        for (auto& c : f.cases) {
+            out.all.cases.push_back(std::move(c));
+            out.fileOf.push_back(p.filename().string());
+        }
+    }
+    return out;
 }
+
+const CaseFiles& Files() {
+    static const CaseFiles files = LoadCaseFiles(std::string(RELP_TEST_DATA) + "/dialect_cases");
+    return files;
+}
+const dbtest::SqlCaseFile& Cases() { return Files().all; }
 
 class DialectCase : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(DialectCase, Runs) {
     const auto& c = Cases().cases[GetParam()];
     std::string diff = dbtest::RunSqlCase(Cases(), c, InstallTestRoutines);
-    EXPECT_EQ(diff, "") << "case " << c.name << " (dialect_cases.txt:" << c.line << ")";
+    EXPECT_EQ(diff, "") << "case " << c.name << " (dialect_cases/" << Files().fileOf[GetParam()] << ":" << c.line << ")";
 }
 
 std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {

@@ -21,6 +21,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/script.h"
 #include "platform/ui/services.h"
+#include "tests/support/stand_ins.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +114,10 @@ TEST_F(ExportTest, NoSpreadsheetApplicationShowsTheWarningAndFailuresTheSingleMe
         bool Open(const std::string&) override { return false; }
     };
     ui::GetServices().opener = std::make_unique<NoOpener>();
+    // No office suite either: a PATH of an empty folder, whatever the machine has installed.
+    const fs::path nada = dir / "sem-programas";
+    fs::create_directories(nada);
+    standin::ScopedPath path(nada.string());
     ui::ScriptedUser user(
         "answer yes\n"
         "expect message \"Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\\nVerifique se algum destes softwares estão instalado!\"\n"
@@ -126,6 +131,28 @@ TEST_F(ExportTest, NoSpreadsheetApplicationShowsTheWarningAndFailuresTheSingleMe
     form->exportar_excel2(q, (dir / "nao-existe" / "a.xlsx").string());
     EXPECT_TRUE(user.Finished());
     EXPECT_FALSE(fs::exists(dir / "nao-existe"));
+}
+
+// Without the desktop's opener the office suite gets the workbook, as a file URL, and no warning.
+TEST_F(ExportTest, WithoutTheDesktopOpenerTheOfficeSuiteGetsTheWorkbookAsAFileUrl) {
+    struct NoOpener : ui::FileOpener {
+        bool Open(const std::string&) override { return false; }
+    };
+    ui::GetServices().opener = std::make_unique<NoOpener>();
+    const fs::path bin = dir / "bin";
+    standin::Write(bin, "soffice", "printf '%s' \"$1\" > \"$0.tmp\"\nmv \"$0.tmp\" \"$0.log\"\n");
+    standin::ScopedPath path(bin.string());
+    const std::string xlsx = (dir / "itens.xlsx").string();
+    ui::ScriptedUser user("answer yes\n");
+    user.Attach();
+    ui::Owned<TF_Print_Form5> form(ui::CreateForm<TF_Print_Form5>(nullptr));
+    form->exportar_excel2(q, xlsx);
+    EXPECT_TRUE(user.Finished());
+    // The suite runs detached: its note shows up once it has run.
+    const fs::path log = bin / "soffice.log";
+    for (int i = 0; i < 1000 && !fs::exists(log); ++i) ::usleep(10000);
+    std::ifstream in(log);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "file://" + xlsx);
 }
 
 TEST_F(ExportTest, DialogAppendsPdfAndKeepsThePdfDevice) {

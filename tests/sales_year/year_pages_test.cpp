@@ -1,11 +1,14 @@
 // A year's print at a million invoice items (the benches' volume) of the standard and customer
 // editions' analytic and synthetic layouts: each page, as the print hands it to the PDF file,
-// passes the page-text check, and each group footer equals the rows it closes. The database is
-// seeded once for the program. The sanitizer build skips it, as it does the other year prints.
+// passes the page-text check, and each group footer equals the rows it closes. Under ctest one
+// entry seeds the year into RELP_ANO_MILHAO and an entry per edition prints it; run by hand, the
+// program seeds a year of its own. The sanitizer build skips it, as it does the other year prints.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,32 +22,57 @@ namespace {
 
 constexpr int64_t kItems = 1000000;
 
-// Seeds the year once for both editions' suites and removes it at the program's end.
+// The year's folder: the one ctest's fixture seeds for the editions' entries (RELP_ANO_MILHAO),
+// or, when the program runs alone, one of its own, seeded here and removed at the program's end.
 class AnoMilhao : public ::testing::Environment {
 public:
     void SetUp() override {
         if (pagecheck::kUnderSanitizer) return;
-        auto& dir = Pasta();
-        dir = std::filesystem::temp_directory_path() / ("sales_ano_milhao_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        erpdb::DemoOptions o;
-        o.items = kItems;
-        o.days = 365;
-        o.progress = [](const std::string& linha) { std::fprintf(stderr, "semeando o ano: %s\n", linha.c_str()); };
-        const auto t0 = std::chrono::steady_clock::now();
-        erpdb::CreateDemoDatabase((dir / "erp.db").string(), o);
-        std::fprintf(stderr, "ano de %lld itens semeado em %.0f s\n", static_cast<long long>(kItems),
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (const char* shared = std::getenv("RELP_ANO_MILHAO"); shared && *shared) {
+            Pasta() = shared;
+            Compartilhada() = true;
+            return;
+        }
+        Pasta() = std::filesystem::temp_directory_path() / ("sales_ano_milhao_" + std::to_string(::getpid()));
+        Semeia();
     }
     void TearDown() override {
-        if (!Pasta().empty()) std::filesystem::remove_all(Pasta());
+        if (!Compartilhada() && !Pasta().empty()) std::filesystem::remove_all(Pasta());
     }
     static std::filesystem::path& Pasta() {
         static std::filesystem::path p;
         return p;
     }
+    static bool& Compartilhada() {
+        static bool shared = false;
+        return shared;
+    }
+    static std::filesystem::path Banco() { return Pasta() / "erp.db"; }
+    // Writes the year into the folder, replacing a database that an interrupted run left there.
+    static erpdb::DemoStats Semeia() {
+        std::filesystem::create_directories(Pasta());
+        std::filesystem::remove(Banco());
+        erpdb::DemoOptions o;
+        o.items = kItems;
+        o.days = 365;
+        o.progress = [](const std::string& linha) { std::fprintf(stderr, "semeando o ano: %s\n", linha.c_str()); };
+        const auto t0 = std::chrono::steady_clock::now();
+        erpdb::DemoStats st = erpdb::CreateDemoDatabase(Banco().string(), o);
+        std::fprintf(stderr, "ano de %lld itens semeado em %.0f s\n", static_cast<long long>(kItems),
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        return st;
+    }
 };
 const auto* const kAno = ::testing::AddGlobalTestEnvironment(new AnoMilhao);
+
+// The fixture's entry: seeds the shared year once, before the editions' entries start.
+TEST(AnoMilhaoSemeadura, SeedsTheSharedYear) {
+    if (pagecheck::kUnderSanitizer) GTEST_SKIP() << "a year at a million items: the plain build prints it";
+    if (!AnoMilhao::Compartilhada()) GTEST_SKIP() << "the program seeded a year of its own";
+    const erpdb::DemoStats st = AnoMilhao::Semeia();
+    EXPECT_GE(st.rows, kItems);
+    EXPECT_TRUE(std::filesystem::exists(AnoMilhao::Banco()));
+}
 
 // Checks each page as the print hands it over and keeps none of them.
 class PaginasConferidas : public report::PrintCapture {
@@ -73,22 +101,26 @@ private:
 template <class Form>
 class AnoMilhaoTest : public SalesFormTest<Form> {
 protected:
-    AnoMilhaoTest() : SalesFormTest<Form>("ano_milhao.pdf") {}
+    // The editions' entries print side by side into one folder: each its own file.
+    AnoMilhaoTest() : SalesFormTest<Form>(Pdf()) {}
+    static std::string Pdf() { return "ano_milhao_" + std::to_string(::getpid()) + ".pdf"; }
     static void SetUpTestSuite() { SeededDbTest::Dir() = AnoMilhao::Pasta(); }
-    static void TearDownTestSuite() {}  // the environment removes the year
+    static void TearDownTestSuite() {}  // the environment, or ctest's cleanup entry, removes the year
     void SetUp() override {
         if (pagecheck::kUnderSanitizer) GTEST_SKIP() << "a year at a million items: the plain build prints it";
+        ASSERT_TRUE(std::filesystem::exists(AnoMilhao::Banco()))
+            << AnoMilhao::Banco().string() << " is missing: run the seeding entry first (ctest -R sales_year)";
         SalesFormTest<Form>::SetUp();
     }
     void TearDown() override {
-        if (!pagecheck::kUnderSanitizer) SalesFormTest<Form>::TearDown();
+        if (this->conn) SalesFormTest<Form>::TearDown();
     }
 
     // Presses "&Imprime" for the year in `layout` and checks every page on its way to the file.
     void ImprimeOAno(int layout) {
         auto& f = this->f;
         this->Ano2025(layout);
-        const std::string pdf = (SeededDbTest::Dir() / "ano_milhao.pdf").string();
+        const std::string pdf = (SeededDbTest::Dir() / Pdf()).string();
         report::SetPrinters({});
         ui::ScriptedUser user("answer print\nanswer save " + pdf + "\n");
         user.Attach();

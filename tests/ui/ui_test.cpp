@@ -17,6 +17,7 @@
 #include "platform/rtl/variant.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/services.h"
+#include "tests/support/stand_ins.h"
 #include "tests/ui/ui_fixture.h"
 
 using ui::App;
@@ -255,48 +256,47 @@ TEST_F(UiTest, SpawnOpenerPassesThePathWithoutAShell) {
 }
 
 TEST_F(UiTest, DesktopOpenerTriesTheDesktopThenTheOfficeSuiteAndWaitsForNeither) {
-    // Stand-in launchers on PATH, each writing what it was given and what of our secrets it sees,
-    // then staying open as an application does until its window closes.
+    // Stand-in launchers on a PATH of their folder alone, each writing what it was given and what of
+    // our secrets it sees, then staying open as an application does until its window closes.
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("ui_desktop_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     auto launcher = [&](const char* name) {
         const std::string base = (dir / name).string();
-        std::ofstream(base) << "#!/bin/sh\nenv > '" << base << ".env'\necho $$ > '" << base << ".pid'\nprintf '%s' \"$1\" > '"
-                            << base << ".tmp'\nmv '" << base << ".tmp' '" << base << ".log'\nexec sleep 30\n";
-        fs::permissions(base, fs::perms::owner_all);
+        standin::Write(dir, name, "env > '" + base + ".env'\necho $$ > '" + base + ".pid'\nprintf '%s' \"$1\" > '" + base +
+                                      ".tmp'\nmv '" + base + ".tmp' '" + base + ".log'\nexec sleep 30\n");
     };
-    std::string keep = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
-    setenv("ERPHOST_PASSWORD", "segredo-do-host", 1);
-    setenv("relp_api_token", "segredo-do-token", 1);
-    setenv("RELP_CLIENT_SECRET", "segredo-do-cliente", 1);
     std::string file = (dir / "planilha $(x).xlsx").string();
-    // Without a desktop launcher nothing starts.
-    EXPECT_FALSE(ui::DesktopOpener().Open(file));
-    launcher("soffice");
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(ui::DesktopOpener().Open(file));
-    EXPECT_EQ(WaitForFile(dir / "soffice.log"), file);
-    launcher("xdg-open");
-    EXPECT_TRUE(ui::DesktopOpener().Open(file));
-    EXPECT_EQ(WaitForFile(dir / "xdg-open.log"), file);
-    // Both still run (sleep 30); the opener returned long before, and left no child of ours behind.
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
-    int status = 0;
-    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
-    for (const char* name : {"soffice", "xdg-open"}) {
-        std::ifstream in(dir / (std::string(name) + ".env"));
-        const std::string env((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_NE(env.find("PATH="), std::string::npos) << name;
-        EXPECT_EQ(env.find("segredo"), std::string::npos) << name << ":\n" << env;
+    {
+        standin::ScopedPath path(dir.string());
+        setenv("ERPHOST_PASSWORD", "segredo-do-host", 1);
+        setenv("relp_api_token", "segredo-do-token", 1);
+        setenv("RELP_CLIENT_SECRET", "segredo-do-cliente", 1);
+        // Without a desktop launcher nothing starts, whatever the machine has installed.
+        EXPECT_FALSE(ui::DesktopOpener().Open(file));
+        launcher("soffice");
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(ui::DesktopOpener().Open(file));
+        EXPECT_EQ(WaitForFile(dir / "soffice.log"), file);
+        launcher("xdg-open");
+        EXPECT_TRUE(ui::DesktopOpener().Open(file));
+        EXPECT_EQ(WaitForFile(dir / "xdg-open.log"), file);
+        // Both still run (sleep 30); the opener returned long before, and left no child of ours behind.
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+        int status = 0;
+        EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+        for (const char* name : {"soffice", "xdg-open"}) {
+            std::ifstream in(dir / (std::string(name) + ".env"));
+            const std::string env((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_NE(env.find("PATH=" + dir.string() + ":"), std::string::npos) << name << ":\n" << env;
+            EXPECT_EQ(env.find("segredo"), std::string::npos) << name << ":\n" << env;
+        }
+        ::unsetenv("ERPHOST_PASSWORD");
+        ::unsetenv("relp_api_token");
+        ::unsetenv("RELP_CLIENT_SECRET");
     }
-    ::unsetenv("ERPHOST_PASSWORD");
-    ::unsetenv("relp_api_token");
-    ::unsetenv("RELP_CLIENT_SECRET");
-    setenv("PATH", keep.c_str(), 1);
     // The launchers are stopped by the process ids they wrote.
     for (const char* name : {"soffice", "xdg-open"}) {
         const long pid = std::atol(WaitForFile(dir / (std::string(name) + ".pid")).c_str());

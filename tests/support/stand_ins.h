@@ -1,0 +1,41 @@
+// Programs the system starts (printers, openers, the office suite) as small scripts of a test's
+// own, and PATH pointed at them for the life of a test object, so a test meets the stand-ins it
+// wrote and never what the machine happens to have installed.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace standin {
+
+// Writes `dir/name`, an executable shell script of `body` that finds the usual tools after the
+// PATH it was given (which may name only the stand-ins' folder).
+inline void Write(const std::filesystem::path& dir, const std::string& name, const std::string& body) {
+    std::filesystem::create_directories(dir);
+    const auto path = dir / name;
+    std::ofstream(path) << "#!/bin/sh\nPATH=\"$PATH:/usr/bin:/bin\"\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+// PATH set to `path` while the object lives, then restored.
+class ScopedPath {
+public:
+    explicit ScopedPath(const std::string& path) {
+        if (const char* old = std::getenv("PATH")) old_ = old, had_ = true;
+        ::setenv("PATH", path.c_str(), 1);
+    }
+    ~ScopedPath() {
+        if (had_) ::setenv("PATH", old_.c_str(), 1);
+        else ::unsetenv("PATH");
+    }
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
+}  // namespace standin
