@@ -89,8 +89,8 @@ HostMenu::HostMenu(ui::Component* owner, std::vector<MenuEntry> entries, int lan
 
 void HostMenu::OpenSelected() {
     const int i = list_->ItemIndex();
-    // A second Enter while a modal report is open beneath reaches no one; a double click on the
-    // list while an entry is being opened is the same request.
+    // An entry point whose call is still running (its modal form open) is not entered again: a
+    // second Enter or double click that reaches the menu meanwhile is the same request.
     if (opening_ || i < 0 || i >= static_cast<int>(entries_.size())) return;
     opening_ = true;
     struct Done {

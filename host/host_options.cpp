@@ -42,7 +42,7 @@ std::string HostHelp(const std::string& entryPoints) {
            "Ambiente (nunca mostrados): ERPHOST_USER, ERPHOST_PASSWORD, ERPHOST_ROLE_PASSWORD (senha do papel\n"
            "DRAVO_USER que o banco confere); RELP_DB_SERVER, RELP_DB_USER, RELP_DB_PASSWORD, RELP_ROLE_PASSWORD\n"
            "(a conexão própria das bibliotecas)." +
-           (entryPoints.empty() ? std::string() : "\n" + entryPoints);
+           (entryPoints.empty() ? std::string() : "\n" + entryPoints.substr(0, entryPoints.find_last_not_of('\n') + 1));
 }
 
 HostOptions ParseHostOptions(const std::vector<std::string>& args) {
@@ -107,7 +107,7 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
                 throw UsageError("número de páginas PNG inválido: " + v + " (de 0 a 9999)");
             o.pngPages = n;
         } else {
-            throw UsageError("opção desconhecida: " + a);
+            throw UsageError("opção desconhecida: " + a + " (erphost --help lista as opções)");
         }
     }
     if (o.help) return o;
