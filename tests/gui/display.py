@@ -66,6 +66,16 @@ def start(state):
     print("display " + display + " up (Xvfb " + str(xvfb.pid) + ", openbox " + str(openbox.pid) + ")")
 
 
+def alive(pid):
+    # Started by the setup step, which has exited, the processes belong to whoever reaps orphans
+    # here (which may be nobody): an exited one that is left unreaped counts as gone.
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except OSError:
+        return False
+
+
 def stop(state):
     try:
         with open(state) as f:
@@ -80,13 +90,14 @@ def stop(state):
         except (ProcessLookupError, TypeError):
             continue
         for _ in range(50):
-            try:
-                os.kill(pid, 0)
-            except ProcessLookupError:
+            if not alive(pid):
                 break
             time.sleep(0.1)
         else:
-            os.kill(pid, signal.SIGKILL)
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
     os.remove(state)
     print("display " + info.get("display", "?") + " stopped")
 
