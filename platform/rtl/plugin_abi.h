@@ -22,4 +22,7 @@ inline constexpr const char* kScriptStepEnv = "RELP_SCRIPT_PASSO";
 // leaves the steps it never played, one a line, in the second, and the host fails the run.
 inline constexpr const char* kScriptEnv = "RELP_SCRIPT";
 inline constexpr const char* kScriptPendingEnv = "RELP_SCRIPT_PENDENTE";
+// Set (to "1") by a host that runs on a desktop: without a script, the library shows its forms in
+// windows there and a person answers them.
+inline constexpr const char* kDesktopEnv = "RELP_DESKTOP";
 }  // namespace rtl

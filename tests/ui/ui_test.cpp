@@ -268,7 +268,14 @@ TEST_F(UiTest, DesktopOpenerTriesTheDesktopThenTheOfficeSuiteAndWaitsForNeither)
         fs::permissions(base, fs::perms::owner_all);
     };
     std::string keep = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
+    // Only the stand-ins and the few tools they use are on PATH: a desktop opener or office suite
+    // the machine happens to have never answers in their place.
+    fs::create_directories(dir / "tools");
+    for (const char* tool : {"env", "mv", "sleep"})
+        for (const char* from : {"/usr/bin/", "/bin/"})
+            if (fs::exists(std::string(from) + tool) && !fs::exists(dir / "tools" / tool))
+                fs::create_symlink(std::string(from) + tool, dir / "tools" / tool);
+    setenv("PATH", (dir.string() + ":" + (dir / "tools").string()).c_str(), 1);
     setenv("ERPHOST_PASSWORD", "segredo-do-host", 1);
     setenv("relp_api_token", "segredo-do-token", 1);
     setenv("RELP_CLIENT_SECRET", "segredo-do-cliente", 1);
