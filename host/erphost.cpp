@@ -1,5 +1,6 @@
-// erphost: the ERP host stand-in. Loads one report library, hands it the database connection and
-// the session parameters, calls its entry points and unloads it. Progress and errors on stderr.
+// erphost: the ERP host stand-in. Loads one or two report libraries, hands them the database
+// connection and the session parameters, calls their entry points (from the command line or its
+// own menu window) and unloads them. Progress and errors on stderr.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::cout << host::HostHelp() << "\n";
+        std::cout << host::HostHelp(host::EntryPointsHelp(options.libs, options.language)) << "\n";
         return 0;
     }
     return host::RunHost(options, std::cerr);

@@ -1,6 +1,7 @@
 // Parsing of the host's command line, with the user's errors in Portuguese.
 #include "host/host_options.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/rtl/plugin_abi.h"
@@ -8,31 +9,40 @@
 namespace host {
 
 const char* HostUsage() {
-    return "uso: erphost [--db ARQUIVO] --lib BIBLIOTECA [--entry NOME [--modal|--modeless]]... "
-           "[--lang 1|2|3] [--company N] [--user NOME] [--script ARQUIVO] [--out PASTA [--png N]] | --help";
+    return "uso: erphost [--db ARQUIVO] --lib BIBLIOTECA [--lib BIBLIOTECA] [--entry NOME [--modal|--modeless]]... "
+           "[--lang 1|2|3] [--company N] [--user NOME] [--script ARQUIVO | --headless] [--out PASTA [--png N]] | --help";
 }
 
-std::string HostHelp() {
+std::string HostHelp(const std::string& entryPoints) {
     return std::string(HostUsage()) +
            "\n"
+           "Numa tela (DISPLAY ou WAYLAND_DISPLAY), sem --script nem --headless, os formulários abrem em janelas;\n"
+           "sem --entry, abre a janela do host com os relatórios das bibliotecas dadas.\n"
            "  --db ARQUIVO      banco de dados do ERP, que deve existir (sem ela, demo.db em --out ou na pasta atual,\n"
            "                    criado no primeiro uso)\n"
-           "  --lib BIBLIOTECA  biblioteca de relatórios a carregar (librelvendas.so, librelcontabil.so)\n"
-           "  --entry NOME      ponto de entrada a chamar, um dos que a biblioteca exporta (Ex_...); pode\n"
-           "                    repetir-se, chamados em ordem\n"
+           "  --lib BIBLIOTECA  biblioteca de relatórios a carregar (librelvendas.so, librelcontabil.so); no máximo\n"
+           "                    duas, carregadas lado a lado\n"
+           "  --entry NOME      ponto de entrada a chamar, um dos que as bibliotecas exportam (Ex_...); pode\n"
+           "                    repetir-se, chamados em ordem; sem ela, a janela do host lista os relatórios\n"
            "  --modal           o --entry anterior é modal (o padrão)\n"
            "  --modeless        o --entry anterior não é modal\n"
            "  --lang 1|2|3      idioma: 1 português, 2 espanhol, 3 inglês\n"
            "  --company N       empresa da sessão, uma que o usuário pode ver (DEFAULT COMPANY; sem a opção,\n"
            "                    1 e a empresa padrão do usuário)\n"
            "  --user NOME       usuário do banco (sem ela, ERPHOST_USER do ambiente)\n"
-           "  --script ARQUIVO  roteiro de passos do usuário; passos não executados fazem a execução falhar\n"
+           "  --script ARQUIVO  roteiro de passos do usuário, sem janelas (a linguagem: host/SCRIPT.md); passos não\n"
+           "                    executados fazem a execução falhar; passos: focus NOME, type TEXTO, key TECLA,\n"
+           "                    click NOME [LINHA], dblclick, tick, choose NOME ITEM, title, mark, popup, close,\n"
+           "                    snapshot ARQUIVO, answer BOTÃO, expect message|form|text|focus|clipboard; NOME é o\n"
+           "                    componente do formulário ativo (ou FORM.NOME), o mesmo em todos os idiomas\n"
+           "  --headless        sem janelas e sem usuário: um formulário modal fecha-se logo (execução de fumaça)\n"
            "  --out PASTA       pasta das páginas, PDFs e imagens gerados\n"
            "  --png N           com --out, as N primeiras páginas de cada demonstrativo de vendas visualizado em PNG\n"
            "  --help            mostra esta ajuda\n"
            "Ambiente (nunca mostrados): ERPHOST_USER, ERPHOST_PASSWORD, ERPHOST_ROLE_PASSWORD (senha do papel\n"
            "DRAVO_USER que o banco confere); RELP_DB_SERVER, RELP_DB_USER, RELP_DB_PASSWORD, RELP_ROLE_PASSWORD\n"
-           "(a conexão própria das bibliotecas).";
+           "(a conexão própria das bibliotecas)." +
+           (entryPoints.empty() ? std::string() : "\n" + entryPoints.substr(0, entryPoints.find_last_not_of('\n') + 1));
 }
 
 HostOptions ParseHostOptions(const std::vector<std::string>& args) {
@@ -51,7 +61,13 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
             o.db = value();
             sawDb = true;
         } else if (a == "--lib") {
-            o.lib = value();
+            const std::string& path = value();
+            if (std::find(o.libs.begin(), o.libs.end(), path) != o.libs.end())
+                throw UsageError("a biblioteca " + path + " já foi dada; cada --lib carrega uma biblioteca diferente");
+            if (o.libs.size() >= kMaxLibraries)
+                throw UsageError("bibliotecas demais: --lib aceita no máximo " + std::to_string(kMaxLibraries) +
+                                 " bibliotecas, carregadas lado a lado");
+            o.libs.push_back(path);
         } else if (a == "--entry") {
             const std::string& name = value();
             if (name == rtl::kDBSyncExport || name == rtl::kLibExitExport)
@@ -68,13 +84,15 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
         } else if (a == "--company") {
             const std::string& v = value();
             if (v.find_first_not_of("0123456789") != std::string::npos || v.size() > 9)
-                throw UsageError("empresa inválida: " + v + " (um código numérico)");
+                throw UsageError("empresa inválida: " + v + " (um código numérico de até 9 dígitos)");
             o.company = v;
             o.companyGiven = true;
         } else if (a == "--user") {
             o.user = value();
         } else if (a == "--script") {
             o.script = value();
+        } else if (a == "--headless") {
+            o.headless = true;
         } else if (a == "--out") {
             o.out = value();
         } else if (a == "--png") {
@@ -85,14 +103,15 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
                 n = std::stoi(v, &used);
             } catch (const std::exception&) {
             }
-            if (used != v.size() || n < 0 || n > 9999) throw UsageError("número de páginas PNG inválido: " + v);
+            if (used != v.size() || n < 0 || n > 9999)
+                throw UsageError("número de páginas PNG inválido: " + v + " (de 0 a 9999)");
             o.pngPages = n;
         } else {
-            throw UsageError("opção desconhecida: " + a);
+            throw UsageError("opção desconhecida: " + a + " (erphost --help lista as opções)");
         }
     }
     if (o.help) return o;
-    if (o.lib.empty()) throw UsageError("falta a biblioteca (--lib)");
+    if (o.libs.empty()) throw UsageError("falta a biblioteca (--lib)");
     if (o.pngPages > 0 && o.out.empty()) throw UsageError("a opção --png exige a pasta de saída (--out)");
     if (sawDb && o.db.empty()) throw UsageError("a opção --db exige um valor");
     return o;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "host/host_options.h"
 
@@ -14,8 +15,14 @@ namespace host {
 using EnvReader = std::function<std::string(const char* name)>;
 std::string ProcessEnv(const char* name);
 
+// What erphost says when it would open windows and the environment names no display.
+std::string NoDisplayMessage();
+// For --help: each library's entry points with their report names in the language (0: Portuguese).
+std::string EntryPointsHelp(const std::vector<std::string>& libs, int language);
+
 // Returns the process exit code: 0 when every call returned, 1 when a step failed (the message on
-// log names the step). Secrets from the environment never reach log.
+// log names the step), 2 when the run cannot start (no display for windows, a bad path). Without
+// --entry the host's menu opens the entry points. Secrets from the environment never reach log.
 int RunHost(const HostOptions& options, std::ostream& log, const EnvReader& env = ProcessEnv);
 
 }  // namespace host

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, when any is missing.
+# Installs the Debian packages the build, the tests and the demo need, when any is missing. The GUI
+# suite's virtual display: Xvfb, openbox as its window manager, xdotool for XTEST input, ImageMagick
+# for screenshots and their comparison.
 # Extra package names given as arguments are installed too (CI's fuzz run adds clang).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config python3
   libsqlite3-dev sqlite3 libpcre2-dev
-  libcairo2-dev libpango1.0-dev libharfbuzz-dev libpng-dev fonts-dejavu-core fonts-liberation
+  libcairo2-dev libpango1.0-dev libharfbuzz-dev libpng-dev libgtk-3-dev fonts-dejavu-core fonts-liberation
   libxlsxwriter-dev libminizip-dev zlib1g-dev libisal-dev libxml2-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils zbar-tools
+  xvfb openbox xdotool imagemagick
   "$@"
 )
 missing=()

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/rtl/formats.h"
+#include "platform/ui/form.h"
 #include "platform/ui/form_data.h"
 #include "platform/ui/services.h"
 
@@ -68,8 +69,16 @@ std::string TNumEdit::DisplayText() const { return Focused() ? text_ : Formatted
 
 void TNumEdit::DoEnter() {
     SetText(FixedText(Value()));
+    const ui::Form* f = OwnerForm();
+    mouseFocus_ = f && f->FocusingByMouse();
     ui::Control::DoEnter();
     SelectAll();
+}
+
+void TNumEdit::MouseDown(ui::MouseButton button, unsigned shift, int x, int y) {
+    const bool first = TakeMouseFocus();
+    ui::Edit::MouseDown(button, shift, x, y);
+    if (first && button == ui::MouseButton::Left) SelectAll();
 }
 
 bool TNumEdit::DoExit() {

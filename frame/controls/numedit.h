@@ -35,6 +35,8 @@ public:
     void DoEnter() override;
     bool DoExit() override;
     void KeyPressDefault(char32_t& key) override;
+    // The press that brings the focus selects the whole value, as the focus by Tab does.
+    void MouseDown(ui::MouseButton button, unsigned shift, int x, int y) override;
     bool SetProperty(const std::string& name, const std::string& value) override;
     bool BindCustomEvent(const std::string& event, const ui::NotifyEvent& fn) override;
 

@@ -1,4 +1,5 @@
-// The scripted user that the host hands over through RELP_SCRIPT (see roteiro.h).
+// The scripted user that the host hands over through RELP_SCRIPT (see roteiro.h), or the person at
+// the desktop when the host asks for windows (RELP_DESKTOP).
 #include "frame/plugin/roteiro.h"
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/plugin_abi.h"
 #include "platform/ui/script.h"
+#include "platform/window/desktop.h"
 
 namespace frame {
 namespace {
@@ -21,7 +23,13 @@ std::unique_ptr<ui::ScriptedUser>& Roteiro() {
 
 void AnexaRoteiro() {
     const char* caminho = std::getenv(rtl::kScriptEnv);
-    if (!caminho || !*caminho || Roteiro()) return;
+    if (!caminho || !*caminho) {
+        // No script: on a desktop a person answers the forms in windows.
+        const char* desktop = std::getenv(rtl::kDesktopEnv);
+        if (desktop && *desktop && std::string(desktop) != "0") window::InstallDesktop();
+        return;
+    }
+    if (Roteiro()) return;
     std::ifstream in(caminho, std::ios::binary);
     if (!in) throw rtl::Exception(std::string("Não foi possível ler o roteiro ") + caminho);
     std::ostringstream texto;
@@ -35,6 +43,7 @@ void RoteiroSemFormulario() {
 }
 
 void DesanexaRoteiro() {
+    window::UninstallDesktop();
     RoteiroSemFormulario();
     if (Roteiro() && !Roteiro()->Finished()) {
         // The host fails its run naming these; the process environment is what both sides share.

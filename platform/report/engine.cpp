@@ -16,6 +16,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/decimal15.h"
 #include "platform/rtl/exception.h"
+#include "platform/ui/application.h"
 
 namespace report {
 
@@ -296,6 +297,9 @@ void Engine::RunReport(Report& r, double xoff) {
         }
         for (size_t g = 0; g < G; ++g) StartGroup(r, g, xoff);
         for (int rec = 1;; ++rec) {
+            // Long work on the UI thread: the desktop repaints between rows and may stop the run.
+            if ((rec & 255) == 0 && &r == &root_)
+                ui::App().Progress("Registros processados: " + std::to_string(rec) + " de " + std::to_string(n));
             Accumulate(r);
             PrintBand(r, r.detail.get(), xoff);
             for (auto& sd : r.subDetails) PrintBand(r, sd.get(), xoff);
@@ -1140,6 +1144,7 @@ void Engine::FinishPage() {
             --direct_;
     }
     pageOpen_ = false;
+    ui::App().Progress("Páginas montadas: " + std::to_string(doc_->pages.size()));
     Page& p = doc_->pages.back();
     lastItems_ = p.items.size();
     lastText_ = p.text.size();

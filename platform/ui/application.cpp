@@ -108,9 +108,21 @@ void Application::PopModal(Form* f) { std::erase(modal_, f); }
 void Application::FormShown(Form* f) {
     std::erase(shown_, f);
     shown_.push_back(f);
+    if (windows_) windows_->FormShown(*f);
 }
 
-void Application::FormHidden(Form* f) { std::erase(shown_, f); }
+void Application::FormHidden(Form* f) {
+    std::erase(shown_, f);
+    if (windows_) windows_->FormHidden(*f);
+}
+
+void Application::Progress(const std::string& status) {
+    if (windows_ && !windows_->KeepAlive(status)) throw rtl::EAbort();
+}
+
+void Application::EndProgress() {
+    if (windows_) windows_->WorkDone();
+}
 
 int Application::ShowMessageBox(MessageRecord message) {
     messages_.push_back(message);
@@ -118,6 +130,12 @@ int Application::ShowMessageBox(MessageRecord message) {
     int answer = User().AnswerMessage(message);
     messages_[index].answer = answer;
     return answer;
+}
+
+WorkScope::WorkScope() : saved_(App().Cursor) { App().Cursor = crHourGlass; }
+WorkScope::~WorkScope() {
+    App().Cursor = saved_;
+    App().EndProgress();
 }
 
 CursorGuard::CursorGuard(int cursor) : saved_(App().Cursor) { App().Cursor = cursor; }

@@ -16,6 +16,26 @@
 namespace ui {
 
 class Form;
+class PopupMenu;
+
+// The desktop the forms are shown on, when there is one (the window backend installs it): it
+// opens and closes a window per shown form, opens popup menus, and lets its event loop run
+// between the steps of long work on the one UI thread.
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+    virtual void FormShown(Form& form) = 0;
+    virtual void FormHidden(Form& form) = 0;
+    // The model changed outside an input event (a step of long work): repaint.
+    virtual void Invalidate() = 0;
+    // Opens the popup menu at (x, y) of the form's client area; the user then picks an item.
+    virtual void ShowPopupMenu(PopupMenu& menu, Form& form, int x, int y) = 0;
+    // Runs pending events while long work goes on and shows `status` in the progress window;
+    // false once the user asked to stop the work.
+    virtual bool KeepAlive(const std::string& status) = 0;
+    // Long work has ended: the progress window closes, input goes back to the forms.
+    virtual void WorkDone() = 0;
+};
 
 // A failure of the scripted user; never handed to the exception handler.
 class ScriptError : public std::runtime_error {
@@ -63,6 +83,15 @@ public:
 
     int Cursor = 0;  // screen cursor (crHourGlass while working)
 
+    // The desktop (not owned); nullptr: headless, forms live only in the model.
+    void SetWindowSystem(WindowSystem* w) { windows_ = w; }
+    WindowSystem* Windows() const { return windows_; }
+    // A step of long work on the UI thread: the desktop repaints and shows `status`; throws the
+    // silent abort (rtl::EAbort) when the user cancelled the work. Headless it does nothing.
+    void Progress(const std::string& status);
+    // The end of long work (also on failure): see WorkScope.
+    void EndProgress();
+
     Services& GetServices() { return services_; }
     UserAgent& User() { return user_ ? *user_ : absent_; }
     // The user (not owned); nullptr restores the absent user.
@@ -82,10 +111,24 @@ private:
     Services services_;
     UserAgent* user_ = nullptr;
     AbsentUser absent_;
+    WindowSystem* windows_ = nullptr;
     std::vector<MessageRecord> messages_;
 };
 
 inline Application& App() { return Application::Instance(); }
+
+// Long work for the lifetime of the object: the busy cursor, and the progress window closed at
+// the end, also on failure.
+class WorkScope {
+public:
+    WorkScope();
+    ~WorkScope();
+    WorkScope(const WorkScope&) = delete;
+    WorkScope& operator=(const WorkScope&) = delete;
+
+private:
+    int saved_;
+};
 
 // Cursor set for the lifetime of the object, restored also on failure.
 class CursorGuard {

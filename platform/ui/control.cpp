@@ -88,6 +88,14 @@ void Control::Click() {
     if (OnClick) OnClick(this);
 }
 
+void Control::MouseDown(MouseButton button, unsigned shift, int, int) {
+    if (button == MouseButton::Left && (shift & ssDouble)) DblClick();
+}
+
+void Control::MouseUp(MouseButton button, unsigned, int x, int y) {
+    if (button == MouseButton::Left && x >= 0 && y >= 0 && x < Width && y < Height) Click();
+}
+
 void Control::DblClick() {
     if (OnDblClick) OnDblClick(this);
 }

@@ -93,11 +93,12 @@ public:
     virtual void KeyDownDefault(Key& key, unsigned shift) {}
     virtual void KeyPressDefault(char32_t& key) {}
     // Mouse input in the control's own pixels (0,0 is its top-left corner). A second press of a
-    // double click comes as MouseDown with ssDouble in shift. The defaults do nothing; a control
-    // a person works with the mouse overrides what it needs. MouseWheel's delta is in notches
-    // (positive away from the user) and returns true when the control used it.
-    virtual void MouseDown(MouseButton button, unsigned shift, int x, int y) {}
-    virtual void MouseUp(MouseButton button, unsigned shift, int x, int y) {}
+    // double click comes as MouseDown with ssDouble in shift. By default a left release over the
+    // control clicks it and the second press of a double click double-clicks it, as for any
+    // window; a control a person works otherwise overrides what it needs. MouseWheel's delta is
+    // in notches (positive away from the user) and returns true when the control used it.
+    virtual void MouseDown(MouseButton button, unsigned shift, int x, int y);
+    virtual void MouseUp(MouseButton button, unsigned shift, int x, int y);
     virtual void MouseMove(unsigned shift, int x, int y) {}
     virtual bool MouseWheel(unsigned shift, int delta, int x, int y) { return false; }
 

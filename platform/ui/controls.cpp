@@ -7,7 +7,11 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/render.h"
 #include "platform/rtl/utf8.h"
+
+#include <cctype>
+#include <cstdlib>
 
 namespace ui {
 
@@ -49,13 +53,69 @@ int Edit::CharCount() const { return static_cast<int>(text_.size()); }
 void Edit::SetSelStart(int pos) {
     selStart_ = std::clamp(pos, 0, CharCount());
     selLength_ = 0;
+    caretAtStart_ = false;
 }
 
-void Edit::SetSelLength(int len) { selLength_ = std::clamp(len, 0, CharCount() - selStart_); }
+void Edit::SetSelLength(int len) {
+    selLength_ = std::clamp(len, 0, CharCount() - selStart_);
+    caretAtStart_ = false;
+}
 
 void Edit::SelectAll() {
     selStart_ = 0;
     selLength_ = CharCount();
+    caretAtStart_ = false;
+}
+
+void Edit::MoveCaret(int pos, bool extend) {
+    pos = std::clamp(pos, 0, CharCount());
+    if (!extend) { SetSelStart(pos); return; }
+    const int anchor = caretAtStart_ ? selStart_ + selLength_ : selStart_;
+    selStart_ = std::min(anchor, pos);
+    selLength_ = std::abs(pos - anchor);
+    caretAtStart_ = pos < anchor;
+}
+
+namespace {
+bool WordByte(unsigned char c) { return c >= 0x80 || std::isalnum(c) || c == '_'; }
+}  // namespace
+
+void Edit::SelectWordAt(int pos) {
+    size_t a = static_cast<size_t>(std::clamp(pos, 0, CharCount())), b = a;
+    if (a < text_.size() && !WordByte(static_cast<unsigned char>(text_[a])) && a > 0 &&
+        WordByte(static_cast<unsigned char>(text_[a - 1])))
+        --a, --b;  // just behind a word: that word
+    if (a < text_.size() && WordByte(static_cast<unsigned char>(text_[a]))) {
+        while (a > 0 && WordByte(static_cast<unsigned char>(text_[a - 1]))) --a;
+        while (b < text_.size() && WordByte(static_cast<unsigned char>(text_[b]))) ++b;
+    } else if (b < text_.size()) {
+        b = rtl::utf8::NextBoundary(text_, b);  // on a blank or a sign: that character
+    }
+    selStart_ = static_cast<int>(a);
+    selLength_ = static_cast<int>(b - a);
+    caretAtStart_ = false;
+}
+
+void Edit::MouseDown(MouseButton button, unsigned shift, int x, int y) {
+    TakeMouseFocus();
+    if (button != MouseButton::Left) return;
+    const int pos = EditOffsetAt(*this, x);
+    if (shift & ssDouble) {
+        SelectWordAt(pos);
+        DblClick();
+        return;
+    }
+    MoveCaret(pos, (shift & ssShift) != 0);
+    dragging_ = true;
+}
+
+void Edit::MouseMove(unsigned, int x, int) {
+    if (dragging_) MoveCaret(EditOffsetAt(*this, x), true);
+}
+
+void Edit::MouseUp(MouseButton button, unsigned shift, int x, int y) {
+    dragging_ = false;
+    Control::MouseUp(button, shift, x, y);
 }
 
 void Edit::ClearSelection() { SetSelText(""); }
@@ -131,20 +191,27 @@ void Edit::InsertTyped(const std::string& s) {
 }
 
 void Edit::DoEnter() {
-    if (AutoSelect) SelectAll();
+    // A click places the caret where it lands; only the keyboard's focus selects the whole text.
+    const Form* f = OwnerForm();
+    mouseFocus_ = f && f->FocusingByMouse();
+    if (AutoSelect && !mouseFocus_) SelectAll();
     Control::DoEnter();
 }
 
 void Edit::KeyDownDefault(Key& key, unsigned shift) {
+    const bool extend = (shift & ssShift) != 0;
+    const size_t caret = static_cast<size_t>(CaretPos());
     switch (key) {
     case vk::Left:
-        SetSelStart(selLength_ ? selStart_ : static_cast<int>(rtl::utf8::PrevBoundary(text_, static_cast<size_t>(selStart_))));
+        if (extend) MoveCaret(static_cast<int>(rtl::utf8::PrevBoundary(text_, caret)), true);
+        else SetSelStart(selLength_ ? selStart_ : static_cast<int>(rtl::utf8::PrevBoundary(text_, caret)));
         break;
     case vk::Right:
-        SetSelStart(selLength_ ? selStart_ + selLength_ : static_cast<int>(rtl::utf8::NextBoundary(text_, static_cast<size_t>(selStart_))));
+        if (extend) MoveCaret(static_cast<int>(rtl::utf8::NextBoundary(text_, caret)), true);
+        else SetSelStart(selLength_ ? selStart_ + selLength_ : static_cast<int>(rtl::utf8::NextBoundary(text_, caret)));
         break;
-    case vk::Home: SetSelStart(0); break;
-    case vk::End: SetSelStart(CharCount()); break;
+    case vk::Home: MoveCaret(0, extend); break;
+    case vk::End: MoveCaret(CharCount(), extend); break;
     case vk::Delete:
         if (ReadOnly) { Beep(); break; }
         if (selLength_ == 0) selLength_ = static_cast<int>(rtl::utf8::NextBoundary(text_, static_cast<size_t>(selStart_))) - selStart_;
@@ -285,6 +352,16 @@ void Button::KeyPressDefault(char32_t& key) {
     if (key == U' ') { key = 0; Click(); }
 }
 
+void Button::MouseDown(MouseButton button, unsigned, int, int) { pressed_ = button == MouseButton::Left; }
+
+void Button::MouseMove(unsigned, int, int) {}
+
+void Button::MouseUp(MouseButton button, unsigned shift, int x, int y) {
+    const bool was = pressed_;
+    pressed_ = false;
+    if (was) Control::MouseUp(button, shift, x, y);
+}
+
 bool Button::SetProperty(const std::string& name, const std::string& value) {
     if (SameName(name, "ModalResult")) ModalResult = std::stoi(value);
     else if (SameName(name, "Default")) Default = ParseBool(value);
@@ -299,6 +376,16 @@ void SpeedButton::Click() {
     if (ModalResult != mrNone)
         if (Form* f = OwnerForm()) f->SetModalResult(ModalResult);
     Control::Click();
+}
+
+void SpeedButton::MouseDown(MouseButton button, unsigned, int, int) { pressed_ = button == MouseButton::Left; }
+
+void SpeedButton::MouseMove(unsigned, int, int) {}
+
+void SpeedButton::MouseUp(MouseButton button, unsigned shift, int x, int y) {
+    const bool was = pressed_;
+    pressed_ = false;
+    if (was) Control::MouseUp(button, shift, x, y);
 }
 
 bool SpeedButton::SetProperty(const std::string& name, const std::string& value) {
@@ -386,6 +473,12 @@ void RadioGroup::KeyDownDefault(Key& key, unsigned shift) {
     key = 0;
 }
 
+void RadioGroup::MouseDown(MouseButton button, unsigned, int x, int y) {
+    if (button != MouseButton::Left) return;
+    const int i = RadioGroupItemAt(*this, x, y);
+    if (i >= 0) Choose(i);
+}
+
 bool RadioGroup::SetProperty(const std::string& name, const std::string& value) {
     if (SameName(name, "ItemIndex")) itemIndex_ = std::stoi(value);
     else if (SameName(name, "Columns")) Columns = std::stoi(value);
@@ -415,9 +508,71 @@ void ComboBox::Choose(int i) {
     Control::Click();
 }
 
+void ComboBox::SetDroppedDown(bool open) {
+    if (open && Items.empty()) open = false;
+    dropped_ = open;
+    Form* f = OwnerForm();
+    if (open) {
+        SetHot(itemIndex_ >= 0 ? itemIndex_ : 0);
+        if (f) f->SetDroppedDown(this);
+    } else if (f && f->DroppedDown() == this) {
+        f->SetDroppedDown(nullptr);
+    }
+}
+
+void ComboBox::SetHot(int i) {
+    const int n = static_cast<int>(Items.size());
+    hot_ = std::clamp(i, 0, std::max(0, n - 1));
+    if (hot_ < listTop_) listTop_ = hot_;
+    if (hot_ >= listTop_ + kDropDownCount) listTop_ = hot_ - kDropDownCount + 1;
+    listTop_ = std::clamp(listTop_, 0, std::max(0, n - kDropDownCount));
+}
+
+void ComboBox::ChooseFromList(int i) {
+    SetDroppedDown(false);
+    if (i >= 0 && i < static_cast<int>(Items.size())) Choose(i);
+}
+
+void ComboBox::MouseDown(MouseButton button, unsigned, int, int) {
+    if (button == MouseButton::Left) SetDroppedDown(!dropped_);
+}
+
+bool ComboBox::MouseWheel(unsigned, int delta, int, int) {
+    const int n = static_cast<int>(Items.size());
+    if (n == 0 || delta == 0) return false;
+    if (dropped_) {
+        listTop_ = std::clamp(listTop_ - delta, 0, std::max(0, n - kDropDownCount));
+        return true;
+    }
+    Choose(std::clamp(itemIndex_ + (delta > 0 ? -1 : 1), 0, n - 1));
+    return true;
+}
+
+bool ComboBox::DoExit() {
+    SetDroppedDown(false);
+    return Control::DoExit();
+}
+
 void ComboBox::KeyDownDefault(Key& key, unsigned shift) {
     int n = static_cast<int>(Items.size());
     if (n == 0) return;
+    if ((key == vk::Down && (shift & ssAlt)) || (key == vk::F4 && !(shift & ssAlt))) {
+        SetDroppedDown(!dropped_);
+        key = 0;
+        return;
+    }
+    if (dropped_) {
+        // The open list takes the moving keys, Enter and Escape (which then closes no form).
+        if (key == vk::Down) SetHot(hot_ + 1);
+        else if (key == vk::Up) SetHot(hot_ - 1);
+        else if (key == vk::Next) SetHot(hot_ + kDropDownCount - 1);
+        else if (key == vk::Prior) SetHot(hot_ - kDropDownCount + 1);
+        else if (key == vk::Return) ChooseFromList(hot_);
+        else if (key == vk::Escape) SetDroppedDown(false);
+        else return;
+        key = 0;
+        return;
+    }
     if (key == vk::Down) Choose(std::min(itemIndex_ + 1, n - 1));
     else if (key == vk::Up) Choose(std::max(itemIndex_ - 1, 0));
     else return;
@@ -566,6 +721,13 @@ void PageControl::KeyDownDefault(Key& key, unsigned shift) {
     else if (key == vk::Left) Choose(std::max(active_ - 1, 0));
     else return;
     key = 0;
+}
+
+void PageControl::MouseDown(MouseButton button, unsigned, int x, int y) {
+    // The tabs are 90 pixels wide along the top, as the painter draws them.
+    if (button != MouseButton::Left || y < 0 || y >= 21 || x < 0) return;
+    const int i = x / 90;
+    if (i < static_cast<int>(Pages().size())) Choose(i);
 }
 
 bool PageControl::SetProperty(const std::string& name, const std::string& value) {

@@ -47,6 +47,11 @@ public:
     void ClearSelection();
     std::string SelText() const;
     void SetSelText(const std::string& s);  // replaces the selection and puts the caret after it
+    // The caret is at one end of the selection; Shift with a move key or a drag moves that end
+    // and keeps the other (the anchor).
+    int CaretPos() const { return caretAtStart_ ? selStart_ : selStart_ + selLength_; }
+    void MoveCaret(int pos, bool extend);
+    void SelectWordAt(int pos);
     void CopyToClipboard();
     void CutToClipboard();
     void PasteFromClipboard();
@@ -59,13 +64,27 @@ public:
     void KeyDownDefault(Key& key, unsigned shift) override;
     void KeyPressDefault(char32_t& key) override;
     bool SetProperty(const std::string& name, const std::string& value) override;
+    // A press places the caret (Shift: extends the selection), a double click selects a word,
+    // a drag selects.
+    void MouseDown(MouseButton button, unsigned shift, int x, int y) override;
+    void MouseMove(unsigned shift, int x, int y) override;
+    void MouseUp(MouseButton button, unsigned shift, int x, int y) override;
 
 protected:
+    // True once after the focus came by a press of the mouse (the press that brought it asks).
+    bool TakeMouseFocus() {
+        bool f = mouseFocus_;
+        mouseFocus_ = false;
+        return f;
+    }
     // Inserts typed text at the caret (subclasses filter before).
     virtual void InsertTyped(const std::string& s);
     void SetTextKeepCaret(const std::string& s);  // changes text, keeps caret clamped
     int CharCount() const;
     int selStart_ = 0, selLength_ = 0;
+    bool caretAtStart_ = false;
+    bool dragging_ = false;
+    bool mouseFocus_ = false;
 };
 
 // Multi-line edit; lines are separated by '\n' in Text. Enter breaks the line when WantReturns.
@@ -98,6 +117,14 @@ public:
     void Click() override;
     void KeyPressDefault(char32_t& key) override;  // Space clicks
     bool SetProperty(const std::string& name, const std::string& value) override;
+    // Pressed while the mouse holds it; a release over the button clicks it.
+    bool Pressed() const { return pressed_; }
+    void MouseDown(MouseButton button, unsigned shift, int x, int y) override;
+    void MouseMove(unsigned shift, int x, int y) override;
+    void MouseUp(MouseButton button, unsigned shift, int x, int y) override;
+
+private:
+    bool pressed_ = false;
 };
 
 // A tool-bar button that never takes the focus: clicking it leaves the focused field focused,
@@ -112,6 +139,13 @@ public:
     std::string Glyph;  // picture file name, drawn when present
     void Click() override;
     bool SetProperty(const std::string& name, const std::string& value) override;
+    bool Pressed() const { return pressed_; }
+    void MouseDown(MouseButton button, unsigned shift, int x, int y) override;
+    void MouseMove(unsigned shift, int x, int y) override;
+    void MouseUp(MouseButton button, unsigned shift, int x, int y) override;
+
+private:
+    bool pressed_ = false;
 };
 
 class CheckBox : public Control {
@@ -164,6 +198,8 @@ public:
     void Choose(int i);
     std::string Value() const;  // the selected item's value (or its text), "" when none
     void KeyDownDefault(Key& key, unsigned shift) override;
+    void MouseDown(MouseButton button, unsigned shift, int x, int y) override;  // chooses the item
+    void MouseUp(MouseButton, unsigned, int, int) override {}
     bool SetProperty(const std::string& name, const std::string& value) override;
     bool SetListProperty(const std::string& name, const std::vector<std::string>& values) override;
 
@@ -185,11 +221,27 @@ public:
     void Choose(int i);        // by the user: fires OnChange then OnClick
     void KeyDownDefault(Key& key, unsigned shift) override;
     void KeyPressDefault(char32_t& key) override;  // typing only in the DropDown style
+
+    // The drop-down list: opened by a press on the box, Alt+Down or F4; while it is open Up and
+    // Down move its highlight, Enter or a click chooses, Escape closes it.
+    static constexpr int kDropDownCount = 8;
+    bool DroppedDown() const { return dropped_; }
+    void SetDroppedDown(bool open);
+    int HotIndex() const { return hot_; }
+    int ListTop() const { return listTop_; }
+    void ChooseFromList(int i);
+    void MouseDown(MouseButton button, unsigned shift, int x, int y) override;
+    void MouseUp(MouseButton, unsigned, int, int) override {}
+    bool MouseWheel(unsigned shift, int delta, int x, int y) override;
+    bool DoExit() override;
     bool SetProperty(const std::string& name, const std::string& value) override;
     bool SetListProperty(const std::string& name, const std::vector<std::string>& values) override;
 
 private:
+    void SetHot(int i);
     int itemIndex_ = -1;
+    bool dropped_ = false;
+    int hot_ = -1, listTop_ = 0;
 };
 
 // Date edit: the text is a date in dd/mm/yyyy (or empty for no date). Leaving it with text that
@@ -273,6 +325,7 @@ public:
     void SetActivePageIndex(int i);  // by code: no event
     void Choose(int i);              // by the user: OnChanging may not veto here; fires OnChange
     void KeyDownDefault(Key& key, unsigned shift) override;  // Ctrl+Tab walks the pages
+    void MouseDown(MouseButton button, unsigned shift, int x, int y) override;  // a press on a tab
     bool SetProperty(const std::string& name, const std::string& value) override;
     void ResolveReferences(Component& root) override;
 

@@ -7,6 +7,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/render.h"
 
 namespace ui {
 
@@ -47,6 +48,7 @@ bool Form::SetActiveControl(Control* c) {
         return true;
     }
     if (c == active_) return true;
+    if (dropped_ && c != dropped_) dropped_->SetDroppedDown(false);
     if (c && c->OwnerForm() != this) throw rtl::Exception("O controle " + c->Name + " não pertence ao formulário " + Name);
     if (!Visible()) {
         // A hidden form only remembers the control; it takes the focus when the form is shown.
@@ -148,6 +150,7 @@ bool Form::KeyDown(Key key, unsigned shift) {
         SelectNext(active_, !(shift & ssShift));
         return false;
     }
+    if ((shift & ssAlt) && !(shift & ssCtrl) && Accelerator(key)) return false;
     if (key == vk::Return || key == vk::Escape) {
         for (auto* c : TabOrderList()) {
             auto* b = dynamic_cast<Button*>(c);
@@ -158,6 +161,137 @@ bool Form::KeyDown(Key key, unsigned shift) {
         }
     }
     return true;
+}
+
+namespace {
+// The letter after the accelerator mark of a caption ("&Visualiza": 'V'), 0 without one.
+Key AcceleratorOf(const std::string& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] == '&') { ++i; continue; }
+        unsigned char c = static_cast<unsigned char>(caption[i + 1]);
+        if (c >= 'a' && c <= 'z') return static_cast<Key>(c - 32);
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+        return 0;
+    }
+    return 0;
+}
+
+void CollectShowing(Control* parent, std::vector<Control*>& out) {
+    for (auto* c : parent->Children()) {
+        if (!c->Visible()) continue;
+        out.push_back(c);
+        CollectShowing(c, out);
+    }
+}
+}  // namespace
+
+bool Form::Accelerator(Key key) {
+    if (!((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) return false;
+    std::vector<Control*> all;
+    CollectShowing(this, all);
+    for (auto* c : all) {
+        if (AcceleratorOf(c->Caption()) != key || !c->EnabledChain()) continue;
+        if (auto* l = dynamic_cast<Label*>(c)) {
+            // A label's letter moves the focus to the control it names.
+            if (l->FocusControl && l->FocusControl->CanFocus()) SetActiveControl(l->FocusControl);
+            else continue;
+            return true;
+        }
+        if (auto* t = dynamic_cast<TabSheet*>(c)) {
+            if (auto* pc = dynamic_cast<PageControl*>(t->Parent())) {
+                auto pages = pc->Pages();
+                for (size_t i = 0; i < pages.size(); ++i)
+                    if (pages[i] == t) pc->Choose(static_cast<int>(i));
+            }
+            return true;
+        }
+        if (c->AcceptsFocus() && !SetActiveControl(c)) return true;  // the field left kept the focus
+        if (active_ == c || !c->AcceptsFocus()) c->Click();
+        return true;
+    }
+    return false;
+}
+
+Control* Form::ControlAt(int x, int y) const {
+    const Control* c = HitTest(*this, x, y);
+    return const_cast<Control*>(c ? c : this);
+}
+
+void Form::SetCapture(Control* c) {
+    if (capture_) capture_->RemoveFreeNotification(captureNote_);
+    capture_ = c;
+    if (c) captureNote_ = c->AddFreeNotification([this] { capture_ = nullptr; });
+}
+
+void Form::SetDroppedDown(ComboBox* combo) { dropped_ = combo; }
+
+void Form::PointerDown(MouseButton button, unsigned shift, int x, int y) {
+    if (dropped_) {
+        ComboBox* combo = dropped_;
+        int item = DropDownItemAt(*combo, x, y);
+        if (item >= 0 || DropDownRect(*combo).Contains(x, y)) {
+            if (item >= 0 && button == MouseButton::Left) combo->ChooseFromList(item);
+            return;
+        }
+        // A press outside the open list only closes it, as a person expects of a drop-down.
+        combo->SetDroppedDown(false);
+        return;
+    }
+    Control* c = ControlAt(x, y);
+    if (c != this && !c->EnabledChain()) return;
+    if (c != this && c->AcceptsFocus() && button != MouseButton::Middle && active_ != c) {
+        focusingByMouse_ = true;
+        bool moved;
+        try {
+            moved = SetActiveControl(c);
+        } catch (...) {
+            focusingByMouse_ = false;
+            throw;
+        }
+        focusingByMouse_ = false;
+        if (!moved && active_ != c) return;
+    }
+    SetCapture(c);
+    Rect r = c == this ? Rect{0, 0, Width, Height} : ControlBounds(*c);
+    c->MouseDown(button, shift, x - r.x, y - r.y);
+}
+
+void Form::PointerUp(MouseButton button, unsigned shift, int x, int y) {
+    Control* c = capture_ ? capture_ : ControlAt(x, y);
+    SetCapture(nullptr);
+    if (c != this && !c->EnabledChain()) return;
+    Rect r = c == this ? Rect{0, 0, Width, Height} : ControlBounds(*c);
+    c->MouseUp(button, shift, x - r.x, y - r.y);
+    if (button != MouseButton::Right || !r.Contains(x, y)) return;
+    for (Control* p = c; p; p = p->Parent()) {
+        if (!p->Popup) continue;
+        p->Popup->Popup();
+        if (App().Windows()) App().Windows()->ShowPopupMenu(*p->Popup, *this, x, y);
+        return;
+    }
+}
+
+void Form::PointerMove(unsigned shift, int x, int y) {
+    Control* c = capture_ ? capture_ : ControlAt(x, y);
+    if (c != this && !c->EnabledChain()) return;
+    Rect r = c == this ? Rect{0, 0, Width, Height} : ControlBounds(*c);
+    c->MouseMove(shift, x - r.x, y - r.y);
+}
+
+bool Form::PointerWheel(unsigned shift, int delta, int x, int y) {
+    if (dropped_) return dropped_->MouseWheel(shift, delta, 0, 0);
+    // The wheel goes to the control under the pointer, else up its parents, else the focused one.
+    for (Control* c = ControlAt(x, y); c; c = c->Parent()) {
+        if (c != this && !c->EnabledChain()) continue;
+        Rect r = c == this ? Rect{0, 0, Width, Height} : ControlBounds(*c);
+        if (c->MouseWheel(shift, delta, x - r.x, y - r.y)) return true;
+    }
+    if (active_ && active_->EnabledChain()) {
+        Rect r = ControlBounds(*active_);
+        return active_->MouseWheel(shift, delta, x - r.x, y - r.y);
+    }
+    return false;
 }
 
 void Form::KeyPress(char32_t ch) {
@@ -176,6 +310,7 @@ void Form::KeyPress(char32_t ch) {
 void Form::PressKey(Key key, unsigned shift) {
     if (!KeyDown(key, shift)) return;
     char32_t ch = 0;
+    if (shift & ssAlt) return;  // an Alt chord types nothing
     if (key == vk::Return) ch = chReturn;
     else if (key == vk::Escape) ch = chEscape;
     else if (key == vk::Back) ch = chBack;

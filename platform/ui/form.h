@@ -13,6 +13,7 @@
 
 namespace ui {
 
+class ComboBox;
 class GridColumn;
 
 enum class BorderStyle { None, Single, Sizeable, Dialog, ToolWindow };
@@ -75,6 +76,25 @@ public:
     // KeyDown, then the character the key produces (if any).
     void PressKey(Key key, unsigned shift = 0);
 
+    // The mouse as a person works it, in the form's client pixels: the press goes to the control
+    // under the pointer (a control that takes the focus gets it first; one whose exit refuses
+    // keeps it and the press goes nowhere), and the moves and the release go to the control that
+    // took the press. A second press of a double click carries ssDouble. A right release opens
+    // the popup menu of the control or of its nearest parent that has one.
+    void PointerDown(MouseButton button, unsigned shift, int x, int y);
+    void PointerUp(MouseButton button, unsigned shift, int x, int y);
+    void PointerMove(unsigned shift, int x, int y);
+    bool PointerWheel(unsigned shift, int delta, int x, int y);
+    // The innermost visible control under the point (the form itself when none).
+    Control* ControlAt(int x, int y) const;
+    // Whether a focus change under way was started by a mouse press (an edit then does not
+    // select its whole text).
+    bool FocusingByMouse() const { return focusingByMouse_; }
+
+    // The combo box whose list is open over the form (at most one), painted above the controls.
+    ComboBox* DroppedDown() const { return dropped_; }
+    void SetDroppedDown(ComboBox* combo);
+
     // Showing and closing.
     void Show();
     void Hide();
@@ -109,6 +129,12 @@ private:
     bool CloseQuery();
     CloseAction DoClose(CloseAction initial);
     void TakeFocusOnShow();
+    bool Accelerator(Key key);
+    void SetCapture(Control* c);
+    Control* capture_ = nullptr;
+    int captureNote_ = 0;
+    bool focusingByMouse_ = false;
+    ComboBox* dropped_ = nullptr;
     Control* active_ = nullptr;
     Control* exiting_ = nullptr;
     bool stayRequested_ = false;

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "platform/rtl/exception.h"
+#include "platform/rtl/utf8.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/grid.h"
@@ -18,6 +19,7 @@ namespace ui {
 namespace {
 
 constexpr int kTitleHeight = 24;
+constexpr int kListItemHeight = 18;
 
 // One pango context for measuring, on a scratch surface, with the painter's font settings.
 PangoFontDescription* FontOf(int size, bool bold) {
@@ -97,18 +99,90 @@ std::string StripAmp(const std::string& s) {
     return out;
 }
 
+// The same font settings on every surface, so a window shows the pixels of the PNG.
+void SetFontOptions(cairo_t* cr) {
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, fo);
+    cairo_font_options_destroy(fo);
+}
+
+// The byte in StripAmp(s) of the accelerator's letter, -1 without one.
+int AmpMark(const std::string& s) {
+    int out = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '&') {
+            if (i + 1 < s.size() && s[i + 1] == '&') { ++out; ++i; continue; }
+            if (i + 1 < s.size()) return out;
+            continue;
+        }
+        ++out;
+    }
+    return -1;
+}
+
+// Sets the layout up as the painter draws an edit's text in r and returns the text's origin:
+// one line centred in the box, or a memo's lines wrapped at its width from the top.
+std::pair<int, int> EditTextOrigin(PangoLayout* layout, const Edit& e, const Rect& r) {
+    PangoFontDescription* fd = FontOf(e.Font.Size, false);
+    pango_layout_set_font_description(layout, fd);
+    pango_font_description_free(fd);
+    const std::string shown = e.DisplayText();
+    pango_layout_set_text(layout, shown.c_str(), -1);
+    pango_layout_set_attributes(layout, nullptr);
+    const bool memo = dynamic_cast<const Memo*>(&e) != nullptr;
+    pango_layout_set_width(layout, memo ? std::max(1, r.w - 6) * PANGO_SCALE : -1);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    int tw, th;
+    pango_layout_get_pixel_size(layout, &tw, &th);
+    if (shown.empty()) {
+        // An empty box still has a line: its height places the caret.
+        pango_layout_set_text(layout, " ", -1);
+        pango_layout_get_pixel_size(layout, nullptr, &th);
+        pango_layout_set_text(layout, "", -1);
+    }
+    const Alignment al = memo ? Alignment::Left : e.Alignment;
+    int x = al == Alignment::Left ? r.x + 3 : al == Alignment::Right ? r.x + r.w - tw - 3 : r.x + (r.w - tw) / 2;
+    int y = memo ? r.y + 2 : r.y + (r.h - th) / 2;
+    return {x, y};
+}
+
+// Byte offsets of the edit's text and of what it shows differ only under a password character.
+int ShownOffset(const Edit& e, int textOffset) {
+    if (!e.PasswordChar) return textOffset;
+    size_t chars = rtl::utf8::Length(e.Text().substr(0, static_cast<size_t>(textOffset)));
+    return static_cast<int>(chars * rtl::utf8::Encode(e.PasswordChar).size());
+}
+int TextOffset(const Edit& e, int shownOffset) {
+    if (!e.PasswordChar) return shownOffset;
+    size_t width = std::max<size_t>(1, rtl::utf8::Encode(e.PasswordChar).size());
+    return static_cast<int>(rtl::utf8::Prefix(e.Text(), static_cast<size_t>(shownOffset) / width).size());
+}
+
 class Painter {
 public:
     explicit Painter(cairo_t* cr) : cr_(cr), layout_(pango_cairo_create_layout(cr)) {}
     ~Painter() { g_object_unref(layout_); }
 
     void Text(const std::string& s, const Rect& r, uint32_t color, Alignment al, bool bold = false, int size = 8,
-              bool vcenter = true) {
+              bool vcenter = true, int underline = -1) {
         if (s.empty() || r.w <= 0) return;
         PangoFontDescription* fd = FontOf(size, bold);
         pango_layout_set_font_description(layout_, fd);
         pango_font_description_free(fd);
         pango_layout_set_text(layout_, s.c_str(), -1);
+        // The accelerator's letter is underlined (one character from byte `underline`).
+        PangoAttrList* attrs = pango_attr_list_new();
+        if (underline >= 0 && static_cast<size_t>(underline) < s.size()) {
+            PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+            u->start_index = static_cast<guint>(underline);
+            u->end_index = static_cast<guint>(rtl::utf8::NextBoundary(s, static_cast<size_t>(underline)));
+            pango_attr_list_insert(attrs, u);
+        }
+        pango_layout_set_attributes(layout_, attrs);
+        pango_attr_list_unref(attrs);
         // Multi-line boxes (memos) wrap at their width; one-line texts are clipped.
         pango_layout_set_width(layout_, vcenter ? -1 : std::max(1, r.w - 6) * PANGO_SCALE);
         pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
@@ -122,6 +196,59 @@ public:
         SetColor(cr_, color);
         cairo_move_to(cr_, x, y);
         pango_cairo_show_layout(cr_, layout_);
+        cairo_restore(cr_);
+    }
+
+    // An edit's text; focused, with its selection highlighted and its caret.
+    void EditText(const Edit& e, const Rect& r, uint32_t color, bool focused) {
+        auto [x, y] = EditTextOrigin(layout_, e, r);
+        cairo_save(cr_);
+        cairo_rectangle(cr_, r.x + 1, r.y + 1, std::max(0, r.w - 2), std::max(0, r.h - 2));
+        cairo_clip(cr_);
+        SetColor(cr_, color);
+        cairo_move_to(cr_, x, y);
+        pango_cairo_show_layout(cr_, layout_);
+        if (focused) {
+            const int a = ShownOffset(e, e.SelStart()), b = ShownOffset(e, e.SelStart() + e.SelLength());
+            PangoRectangle pa, pb;
+            pango_layout_index_to_pos(layout_, a, &pa);
+            pango_layout_index_to_pos(layout_, b, &pb);
+            if (b > a && pa.y == pb.y) {
+                Rect sel{x + PANGO_PIXELS(pa.x), y + PANGO_PIXELS(pa.y), PANGO_PIXELS(pb.x) - PANGO_PIXELS(pa.x),
+                         PANGO_PIXELS(pa.height)};
+                SetColor(cr_, 0x0078D7);
+                cairo_rectangle(cr_, sel.x, sel.y, sel.w, sel.h);
+                cairo_fill(cr_);
+                // The selected characters again, white on the highlight.
+                cairo_save(cr_);
+                cairo_rectangle(cr_, sel.x, sel.y, sel.w, sel.h);
+                cairo_clip(cr_);
+                SetColor(cr_, color::White);
+                cairo_move_to(cr_, x, y);
+                pango_cairo_show_layout(cr_, layout_);
+                cairo_restore(cr_);
+            }
+            const int caret = e.CaretPos() == e.SelStart() ? a : b;
+            PangoRectangle pc;
+            pango_layout_index_to_pos(layout_, caret, &pc);
+            SetColor(cr_, color::Black);
+            cairo_set_line_width(cr_, 1);
+            cairo_move_to(cr_, x + PANGO_PIXELS(pc.x) + 0.5, y + PANGO_PIXELS(pc.y));
+            cairo_line_to(cr_, x + PANGO_PIXELS(pc.x) + 0.5, y + PANGO_PIXELS(pc.y) + PANGO_PIXELS(pc.height));
+            cairo_stroke(cr_);
+        }
+        cairo_restore(cr_);
+    }
+
+    // The dotted frame of the control that has the focus.
+    void FocusFrame(const Rect& r) {
+        static const double dash[] = {1.0, 1.0};
+        cairo_save(cr_);
+        SetColor(cr_, 0x000000);
+        cairo_set_line_width(cr_, 1);
+        cairo_set_dash(cr_, dash, 2, 0);
+        cairo_rectangle(cr_, r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1);
+        cairo_stroke(cr_);
         cairo_restore(cr_);
     }
 
@@ -174,22 +301,24 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
     auto it = layout.find(&c);
     if (it == layout.end()) return;
     Rect r = it->second;
-    r.y += kTitleHeight;
     uint32_t fg = c.EnabledChain() ? c.Font.Color : color::GrayText;
     const std::string caption = StripAmp(c.Caption());
+    const int mark = AmpMark(c.Caption());
     if (auto* l = dynamic_cast<const Label*>(&c)) {
-        p.Text(caption, r, fg, l->Alignment, c.Font.Bold, c.Font.Size);
-    } else if (auto* m = dynamic_cast<const Memo*>(&c)) {
-        p.Box(r, c.Color, focused ? 0x0078D7 : 0x7A7A7A);
-        p.Text(m->DisplayText(), {r.x, r.y, r.w, r.h}, fg, Alignment::Left, false, c.Font.Size, false);
+        p.Text(caption, r, fg, l->Alignment, c.Font.Bold, c.Font.Size, true, mark);
     } else if (auto* e = dynamic_cast<const Edit*>(&c)) {
-        p.Box(r, e->ReadOnly ? color::BtnFace : c.Color, focused ? 0x0078D7 : 0x7A7A7A);
-        p.Text(e->DisplayText(), r, fg, e->Alignment, false, c.Font.Size);
+        const bool memo = dynamic_cast<const Memo*>(&c) != nullptr;
+        p.Box(r, e->ReadOnly && !memo ? color::BtnFace : c.Color, focused ? 0x0078D7 : 0x7A7A7A);
+        p.EditText(*e, r, fg, focused);
     } else if (dynamic_cast<const Button*>(&c) || dynamic_cast<const SpeedButton*>(&c)) {
         auto* sb = dynamic_cast<const SpeedButton*>(&c);
-        p.Box(r, sb && sb->Flat ? c.Parent() ? c.Parent()->Color : c.Color : 0xE1E1E1, 0xADADAD, !(sb && sb->Flat));
+        auto* bt = dynamic_cast<const Button*>(&c);
+        const bool down = (bt && bt->Pressed()) || (sb && sb->Pressed());
+        p.Box(r, down ? 0xCCE4F7 : sb && sb->Flat ? c.Parent() ? c.Parent()->Color : c.Color : 0xE1E1E1,
+              down ? 0x005499 : 0xADADAD, down || !(sb && sb->Flat));
+        if (focused) p.FocusFrame({r.x + 3, r.y + 3, r.w - 6, r.h - 6});
         if (!caption.empty()) {
-            p.Text(caption, r, fg, Alignment::Center, c.Font.Bold, c.Font.Size);
+            p.Text(caption, r, fg, Alignment::Center, c.Font.Bold, c.Font.Size, true, mark);
         } else if (sb && !sb->Glyph.empty() && p.Image(sb->Glyph, r, true)) {
         } else {
             // No caption and no picture: the button still shows what it does, by its hint, on a
@@ -201,13 +330,15 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
         Rect box{r.x, r.y + (r.h - 13) / 2, 13, 13};
         p.Box(box, color::White, 0x333333);
         if (cb->Checked()) p.Text("✓", box, 0x000000, Alignment::Center, true, 8);
-        p.Text(caption, {r.x + 16, r.y, r.w - 16, r.h}, fg, Alignment::Left, false, c.Font.Size);
+        p.Text(caption, {r.x + 16, r.y, r.w - 16, r.h}, fg, Alignment::Left, false, c.Font.Size, true, mark);
+        if (focused) p.FocusFrame({r.x + 14, r.y + 1, std::min(r.w - 14, TextWidth(caption, c.Font) + 6), r.h - 2});
     } else if (auto* rb = dynamic_cast<const RadioButton*>(&c)) {
         p.Text(rb->Checked() ? "◉" : "○", {r.x, r.y, 14, r.h}, 0x333333, Alignment::Left);
-        p.Text(caption, {r.x + 16, r.y, r.w - 16, r.h}, fg, Alignment::Left, false, c.Font.Size);
+        p.Text(caption, {r.x + 16, r.y, r.w - 16, r.h}, fg, Alignment::Left, false, c.Font.Size, true, mark);
+        if (focused) p.FocusFrame({r.x + 14, r.y + 1, std::min(r.w - 14, TextWidth(caption, c.Font) + 6), r.h - 2});
     } else if (auto* rg = dynamic_cast<const RadioGroup*>(&c)) {
         p.Box(r, c.Color, 0xA0A0A0);
-        p.Text(caption, {r.x + 6, r.y, r.w - 12, 14}, fg, Alignment::Left, false, c.Font.Size);
+        p.Text(caption, {r.x + 6, r.y, r.w - 12, 14}, fg, Alignment::Left, false, c.Font.Size, true, mark);
         int n = static_cast<int>(rg->Items.size());
         int cols = std::max(1, rg->Columns);
         int rows = (n + cols - 1) / std::max(1, cols);
@@ -215,6 +346,8 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
         for (int i = 0; i < n; ++i) {
             Rect ir{r.x + 6 + (i / std::max(1, rows)) * cw, r.y + 16 + (i % std::max(1, rows)) * rh, cw, rh};
             p.Text((i == rg->ItemIndex() ? "◉ " : "○ ") + StripAmp(rg->Items[static_cast<size_t>(i)]), ir, fg, Alignment::Left);
+            if (focused && i == std::max(0, rg->ItemIndex()))
+                p.FocusFrame({ir.x + 14, ir.y + 1, std::min(ir.w - 14, TextWidth(StripAmp(rg->Items[static_cast<size_t>(i)]), c.Font) + 8), ir.h - 2});
         }
     } else if (auto* co = dynamic_cast<const ComboBox*>(&c)) {
         p.Box(r, c.Color, focused ? 0x0078D7 : 0x7A7A7A);
@@ -259,7 +392,8 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
         for (size_t k = 0; k < pages.size(); ++k) {
             int w = 90;
             p.Box({x, r.y, w, 21}, static_cast<int>(k) == pc->ActivePageIndex() ? c.Color : 0xDADADA, 0xA0A0A0);
-            p.Text(StripAmp(pages[k]->Caption()), {x, r.y, w, 21}, fg, Alignment::Center);
+            p.Text(StripAmp(pages[k]->Caption()), {x, r.y, w, 21}, fg, Alignment::Center, false, 8, true,
+                   AmpMark(pages[k]->Caption()));
             x += w;
         }
     } else if (auto* img = dynamic_cast<const ui::Image*>(&c)) {
@@ -276,7 +410,7 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
         // The caption breaks the frame's top line: its room is cleared before it is drawn.
         if (!caption.empty())
             p.Box({r.x + 4, r.y, std::min(TextWidth(caption, c.Font) + 6, r.w - 8), 14}, c.Color, c.Color, false);
-        p.Text(caption, {r.x + 6, r.y, r.w - 12, 14}, fg, Alignment::Left, false, c.Font.Size);
+        p.Text(caption, {r.x + 6, r.y, r.w - 12, 14}, fg, Alignment::Left, false, c.Font.Size, true, mark);
     } else if (!dynamic_cast<const TabSheet*>(&c)) {
         p.Box(r, c.Color, 0xA0A0A0);
         p.Text(caption, r, fg, Alignment::Center);
@@ -291,7 +425,84 @@ void PaintTree(Painter& p, const Control& parent, const Form& f, const std::map<
     }
 }
 
+// The open list of a combo box: its items under the box, the hot one highlighted.
+void PaintDropDown(Painter& p, const ComboBox& combo, const std::map<const Control*, Rect>& layout) {
+    auto it = layout.find(&combo);
+    if (it == layout.end()) return;
+    Rect list = DropDownRect(combo);
+    p.Box(list, color::White, 0x646464);
+    const int n = static_cast<int>(combo.Items.size());
+    for (int i = combo.ListTop(), row = 0; i < n && row < ComboBox::kDropDownCount; ++i, ++row) {
+        Rect ir{list.x + 1, list.y + 1 + row * kListItemHeight, list.w - 2, kListItemHeight};
+        const bool hot = i == combo.HotIndex();
+        if (hot) p.Box(ir, 0x0078D7, 0x0078D7, false);
+        p.Text(combo.Items[static_cast<size_t>(i)], ir, hot ? color::White : color::Black, Alignment::Left, false,
+               combo.Font.Size);
+    }
+}
+
+const Control* HitIn(const Control& parent, int x, int y, const std::map<const Control*, Rect>& layout) {
+    const auto& kids = parent.Children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        const Control* c = *it;
+        if (!c->Visible()) continue;
+        auto r = layout.find(c);
+        if (r == layout.end() || !r->second.Contains(x, y)) continue;
+        const Control* inner = HitIn(*c, x, y, layout);
+        return inner ? inner : c;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+const Control* HitTest(const Form& form, int x, int y) {
+    auto layout = Layout(form);
+    return HitIn(form, x, y, layout);
+}
+
+Rect DropDownRect(const ComboBox& combo) {
+    Rect b = ControlBounds(combo);
+    const int rows = std::max(1, std::min(ComboBox::kDropDownCount, static_cast<int>(combo.Items.size())));
+    return {b.x, b.y + b.h, b.w, rows * kListItemHeight + 2};
+}
+
+int DropDownItemAt(const ComboBox& combo, int x, int y) {
+    Rect list = DropDownRect(combo);
+    if (!list.Contains(x, y) || y < list.y + 1) return -1;
+    int i = combo.ListTop() + (y - list.y - 1) / kListItemHeight;
+    return i < static_cast<int>(combo.Items.size()) ? i : -1;
+}
+
+int EditOffsetAt(const Edit& edit, int x) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    SetFontOptions(cr);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    auto [ox, oy] = EditTextOrigin(layout, edit, {0, 0, edit.Width, edit.Height});
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(layout, (x - ox) * PANGO_SCALE, 0, &index, &trailing);
+    const char* text = pango_layout_get_text(layout);
+    const char* at = text + index;
+    for (; trailing > 0 && *at; --trailing) at = g_utf8_next_char(at);
+    const int shown = static_cast<int>(at - text);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return std::clamp(TextOffset(edit, shown), 0, static_cast<int>(edit.Text().size()));
+}
+
+int RadioGroupItemAt(const RadioGroup& rg, int x, int y) {
+    const int n = static_cast<int>(rg.Items.size());
+    const int cols = std::max(1, rg.Columns);
+    const int rows = std::max(1, (n + cols - 1) / cols);
+    const int cw = (rg.Width - 8) / cols, rh = std::min(20, (rg.Height - 16) / rows);
+    if (cw <= 0 || rh <= 0 || x < 6 || y < 16) return -1;
+    const int col = (x - 6) / cw, row = (y - 16) / rh;
+    if (row >= rows || col >= cols) return -1;
+    const int i = col * rows + row;
+    return i < n ? i : -1;
+}
 
 int TextWidth(const std::string& text, const Font& font) {
     if (text.empty()) return 0;
@@ -328,27 +539,33 @@ Rect ControlBounds(const Control& c) {
     return it == layout.end() ? Rect{c.Left, c.Top, c.Width, c.Height} : it->second;
 }
 
+void PaintFormClient(const Form& form, cairo_t* cr) {
+    cairo_save(cr);
+    SetFontOptions(cr);
+    {
+        Painter p(cr);
+        p.Box({0, 0, std::max(1, form.Width), std::max(1, form.Height)}, form.Color, form.Color, false);
+        auto layout = Layout(form);
+        PaintTree(p, form, form, layout);
+        if (const ComboBox* open = form.DroppedDown()) PaintDropDown(p, *open, layout);
+    }
+    cairo_restore(cr);
+}
+
 void RenderFormToPng(const Form& form, const std::string& path) {
     int w = std::max(1, form.Width), h = std::max(1, form.Height) + kTitleHeight;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(surface);
-    cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, fo);
-    cairo_font_options_destroy(fo);
-    {
+    SetFontOptions(cr);
+    SetColor(cr, form.Color);
+    cairo_paint(cr);
+    if (form.BorderStyle != BorderStyle::None) {
         Painter p(cr);
-        SetColor(cr, form.Color);
-        cairo_paint(cr);
-        if (form.BorderStyle != BorderStyle::None) {
-            p.Box({0, 0, w, kTitleHeight}, 0x2B579A, 0x2B579A);
-            p.Text(StripAmp(form.Caption()), {4, 0, w - 8, kTitleHeight}, color::White, Alignment::Left, true, 9);
-        }
-        auto layout = Layout(form);
-        PaintTree(p, form, form, layout);
+        p.Box({0, 0, w, kTitleHeight}, 0x2B579A, 0x2B579A);
+        p.Text(StripAmp(form.Caption()), {4, 0, w - 8, kTitleHeight}, color::White, Alignment::Left, true, 9);
     }
+    cairo_translate(cr, 0, kTitleHeight);
+    PaintFormClient(form, cr);
     cairo_status_t st = cairo_surface_write_to_png(surface, path.c_str());
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

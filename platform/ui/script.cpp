@@ -2,6 +2,7 @@
 #include "platform/ui/script.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/render.h"
+#include "platform/rtl/plugin_abi.h"
 #include "platform/rtl/utf8.h"
 
 namespace ui {
@@ -111,9 +113,45 @@ unsigned ButtonBit(int mr) {
     }
 }
 
+// "a, b, c": the names a step may use instead of the one it gave.
+std::string Listing(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out.empty() ? "nenhum" : out;
+}
+
+// The named controls and menu items of a form, as a step can name them, in the form's own order.
+void CollectNames(const Component& parent, std::vector<std::string>& out) {
+    for (int i = 0; i < parent.ComponentCount(); ++i) {
+        const Component* c = parent.Components(i);
+        if (!c->Name.empty() && (dynamic_cast<const Control*>(c) || dynamic_cast<const MenuItem*>(c))) out.push_back(c->Name);
+        if (!dynamic_cast<const Form*>(c)) CollectNames(*c, out);
+    }
+}
+
+std::string FormNames() {
+    std::vector<std::string> names;
+    for (auto* f : App().VisibleForms()) names.push_back(f->Name);
+    for (auto* f : App().ModalStack())
+        if (std::find(names.begin(), names.end(), f->Name) == names.end()) names.push_back(f->Name);
+    return Listing(names);
+}
+
+std::string ColumnNames(DBGrid& g) {
+    std::vector<std::string> names;
+    for (auto* col : g.Columns()) names.push_back(col->FieldName);
+    return Listing(names);
+}
+
+std::string ItemNames(const std::vector<std::string>& items) {
+    std::vector<std::string> quoted;
+    for (const std::string& i : items) quoted.push_back("\"" + i + "\"");
+    return Listing(quoted);
+}
+
 }  // namespace
 
-ScriptedUser::ScriptedUser(const std::string& script) {
+ScriptedUser::ScriptedUser(const std::string& script) : shared_(std::getenv(rtl::kScriptStepEnv) != nullptr) {
     // A byte-order mark that an editor put in front of the first line is no part of it.
     const size_t bom = script.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     std::istringstream in(script.substr(bom));
@@ -191,6 +229,21 @@ void ScriptedUser::ParseStep(Step& s, const std::string& line, size_t pos) {
 
 ScriptedUser::~ScriptedUser() { Detach(); }
 
+size_t ScriptedUser::Next() const {
+    if (shared_) {
+        const char* v = std::getenv(rtl::kScriptStepEnv);
+        const auto at = Count(v ? v : "");
+        // Players only move forward: another one's position never takes a step back here.
+        if (at && static_cast<size_t>(*at) > next_) next_ = std::min(static_cast<size_t>(*at), steps_.size());
+    }
+    return next_;
+}
+
+void ScriptedUser::Advance() {
+    next_ = Next() + 1;
+    if (shared_) ::setenv(rtl::kScriptStepEnv, std::to_string(next_).c_str(), 1);
+}
+
 void ScriptedUser::Attach() {
     App().SetUser(this);
     attached_ = true;
@@ -214,14 +267,14 @@ int ScriptedUser::GridRow(const Step& s, DBGrid& grid, const std::string& row) c
 
 std::vector<std::string> ScriptedUser::RemainingSteps() const {
     std::vector<std::string> out;
-    for (size_t i = next_; i < steps_.size(); ++i)
+    for (size_t i = Next(); i < steps_.size(); ++i)
         out.push_back("linha " + std::to_string(steps_[i].line) + ": " + steps_[i].source);
     return out;
 }
 
 void ScriptedUser::RunAll() {
     while (const Step* s = Peek()) {
-        ++next_;
+        Advance();
         RunStep(*s);
     }
 }
@@ -238,7 +291,7 @@ void ScriptedUser::RunModal(Form& form) {
     while (alive && form.ModalResult() == mrNone) {
         const Step* s = Peek();
         if (!s) throw ScriptError("roteiro terminou com o formulário modal " + form.Name + " aberto");
-        ++next_;
+        Advance();
         RunStep(*s);
     }
 }
@@ -248,14 +301,14 @@ int ScriptedUser::AnswerMessage(const MessageRecord& m) {
         const Step* s = Peek();
         if (!s) throw ScriptError("roteiro terminou com uma caixa de mensagem aberta: \"" + m.text + "\"");
         if (s->verb == "expect" && s->args[0] == "message") {
-            ++next_;
+            Advance();
             if (s->args[1] != m.text) Fail(*s, "a caixa de mensagem diz \"" + m.text + "\"");
             expectedMessages_ = App().Messages().size();
             transcript_.push_back(s->source);
             continue;
         }
         if (s->verb == "answer") {
-            ++next_;
+            Advance();
             int r = AnswerCode(s->args[0]);
             if (!r || !(m.buttons & ButtonBit(r))) Fail(*s, "a caixa de mensagem não tem esse botão: \"" + m.text + "\"");
             transcript_.push_back(s->source);
@@ -269,7 +322,7 @@ std::optional<std::string> ScriptedUser::AnswerSaveDialog(const SaveDialogReques
     const Step* s = Peek();
     if (!s) throw ScriptError("roteiro terminou com o diálogo de salvar aberto");
     if (s->verb != "answer") Fail(*s, "há um diálogo de salvar aberto");
-    ++next_;
+    Advance();
     transcript_.push_back(s->source);
     if (SameName(s->args[0], "cancel")) return std::nullopt;
     if (!SameName(s->args[0], "save") || s->args[1].empty()) Fail(*s, "esperado: answer save CAMINHO ou answer cancel");
@@ -280,7 +333,7 @@ bool ScriptedUser::AnswerPrintDialog(PrintDialogRequest& request) {
     const Step* s = Peek();
     if (!s) throw ScriptError("roteiro terminou com o diálogo de impressão aberto");
     if (s->verb != "answer") Fail(*s, "há um diálogo de impressão aberto");
-    ++next_;
+    Advance();
     transcript_.push_back(s->source);
     if (SameName(s->args[0], "cancel")) return false;
     if (!SameName(s->args[0], "print") && !SameName(s->args[0], "ok")) Fail(*s, "esperado: answer print ou answer cancel");
@@ -312,7 +365,7 @@ Control& ScriptedUser::Target(const Step& s, const std::string& name, bool usabl
             if (SameName(f->Name, formName)) form = f;
         for (auto* f : App().VisibleForms())
             if (SameName(f->Name, formName)) form = f;
-        if (!form) Fail(s, "formulário não está aberto: " + formName);
+        if (!form) Fail(s, "formulário não está aberto: " + formName + " (abertos: " + FormNames() + ")");
         // While a modal form is open a person reaches only it and what was shown above it; the
         // forms beneath can still be read.
         const std::vector<Form*> reachable = ReachableForms();
@@ -321,7 +374,12 @@ Control& ScriptedUser::Target(const Step& s, const std::string& name, bool usabl
     }
     if (!form) Fail(s, "nenhum formulário aberto");
     auto* c = form->FindControl(comp);
-    if (!c) Fail(s, "componente não encontrado em " + form->Name + ": " + comp);
+    if (!c) {
+        std::vector<std::string> names;
+        CollectNames(*form, names);
+        Fail(s, "componente não encontrado em " + form->Name + ": " + comp + " (componentes de " + form->Name + ": " +
+                    Listing(names) + ")");
+    }
     if (usable) {
         if (!c->Showing()) Fail(s, "controle invisível: " + comp);
         if (!c->EnabledChain()) Fail(s, "controle desabilitado: " + comp);
@@ -342,7 +400,7 @@ std::vector<Form*> ScriptedUser::ReachableForms() {
 void ScriptedUser::PlayWhileNoForm() {
     while (const Step* s = Peek()) {
         if (App().ActiveForm() || s->verb != "expect" || s->args[0] != "form" || s->args[1] != "none") return;
-        ++next_;
+        Advance();
         RunStep(*s);
     }
 }
@@ -445,7 +503,7 @@ void ScriptedUser::RunStep(const Step& s) {
                     int idx = -1;
                     for (size_t k = 0; k < cols.size(); ++k)
                         if (SameName(cols[k]->FieldName, field)) idx = static_cast<int>(k);
-                    if (idx < 0) Fail(s, "coluna não encontrada: " + field);
+                    if (idx < 0) Fail(s, "coluna não encontrada: " + field + " (colunas: " + ColumnNames(*g) + ")");
                     g->SetSelectedIndex(idx);
                 }
                 return;
@@ -453,12 +511,15 @@ void ScriptedUser::RunStep(const Step& s) {
             auto pick = [&](const std::vector<std::string>& items) {
                 if (!item.empty() && item[0] == '#') {
                     const int i = Count(item.substr(1)).value_or(-1);
-                    if (i < 0 || i >= static_cast<int>(items.size())) Fail(s, "item inexistente: " + item);
+                    if (i < 0 || i >= static_cast<int>(items.size()))
+                        Fail(s, "item inexistente: " + item +
+                                    (items.empty() ? std::string(" (a lista está vazia)")
+                                                   : " (de #0 a #" + std::to_string(items.size() - 1) + ")"));
                     return i;
                 }
                 for (size_t i = 0; i < items.size(); ++i)
                     if (items[i] == item) return static_cast<int>(i);
-                Fail(s, "item não encontrado: " + item);
+                Fail(s, "item não encontrado: " + item + " (itens: " + ItemNames(items) + ")");
             };
             if (auto* cb = dynamic_cast<ComboBox*>(&c)) {
                 int i = pick(cb->Items);
@@ -480,7 +541,7 @@ void ScriptedUser::RunStep(const Step& s) {
             auto cols = g->Columns();
             for (size_t k = 0; k < cols.size(); ++k)
                 if (SameName(cols[k]->FieldName, s.args[1])) { g->ClickTitle(static_cast<int>(k)); return; }
-            Fail(s, "coluna não encontrada: " + s.args[1]);
+            Fail(s, "coluna não encontrada: " + s.args[1] + " (colunas: " + ColumnNames(*g) + ")");
         } else if (v == "mark") {
             Control& c = Target(s, s.args[0], true);
             auto* g = dynamic_cast<DBGrid*>(&c);

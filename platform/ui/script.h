@@ -36,7 +36,12 @@
 //   expect clipboard TEXT   the clipboard holds TEXT
 //
 // A step that cannot be carried out (no such component, a disabled or hidden control, a message
-// box nobody expected) fails the script with a ui::ScriptError naming the line and the step.
+// box nobody expected) fails the script with a ui::ScriptError naming the line and the step; a
+// name or item that is not there is answered with the list of those that are.
+//
+// When the process environment carries RELP_SCRIPT_PASSO (a host that plays the same script on
+// forms of its own), every player reads the next step's index there and writes it back, so the
+// host's menu and a library's report forms share one script without a step playing twice.
 #pragma once
 
 #include <string>
@@ -71,8 +76,8 @@ public:
 
     // Runs the remaining steps against whatever form is active (for modeless forms).
     void RunAll();
-    bool Finished() const { return next_ >= steps_.size(); }
-    size_t Remaining() const { return steps_.size() - next_; }
+    bool Finished() const { return Next() >= steps_.size(); }
+    size_t Remaining() const { return steps_.size() - Next(); }
     // Plays the next steps while they are "expect form none" and no form is open: the host's last
     // form has closed and nothing else will play them.
     void PlayWhileNoForm();
@@ -95,9 +100,14 @@ private:
     Control& Target(const Step& s, const std::string& name, bool mustBeUsable);
     int GridRow(const Step& s, DBGrid& grid, const std::string& row) const;
     [[noreturn]] void Fail(const Step& s, const std::string& why) const;
-    const Step* Peek() const { return next_ < steps_.size() ? &steps_[next_] : nullptr; }
+    const Step* Peek() const { return Next() < steps_.size() ? &steps_[next_] : nullptr; }
+    // The next step's index, caught up with the other players of a shared script; Advance moves
+    // past it and tells them.
+    size_t Next() const;
+    void Advance();
     std::vector<Step> steps_;
-    size_t next_ = 0;
+    mutable size_t next_ = 0;
+    bool shared_ = false;
     size_t expectedMessages_ = 0;  // messages already matched by "expect message"
     std::vector<std::string> transcript_;
     bool attached_ = false;

@@ -137,3 +137,39 @@ TEST_F(NumEditTest, LeavingOutOfRangeKeepsTheFocusAndSkipsOnExit) {
     Play("focus ne\ntype 99999\nfocus outro\nexpect focus outro");
     EXPECT_EQ(exits, 2);
 }
+
+// A person's keys and mouse on the box: a click from elsewhere selects the whole value (typing
+// then replaces it), a click in the focused box places the caret, and only the keys the box
+// accepts reach its text (Ctrl+A beeps; Ctrl+C, Ctrl+X and Ctrl+V work with the clipboard).
+TEST_F(NumEditTest, MouseAndClipboardKeysAsAPersonUsesThem) {
+    form->Show();
+    ne->SetValue(1234.5);
+    form->SetActiveControl(form->Find<ui::Edit>("outro"));
+    const int y = ne->Top + ne->Height / 2;
+    form->PointerDown(ui::MouseButton::Left, 0, ne->Left + 5, y);
+    form->PointerUp(ui::MouseButton::Left, 0, ne->Left + 5, y);
+    EXPECT_EQ(form->ActiveControl(), ne);
+    EXPECT_EQ(ne->SelText(), "1234,50");
+    form->KeyPress(U'7');
+    EXPECT_EQ(ne->Text(), "7");
+    // Focused already: the press places the caret (right-aligned text: the far left is its start).
+    ne->SetText("12,30");
+    form->PointerDown(ui::MouseButton::Left, 0, ne->Left + 2, y);
+    form->PointerUp(ui::MouseButton::Left, 0, ne->Left + 2, y);
+    EXPECT_EQ(ne->SelLength(), 0);
+    EXPECT_EQ(ne->CaretPos(), 0);
+    const int before = Beeps();
+    form->PressKey('A', ui::ssCtrl);
+    EXPECT_EQ(Beeps(), before + 1);
+    EXPECT_EQ(ne->SelLength(), 0);
+    auto& clip = static_cast<ui::RecordingClipboard&>(*ui::GetServices().clipboard);
+    form->PressKey(ui::vk::End, ui::ssShift);
+    form->PressKey('C', ui::ssCtrl);
+    EXPECT_EQ(clip.text, "12,30");
+    form->PressKey('X', ui::ssCtrl);
+    EXPECT_EQ(ne->Text(), "");
+    clip.text = "R$ 9.876,5x";
+    form->PressKey('V', ui::ssCtrl);
+    EXPECT_DOUBLE_EQ(ne->Value(), 9876.5);  // pasted text is read by the box's rule
+    EXPECT_EQ(Beeps(), before + 1);
+}

@@ -18,6 +18,8 @@
 
 #include "erpdb/install.h"
 #include "host/host_options.h"
+#include "host/library_exports.h"
+#include "host/plugin_library.h"
 #include "host/session_rows.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -32,7 +34,8 @@ TEST(HostOptions, ParsesTheCommandLine) {
     HostOptions o = ParseHostOptions({"--db", "x.db", "--lib", "lib.so", "--entry", "Ex_A", "--modeless", "--entry",
                                       "Ex_B", "--lang", "3", "--user", "ANA", "--script", "s.txt", "--out", "out", "--png", "3"});
     EXPECT_EQ(o.db, "x.db");
-    EXPECT_EQ(o.lib, "lib.so");
+    EXPECT_EQ(o.libs, std::vector<std::string>{"lib.so"});
+    EXPECT_FALSE(o.headless);
     ASSERT_EQ(o.entries.size(), 2u);
     EXPECT_EQ(o.entries[0].name, "Ex_A");
     EXPECT_FALSE(o.entries[0].modal);
@@ -47,6 +50,10 @@ TEST(HostOptions, ParsesTheCommandLine) {
     EXPECT_EQ(ParseHostOptions({"--lib", "l.so", "--company", "12"}).company, "12");
     EXPECT_TRUE(ParseHostOptions({"--help"}).help);  // needs no --lib
     EXPECT_EQ(ParseHostOptions({"--lib", "l.so", "--out", "o"}).pngPages, 0) << "no pictures unless asked for";
+    // Both report libraries side by side, in the order given.
+    const HostOptions two = ParseHostOptions({"--lib", "a.so", "--headless", "--lib", "b.so"});
+    EXPECT_EQ(two.libs, (std::vector<std::string>{"a.so", "b.so"}));
+    EXPECT_TRUE(two.headless);
 }
 
 TEST(HostOptions, RejectsBadCommandLines) {
@@ -66,6 +73,10 @@ TEST(HostOptions, RejectsBadCommandLines) {
         {{"--lib", "l.so", "--out", "o", "--png", "3x"}, "páginas PNG inválido: 3x"},
         {{"--lib", "l.so", "--out", "o", "--png", "-1"}, "páginas PNG inválido: -1"},
         {{"--lib", "l.so", "--png", "2"}, "--png exige a pasta de saída"},
+        {{"--lib", "l.so", "--out", "o", "--png", "10000"}, "(de 0 a 9999)"},
+        {{"--lib", "l.so", "--company", "1234567890"}, "de até 9 dígitos"},
+        {{"--lib", "a.so", "--lib", "b.so", "--lib", "c.so"}, "--lib aceita no máximo 2 bibliotecas"},
+        {{"--lib", "a.so", "--lib", "a.so"}, "a biblioteca a.so já foi dada"},
     };
     for (const Row& r : rows) {
         try {
@@ -168,8 +179,11 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs erphost with args (no shell) and extra environment entries "NAME=value", which replace
-    // inherited ones of the same name.
-    HostResult Host(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    // inherited ones of the same name. There is no person at a display in a test: a run without a
+    // script passes --headless unless the test asks for windows (windows = true).
+    HostResult Host(std::vector<std::string> args, std::vector<std::string> env = {}, bool windows = false) {
+        const auto given = [&args](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
+        if (!windows && !given("--script") && !given("--help")) args.push_back("--headless");
         const fs::path report = dir_ / "report.txt";
         const fs::path err = dir_ / "stderr.txt";
         fs::remove(report);
@@ -331,7 +345,8 @@ TEST_F(HostRun, ScriptMustBeReadable) {
 
     const fs::path script = dir_ / "roteiro.txt";
     std::ofstream(script) << "click B_Visualiza\n";
-    HostResult good = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--script", script.string(), "--out", (dir_ / "out").string()});
+    HostResult good = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture", "--script", script.string(),
+                            "--out", (dir_ / "out").string()});
     EXPECT_EQ(good.exitCode, 0) << good.log;
     EXPECT_NE(good.log.find("roteiro " + script.string() + " entregue à biblioteca"), std::string::npos) << good.log;
     EXPECT_TRUE(fs::is_directory(dir_ / "out"));
@@ -671,4 +686,167 @@ TEST_F(HostRun, CompanyIsTheSessionsOnTheHostsConnection) {
     EXPECT_NE(refused.log.find("sem permissão para a empresa 4: o usuário do banco não pode vê-la"), std::string::npos)
         << refused.log;
     EXPECT_EQ(refused.log.find("chamando"), std::string::npos) << "DBSync or an entry was called\n" << refused.log;
+}
+
+// Windows need a display: without one, and without a script or --headless, the run says so and
+// stops before anything is loaded, rather than returning as if a person had used it.
+TEST_F(HostRun, WithoutADisplayAndWithoutScriptOrHeadlessTheRunIsRefused) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--db", Db(), "--lib", FIXTURE_PATH},
+          std::vector<std::string>{"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture"}}) {
+        HostResult r = Host(args, {"DISPLAY=", "WAYLAND_DISPLAY="}, /*windows=*/true);
+        EXPECT_EQ(r.exitCode, 2) << r.log;
+        EXPECT_NE(r.log.find("não há tela"), std::string::npos) << r.log;
+        EXPECT_NE(r.log.find("--headless"), std::string::npos) << "the message says what to do instead\n" << r.log;
+        EXPECT_TRUE(r.report.empty()) << "the library was loaded";
+    }
+    // The same run with --headless meets no user and succeeds.
+    HostResult headless = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(headless.exitCode, 0) << headless.log;
+    EXPECT_TRUE(Has(headless, "Ex_Fixture modal=1"));
+}
+
+TEST(LibraryEntryPoints, ListsTheLibrarysOwnReportExportsOnly) {
+    EXPECT_EQ(LibraryEntryPoints(FIXTURE_PATH), std::vector<std::string>{"Ex_Fixture"});
+    EXPECT_EQ(LibraryEntryPoints(RELVENDAS_PATH),
+              (std::vector<std::string>{"Ex_F_RDemonstrativoResultadoVendaFaturamento",
+                                        "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor",
+                                        "Ex_F_RDemonstrativoResultadoVendaNovo"}));
+    EXPECT_EQ(LibraryEntryPoints(RELCONTABIL_PATH), std::vector<std::string>{"Ex_F_RDemonstrativoResultadoExercicio"});
+
+    // A file that is no library, or a library cut short, is refused by name and never read past its end.
+    const fs::path dir = fs::temp_directory_path() / ("erphost_elf_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "texto.so") << "isto não é uma biblioteca";
+    {
+        std::ifstream whole(RELCONTABIL_PATH, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        std::ofstream(dir / "cortada.so", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    for (const char* name : {"texto.so", "cortada.so", "nao_existe.so"}) {
+        const std::string path = (dir / name).string();
+        try {
+            LibraryEntryPoints(path);
+            ADD_FAILURE() << "read " << name;
+        } catch (const HostError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+    fs::remove_all(dir);
+}
+
+TEST_F(HostRun, HelpListsEachLibrarysEntryPointsByReportName) {
+    const std::string help = Output({ERPHOST_PATH, "--help", "--lib", RELVENDAS_PATH, "--lib", RELCONTABIL_PATH});
+    for (const std::string& line :
+         {std::string("Pontos de entrada de ") + RELVENDAS_PATH + ":",
+          std::string("  Ex_F_RDemonstrativoResultadoVendaNovo  Demonstrativo de Resultado de Vendas (novo)"),
+          std::string("  Ex_F_RDemonstrativoResultadoVendaFaturamento  Demonstrativo de Resultado de Vendas\n"),
+          std::string("Pontos de entrada de ") + RELCONTABIL_PATH + ":",
+          std::string("  Ex_F_RDemonstrativoResultadoExercicio  Demonstrativo do Resultado do Exercício")})
+        EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
+    EXPECT_EQ(help.find("  DBSync"), std::string::npos) << "the library's own exports are no entry points\n" << help;
+    EXPECT_NE(Output({ERPHOST_PATH, "--help", "--lib", RELCONTABIL_PATH, "--lang", "3"}).find("Income Statement"),
+              std::string::npos);
+    EXPECT_NE(Output({ERPHOST_PATH, "--help", "--lib", RELCONTABIL_PATH, "--lang", "2"}).find("Estado de Resultados del Ejercicio"),
+              std::string::npos);
+}
+
+// Both libraries loaded side by side: each gets its own session rows and DBSync, an entry is found
+// in the library that exports it, and LibExit runs for each, last loaded first.
+TEST_F(HostRun, TwoLibrariesSideBySide) {
+    HostResult r = Host({"--db", SeededDb(), "--lib", RELCONTABIL_PATH, "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture",
+                         "--entry", "Ex_F_RDemonstrativoResultadoExercicio", "--out", (dir_ / "out").string()},
+                        {"ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_TRUE(Has(r, "row 1 *BDE*SERVER NAME=" + SeededDb())) << "the second library found no session rows\n" << r.log;
+    EXPECT_TRUE(Has(r, "Ex_Fixture modal=1"));
+    const size_t sync1 = r.log.find(std::string("chamando DBSync de ") + RELCONTABIL_PATH);
+    const size_t sync2 = r.log.find(std::string("chamando DBSync de ") + FIXTURE_PATH);
+    const size_t income = r.log.find("chamando Ex_F_RDemonstrativoResultadoExercicio");
+    const size_t exit2 = r.log.find(std::string("chamando LibExit de ") + FIXTURE_PATH);
+    const size_t exit1 = r.log.find(std::string("chamando LibExit de ") + RELCONTABIL_PATH);
+    ASSERT_NE(sync1, std::string::npos) << r.log;
+    EXPECT_LT(sync1, sync2) << r.log;
+    EXPECT_LT(sync2, income) << r.log;
+    EXPECT_LT(income, exit2) << r.log;
+    EXPECT_LT(exit2, exit1) << r.log;
+    EXPECT_NE(r.log.find("bibliotecas descarregadas"), std::string::npos) << r.log;
+
+    HostResult neither = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--lib", RELCONTABIL_PATH, "--entry", "Ex_Nenhum"},
+                              {"ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(neither.exitCode, 2) << neither.log;
+    EXPECT_NE(neither.log.find("nenhuma das bibliotecas exporta o ponto de entrada Ex_Nenhum"), std::string::npos) << neither.log;
+}
+
+// Without --entry the host's own menu opens: headless it meets no user and closes at once; a script
+// works it as a person would, and the calls keep the host's order.
+TEST_F(HostRun, TheHostsMenuOpensTheEntryPointsWithTheModalFlag) {
+    HostResult smoke = Host({"--db", Db(), "--lib", FIXTURE_PATH});
+    ASSERT_EQ(smoke.exitCode, 0) << smoke.log;
+    EXPECT_NE(smoke.log.find("janela do host com 1 relatório"), std::string::npos) << smoke.log;
+    EXPECT_FALSE(Has(smoke, "Ex_Fixture modal=1")) << "nobody chose a report";
+    EXPECT_TRUE(Has(smoke, "LibExit"));
+
+    struct Row {
+        const char* script;
+        const char* call;
+    } rows[] = {
+        // Focused on the list, first entry selected, "Modal" on: Enter opens it modally.
+        {"expect form F_MenuHost\nexpect focus RG_Relatorios\nkey Enter\nclick B_Fechar\n"
+         "expect form none\n",
+         "Ex_Fixture modal=1"},
+        {"tick CB_Modal off\nfocus RG_Relatorios\nkey Enter\nkey Escape\n", "Ex_Fixture modal=0"},
+        {"dblclick RG_Relatorios\nclose\n", "Ex_Fixture modal=1"},
+    };
+    const fs::path script = dir_ / "menu.txt";
+    for (const Row& row : rows) {
+        std::ofstream(script) << row.script;
+        HostResult r = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--script", script.string()});
+        ASSERT_EQ(r.exitCode, 0) << row.script << "\n" << r.log;
+        EXPECT_EQ(r.report.front(), "DBSync slot1=null slot3=null");
+        ASSERT_GE(r.report.size(), 2u);
+        EXPECT_EQ(r.report[r.report.size() - 2], row.call) << row.script;
+        EXPECT_EQ(r.report.back(), "LibExit");
+    }
+
+    // A step that names what is not there lists what is.
+    std::ofstream(script) << "choose RG_Relatorios Nada\n";
+    HostResult bad = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--script", script.string()});
+    EXPECT_EQ(bad.exitCode, 1) << bad.log;
+    EXPECT_NE(bad.log.find("item não encontrado: Nada (itens: \"Ex_Fixture\")"), std::string::npos) << bad.log;
+    EXPECT_TRUE(Has(bad, "LibExit"));
+    // A script that ends with the menu open leaves the run failed, not hanging.
+    std::ofstream(script) << "expect form F_MenuHost\n";
+    HostResult open = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--script", script.string()});
+    EXPECT_EQ(open.exitCode, 1) << open.log;
+    EXPECT_NE(open.log.find("roteiro terminou com o formulário modal F_MenuHost aberto"), std::string::npos) << open.log;
+}
+
+// One script drives the host's menu and the report form it opens in a library: the two players
+// share their place in it, so each step plays once, on the form it names.
+TEST_F(HostRun, OneScriptDrivesTheMenuAndTheReportItOpens) {
+    const fs::path script = dir_ / "menu_relatorio.txt";
+    std::ofstream(script) << "expect form F_MenuHost\n"
+                             "choose RG_Relatorios \"Demonstrativo do Resultado do Exercício\"\n"
+                             "key Enter\n"
+                             "expect form F_RDemonstrativoResultadoExercicio\n"
+                             "close\n"
+                             "expect form F_MenuHost\n"
+                             "choose RG_Relatorios \"Demonstrativo de Resultado de Vendas (novo)\"\n"
+                             "key Enter\n"
+                             "expect form F_RDemonstrativoResultadoVendaNovo\n"
+                             "close\n"
+                             "close\n"
+                             "expect form none\n";
+    HostResult r = Host({"--db", SeededDb(), "--lib", RELVENDAS_PATH, "--lib", RELCONTABIL_PATH, "--script", script.string(),
+                         "--out", (dir_ / "out").string()},
+                        {"ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_NE(r.log.find("janela do host com 4 relatórios"), std::string::npos) << r.log;
+    const size_t income = r.log.find("chamando Ex_F_RDemonstrativoResultadoExercicio (modal)");
+    const size_t sales = r.log.find("chamando Ex_F_RDemonstrativoResultadoVendaNovo (modal)");
+    ASSERT_NE(income, std::string::npos) << r.log;
+    ASSERT_NE(sales, std::string::npos) << r.log;
+    EXPECT_LT(income, sales);
+    EXPECT_EQ(r.log.find("incompleto"), std::string::npos) << r.log;
 }

@@ -293,7 +293,8 @@ TEST(RealHost, RunsEachLibrary) {
     };
     for (const Case& c : cases) {
         // No --db: the host makes the demo database in --out on first use.
-        std::vector<std::string> args = {ERPHOST_EXE, "--lib", c.lib, "--out", dir.string()};
+        // No person at a display in a test: --headless, the forms meet no user.
+        std::vector<std::string> args = {ERPHOST_EXE, "--lib", c.lib, "--out", dir.string(), "--headless"};
         if (c.entry) { args.push_back("--entry"); args.push_back(c.entry); args.push_back("--modal"); }
         // A form measures its layouts' texts as it loads them; the font libraries keep caches the
         // leak checker can no longer name once the plug-in is unloaded (as in the host tests).
@@ -316,7 +317,7 @@ TEST(RealHost, ProbeReadsTheSessionRowsAndTheLanguage) {
     };
     for (const Case& c : cases) {
         Outcome r = Spawn({ERPHOST_EXE, "--lib", RELPROBE_SO, "--entry", c.entry, "--modal",
-                       "--lang", c.lang, "--out", dir.string()}, dir);
+                       "--lang", c.lang, "--out", dir.string(), "--headless"}, dir);
         ASSERT_EQ(r.status, 0) << r.err;
         for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << c.entry << "\n" << r.out;
         // The password row arrived as a name only; its value never reaches an output.
@@ -327,7 +328,7 @@ TEST(RealHost, ProbeReadsTheSessionRowsAndTheLanguage) {
 TEST(RealHost, ModelessFormOutlivesLibExitAndIsFreedAtUnload) {
     fs::path dir = TestDir();
     Outcome r = Spawn({ERPHOST_EXE, "--lib", RELPROBE_SO, "--entry", "Ex_ProbeForm",
-                       "--modeless", "--out", dir.string()}, dir);
+                       "--modeless", "--out", dir.string(), "--headless"}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const size_t exit = r.err.find("LibExit"), freed = r.err.find("probe modeless form freed");
     ASSERT_NE(exit, std::string::npos) << r.err;

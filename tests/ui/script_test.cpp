@@ -1,5 +1,8 @@
 // The scripted user: failing steps name themselves, message boxes and dialogs are answered in
 // order, and modal forms opened by a step take the following steps.
+#include <cstdlib>
+
+#include "platform/rtl/plugin_abi.h"
 #include "platform/ui/dialogs.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -31,6 +34,64 @@ TEST_F(UiTest, StepsThatCannotBeCarriedOutFailNamingTheStep) {
             EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
         }
     }
+}
+
+// A name or item that is not there is answered with those that are, so the script's author can
+// correct the step without reading the form's source.
+TEST_F(UiTest, AStepNamingWhatIsNotThereListsWhatIs) {
+    struct Case {
+        const char* script;
+        const char* fragment;
+    } cases[] = {
+        {"click B_Nada", "(componentes de F_Teste: Panel1, B_Busca, lblCodigo, edtCodigo, edtNome, mmLista, ckbOpcao, "
+                         "cbxTipo, B_OK, B_Desabilitado, B_Oculto, Imprime1)"},
+        {"choose cbxTipo Nenhum", "item não encontrado: Nenhum (itens: \"Analítico\", \"Sintético\")"},
+        {"choose cbxTipo #2", "item inexistente: #2 (de #0 a #1)"},
+        {"click Outro.B_OK", "formulário não está aberto: Outro (abertos: F_Teste)"},
+    };
+    ShowSample();
+    for (auto& c : cases) {
+        try {
+            Play(c.script);
+            ADD_FAILURE() << "passed: " << c.script;
+        } catch (const ui::ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Two players of one script in a process that shares the place (a host's menu and a library's
+// forms): each plays from where the other stopped, and neither plays a step twice.
+TEST_F(UiTest, PlayersOfASharedScriptTakeTurnsWithoutReplayingSteps) {
+    ::setenv(rtl::kScriptStepEnv, "0", 1);
+    struct Unset {
+        ~Unset() { ::unsetenv(rtl::kScriptStepEnv); }
+    } unset;
+    auto* f = ShowSample();
+    const std::string script = "focus edtCodigo\ntype 12\nfocus edtNome\ntype ab\n";
+    ui::ScriptedUser first(script), second(script);
+    first.Attach();
+    ASSERT_EQ(first.Steps().size(), 4u);
+    first.RunAll();
+    EXPECT_EQ(f->edtCodigo()->Text(), "12");
+    EXPECT_EQ(f->edtNome()->Text(), "ab");
+    EXPECT_TRUE(second.Finished()) << "the second player would replay what the first did";
+    EXPECT_TRUE(second.RemainingSteps().empty());
+
+    // Halfway: the second takes over from the third step.
+    ::setenv(rtl::kScriptStepEnv, "2", 1);
+    ui::ScriptedUser third(script);
+    third.Attach();
+    f->edtNome()->SetText("");
+    third.RunAll();
+    EXPECT_EQ(f->edtNome()->Text(), "ab");
+    EXPECT_EQ(third.Transcript(), (std::vector<std::string>{"focus edtNome", "type ab"}));
+    EXPECT_STREQ(std::getenv(rtl::kScriptStepEnv), "4");
+
+    // Without the shared place every player starts at its first step, as before.
+    ::unsetenv(rtl::kScriptStepEnv);
+    ui::ScriptedUser alone(script);
+    EXPECT_EQ(alone.Remaining(), 4u);
 }
 
 TEST_F(UiTest, ScriptSyntaxErrorsAreReportedWhenParsed) {

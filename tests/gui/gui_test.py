@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""GUI tests of erphost at a virtual display (started by display.py as a ctest fixture). A person's
+input comes through XTEST (xdotool key, type, mousemove, click), never as events sent to one
+window; screenshots are taken with ImageMagick's import and compared with the headless drawing
+of the same state.
+
+    gui_test.py harness   the display and the window manager, and erphost's choice of user
+    gui_test.py windows   erphost's own window, opened, worked and closed with real input
+
+The environment names the parts: ERPHOST, ERPDB_SEED (which makes the small demo database every
+run starts from), FIXTURE_LIB (the test library that reports its calls to FIXTURE_REPORT),
+GUI_STATE (display.py's state file) and GUI_WORK (a folder for this run).
+Exit 77 (ctest's skip) when this erphost opens no windows at all.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SKIP = 77
+
+
+def env_path(name):
+    value = os.environ.get(name, "")
+    if not value:
+        sys.exit("gui_test.py: " + name + " is not set")
+    return value
+
+
+ERPHOST = env_path("ERPHOST")
+ERPDB_SEED = env_path("ERPDB_SEED")
+FIXTURE_LIB = env_path("FIXTURE_LIB")
+STATE = env_path("GUI_STATE")
+WORK = env_path("GUI_WORK")
+
+
+def seeded_db():
+    """A small demo database, made once for the suite; each run gets a copy of its own."""
+    path = os.path.join(WORK, "seed", "demo.db")
+    if not os.path.exists(path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        subprocess.run([ERPDB_SEED, "--items", "200", "--out", path], check=True, stdout=subprocess.DEVNULL,
+                       timeout=300)
+    return path
+
+
+def display():
+    with open(STATE) as f:
+        return json.load(f)["display"]
+
+
+class Run:
+    """One erphost run in a fresh folder of its own, with the test library's report in it."""
+
+    def __init__(self, test, *args, with_display=True, extra_env=None):
+        self.dir = tempfile.mkdtemp(prefix=test.id().rsplit(".", 1)[-1] + "_", dir=WORK)
+        self.report = os.path.join(self.dir, "report.txt")
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("ERPHOST_", "RELP_", "FIXTURE_"))}
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        if with_display:
+            env["DISPLAY"] = display()
+        env["FIXTURE_REPORT"] = self.report
+        # The toolkit looks for a session's runtime folder and accessibility bus; CI has neither.
+        runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        env["XDG_RUNTIME_DIR"] = runtime
+        env["NO_AT_BRIDGE"] = "1"
+        env.update(extra_env or {})
+        self.env = env
+        db = os.path.join(self.dir, "host.db")
+        shutil.copyfile(seeded_db(), db)
+        self.args = [ERPHOST, "--db", db, "--out", os.path.join(self.dir, "out")]
+        self.args += list(args)
+        self.proc = None
+
+    def start(self):
+        self.stderr = open(os.path.join(self.dir, "stderr.txt"), "wb")
+        self.proc = subprocess.Popen(self.args, env=self.env, cwd=self.dir, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=self.stderr)
+        return self
+
+    def wait(self, timeout=120):
+        try:
+            code = self.proc.wait(timeout=timeout)
+        finally:
+            if self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait()
+            self.stderr.close()
+        return code
+
+    def run(self, timeout=120):
+        return self.start().wait(timeout)
+
+    def log(self):
+        with open(os.path.join(self.dir, "stderr.txt"), encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def calls(self):
+        if not os.path.exists(self.report):
+            return []
+        with open(self.report, encoding="utf-8") as f:
+            return f.read().splitlines()
+
+
+def write(folder, name, text):
+    path = os.path.join(folder, name)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return path
+
+
+def xdotool(*args, timeout=30):
+    r = subprocess.run(["xdotool"] + [str(a) for a in args], env=dict(os.environ, DISPLAY=display()),
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, text=True)
+    return r
+
+
+def wait_window(title, run, timeout=30):
+    """The id of the visible window whose title is exactly title, once it is mapped; None when
+    the run ends or the time runs out first."""
+    deadline = time.time() + timeout
+    while time.time() < deadline and run.proc.poll() is None:
+        r = xdotool("search", "--onlyvisible", "--name", "^" + title + "$")
+        ids = r.stdout.split()
+        if ids:
+            return ids[0]
+        time.sleep(0.2)
+    return None
+
+
+def screenshot(window, path):
+    subprocess.run(["import", "-window", str(window), path], env=dict(os.environ, DISPLAY=display()),
+                   check=True, timeout=30)
+    return path
+
+
+def image_size(path):
+    out = subprocess.run(["identify", "-format", "%w %h", path], stdout=subprocess.PIPE, text=True, check=True)
+    w, h = out.stdout.split()
+    return int(w), int(h)
+
+
+def differing_pixels(a, b):
+    """compare -metric AE at a 10 % colour fuzz: the count of pixels that differ."""
+    r = subprocess.run(["compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"], stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, text=True)
+    if r.returncode not in (0, 1):
+        raise AssertionError("compare failed: " + r.stderr)
+    return float(r.stderr.split()[0])
+
+
+class Harness(unittest.TestCase):
+    def test_display_and_window_manager_are_up(self):
+        shot = screenshot("root", os.path.join(WORK, "root.png"))
+        self.assertEqual(image_size(shot), (1280, 1024))
+        self.assertEqual(xdotool("get_desktop").returncode, 0, "no window manager manages the display")
+
+    def test_without_a_display_erphost_refuses_and_loads_nothing(self):
+        for extra in ([], ["--entry", "Ex_Fixture"]):
+            run = Run(self, "--lib", FIXTURE_LIB, *extra, with_display=False)
+            self.assertEqual(run.run(), 2, run.log())
+            self.assertIn("não há tela", run.log())
+            self.assertEqual(run.calls(), [], "the library was loaded")
+
+    def test_at_a_display_a_script_keeps_the_headless_model(self):
+        folder = tempfile.mkdtemp(dir=WORK)
+        script = write(folder, "menu.txt", "expect form F_MenuHost\nkey Enter\nclick B_Fechar\nexpect form none\n")
+        run = Run(self, "--lib", FIXTURE_LIB, "--script", script)
+        self.assertEqual(run.run(), 0, run.log())
+        self.assertIn("Ex_Fixture modal=1", run.calls())
+        self.assertEqual(run.calls()[-1], "LibExit")
+
+
+class HostWindow(unittest.TestCase):
+    def setUp(self):
+        # The headless drawing of the menu as it opens: the list focused, its first entry selected.
+        folder = tempfile.mkdtemp(dir=WORK)
+        self.headless = os.path.join(folder, "menu_headless.png")
+        script = write(folder, "snap.txt", "snapshot " + self.headless + "\nclose\n")
+        run = Run(self, "--lib", FIXTURE_LIB, "--script", script)
+        self.assertEqual(run.run(), 0, run.log())
+
+    def test_the_menu_opens_an_entry_with_enter_and_closes_with_its_close_box(self):
+        run = Run(self, "--lib", FIXTURE_LIB).start()
+        window = wait_window("Relatórios", run)
+        if window is None:
+            code = run.wait(10)
+            if code == 2 and "não abre janelas" in run.log():
+                raise unittest.SkipTest("this erphost opens no windows")
+            self.fail("no window \"Relatórios\" appeared (exit " + str(code) + ")\n" + run.log())
+        try:
+            shot = screenshot(window, os.path.join(run.dir, "menu_window.png"))
+            w, h = image_size(shot)
+            hw, hh = image_size(self.headless)
+            band = hh - h  # the headless drawing's own caption band, which the window leaves to the desktop
+            self.assertEqual(w, hw, "the window is not as wide as the form")
+            self.assertGreaterEqual(band, 0)
+            cropped = os.path.join(run.dir, "menu_headless_client.png")
+            subprocess.run(["convert", self.headless, "-crop", "%dx%d+0+%d" % (w, h, band), "+repage", cropped],
+                           check=True)
+            differ = differing_pixels(shot, cropped)
+            self.assertLess(differ, 0.01 * w * h, "%d of %d pixels differ" % (differ, w * h))
+
+            xdotool("windowactivate", "--sync", window)
+            xdotool("key", "Return")
+            deadline = time.time() + 30
+            while "Ex_Fixture modal=1" not in run.calls() and time.time() < deadline:
+                time.sleep(0.2)
+            self.assertIn("Ex_Fixture modal=1", run.calls(), run.log())
+
+            # The close box of openbox's frame: the right end of the title bar above the client area.
+            geometry = xdotool("getwindowgeometry", "--shell", window).stdout
+            values = dict(line.split("=") for line in geometry.split())
+            x, y, width = int(values["X"]), int(values["Y"]), int(values["WIDTH"])
+            xdotool("mousemove", "--sync", x + width - 10, y - 10)
+            xdotool("click", "1")
+            self.assertEqual(run.wait(30), 0, run.log())
+            self.assertEqual(run.calls()[-1], "LibExit")
+        finally:
+            if run.proc.poll() is None:
+                run.proc.kill()
+                run.wait()
+
+
+def main():
+    if len(sys.argv) != 2 or sys.argv[1] not in ("harness", "windows"):
+        sys.exit("usage: gui_test.py harness|windows")
+    if os.path.isdir(WORK):
+        shutil.rmtree(WORK)
+    os.makedirs(WORK)
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(Harness if sys.argv[1] == "harness" else HostWindow)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped and len(result.skipped) == result.testsRun:
+        sys.exit(SKIP)
+
+
+if __name__ == "__main__":
+    main()
