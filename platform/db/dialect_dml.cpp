@@ -46,7 +46,7 @@ Toks Reader::Insert(const Toks& t) {
                 Expr e(*this, one, &none, noCtes);
                 NodeP n = e.Whole();
                 if (index >= cols.size() && !cols.empty()) throw DatabaseError("ORA-00913: too many values", 913);
-                Toks v = index < cols.size() ? Fit(*n, cols[index].second, table + "." + cols[index].first) : Emit(*n);
+                Toks v = index < cols.size() ? w_.Written(*n, cols[index].second, table + "." + cols[index].first) : w_.Value(*n);
                 Append(out, v);
                 ++index;
             }
@@ -111,7 +111,7 @@ Toks Reader::UpdateOrDelete(const Toks& t) {
             out.push_back(t[a + 1]);
             Toks value = Slice(t, a + 2, b - 1);
             Expr e(*this, value, &scope, none);
-            Append(out, Fit(*e.Whole(), cat_.declType ? cat_.declType(table, column) : "", table + "." + column));
+            Append(out, w_.Written(*e.Whole(), cat_.declType ? cat_.declType(table, column) : "", table + "." + column));
         }
         k = whereAt;
     }
@@ -121,7 +121,7 @@ Toks Reader::UpdateOrDelete(const Toks& t) {
         Toks cond = Slice(t, k + 1, t.size() - 1);
         if (cond.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
         Expr e(*this, cond, &scope, none);
-        Append(out, Emit(*e.Whole()));
+        Append(out, w_.Value(*e.Whole()));
     }
     return out;
 }

@@ -249,7 +249,7 @@ NodeP Expr::Quantified(const std::string& op, NodeP a) {
         v->toks = {Id("ora_q"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_v", false)};
         v->ty = q.cols.empty() ? Ty::Unknown : q.cols[0].ty;
         NodeP cmp = Binary(K::Compare, op, Clone(*a), std::move(v));
-        Toks c = Emit(*cmp);
+        Toks c = r_.writer().Value(*cmp);
         auto exists = [&](bool unknown) {
             Toks t{Id("EXISTS"), Op("("), Id("WITH"), Id("ora_q"), Op("("), Id("ora_v"), Op(")"), Id("AS"), Op("(")};
             Append(t, q.toks);
@@ -745,7 +745,7 @@ Toks Expr::Over() {
             Expr ex(r_, e, scope_, ctes_);
             NodeP key = ex.Whole();
             size_t at = out.size();
-            Append(out, Emit(*key));
+            Append(out, r_.writer().Value(*key));
             if (ordering) order.push_back(OrderKey{at, out.size(), false, std::move(key)});
             while (ordering && i < in.size() && (Is(in[i], "ASC") || Is(in[i], "DESC") || Is(in[i], "NULLS") ||
                                                  Is(in[i], "FIRST") || Is(in[i], "LAST"))) {

@@ -2,8 +2,8 @@
 // views, ANSI joins and their conditions, and a source's PIVOT or UNPIVOT handed on.
 #include "platform/db/dialect_expr.h"
 
-#include <variant>
 #include <string>
+#include <variant>
 #include <utility>
 #include <vector>
 
@@ -29,9 +29,9 @@ bool IsJoinWord(const Token& k) {
            Is(k, "CROSS") || Is(k, "NATURAL");
 }
 
-Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope) {
+FromList Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope) {
     // Sources first (the ON conditions are read once every source is known).
-    std::vector<std::variant<Toks, std::pair<size_t, size_t>>> pieces;
+    std::vector<std::variant<Toks, std::pair<size_t, size_t>, NodeP>> pieces;
     size_t k = 0;
     auto aliasAt = [&](Source& s, Toks& out) {
         if (k < t.size() && Is(t[k], "AS")) out.push_back(t[k++]);
@@ -85,11 +85,12 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
                 if (close + 1 < t.size() && IsName(t[close + 1]) && !IsReserved(t[close + 1]) && !IsJoinWord(t[close + 1]))
                     throw Unsupported{"fonte entre parênteses com apelido"};
                 if (close == k + 1) throw DatabaseError("ORA-00903: invalid table name", 903);
-                out.push_back(x);
-                Append(out, From(Slice(t, k + 1, close - 1), outer, ctes, scope));
-                out.push_back(t[close]);
+                pieces.emplace_back(Toks{x});
+                for (auto& p : From(Slice(t, k + 1, close - 1), outer, ctes, scope))
+                    if (p.value) pieces.emplace_back(std::move(p.value));
+                    else pieces.emplace_back(std::move(p.text));
+                pieces.emplace_back(Toks{t[close]});
                 k = close + 1;
-                pieces.emplace_back(std::move(out));
                 continue;
             }
             QueryText q = Query(Slice(t, k + 1, close - 1), outer, ctes);
@@ -131,6 +132,8 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
             out.push_back(x);
             ++k;
             Source s;
+            // a table function's name and arguments, up to its last argument
+            std::vector<std::variant<Toks, std::pair<size_t, size_t>, NodeP>> call;
             if (k < t.size() && IsOp(t[k], "(")) {  // a table function
                 size_t close = MatchParen(t, k);
                 Toks args = Slice(t, k + 1, close - 1);
@@ -139,7 +142,9 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
                     if (a) out.push_back(args[a - 1]);
                     Toks one = Slice(args, a, b - 1);
                     Expr e(*this, one, outer, ctes);
-                    Append(out, Emit(*e.Whole()));
+                    call.emplace_back(std::move(out));
+                    out.clear();
+                    call.emplace_back(e.Whole());
                 }
                 out.push_back(t[close]);
                 k = close + 1;
@@ -148,7 +153,11 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
             }
             size_t dot = table.rfind('.');
             s.alias = Upper(dot == std::string::npos ? table : table.substr(dot + 1));
-            if (size_t p = pivotAt(k); p < t.size()) pivoted(start, p, out, s);
+            if (size_t p = pivotAt(k); p < t.size()) {
+                call.clear();
+                pivoted(start, p, out, s);
+            }
+            for (auto& piece : call) pieces.push_back(std::move(piece));
             aliasAt(s, out);
             scope.sources.push_back(std::move(s));
         } else {
@@ -156,15 +165,17 @@ Toks Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& sc
         }
         pieces.emplace_back(std::move(out));
     }
-    Toks out;
+    FromList out;
     for (auto& p : pieces) {
         if (auto* toks = std::get_if<Toks>(&p)) {
-            Append(out, *toks);
+            out.push_back(FromPiece{std::move(*toks), nullptr});
+        } else if (auto* value = std::get_if<NodeP>(&p)) {
+            out.push_back(FromPiece{{}, std::move(*value)});
         } else {
             auto [a, b] = std::get<std::pair<size_t, size_t>>(p);
             Toks cond = Slice(t, a, b - 1);
             Expr e(*this, cond, &scope, ctes);
-            Append(out, Emit(*e.Whole()));
+            out.push_back(FromPiece{{}, e.Whole()});
         }
     }
     return out;

@@ -153,13 +153,13 @@ Toks Reader::Read(const Toks& t, const Scope& scope) {
     if (t.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
     Ctes none;
     Expr e(*this, t, &scope, none);
-    return Emit(*e.Whole());
+    return w_.Value(*e.Whole());
 }
 
 Toks Reader::Written(const Toks& t, const Scope& scope, const std::string& table, const std::string& column) {
     Ctes none;
     Expr e(*this, t, &scope, none);
-    return Fit(*e.Whole(), cat_.declType ? cat_.declType(table, column) : "", table + "." + column);
+    return w_.Written(*e.Whole(), cat_.declType ? cat_.declType(table, column) : "", table + "." + column);
 }
 
 // MERGE INTO target [alias] USING source [alias] ON (condition) WHEN MATCHED THEN UPDATE SET ...
@@ -524,7 +524,7 @@ void Reader::MultiInsert(const Toks& t, Steps& steps) {
                     column.toks = {Id(Stored(i))};
                     column.ty = q.cols[i].ty;
                     column.num = q.cols[i].num;
-                    Append(st.toks, Fit(column, cat_.declType ? cat_.declType(in.table, in.cols[i]) : "", in.table + "." + in.cols[i]));
+                    Append(st.toks, w_.Written(column, cat_.declType ? cat_.declType(in.table, in.cols[i]) : "", in.table + "." + in.cols[i]));
                 }
             }
             st.toks.push_back(Id("FROM"));

@@ -109,6 +109,44 @@ inline Toks Wrap(const char* fn, Toks inner) {
     return t;
 }
 
+// A FROM list as read: the sources as the engine's text (tables by their engine names, inline views
+// written as they were read), with the expressions among them (ON conditions, a table function's
+// arguments) as typed nodes. A piece is one or the other.
+struct FromPiece {
+    Toks text;
+    NodeP value;
+};
+using FromList = std::vector<FromPiece>;
+
+// A query block as read: its clauses' typed expressions in the order they are written, with the
+// words and separators around them as the text has them.
+struct SelectBlock {
+    struct Item {
+        Toks before;           // the comma before it (none for the first)
+        Toks star;             // "*" or "alias.*" as written, with no value
+        NodeP value;
+        Toks alias;            // AS and the name, or the heading as a name the engine keeps
+        bool space = false;    // white space stood before it
+        bool fitted = false;   // written into a column of this declared type (INSERT ... SELECT)
+        std::string decl, column;
+    };
+    // A clause of expressions: WHERE, HAVING, LIMIT and OFFSET have one; GROUP BY and ORDER BY a
+    // list, each with the comma before it and (ORDER BY) its ASC, DESC and NULLS words after it.
+    struct Clause {
+        Toks words;  // empty: the block has no such clause
+        std::vector<NodeP> values;
+        std::vector<Toks> before, after;
+        bool present() const { return !words.empty(); }
+    };
+    Toks head;  // SELECT [DISTINCT | ALL]
+    std::vector<Item> items;
+    FromList from;  // FROM and its sources, or nothing
+    Clause where, group, having, order, limit, offset;
+    // An aggregate of the groups' aggregates (MAX(SUM(v)) ... GROUP BY): the groups become an inline
+    // view and the outer aggregates run over it.
+    bool nestedAggregates = false;
+};
+
 // The functions' result families, by the names the engine is called with.
 const std::set<std::string>& DateFns();
 const std::set<std::string>& TextFns();
@@ -134,5 +172,9 @@ FieldType Wider(FieldType a, FieldType b);
 FieldType NumOf(const Node& n);
 // A deep copy: a value that a rewrite writes more than once.
 NodeP Clone(const Node& n);
+// Aggregates, by the names the engine is called with, and the nodes that are or hold one.
+const std::set<std::string>& AggregateNames();
+bool IsAggregate(const Node& n);
+bool HasAggregate(const Node& n);
 
 }  // namespace db::dialect::tree

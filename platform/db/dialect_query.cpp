@@ -75,25 +75,6 @@ Col ColumnOf(const Node& n, std::string name, bool quoted) {
     return c;
 }
 
-const std::set<std::string>& AggregateNames() {
-    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "STDDEV_POP", "STDDEV_SAMP",
-                                            "VAR_POP", "VAR_SAMP", "LISTAGG", "ORA_KEEP", "ORA_WITHIN"};
-    return s;
-}
-
-bool IsAggregate(const Node& n) {
-    // MAX and MIN of several arguments are GREATEST and LEAST
-    return n.k == K::Call && n.over.empty() && AggregateNames().count(n.op) > 0 &&
-           (n.kids.size() <= 1 || (n.op != "MAX" && n.op != "MIN"));
-}
-
-bool HasAggregate(const Node& n) {
-    if (IsAggregate(n)) return true;
-    for (const auto& k : n.kids)
-        if (k && HasAggregate(*k)) return true;
-    return false;
-}
-
 std::string LastName(const Node& column) { return Upper(NamePart(column.toks.back())); }
 
 // Whether two expressions are the same as written (a column by its name, with or without qualifier).
@@ -163,28 +144,6 @@ bool NestedAggregate(const Node& n) {
     return false;
 }
 
-// Moves the aggregates inside an outer aggregate into the inner select list as ora_gN, leaving a
-// column of that name in their place.
-void LiftInner(Node& n, Toks& inner, int& count, bool insideAggregate) {
-    insideAggregate = insideAggregate || IsAggregate(n);
-    for (auto& k : n.kids) {
-        if (!k) continue;
-        if (insideAggregate && IsAggregate(*k)) {
-            std::string name = "ora_g" + std::to_string(++count);
-            if (count > 1) inner.push_back(Op(","));
-            Append(inner, Emit(*k));
-            inner.push_back(Id(name.c_str()));
-            NodeP c = std::make_unique<Node>();
-            c->k = K::Column;
-            c->toks = {Id(name.c_str())};
-            c->ty = k->ty;
-            k = std::move(c);
-            continue;
-        }
-        LiftInner(*k, inner, count, insideAggregate);
-    }
-}
-
 }  // namespace
 
 // Where the clause that starts at `at` ends: at the next clause start, or the block's end.
@@ -241,29 +200,29 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     QueryText q;
     Scope scope;
     scope.outer = outer;
-    Toks from;
+    SelectBlock block;
     if (fromAt < t.size()) {
-        from.push_back(t[fromAt]);
-        Append(from, From(Slice(t, fromAt + 1, endOf(fromAt) - 1), outer, ctes, scope));
+        block.from = From(Slice(t, fromAt + 1, endOf(fromAt) - 1), outer, ctes, scope);
+        block.from.insert(block.from.begin(), FromPiece{{t[fromAt]}, nullptr});
     }
     // The select list.
     size_t s = 1;
-    Toks head{t[0]};
-    if (s < t.size() && (Is(t[s], "DISTINCT") || Is(t[s], "ALL"))) head.push_back(t[s++]);
-    else if (s < t.size() && Is(t[s], "UNIQUE")) { head.push_back(Tk(TokKind::Ident, "DISTINCT", t[s].space)); ++s; }
+    block.head = {t[0]};
+    if (s < t.size() && (Is(t[s], "DISTINCT") || Is(t[s], "ALL"))) block.head.push_back(t[s++]);
+    else if (s < t.size() && Is(t[s], "UNIQUE")) { block.head.push_back(Tk(TokKind::Ident, "DISTINCT", t[s].space)); ++s; }
+    const bool distinct = block.head.size() > 1 && Is(block.head[1], "DISTINCT");
     size_t listEnd = std::min({fromAt, whereAt, groupAt, havingAt, orderAt, limitAt, offsetAt});
     auto items = Commas(t, s, listEnd);
     if (items.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
     size_t index = 0;
-    std::vector<NodeP> selected;
-    std::vector<Toks> aliases;
     bool aggregated = false;
     bool stars = false;
     // A star's columns cannot be fitted one by one: the engine's own affinity stores them.
     for (auto [a, b] : items)
         if (b > a && IsOp(t[b - 1], "*")) fit = nullptr;
     for (auto [a, b] : items) {
-        if (a > s) head.push_back(t[a - 1]);
+        SelectBlock::Item& out = block.items.emplace_back();
+        if (a > s) out.before.push_back(t[a - 1]);
         if (a >= b) throw DatabaseError("ORA-00936: missing expression", 936);
         Toks item = Slice(t, a, b - 1);
         if (IsOp(item.back(), "*")) {
@@ -275,7 +234,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                 if (!src.known) q.complete = false;
                 if (q.complete) q.cols.insert(q.cols.end(), src.cols.begin(), src.cols.end());
             }
-            Append(head, item);
+            out.star = std::move(item);
             index = q.cols.size();
             stars = true;
             continue;
@@ -285,7 +244,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         std::string name;
         if (HasAggregate(*n)) aggregated = true;
         bool quoted = false;
-        Toks alias;
+        Toks& alias = out.alias;
         if (e.PeekIs("AS")) alias.push_back(item[e.pos++]);
         if (!e.AtEnd()) {
             const Token& x = item[e.pos];
@@ -307,45 +266,35 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
             quoted = true;
             alias.push_back(HeadingAlias(name));
         }
-        Toks value;
         if (fit) {
             if (index >= fit->size()) throw DatabaseError("ORA-00913: too many values", 913);
-            const auto& [column, decl] = (*fit)[index];
-            value = Fit(*n, decl, column);
-        } else {
-            value = Emit(*n);
+            out.fitted = true;
+            out.column = (*fit)[index].first;
+            out.decl = (*fit)[index].second;
         }
-        if (!value.empty()) value[0].space = item[0].space;
-        Append(head, value);
-        Append(head, alias);
+        out.space = item[0].space;
         if (q.complete) q.cols.push_back(ColumnOf(*n, name, quoted));
-        selected.push_back(std::move(n));
-        aliases.push_back(alias);
+        out.value = std::move(n);
         ++index;
     }
     // a statement's query reads FROM something (the value steps of a block are ours, and have none)
     if (fromAt == t.size() && g_textBinds.list) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
-    q.toks = head;
-    Append(q.toks, from);
-    NodeP having;
-    std::vector<NodeP> orders;  // ORDER BY items that are neither a position nor a select-list name
-    auto exprClause = [&](size_t at, size_t words) {
+    std::vector<const Node*> orders;  // ORDER BY items that are neither a position nor a select-list name
+    auto exprClause = [&](size_t at, SelectBlock::Clause& clause) {
         if (at >= t.size()) return;
-        for (size_t w = 0; w < words; ++w) q.toks.push_back(t[at + w]);
-        Toks part = Slice(t, at + words, endOf(at) - 1);
+        clause.words = {t[at]};
+        Toks part = Slice(t, at + 1, endOf(at) - 1);
         if (part.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
         Expr e(*this, part, &scope, ctes);
         NodeP n = e.Whole();
         if (at == whereAt && q.complete && AllKnown(&scope)) NoAliases(*n, scope, q.cols);
-        Append(q.toks, Emit(*n));
-        if (at == havingAt) having = std::move(n);
+        clause.values.push_back(std::move(n));
     };
-    exprClause(whereAt, 1);
-    std::vector<NodeP> groups;
-    auto listClause = [&](size_t at, bool order) {
+    exprClause(whereAt, block.where);
+    auto listClause = [&](size_t at, SelectBlock::Clause& clause) {
         if (at >= t.size()) return;
-        q.toks.push_back(t[at]);
-        q.toks.push_back(t[at + 1]);
+        const bool order = &clause == &block.order;
+        clause.words = {t[at], t[at + 1]};
         size_t end = endOf(at);
         // ORDER BY may name the select list's columns.
         Scope withNames;
@@ -354,20 +303,12 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         auto parts = Commas(t, at + 2, end);
         if (parts.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
         for (auto [a, b] : parts) {
-            if (a > at + 2) q.toks.push_back(t[a - 1]);
+            clause.before.push_back(a > at + 2 ? Toks{t[a - 1]} : Toks{});
+            clause.after.emplace_back();
             Toks item = Slice(t, a, b - 1);
             Expr e(*this, item, order ? &withNames : &scope, ctes);
             NodeP n = e.Parse();
-            if (!order) {
-                if (q.complete && AllKnown(&scope)) NoAliases(*n, scope, q.cols);
-                // a number in GROUP BY is a constant, not a column's position
-                if (n->k == K::Leaf && n->ty == Ty::Number) {
-                    Append(q.toks, Wrap("ora_r15", n->toks));
-                    groups.push_back(std::move(n));
-                    continue;
-                }
-            }
-            Append(q.toks, Emit(*n));
+            if (!order && q.complete && AllKnown(&scope)) NoAliases(*n, scope, q.cols);
             bool named = false;  // ORDER BY a position or a select-list column by its name
             if (order && e.pos == 1) {
                 named = item[0].kind == TokKind::Number;
@@ -381,33 +322,38 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                                                                             : Upper(c.name) == Upper(NamePart(item[0]))))
                         named = true;
             }
-            if (!order) groups.push_back(std::move(n));
-            else if (!named) orders.push_back(std::move(n));
+            if (order && !named) orders.push_back(n.get());
+            // a number in GROUP BY is a constant, not a column's position (the writer says it so)
+            const bool constant = !order && n->k == K::Leaf && n->ty == Ty::Number;
+            clause.values.push_back(std::move(n));
+            if (constant) continue;
             while (order && !e.AtEnd() && (e.PeekIs("ASC") || e.PeekIs("DESC") || e.PeekIs("NULLS") || e.PeekIs("FIRST") ||
                                            e.PeekIs("LAST")))
-                q.toks.push_back(item[e.pos++]);
+                clause.after.back().push_back(item[e.pos++]);
             if (!e.AtEnd()) throw Unsupported{"ORDER BY"};
         }
     };
-    listClause(groupAt, false);
+    listClause(groupAt, block.group);
+    const std::vector<NodeP>& groups = block.group.values;
     // Oracle's grouping rule: with GROUP BY or an aggregate, every column of the select list lies
     // inside an aggregate or a GROUP BY expression.
     // HAVING without GROUP BY groups the whole result as one group.
     if ((aggregated || groupAt < t.size() || havingAt < t.size()) && AllKnown(&scope)) {
-        for (const auto& n : selected)
-            if (const Node* u = Ungrouped(*n, groups, scope)) {
+        for (const auto& item : block.items)
+            if (const Node* u = item.value ? Ungrouped(*item.value, groups, scope) : nullptr) {
                 if (groupAt < t.size() || havingAt < t.size()) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
                 throw DatabaseError("ORA-00937: not a single-group group function (" + LastName(*u) + ")", 937);
             }
     }
-    exprClause(havingAt, 1);
-    listClause(orderAt, true);
+    exprClause(havingAt, block.having);
+    listClause(orderAt, block.order);
     // HAVING and ORDER BY of a grouped query read the groups as the select list does.
     bool grouped = aggregated || groupAt < t.size() || havingAt < t.size();
     if (compound) orders.clear();
     if (grouped && q.complete && AllKnown(&scope)) {
-        if (having && Ungrouped(*having, groups, scope)) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
-        for (const auto& n : orders)
+        if (block.having.present() && Ungrouped(*block.having.values[0], groups, scope))
+            throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
+        for (const Node* n : orders)
             if (const Node* u = Ungrouped(*n, groups, scope)) {
                 if (groupAt < t.size() || havingAt < t.size()) throw DatabaseError("ORA-00979: not a GROUP BY expression", 979);
                 throw DatabaseError("ORA-00937: not a single-group group function (" + LastName(*u) + ")", 937);
@@ -415,33 +361,17 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     }
     // DISTINCT sorts by what it selects: an ORDER BY item that reads a column is one of the select
     // list's expressions as written (a + b of selected a and b is not)
-    if (head.size() > 1 && Is(head[1], "DISTINCT") && !stars && !compound && q.complete && AllKnown(&scope))
-        for (const auto& n : orders) {
-            bool selectedItem = std::any_of(selected.begin(), selected.end(), [&](const NodeP& x) { return Same(*n, *x); });
+    if (distinct && !stars && !compound && q.complete && AllKnown(&scope))
+        for (const Node* n : orders) {
+            bool selectedItem = std::any_of(block.items.begin(), block.items.end(),
+                                            [&](const SelectBlock::Item& x) { return Same(*n, *x.value); });
             if (!selectedItem && Ungrouped(*n, {}, scope)) throw DatabaseError("ORA-01791: not a SELECTed expression", 1791);
         }
-    exprClause(limitAt, 1);
-    exprClause(offsetAt, 1);
-    // An aggregate of the groups' aggregates (MAX(SUM(v)) ... GROUP BY): the groups become an inline
-    // view and the outer aggregates run over it.
-    bool nested = false;
-    for (const auto& n : selected) nested = nested || NestedAggregate(*n);
-    if (nested && groupAt < t.size() && !stars) {
-        Toks inner{Id("SELECT")};
-        int count = 0;
-        for (auto& n : selected) LiftInner(*n, inner, count, false);
-        Toks out{t[0]};
-        for (size_t k = 0; k < selected.size(); ++k) {
-            if (k) out.push_back(Op(","));
-            Append(out, Emit(*selected[k]));
-            Append(out, aliases[k]);
-        }
-        Append(out, {Id("FROM"), Op("(")});
-        Append(out, inner);
-        Append(out, Slice(q.toks, head.size(), q.toks.size() - 1));
-        out.push_back(Op(")"));
-        q.toks = std::move(out);
-    }
+    exprClause(limitAt, block.limit);
+    exprClause(offsetAt, block.offset);
+    if (groupAt < t.size() && !stars)
+        for (const auto& item : block.items) block.nestedAggregates = block.nestedAggregates || NestedAggregate(*item.value);
+    q.toks = w_.Select(block);
     return q;
 }
 

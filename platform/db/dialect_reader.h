@@ -13,6 +13,8 @@
 
 namespace db::dialect::tree {
 
+class Writer;
+
 struct QueryText {
     Toks toks;
     std::vector<Col> cols;
@@ -27,7 +29,9 @@ struct RowLimit {
 
 class Reader {
 public:
-    explicit Reader(const Catalog& cat) : cat_(cat) {}
+    Reader(const Catalog& cat, const Writer& writer) : cat_(cat), w_(writer) {}
+    // The writer of the engine's text that every expression read is handed to.
+    const Writer& writer() const { return w_; }
     QueryText Query(const Toks& t, const Scope* outer, Ctes ctes, const std::vector<std::pair<std::string, std::string>>* fit = nullptr);
     Toks Insert(const Toks& t);
     Toks UpdateOrDelete(const Toks& t);
@@ -36,11 +40,13 @@ public:
 
 private:
     const Catalog& cat_;
+    const Writer& w_;
     bool compound_ = false;  // the next block read is a branch of a compound query
     QueryText Block(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
     QueryText Hierarchical(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
     Toks OverJoin(const Toks& t, const std::vector<size_t>& starts, const Scope* outer, const Ctes& ctes);
-    Toks From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope);
+    // A FROM list, its sources added to `scope`; a caller that only needs the scope drops the list.
+    FromList From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope);
     std::optional<Toks> OuterJoinMarks(const Toks& t, const Scope* outer, const Ctes& ctes);
     std::optional<QueryText> GroupingSets(const Toks& t, const Scope* outer, const Ctes& ctes,
                                           const std::vector<std::pair<std::string, std::string>>* fit);
@@ -69,10 +75,7 @@ std::string Heading(const Toks& item);
 Token HeadingAlias(const std::string& heading);
 // A result column of a query from its expression.
 Col ColumnOf(const Node& n, std::string name, bool quoted);
-// Aggregates and the grouping rules that read them.
-const std::set<std::string>& AggregateNames();
-bool IsAggregate(const Node& n);
-bool HasAggregate(const Node& n);
+// A column's name as Oracle names it in its errors.
 std::string LastName(const Node& column);
 // Whether two expressions are the same as written (a column by its name, with or without qualifier).
 bool Same(const Node& a, const Node& b);

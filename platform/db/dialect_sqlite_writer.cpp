@@ -1,11 +1,17 @@
-// The SQLite writer: a typed expression as the engine's text, with the conversions Oracle applies
-// where text meets a number or a date, decimal arithmetic and the sizes of written columns.
+// The SQLite writer: a typed expression or query block as the engine's text, with the conversions
+// Oracle applies where text meets a number or a date, decimal arithmetic through the registered
+// built-ins, and the sizes of written columns.
 #include "platform/db/dialect_writer.h"
 
 #include <string>
 #include <vector>
 
 namespace db::dialect::tree {
+
+namespace {
+
+Toks Emit(const Node& n);
+Toks Fit(const Node& n, const std::string& decl, const std::string& column);
 
 // A bind in a place that reads text: a position of its own, bound to a date's NLS text.
 bool TextBind(const Node& n, Toks& out) {
@@ -69,8 +75,6 @@ Ty MeetingType(const std::vector<const Node*>& nodes) {
     return Ty::Unknown;
 }
 
-namespace {
-
 Toks EmitArgs(const Node& n, size_t from = 0) {
     Toks t;
     for (size_t i = from; i < n.kids.size(); ++i) {
@@ -79,8 +83,6 @@ Toks EmitArgs(const Node& n, size_t from = 0) {
     }
     return t;
 }
-
-}  // namespace
 
 Toks Emit(const Node& n) {
     Toks t;
@@ -360,6 +362,99 @@ Toks Fit(const Node& n, const std::string& decl, const std::string& column) {
     Toks more{Op(","), Str(u), Op(","), Str(column)};
     t.insert(t.end() - 1, more.begin(), more.end());
     return t;
+}
+
+// Moves the aggregates inside an outer aggregate into the inner select list as ora_gN, leaving a
+// column of that name in their place.
+void LiftInner(Node& n, Toks& inner, int& count, bool insideAggregate) {
+    insideAggregate = insideAggregate || IsAggregate(n);
+    for (auto& k : n.kids) {
+        if (!k) continue;
+        if (insideAggregate && IsAggregate(*k)) {
+            std::string name = "ora_g" + std::to_string(++count);
+            if (count > 1) inner.push_back(Op(","));
+            Append(inner, Emit(*k));
+            inner.push_back(Id(name.c_str()));
+            NodeP c = std::make_unique<Node>();
+            c->k = K::Column;
+            c->toks = {Id(name.c_str())};
+            c->ty = k->ty;
+            k = std::move(c);
+            continue;
+        }
+        LiftInner(*k, inner, count, insideAggregate);
+    }
+}
+
+Toks SelectText(SelectBlock& b) {
+    Toks head = b.head;
+    for (const auto& item : b.items) {
+        Append(head, item.before);
+        if (!item.value) {
+            Append(head, item.star);
+            continue;
+        }
+        Toks value = item.fitted ? Fit(*item.value, item.decl, item.column) : Emit(*item.value);
+        if (!value.empty()) value[0].space = item.space;
+        Append(head, value);
+        Append(head, item.alias);
+    }
+    Toks q = head;
+    for (const auto& piece : b.from) Append(q, piece.value ? Emit(*piece.value) : piece.text);
+    auto one = [&q](const SelectBlock::Clause& c) {
+        if (!c.present()) return;
+        Append(q, c.words);
+        Append(q, Emit(*c.values[0]));
+    };
+    auto list = [&q](const SelectBlock::Clause& c, bool group) {
+        if (!c.present()) return;
+        Append(q, c.words);
+        for (size_t k = 0; k < c.values.size(); ++k) {
+            Append(q, c.before[k]);
+            const Node& n = *c.values[k];
+            // a number in GROUP BY is a constant, not a column's position
+            if (group && n.k == K::Leaf && n.ty == Ty::Number) Append(q, Wrap("ora_r15", n.toks));
+            else Append(q, Emit(n));
+            Append(q, c.after[k]);
+        }
+    };
+    one(b.where);
+    list(b.group, true);
+    one(b.having);
+    list(b.order, false);
+    one(b.limit);
+    one(b.offset);
+    if (!b.nestedAggregates) return q;
+    Toks inner{Id("SELECT")};
+    int count = 0;
+    for (auto& item : b.items) LiftInner(*item.value, inner, count, false);
+    Toks out{b.head[0]};
+    for (size_t k = 0; k < b.items.size(); ++k) {
+        if (k) out.push_back(Op(","));
+        Append(out, Emit(*b.items[k].value));
+        Append(out, b.items[k].alias);
+    }
+    Append(out, {Id("FROM"), Op("(")});
+    Append(out, inner);
+    Append(out, Slice(q, head.size(), q.size() - 1));
+    out.push_back(Op(")"));
+    return out;
+}
+
+class Sqlite final : public Writer {
+public:
+    Toks Value(const Node& n) const override { return Emit(n); }
+    Toks Written(const Node& n, const std::string& decl, const std::string& column) const override {
+        return Fit(n, decl, column);
+    }
+    Toks Select(SelectBlock& block) const override { return SelectText(block); }
+};
+
+}  // namespace
+
+const Writer& SqliteWriter() {
+    static const Sqlite writer{};
+    return writer;
 }
 
 }  // namespace db::dialect::tree

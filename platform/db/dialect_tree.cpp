@@ -24,7 +24,7 @@ void CheckNesting(const Toks& in) {
 
 bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
     if (in.empty()) return false;
-    Reader r(cat);
+    Reader r(cat, SqliteWriter());
     struct Scoped {
         explicit Scoped(TextBinds b) { g_textBinds = b; }
         ~Scoped() { g_textBinds = {}; }

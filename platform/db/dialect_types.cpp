@@ -215,4 +215,23 @@ NodeP Clone(const Node& n) {
     return c;
 }
 
+const std::set<std::string>& AggregateNames() {
+    static const std::set<std::string> s = {"SUM", "AVG", "COUNT", "MIN", "MAX", "STDDEV", "VARIANCE", "STDDEV_POP", "STDDEV_SAMP",
+                                            "VAR_POP", "VAR_SAMP", "LISTAGG", "ORA_KEEP", "ORA_WITHIN"};
+    return s;
+}
+
+bool IsAggregate(const Node& n) {
+    // MAX and MIN of several arguments are GREATEST and LEAST
+    return n.k == K::Call && n.over.empty() && AggregateNames().count(n.op) > 0 &&
+           (n.kids.size() <= 1 || (n.op != "MAX" && n.op != "MIN"));
+}
+
+bool HasAggregate(const Node& n) {
+    if (IsAggregate(n)) return true;
+    for (const auto& k : n.kids)
+        if (k && HasAggregate(*k)) return true;
+    return false;
+}
+
 }  // namespace db::dialect::tree

@@ -1,5 +1,7 @@
-// The writer of the dialect's tree: a typed expression as the engine's text, with Oracle's implicit
-// conversions made explicit, and the binds that the text reads as text given positions of their own.
+// The writers of the dialect's tree: what an engine's writer does with a typed expression and a
+// query block, Oracle's implicit conversions and decimal arithmetic included. A second engine joins
+// with a second Writer beside the SQLite one (the rare constructs lower themselves to plain SQL over
+// the ERP's built-ins before a writer sees them).
 #pragma once
 
 #include <string>
@@ -16,24 +18,19 @@ struct TextBinds {
 };
 inline thread_local TextBinds g_textBinds;
 
-// A bind in a place that reads text: a position of its own, bound to a date's NLS text.
-bool TextBind(const Node& n, Toks& out);
-// A value Oracle reads as a number here: text and binds of unknown type convert by the NLS settings.
-Toks AsNumber(const Node& n);
-Toks AsDate(const Node& n);
-// A value Oracle reads as text where the engine would not: dates and numbers by their NLS text.
-Toks AsText(const Node& n);
-// For the text built-ins, which write numbers by the NLS settings themselves.
-Toks DateText(const Node& n);
-Toks ToType(const Node& n, Ty t);
-// Two values that meet in a comparison: text (or an untyped bind) takes the other one's type.
-void Meet(const Node& a, const Node& b, Toks& ea, Toks& eb);
-// The type a list of values meets at: the first number or date among them.
-Ty MeetingType(const std::vector<const Node*>& nodes);
-// A node as the engine's text.
-Toks Emit(const Node& n);
-// A written value fitted to its column's declared size, scale and type; a date written into a
-// text column is its NLS text.
-Toks Fit(const Node& n, const std::string& decl, const std::string& column);
+class Writer {
+public:
+    virtual ~Writer() = default;
+    // An expression as the engine reads it, with Oracle's implicit conversions made explicit.
+    virtual Toks Value(const Node& n) const = 0;
+    // An expression written into a column of declared type `decl` ("" unknown): converted as Oracle
+    // converts it and held to the column's size and scale; `column` names it in the errors.
+    virtual Toks Written(const Node& n, const std::string& decl, const std::string& column) const = 0;
+    // A query block; the writer may rearrange its expressions (nested aggregates).
+    virtual Toks Select(SelectBlock& block) const = 0;
+};
+
+// The writer of the embedded SQLite engine's text, where the ERP's functions are registered built-ins.
+const Writer& SqliteWriter();
 
 }  // namespace db::dialect::tree
