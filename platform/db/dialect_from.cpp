@@ -29,7 +29,7 @@ bool IsJoinWord(const Token& k) {
            Is(k, "CROSS") || Is(k, "NATURAL");
 }
 
-FromList Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope) {
+Pieces Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope) {
     // Sources first (the ON conditions are read once every source is known).
     std::vector<std::variant<Toks, std::pair<size_t, size_t>, NodeP>> pieces;
     size_t k = 0;
@@ -165,17 +165,17 @@ FromList Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope
         }
         pieces.emplace_back(std::move(out));
     }
-    FromList out;
+    Pieces out;
     for (auto& p : pieces) {
         if (auto* toks = std::get_if<Toks>(&p)) {
-            out.push_back(FromPiece{std::move(*toks), nullptr});
+            out.push_back(Piece{std::move(*toks), nullptr, false, {}, {}});
         } else if (auto* value = std::get_if<NodeP>(&p)) {
-            out.push_back(FromPiece{{}, std::move(*value)});
+            out.push_back(Piece{{}, std::move(*value), false, {}, {}});
         } else {
             auto [a, b] = std::get<std::pair<size_t, size_t>>(p);
             Toks cond = Slice(t, a, b - 1);
             Expr e(*this, cond, &scope, ctes);
-            out.push_back(FromPiece{{}, e.Whole()});
+            out.push_back(Piece{{}, e.Whole(), false, {}, {}});
         }
     }
     return out;

@@ -109,14 +109,33 @@ inline Toks Wrap(const char* fn, Toks inner) {
     return t;
 }
 
-// A FROM list as read: the sources as the engine's text (tables by their engine names, inline views
-// written as they were read), with the expressions among them (ON conditions, a table function's
-// arguments) as typed nodes. A piece is one or the other.
-struct FromPiece {
+// A statement's text as read, in pieces: words the engines share (tables by their engine names,
+// inline views written as they were read), or a typed expression among them (an ON condition, a
+// table function's argument, a value written into a column of a declared type).
+struct Piece {
     Toks text;
     NodeP value;
+    bool fitted = false;  // the value is written into `column`, of declared type `decl`
+    std::string decl, column;
 };
-using FromList = std::vector<FromPiece>;
+using Pieces = std::vector<Piece>;
+
+// Pieces as they are read: words go on the open text, each value is a piece of its own.
+class PieceList {
+public:
+    Toks& Text() {
+        if (pieces_.empty() || pieces_.back().value) pieces_.emplace_back();
+        return pieces_.back().text;
+    }
+    void Value(NodeP n) { pieces_.push_back(Piece{{}, std::move(n), false, {}, {}}); }
+    void Written(NodeP n, std::string decl, std::string column) {
+        pieces_.push_back(Piece{{}, std::move(n), true, std::move(decl), std::move(column)});
+    }
+    Pieces Take() { return std::move(pieces_); }
+
+private:
+    Pieces pieces_;
+};
 
 // A query block as read: its clauses' typed expressions in the order they are written, with the
 // words and separators around them as the text has them.
@@ -140,7 +159,7 @@ struct SelectBlock {
     };
     Toks head;  // SELECT [DISTINCT | ALL]
     std::vector<Item> items;
-    FromList from;  // FROM and its sources, or nothing
+    Pieces from;  // FROM and its sources, or nothing
     Clause where, group, having, order, limit, offset;
     // An aggregate of the groups' aggregates (MAX(SUM(v)) ... GROUP BY): the groups become an inline
     // view and the outer aggregates run over it.

@@ -27,10 +27,6 @@ namespace {
 // A source's column as a name the reader finds it by.
 Token ColumnName(const Col& c) { return c.quoted ? Tk(TokKind::QIdent, Quoted(c.name)) : Id(c.name); }
 
-bool NamesColumn(const Token& k, const Col& c) {
-    return k.kind == TokKind::QIdent ? NamePart(k) == c.name : Upper(k.text) == Upper(c.name);
-}
-
 // "name" or "(name, name, ...)" at c[i], moving i past it.
 Toks NameList(const Toks& c, size_t& i) {
     if (i >= c.size()) throw DatabaseError("ORA-00904: invalid identifier", 904);

@@ -153,6 +153,10 @@ size_t ClauseEnd(const std::vector<size_t>& starts, size_t at, size_t end) {
     return end;
 }
 
+bool NamesColumn(const Token& k, const Col& c) {
+    return k.kind == TokKind::QIdent ? NamePart(k) == c.name : Upper(k.text) == Upper(c.name);
+}
+
 std::string Quoted(const std::string& name) {
     std::string q = "\"";
     for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -203,7 +207,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     SelectBlock block;
     if (fromAt < t.size()) {
         block.from = From(Slice(t, fromAt + 1, endOf(fromAt) - 1), outer, ctes, scope);
-        block.from.insert(block.from.begin(), FromPiece{{t[fromAt]}, nullptr});
+        block.from.insert(block.from.begin(), Piece{{t[fromAt]}, nullptr, false, {}, {}});
     }
     // The select list.
     size_t s = 1;

@@ -46,7 +46,7 @@ private:
     QueryText Hierarchical(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
     Toks OverJoin(const Toks& t, const std::vector<size_t>& starts, const Scope* outer, const Ctes& ctes);
     // A FROM list, its sources added to `scope`; a caller that only needs the scope drops the list.
-    FromList From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope);
+    Pieces From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope);
     std::optional<Toks> OuterJoinMarks(const Toks& t, const Scope* outer, const Ctes& ctes);
     std::optional<QueryText> GroupingSets(const Toks& t, const Scope* outer, const Ctes& ctes,
                                           const std::vector<std::pair<std::string, std::string>>* fit);
@@ -88,6 +88,8 @@ const Node* Ungrouped(const Node& n, const std::vector<NodeP>& groups, const Sco
 void NoAliases(const Node& n, const Scope& scope, const std::vector<Col>& cols);
 // Where the clause that starts at `at` ends: at the next clause start, or the block's end.
 size_t ClauseEnd(const std::vector<size_t>& starts, size_t at, size_t end);
+// Whether a name, as written, names the column.
+bool NamesColumn(const Token& k, const Col& c);
 // A name as a quoted identifier.
 std::string Quoted(const std::string& name);
 // FROM and joins.

@@ -386,6 +386,16 @@ void LiftInner(Node& n, Toks& inner, int& count, bool insideAggregate) {
     }
 }
 
+Toks PiecesText(const Pieces& pieces) {
+    Toks t;
+    for (const auto& piece : pieces) {
+        if (!piece.value) Append(t, piece.text);
+        else if (piece.fitted) Append(t, Fit(*piece.value, piece.decl, piece.column));
+        else Append(t, Emit(*piece.value));
+    }
+    return t;
+}
+
 Toks SelectText(SelectBlock& b) {
     Toks head = b.head;
     for (const auto& item : b.items) {
@@ -400,7 +410,7 @@ Toks SelectText(SelectBlock& b) {
         Append(head, item.alias);
     }
     Toks q = head;
-    for (const auto& piece : b.from) Append(q, piece.value ? Emit(*piece.value) : piece.text);
+    Append(q, PiecesText(b.from));
     auto one = [&q](const SelectBlock::Clause& c) {
         if (!c.present()) return;
         Append(q, c.words);
@@ -448,6 +458,7 @@ public:
         return Fit(n, decl, column);
     }
     Toks Select(SelectBlock& block) const override { return SelectText(block); }
+    Toks Text(const Pieces& pieces) const override { return PiecesText(pieces); }
 };
 
 }  // namespace

@@ -28,6 +28,8 @@ public:
     virtual Toks Written(const Node& n, const std::string& decl, const std::string& column) const = 0;
     // A query block; the writer may rearrange its expressions (nested aggregates).
     virtual Toks Select(SelectBlock& block) const = 0;
+    // A statement or a clause in pieces (INSERT, UPDATE, DELETE, a FROM list).
+    virtual Toks Text(const Pieces& pieces) const = 0;
 };
 
 // The writer of the embedded SQLite engine's text, where the ERP's functions are registered built-ins.
