@@ -1,0 +1,539 @@
+// MERGE and multi-table INSERT: the rows read once into a snapshot before anything is written,
+// then one engine statement per clause over that snapshot, all or none.
+#include "platform/db/dialect_expr.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/db/dialect_writer.h"
+
+namespace db::dialect::tree {
+
+namespace {
+
+using Steps = std::vector<Output::Step>;
+
+// While a step's text is read, the binds it reads as text are listed on the step itself.
+struct StepBinds {
+    explicit StepBinds(Output::Step& s) : saved(g_textBinds) {
+        if (saved.list) g_textBinds.list = &s.textBinds;
+    }
+    ~StepBinds() { g_textBinds = saved; }
+    StepBinds(const StepBinds&) = delete;
+    StepBinds& operator=(const StepBinds&) = delete;
+    TextBinds saved;
+};
+
+}  // namespace
+
+// The first `word` in [a, b) outside parentheses and CASE ... END, or b.
+size_t TopWord(const Toks& t, size_t a, size_t b, const char* word) {
+    int depth = 0;
+    for (size_t i = a; i < b; ++i) {
+        if (IsOp(t[i], "(") || Is(t[i], "CASE")) ++depth;
+        else if (IsOp(t[i], ")") || Is(t[i], "END")) --depth;
+        else if (depth == 0 && Is(t[i], word)) return i;
+    }
+    return b;
+}
+
+namespace {
+
+std::string Stored(size_t i) { return "ora_c" + std::to_string(i + 1); }
+
+std::string BareOf(const std::string& table) {
+    size_t dot = table.rfind('.');
+    return Upper(dot == std::string::npos ? table : table.substr(dot + 1));
+}
+
+// The rows read once before anything is written: a TEMP table of the connection, emptied before
+// and after the statement (a failed one rolls back to its savepoint), with the target's rowid and
+// the clauses' choices per row. Widths are powers of four so that few shapes exist: each is created
+// once per connection, since creating one changes the schema and drops the cached translations.
+struct Snapshot {
+    std::string table;  // temp.ora_rows_N
+    Steps& steps;
+    Snapshot(size_t columns, Steps& s) : steps(s) {
+        size_t width = 16;
+        while (width < columns) width *= 4;
+        if (width > 1024) throw Unsupported{"fonte de mais de 1024 colunas"};
+        std::string name = "ora_rows_" + std::to_string(width);
+        std::string cols = "ora_tid INTEGER, ora_upd INTEGER, ora_ins INTEGER";
+        for (size_t i = 0; i < width; ++i) cols += ", " + Stored(i);
+        table = "temp." + name;
+        Add(Tokenize("CREATE TEMP TABLE IF NOT EXISTS " + name + " (" + cols + ")"));
+        Add(Tokenize("CREATE INDEX IF NOT EXISTS temp." + name + "_tid ON " + name + " (ora_tid)"));
+        Add(Emptying());
+    }
+    void Add(Toks toks) { steps.push_back(Output::Step{std::move(toks), {}, false}); }
+    void Close() { Add(Emptying()); }
+    // row by row: a DELETE without WHERE truncates the table past the engine's update hook, which
+    // would make every cache watching any table look again
+    Toks Emptying() const { return Tokenize("DELETE FROM " + table + " WHERE rowid IS NOT NULL"); }
+    // The rows of `from` under the source's own column names (and its stored names too, with
+    // `stored`), so the clauses' expressions read them as written; `lead` and `where` as given.
+    static Toks Named(const std::vector<Col>& cols, const std::string& from, const std::string& lead, bool stored,
+                      const std::string& where) {
+        std::string s = "(SELECT " + lead;
+        bool any = !lead.empty();
+        std::set<std::string> seen;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (cols[i].name.empty() || !seen.insert(Upper(cols[i].name)).second) continue;
+            s += (any ? ", " : "") + Stored(i) + " AS " + Quoted(cols[i].name);
+            any = true;
+        }
+        if (stored)
+            for (size_t i = 0; i < cols.size(); ++i) {
+                s += (any ? ", " : "") + Stored(i);
+                any = true;
+            }
+        if (!any) s += "NULL";
+        s += " FROM " + from + (where.empty() ? "" : " WHERE " + where) + ")";
+        return Tokenize(s);
+    }
+    // WITH ora_src (ora_c1, ...) AS (query) INSERT INTO snapshot (lead..., ora_c1, ...): the source
+    // query's rows by position, whatever its columns are named.
+    Toks Fill(const QueryText& q, const std::string& lead, size_t extra) const {
+        std::string list;
+        for (size_t i = 0; i < q.cols.size(); ++i) list += (i ? ", " : "") + Stored(i);
+        Toks t = Tokenize("WITH ora_src (" + list + ") AS (");
+        Append(t, q.toks);
+        std::string into = lead;
+        for (size_t i = 0; i < q.cols.size() + extra; ++i) into += (into.empty() ? "" : ", ") + Stored(i);
+        Append(t, Tokenize(") INSERT INTO " + table + " (" + into + ") SELECT"));
+        return t;
+    }
+};
+
+// A written column, [alias.]column, checked against its table's columns.
+std::string WrittenColumn(const Toks& a, const Source& table) {
+    size_t c = a.size() == 3 && IsName(a[0]) && IsOp(a[1], ".") ? 2 : 0;
+    if (a.size() != c + 1 || !IsName(a[c])) throw DatabaseError("ORA-00904: invalid identifier", 904);
+    std::string name = NamePart(a[c]);
+    bool found = std::any_of(table.cols.begin(), table.cols.end(), [&](const Col& x) { return Upper(x.name) == Upper(name); });
+    if ((c && NamePart(a[0]) != table.alias) || !found)
+        throw DatabaseError("ORA-00904: \"" + table.alias + "\".\"" + Upper(name) + "\": invalid identifier", 904);
+    return name;
+}
+
+std::vector<std::string> ColumnList(const Toks& t, size_t open, size_t close, const Source& table) {
+    std::vector<std::string> cols;
+    for (auto& a : SplitArgs(t, open, close)) cols.push_back(WrittenColumn(a, table));
+    if (cols.empty()) throw DatabaseError("ORA-00904: invalid identifier", 904);
+    return cols;
+}
+
+// The expressions of a VALUES (...) list at `open`.
+std::vector<Toks> ValueList(const Toks& t, size_t open, size_t close, size_t columns) {
+    std::vector<Toks> values;
+    for (auto [a, b] : Commas(t, open + 1, close)) {
+        if (a == b) throw DatabaseError("ORA-00936: missing expression", 936);
+        values.push_back(Slice(t, a, b - 1));
+    }
+    if (values.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+    if (values.size() > columns) throw DatabaseError("ORA-00913: too many values", 913);
+    if (values.size() < columns) throw DatabaseError("ORA-00947: not enough values", 947);
+    return values;
+}
+
+}  // namespace
+
+// The query whose rows a MERGE or a multi-table INSERT reads once, as the step that keeps them reads it.
+QueryText Reader::ReadRows(const Toks& query, Output::Step& fill, const std::string& what) {
+    StepBinds binds(fill);
+    QueryText q = Query(query, nullptr, {});
+    if (!q.complete || q.cols.empty()) throw Unsupported{what + ": colunas da consulta desconhecidas"};
+    return q;
+}
+
+Toks Reader::Read(const Toks& t, const Scope& scope) {
+    if (t.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+    Ctes none;
+    Expr e(*this, t, &scope, none);
+    return w_.Value(*e.Whole());
+}
+
+Toks Reader::Written(const Toks& t, const Scope& scope, const std::string& table, const std::string& column) {
+    Ctes none;
+    Expr e(*this, t, &scope, none);
+    return w_.Written(*e.Whole(), cat_.declType ? cat_.declType(table, column) : "", table + "." + column);
+}
+
+// MERGE INTO target [alias] USING source [alias] ON (condition) WHEN MATCHED THEN UPDATE SET ...
+// [WHERE ...] [DELETE WHERE ...] / WHEN NOT MATCHED THEN INSERT [(cols)] VALUES (...) [WHERE ...].
+// Every source row is joined to the target once, before any write, and the joined rows are kept:
+// the update, the delete and the insert then read that snapshot, so a row inserted is never
+// updated, and a row the delete removes never makes its source row "not matched".
+void Reader::Merge(const Toks& t, Steps& steps) {
+    const DatabaseError missingKeyword("ORA-00905: missing keyword", 905);
+    size_t k = 1;
+    if (k >= t.size() || !Is(t[k], "INTO")) throw DatabaseError("ORA-00925: missing INTO keyword", 925);
+    if (++k >= t.size() || !IsName(t[k]) || IsReserved(t[k])) throw DatabaseError("ORA-00903: invalid table name", 903);
+    const Token targetName = t[k];
+    const std::string table = NamePart(t[k++]);
+    Source target;
+    target.cols = TableCols(table, {}, target.known);
+    if (!target.known) throw DatabaseError("ORA-00942: table or view does not exist", 942);
+    target.alias = BareOf(table);
+    auto aliasInto = [&](std::string& alias) {
+        if (k < t.size() && Is(t[k], "AS")) ++k;
+        if (k < t.size() && IsName(t[k]) && !IsReserved(t[k])) alias = NamePart(t[k++]);
+    };
+    aliasInto(target.alias);
+    if (k >= t.size() || !Is(t[k], "USING")) throw missingKeyword;
+    ++k;
+    Toks sourceQuery;
+    Source source;
+    if (k < t.size() && IsOp(t[k], "(")) {
+        size_t close = MatchParen(t, k);
+        sourceQuery = Slice(t, k + 1, close - 1);
+        if (sourceQuery.empty() || !(Is(sourceQuery[0], "SELECT") || Is(sourceQuery[0], "WITH")))
+            throw Unsupported{"MERGE: fonte entre parênteses que não é uma consulta"};
+        k = close + 1;
+    } else if (k < t.size() && IsName(t[k]) && !IsReserved(t[k])) {
+        sourceQuery = {Id("SELECT"), Op("*"), Id("FROM"), t[k]};
+        source.alias = BareOf(NamePart(t[k++]));
+    } else {
+        throw DatabaseError("ORA-00903: invalid table name", 903);
+    }
+    aliasInto(source.alias);
+    if (k >= t.size() || !Is(t[k], "ON")) throw DatabaseError("ORA-00969: missing ON keyword", 969);
+    if (++k >= t.size() || !IsOp(t[k], "(")) throw DatabaseError("ORA-00906: missing left parenthesis", 906);
+    const size_t onClose = MatchParen(t, k);
+    const Toks on = Slice(t, k + 1, onClose - 1);
+    if (on.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+    k = onClose + 1;
+
+    // The clauses, in either order.
+    bool update = false, insert = false;
+    std::vector<std::pair<std::string, Toks>> sets;
+    Toks updateWhere, deleteWhere, insertWhere;
+    std::vector<std::string> insertCols;
+    std::vector<Toks> values;
+    if (k >= t.size()) throw missingKeyword;
+    while (k < t.size()) {
+        if (!Is(t[k], "WHEN")) throw DatabaseError("ORA-00933: SQL command not properly ended", 933);
+        const size_t end = TopWord(t, k + 1, t.size(), "WHEN");
+        size_t a = k + 1;
+        const bool matched = !(a < end && Is(t[a], "NOT"));
+        if (!matched) ++a;
+        if (a + 1 >= end || !Is(t[a], "MATCHED") || !Is(t[a + 1], "THEN")) throw missingKeyword;
+        a += 2;
+        if (matched) {
+            if (update || a >= end || !Is(t[a], "UPDATE")) throw missingKeyword;
+            if (++a >= end || !Is(t[a], "SET")) throw DatabaseError("ORA-00971: missing SET keyword", 971);
+            ++a;
+            const size_t whereAt = TopWord(t, a, end, "WHERE"), deleteAt = TopWord(t, a, end, "DELETE");
+            for (auto [x, y] : Commas(t, a, std::min(whereAt, deleteAt))) {
+                size_t c = y > x + 2 && IsName(t[x]) && IsOp(t[x + 1], ".") ? x + 2 : x;
+                if (c + 1 >= y || !IsName(t[c]) || !IsOp(t[c + 1], "=")) throw DatabaseError("ORA-00927: missing equal sign", 927);
+                if (c + 2 >= y) throw DatabaseError("ORA-00936: missing expression", 936);
+                sets.emplace_back(WrittenColumn(Slice(t, x, c), target), Slice(t, c + 2, y - 1));
+            }
+            if (sets.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+            if (whereAt < deleteAt) {
+                updateWhere = Slice(t, whereAt + 1, deleteAt - 1);
+                if (updateWhere.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+            }
+            if (deleteAt < end) {
+                if (deleteAt + 1 >= end || !Is(t[deleteAt + 1], "WHERE")) throw missingKeyword;
+                deleteWhere = Slice(t, deleteAt + 2, end - 1);
+                if (deleteWhere.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+            }
+            update = true;
+        } else {
+            if (insert || a >= end || !Is(t[a], "INSERT")) throw missingKeyword;
+            ++a;
+            if (a < end && IsOp(t[a], "(")) {
+                size_t close = MatchParen(t, a);
+                insertCols = ColumnList(t, a, close, target);
+                a = close + 1;
+            } else {
+                for (const auto& c : target.cols) insertCols.push_back(c.name);
+            }
+            if (a >= end || !Is(t[a], "VALUES")) throw DatabaseError("ORA-00926: missing VALUES keyword", 926);
+            if (++a >= end || !IsOp(t[a], "(")) throw DatabaseError("ORA-00906: missing left parenthesis", 906);
+            size_t close = MatchParen(t, a);
+            values = ValueList(t, a, close, insertCols.size());
+            a = close + 1;
+            if (a < end) {
+                if (!Is(t[a], "WHERE")) throw DatabaseError("ORA-00933: SQL command not properly ended", 933);
+                insertWhere = Slice(t, a + 1, end - 1);
+                if (insertWhere.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+            }
+            insert = true;
+        }
+        k = end;
+    }
+    // The target's columns the ON condition reads cannot be updated.
+    std::set<std::string> onColumns;
+    for (size_t i = 0; i < on.size(); ++i) {
+        if (!IsName(on[i]) || (i > 0 && IsOp(on[i - 1], ".")) || (i + 1 < on.size() && IsOp(on[i + 1], "("))) continue;
+        if (i + 2 < on.size() && IsOp(on[i + 1], ".") && IsName(on[i + 2])) {
+            if (NamePart(on[i]) == target.alias) onColumns.insert(Upper(NamePart(on[i + 2])));
+            i += 2;
+        } else if (std::any_of(target.cols.begin(), target.cols.end(), [&](const Col& c) { return Upper(c.name) == Upper(NamePart(on[i])); })) {
+            onColumns.insert(Upper(NamePart(on[i])));
+        }
+    }
+    for (const auto& [column, value] : sets)
+        if (onColumns.count(Upper(column)))
+            throw DatabaseError("ORA-38104: Columns referenced in the ON Clause cannot be updated: \"" + target.alias + "\".\"" +
+                                    Upper(column) + "\"",
+                                38104);
+
+    // Source rows joined to the target as it is now, with the clauses' choices.
+    Output::Step fill;
+    const QueryText q = ReadRows(sourceQuery, fill, "MERGE");
+    source.cols = q.cols;
+    source.known = true;
+    Scope both;
+    both.sources = {target, source};
+    const std::string sa = Quoted(source.alias.empty() ? "ORA_USING" : source.alias), ta = Quoted(target.alias);
+    Snapshot snap(q.cols.size(), steps);
+    {
+        StepBinds binds(fill);
+        fill.toks = snap.Fill(q, "ora_tid, ora_upd, ora_ins", 0);
+        Append(fill.toks, Tokenize(ta + ".rowid, "));
+        auto choice = [&](const char* matchedTest, bool present, const Toks& where) {
+            if (!present) return Tokenize("NULL");
+            Toks c = Tokenize(std::string("CASE WHEN ") + ta + ".rowid " + matchedTest);
+            if (!where.empty()) {
+                Append(c, Tokenize("AND ("));
+                Append(c, Read(where, both));
+                c.push_back(Op(")"));
+            }
+            Append(c, Tokenize("THEN 1 END"));
+            return c;
+        };
+        Append(fill.toks, choice("IS NOT NULL", update, updateWhere));
+        fill.toks.push_back(Op(","));
+        Append(fill.toks, choice("IS NULL", insert, insertWhere));
+        for (size_t i = 0; i < q.cols.size(); ++i) Append(fill.toks, Tokenize(", " + sa + "." + Stored(i)));
+        fill.toks.push_back(Id("FROM"));
+        Append(fill.toks, Snapshot::Named(q.cols, "ora_src", "", true, ""));
+        Append(fill.toks, Tokenize("AS " + sa + " LEFT JOIN"));
+        fill.toks.push_back(targetName);
+        Append(fill.toks, Tokenize("AS " + ta + " ON ("));
+        Append(fill.toks, Read(on, both));
+        fill.toks.push_back(Op(")"));
+    }
+    steps.push_back(std::move(fill));
+
+    const Toks updated = Snapshot::Named(q.cols, snap.table, "ora_tid", false, "ora_upd = 1");
+    if (update) {
+        // a target row that two source rows would update has no one value
+        snap.Add(Tokenize("SELECT ora_raise('ORA-30926: unable to get a stable set of rows in the source tables') FROM " +
+                          snap.table + " WHERE ora_upd = 1 GROUP BY ora_tid HAVING COUNT(*) > 1 LIMIT 1"));
+        Output::Step st;
+        st.counts = true;
+        {
+            StepBinds binds(st);
+            st.toks = {Id("UPDATE"), targetName};
+            Append(st.toks, Tokenize("AS " + ta + " SET"));
+            for (size_t i = 0; i < sets.size(); ++i) {
+                Append(st.toks, Tokenize((i ? ", " : "") + Quoted(sets[i].first) + " ="));
+                Append(st.toks, Written(sets[i].second, both, table, sets[i].first));
+            }
+            st.toks.push_back(Id("FROM"));
+            Append(st.toks, updated);
+            Append(st.toks, Tokenize("AS " + sa + " WHERE " + ta + ".rowid = " + sa + ".ora_tid"));
+        }
+        steps.push_back(std::move(st));
+    }
+    if (!deleteWhere.empty()) {
+        // only the rows this MERGE updated, with their new values
+        Output::Step st;
+        {
+            StepBinds binds(st);
+            // the target and the source side by side, as in the other steps (a bare name both have is ambiguous)
+            st.toks = {Id("DELETE"), Id("FROM"), targetName};
+            Append(st.toks, Tokenize("WHERE rowid IN (SELECT " + ta + ".rowid FROM"));
+            st.toks.push_back(targetName);
+            Append(st.toks, Tokenize("AS " + ta + " JOIN"));
+            Append(st.toks, updated);
+            Append(st.toks, Tokenize("AS " + sa + " ON " + sa + ".ora_tid = " + ta + ".rowid WHERE ("));
+            Append(st.toks, Read(deleteWhere, both));
+            Append(st.toks, Tokenize("))"));
+        }
+        steps.push_back(std::move(st));
+    }
+    if (insert) {
+        Output::Step st;
+        st.counts = true;
+        {
+            StepBinds binds(st);
+            Scope sourceOnly;
+            sourceOnly.sources = {source};
+            st.toks = {Id("INSERT"), Id("INTO"), targetName, Op("(")};
+            for (size_t i = 0; i < insertCols.size(); ++i) Append(st.toks, Tokenize((i ? ", " : "") + Quoted(insertCols[i])));
+            Append(st.toks, Tokenize(") SELECT"));
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (i) st.toks.push_back(Op(","));
+                Append(st.toks, Written(values[i], sourceOnly, table, insertCols[i]));
+            }
+            st.toks.push_back(Id("FROM"));
+            Append(st.toks, Snapshot::Named(q.cols, snap.table, "", false, "ora_ins = 1"));
+            Append(st.toks, Tokenize("AS " + sa));
+        }
+        steps.push_back(std::move(st));
+    }
+    snap.Close();
+}
+
+// INSERT ALL INTO t [(cols)] [VALUES (...)] ... query, and the conditional INSERT ALL | FIRST
+// WHEN c THEN INTO ... [ELSE INTO ...] query. The query is read once, before any row is written,
+// with the conditions' outcome per row; each INTO then inserts from those rows.
+void Reader::MultiInsert(const Toks& t, Steps& steps) {
+    const DatabaseError missingKeyword("ORA-00905: missing keyword", 905);
+    const bool first = Is(t[1], "FIRST");
+    size_t k = 2;
+    const bool conditional = k < t.size() && Is(t[k], "WHEN");
+    if (first && !conditional) throw missingKeyword;
+    struct Into {
+        Token name;
+        std::string table;
+        std::vector<std::string> cols;
+        std::vector<Toks> values;  // empty: the query's columns in order
+        int branch = -1;           // the WHEN it belongs to; -1 none, -2 ELSE
+    };
+    std::vector<Toks> whens;
+    std::vector<Into> intos;
+    int branch = -1;
+    bool otherwise = false;
+    while (k < t.size()) {
+        if (conditional && !otherwise && (Is(t[k], "WHEN") || Is(t[k], "ELSE"))) {
+            if (Is(t[k], "ELSE")) {
+                otherwise = true;
+                branch = -2;
+                ++k;
+            } else {
+                const size_t then = TopWord(t, k + 1, t.size(), "THEN");
+                if (then >= t.size()) throw missingKeyword;
+                whens.push_back(Slice(t, k + 1, then - 1));
+                if (whens.back().empty()) throw DatabaseError("ORA-00936: missing expression", 936);
+                branch = static_cast<int>(whens.size()) - 1;
+                k = then + 1;
+            }
+            if (k >= t.size() || !Is(t[k], "INTO")) throw DatabaseError("ORA-00925: missing INTO keyword", 925);
+            continue;
+        }
+        if (!Is(t[k], "INTO")) break;
+        if (++k >= t.size() || !IsName(t[k]) || IsReserved(t[k])) throw DatabaseError("ORA-00903: invalid table name", 903);
+        Into in;
+        in.name = t[k];
+        in.table = NamePart(t[k++]);
+        in.branch = branch;
+        Source target;
+        target.cols = TableCols(in.table, {}, target.known);
+        if (!target.known) throw DatabaseError("ORA-00942: table or view does not exist", 942);
+        target.alias = BareOf(in.table);
+        if (k < t.size() && IsName(t[k]) && !IsReserved(t[k])) target.alias = NamePart(t[k++]);
+        if (k < t.size() && IsOp(t[k], "(") && !(k + 1 < t.size() && (Is(t[k + 1], "SELECT") || Is(t[k + 1], "WITH")))) {
+            size_t close = MatchParen(t, k);
+            in.cols = ColumnList(t, k, close, target);
+            k = close + 1;
+        } else {
+            for (const auto& c : target.cols) in.cols.push_back(c.name);
+        }
+        if (k < t.size() && Is(t[k], "VALUES")) {
+            if (++k >= t.size() || !IsOp(t[k], "(")) throw DatabaseError("ORA-00906: missing left parenthesis", 906);
+            size_t close = MatchParen(t, k);
+            in.values = ValueList(t, k, close, in.cols.size());
+            k = close + 1;
+        }
+        intos.push_back(std::move(in));
+    }
+    if (intos.empty()) throw DatabaseError("ORA-00925: missing INTO keyword", 925);
+    size_t lead = k;
+    while (lead < t.size() && IsOp(t[lead], "(")) ++lead;
+    if (lead >= t.size() || !(Is(t[lead], "SELECT") || Is(t[lead], "WITH"))) throw DatabaseError("ORA-00928: missing SELECT keyword", 928);
+    const Toks query = Slice(t, k, t.size() - 1);
+
+    // The query's rows, with one flag per WHEN and one for ELSE (INSERT FIRST: the first WHEN that holds).
+    Output::Step fill;
+    const QueryText q = ReadRows(query, fill, "INSERT ALL");
+    Scope scope;
+    scope.sources = {Source{"", q.cols, true}};
+    const size_t n = q.cols.size();
+    const size_t flags = !conditional ? 0 : first ? 1 : whens.size() + 1;
+    for (const auto& in : intos)
+        if (in.values.empty() && in.cols.size() != n)
+            throw DatabaseError(in.cols.size() < n ? "ORA-00913: too many values" : "ORA-00947: not enough values",
+                                in.cols.size() < n ? 913 : 947);
+    Snapshot snap(n + flags, steps);
+    {
+        StepBinds binds(fill);
+        fill.toks = snap.Fill(q, "", flags);
+        for (size_t i = 0; i < n; ++i) Append(fill.toks, Tokenize((i ? ", " : "") + Stored(i)));
+        auto holds = [&](size_t w) {
+            Toks c = Tokenize("WHEN (");
+            Append(c, Read(whens[w], scope));
+            c.push_back(Op(")"));
+            return c;
+        };
+        if (first) {
+            fill.toks.push_back(Op(","));
+            fill.toks.push_back(Id("CASE"));
+            for (size_t w = 0; w < whens.size(); ++w) {
+                Append(fill.toks, holds(w));
+                Append(fill.toks, Tokenize("THEN " + std::to_string(w)));
+            }
+            Append(fill.toks, Tokenize("ELSE -1 END"));
+        } else if (conditional) {
+            for (size_t w = 0; w < whens.size(); ++w) {
+                Append(fill.toks, Tokenize(", CASE"));
+                Append(fill.toks, holds(w));
+                Append(fill.toks, Tokenize("THEN 1 ELSE 0 END"));
+            }
+            Append(fill.toks, Tokenize(", CASE"));
+            for (size_t w = 0; w < whens.size(); ++w) {
+                Append(fill.toks, holds(w));
+                Append(fill.toks, Tokenize("THEN 0"));
+            }
+            Append(fill.toks, Tokenize("ELSE 1 END"));
+        }
+        fill.toks.push_back(Id("FROM"));
+        Append(fill.toks, Snapshot::Named(q.cols, "ora_src", "", true, ""));
+        Append(fill.toks, Tokenize("AS ora_using"));
+    }
+    steps.push_back(std::move(fill));
+
+    for (const auto& in : intos) {
+        std::string where;
+        if (first) where = Stored(n) + " = " + std::to_string(in.branch == -2 ? -1 : in.branch);
+        else if (conditional) where = Stored(n + (in.branch == -2 ? whens.size() : static_cast<size_t>(in.branch))) + " = 1";
+        Output::Step st;
+        st.counts = true;
+        {
+            StepBinds binds(st);
+            st.toks = {Id("INSERT"), Id("INTO"), in.name, Op("(")};
+            for (size_t i = 0; i < in.cols.size(); ++i) Append(st.toks, Tokenize((i ? ", " : "") + Quoted(in.cols[i])));
+            Append(st.toks, Tokenize(") SELECT"));
+            for (size_t i = 0; i < in.cols.size(); ++i) {
+                if (i) st.toks.push_back(Op(","));
+                if (!in.values.empty()) {
+                    Append(st.toks, Written(in.values[i], scope, in.table, in.cols[i]));
+                } else {
+                    // the query's i-th column, as it was stored
+                    Node column;
+                    column.k = K::Column;
+                    column.toks = {Id(Stored(i))};
+                    column.ty = q.cols[i].ty;
+                    column.num = q.cols[i].num;
+                    Append(st.toks, w_.Written(column, cat_.declType ? cat_.declType(in.table, in.cols[i]) : "", in.table + "." + in.cols[i]));
+                }
+            }
+            st.toks.push_back(Id("FROM"));
+            Append(st.toks, Snapshot::Named(q.cols, snap.table, "", true, where));
+            Append(st.toks, Tokenize("AS ora_using"));
+        }
+        steps.push_back(std::move(st));
+    }
+    snap.Close();
+}
+
+}  // namespace db::dialect::tree

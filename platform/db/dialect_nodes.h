@@ -1,0 +1,199 @@
+// The dialect's statement tree and its types: Oracle's value types, the nodes of an expression,
+// the columns of a row source and the scopes a name is looked up in, and the typing of a node.
+// The reader builds these and a writer turns them into an engine's text.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/db/dialect_tokens.h"
+#include "platform/db/field_type.h"
+
+namespace db::dialect::tree {
+
+using namespace detail;
+
+enum class Ty { Unknown, Number, Text, Date };
+
+inline Ty TyOf(const std::string& decl) {
+    switch (AffinityOf(decl)) {
+        case Affinity::Number: return Ty::Number;
+        case Affinity::Date: return Ty::Date;
+        case Affinity::Text: return Ty::Text;
+        default: return Ty::Unknown;
+    }
+}
+
+// A shape this reader leaves to the token passes.
+struct Unsupported {
+    std::string why;  // named in Output::fallback
+};
+
+// Every pass over the tree recurses, and so does the reader over nested parentheses, CASEs and
+// inline views: the tree is at most kMaxDepth levels deep and the nesting at most kMaxNesting (as
+// Oracle nests subqueries), so a text past them is refused instead of overflowing the stack.
+constexpr int kMaxDepth = 1000;
+constexpr int kMaxNesting = 255;
+[[noreturn]] void TooDeep();
+inline thread_local int g_nesting = 0;
+struct Nest {
+    Nest() {
+        if (++g_nesting > kMaxNesting) {
+            --g_nesting;
+            TooDeep();
+        }
+    }
+    ~Nest() { --g_nesting; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+};
+
+struct Col {
+    std::string name;
+    Ty ty = Ty::Unknown;
+    bool quoted = false;
+    std::vector<int> dateIfParams;
+    std::vector<uint32_t> dateMasks;
+    FieldType num = FieldType::Unknown;  // a number's field kind: Integer, LargeInt, Float, or Unknown
+};
+struct Source {
+    std::string alias;
+    std::vector<Col> cols;
+    bool known = false;
+};
+struct Scope {
+    std::vector<Source> sources;
+    const Scope* outer = nullptr;
+};
+using Ctes = std::map<std::string, std::vector<Col>>;
+
+struct Node;
+using NodeP = std::unique_ptr<Node>;
+
+enum class K {
+    Leaf, Null, Bind, Column, Call, Neg, Arith, Concat, Compare, Logic, Not, IsNull, Like, In, Between,
+    Exists, Case, Decode, Paren, Subquery, Extract, Cast
+};
+
+struct Node {
+    K k = K::Leaf;
+    Toks toks;             // Leaf/Column: as written; Call: the name; Subquery/Exists: the query's text; Cast: the type
+    std::string op;        // operator, or the function's upper-case name
+    std::vector<NodeP> kids;
+    Ty ty = Ty::Unknown;   // with binds of unknown type
+    int bind = -1;
+    bool neg = false;      // NOT LIKE, NOT IN, NOT BETWEEN, IS NOT NULL, NOT EXISTS
+    bool distinct = false;
+    bool star = false;     // COUNT(*)
+    bool hasOperand = false, hasElse = false;  // CASE x WHEN ..., ELSE
+    Toks over;             // a window's OVER (...) as written back
+    int depth = 1;         // levels of the tree under and with this node
+    bool oneColumn = false;  // Subquery: of one known column, so its rows can be counted
+    FieldType num = FieldType::Unknown;  // as Col::num
+};
+
+inline Token Str(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("''") : std::string(1, c);
+    return Tk(TokKind::String, q + "'");
+}
+
+inline Toks Wrap(const char* fn, Toks inner) {
+    Toks t{Id(fn), Tk(TokKind::Op, "(", false)};
+    Append(t, inner);
+    t.push_back(Op(")"));
+    return t;
+}
+
+// A statement's text as read, in pieces: words the engines share (tables by their engine names,
+// inline views written as they were read), or a typed expression among them (an ON condition, a
+// table function's argument, a value written into a column of a declared type).
+struct Piece {
+    Toks text;
+    NodeP value;
+    bool fitted = false;  // the value is written into `column`, of declared type `decl`
+    std::string decl, column;
+};
+using Pieces = std::vector<Piece>;
+
+// Pieces as they are read: words go on the open text, each value is a piece of its own.
+class PieceList {
+public:
+    Toks& Text() {
+        if (pieces_.empty() || pieces_.back().value) pieces_.emplace_back();
+        return pieces_.back().text;
+    }
+    void Value(NodeP n) { pieces_.push_back(Piece{{}, std::move(n), false, {}, {}}); }
+    void Written(NodeP n, std::string decl, std::string column) {
+        pieces_.push_back(Piece{{}, std::move(n), true, std::move(decl), std::move(column)});
+    }
+    Pieces Take() { return std::move(pieces_); }
+
+private:
+    Pieces pieces_;
+};
+
+// A query block as read: its clauses' typed expressions in the order they are written, with the
+// words and separators around them as the text has them.
+struct SelectBlock {
+    struct Item {
+        Toks before;           // the comma before it (none for the first)
+        Toks star;             // "*" or "alias.*" as written, with no value
+        NodeP value;
+        Toks alias;            // AS and the name, or the heading as a name the engine keeps
+        bool space = false;    // white space stood before it
+        bool fitted = false;   // written into a column of this declared type (INSERT ... SELECT)
+        std::string decl, column;
+    };
+    // A clause of expressions: WHERE, HAVING, LIMIT and OFFSET have one; GROUP BY and ORDER BY a
+    // list, each with the comma before it and (ORDER BY) its ASC, DESC and NULLS words after it.
+    struct Clause {
+        Toks words;  // empty: the block has no such clause
+        std::vector<NodeP> values;
+        std::vector<Toks> before, after;
+        bool present() const { return !words.empty(); }
+    };
+    Toks head;  // SELECT [DISTINCT | ALL]
+    std::vector<Item> items;
+    Pieces from;  // FROM and its sources, or nothing
+    Clause where, group, having, order, limit, offset;
+    // An aggregate of the groups' aggregates (MAX(SUM(v)) ... GROUP BY): the groups become an inline
+    // view and the outer aggregates run over it.
+    bool nestedAggregates = false;
+};
+
+// The functions' result families, by the names the engine is called with.
+const std::set<std::string>& DateFns();
+const std::set<std::string>& TextFns();
+const std::set<std::string>& NumberFns();
+// Text functions whose first argument Oracle reads as text: a date there is its NLS text.
+const std::set<std::string>& TextArgFns();
+// Functions whose result has the type of their arguments, the later ones converted to the first's.
+const std::set<std::string>& SameTypeFns();
+
+// A bind, alone or in parentheses.
+bool BindLike(const Node& n);
+// Oracle's type of a node; binds listed in `dateBinds` are dates, other binds have no type.
+Ty TypeOf(const Node& n, const std::vector<int>* dateBinds);
+// The binds a node reads, each once, in order.
+void Binds(const Node& n, std::vector<int>& out);
+// The field kind of a declared number column (Unknown for any other declared type).
+FieldType NumOfDecl(const std::string& decl);
+// The kind that holds both: a fraction on either side is a Float, a side of unknown kind leaves it
+// to the values.
+FieldType Wider(FieldType a, FieldType b);
+// A number node's field kind from its children's, so that a column is typed before any row is
+// fetched: an aggregate, NVL or ROUND over a NUMBER(15,2) is a Float even when every value is whole.
+FieldType NumOf(const Node& n);
+// A deep copy: a value that a rewrite writes more than once.
+NodeP Clone(const Node& n);
+// Aggregates, by the names the engine is called with, and the nodes that are or hold one.
+const std::set<std::string>& AggregateNames();
+bool IsAggregate(const Node& n);
+bool HasAggregate(const Node& n);
+
+}  // namespace db::dialect::tree

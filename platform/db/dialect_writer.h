@@ -1,0 +1,38 @@
+// The writers of the dialect's tree: what an engine's writer does with a typed expression and a
+// query block, Oracle's implicit conversions and decimal arithmetic included. A second engine joins
+// with a second Writer beside the SQLite one (the rare constructs lower themselves to plain SQL over
+// the ERP's built-ins before a writer sees them).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/db/dialect_nodes.h"
+
+namespace db::dialect::tree {
+
+// Binds that the text being written reads as text (see Output::textBinds); null: none are split.
+struct TextBinds {
+    int paramCount = 0;
+    std::vector<int>* list = nullptr;
+};
+inline thread_local TextBinds g_textBinds;
+
+class Writer {
+public:
+    virtual ~Writer() = default;
+    // An expression as the engine reads it, with Oracle's implicit conversions made explicit.
+    virtual Toks Value(const Node& n) const = 0;
+    // An expression written into a column of declared type `decl` ("" unknown): converted as Oracle
+    // converts it and held to the column's size and scale; `column` names it in the errors.
+    virtual Toks Written(const Node& n, const std::string& decl, const std::string& column) const = 0;
+    // A query block; the writer may rearrange its expressions (nested aggregates).
+    virtual Toks Select(SelectBlock& block) const = 0;
+    // A statement or a clause in pieces (INSERT, UPDATE, DELETE, a FROM list).
+    virtual Toks Text(const Pieces& pieces) const = 0;
+};
+
+// The writer of the embedded SQLite engine's text, where the ERP's functions are registered built-ins.
+const Writer& SqliteWriter();
+
+}  // namespace db::dialect::tree
