@@ -199,18 +199,6 @@ bool GerarRemessaCNAB240(TgbCobranca& cob, rtl::TStringList& remessa) {
     return true;
 }
 
-// The values only a segment U brings. A T whose U is missing keeps those of the slip before it,
-// as the file's one working slip would (none before: a new slip's values).
-void ValoresDoSegmentoU(TgbTitulo& t, const TgbTitulo& anterior) {
-    t.ValorMoraJuros = anterior.ValorMoraJuros;
-    t.ValorDesconto = anterior.ValorDesconto;
-    t.ValorAbatimento = anterior.ValorAbatimento;
-    t.ValorIOF = anterior.ValorIOF;
-    t.ValorOutrasDespesas = anterior.ValorOutrasDespesas;
-    t.ValorOutrosCreditos = anterior.ValorOutrosCreditos;
-    t.DataCredito = anterior.DataCredito;
-}
-
 // CNAB240 reader: file header, batches of T and U segments each closed by its batch trailer, and
 // the file trailer. The trailers' counts are checked against the records read.
 bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno) {
@@ -266,7 +254,6 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno)
     cob.Titulos().Reservar(static_cast<std::size_t>((ultimo - il) / 2 + 1));
     long long registros = 2, lotes = 1, noLote = 1;  // file header and batch header so far
     bool loteAberto = true;
-    const TgbTitulo* anterior = nullptr;
     int lidos = 0;
     for (int i = regs.Proximo(il + 1); i < fim; i = regs.Proximo(i + 1)) {
         if (!completo && i == ultimo && regs.Largura(i) < 240) break;
@@ -319,15 +306,16 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno)
             ++registros;
             ++noLote;
             i = j;
-        } else {
-            // What follows a T is its U, the next T or the batch's end; anything else stands
-            // between the T and its U.
-            if (j < fim && inteiro(j) && !(tipo(j) == "3" && segmento(j) == "T") && tipo(j) != "5")
+        } else if (!(!completo && (j >= fim || (j == ultimo && regs.Largura(j) < 240)))) {
+            // A T's interest, discount, abatement and credit date come only in its U: a T without
+            // one would be a paid slip with values it does not have. (A file cut after a T is
+            // refused as cut once the walk ends.)
+            regs.Verificar(j);
+            if (tipo(j) == "3" && segmento(j) != "T")
                 throw rtl::Exception(Linha(cob, j) + ": registro entre o segmento T da linha " + std::to_string(i + 1) +
                                      " e o seu segmento U, o arquivo não pode ser lido");
-            if (anterior) ValoresDoSegmentoU(*titulo, *anterior);
+            throw rtl::Exception(Linha(cob, i) + ": segmento T sem o seu segmento U, o arquivo não pode ser lido");
         }
-        anterior = titulo.get();
         cob.Titulos().Add(std::move(titulo));
         if (++lidos % 2048 == 0) regs.Descartar(i);
     }

@@ -170,6 +170,7 @@ public:
             if (p_ == i) Erro("largura esperada após ':'");
             no.largura = static_cast<int>(n);
             if (p_ < s_.size() && (s_[p_] == 'L' || s_[p_] == 'B' || s_[p_] == 'Z')) no.modo = s_[p_++];
+            else if (p_ < s_.size() && s_[p_] == 'C') no.parte = true, ++p_;
         }
         return no;
     }
@@ -219,6 +220,9 @@ struct Contexto {
     // The bank's own digit, computed once per evaluation however often a rule names it.
     mutable TextoBanco dv{};
     mutable bool temDv = false;
+    // Whether what is evaluated reaches the slip's boxes or its bar code as it stands; the
+    // arguments of a check digit may take part of a number on purpose.
+    mutable bool impresso = false;
 };
 
 void Avaliar(const Sequencia& seq, const Contexto& ctx, TextoBanco& saida);
@@ -327,6 +331,17 @@ void Digito(TextoBanco& out, int d) { out.Append(static_cast<char>('0' + d)); }
 
 // Evaluates a function into `out`.
 void AvaliarFuncao(const No& no, const Contexto& ctx, TextoBanco& out) {
+    struct Digitos {
+        const Contexto& ctx;
+        bool antes;
+        ~Digitos() { ctx.impresso = antes; }
+    } guarda{ctx, ctx.impresso};
+    switch (no.id) {
+        case fMod10: case fMod11: case fMod11Alt: case fMod10P: case fC10: case fRuleP: case fSicoob:
+            ctx.impresso = false;
+            break;
+        default: break;
+    }
     TextoBanco a;
     Avaliar(no.args[0], ctx, a);
     const std::string_view x = a.View();
@@ -425,6 +440,54 @@ bool CampoDeTexto(int campo) {
     return campo != cReg && campo != cImpDig && campo != cRegraPadrao && campo != cDV && campo != cY2 && campo != cVenc;
 }
 
+// The slip's and the account's own numbers, named as the remittance names them. A number cut to
+// its field's last characters would be another slip or account in the bar code and on the slip.
+std::string_view NumeroDoTitulo(int campo) {
+    switch (campo) {
+        case cNN: return "NossoNumero";
+        case cCart: return "Carteira";
+        case cParcela: return "Parcela";
+        case cDJul: return "DataJuliana";
+        case cCed: return "Cedente.CodigoCedente";
+        case cDCed: return "Cedente.DigitoCodigoCedente";
+        case cConv: return "Cedente.CodigoConvenio";
+        case cEmp: return "Cedente.CodigoEmpresaBanco";
+        case cAg: return "Cedente.ContaBancaria.CodigoAgencia";
+        case cDAg: return "Cedente.ContaBancaria.DigitoAgencia";
+        case cPosto: return "Cedente.ContaBancaria.PostoAgencia";
+        case cCt: return "Cedente.ContaBancaria.NumeroConta";
+        case cDCt: return "Cedente.ContaBancaria.DigitoConta";
+        case cAgCorr: return "Cedente.ContaBancaria.CodigoAgenciaCorrespondente";
+        case cNContr: return "Cedente.ContaBancaria.NumeroContrato";
+        case cDContr: return "Cedente.ContaBancaria.DigitoContrato";
+        default: return {};
+    }
+}
+
+// Refuses a number wider than its field (blanks and leading zeros aside), before any box or bar
+// is drawn from it.
+void VerificarLargura(const No& no, std::string_view valor, const Contexto& ctx) {
+    if (!ctx.impresso || no.largura < 0 || no.pelomenos || no.parte ||
+        valor.size() <= static_cast<std::size_t>(no.largura))
+        return;
+    // A group or a removal of zeros is named by its first number ("(NN DV):9" by the nosso número).
+    int campo = no.tipo == No::Campo ? no.id : -1;
+    if (no.tipo == No::Grupo || (no.tipo == No::Funcao && no.id == fRz))
+        for (const No& n : no.args[0])
+            if (n.tipo == No::Campo && !NumeroDoTitulo(n.id).empty()) {
+                campo = n.id;
+                break;
+            }
+    if (campo < 0) return;
+    const std::string_view nome = NumeroDoTitulo(campo);
+    if (nome.empty()) return;
+    std::string_view v = Aparado(valor);
+    while (v.size() > 1 && v.front() == '0') v.remove_prefix(1);
+    if (ContarCaracteres(v) <= static_cast<std::size_t>(no.largura)) return;
+    throw rtl::Exception("Valor grande demais em " + std::string(nome) + " do título (Nosso número: " +
+                         ctx.t.NossoNumero + " / Seu número: " + ctx.t.SeuNumero + "): o boleto não foi gerado");
+}
+
 void Avaliar(const Sequencia& seq, const Contexto& ctx, TextoBanco& saida) {
     for (const No& no : seq) {
         // Literals and text fields are written straight from where they are.
@@ -433,7 +496,9 @@ void Avaliar(const Sequencia& seq, const Contexto& ctx, TextoBanco& saida) {
             continue;
         }
         if (no.tipo == No::Campo && CampoDeTexto(no.id)) {
-            Escrever(no, CampoTexto(no.id, ctx), saida);
+            const std::string_view valor = CampoTexto(no.id, ctx);
+            VerificarLargura(no, valor, ctx);
+            Escrever(no, valor, saida);
             continue;
         }
         TextoBanco tmp;
@@ -447,8 +512,16 @@ void Avaliar(const Sequencia& seq, const Contexto& ctx, TextoBanco& saida) {
                 break;
             }
             case No::Campo: valor = ValorCampo(no.id, ctx, tmp); break;
-            case No::Grupo: Avaliar(no.args[0], ctx, tmp); valor = tmp.View(); break;
-            case No::Funcao: AvaliarFuncao(no, ctx, tmp); valor = tmp.View(); break;
+            case No::Grupo:
+                Avaliar(no.args[0], ctx, tmp);
+                valor = tmp.View();
+                VerificarLargura(no, valor, ctx);
+                break;
+            case No::Funcao:
+                AvaliarFuncao(no, ctx, tmp);
+                valor = tmp.View();
+                VerificarLargura(no, valor, ctx);
+                break;
             case No::Literal: break;
         }
         Escrever(no, valor, saida);
@@ -471,6 +544,7 @@ bool Vale(const Condicao& c, const Contexto& ctx) {
 
 bool Avaliar(const LinhaBanco& banco, Chave chave, const TgbTitulo& titulo, TextoBanco& saida) {
     const Contexto ctx{banco, titulo};
+    ctx.impresso = chave == kLivre || chave == kAgencia || chave == kNosso || chave == kCarteira;
     for (const Regra& r : banco.regras[chave]) {
         bool ok = true;
         for (const Condicao& c : r.condicoes) ok = ok && Vale(c, ctx);

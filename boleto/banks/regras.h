@@ -26,6 +26,7 @@ struct No {
     int largura = -1;    // -1: no width
     char modo = 'R';     // R right/zero, L left/blank, B right/blank, Z left/zero
     bool pelomenos = false;
+    bool parte = false;  // ":nC": the last n characters on purpose, another item shows the rest
 };
 
 struct Condicao {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "boleto/gbcobranca.h"
 #include "boleto/slips/formularios.h"
@@ -22,6 +23,9 @@ void PrepararBoletoSemRegistro(TgbTitulo& titulo, TBoletoBase& form);
 
 // The form for the slip's bank (unregistered HSBC, Caixa, Banestes, or the generic one), filled.
 std::unique_ptr<TBoletoBase> CriarBoletoPreenchido(TgbTitulo& titulo);
+// Sets the memo's lines to `linhas` wrapped at blanks into its width (a word wider than the box
+// between characters) and returns how many lines its height holds.
+std::size_t QuebrarNaCaixa(report::Element& memo, const std::vector<std::string>& linhas);
 // Every text of a filled form cut at the edge of its box (the digitable lines excepted), as each
 // output below does before it draws the form; the texts stay whole in the form until then.
 void CortarNasCaixas(TBoletoBase& form);

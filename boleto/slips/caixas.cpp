@@ -1,6 +1,7 @@
-// Texts cut at the edge of their boxes: a payee's name of 150 characters or an instruction line
-// wider than the memo must not run over the next box or its rule. The digitable lines are laid
-// out to fit, and amounts are never cut: both are left whole.
+// Texts fitted to their boxes: instruction lines wrap inside the memo, and a payee's name of 150
+// characters is cut at its box's edge rather than run over the next box or its rule. The
+// digitable lines are laid out to fit, and amounts are never cut: both are left whole.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,37 @@ std::string Cortado(const std::string& texto, const report::Font& fonte, double 
     return r;
 }
 
+// A word wider than the box breaks between characters; otherwise lines break at blanks.
+void QuebrarLinha(const std::string& texto, const report::Font& fonte, double largura, std::vector<std::string>& saida) {
+    if (report::MeasureTextWidth(texto, fonte) <= largura) {  // a line that fits stays as typed
+        saida.push_back(texto);
+        return;
+    }
+    std::string linha;
+    std::size_t i = 0;
+    while (i < texto.size()) {
+        const std::size_t fim = std::min(texto.find(' ', i), texto.size());
+        std::string palavra = texto.substr(i, fim - i);
+        i = fim < texto.size() ? fim + 1 : fim;
+        if (palavra.empty()) continue;
+        const std::string junto = linha.empty() ? palavra : linha + " " + palavra;
+        if (report::MeasureTextWidth(junto, fonte) <= largura) {
+            linha = junto;
+            continue;
+        }
+        if (!linha.empty()) saida.push_back(std::move(linha));
+        linha.clear();
+        while (report::MeasureTextWidth(palavra, fonte) > largura) {
+            std::string parte = Cortado(palavra, fonte, largura);
+            if (parte.empty()) parte = palavra.substr(0, 1);  // a box narrower than one character
+            palavra.erase(0, parte.size());
+            saida.push_back(std::move(parte));
+        }
+        linha = std::move(palavra);
+    }
+    if (!linha.empty() || saida.empty()) saida.push_back(std::move(linha));
+}
+
 void CortarBanda(report::Band* banda) {
     if (!banda) return;
     for (auto& e : banda->elements) {
@@ -43,6 +75,23 @@ void CortarBanda(report::Band* banda) {
 }
 
 }  // namespace
+
+std::size_t QuebrarNaCaixa(report::Element& memo, const std::vector<std::string>& linhas) {
+    const double largura = memo.width - kFolga;
+    std::vector<std::string> quebradas;
+    for (const std::string& l : linhas) QuebrarLinha(l, memo.font, largura, quebradas);
+    // The lines the box holds: as many as the device's own line height lets into its height.
+    std::string texto;
+    std::size_t cabem = 0;
+    for (std::size_t n = 1;; ++n) {
+        texto += n > 1 ? "\nX" : "X";
+        if (report::MeasureTextHeight(texto, memo.font, memo.width, false) > memo.height + 1e-6) break;
+        cabem = n;
+        if (n > quebradas.size()) break;
+    }
+    memo.lines = std::move(quebradas);
+    return cabem;
+}
 
 void CortarNasCaixas(TBoletoBase& form) {
     report::Report& r = form.Relatorio();

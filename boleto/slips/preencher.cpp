@@ -341,8 +341,15 @@ void Preenchedor::CabecalhoInstrucoes(Parte p) {
                        "beneficiário.)";
     }
     Set("lblInstrucoes", p, t);
+    // A long instruction wraps inside its box; one that still does not fit (a protest term, say)
+    // is refused rather than lost below the box's edge.
     report::Element& memo = E("txtInstrucoes", p);
-    memo.lines = instrucoes_;
+    const std::size_t cabem = QuebrarNaCaixa(memo, instrucoes_);
+    if (memo.lines.size() > cabem)
+        throw rtl::Exception("As instruções do título (Nosso número: " + t_.NossoNumero + " / Seu número: " +
+                             t_.SeuNumero + ") ocupam " + std::to_string(memo.lines.size()) +
+                             " linhas na caixa de instruções, onde cabem " + std::to_string(cabem) +
+                             ": encurte as instruções; o boleto não foi gerado");
 }
 
 void Preenchedor::LinhaDigitavelRecibo() {

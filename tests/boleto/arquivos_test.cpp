@@ -554,9 +554,8 @@ TEST_F(ArquivosCnab, RetornoCNAB240) {
     TgbCobranca c;
     c.NomeArquivo = Caminho("r.ret");
 
-    // Two batches, each closed by its trailer. A T whose U is missing keeps the U values of the
-    // slip before it (the file's one working slip); each slip has its own T values.
-    Gravar("r.ret", {h, lote, t1, u1, fimLote, lote, t2, fimLote, fim});
+    // Two batches, each closed by its trailer; each slip has the values of its own T and U.
+    Gravar("r.ret", {h, lote, t1, u1, fimLote, lote, t2, u2, fimLote, fim});
     ASSERT_TRUE(c.LerRetorno());
     EXPECT_EQ(c.DataArquivo, 0);
     EXPECT_EQ(c.NumeroArquivo, 7);
@@ -569,17 +568,10 @@ TEST_F(ArquivosCnab, RetornoCNAB240) {
     EXPECT_EQ(a.TipoOcorrencia, toRetornoRegistroConfirmado);
     EXPECT_EQ(b.NossoNumero, "0000000002");
     EXPECT_EQ(b.ValorDocumento.scaled, 200000);
-    EXPECT_EQ(b.ValorMoraJuros.scaled, 7700);
-    EXPECT_EQ(b.DataCredito, rtl::EncodeDate(2024, 2, 1));
+    EXPECT_EQ(b.ValorMoraJuros.scaled, 8800);
+    EXPECT_EQ(b.DataCredito, 0);
     EXPECT_EQ(b.Sacado().TipoInscricao, tiPessoaFisica);
     EXPECT_EQ(b.Cedente().TipoInscricao, tiPessoaJuridica);
-    // The first slip of a file without its U has a new slip's values.
-    Gravar("r.ret", {h, lote, t2, t1, u1, fimLote, fim});
-    ASSERT_TRUE(c.LerRetorno());
-    ASSERT_EQ(c.Titulos().Count(), 2u);
-    EXPECT_EQ(c.Titulos().Items(0).ValorMoraJuros.scaled, 0);
-    EXPECT_EQ(c.Titulos().Items(0).DataCredito, 0);
-    EXPECT_EQ(c.Titulos().Items(1).ValorMoraJuros.scaled, 7700);
 
     // Records out of place are refused, naming the line; the slips before them stay.
     const std::string y = Registro("240caixa", "T", {}).replace(13, 1, "Y");
@@ -595,6 +587,16 @@ TEST_F(ArquivosCnab, RetornoCNAB240) {
          arq + ", linha 6: registro entre o segmento T da linha 5 e o seu segmento U, o arquivo não pode ser lido", 1},
         {"U sem o seu T", {h, lote, t1, u1, u2, fimLote, fim},
          arq + ", linha 5: segmento U sem o seu segmento T, o arquivo não pode ser lido", 1},
+        // A T's interest, discount and credit date are only in its U: a T without one is
+        // refused, whatever follows it, rather than read with another slip's values.
+        {"T sem o seu U no fim do lote", {h, lote, t1, u1, t2, fimLote, fim},
+         arq + ", linha 5: segmento T sem o seu segmento U, o arquivo não pode ser lido", 1},
+        {"T sem o seu U antes de outro T", {h, lote, t1, t2, u2, fimLote, fim},
+         arq + ", linha 3: segmento T sem o seu segmento U, o arquivo não pode ser lido", 0},
+        {"T sem o seu U antes do lote seguinte", {h, lote, t1, u1, t2, lote, t1, u1, fimLote, fim},
+         arq + ", linha 5: segmento T sem o seu segmento U, o arquivo não pode ser lido", 1},
+        {"T sem o seu U antes do trailer do arquivo", {h, lote, t1, u1, fimLote, lote, t2, fim, fim},
+         arq + ", linha 7: segmento T sem o seu segmento U, o arquivo não pode ser lido", 1},
         {"lote sem trailer", {h, lote, t1, u1, lote, t2, u2, fimLote, fim},
          arq + ", linha 5: um novo lote começa antes do trailer do lote anterior, o arquivo não pode ser lido", 1},
         {"trailer de arquivo no meio", {h, lote, t1, u1, fimLote, fim, lote, t2, u2, fimLote, fim},
@@ -725,7 +727,9 @@ TEST_F(ArquivosCnab, RetornoDanificado) {
          arq + ", linha 4: número sequencial 000001 onde se esperava 000004" + naoLido},
         {"CNAB240 sem um título", {c240[0], c240[1], c240[2], c240[3], c240[6], c240[7]}, "",
          arq + ", linha 5: o trailer do lote conta 6 registros e o lote tem 4" + naoLido},
-        {"CNAB240 sem um segmento U", sem(c240, 5), "", arq + ", linha 6: o trailer do lote conta 6 registros e o lote tem 5" + naoLido},
+        {"CNAB240 sem um segmento U", sem(c240, 5), "", arq + ", linha 5: segmento T sem o seu segmento U" + naoLido.substr(naoLido.find(','))},
+        {"CNAB240 sem um segmento U, contagens certas", Selar({h240, lote, t1, t2, u2, fimLote, fim}), "",
+         arq + ", linha 3: segmento T sem o seu segmento U" + naoLido.substr(naoLido.find(','))},
         {"CNAB240 com o trailer do arquivo errado",
          {c240[0], c240[1], c240[2], c240[3], c240[4], c240[5], c240[6], std::string(c240[7]).replace(23, 6, "000007")}, "",
          arq + ", linha 8: o trailer do arquivo conta 7 registros e o arquivo tem 8" + naoLido},

@@ -69,6 +69,12 @@ std::string Asbace(const std::string& k) {
     }
 }
 
+// The common slip's numbers within the 7-digit nosso número and 6-digit payee code of bank 756.
+void Cabe756(TgbTitulo& t) {
+    t.NossoNumero = "2345678";
+    t.Cedente().CodigoCedente = "654321";
+}
+
 std::string Livre756(const TgbTitulo& t) {
     V v(t);
     const std::string s = Z(v.Ag, 4) + Z(v.Ced, 9) + Z(v.DCed, 1) + Z(v.NN, 7);
@@ -89,7 +95,7 @@ const std::vector<Caso>& Casos() {
          [](const TgbTitulo& t) { V v(t); return "000000" + Z(v.NN, 17) + Z(v.Cart, 2); }},
         {"001_convenio8", "001", [](TgbTitulo& t) { t.Cedente().CodigoConvenio = "12345678"; },
          [](const TgbTitulo& t) { V v(t); return Z(v.NN, 11) + Z(v.Ag, 4) + Z(v.Ced, 8) + Z(v.Cart, 2); }},
-        {"004", "004", nullptr, [](const TgbTitulo& t) {
+        {"004", "004", [](TgbTitulo& t) { t.NossoNumero = "2345678"; }, [](const TgbTitulo& t) {
              V v(t);
              return Z(v.Ag, 4) + Z(v.Ct, 7) + Z(v.DCt, 1) + Z(v.NN, 7) + D(M11(Z(v.NN, 7), 9)) + Z(v.Cart, 2) + "000";
          }},
@@ -106,7 +112,8 @@ const std::vector<Caso>& Casos() {
              return "9" + Z(v.Ced, 7) + "00000" + Z(v.NN, 7) + D(M11(Z(v.NN, 7), 9)) + "0" + Z(v.Cart, 3);
          }},
         {"094", "094", nullptr, [](const TgbTitulo& t) { V v(t); return Z(v.Ced, 12) + Z(v.NN, 10) + Z(v.Cart, 2) + "3"; }},
-        {"104", "104", nullptr, [](const TgbTitulo& t) { return Livre104(t, false); }},
+        {"104", "104", [](TgbTitulo& t) { t.Cedente().CodigoCedente = "654321"; },
+         [](const TgbTitulo& t) { return Livre104(t, false); }},
         {"104_cedente7", "104", [](TgbTitulo& t) { t.Cedente().Cedente7posicoes = true; },
          [](const TgbTitulo& t) { return Livre104(t, true); }},
         {"212", "212", nullptr, Grupo707},
@@ -181,7 +188,13 @@ const std::vector<Caso>& Casos() {
              V v(t);
              return "7" + Z(v.Ag, 5) + Z(v.Ct, 8) + Z(v.DCed, 1) + Z(v.NN, 8) + D(M11Alt(Z(v.NN, 8))) + "2";
          }},
-        {"453", "453", nullptr, [](const TgbTitulo& t) {
+        // Bank 453's free field holds a 3-digit agency and a 7-digit nosso número.
+        {"453", "453",
+         [](TgbTitulo& t) {
+             t.Cedente().ContaBancaria().CodigoAgencia = "0234";
+             t.NossoNumero = "2345678";
+         },
+         [](const TgbTitulo& t) {
              V v(t);
              const std::string s = Z(v.Ag, 4) + Z(v.TpContr, 2) + Z(v.NContr, 7) + Z(v.DContr, 1) + Z(v.NN, 7);
              const std::string pesos = "019731973197319731973";
@@ -207,7 +220,7 @@ const std::vector<Caso>& Casos() {
              V v(t);
              return "3" + Z(v.Cart, 3) + Z(v.Conv, 9) + Z(v.NN, 11) + D(M11(Z(v.NN, 11), 9));
          }},
-        {"748", "748", nullptr, [](const TgbTitulo& t) {
+        {"748", "748", [](TgbTitulo& t) { t.Cedente().CodigoCedente = "54321"; }, [](const TgbTitulo& t) {
              V v(t);
              const std::string p = Z(v.Ced, 5);
              const std::string dv = D(M11(Z(v.Ag, 4) + Z(v.Posto, 2) + p + Z(v.NN, 8), 9));
@@ -225,9 +238,9 @@ const std::vector<Caso>& Casos() {
              const std::string s = "3" + Z(v.Cart, 1) + Z(v.NN + dv, 9) + Z(v.Ag, 4) + Z(v.Posto, 2) + p + "10";
              return s + D(M11(s, 9));
          }},
-        {"756", "756", nullptr, Livre756},
-        {"756_sem_parcela", "756", [](TgbTitulo& t) { t.Parcela = ""; }, Livre756},
-        {"756_parcela12", "756", [](TgbTitulo& t) { t.Parcela = "12"; }, Livre756},
+        {"756", "756", Cabe756, Livre756},
+        {"756_sem_parcela", "756", [](TgbTitulo& t) { Cabe756(t); t.Parcela = ""; }, Livre756},
+        {"756_parcela12", "756", [](TgbTitulo& t) { Cabe756(t); t.Parcela = "12"; }, Livre756},
     };
     return casos;
 }
@@ -256,6 +269,60 @@ TEST_P(BancoCaso, CodigoDeBarrasELinhaDigitavel) {
 
 INSTANTIATE_TEST_SUITE_P(Bancos, BancoCaso, ::testing::ValuesIn(Casos()),
                          [](const ::testing::TestParamInfo<Caso>& i) { return i.param.nome; });
+
+// A number wider than its field would be cut to its last digits: the bar code would carry another
+// slip's number or another account. Every bank refuses it, naming the field, and leading zeros
+// are no width: the same slip with them codes the same bar code.
+TEST(Bancos, NumeroMaiorQueSeuCampoRecusaOBoleto) {
+    rtl::SetLocalClock([] { return rtl::EncodeDate(2026, 3, 4); });
+    std::set<std::string> vistos;
+    for (const Caso& c : Casos()) {
+        SCOPED_TRACE(c.nome);
+        TgbTitulo t;
+        Preencher(t, c.banco);
+        if (c.ajuste) c.ajuste(t);
+        const std::string codigo = t.CodigoBarra()->Codigo;
+        t.NossoNumero = std::string(12, '0') + t.NossoNumero;
+        t.Cedente().ContaBancaria().NumeroConta = "000000000" + t.Cedente().ContaBancaria().NumeroConta;
+        EXPECT_EQ(t.CodigoBarra()->Codigo, codigo);
+        if (!vistos.insert(c.banco).second) continue;
+        t.NossoNumero = "9" + std::string(24, '1');
+        try {
+            t.CodigoBarra();
+            ADD_FAILURE() << "a nosso número of 25 digits went into the bar code";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(std::string(e.what()), "Valor grande demais em NossoNumero do título (Nosso número: " + t.NossoNumero +
+                                                 " / Seu número: ): o boleto não foi gerado");
+        }
+    }
+    EXPECT_EQ(vistos.size(), 28u);
+    // The slip's own example: bank 341 keeps 8 digits of the nosso número, 5 of the account and
+    // 3 of the carteira.
+    struct Largo {
+        const char* campo;
+        std::function<void(TgbTitulo&)> ajuste;
+    };
+    const Largo largos[] = {
+        {"NossoNumero", [](TgbTitulo& t) { t.NossoNumero = "123456789"; }},
+        {"Cedente.ContaBancaria.NumeroConta", [](TgbTitulo& t) { t.Cedente().ContaBancaria().NumeroConta = "167890"; }},
+        {"Carteira", [](TgbTitulo& t) { t.Carteira = "1009"; }},
+        {"Cedente.ContaBancaria.CodigoAgencia", [](TgbTitulo& t) { t.Cedente().ContaBancaria().CodigoAgencia = "51234"; }},
+    };
+    for (const Largo& l : largos) {
+        SCOPED_TRACE(l.campo);
+        TgbTitulo t;
+        Preencher(t, "341");
+        l.ajuste(t);
+        try {
+            t.CodigoBarra();
+            ADD_FAILURE() << "cut into the bar code";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Valor grande demais em ") + l.campo + " do título (Nosso número: " +
+                                                 t.NossoNumero + " / Seu número: ): o boleto não foi gerado");
+        }
+    }
+    rtl::SetLocalClock(nullptr);
+}
 
 TEST(Bancos, TodosOs28TemCaso) {
     std::set<std::string> bancos;

@@ -89,6 +89,9 @@ void Ajustar(TgbTitulo& t, const std::string& ajustes) {
         else if (campo == "Cedente7posicoes") ced.Cedente7posicoes = valor == "1";
         else if (campo == "CobrancaRegistrada") t.CobrancaRegistrada = std::stoi(valor);
         else if (campo == "EspecieDocumento") t.EspecieDocumento = EspeciePorNome(valor);
+        else if (campo == "NossoNumero") t.NossoNumero = valor;
+        else if (campo == "Carteira") t.Carteira = valor;
+        else if (campo == "NumeroConta") conta.NumeroConta = valor;
         else throw std::runtime_error("campo de ajuste desconhecido: " + campo);
     }
 }
@@ -125,6 +128,19 @@ TEST_P(Caixas, FormatarBoleto) {
     t.Cedente().ContaBancaria().UsoBanco = " U1 ";
     Ajustar(t, c.ajustes);
     std::string caixas[5] = {kPadroes[0], kPadroes[1], kPadroes[2], kPadroes[3], kPadroes[4]};
+    if (c.esperado[0].rfind("!", 0) == 0) {
+        try {
+            boleto::DespacharFormatarBoleto(t, caixas[0], caixas[1], caixas[2], caixas[3], caixas[4]);
+            ADD_FAILURE() << "a number wider than its box was formatted";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(std::string(e.what()), "Valor grande demais em " + c.esperado[0].substr(1) +
+                                                 " do título (Nosso número: " + t.NossoNumero +
+                                                 " / Seu número: ): o boleto não foi gerado");
+        }
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(caixas[k], kPadroes[k]) << "a box half-replaced";
+        rtl::SetLocalClock(nullptr);
+        return;
+    }
     EXPECT_TRUE(boleto::DespacharFormatarBoleto(t, caixas[0], caixas[1], caixas[2], caixas[3], caixas[4]));
     const char* nomes[5] = {"agência/código", "nosso número", "carteira", "espécie", "uso do banco"};
     for (int k = 0; k < 5; ++k) EXPECT_EQ(caixas[k], Expandir(c.esperado[k], t)) << nomes[k];
@@ -225,6 +241,7 @@ TEST(Digito, Rural453ComplementoDoPonderado) {
 TEST(Digito, CaractereNaoNumericoChegaAoChamador) {
     TgbTitulo t;
     Preencher(t, "341");
+    t.Cedente().CodigoCedente = "54321";
     t.NossoNumero = "12A45678";
     EXPECT_THROW(t.DigitoNossoNumero(), rtl::EConvertError);
     std::string ag = "a", nn = "n", cart = "c", esp = "e", uso = "u";

@@ -400,10 +400,12 @@ TEST(TgbTitulo, TextosLongosNaoSaoCortados) {
     std::string ag, nn, cart, esp, uso;
     ASSERT_TRUE(DespacharFormatarBoleto(t, ag, nn, cart, esp, uso));
     EXPECT_EQ(uso, longo);
-    // A long nosso numero is cut by its width, from the left.
-    t.NossoNumero = std::string(150, '1') + "2345678901";
+    // A long nosso número is no text to cut: another number would print. Leading zeros go.
+    t.NossoNumero = std::string(150, '0') + "2345678901";
     ASSERT_TRUE(DespacharFormatarBoleto(t, ag, nn, cart, esp, uso));
     EXPECT_EQ(nn.substr(0, 19), "1234/009/2345678901");
+    t.NossoNumero = std::string(150, '1') + "2345678901";
+    EXPECT_THROW(DespacharFormatarBoleto(t, ag, nn, cart, esp, uso), rtl::Exception);
 }
 
 }  // namespace

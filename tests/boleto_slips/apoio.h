@@ -51,6 +51,13 @@ inline void Preencher(boleto::TgbTitulo& t, const std::string& banco) {
     t.DataDocumento = rtl::EncodeDate(2024, 4, 20);
     t.DataVencimento = rtl::EncodeDate(2024, 5, 10);
     t.ValorDocumento.scaled = 12345600;  // 1.234,56
+    // The payee code and carteira as wide as the bank's slip shows them: a wider number is refused.
+    if (banco == "341" || banco == "748") ced.CodigoCedente = "54321";
+    if (banco == "104" || banco == "409") ced.CodigoCedente = "654321";
+    if (banco != "341" && banco != "033") t.Carteira = "09";
+    if (banco == "004" || banco == "356" || banco == "453" || banco == "756") t.NossoNumero = "2345678";
+    if (banco == "453") conta.CodigoAgencia = "234";  // its free field holds a 3-digit agency
+    if (banco == "756") ced.CodigoCedente = "654321";
 }
 
 inline std::unique_ptr<boleto::TgbTitulo> Titulo(const std::string& banco) {

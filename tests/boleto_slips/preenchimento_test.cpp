@@ -184,6 +184,7 @@ TEST(PreenchimentoTest, CaixaDoBancoELocalDePagamento) {
     auto t = teste::Titulo("033");
     Generico(*t);
     t->Cedente().ContaBancaria().Banco().SetCodigo("341");
+    t->Cedente().CodigoCedente = "54321";  // bank 341 shows five digits of it
     EXPECT_EQ(LogosVisiveis(*Generico(*t)), (std::vector<std::string>{"imgNomeBancoItau", "imgNomeBancoItau3"}));
 }
 

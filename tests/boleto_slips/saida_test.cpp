@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "platform/report/printer.h"
@@ -313,6 +314,122 @@ TEST(ImagensTest, CodigoDeBarrasLidoNasDuasImagens) {
         }
         for (const auto& [w, n] : larguras) EXPECT_TRUE(w == 1 || w == 3) << w << " px bars: " << n;
 
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The PDF's text with every run of blanks and line breaks as one blank.
+std::string TextoCorrido(const std::string& pdf) {
+    std::string out, r;
+    EXPECT_EQ(report::RunProgram({"pdftotext", "-layout", pdf, "-"}, &out), 0);
+    for (char c : out) {
+        const bool branco = c == ' ' || c == '\n' || c == '\r' || c == '\f' || c == '\t';
+        if (!branco) r += c;
+        else if (!r.empty() && r.back() != ' ') r += ' ';
+    }
+    return r;
+}
+
+std::size_t Ocorrencias(const std::string& texto, const std::string& trecho) {
+    std::size_t n = 0;
+    for (auto p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p + 1)) ++n;
+    return n;
+}
+
+// A nosso número, account or carteira wider than bank 341 shows it never reaches paper: the PDF,
+// the page image and the compensation form refuse it before anything is written. Leading zeros are
+// no width: that slip prints, and its bar code scans to the code without them.
+TEST(RecusaTest, NumeroMaiorQueSeuCampoNaoChegaAoPapel) {
+    teste::PastaTemporaria tmp;
+    RelogioFixo relogio(kAgora);
+    struct Caso {
+        const char* campo;
+        std::function<void(boleto::TgbTitulo&)> ajuste;
+    };
+    const Caso casos[] = {
+        {"NossoNumero", [](boleto::TgbTitulo& t) { t.NossoNumero = "123456789"; }},
+        {"Cedente.ContaBancaria.NumeroConta", [](boleto::TgbTitulo& t) { t.Cedente().ContaBancaria().NumeroConta = "167890"; }},
+        {"Carteira", [](boleto::TgbTitulo& t) { t.Carteira = "1109"; }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        auto t = teste::Titulo("341");
+        c.ajuste(*t);
+        const std::string erro = std::string("Valor grande demais em ") + c.campo + " do título (Nosso número: " +
+                                 t->NossoNumero + " / Seu número: ): o boleto não foi gerado";
+        rtl::TStringList m;
+        for (const auto& saida : std::vector<std::function<void()>>{
+                 [&] { boleto::GerarPDF(*t, "", "A", m); }, [&] { boleto::ImagemBoleto(*t); },
+                 [&] { boleto::ImagemFichaCompensacao(*t); }}) {
+            try {
+                saida();
+                ADD_FAILURE() << "the slip was drawn";
+            } catch (const rtl::Exception& e) {
+                EXPECT_EQ(std::string(e.what()), erro);
+            }
+        }
+        if (fs::exists(tmp.Privada())) {
+            EXPECT_TRUE(Arquivos(tmp.Privada()).empty());
+        }
+    }
+    auto t = teste::Titulo("341");
+    const std::string codigo = t->CodigoBarra()->Codigo;
+    t->NossoNumero = "0000" + t->NossoNumero;
+    rtl::TStringList m;
+    const std::string texto = TextoCorrido(boleto::GerarPDF(*t, "", "A", m));
+    EXPECT_NE(texto.find("109/12345678-"), std::string::npos) << texto;
+    EXPECT_EQ(Decodificar(*boleto::ImagemFichaCompensacao(*t), tmp.Caminho() + "/ficha.png"), codigo);
+}
+
+// A long instruction (a protest term at its end) wraps inside its box on the payer's receipt and
+// the compensation form, in the PDF's text as in the image; instructions that still do not fit are
+// refused with their line counts, and no file is written.
+TEST(RecusaTest, InstrucaoLongaQuebraNaCaixaOuERecusada) {
+    teste::PastaTemporaria tmp;
+    RelogioFixo relogio(kAgora);
+    const std::string longa =
+        "Após o vencimento cobrar multa de 2% e juros de 1% ao mês; não receber após 60 dias do vencimento; "
+        "sujeito a protesto: protestar após 5 dias úteis do vencimento";
+    for (const char* banco : {"341", "104", "021"}) {
+        SCOPED_TRACE(banco);
+        auto t = teste::Titulo(banco);
+        t->ImprimeComprovanteEntrega = boleto::aNao;
+        t->Instrucoes().Add("Não receber após 30 dias");
+        t->Instrucoes().Add(longa);
+        rtl::TStringList m;
+        const std::string pdf = boleto::GerarPDF(*t, "", "A", m);
+        const std::string texto = TextoCorrido(pdf);
+        // The receipt's memo holds it wrapped; each of its lines prints whole on the receipt and on
+        // the compensation form, the protest term included.
+        ASSERT_GE(m.Count(), 3) << m[m.Count() - 1];
+        EXPECT_GE(Ocorrencias(texto, "protestar após 5 dias úteis"), 2u) << texto;
+        std::string junto;
+        for (int i = 1; i < m.Count(); ++i) {
+            junto += (i > 1 ? " " : "") + m[i];
+            EXPECT_GE(Ocorrencias(texto, m[i]), 2u) << m[i] << "\n" << texto;
+        }
+        EXPECT_EQ(junto, longa);
+        fs::remove(pdf);
+
+        // Nine lines of that length would need some thirty lines of the box: refused, nothing written.
+        t->Instrucoes().Clear();
+        for (int i = 0; i < 9; ++i) t->Instrucoes().Add(longa);
+        try {
+            boleto::GerarPDF(*t, "", "A", m);
+            ADD_FAILURE() << "instructions past their box were printed";
+        } catch (const rtl::Exception& e) {
+            const std::string erro = e.what();
+            EXPECT_EQ(erro.rfind("As instruções do título (Nosso número: " + t->NossoNumero + " / Seu número: ) ocupam ", 0), 0u)
+                << erro;
+            EXPECT_NE(erro.find(" linhas na caixa de instruções, onde cabem "), std::string::npos) << erro;
+            EXPECT_NE(erro.find(": encurte as instruções; o boleto não foi gerado"),
+                      std::string::npos)
+                << erro;
+        }
+        EXPECT_TRUE(Arquivos(tmp.Privada()).empty());
     }
 }
 
