@@ -118,10 +118,26 @@ void Translator::Apply(int language) {
 }
 
 std::string Translator::Text(const std::string& component, const std::string& property) const {
-    size_t idx = static_cast<size_t>(std::clamp(language_, 1, 3) - 1);
+    return TextIn(component, property, language_);
+}
+
+std::string Translator::TextIn(const std::string& component, const std::string& property, int language) const {
+    size_t idx = static_cast<size_t>(std::clamp(language, 1, 3) - 1);
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
         if (ui::SameName(it->component, component) && ui::SameName(it->property, property)) return it->texts[idx];
     return "";
+}
+
+std::string Translator::PortugueseItem(const std::string& component, int index, const std::string& shown) const {
+    const std::string items = TextIn(component, "Items", kPortuguese);
+    if (items.empty() || index < 0) return shown;
+    size_t start = 0;
+    for (int i = 0; i < index; ++i) {
+        start = items.find('|', start);
+        if (start == std::string::npos) return shown;
+        ++start;
+    }
+    return items.substr(start, items.find('|', start) - start);
 }
 
 }  // namespace i18n

@@ -70,6 +70,11 @@ public:
     const std::vector<TextEntry>& Entries() const { return entries_; }
     // The text of an entry in the current language ("" when absent).
     std::string Text(const std::string& component, const std::string& property) const;
+    // The same in a given language.
+    std::string TextIn(const std::string& component, const std::string& property, int language) const;
+    // Item `index` of a component's Items in Portuguese, for what a printed page copies from a
+    // form (a page is in one language); `shown` when the table has no such item.
+    std::string PortugueseItem(const std::string& component, int index, const std::string& shown) const;
 
 private:
     friend class LangDispatcher;

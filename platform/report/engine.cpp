@@ -38,13 +38,22 @@ struct PendingCalc {
     double value;
 };
 
+// A group header a buffered slice repeats at the top of a page it starts: the group itself, not
+// its place among the open groups, since the group may have closed by the time the block is placed.
+struct Reprint {
+    Report* report;
+    Group* group;
+    double xoff;
+};
+
 // A piece of output that stays together on a page: items relative to its own top.
 struct Slice {
     double height = 0;
     std::vector<Item> items;
     std::string text;
     std::vector<Deferred> deferred;
-    std::vector<char> reprint;  // header visibility of the active groups when buffered
+    bool buffered = false;        // emitted inside a keep-together block
+    std::vector<Reprint> reprint;  // then: the headers open and shown when it was emitted, outer first
     bool body = true;           // false for page headers, footers and reprinted group headers
     const Band* band = nullptr;  // the band it came from, for the page's band spans
     std::vector<PendingCalc> pending;  // a buffered row's page calcs, moved with it to a new page
@@ -55,6 +64,7 @@ struct Slice {
         text.clear();
         deferred.clear();
         reprint.clear();
+        buffered = false;
         body = true;
         band = nullptr;
     }
@@ -203,7 +213,7 @@ private:
     void Emit(Slice& s);
     void Place(Slice& s);
     void PlaceRaw(Slice& s, double y);
-    void StartPage(const std::vector<char>* reprint);
+    void StartPage(const std::vector<Reprint>* reprint);
     void FinishPage();
     void FlushBuffer(size_t from);
     void ReleaseKeepNext();
@@ -926,9 +936,10 @@ void Engine::Emit(Slice& s) {
         return;
     }
     if (bufferDepth_ > 0) {
+        s.buffered = true;
         for (const Active& a : active_)
-            s.reprint.push_back(a.headerEmitted && a.group->header && a.group->header->visible && a.group->reprintHeader
-                                    ? 1 : 0);
+            if (a.headerEmitted && a.group->header && a.group->header->visible && a.group->reprintHeader)
+                s.reprint.push_back({a.report, a.group, a.xoff});
         s.pending = std::move(pendingPage_);
         buffer_.push_back(s);
         pendingPage_.clear();
@@ -971,7 +982,7 @@ void Engine::FlushBuffer(size_t from) {
 }
 
 void Engine::Place(Slice& s) {
-    const std::vector<char>* reprint = s.reprint.empty() ? nullptr : &s.reprint;
+    const std::vector<Reprint>* reprint = s.buffered ? &s.reprint : nullptr;
     if (!pageOpen_) StartPage(reprint);
     if (s.items.empty() && y_ + s.height > BodyBottom() + 1e-6) {
         // Blank space that does not fit ends the page; it never opens one of its own.
@@ -1020,6 +1031,7 @@ bool Engine::SplitSlice(Slice& s, double cut, Slice& rest) {
     Slice head;
     head.band = rest.band = s.band;
     head.reprint = rest.reprint = s.reprint;
+    head.buffered = rest.buffered = s.buffered;
     head.body = rest.body = s.body;
     double restHeight = 0;
     for (const Item& it : s.items) {
@@ -1090,7 +1102,7 @@ void Engine::PlaceRaw(Slice& s, double y) {
     }
 }
 
-void Engine::StartPage(const std::vector<char>* reprint) {
+void Engine::StartPage(const std::vector<Reprint>* reprint) {
     if (pageOpen_) {
         // The record in hand goes with its band: the old page's footer does not see it.
         if (!pendingPage_.empty()) RestorePending(false);
@@ -1116,19 +1128,24 @@ void Engine::StartPage(const std::vector<char>* reprint) {
     RestorePending(true);
     ++direct_;
     PrintBand(root_, root_.pageHeader.get(), 0);
-    // Group headers of the groups still open are repeated, outer first.
-    std::vector<Active> act = active_;
-    for (size_t i = 0; i < act.size(); ++i) {
-        Group* g = act[i].group;
-        bool show = reprint ? i < reprint->size() && (*reprint)[i] != 0
-                            : act[i].headerEmitted && g->header && g->header->visible && g->reprintHeader;
-        if (pageNumber_ > 1 && show && g->header) {
+    // Group headers of the groups still open are repeated, outer first; a buffered block's are
+    // those open when its slice was emitted.
+    std::vector<Reprint> heads;
+    if (reprint) {
+        heads = *reprint;
+    } else {
+        for (const Active& a : active_)
+            if (a.headerEmitted && a.group->header && a.group->header->visible && a.group->reprintHeader)
+                heads.push_back({a.report, a.group, a.xoff});
+    }
+    if (pageNumber_ > 1)
+        for (const Reprint& h : heads) {
+            Group* g = h.group;
             bool wasVisible = g->header->visible;
             g->header->visible = true;
-            PrintBand(*act[i].report, g->header.get(), act[i].xoff);
+            PrintBand(*h.report, g->header.get(), h.xoff);
             g->header->visible = wasVisible;
         }
-    }
     --direct_;
     bodyTop_ = y_;
 }

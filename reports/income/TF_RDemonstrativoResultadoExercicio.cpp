@@ -17,6 +17,7 @@
 #include "frame/forms/TF_PesquisaGlobal5.h"
 #include "frame/forms/preview.h"
 #include "frame/plugin/library.h"
+#include "platform/i18n/lang.h"
 #include "platform/report/devices.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formats.h"
@@ -717,9 +718,11 @@ void TF_RDemonstrativoResultadoExercicio::ppReportBeforePrint(report::Report& r)
         int i = combo.ItemIndex();
         return i >= 0 && i < static_cast<int>(combo.Items.size()) ? combo.Items[static_cast<size_t>(i)] : std::string();
     };
-    auto item = [](ui::RadioGroup& g) {
+    // A printed page is in one language: the chosen item's Portuguese caption, whatever the form shows.
+    auto item = [this](ui::RadioGroup& g) {
         int i = g.ItemIndex();
-        return i >= 0 && i < static_cast<int>(g.Items.size()) ? g.Items[static_cast<size_t>(i)] : std::string();
+        const std::string shown = i >= 0 && i < static_cast<int>(g.Items.size()) ? g.Items[static_cast<size_t>(i)] : std::string();
+        return shown.empty() ? shown : siLang_F_Print_Form5->PortugueseItem(g.Name, i, shown);
     };
     r.Component("ppEmpresaLocal").caption = razao(*cbxEmpresaLocal);
     r.Component("ppEmpresa").caption = razao(*cbxEmpresa);

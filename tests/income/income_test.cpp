@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/i18n/lang.h"
 #include "platform/report/display_list.h"
 #include "platform/report/printer.h"
 #include "tests/income/income_fixture.h"
@@ -557,6 +558,56 @@ TEST_F(IncomeTest, ExpenseListsAcrossPagesDoNotRepeatTheStockTitles) {
     EXPECT_NE(doc.Texts(static_cast<int>(doc.pages.size()) - 1).find("LUCRO LIQUIDO NO PERÍODO"), std::string::npos);
     // The net-profit region showed the titles again for the next run.
     EXPECT_TRUE(form->ppReport->BandByName("ppGroupHeaderBand2").visible);
+}
+
+TEST_F(IncomeTest, AGroupListPastPageOneRepeatsTheStockTitlesOnEveryPageOfIt) {
+    // Sixty more groups, each with an opening stock: the group list runs onto page 2 and beyond.
+    for (int i = 0; i < 60; ++i) {
+        const int grupo = 7800 + i, material = 780000 + i;
+        conn->Execute("INSERT INTO DRAVO_MAT.GRUPO (CODIGO_GRUPO, CODIGO_FAMILIA, NOME, ATIVO) VALUES (:g, 7701, :n, 1)",
+                      {{"g", rtl::Variant(grupo)}, {"n", rtl::Variant("GRUPO EXTRA " + std::to_string(i))}});
+        conn->Execute("INSERT INTO DRAVO_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO, TIPO_MATERIAL, CODIGO_GRUPO, CODIGO_FAMILIA, "
+                      "CODIGO_UNIDADE_MEDIDA, PESO_UNITARIO, APLICACAO_DIRETA, ATIVO) VALUES (:m, 'EXTRA', 'P', :g, 7701, 'UN', 1, 0, 1)",
+                      {{"m", rtl::Variant(material)}, {"g", rtl::Variant(grupo)}});
+        conn->Execute("INSERT INTO DRAVO_MAT.ESTOQUE (CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, CODIGO_MATERIAL, QUANTIDADE, PESO) "
+                      "VALUES (77, 7701, :m, 10, 10)",
+                      {{"m", rtl::Variant(material)}});
+        conn->Execute("INSERT INTO DRAVO_MAT.MOVIMENTO_ESTOQUE (SEQUENCIAL_MOVIMENTO, CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, "
+                      "CODIGO_MATERIAL, DATA_MOVIMENTO, TIPO_MOVIMENTO, QUANTIDADE, PESO, VALOR_TOTAL) VALUES (:s, 77, 7701, :m, "
+                      "TO_DATE('10/02/2026', 'DD/MM/YYYY'), 'E', 10, 10, 100)",
+                      {{"s", rtl::Variant(78000000 + i)}, {"m", rtl::Variant(material)}});
+    }
+    Visualiza();
+    ASSERT_EQ(user->modals, 1) << LastMessage();
+    form->ppReport->Prepare();
+    const report::Document& doc = form->ppReport->PreparedPages();
+    ASSERT_GE(doc.pages.size(), 2u);
+    int pagesWithGroups = 0;
+    for (size_t p = 0; p < doc.pages.size(); ++p) {
+        const std::string t = doc.Texts(static_cast<int>(p));
+        if (t.find("GRUPO EXTRA") == std::string::npos) continue;
+        ++pagesWithGroups;
+        for (const char* title : {"Grupos", "Estoque Inicial", "Compras", "Vendas", "Estoque Final"})
+            EXPECT_NE(t.find(title), std::string::npos) << title << " on page " << p + 1 << "\n" << t;
+    }
+    EXPECT_GE(pagesWithGroups, 2);
+}
+
+TEST_F(IncomeTest, APrintedPageIsPortugueseWhateverTheFormsLanguage) {
+    for (int language : {2, 3}) {
+        SCOPED_TRACE(language);
+        i18n::MainDispatcher().SetActiveLanguage(language);
+        ASSERT_NE(form->cxRadioGroup1->Items[2], "Vencimento");
+        Visualiza();
+        ASSERT_GE(user->modals, 1) << LastMessage();
+        form->ppReport->Prepare();
+        const std::string t = form->ppReport->PreparedPages().Texts(0);
+        EXPECT_NE(t.find("Vencimento"), std::string::npos) << t;
+        EXPECT_NE(t.find("Produtos"), std::string::npos) << t;
+        for (const char* other : {"Due Date", "Vencimiento", "Products", "Productos"})
+            EXPECT_EQ(t.find(other), std::string::npos) << other;
+    }
+    i18n::MainDispatcher().SetActiveLanguage(1);
 }
 
 namespace {
