@@ -731,8 +731,11 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
     if (Is(t[0], "SET") && t.size() >= 3 && Is(t[1], "ROLE")) {
         tr.kind = Translation::Kind::SetRole;
         tr.role = NamePart(t[2]);
-        if (t.size() >= 6 && Is(t[3], "IDENTIFIED") && Is(t[4], "BY"))
-            tr.password = t[5].kind == TokKind::QIdent ? NamePart(t[5]) : t[5].text;
+        // One role, with or without its password, and nothing after: a word past them would be
+        // read as nothing at all.
+        const bool withPassword = t.size() == 6 && Is(t[3], "IDENTIFIED") && Is(t[4], "BY");
+        if (t.size() != 3 && !withPassword) throw DatabaseError("ORA-00933: SQL command not properly ended", 933);
+        if (withPassword) tr.password = t[5].kind == TokKind::QIdent ? NamePart(t[5]) : t[5].text;
         return tr;
     }
     if (Is(t[0], "DECLARE")) throw DatabaseError("ORA-06550: PL/SQL block with declarations is not supported", 6550);
