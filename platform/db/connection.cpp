@@ -219,12 +219,14 @@ void FetchRows(Statement& st, ResultSet& rs) {
     std::vector<uint8_t> sawInteger(n), overflow32(n), fraction(n);
     using V = RowStore::Value;
     std::vector<V> row(n);
+    std::vector<Value> values(n);
     while (st.Step()) {
+        // One call into the statement per row, the bytes not copied until the row store's.
+        st.RowValues(values.data(), static_cast<int>(n));
         for (size_t i = 0; i < n; ++i) {
             const FieldType t = types[i];
             V& cell = row[i];
-            // One call into the statement per value, its bytes not copied until the row store's.
-            const Value v = st.ColumnValue(static_cast<int>(i));
+            const Value& v = values[i];
             switch (v.kind) {
                 case StorageKind::Integer: {
                     if (kinds[i] < StorageKind::Integer) kinds[i] = StorageKind::Integer;

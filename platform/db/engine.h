@@ -42,6 +42,8 @@ public:
     // The value of a column of the current row in one call (the row fetch's way); its bytes are
     // valid until the next Step, Reset or read of that column.
     virtual Value ColumnValue(int col) const = 0;
+    // The first `count` columns of the current row at once, as ColumnValue reads each.
+    virtual void RowValues(Value* out, int count) const = 0;
     virtual bool ReadOnly() const = 0;                  // does not write the database
 };
 

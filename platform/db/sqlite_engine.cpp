@@ -115,9 +115,16 @@ public:
         int n = sqlite3_column_bytes(st_, col);
         return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
     }
-    Value ColumnValue(int col) const override {
-        // One call for the value's kind and bytes: the value is read on the thread stepping the
-        // statement, the only one that uses the connection meanwhile.
+    Value ColumnValue(int col) const override { return Read(col); }
+    void RowValues(Value* out, int count) const override {
+        for (int i = 0; i < count; ++i) out[i] = Read(i);
+    }
+    bool ReadOnly() const override { return sqlite3_stmt_readonly(st_) != 0; }
+
+private:
+    // One call for the value's kind and bytes: the value is read on the thread stepping the
+    // statement, the only one that uses the connection meanwhile.
+    Value Read(int col) const {
         sqlite3_value* v = sqlite3_column_value(st_, col);
         switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER: return Value::Int(sqlite3_value_int64(v));
@@ -135,9 +142,6 @@ public:
             default: return Value();
         }
     }
-    bool ReadOnly() const override { return sqlite3_stmt_readonly(st_) != 0; }
-
-private:
     void Check(int rc) const {
         if (rc != SQLITE_OK) ThrowEngineError(sqlite3_errmsg(db_));
     }
