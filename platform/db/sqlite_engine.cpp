@@ -217,21 +217,28 @@ SqliteEngine::SqliteEngine(const std::string& path, const EngineOptions& options
         db_ = nullptr;
         throw DatabaseError("Não foi possível abrir o banco de dados " + path + ": " + msg);
     }
-    sqlite3_extended_result_codes(db_, 0);
-    UseTempFolder();
-    // Double-quoted text is always a name, never a string literal.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(db_, options.busyTimeoutMs);
-    sqlite3_update_hook(db_, &SqliteEngine::OnUpdate, this);
-    sqlite3_rollback_hook(db_, &SqliteEngine::OnRollback, this);
-    sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &SqliteEngine::OnStatement, this);
-    memory_ = path == ":memory:" || path.empty();
-    if (options.walMode && !options.readOnly && !memory_) Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA foreign_keys=ON");
-    // Oracle's LIKE tells upper from lower case, and its DUAL is there on every session.
-    Exec("PRAGMA case_sensitive_like = ON");
-    Exec("CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY");
+    // A file that is no database fails here, before the destructor would run: close it on the way out.
+    try {
+        sqlite3_extended_result_codes(db_, 0);
+        UseTempFolder();
+        // Double-quoted text is always a name, never a string literal.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        sqlite3_busy_timeout(db_, options.busyTimeoutMs);
+        sqlite3_update_hook(db_, &SqliteEngine::OnUpdate, this);
+        sqlite3_rollback_hook(db_, &SqliteEngine::OnRollback, this);
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &SqliteEngine::OnStatement, this);
+        memory_ = path == ":memory:" || path.empty();
+        if (options.walMode && !options.readOnly && !memory_) Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA foreign_keys=ON");
+        // Oracle's LIKE tells upper from lower case, and its DUAL is there on every session.
+        Exec("PRAGMA case_sensitive_like = ON");
+        Exec("CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY");
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
 }
 
 std::vector<std::string> SqliteEngine::RelationNames(Relations which) {
