@@ -19,7 +19,7 @@ void CreateSchema(db::Connection& connection) {
 }
 
 void Install(db::Connection& connection) {
-    // Straight to the engine: the session tables are plain SQLite TEMP tables.
+    // Straight to the engine: the session tables are the engine's own temporary tables.
     db::Engine& e = connection.GetEngine();
     e.Exec(std::string(SessionSql()));
     e.ForgetSchema();

@@ -1,9 +1,9 @@
-// Access to the embedded schema scripts, and the raw runner the bulk loader and the installer share.
+// Access to the embedded schema scripts, and the script runner the bulk loader and the installer share.
 #include "erpdb/schema.h"
 
-#include <sqlite3.h>
-
 #include <string>
+
+#include "platform/db/engine.h"
 
 #include "platform/rtl/exception.h"
 
@@ -28,19 +28,12 @@ std::string_view IndexSql() { return View(erpdb_indexes_sql, erpdb_indexes_sql_s
 std::string_view SessionSql() { return View(erpdb_session_sql, erpdb_session_sql_size); }
 std::string_view DemoMastersSql() { return View(erpdb_demo_masters_sql, erpdb_demo_masters_sql_size); }
 
-void ExecScript(sqlite3* db, std::string_view sql) {
-    std::string text(sql);
-    char* err = nullptr;
-    if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : sqlite3_errmsg(db);
-        sqlite3_free(err);
-        throw rtl::Exception("Erro ao criar o esquema do banco: " + msg);
+void ExecScript(db::Engine& engine, std::string_view sql) {
+    try {
+        engine.Exec(std::string(sql));
+    } catch (const std::exception& e) {
+        throw rtl::Exception(std::string("Erro ao criar o esquema do banco: ") + e.what());
     }
-}
-
-void CreateSchema(sqlite3* db) {
-    ExecScript(db, SchemaSql());
-    ExecScript(db, IndexSql());
 }
 
 }  // namespace erpdb

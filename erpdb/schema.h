@@ -4,7 +4,9 @@
 
 #include <string_view>
 
-struct sqlite3;
+namespace db {
+class Engine;
+}
 
 namespace erpdb {
 
@@ -13,10 +15,8 @@ std::string_view IndexSql();        // indexes, triggers, counters (indexes.sql)
 std::string_view SessionSql();      // TEMP tables dravo_session and CLAUSULA_IN (session.sql)
 std::string_view DemoMastersSql();  // fixed reference rows of the demo database (demo_masters.sql)
 
-// Runs a script of SQLite statements on a raw handle; throws rtl::Exception with the engine's text.
-void ExecScript(sqlite3* db, std::string_view sql);
-
-// Creates the tables, views, indexes and triggers in an empty database.
-void CreateSchema(sqlite3* db);
+// Runs a script of the engine's own statements (no dialect between); throws rtl::Exception with
+// the engine's text.
+void ExecScript(db::Engine& engine, std::string_view sql);
 
 }  // namespace erpdb

@@ -4,7 +4,6 @@
 // movements. Everything comes from one seeded generator, so the output is a function of the options.
 #include "erpdb/seed.h"
 
-#include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -20,7 +19,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "erpdb/install.h"
 #include "erpdb/schema.h"
+#include "platform/db/connection.h"
+#include "platform/db/engine.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/temp_file.h"
 
@@ -71,17 +73,19 @@ using OptI = Opt<int64_t>;
 // One prepared INSERT, reused for every row of its table.
 class Insert {
 public:
-    Insert(sqlite3* db, const std::string& table, const std::string& columns, DemoStats& stats)
-        : db_(db), table_(table), count_(stats.tables[table]), total_(stats.rows) {
+    Insert(db::Engine& db, const std::string& table, const std::string& columns, DemoStats& stats)
+        : table_(table), count_(stats.tables[table]), total_(stats.rows) {
         int n = 1;
         for (char c : columns) n += c == ',';
         std::string sql = "INSERT INTO \"" + table + "\" (" + columns + ") VALUES (";
         for (int i = 0; i < n; ++i) sql += i ? ",?" : "?";
         sql += ")";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr) != SQLITE_OK)
-            throw rtl::Exception("Erro ao preparar a carga de " + table + ": " + sqlite3_errmsg(db));
+        try {
+            st_ = db.Prepare(sql);
+        } catch (const std::exception& e) {
+            throw rtl::Exception("Erro ao preparar a carga de " + table + ": " + e.what());
+        }
     }
-    ~Insert() { sqlite3_finalize(st_); }
     Insert(const Insert&) = delete;
     Insert& operator=(const Insert&) = delete;
 
@@ -89,32 +93,30 @@ public:
     void operator()(const A&... values) {
         int i = 0;
         (Bind(++i, values), ...);
-        if (sqlite3_step(st_) != SQLITE_DONE)
-            throw rtl::Exception("Erro ao gravar em " + table_ + ": " + sqlite3_errmsg(db_));
-        sqlite3_reset(st_);
+        try {
+            st_->Step();
+        } catch (const std::exception& e) {
+            throw rtl::Exception("Erro ao gravar em " + table_ + ": " + e.what());
+        }
+        st_->Reset();
         ++count_;
         ++total_;
     }
 
 private:
-    void Bind(int i, int v) { sqlite3_bind_int64(st_, i, v); }
-    void Bind(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
-    void Bind(int i, double v) { sqlite3_bind_double(st_, i, v); }
-    void Bind(int i, const char* v) { sqlite3_bind_text(st_, i, v, -1, SQLITE_TRANSIENT); }
-    void Bind(int i, const std::string& v) {
-        sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    }
-    void Bind(int i, Null) { sqlite3_bind_null(st_, i); }
-    void Bind(int i, const Blob& b) {
-        sqlite3_bind_blob(st_, i, b.bytes.data(), static_cast<int>(b.bytes.size()), SQLITE_TRANSIENT);
-    }
+    void Bind(int i, int v) { st_->BindInt(i, v); }
+    void Bind(int i, int64_t v) { st_->BindInt(i, v); }
+    void Bind(int i, double v) { st_->BindFloat(i, v); }
+    void Bind(int i, const char* v) { st_->BindText(i, v); }
+    void Bind(int i, const std::string& v) { st_->BindText(i, v); }
+    void Bind(int i, Null) { st_->BindNull(i); }
+    void Bind(int i, const Blob& b) { st_->BindBlob(i, b.bytes); }
     template <class T>
     void Bind(int i, const Opt<T>& v) {
-        if (v.has) Bind(i, v.v); else sqlite3_bind_null(st_, i);
+        if (v.has) Bind(i, v.v); else st_->BindNull(i);
     }
 
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
+    std::unique_ptr<db::Statement> st_;
     std::string table_;
     int64_t& count_;
     int64_t& total_;
@@ -214,7 +216,7 @@ struct PendingReturn {
 
 class Generator {
 public:
-    Generator(sqlite3* db, const DemoOptions& o, DemoStats& st)
+    Generator(db::Engine& db, const DemoOptions& o, DemoStats& st)
         : db_(db), o_(o), st_(st), rng_(o.seed),
           firstDay_(static_cast<int>(o.firstDay)), lastDay_(static_cast<int>(o.firstDay) + o.days - 1) {}
 
@@ -236,15 +238,9 @@ public:
 private:
     // The reference rows come from a script: count them while they are all the tables hold.
     void CountFixedRows() {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
-        std::vector<std::string> names;
-        while (sqlite3_step(st) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        for (auto& n : names) {
-            sqlite3_prepare_v2(db_, ("SELECT COUNT(*) FROM \"" + n + "\"").c_str(), -1, &st, nullptr);
-            int64_t count = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-            sqlite3_finalize(st);
+        for (auto& n : db_.RelationNames(db::Engine::Relations::Tables)) {
+            auto st = db_.Prepare("SELECT COUNT(*) FROM \"" + n + "\"");
+            int64_t count = st->Step() ? st->ColumnInt(0) : 0;
             if (count > 0) {
                 st_.tables[n] += count;
                 st_.rows += count;
@@ -259,14 +255,13 @@ private:
     }
 
     void Logos() {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, "UPDATE \"DRAVO_FIS.EMPRESA\" SET LOGOTIPO = ? WHERE CODIGO_EMPRESA = ?", -1, &st, nullptr);
+        auto st = db_.Prepare("UPDATE \"DRAVO_FIS.EMPRESA\" SET LOGOTIPO = ? WHERE CODIGO_EMPRESA = ?");
         auto set = [&](int company, const std::optional<Blob>& b) {
-            if (b) sqlite3_bind_blob(st, 1, b->bytes.data(), static_cast<int>(b->bytes.size()), SQLITE_TRANSIENT);
-            else sqlite3_bind_null(st, 1);
-            sqlite3_bind_int(st, 2, company);
-            sqlite3_step(st);
-            sqlite3_reset(st);
+            if (b) st->BindBlob(1, b->bytes);
+            else st->BindNull(1);
+            st->BindInt(2, company);
+            st->Step();
+            st->Reset();
         };
         set(1, BitmapLogo(96, 48, 0, 90, 160));
         set(2, std::nullopt);
@@ -274,7 +269,6 @@ private:
         static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0";
         set(3, Blob{std::string(png, sizeof png - 1)});
         set(4, BitmapLogo(64, 32, 160, 30, 30));
-        sqlite3_finalize(st);
     }
 
     // Daily dollar quotes on business days only, so weekends and holidays have no index.
@@ -976,7 +970,7 @@ private:
     static constexpr int kObjetoLogistica = 4;
     static constexpr int kExpedicao = 6;  // company 1's second warehouse, which receives some purchases
 
-    sqlite3* db_;
+    db::Engine& db_;
     const DemoOptions& o_;
     DemoStats& st_;
     Rng rng_;
@@ -1000,7 +994,13 @@ private:
             seqLancamento_ = 0, seqTransferencia_ = 0;
 };
 
-void Pragma(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+// A setting of the embedded engine's load; one the engine does not take changes nothing.
+void Pragma(db::Engine& db, const char* sql) {
+    try {
+        db.Exec(sql);
+    } catch (const std::exception&) {
+    }
+}
 
 void CheckOptions(const DemoOptions& options) {
     if (options.items < 0) throw rtl::Exception("Quantidade de itens inválida: " + std::to_string(options.items));
@@ -1009,11 +1009,12 @@ void CheckOptions(const DemoOptions& options) {
 
 }  // namespace
 
-DemoStats SeedDemo(sqlite3* db, const DemoOptions& options) {
+DemoStats SeedDemo(db::Connection& connection, const DemoOptions& options) {
     CheckOptions(options);
     DemoStats stats;
+    db::Engine& db = connection.GetEngine();
     ExecScript(db, SchemaSql());
-    ExecScript(db, "SAVEPOINT erpdb_seed");
+    db.Savepoint("erpdb_seed");
     try {
         {
             Generator g(db, options, stats);
@@ -1021,11 +1022,17 @@ DemoStats SeedDemo(sqlite3* db, const DemoOptions& options) {
         }
         if (options.progress) options.progress("criando índices");
         ExecScript(db, IndexSql());
-        ExecScript(db, "RELEASE erpdb_seed");
+        db.Release("erpdb_seed");
     } catch (...) {
-        sqlite3_exec(db, "ROLLBACK TO erpdb_seed; RELEASE erpdb_seed", nullptr, nullptr, nullptr);
+        try {
+            db.RollbackTo("erpdb_seed");
+            db.Release("erpdb_seed");
+        } catch (...) {
+        }
+        db.ForgetSchema();
         throw;
     }
+    db.ForgetSchema();
     return stats;
 }
 
@@ -1042,12 +1049,15 @@ DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options
     }
     const std::string tmp = file->TempPath();
     std::error_code ec;
-    sqlite3* db = nullptr;
-    if (sqlite3_open(tmp.c_str(), &db) != SQLITE_OK) {
-        std::string msg = db ? sqlite3_errmsg(db) : "sem memória";
-        sqlite3_close(db);
-        throw rtl::Exception("Não foi possível criar a base " + path + ": " + msg);
+    std::unique_ptr<db::Connection> connection;
+    try {
+        db::ConnectionSettings settings;
+        settings.walMode = false;  // the load runs without a journal, the file is moved into place whole
+        connection = db::Connection::Open(tmp, settings);
+    } catch (const std::exception& e) {
+        throw rtl::Exception("Não foi possível criar a base " + path + ": " + e.what());
     }
+    db::Engine& db = connection->GetEngine();
     DemoStats stats;
     try {
         Pragma(db, "PRAGMA page_size=16384");  // fewer, larger pages: less allocation and fewer splits while loading
@@ -1057,15 +1067,15 @@ DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options
         Pragma(db, "PRAGMA cache_size=-262144");
         Pragma(db, "PRAGMA temp_store=MEMORY");
         Pragma(db, "PRAGMA threads=2");  // helper threads for the index sorts
-        stats = SeedDemo(db, options);
+        stats = SeedDemo(*connection, options);
         // Sampled statistics: enough for the planner, seconds cheaper than a full scan of every index.
         Pragma(db, "PRAGMA analysis_limit=1000");
         ExecScript(db, "ANALYZE");
     } catch (...) {
-        sqlite3_close(db);
+        connection.reset();
         throw;
     }
-    if (sqlite3_close(db) != SQLITE_OK) throw rtl::Exception("Não foi possível gravar a base " + path + ": " + sqlite3_errmsg(db));
+    connection.reset();
     fs::remove(path + "-wal", ec);
     fs::remove(path + "-shm", ec);
     try {

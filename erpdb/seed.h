@@ -10,7 +10,9 @@
 
 #include "platform/rtl/datetime.h"
 
-struct sqlite3;
+namespace db {
+class Connection;
+}
 
 namespace erpdb {
 
@@ -28,8 +30,9 @@ struct DemoStats {
     std::map<std::string, int64_t> tables;   // rows per table
 };
 
-// Fills an empty database open on `db` (schema, rows, indexes) inside one savepoint: all or nothing.
-DemoStats SeedDemo(sqlite3* db, const DemoOptions& options = {});
+// Fills the empty database open on `connection` (schema, rows, indexes) inside one savepoint: all
+// or nothing.
+DemoStats SeedDemo(db::Connection& connection, const DemoOptions& options = {});
 
 // Writes the demo database to `path` (replacing it). The file is built beside the target and moved
 // into place only when complete, so a failure never leaves a half-written database at `path`.

@@ -2,8 +2,6 @@
 // generator for a database file that does not exist yet, and the check of a file given with --db.
 #include "host/erp_objects.h"
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <regex>
 #include <set>
@@ -11,6 +9,9 @@
 #include "erpdb/install.h"
 #include "erpdb/schema.h"
 #include "erpdb/seed.h"
+#include "platform/db/connection.h"
+#include "platform/db/engine.h"
+#include "platform/db/errors.h"
 
 namespace host {
 
@@ -28,21 +29,24 @@ void CreateDemoDatabase(const std::string& path, std::ostream& log) {
 }
 
 std::string ErpDatabaseFault(const std::string& path) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-    if (rc != SQLITE_OK) return std::string("não foi possível abri-lo: ") + (raw ? sqlite3_errmsg(raw) : "sem memória");
-    // Other sessions may be writing it meanwhile: wait for them as a connection of the host does.
-    sqlite3_busy_timeout(db.get(), 5000);
+    std::unique_ptr<db::Connection> connection;
     std::set<std::string> present;
-    auto collect = [](void* data, int, char** values, char**) {
-        if (values[0] != nullptr) static_cast<std::set<std::string>*>(data)->insert(values[0]);
-        return 0;
-    };
-    const int read = sqlite3_exec(db.get(), "SELECT name FROM sqlite_master WHERE type IN ('table', 'view')", collect,
-                                  &present, nullptr);
-    if ((read & 0xFF) == SQLITE_NOTADB) return std::string("não é um banco de dados: ") + sqlite3_errmsg(db.get());
-    if (read != SQLITE_OK) return std::string("não foi possível lê-lo: ") + sqlite3_errmsg(db.get());
+    bool opened = false;
+    try {
+        // Read-only, and waiting for other sessions that may be writing it as a connection of the host does.
+        db::ConnectionSettings settings;
+        settings.readOnly = true;
+        settings.busyTimeoutMs = 5000;
+        connection = db::Connection::Open(path, settings);
+        opened = true;
+        for (auto& name : connection->GetEngine().RelationNames(db::Engine::Relations::TablesAndViews))
+            present.insert(std::move(name));
+    } catch (const db::DatabaseError& e) {
+        if (e.Code() == db::kNotADatabase) return std::string("não é um banco de dados: ") + e.what();
+        return std::string(opened ? "não foi possível lê-lo: " : "não foi possível abri-lo: ") + e.what();
+    } catch (const std::exception& e) {
+        return std::string("não foi possível abri-lo: ") + e.what();
+    }
     // The tables and views the ERP's schema creates, by the names the schema file gives them.
     const std::string schema(erpdb::SchemaSql());
     static const std::regex created(R"re(CREATE\s+(?:TABLE|VIEW)\s+"([^"]+)")re", std::regex::icase);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/raw_sqlite.h"
 #include "platform/db/connection.h"
 #include "platform/db/dialect.h"
 #include "platform/db/engine.h"
@@ -59,7 +60,7 @@ Data& Fixture() {
         x.conn->Execute("CREATE TABLE DRAVO_MAT.PRODUTO (CODIGO NUMBER(9) PRIMARY KEY, DESCRICAO VARCHAR2(60))");
         x.conn->Execute("CREATE TABLE DRAVO_VEN.NOTA_FISCAL (NUMERO NUMBER(9) PRIMARY KEY, EMPRESA NUMBER(4), DATA_EMISSAO DATE)");
         x.conn->Execute("CREATE TABLE DRAVO_VEN.ITEM_NOTA (NOTA NUMBER(9), PRODUTO NUMBER(9), QUANTIDADE NUMBER(15,3), PRECO NUMBER(15,2))");
-        auto* db = static_cast<sqlite3*>(x.conn->GetEngine().NativeHandle());
+        auto* db = relp_bench::RawHandle(*x.conn);
         Exec(db, "BEGIN");
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO \"DRAVO_MAT.PRODUTO\" VALUES (?1, ?2)", -1, &st, nullptr);
@@ -124,7 +125,7 @@ Data& Fixture() {
 
 void RunRaw(benchmark::State& state, const std::string& sql) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.conn->GetEngine().NativeHandle());
+    auto* db = relp_bench::RawHandle(*d.conn);
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
@@ -194,7 +195,7 @@ db::Connection& TreeConn() {
     static std::unique_ptr<db::Connection> conn = [] {
         auto c = db::Connection::Open(":memory:");
         c->Execute("CREATE TABLE DRAVO_FIS.CONTA (ID NUMBER(9) PRIMARY KEY, PAI NUMBER(9), NOME VARCHAR2(40), VALOR NUMBER(15,2))");
-        auto* db = static_cast<sqlite3*>(c->GetEngine().NativeHandle());
+        auto* db = relp_bench::RawHandle(*c);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO \"DRAVO_FIS.CONTA\" VALUES (?1, ?2, ?3, ?4)", -1, &st, nullptr);
@@ -217,7 +218,7 @@ db::Connection& TreeConn() {
 }
 
 void BM_RawRecursive(benchmark::State& state) {
-    auto* db = static_cast<sqlite3*>(TreeConn().GetEngine().NativeHandle());
+    auto* db = relp_bench::RawHandle(TreeConn());
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, kRaw, -1, &st, nullptr);

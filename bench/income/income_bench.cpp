@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/raw_sqlite.h"
 #include "erpdb/install.h"
 #include "erpdb/seed.h"
 #include "frame/controls/numedit.h"
@@ -136,7 +137,7 @@ db::dialect::Catalog::Kind KindOnHandle(sqlite3* db, const std::string& name, st
 
 void BM_RawSqlite(benchmark::State& state) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.conn->GetEngine().NativeHandle());
+    auto* db = relp_bench::RawHandle(*d.conn);
     db::dialect::Catalog cat;
     cat.routine = [db](const std::string& n, std::string& engineName) { return KindOnHandle(db, n, engineName); };
     cat.declType = [&d](const std::string& t, const std::string& c) { return d.conn->GetEngine().ColumnDeclType(t, c); };

@@ -3,6 +3,7 @@
 // synthetic statements' queries too, each against the scan.
 // RELP_BENCH_ITEMS sets the invoice items of the seeded year (default 1,000,000).
 
+#include "bench/raw_sqlite.h"
 #include "bench/sales/sales_bench_common.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 #include "reports/sales/standard/sales_standard_data.h"
@@ -44,7 +45,7 @@ Data& Fixture() {
 
 void BM_PlainScan(benchmark::State& state) {
     Data& d = Fixture();
-    MedeVarredura(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.scanSeconds);
+    MedeVarredura(state, relp_bench::RawHandle(*d.b.conn), d.scanSeconds);
 }
 
 void BM_RawQuery(benchmark::State& state) {
@@ -54,12 +55,12 @@ void BM_RawQuery(benchmark::State& state) {
 
 void BM_RawSynthetic(benchmark::State& state) {
     Data& d = Fixture();
-    MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.sintetico, kPainelVendas, d.scanSeconds);
+    MedeConsulta(state, relp_bench::RawHandle(*d.b.conn), d.sintetico, kPainelVendas, d.scanSeconds);
 }
 
 void BM_RawSyntheticCustomer(benchmark::State& state) {
     Data& d = Fixture();
-    MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.sinteticoCliente, kPainelVendas, d.scanSeconds);
+    MedeConsulta(state, relp_bench::RawHandle(*d.b.conn), d.sinteticoCliente, kPainelVendas, d.scanSeconds);
 }
 
 // The texts each statement opens, in the order it opens them.

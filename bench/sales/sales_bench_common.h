@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/raw_sqlite.h"
 #include "erpdb/install.h"
 #include "erpdb/schema.h"
 #include "erpdb/seed.h"
@@ -210,7 +211,7 @@ struct Bancada {
 // The engine's handle of a bench's connection (`d.b` its Bancada), for raw stepping.
 template <class Data>
 sqlite3* Nativo(Data& d) {
-    return static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+    return relp_bench::RawHandle(*d.b.conn);
 }
 
 template <class Form>

@@ -5,6 +5,7 @@
 // statements' queries against the scan; and the period's returns in one open against an open per
 // billing day. RELP_BENCH_ITEMS sets the invoice items of the seeded year (default 1,000,000).
 
+#include "bench/raw_sqlite.h"
 #include "bench/sales/sales_bench_common.h"
 #include "platform/db/query.h"
 #include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
@@ -57,12 +58,12 @@ void EscreveCustos(Data& d) {
 
 void BM_PlainScan(benchmark::State& state) {
     Data& d = Fixture();
-    MedeVarredura(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.scanSeconds);
+    MedeVarredura(state, relp_bench::RawHandle(*d.b.conn), d.scanSeconds);
 }
 
 void BM_RawQuery(benchmark::State& state) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+    auto* db = relp_bench::RawHandle(*d.b.conn);
     FiltroEmpresa(db);
     // The purchase costs the sales text reads (key 22), written once before timing.
     EscreveCustos(d);
@@ -72,19 +73,19 @@ void BM_RawQuery(benchmark::State& state) {
 // The synthetic statements' queries over the purchase costs BM_RawQuery wrote.
 void BM_RawSynthetic(benchmark::State& state) {
     Data& d = Fixture();
-    MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.sintetico, kPainelVendas, d.scanSeconds);
+    MedeConsulta(state, relp_bench::RawHandle(*d.b.conn), d.sintetico, kPainelVendas, d.scanSeconds);
 }
 
 void BM_RawSyntheticCustomer(benchmark::State& state) {
     Data& d = Fixture();
-    MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.sinteticoCliente, kPainelVendas, d.scanSeconds);
+    MedeConsulta(state, relp_bench::RawHandle(*d.b.conn), d.sinteticoCliente, kPainelVendas, d.scanSeconds);
 }
 
 // The year's returns: an open per billing day against one open of the period text, over the
 // purchase costs BM_RawQuery wrote.
 void BM_ReturnsPeriodAgainstPerDay(benchmark::State& state) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+    auto* db = relp_bench::RawHandle(*d.b.conn);
     auto binds = [](double inicio, double fim) {
         Binds b = kPainelVendas;
         b.valores["P_DATA_INICIAL"] = inicio;

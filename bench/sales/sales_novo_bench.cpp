@@ -4,6 +4,7 @@
 // totals and the product summary; the synthetic statements' queries too, each against the scan;
 // and the period's returns in one open against an open per day. RELP_BENCH_ITEMS sets the invoice
 // items of the seeded year (default 1,000,000).
+#include "bench/raw_sqlite.h"
 #include "bench/sales/sales_bench_common.h"
 #include "reports/sales/new/U_RDemonstrativoResultadoVendaNovo.h"
 #include "reports/sales/new/sales_new_data.h"
@@ -44,7 +45,7 @@ Binds Periodo(double inicio, double fim) {
 
 void BM_PlainScan(benchmark::State& state) {
     Data& d = Fixture();
-    MedeVarredura(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.scanSeconds);
+    MedeVarredura(state, relp_bench::RawHandle(*d.b.conn), d.scanSeconds);
 }
 
 // The texts each statement opens, in the order it opens them.
@@ -70,20 +71,20 @@ void BM_RawQueries(benchmark::State& state) {
 // The synthetic statements' queries over the year, each against the scan.
 void BM_RawSynthetic(benchmark::State& state) {
     Data& d = Fixture();
-    MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.textos["Q_RelatorioSintetico"],
+    MedeConsulta(state, relp_bench::RawHandle(*d.b.conn), d.textos["Q_RelatorioSintetico"],
                  Periodo(kInicioAno, kFimAno), d.scanSeconds);
 }
 
 void BM_RawSyntheticCustomer(benchmark::State& state) {
     Data& d = Fixture();
-    MedeConsulta(state, static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle()), d.textos["Q_RelatorioSinteticoCliente"],
+    MedeConsulta(state, relp_bench::RawHandle(*d.b.conn), d.textos["Q_RelatorioSinteticoCliente"],
                  Periodo(kInicioAno, kFimAno), d.scanSeconds);
 }
 
 // The year's returns: an open per billing day against one open of the period text.
 void BM_ReturnsPeriodAgainstPerDay(benchmark::State& state) {
     Data& d = Fixture();
-    auto* db = static_cast<sqlite3*>(d.b.conn->GetEngine().NativeHandle());
+    auto* db = relp_bench::RawHandle(*d.b.conn);
     FiltroEmpresa(db);
     MedeDevolucoesPeriodo(state, db, d.textos["Q_Devolucoes"], d.textos["Q_DevolucoesPeriodo"],
                           DiasDeVenda(db, d.textos["Q_Relatorio"], Periodo(kInicioAno, kFimAno)), Periodo);

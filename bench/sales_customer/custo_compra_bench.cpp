@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/raw_sqlite.h"
 #include "erpdb/install.h"
 #include "erpdb/seed.h"
 #include "platform/db/connection.h"
@@ -74,7 +75,7 @@ Data& Fixture() {
         }
         x.conn = db::Connection::Open(path.string());
         erpdb::Install(*x.conn);
-        x.raw = static_cast<sqlite3*>(x.conn->GetEngine().NativeHandle());
+        x.raw = relp_bench::RawHandle(*x.conn);
         // The seeded year's second half, so all four windows reach into seeded purchases.
         x.inicial = rtl::EncodeDate(2025, 7, 1);
         x.final_ = rtl::EncodeDate(2025, 12, 31);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/raw_sqlite.h"
 #include "erpdb/install.h"
 #include "frame/data/database.h"
 #include "frame/forms/TF_PesquisaGlobal5.h"
@@ -53,7 +54,7 @@ Data& Fixture() {
         x.conn = db::Connection::Open(":memory:");
         erpdb::CreateSchema(*x.conn);
         erpdb::Install(*x.conn);
-        auto* db = static_cast<sqlite3*>(x.conn->GetEngine().NativeHandle());
+        auto* db = relp_bench::RawHandle(*x.conn);
         const char* nomes[] = {"Silva", "Souza", "Oliveira", "Pereira", "Lima", "Carvalho", "Gonçalves", "Araújo"};
         const char* cidades[] = {"São Paulo", "Curitiba", "Belém", "Recife", "Natal"};
         Exec(db, "BEGIN");
@@ -112,7 +113,7 @@ void BM_Dialog(benchmark::State& state) {
 
 // The dialog's query text as SQLite runs it, stepped with every column read: the rows.
 long RawSearch(Data& d) {
-    auto* db = static_cast<sqlite3*>(d.conn->GetEngine().NativeHandle());
+    auto* db = relp_bench::RawHandle(*d.conn);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, d.translated.c_str(), -1, &st, nullptr);
     // The translated text numbers its one parameter as the dialog's query does (not always ?1).

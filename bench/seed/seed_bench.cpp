@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -18,6 +20,16 @@
 namespace {
 
 const int64_t kItems = 100000;
+
+// The baseline's own handle runs the same scripts straight on the engine.
+void RawExec(sqlite3* db, std::string_view sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, std::string(sql).c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", err ? err : sqlite3_errmsg(db));
+        sqlite3_free(err);
+        std::exit(1);
+    }
+}
 
 std::string Temp(const char* name) {
     return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)).string();
@@ -103,8 +115,8 @@ void BM_RawSqliteInsert(benchmark::State& state) {
         for (const char* p : {"PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF", "PRAGMA locking_mode=EXCLUSIVE",
                               "PRAGMA cache_size=-262144", "PRAGMA temp_store=MEMORY"})
             sqlite3_exec(db, p, nullptr, nullptr, nullptr);
-        erpdb::ExecScript(db, erpdb::SchemaSql());
-        erpdb::ExecScript(db, "BEGIN");
+        RawExec(db, erpdb::SchemaSql());
+        RawExec(db, "BEGIN");
         for (auto& t : Rows()) {
             if (t.name == "DRAVO_MAT.VERSAO_MOVIMENTO") continue;  // the index script adds its row
             std::string sql = "INSERT INTO \"" + t.name + "\" VALUES (";
@@ -126,9 +138,9 @@ void BM_RawSqliteInsert(benchmark::State& state) {
             }
             sqlite3_finalize(st);
         }
-        erpdb::ExecScript(db, erpdb::IndexSql());
-        erpdb::ExecScript(db, "COMMIT");
-        erpdb::ExecScript(db, "ANALYZE");
+        RawExec(db, erpdb::IndexSql());
+        RawExec(db, "COMMIT");
+        RawExec(db, "ANALYZE");
         sqlite3_close(db);
     }
     double rows = static_cast<double>(RowCount());

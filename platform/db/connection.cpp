@@ -1,8 +1,7 @@
-// db::Connection over the embedded engine: opening, settings, clock and user, transactions,
-// per-connection state, the translation cache and the runner of statements and blocks.
+// db::Connection over the engine interface: opening, settings, clock and user, transactions,
+// per-connection state, the translation cache, the runner of statements and blocks, and the
+// registry of the ERP's functions.
 #include "platform/db/connection.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -35,15 +34,19 @@ InitializerList& Initializers() {
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
 Connection::~Connection() = default;
 
-std::unique_ptr<Connection> Connection::Open(const std::string& path, ConnectionSettings settings) {
+std::unique_ptr<Connection> Connection::Open(const std::string& connection, ConnectionSettings settings) {
     std::unique_ptr<Connection> c(new Connection());
     Impl& im = *c->impl_;
-    im.path = path;
+    im.path = connection;
     im.user = settings.user;
     im.settings = std::move(settings);
-    im.engine = std::make_unique<SqliteEngine>(path, im.settings.walMode, im.settings.busyTimeoutMs);
+    EngineOptions options;
+    options.walMode = im.settings.walMode;
+    options.readOnly = im.settings.readOnly;
+    options.busyTimeoutMs = im.settings.busyTimeoutMs;
+    im.engine = OpenEngine(connection, options);
     im.registry = std::make_unique<Registry>(*c);
-    InstallBuiltins(*c, static_cast<sqlite3*>(im.engine->NativeHandle()));
+    InstallBuiltins(*c, *im.engine);
     std::vector<Initializer> inits;
     {
         std::lock_guard<std::mutex> lock(Initializers().mutex);
@@ -76,13 +79,13 @@ const std::string& Connection::User() const { return impl_->user; }
 
 void Connection::StartTransaction() {
     if (InTransaction()) throw DatabaseError("Uma transação já está ativa nesta conexão");
-    impl_->engine->Exec("BEGIN");
+    impl_->engine->Begin();
 }
 void Connection::Commit() {
-    if (InTransaction()) impl_->engine->Exec("COMMIT");
+    if (InTransaction()) impl_->engine->Commit();
 }
 void Connection::Rollback() {
-    if (InTransaction()) impl_->engine->Exec("ROLLBACK");
+    if (InTransaction()) impl_->engine->Rollback();
 }
 bool Connection::InTransaction() const { return impl_->engine->InTransaction(); }
 
@@ -209,7 +212,6 @@ rtl::Variant SingleValue(Engine& engine, const std::string& sql, const std::vect
 // Steps `st` to its end, each value read from the engine straight into the row store in the kind
 // of its field; the column's flags say what Query::Open must fix up after.
 void FetchRows(Statement& st, ResultSet& rs) {
-    auto* native = static_cast<sqlite3_stmt*>(st.NativeHandle());
     const size_t n = rs.types.size();
     RowStore& rows = rs.rows;
     const FieldType* types = rs.types.data();
@@ -217,17 +219,18 @@ void FetchRows(Statement& st, ResultSet& rs) {
     std::vector<uint8_t> sawInteger(n), overflow32(n), fraction(n);
     using V = RowStore::Value;
     std::vector<V> row(n);
+    std::vector<Value> values(n);
     while (st.Step()) {
+        // One call into the statement per row, the bytes not copied until the row store's.
+        st.RowValues(values.data(), static_cast<int>(n));
         for (size_t i = 0; i < n; ++i) {
             const FieldType t = types[i];
             V& cell = row[i];
-            // One call into the statement per value: the value is read on the thread stepping
-            // it, the only one that uses the connection meanwhile.
-            sqlite3_value* v = sqlite3_column_value(native, static_cast<int>(i));
-            switch (sqlite3_value_type(v)) {
-                case SQLITE_INTEGER: {
+            const Value& v = values[i];
+            switch (v.kind) {
+                case StorageKind::Integer: {
                     if (kinds[i] < StorageKind::Integer) kinds[i] = StorageKind::Integer;
-                    const int64_t x = sqlite3_value_int64(v);
+                    const int64_t x = v.i;
                     if (t == FieldType::Date || t == FieldType::Float) {
                         cell.kind = t == FieldType::Date ? V::kDate : V::kDouble;
                         cell.d = static_cast<double>(x);
@@ -242,9 +245,9 @@ void FetchRows(Statement& st, ResultSet& rs) {
                     }
                     break;
                 }
-                case SQLITE_FLOAT: {
+                case StorageKind::Float: {
                     if (kinds[i] < StorageKind::Float) kinds[i] = StorageKind::Float;
-                    const double d = sqlite3_value_double(v);
+                    const double d = v.d;
                     const bool whole = t == FieldType::Integer || t == FieldType::LargeInt;
                     if (t == FieldType::Date) {
                         cell.kind = V::kDate;
@@ -261,20 +264,16 @@ void FetchRows(Statement& st, ResultSet& rs) {
                     }
                     break;
                 }
-                case SQLITE_TEXT: {
+                case StorageKind::Text: {
                     if (kinds[i] < StorageKind::Text) kinds[i] = StorageKind::Text;
-                    const unsigned char* p = sqlite3_value_text(v);
-                    const auto len = static_cast<size_t>(sqlite3_value_bytes(v));
                     cell.kind = V::kText;
-                    cell.s = p ? std::string_view(reinterpret_cast<const char*>(p), len) : std::string_view();
+                    cell.s = v.s;
                     break;
                 }
-                case SQLITE_BLOB: {
+                case StorageKind::Blob: {
                     kinds[i] = StorageKind::Blob;
-                    const void* p = sqlite3_value_blob(v);
-                    const auto len = static_cast<size_t>(sqlite3_value_bytes(v));
                     cell.kind = V::kBlob;
-                    cell.s = p ? std::string_view(static_cast<const char*>(p), len) : std::string_view();
+                    cell.s = v.s;
                     break;
                 }
                 default: cell.kind = V::kNull; break;
@@ -303,7 +302,7 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
     }
     if (tr.kind == K::Block) {
         // The block's statements run in order, all or none.
-        engine->Exec("SAVEPOINT ora_block");
+        engine->Savepoint("ora_block");
         bool counting = false;
         int64_t counted = 0;
         try {
@@ -330,11 +329,11 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
                     }
                 }
             }
-            engine->Exec("RELEASE ora_block");
+            engine->Release("ora_block");
         } catch (...) {
             try {
-                engine->Exec("ROLLBACK TO ora_block");
-                engine->Exec("RELEASE ora_block");
+                engine->RollbackTo("ora_block");
+                engine->Release("ora_block");
             } catch (...) {
             }
             throw;
@@ -399,188 +398,17 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
 
 namespace {
 
-rtl::Variant FromValue(sqlite3_value* v) {
-    switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER: {
-            int64_t i = sqlite3_value_int64(v);
-            if (i >= INT32_MIN && i <= INT32_MAX) return rtl::Variant(static_cast<int32_t>(i));
-            return rtl::Variant(i);
-        }
-        case SQLITE_FLOAT: return rtl::Variant(sqlite3_value_double(v));
-        case SQLITE_TEXT:
-            return rtl::Variant(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                            static_cast<size_t>(sqlite3_value_bytes(v))));
-        case SQLITE_BLOB: {
-            const void* p = sqlite3_value_blob(v);
-            return rtl::Variant::OfString(p ? std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v))) : "",
-                                          rtl::varString);
-        }
-        default: return rtl::Variant::Null();
-    }
-}
-
-void SetResult(sqlite3_context* ctx, const rtl::Variant& r) {
-    switch (r.Type()) {
-        case rtl::varEmpty: case rtl::varNull: sqlite3_result_null(ctx); break;
-        case rtl::varSmallint: case rtl::varInteger: case rtl::varShortInt: case rtl::varByte:
-        case rtl::varWord: case rtl::varLongWord: case rtl::varInt64: sqlite3_result_int64(ctx, r.RawInt()); break;
-        case rtl::varBoolean: sqlite3_result_int(ctx, r.RawInt() ? 1 : 0); break;
-        case rtl::varSingle: case rtl::varDouble: case rtl::varDate: sqlite3_result_double(ctx, r.RawDouble()); break;
-        case rtl::varCurrency: sqlite3_result_double(ctx, r.ToDouble()); break;
-        default: {
-            const std::string& s = r.RawString();
-            if (s.empty()) sqlite3_result_null(ctx);
-            else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-        }
-    }
-}
-
-void ScalarThunk(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto* r = static_cast<Routine*>(sqlite3_user_data(ctx));
-    if (argc < r->minArgs || (r->maxArgs >= 0 && argc > r->maxArgs)) {
-        std::string m = "ORA-06553: PLS-306: wrong number or types of arguments in call to '" + r->name + "'";
-        sqlite3_result_error(ctx, m.c_str(), -1);
-        return;
-    }
-    try {
-        std::vector<rtl::Variant> args;
-        args.reserve(static_cast<size_t>(argc));
-        for (int i = 0; i < argc; ++i) args.push_back(FromValue(argv[i]));
-        CallContext cc{*r->connection};
-        SetResult(ctx, r->scalar(cc, Args(args)));
-    } catch (const std::exception& e) {
-        sqlite3_result_error(ctx, e.what(), -1);
-    }
-}
-
-// A table function as an eponymous virtual table: its arguments are hidden columns.
-struct TfTable {
-    sqlite3_vtab base{};
-    Routine* routine = nullptr;
-};
-struct TfCursor {
-    sqlite3_vtab_cursor base{};
-    TableRows rows;
+// An ERP function as the engine calls it: its arguments as variants, its count checked here
+// (the engine takes any number under one name).
+void RoutineScalar(Call& call, const Value* argv, int argc) {
+    const auto* r = static_cast<const Routine*>(call.data);
+    if (argc < r->minArgs || (r->maxArgs >= 0 && argc > r->maxArgs))
+        throw DatabaseError("ORA-06553: PLS-306: wrong number or types of arguments in call to '" + r->name + "'", 6553);
     std::vector<rtl::Variant> args;
-    size_t pos = 0;
-};
-
-int TfConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
-    auto* r = static_cast<Routine*>(aux);
-    std::string decl = "CREATE TABLE x(";
-    for (size_t i = 0; i < r->columns.size(); ++i) decl += (i ? ", " : "") + r->columns[i];
-    for (int i = 0; i < r->maxArgs; ++i) decl += ", arg" + std::to_string(i) + " HIDDEN";
-    decl += ")";
-    int rc = sqlite3_declare_vtab(db, decl.c_str());
-    if (rc != SQLITE_OK) {
-        *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
-        return rc;
-    }
-    auto* t = new TfTable();
-    t->routine = r;
-    *out = &t->base;
-    return SQLITE_OK;
-}
-int TfDisconnect(sqlite3_vtab* v) {
-    delete reinterpret_cast<TfTable*>(v);
-    return SQLITE_OK;
-}
-int TfBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
-    auto* t = reinterpret_cast<TfTable*>(v);
-    int ncols = static_cast<int>(t->routine->columns.size());
-    int nargs = t->routine->maxArgs;
-    int found = 0;
-    for (int i = 0; i < info->nConstraint; ++i) {
-        const auto& c = info->aConstraint[i];
-        if (c.iColumn < ncols || c.op != SQLITE_INDEX_CONSTRAINT_EQ) continue;
-        if (!c.usable) return SQLITE_CONSTRAINT;
-        int arg = c.iColumn - ncols;
-        info->aConstraintUsage[i].argvIndex = arg + 1;
-        info->aConstraintUsage[i].omit = 1;
-        found |= 1 << arg;
-    }
-    if (found != (1 << nargs) - 1) {
-        sqlite3_free(v->zErrMsg);
-        v->zErrMsg = sqlite3_mprintf("ORA-06553: PLS-306: wrong number or types of arguments in call to '%s'",
-                                     t->routine->name.c_str());
-        return SQLITE_ERROR;
-    }
-    info->estimatedCost = 1000;
-    info->estimatedRows = 100;
-    return SQLITE_OK;
-}
-int TfOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
-    auto* c = new TfCursor();
-    *out = &c->base;
-    return SQLITE_OK;
-}
-int TfClose(sqlite3_vtab_cursor* c) {
-    delete reinterpret_cast<TfCursor*>(c);
-    return SQLITE_OK;
-}
-int TfFilter(sqlite3_vtab_cursor* cur, int, const char*, int argc, sqlite3_value** argv) {
-    auto* c = reinterpret_cast<TfCursor*>(cur);
-    auto* t = reinterpret_cast<TfTable*>(cur->pVtab);
-    c->args.clear();
-    for (int i = 0; i < argc; ++i) c->args.push_back(FromValue(argv[i]));
-    c->pos = 0;
-    try {
-        CallContext cc{*t->routine->connection};
-        c->rows = t->routine->table(cc, Args(c->args));
-    } catch (const std::exception& e) {
-        sqlite3_free(t->base.zErrMsg);
-        t->base.zErrMsg = sqlite3_mprintf("%s", e.what());
-        return SQLITE_ERROR;
-    }
-    return SQLITE_OK;
-}
-int TfNext(sqlite3_vtab_cursor* cur) {
-    ++reinterpret_cast<TfCursor*>(cur)->pos;
-    return SQLITE_OK;
-}
-int TfEof(sqlite3_vtab_cursor* cur) {
-    auto* c = reinterpret_cast<TfCursor*>(cur);
-    return c->pos >= c->rows.size();
-}
-int TfColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
-    auto* c = reinterpret_cast<TfCursor*>(cur);
-    auto* t = reinterpret_cast<TfTable*>(cur->pVtab);
-    size_t ncols = t->routine->columns.size();
-    size_t ucol = static_cast<size_t>(col);
-    if (ucol < ncols) {
-        const auto& row = c->rows[c->pos];
-        SetResult(ctx, ucol < row.size() ? row[ucol] : rtl::Variant::Null());
-    } else if (ucol - ncols < c->args.size()) {
-        SetResult(ctx, c->args[ucol - ncols]);
-    } else {
-        sqlite3_result_null(ctx);
-    }
-    return SQLITE_OK;
-}
-int TfRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid) {
-    *rowid = static_cast<sqlite3_int64>(reinterpret_cast<TfCursor*>(cur)->pos);
-    return SQLITE_OK;
-}
-
-sqlite3_module& TfModule() {
-    static sqlite3_module m = [] {
-        sqlite3_module x{};
-        x.iVersion = 0;
-        x.xCreate = nullptr;  // eponymous only
-        x.xConnect = TfConnect;
-        x.xBestIndex = TfBestIndex;
-        x.xDisconnect = TfDisconnect;
-        x.xDestroy = TfDisconnect;
-        x.xOpen = TfOpen;
-        x.xClose = TfClose;
-        x.xFilter = TfFilter;
-        x.xNext = TfNext;
-        x.xEof = TfEof;
-        x.xColumn = TfColumn;
-        x.xRowid = TfRowid;
-        return x;
-    }();
-    return m;
+    args.reserve(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i) args.push_back(ToVariant(argv[i]));
+    CallContext cc{*r->connection};
+    ResultVariant(call, r->scalar(cc, Args(args)));
 }
 
 std::string EngineName(const std::string& upper) {
@@ -611,10 +439,13 @@ void Registry::AddScalar(const std::string& name, int minArgs, int maxArgs, Scal
     r.minArgs = minArgs;
     r.maxArgs = maxArgs;
     r.scalar = std::move(fn);
-    auto* db = static_cast<sqlite3*>(ConnectionAccess::Of(connection_).engine->NativeHandle());
-    int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
-    if (sqlite3_create_function_v2(db, r.engineName.c_str(), -1, flags, &r, ScalarThunk, nullptr, nullptr, nullptr) != SQLITE_OK)
-        ThrowEngineError(sqlite3_errmsg(db));
+    ScalarSpec spec;
+    spec.name = r.engineName;
+    spec.args = -1;
+    spec.deterministic = deterministic;
+    spec.body = RoutineScalar;
+    spec.data = &r;
+    ConnectionAccess::Of(connection_).engine->CreateFunction(spec);
     ConnectionAccess::Of(connection_).cache.clear();
 }
 
@@ -634,9 +465,16 @@ void Registry::AddTable(const std::string& name, std::vector<std::string> column
     r.minArgs = r.maxArgs = argCount;
     r.columns = std::move(columns);
     r.table = std::move(fn);
-    auto* db = static_cast<sqlite3*>(ConnectionAccess::Of(connection_).engine->NativeHandle());
-    if (sqlite3_create_module_v2(db, r.engineName.c_str(), &TfModule(), &r, nullptr) != SQLITE_OK)
-        ThrowEngineError(sqlite3_errmsg(db));
+    TableFunctionSpec spec;
+    spec.name = r.engineName;
+    spec.columns = r.columns;
+    spec.args = argCount;
+    Routine* routine = &r;
+    spec.body = [routine](std::span<const rtl::Variant> args) {
+        CallContext cc{*routine->connection};
+        return routine->table(cc, Args(args));
+    };
+    ConnectionAccess::Of(connection_).engine->CreateTableFunction(spec);
     ConnectionAccess::Of(connection_).cache.clear();
 }
 

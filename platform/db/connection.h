@@ -1,6 +1,6 @@
-// db::Connection: one open database session over an engine (SQLite embedded; a server engine can
-// be added behind Engine). It owns the dialect translation cache, the function registry the ERP's
-// packages are registered in, the injectable clock and user, and per-connection state.
+// db::Connection: one open database session over an engine (engine.h: SQLite embedded; a server
+// engine joins behind the same interface). It owns the dialect translation cache, the function
+// registry the ERP's packages are registered in, the injectable clock and user, and per-connection state.
 #pragma once
 
 #include <any>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/engine_functions.h"
 #include "platform/db/row_store.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/variant.h"
@@ -25,6 +26,7 @@ struct ConnectionSettings {
     std::string user = "DRAVO";
     std::string rolePassword;  // empty: SET ROLE always fails; never printed or logged
     bool walMode = true;       // ignored for ":memory:"
+    bool readOnly = false;     // the database is only read, and never created when missing
     int busyTimeoutMs = 5000;
     // Encoded rows the open queries of the connection keep in memory together; the rows fetched
     // beyond them wait in a temporary file.
@@ -41,8 +43,7 @@ using Args = std::span<const rtl::Variant>;
 using ScalarFunction = std::function<rtl::Variant(CallContext&, Args)>;
 // A procedure gets its arguments by reference: OUT parameters are written back to their binds.
 using Procedure = std::function<void(CallContext&, std::span<rtl::Variant>)>;
-// A table function yields rows of the declared columns.
-using TableRows = std::vector<std::vector<rtl::Variant>>;
+// A table function yields rows of the declared columns (TableRows, engine_functions.h).
 using TableFunction = std::function<TableRows(CallContext&, Args)>;
 
 // ERP functions, procedures and table functions by their qualified Oracle names
@@ -64,8 +65,9 @@ class Engine;  // the engine interface (engine.h)
 
 class Connection {
 public:
-    // Opens an SQLite database file (created when missing), or ":memory:".
-    static std::unique_ptr<Connection> Open(const std::string& path, ConnectionSettings settings = {});
+    // Opens the database a connection string names: a database file's path (created when
+    // missing unless read-only) or ":memory:" for the embedded engine (OpenEngine, engine.h).
+    static std::unique_ptr<Connection> Open(const std::string& connection, ConnectionSettings settings = {});
     // Code run on every connection that is opened in this process, in registration order (the
     // host and the test programs install the ERP's database objects this way). Returns a handle
     // for RemoveInitializer.

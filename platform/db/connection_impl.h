@@ -19,9 +19,7 @@
 #include "platform/db/field_type.h"
 #include "platform/db/nls.h"
 #include "platform/db/row_store.h"
-#include "platform/db/sqlite_engine.h"
-
-struct sqlite3;
+#include "platform/db/engine.h"
 
 namespace db {
 
@@ -73,7 +71,7 @@ struct Connection::Impl {
     std::function<rtl::TDateTime()> clock;
     std::string user;
     std::unique_ptr<Registry> registry;   // outlives the engine, which calls into its routines
-    std::unique_ptr<SqliteEngine> engine;
+    std::unique_ptr<Engine> engine;
     std::map<std::string, std::any> state;
     NlsSettings nls;
     std::unordered_map<std::string, TranslationPtr> cache;
@@ -93,8 +91,8 @@ struct ConnectionAccess {
     static Impl& Of(Connection& c) { return *c.impl_; }
 };
 
-// Installs the Oracle built-ins (SYSDATE, NVL's helpers, TO_CHAR, ...) on a new connection.
-void InstallBuiltins(Connection& c, sqlite3* db);
+// Installs the Oracle built-ins (SYSDATE, NVL's helpers, TO_CHAR, ...) on a new connection's engine.
+void InstallBuiltins(Connection& c, Engine& engine);
 // Reads one fetched value of a statement column.
 rtl::Variant ReadColumn(const Statement& st, int col, StorageKind& kind);
 

@@ -1,6 +1,7 @@
-// The engine interface under db::Connection: prepare a statement, bind by position, step through
-// rows and read typed column values. SQLite is the embedded engine; a server engine would
-// implement the same two classes.
+// The engine interface under db::Connection: opening by a connection string, statements with
+// binds by position, the rows they step through, transactions, the catalog questions and the
+// functions installed on the engine. SQLite is the embedded engine (sqlite_engine.h); how a server
+// engine joins is told in engine_notes.md beside this file.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/engine_functions.h"
 #include "platform/rtl/variant.h"
 
 namespace db {
-
-// How the engine stored a column value of the current row.
-enum class StorageKind { Null, Integer, Float, Text, Blob };
 
 class Statement {
 public:
@@ -23,6 +22,11 @@ public:
     virtual int ParamCount() const = 0;                     // highest bind position
     virtual void Bind(int pos, const rtl::Variant& v) = 0;  // 1-based; Empty/Null bind NULL
     virtual void BindBlob(int pos, const std::string& bytes) = 0;
+    // Binds of one kind each, without a variant (bulk loads): an empty text stays a text here.
+    virtual void BindNull(int pos) = 0;
+    virtual void BindInt(int pos, int64_t v) = 0;
+    virtual void BindFloat(int pos, double v) = 0;
+    virtual void BindText(int pos, std::string_view v) = 0;
     virtual void ClearBindings() = 0;
     virtual bool Step() = 0;  // true while a row is available; throws DatabaseError
     virtual void Reset() = 0;
@@ -35,8 +39,19 @@ public:
     virtual std::string ColumnText(int col) const = 0;  // text or blob bytes
     // The same bytes without a copy; valid until the next Step, Reset or column read.
     virtual std::string_view ColumnView(int col) const = 0;
+    // The value of a column of the current row in one call (the row fetch's way); its bytes are
+    // valid until the next Step, Reset or read of that column.
+    virtual Value ColumnValue(int col) const = 0;
+    // The first `count` columns of the current row at once, as ColumnValue reads each.
+    virtual void RowValues(Value* out, int count) const = 0;
     virtual bool ReadOnly() const = 0;                  // does not write the database
-    virtual void* NativeHandle() const = 0;             // sqlite3_stmt* for the embedded engine
+};
+
+// How a connection string opens an engine.
+struct EngineOptions {
+    bool walMode = true;  // a file the engine creates keeps its log beside it
+    bool readOnly = false;  // the database is never written, nor created when missing
+    int busyTimeoutMs = 5000;
 };
 
 class Engine {
@@ -45,16 +60,34 @@ public:
     virtual std::unique_ptr<Statement> Prepare(const std::string& sql) = 0;
     // Runs statements without binds or rows (schema scripts, transaction control).
     virtual void Exec(const std::string& sql) = 0;
-    virtual int64_t Changes() const = 0;  // rows changed by the last statement
+    virtual int64_t Changes() const = 0;       // rows changed by the last statement
+    virtual int64_t TotalChanges() const = 0;  // rows changed on this connection since it opened
     virtual bool InTransaction() const = 0;
+    // Transactions and the savepoints inside them, in the standard words both kinds of engine take.
+    virtual void Begin() { Exec("BEGIN"); }
+    virtual void Commit() { Exec("COMMIT"); }
+    virtual void Rollback() { Exec("ROLLBACK"); }
+    virtual void Savepoint(const std::string& name) { Exec("SAVEPOINT " + name); }
+    virtual void Release(const std::string& name) { Exec("RELEASE SAVEPOINT " + name); }
+    virtual void RollbackTo(const std::string& name) { Exec("ROLLBACK TO SAVEPOINT " + name); }
+
+    // The catalog: the tables (and views, when asked) of the database by the names the engine
+    // knows them, in name order, without the engine's own bookkeeping tables.
+    enum class Relations { Tables, TablesAndViews };
+    virtual std::vector<std::string> RelationNames(Relations which) = 0;
     // Declared type of a table or view column ("" when the engine does not know the column).
     virtual std::string ColumnDeclType(const std::string& table, const std::string& column) = 0;
     using ColumnList = std::vector<std::pair<std::string, std::string>>;  // name, declared type
     virtual const ColumnList& TableColumns(const std::string& table) = 0;  // empty when unknown
     virtual void ForgetSchema() = 0;  // after DDL: column types may have changed
-    // Changes whenever the schema does (also by DDL run past this layer, on the native handle).
+    // Changes whenever the schema does (also by DDL run on the engine past the dialect).
     virtual int64_t SchemaVersion() = 0;
-    virtual void* NativeHandle() = 0;  // sqlite3* for the embedded engine
+
+    // Functions the engine's text can call: their bodies run in this process, on the values the
+    // engine hands over. The engine keeps the descriptions; registering a name again replaces it.
+    virtual void CreateFunction(const ScalarSpec& spec) = 0;
+    virtual void CreateAggregate(const AggregateSpec& spec) = 0;
+    virtual void CreateTableFunction(const TableFunctionSpec& spec) = 0;
 
     // Change tracking for caches kept over table contents (the ERP's cost timelines): a watch
     // over some tables (names as the engine knows them, any case) whose version moves whenever
@@ -63,5 +96,11 @@ public:
     virtual int WatchTables(const std::vector<std::string>& tables) = 0;
     virtual int64_t WatchVersion(int watch) = 0;
 };
+
+// Opens the engine a connection string names. A file path (or ":memory:") is the embedded
+// engine's database; a server's connection string (one that starts with "postgresql://" or
+// "postgres://", or holds '=') names a server engine, which this build does not carry.
+std::unique_ptr<Engine> OpenEngine(const std::string& connection, const EngineOptions& options);
+bool IsServerConnectionString(const std::string& connection);
 
 }  // namespace db

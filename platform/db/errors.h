@@ -8,6 +8,10 @@
 
 namespace db {
 
+// The code of an error that says the file (or server database) holds no database of the engine;
+// its text is the engine's own.
+constexpr int kNotADatabase = -1;
+
 class DatabaseError : public rtl::Exception {
 public:
     explicit DatabaseError(const std::string& message, int code = 0) : rtl::Exception(message), code_(code) {}

@@ -65,6 +65,12 @@ public:
         if (sqlite3_bind_blob(st_, pos, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK)
             ThrowEngineError(sqlite3_errmsg(db_));
     }
+    void BindNull(int pos) override { Check(sqlite3_bind_null(st_, pos)); }
+    void BindInt(int pos, int64_t v) override { Check(sqlite3_bind_int64(st_, pos, v)); }
+    void BindFloat(int pos, double v) override { Check(sqlite3_bind_double(st_, pos, v)); }
+    void BindText(int pos, std::string_view v) override {
+        Check(sqlite3_bind_text(st_, pos, v.data() ? v.data() : "", static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    }
     void ClearBindings() override { sqlite3_clear_bindings(st_); }
     bool Step() override {
         int rc = sqlite3_step(st_);
@@ -109,10 +115,36 @@ public:
         int n = sqlite3_column_bytes(st_, col);
         return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
     }
+    Value ColumnValue(int col) const override { return Read(col); }
+    void RowValues(Value* out, int count) const override {
+        for (int i = 0; i < count; ++i) out[i] = Read(i);
+    }
     bool ReadOnly() const override { return sqlite3_stmt_readonly(st_) != 0; }
-    void* NativeHandle() const override { return st_; }
 
 private:
+    // One call for the value's kind and bytes: the value is read on the thread stepping the
+    // statement, the only one that uses the connection meanwhile.
+    Value Read(int col) const {
+        sqlite3_value* v = sqlite3_column_value(st_, col);
+        switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER: return Value::Int(sqlite3_value_int64(v));
+            case SQLITE_FLOAT: return Value::Float(sqlite3_value_double(v));
+            case SQLITE_TEXT: {
+                const unsigned char* p = sqlite3_value_text(v);
+                const auto len = static_cast<size_t>(sqlite3_value_bytes(v));
+                return Value::Text(p ? std::string_view(reinterpret_cast<const char*>(p), len) : std::string_view());
+            }
+            case SQLITE_BLOB: {
+                const void* p = sqlite3_value_blob(v);
+                const auto len = static_cast<size_t>(sqlite3_value_bytes(v));
+                return Value::Blob(p ? std::string_view(static_cast<const char*>(p), len) : std::string_view());
+            }
+            default: return Value();
+        }
+    }
+    void Check(int rc) const {
+        if (rc != SQLITE_OK) ThrowEngineError(sqlite3_errmsg(db_));
+    }
     SqliteEngine& engine_;
     sqlite3* db_;
     sqlite3_stmt* st_;
@@ -122,6 +154,8 @@ private:
     if (StartsWith(message, "ORA-") && message.size() >= 9) {
         throw DatabaseError(message, std::atoi(message.c_str() + 4));
     }
+    // the file is something else: its opener says so in its own words
+    if (message == "file is not a database") throw DatabaseError(message, kNotADatabase);
     struct Known { const char* prefix; int code; const char* text; };
     static const Known known[] = {
         {"UNIQUE constraint failed", 1, "ORA-00001: unique constraint violated"},
@@ -174,26 +208,48 @@ private:
     throw DatabaseError("ORA-00600: internal error code, arguments: [" + message + "]", 600);
 }
 
-SqliteEngine::SqliteEngine(const std::string& path, bool walMode, int busyTimeoutMs) {
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+SqliteEngine::SqliteEngine(const std::string& path, const EngineOptions& options) {
+    const int mode = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(path.c_str(), &db_, mode | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         db_ = nullptr;
         throw DatabaseError("Não foi possível abrir o banco de dados " + path + ": " + msg);
     }
-    sqlite3_extended_result_codes(db_, 0);
-    UseTempFolder();
-    // Double-quoted text is always a name, never a string literal.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(db_, busyTimeoutMs);
-    sqlite3_update_hook(db_, &SqliteEngine::OnUpdate, this);
-    sqlite3_rollback_hook(db_, &SqliteEngine::OnRollback, this);
-    sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &SqliteEngine::OnStatement, this);
-    memory_ = path == ":memory:" || path.empty();
-    if (walMode && !memory_) Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA foreign_keys=ON");
+    // A file that is no database fails here, before the destructor would run: close it on the way out.
+    try {
+        sqlite3_extended_result_codes(db_, 0);
+        UseTempFolder();
+        // Double-quoted text is always a name, never a string literal.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        sqlite3_busy_timeout(db_, options.busyTimeoutMs);
+        sqlite3_update_hook(db_, &SqliteEngine::OnUpdate, this);
+        sqlite3_rollback_hook(db_, &SqliteEngine::OnRollback, this);
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &SqliteEngine::OnStatement, this);
+        memory_ = path == ":memory:" || path.empty();
+        if (options.walMode && !options.readOnly && !memory_) Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA foreign_keys=ON");
+        // Oracle's LIKE tells upper from lower case, and its DUAL is there on every session.
+        Exec("PRAGMA case_sensitive_like = ON");
+        Exec("CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY");
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+std::vector<std::string> SqliteEngine::RelationNames(Relations which) {
+    const char* sql = which == Relations::Tables
+                          ? "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"
+                          : "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                            "ORDER BY name";
+    auto st = Prepare(sql);
+    std::vector<std::string> names;
+    while (st->Step()) names.push_back(st->ColumnText(0));
+    return names;
 }
 
 SqliteEngine::~SqliteEngine() {
@@ -277,6 +333,7 @@ int64_t SqliteEngine::WatchVersion(int watch) {
 }
 
 int64_t SqliteEngine::Changes() const { return sqlite3_changes64(db_); }
+int64_t SqliteEngine::TotalChanges() const { return sqlite3_total_changes64(db_); }
 
 bool SqliteEngine::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/db/engine.h"
 
@@ -15,12 +18,13 @@ namespace db {
 
 class SqliteEngine : public Engine {
 public:
-    SqliteEngine(const std::string& path, bool walMode, int busyTimeoutMs);
+    SqliteEngine(const std::string& path, const EngineOptions& options);
     ~SqliteEngine() override;
 
     std::unique_ptr<Statement> Prepare(const std::string& sql) override;
     void Exec(const std::string& sql) override;
     int64_t Changes() const override;
+    int64_t TotalChanges() const override;
     bool InTransaction() const override;
     std::string ColumnDeclType(const std::string& table, const std::string& column) override;
     const ColumnList& TableColumns(const std::string& table) override;
@@ -29,8 +33,14 @@ public:
         ++anyChange_;
     }
     int64_t SchemaVersion() override;
-    void* NativeHandle() override { return db_; }
+    std::vector<std::string> RelationNames(Relations which) override;
+    void CreateFunction(const ScalarSpec& spec) override;
+    void CreateAggregate(const AggregateSpec& spec) override;
+    void CreateTableFunction(const TableFunctionSpec& spec) override;
     int WatchTables(const std::vector<std::string>& tables) override;
+    // The engine's own handle, for the benches whose baseline is raw SQLite on the same connection
+    // (its data, temporary tables and installed functions); nothing else of the system reads it.
+    sqlite3* Handle() const { return db_; }
     int64_t WatchVersion(int watch) override;
 
 private:
@@ -55,6 +65,10 @@ private:
     int64_t statements_ = 0;         // statements started on this connection (not the version check)
     int64_t versionCheckedAt_ = -1;  // statements_ when the data version was last read
     bool memory_ = false;         // ":memory:" has no other connections
+    // The descriptions of the functions installed, which the engine's callbacks read, by name and arity.
+    std::map<std::pair<std::string, int>, std::unique_ptr<ScalarSpec>> scalars_;
+    std::map<std::pair<std::string, int>, std::unique_ptr<AggregateSpec>> aggregates_;
+    std::map<std::string, std::unique_ptr<TableFunctionSpec>> tables_;
     friend class SqliteStatement;
 };
 

@@ -171,7 +171,7 @@ TEST(Connection, ValidateIdentifier) {
         EXPECT_THROW(db::ValidateIdentifier(bad), db::DatabaseError) << bad;
 }
 
-TEST(Connection, SchemaChangedOnTheNativeHandleIsSeen) {
+TEST(Connection, SchemaChangedOnTheEnginePastTheDialectIsSeen) {
     auto c = db::Connection::Open(":memory:");
     c->Execute("CREATE TABLE T (D NUMBER)");
     db::Query q(c.get());

@@ -2,7 +2,6 @@
 // and every data branch the report SQL distinguishes (seed_branches.txt: one query per branch).
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "erpdb/install.h"
 #include "erpdb/seed.h"
 #include "erpdb/sql_util.h"
+#include "platform/db/engine.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
 
@@ -32,28 +32,19 @@ void RemoveDatabaseFiles(const std::string& path) {
 
 // Every row of every table, in key order, as text: equal digests mean equal contents.
 std::string Digest(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    db::ConnectionSettings settings;
+    settings.readOnly = true;
+    auto c = db::Connection::Open(path, settings);
+    db::Engine& e = c->GetEngine();
     std::ostringstream out;
-    std::vector<std::string> tables;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name", -1,
-                       &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    for (auto& t : tables) {
+    for (auto& t : e.RelationNames(db::Engine::Relations::Tables)) {
         out << "#" << t << "\n";
-        sqlite3_prepare_v2(db, ("SELECT * FROM \"" + t + "\" ORDER BY rowid").c_str(), -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                const void* b = sqlite3_column_blob(st, i);
-                out << std::string(static_cast<const char*>(b ? b : ""), static_cast<size_t>(sqlite3_column_bytes(st, i))) << "|";
-            }
+        auto st = e.Prepare("SELECT * FROM \"" + t + "\" ORDER BY rowid");
+        while (st->Step()) {
+            for (int i = 0; i < st->ColumnCount(); ++i) out << st->ColumnText(i) << "|";
             out << "\n";
         }
-        sqlite3_finalize(st);
     }
-    sqlite3_close(db);
     return out.str();
 }
 
@@ -126,14 +117,13 @@ TEST_F(DemoDatabase, EveryBranchOfTheReportSqlHasData) {
 // No warehouse's stock goes below zero, after any movement in their order, nor in the closing
 // positions; company 1's second warehouse passes its purchases on by transfers.
 TEST_F(DemoDatabase, EveryStockPositionStaysAtZeroOrAbove) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path_->c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    db::ConnectionSettings settings;
+    settings.readOnly = true;
+    auto c = db::Connection::Open(*path_, settings);
+    // The engine's own text: the sums run in the engine's arithmetic, past the dialect.
     auto numero = [&](const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        double v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_double(st, 0) : std::nan("");
-        sqlite3_finalize(st);
-        return v;
+        auto st = c->GetEngine().Prepare(sql);
+        return st->Step() ? st->ColumnFloat(0) : std::nan("");
     };
     const char* saldos =
         "SELECT %s FROM (SELECT SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN QUANTIDADE ELSE -QUANTIDADE END) "
@@ -150,7 +140,6 @@ TEST_F(DemoDatabase, EveryStockPositionStaysAtZeroOrAbove) {
                      "AND TIPO_MOVIMENTO = 'S'"), 0);
     // Shipping is done from the main warehouse only.
     EXPECT_EQ(numero("SELECT COUNT(*) FROM \"DRAVO_MAT.MOVIMENTO_ESTOQUE\" WHERE ORIGEM = 'NFS' AND CODIGO_ALMOXARIFADO <> CODIGO_EMPRESA"), 0);
-    sqlite3_close(db);
 }
 
 TEST_F(DemoDatabase, LogosAreABitmapANullAndSomethingElse) {

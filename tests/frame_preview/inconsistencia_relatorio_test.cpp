@@ -6,13 +6,13 @@
 
 #include <filesystem>
 
-#include <sqlite3.h>
 
 #include "erpdb/install.h"
 #include "erpdb/schema.h"
 #include "frame/data/database.h"
 #include "frame/forms/inconsistencia.h"
 #include "platform/db/connection.h"
+#include "platform/db/engine.h"
 #include "platform/report/printer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/script.h"
@@ -29,12 +29,9 @@ protected:
         dir = mkdtemp(tmpl);
         // The ERP's real schema with its reference rows (companies and users), without movements.
         std::string path = (dir / "erp.db").string();
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-        erpdb::CreateSchema(raw);
-        erpdb::ExecScript(raw, erpdb::DemoMastersSql());
-        sqlite3_close(raw);
         conn = db::Connection::Open(path);
+        erpdb::CreateSchema(*conn);
+        erpdb::ExecScript(conn->GetEngine(), erpdb::DemoMastersSql());
         erpdb::Install(*conn);
         conn->Execute(
             "INSERT INTO DRAVO_FIS.INCONSISTENCIA_CONTABILIZACAO VALUES (1, 46000, 10, 'NFS', '000123', "

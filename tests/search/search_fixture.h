@@ -2,7 +2,6 @@
 // accents, and a user that plays a script inside the modal dialog and then notes what the grid shows.
 #pragma once
 
-#include <sqlite3.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,7 +63,7 @@ protected:
     }
 
     // Rows changed on this connection so far (inserts, updates and deletes of every table).
-    int64_t Changes() { return sqlite3_total_changes(static_cast<sqlite3*>(conn->GetEngine().NativeHandle())); }
+    int64_t Changes() { return conn->GetEngine().TotalChanges(); }
 
     // The values of one field over every row of an open query, in row order.
     static std::vector<std::string> Column(db::Query& q, const std::string& field) {

@@ -33,8 +33,7 @@ const std::vector<Loaded>& Files() {
 void SeededSchema(db::Connection& c) {
     erpdb::DemoOptions o;
     o.items = 300;
-    erpdb::SeedDemo(static_cast<sqlite3*>(c.GetEngine().NativeHandle()), o);
-    c.GetEngine().ForgetSchema();
+    erpdb::SeedDemo(c, o);
     erpdb::Install(c);
 }
 
