@@ -214,11 +214,11 @@ class HostWindow(unittest.TestCase):
                 time.sleep(0.2)
             self.assertIn("Ex_Fixture modal=1", run.calls(), run.log())
 
-            # The close box of openbox's frame: the right end of the title bar above the client area.
+            # The close box of openbox's frame: the right end of the title bar above the client area
+            # (a position relative to the window: the pointer lands there through the frame).
             geometry = xdotool("getwindowgeometry", "--shell", window).stdout
-            values = dict(line.split("=") for line in geometry.split())
-            x, y, width = int(values["X"]), int(values["Y"]), int(values["WIDTH"])
-            xdotool("mousemove", "--sync", x + width - 10, y - 10)
+            width = int(dict(line.split("=") for line in geometry.split())["WIDTH"])
+            xdotool("mousemove", "--window", window, "--sync", width - 10, -10)
             xdotool("click", "1")
             self.assertEqual(run.wait(30), 0, run.log())
             self.assertEqual(run.calls()[-1], "LibExit")
