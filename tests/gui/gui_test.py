@@ -283,6 +283,49 @@ class ReportWindows(unittest.TestCase):
         self.assertEqual(run.wait(30), 0, run.log())
         self.assertIn("chamando LibExit", run.log())
 
+    def wait_titles(self, run, present, absent=(), timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            titles = visible_titles()
+            if all(t in titles for t in present) and not any(t in titles for t in absent):
+                return titles
+            time.sleep(0.2)
+        self.fail("windows %s, expected %s without %s\n%s" % (visible_titles(), present, absent, run.log()))
+
+    def test_a_search_dialog_and_a_validation_message_are_modal_windows_worked_by_keys(self):
+        run, menu = self.start_menu()
+        xdotool("key", "Return")
+        report = wait_window(self.TITLE, run)
+        self.assertIsNotNone(report, run.log())
+        time.sleep(0.5)
+        xdotool("windowactivate", "--sync", report)
+        # The "..." beside "Conta Contábil" opens the accounts' search dialog; Escape cancels it.
+        xdotool("mousemove", "--window", report, "--sync", 242, 210)
+        xdotool("click", "1")
+        self.wait_titles(run, ["Pesquisa", self.TITLE])
+        xdotool("key", "Escape")
+        self.wait_titles(run, [self.TITLE], absent=["Pesquisa"])
+        # A final date before the first one: Alt+V answers with a message box, and Enter closes it.
+        before = set(visible_titles())
+        xdotool("windowactivate", "--sync", report)
+        xdotool("mousemove", "--window", report, "--sync", 320, 110)
+        xdotool("click", "1")
+        xdotool("key", "ctrl+a")
+        xdotool("type", "01/01/2001")
+        xdotool("key", "alt+v")
+        deadline = time.time() + 20
+        while set(visible_titles()) <= before and time.time() < deadline:
+            time.sleep(0.2)
+        message = set(visible_titles()) - before
+        self.assertEqual(len(message), 1, "no message box appeared: %s\n%s" % (visible_titles(), run.log()))
+        xdotool("key", "Return")
+        self.wait_titles(run, [self.TITLE], absent=list(message))
+        self.assertNotIn("Visualização", visible_titles(), "the report ran over a period that ends before it starts")
+        click_close_box(report)
+        self.wait_titles(run, ["Relatórios"], absent=[self.TITLE])
+        click_close_box(menu)
+        self.assertEqual(run.wait(30), 0, run.log())
+
     def test_a_modeless_report_outlives_the_menu_and_the_run_lasts_until_it_is_closed(self):
         run, menu = self.start_menu()
         xdotool("key", "Tab")    # to "Modal"
