@@ -273,6 +273,10 @@ void Form::PointerUp(MouseButton button, unsigned shift, int x, int y) {
 }
 
 void Form::PointerMove(unsigned shift, int x, int y) {
+    if (dropped_ && !capture_) {
+        dropped_->HotTrack(DropDownItemAt(*dropped_, x, y));
+        return;
+    }
     Control* c = capture_ ? capture_ : ControlAt(x, y);
     if (c != this && !c->EnabledChain()) return;
     Rect r = c == this ? Rect{0, 0, Width, Height} : ControlBounds(*c);

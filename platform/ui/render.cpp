@@ -539,7 +539,19 @@ Rect ControlBounds(const Control& c) {
     return it == layout.end() ? Rect{c.Left, c.Top, c.Width, c.Height} : it->second;
 }
 
-void PaintFormClient(const Form& form, cairo_t* cr) {
+void PaintDropDownList(const ComboBox& combo, cairo_t* cr) {
+    const Form* f = combo.OwnerForm();
+    if (!f) return;
+    cairo_save(cr);
+    SetFontOptions(cr);
+    {
+        Painter p(cr);
+        PaintDropDown(p, combo, Layout(*f));
+    }
+    cairo_restore(cr);
+}
+
+void PaintFormClient(const Form& form, cairo_t* cr, bool withDropDown) {
     cairo_save(cr);
     SetFontOptions(cr);
     {
@@ -547,7 +559,7 @@ void PaintFormClient(const Form& form, cairo_t* cr) {
         p.Box({0, 0, std::max(1, form.Width), std::max(1, form.Height)}, form.Color, form.Color, false);
         auto layout = Layout(form);
         PaintTree(p, form, form, layout);
-        if (const ComboBox* open = form.DroppedDown()) PaintDropDown(p, *open, layout);
+        if (const ComboBox* open = form.DroppedDown(); open && withDropDown) PaintDropDown(p, *open, layout);
     }
     cairo_restore(cr);
 }

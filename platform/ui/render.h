@@ -36,8 +36,11 @@ int EditOffsetAt(const Edit& edit, int x);
 // The item of a radio group under a point in its own pixels (-1: none).
 int RadioGroupItemAt(const RadioGroup& group, int x, int y);
 // Paints the form's client area with its origin at the context's (0, 0): the PNG writer and the
-// desktop's windows both draw through this.
-void PaintFormClient(const Form& form, cairo_t* cr);
+// desktop's windows both draw through this. An open combo list is painted over the controls unless
+// the caller shows it in a window of its own (withDropDown false).
+void PaintFormClient(const Form& form, cairo_t* cr, bool withDropDown = true);
+// Paints the open list of a combo box in form pixels (the caller translates to its own origin).
+void PaintDropDownList(const ComboBox& combo, cairo_t* cr);
 // Writes the form (title bar and client area) to a PNG file; throws rtl::Exception on failure.
 void RenderFormToPng(const Form& form, const std::string& path);
 

@@ -96,6 +96,11 @@ public:
 
     void Idle() {
         graveyard_.clear();
+        // Posted work and released forms wait while long work runs: the forms it uses stay.
+        if (progress_.Running()) {
+            idleDeferred_ = true;
+            return;
+        }
         try {
             ui::App().ProcessMessages();
         } catch (...) {
@@ -108,6 +113,7 @@ public:
     std::vector<std::unique_ptr<FormWindow>> graveyard_;
     Progress progress_;
     bool idleQueued_ = false;
+    bool idleDeferred_ = false;
 };
 
 std::unique_ptr<Desktop>& TheDesktop() {
@@ -192,8 +198,9 @@ bool Busy() { return TheDesktop() && TheDesktop()->progress_.Running(); }
 
 void RedrawAll() {
     if (!TheDesktop()) return;
+    const int cursor = Busy() ? ui::crHourGlass : ui::App().Cursor;
     for (auto& [f, w] : TheDesktop()->windows_) {
-        w->SetCursor(ui::App().Cursor);
+        w->SetCursor(cursor);
         w->Redraw();
     }
 }
@@ -244,7 +251,10 @@ void RunInput(ui::Form& form, const std::function<void()>& action) {
         std::fprintf(stderr, "erro desconhecido num evento da janela\n");
     }
     // Long work runs inside the handler of one event: once that event is over, so is the work.
-    if (!workBefore && TheDesktop()) TheDesktop()->progress_.Done();
+    if (!workBefore && TheDesktop()) {
+        TheDesktop()->progress_.Done();
+        TheDesktop()->idleDeferred_ = false;
+    }
     RedrawAll();
     ScheduleIdle();
 }
@@ -270,6 +280,21 @@ void UninstallDesktop() {
 }
 
 bool DesktopInstalled() { return TheDesktop() != nullptr; }
+
+void ProcessPendingEvents() {
+    for (int i = 0; i < 10000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+}
+
+bool FormScreenOrigin(const ui::Form& form, int& x, int& y) {
+    Desktop* d = TheDesktop().get();
+    if (!d) return false;
+    auto it = d->windows_.find(const_cast<ui::Form*>(&form));
+    if (it == d->windows_.end()) return false;
+    GtkWidget* area = gtk_bin_get_child(GTK_BIN(it->second->Gtk()));
+    if (!gtk_widget_get_mapped(area)) return false;
+    gdk_window_get_origin(gtk_widget_get_window(area), &x, &y);
+    return true;
+}
 
 void RunWhileWindowsShown() {
     if (!gtk_init_check(nullptr, nullptr)) return;

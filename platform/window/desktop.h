@@ -2,6 +2,10 @@
 // window system, a host runs the event loop while windows stay open beside it.
 #pragma once
 
+namespace ui {
+class Form;
+}
+
 namespace window {
 
 // Installs the desktop (GTK on the display of DISPLAY or WAYLAND_DISPLAY) as the application's
@@ -13,6 +17,11 @@ bool InstallDesktop();
 void UninstallDesktop();
 // Whether InstallDesktop succeeded in this library.
 bool DesktopInstalled();
+// Runs the events waiting in the loop (a test between two steps of real input), then returns.
+void ProcessPendingEvents();
+// Where the form's client area lies on the screen, once its window is shown; false otherwise.
+bool FormScreenOrigin(const ui::Form& form, int& x, int& y);
+
 // Runs the event loop while any window of the process is shown (a modeless report form beside
 // the host's window); returns at once when none is.
 void RunWhileWindowsShown();

@@ -11,6 +11,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/render.h"
+#include "platform/window/desktop_state.h"
+#include "platform/window/form_window.h"
 
 namespace window {
 
@@ -261,6 +263,9 @@ std::optional<std::string> RunSaveDialog(const ui::SaveDialogRequest& rq) {
                                                GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancelar", GTK_RESPONSE_CANCEL,
                                                "_Salvar", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+    if (FormWindow* top = TopWindow()) gtk_window_set_transient_for(GTK_WINDOW(d), top->Gtk());
+    gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER_ON_PARENT);
+    gtk_window_set_default_size(GTK_WINDOW(d), 720, 480);
     gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
     gtk_window_set_modal(GTK_WINDOW(d), TRUE);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/ui/application.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/render.h"
 #include "platform/window/desktop_state.h"
@@ -53,6 +54,7 @@ FormWindow::FormWindow(ui::Form& form, GtkWindow* parent) : form_(form) {
 }
 
 FormWindow::~FormWindow() {
+    CloseDropDown();
     g_signal_handlers_disconnect_by_data(area_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
@@ -67,7 +69,93 @@ void FormWindow::Present() {
 
 void FormWindow::Redraw() {
     Sync();
+    SyncDropDown();
     gtk_widget_queue_draw(area_);
+    if (drop_) gtk_widget_queue_draw(drop_);
+}
+
+void FormWindow::CloseDropDown() {
+    if (!drop_) return;
+    g_signal_handlers_disconnect_by_data(drop_, this);
+    gtk_grab_remove(drop_);
+    gtk_widget_destroy(drop_);
+    g_object_unref(drop_);
+    drop_ = nullptr;
+}
+
+void FormWindow::SyncDropDown() {
+    const ui::ComboBox* combo = form_.DroppedDown();
+    if (!combo || !gtk_widget_get_realized(area_)) {
+        CloseDropDown();
+        return;
+    }
+    const ui::Rect list = ui::DropDownRect(*combo);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(area_), &ox, &oy);
+    if (drop_ && (dropX_ != list.x || dropY_ != list.y)) CloseDropDown();
+    if (!drop_) {
+        drop_ = gtk_window_new(GTK_WINDOW_POPUP);
+        g_object_ref_sink(drop_);
+        gtk_window_set_transient_for(GTK_WINDOW(drop_), Gtk());
+        gtk_window_set_type_hint(GTK_WINDOW(drop_), GDK_WINDOW_TYPE_HINT_COMBO);
+        gtk_widget_set_app_paintable(drop_, TRUE);
+        gtk_widget_add_events(drop_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+        g_signal_connect(drop_, "draw", G_CALLBACK(OnDropDraw), this);
+        g_signal_connect(drop_, "button-press-event", G_CALLBACK(OnDropButton), this);
+        g_signal_connect(drop_, "button-release-event", G_CALLBACK(OnDropButton), this);
+        g_signal_connect(drop_, "motion-notify-event", G_CALLBACK(OnDropMotion), this);
+        g_signal_connect(drop_, "key-press-event", G_CALLBACK(OnKey), this);
+        dropX_ = list.x;
+        dropY_ = list.y;
+    }
+    gtk_window_resize(GTK_WINDOW(drop_), std::max(1, list.w), std::max(1, list.h));
+    gtk_widget_set_size_request(drop_, std::max(1, list.w), std::max(1, list.h));
+    gtk_window_move(GTK_WINDOW(drop_), ox + list.x, oy + list.y);
+    if (!gtk_widget_get_visible(drop_)) {
+        gtk_widget_show(drop_);
+        // The open list takes the application's input (a modal form's grab would keep it from
+        // the list); presses elsewhere and keys reach it too and go on to the form.
+        gtk_grab_add(drop_);
+    }
+}
+
+void FormWindow::FormPoint(double rootX, double rootY, int& x, int& y) const {
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(area_), &ox, &oy);
+    x = static_cast<int>(rootX) - ox;
+    y = static_cast<int>(rootY) - oy;
+}
+
+gboolean FormWindow::OnDropDraw(GtkWidget*, cairo_t* cr, gpointer self) {
+    auto* w = static_cast<FormWindow*>(self);
+    if (const ui::ComboBox* combo = w->form_.DroppedDown()) {
+        cairo_translate(cr, -w->dropX_, -w->dropY_);
+        try {
+            ui::PaintDropDownList(*combo, cr);
+        } catch (...) {
+        }
+    }
+    return TRUE;
+}
+
+gboolean FormWindow::OnDropButton(GtkWidget*, GdkEventButton* ev, gpointer self) {
+    auto* w = static_cast<FormWindow*>(self);
+    if (ev->type != GDK_BUTTON_PRESS) return TRUE;  // the press chooses; the release is the list's
+    ui::Form& f = w->form_;
+    int x = 0, y = 0;
+    w->FormPoint(ev->x_root, ev->y_root, x, y);
+    const ui::MouseButton b = ev->button == 3 ? ui::MouseButton::Right : ui::MouseButton::Left;
+    RunInput(f, [&f, b, x, y] { f.PointerDown(b, 0, x, y); });
+    return TRUE;
+}
+
+gboolean FormWindow::OnDropMotion(GtkWidget*, GdkEventMotion* ev, gpointer self) {
+    auto* w = static_cast<FormWindow*>(self);
+    ui::Form& f = w->form_;
+    int x = 0, y = 0;
+    w->FormPoint(ev->x_root, ev->y_root, x, y);
+    RunInput(f, [&f, x, y] { f.PointerMove(0, x, y); });
+    return TRUE;
 }
 
 void FormWindow::Sync() {
@@ -99,7 +187,7 @@ void FormWindow::SetCursor(int cursor) {
 gboolean FormWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
     auto* w = static_cast<FormWindow*>(self);
     try {
-        ui::PaintFormClient(w->form_, cr);
+        ui::PaintFormClient(w->form_, cr, false);  // an open list has a window of its own
     } catch (const std::exception& e) {
         std::fprintf(stderr, "erro ao desenhar %s: %s\n", w->form_.Name.c_str(), e.what());
     } catch (...) {
@@ -171,7 +259,7 @@ gboolean FormWindow::OnMotion(GtkWidget*, GdkEventMotion* ev, gpointer self) {
     const int x = static_cast<int>(ev->x), y = static_cast<int>(ev->y);
     const unsigned shift = ShiftOf(ev->state);
     // Moves without a button held change nothing a person sees: no repaint for them.
-    if (!(ev->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK))) {
+    if (!(ev->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) && !f.DroppedDown()) {
         if (!Busy()) {
             try {
                 ui::App().Dispatch(&f, [&] { f.PointerMove(shift, x, y); });

@@ -36,6 +36,16 @@ private:
     static gboolean OnScroll(GtkWidget*, GdkEventScroll* ev, gpointer self);
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
     static void OnSize(GtkWidget*, GdkRectangle* alloc, gpointer self);
+    static gboolean OnDropDraw(GtkWidget*, cairo_t* cr, gpointer self);
+    static gboolean OnDropButton(GtkWidget*, GdkEventButton* ev, gpointer self);
+    static gboolean OnDropMotion(GtkWidget*, GdkEventMotion* ev, gpointer self);
+    // The open list of a combo box as a popup window of its own, so it may reach past the form.
+    void SyncDropDown();
+    void CloseDropDown();
+    // Screen coordinates to the form's client pixels.
+    void FormPoint(double rootX, double rootY, int& x, int& y) const;
+    GtkWidget* drop_ = nullptr;
+    int dropX_ = 0, dropY_ = 0;
 
     ui::Form& form_;
     GtkWidget* window_ = nullptr;
