@@ -198,8 +198,9 @@ bool Busy() { return TheDesktop() && TheDesktop()->progress_.Running(); }
 
 void RedrawAll() {
     if (!TheDesktop()) return;
+    const int cursor = Busy() ? ui::crHourGlass : ui::App().Cursor;
     for (auto& [f, w] : TheDesktop()->windows_) {
-        w->SetCursor(ui::App().Cursor);
+        w->SetCursor(cursor);
         w->Redraw();
     }
 }

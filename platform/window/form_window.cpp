@@ -77,6 +77,7 @@ void FormWindow::Redraw() {
 void FormWindow::CloseDropDown() {
     if (!drop_) return;
     g_signal_handlers_disconnect_by_data(drop_, this);
+    gtk_grab_remove(drop_);
     gtk_widget_destroy(drop_);
     g_object_unref(drop_);
     drop_ = nullptr;
@@ -103,13 +104,26 @@ void FormWindow::SyncDropDown() {
         g_signal_connect(drop_, "button-press-event", G_CALLBACK(OnDropButton), this);
         g_signal_connect(drop_, "button-release-event", G_CALLBACK(OnDropButton), this);
         g_signal_connect(drop_, "motion-notify-event", G_CALLBACK(OnDropMotion), this);
+        g_signal_connect(drop_, "key-press-event", G_CALLBACK(OnKey), this);
         dropX_ = list.x;
         dropY_ = list.y;
     }
     gtk_window_resize(GTK_WINDOW(drop_), std::max(1, list.w), std::max(1, list.h));
     gtk_widget_set_size_request(drop_, std::max(1, list.w), std::max(1, list.h));
     gtk_window_move(GTK_WINDOW(drop_), ox + list.x, oy + list.y);
-    gtk_widget_show(drop_);
+    if (!gtk_widget_get_visible(drop_)) {
+        gtk_widget_show(drop_);
+        // The open list takes the application's input (a modal form's grab would keep it from
+        // the list); presses elsewhere and keys reach it too and go on to the form.
+        gtk_grab_add(drop_);
+    }
+}
+
+void FormWindow::FormPoint(double rootX, double rootY, int& x, int& y) const {
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(area_), &ox, &oy);
+    x = static_cast<int>(rootX) - ox;
+    y = static_cast<int>(rootY) - oy;
 }
 
 gboolean FormWindow::OnDropDraw(GtkWidget*, cairo_t* cr, gpointer self) {
@@ -128,7 +142,8 @@ gboolean FormWindow::OnDropButton(GtkWidget*, GdkEventButton* ev, gpointer self)
     auto* w = static_cast<FormWindow*>(self);
     if (ev->type != GDK_BUTTON_PRESS) return TRUE;  // the press chooses; the release is the list's
     ui::Form& f = w->form_;
-    const int x = static_cast<int>(ev->x) + w->dropX_, y = static_cast<int>(ev->y) + w->dropY_;
+    int x = 0, y = 0;
+    w->FormPoint(ev->x_root, ev->y_root, x, y);
     const ui::MouseButton b = ev->button == 3 ? ui::MouseButton::Right : ui::MouseButton::Left;
     RunInput(f, [&f, b, x, y] { f.PointerDown(b, 0, x, y); });
     return TRUE;
@@ -137,7 +152,8 @@ gboolean FormWindow::OnDropButton(GtkWidget*, GdkEventButton* ev, gpointer self)
 gboolean FormWindow::OnDropMotion(GtkWidget*, GdkEventMotion* ev, gpointer self) {
     auto* w = static_cast<FormWindow*>(self);
     ui::Form& f = w->form_;
-    const int x = static_cast<int>(ev->x) + w->dropX_, y = static_cast<int>(ev->y) + w->dropY_;
+    int x = 0, y = 0;
+    w->FormPoint(ev->x_root, ev->y_root, x, y);
     RunInput(f, [&f, x, y] { f.PointerMove(0, x, y); });
     return TRUE;
 }

@@ -42,6 +42,8 @@ private:
     // The open list of a combo box as a popup window of its own, so it may reach past the form.
     void SyncDropDown();
     void CloseDropDown();
+    // Screen coordinates to the form's client pixels.
+    void FormPoint(double rootX, double rootY, int& x, int& y) const;
     GtkWidget* drop_ = nullptr;
     int dropX_ = 0, dropY_ = 0;
 

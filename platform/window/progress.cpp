@@ -51,6 +51,9 @@ bool Progress::Step(const std::string& status) {
         form_->SetVisible(true);
         FormWindow* top = TopWindow();
         window_ = std::make_unique<FormWindow>(*form_, top ? top->Gtk() : nullptr);
+        // Modal over every other window: the forms take no input while the work runs, and a
+        // modal report form's own grab does not keep the Cancel button from the mouse.
+        gtk_window_set_modal(window_->Gtk(), TRUE);
         window_->Present();
     }
     if (now - lastPump_ >= kPumpEveryUs) {

@@ -9,6 +9,7 @@ of the same state.
 
 The environment names the parts: ERPHOST, ERPDB_SEED (which makes the small demo database every
 run starts from), FIXTURE_LIB (the test library that reports its calls to FIXTURE_REPORT),
+RELCONTABIL_LIB (the income statement's library),
 GUI_STATE (display.py's state file) and GUI_WORK (a folder for this run).
 Exit 77 (ctest's skip) when this erphost opens no windows at all.
 """
@@ -34,6 +35,7 @@ def env_path(name):
 ERPHOST = env_path("ERPHOST")
 ERPDB_SEED = env_path("ERPDB_SEED")
 FIXTURE_LIB = env_path("FIXTURE_LIB")
+RELCONTABIL_LIB = env_path("RELCONTABIL_LIB")
 STATE = env_path("GUI_STATE")
 WORK = env_path("GUI_WORK")
 
@@ -140,6 +142,36 @@ def screenshot(window, path):
     return path
 
 
+def click_close_box(window):
+    """Clicks the close box of openbox's frame: the right end of the title bar above the client
+    area (a position relative to the window: the pointer lands there through the frame)."""
+    geometry = xdotool("getwindowgeometry", "--shell", window).stdout
+    width = int(dict(line.split("=") for line in geometry.split())["WIDTH"])
+    xdotool("windowactivate", "--sync", window)
+    xdotool("mousemove", "--window", window, "--sync", width - 10, -10)
+    xdotool("click", "1")
+
+
+def visible_titles():
+    ids = xdotool("search", "--onlyvisible", "--name", ".").stdout.split()
+    return [xdotool("getwindowname", i).stdout.strip() for i in ids]
+
+
+def assert_like_headless(test, window, headless, folder):
+    """The window's client area against the headless drawing of the same state, its caption band
+    aside: under 1 % of the pixels differ at a colour fuzz of 10 %."""
+    shot = screenshot(window, os.path.join(folder, "window.png"))
+    w, h = image_size(shot)
+    hw, hh = image_size(headless)
+    band = hh - h  # the headless drawing's own caption band, which the window leaves to the desktop
+    test.assertEqual(w, hw, "the window is not as wide as the form")
+    test.assertGreaterEqual(band, 0, "the window is taller than the form")
+    cropped = os.path.join(folder, "headless_client.png")
+    subprocess.run(["convert", headless, "-crop", "%dx%d+0+%d" % (w, h, band), "+repage", cropped], check=True)
+    differ = differing_pixels(shot, cropped)
+    test.assertLess(differ, 0.01 * w * h, "%d of %d pixels differ (%s, %s)" % (differ, w * h, shot, cropped))
+
+
 def image_size(path):
     out = subprocess.run(["identify", "-format", "%w %h", path], stdout=subprocess.PIPE, text=True, check=True)
     w, h = out.stdout.split()
@@ -195,31 +227,14 @@ class HostWindow(unittest.TestCase):
                 raise unittest.SkipTest("this erphost opens no windows")
             self.fail("no window \"Relatórios\" appeared (exit " + str(code) + ")\n" + run.log())
         try:
-            shot = screenshot(window, os.path.join(run.dir, "menu_window.png"))
-            w, h = image_size(shot)
-            hw, hh = image_size(self.headless)
-            band = hh - h  # the headless drawing's own caption band, which the window leaves to the desktop
-            self.assertEqual(w, hw, "the window is not as wide as the form")
-            self.assertGreaterEqual(band, 0)
-            cropped = os.path.join(run.dir, "menu_headless_client.png")
-            subprocess.run(["convert", self.headless, "-crop", "%dx%d+0+%d" % (w, h, band), "+repage", cropped],
-                           check=True)
-            differ = differing_pixels(shot, cropped)
-            self.assertLess(differ, 0.01 * w * h, "%d of %d pixels differ" % (differ, w * h))
-
+            assert_like_headless(self, window, self.headless, run.dir)
             xdotool("windowactivate", "--sync", window)
             xdotool("key", "Return")
             deadline = time.time() + 30
             while "Ex_Fixture modal=1" not in run.calls() and time.time() < deadline:
                 time.sleep(0.2)
             self.assertIn("Ex_Fixture modal=1", run.calls(), run.log())
-
-            # The close box of openbox's frame: the right end of the title bar above the client area.
-            geometry = xdotool("getwindowgeometry", "--shell", window).stdout
-            values = dict(line.split("=") for line in geometry.split())
-            x, y, width = int(values["X"]), int(values["Y"]), int(values["WIDTH"])
-            xdotool("mousemove", "--sync", x + width - 10, y - 10)
-            xdotool("click", "1")
+            click_close_box(window)
             self.assertEqual(run.wait(30), 0, run.log())
             self.assertEqual(run.calls()[-1], "LibExit")
         finally:
@@ -228,13 +243,120 @@ class HostWindow(unittest.TestCase):
                 run.wait()
 
 
+class ReportWindows(unittest.TestCase):
+    TITLE = "Demonstrativo do Resultado do Exercício"
+
+    def start_menu(self):
+        run = Run(self, "--lib", RELCONTABIL_LIB, extra_env={"ASAN_OPTIONS": "detect_leaks=0"}).start()
+        menu = wait_window("Relatórios", run)
+        if menu is None:
+            code = run.wait(10)
+            if code == 2 and "não abre janelas" in run.log():
+                raise unittest.SkipTest("this erphost opens no windows")
+            self.fail("no window \"Relatórios\" appeared (exit " + str(code) + ")\n" + run.log())
+        self.addCleanup(lambda: run.proc.poll() is None and (run.proc.kill(), run.wait()))
+        xdotool("windowactivate", "--sync", menu)
+        return run, menu
+
+    def test_a_modal_report_window_looks_as_its_headless_drawing_and_returns_to_the_menu(self):
+        folder = tempfile.mkdtemp(dir=WORK)
+        headless = os.path.join(folder, "report_headless.png")
+        script = write(folder, "snap.txt", "key Enter\nexpect form F_RDemonstrativoResultadoExercicio\nsnapshot " +
+                       headless + "\nclose\nclose\nexpect form none\n")
+        snap = Run(self, "--lib", RELCONTABIL_LIB, "--script", script, extra_env={"ASAN_OPTIONS": "detect_leaks=0"})
+        self.assertEqual(snap.run(), 0, snap.log())
+
+        run, menu = self.start_menu()
+        xdotool("key", "Return")  # the list has the focus, "Modal" is on
+        report = wait_window(self.TITLE, run)
+        self.assertIsNotNone(report, run.log())
+        self.assertIn("chamando Ex_F_RDemonstrativoResultadoExercicio (modal)", run.log())
+        time.sleep(0.5)  # its first paint
+        assert_like_headless(self, report, headless, run.dir)
+        click_close_box(report)
+        deadline = time.time() + 20
+        while self.TITLE in visible_titles() and time.time() < deadline:
+            time.sleep(0.2)
+        self.assertNotIn(self.TITLE, visible_titles())
+        self.assertIsNone(run.proc.poll(), "the run ended with the report; the menu is still open\n" + run.log())
+        click_close_box(menu)
+        self.assertEqual(run.wait(30), 0, run.log())
+        self.assertIn("chamando LibExit", run.log())
+
+    def wait_titles(self, run, present, absent=(), timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            titles = visible_titles()
+            if all(t in titles for t in present) and not any(t in titles for t in absent):
+                return titles
+            time.sleep(0.2)
+        self.fail("windows %s, expected %s without %s\n%s" % (visible_titles(), present, absent, run.log()))
+
+    def test_a_search_dialog_and_a_validation_message_are_modal_windows_worked_by_keys(self):
+        run, menu = self.start_menu()
+        xdotool("key", "Return")
+        report = wait_window(self.TITLE, run)
+        self.assertIsNotNone(report, run.log())
+        time.sleep(0.5)
+        xdotool("windowactivate", "--sync", report)
+        # The "..." beside "Conta Contábil" opens the accounts' search dialog; Escape cancels it.
+        xdotool("mousemove", "--window", report, "--sync", 242, 210)
+        xdotool("click", "1")
+        self.wait_titles(run, ["Pesquisa", self.TITLE])
+        xdotool("key", "Escape")
+        self.wait_titles(run, [self.TITLE], absent=["Pesquisa"])
+        # A final date before the first one: Alt+V answers with a message box, and Enter closes it.
+        before = set(visible_titles())
+        xdotool("windowactivate", "--sync", report)
+        xdotool("mousemove", "--window", report, "--sync", 320, 110)
+        xdotool("click", "1")
+        xdotool("key", "ctrl+a")
+        xdotool("type", "01/01/2001")
+        xdotool("key", "alt+v")
+        deadline = time.time() + 20
+        while set(visible_titles()) <= before and time.time() < deadline:
+            time.sleep(0.2)
+        message = set(visible_titles()) - before
+        self.assertEqual(len(message), 1, "no message box appeared: %s\n%s" % (visible_titles(), run.log()))
+        xdotool("key", "Return")
+        self.wait_titles(run, [self.TITLE], absent=list(message))
+        self.assertNotIn("Visualização", visible_titles(), "the report ran over a period that ends before it starts")
+        click_close_box(report)
+        self.wait_titles(run, ["Relatórios"], absent=[self.TITLE])
+        click_close_box(menu)
+        self.assertEqual(run.wait(30), 0, run.log())
+
+    def test_a_modeless_report_outlives_the_menu_and_the_run_lasts_until_it_is_closed(self):
+        run, menu = self.start_menu()
+        xdotool("key", "Tab")    # to "Modal"
+        xdotool("key", "space")  # off
+        xdotool("key", "Return")
+        report = wait_window(self.TITLE, run)
+        self.assertIsNotNone(report, run.log())
+        self.assertIn("chamando Ex_F_RDemonstrativoResultadoExercicio (não modal)", run.log())
+        click_close_box(menu)
+        deadline = time.time() + 20
+        while "Relatórios" in visible_titles() and time.time() < deadline:
+            time.sleep(0.2)
+        self.assertEqual(visible_titles(), [self.TITLE])
+        self.assertIsNone(run.proc.poll(), "the run ended with a report window still open\n" + run.log())
+        self.assertNotIn("chamando LibExit", run.log())
+        click_close_box(report)
+        self.assertEqual(run.wait(30), 0, run.log())
+        self.assertIn("chamando LibExit", run.log())
+
+
 def main():
     if len(sys.argv) != 2 or sys.argv[1] not in ("harness", "windows"):
         sys.exit("usage: gui_test.py harness|windows")
     if os.path.isdir(WORK):
         shutil.rmtree(WORK)
     os.makedirs(WORK)
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(Harness if sys.argv[1] == "harness" else HostWindow)
+    loader = unittest.defaultTestLoader
+    if sys.argv[1] == "harness":
+        suite = loader.loadTestsFromTestCase(Harness)
+    else:
+        suite = unittest.TestSuite([loader.loadTestsFromTestCase(HostWindow), loader.loadTestsFromTestCase(ReportWindows)])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     if not result.wasSuccessful():
         sys.exit(1)

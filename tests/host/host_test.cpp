@@ -850,3 +850,23 @@ TEST_F(HostRun, OneScriptDrivesTheMenuAndTheReportItOpens) {
     EXPECT_LT(income, sales);
     EXPECT_EQ(r.log.find("incompleto"), std::string::npos) << r.log;
 }
+
+// The menu names the reports in the session's language; a script picks them by those names.
+TEST_F(HostRun, TheMenuNamesTheReportsInTheSessionsLanguage) {
+    struct Row {
+        const char* lang;
+        const char* name;
+    } rows[] = {{"1", "Demonstrativo do Resultado do Exercício"},
+                {"2", "Estado de Resultados del Ejercicio"},
+                {"3", "Income Statement"}};
+    const fs::path script = dir_ / "idioma.txt";
+    for (const Row& row : rows) {
+        std::ofstream(script) << "choose RG_Relatorios \"" << row.name << "\"\nkey Enter\n"
+                              << "expect form F_RDemonstrativoResultadoExercicio\nclose\nclose\nexpect form none\n";
+        HostResult r = Host({"--db", SeededDb(), "--lib", RELCONTABIL_PATH, "--lang", row.lang, "--script", script.string(),
+                             "--out", (dir_ / "out").string()},
+                            {"ASAN_OPTIONS=detect_leaks=0"});
+        EXPECT_EQ(r.exitCode, 0) << row.lang << "\n" << r.log;
+        EXPECT_NE(r.log.find("chamando Ex_F_RDemonstrativoResultadoExercicio (modal)"), std::string::npos) << r.log;
+    }
+}
