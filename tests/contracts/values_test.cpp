@@ -81,6 +81,10 @@ TEST_F(EdgeValues, LexicalFormsNilAndXsiTypeOfPlainValuesAreRefusedWithTheirPlac
         {"a foreign namespace's string", Carga("<c:Adicional1 xsi:type=\"c:string\">a</c:Adicional1>"), nullptr, "Tipo xsi:type não aceito"},
         {"the member's own type", Carga("<c:Adicional1 xsi:type=\"xs:string\">a</c:Adicional1><c:CFOP xsi:type=\"xs:int\">5</c:CFOP>"), nullptr, ""},
         {"the item's own type", Lacres("<a:string xsi:type=\"xs:string\">a</a:string>"), nullptr, ""},
+        {"another type on a list item", Lacres("<a:string>a</a:string><a:string xsi:type=\"xs:int\">1</a:string>"), nullptr,
+         "Tipo xsi:type não aceito no elemento <string> na linha 2 (lista CargaIntegracao2.Lacres, item 2)"},
+        {"nil anyType with a child", Doc(FreteRota2::StaticType(), "<c:rotaSemFrete xsi:nil=\"true\"><c:x/></c:rotaSemFrete>"),
+         &FreteRota2::StaticType(), "Elemento nulo com conteúdo no elemento <rotaSemFrete>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
