@@ -97,7 +97,7 @@ public:
         if (!n) throw ESOAPWriteError(std::string("Classe não registrada: ") + t.name);
         out.clear();
         out.reserve(4096);
-        scope_.clear(), pending_.clear(), next_prefix_ = 0;
+        scope_.clear(), pending_.clear(), next_prefix_ = 0, open_ = 1;
         xsi_ = Unused("xsi"), xs_ = Unused("xs");
         out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
         std::string root_prefix = Declare(n->uri);
@@ -234,15 +234,24 @@ private:
         std::string where = member_ ? " no membro " + QualifiedName(*cls_, *member_) : std::string();
         throw ESOAPWriteError(what + where);
     }
+    static constexpr int kMaxDepth = ReadLimits{}.max_depth;
     const TypeInfo* cls_ = nullptr;       // the member being written, for the error text
     const MemberInfo* member_ = nullptr;
 
+    // Elements open around the one being written, the root included. A reader refuses a message
+    // nested past its depth limit, so such an object is refused before it is written.
+    int open_ = 0;
     void Open(const std::string& prefix, std::string_view name) {
+        if (++open_ > kMaxDepth)
+            throw ESOAPWriteError("Profundidade máxima de " + std::to_string(kMaxDepth) +
+                                  " elementos excedida no membro " + (cls_ && member_ ? QualifiedName(*cls_, *member_) : std::string(name)) +
+                                  ": a mensagem não poderia ser lida de volta");
         out += '<';
         if (!prefix.empty()) out += prefix, out += ':';
         out += name;
     }
     void Close(const std::string& prefix, std::string_view name) {
+        --open_;
         out += "</";
         if (!prefix.empty()) out += prefix, out += ':';
         out += name;
@@ -254,6 +263,7 @@ private:
         out += ' ';
         out += xsi_;
         out += ":nil=\"true\"/>";
+        --open_;
     }
     void TextElement(const std::string& prefix, std::string_view name, std::string_view text) {
         Open(prefix, name);
@@ -280,6 +290,15 @@ private:
         TextElement(prefix, name, DoubleText(v, buf));
     }
 
+    // A Currency's four decimals as xs:decimal, exact at any magnitude (a double keeps 15 digits).
+    static std::string CurrencyText(rtl::Currency c) {
+        const bool negative = c.scaled < 0;
+        const uint64_t m = negative ? 0 - static_cast<uint64_t>(c.scaled) : static_cast<uint64_t>(c.scaled);
+        std::string frac = std::to_string(m % 10000);
+        frac.insert(0, 4 - frac.size(), '0');
+        return (negative ? "-" : "") + std::to_string(m / 10000) + "." + frac;
+    }
+
     void VariantValue(const std::string& prefix, std::string_view name, const rtl::Variant& v) {
         if (v.IsNull()) return Nil(prefix, name);
         const char* xs = "string";
@@ -292,10 +311,8 @@ private:
             case rtl::varSmallint: case rtl::varInteger: case rtl::varShortInt: case rtl::varByte:
             case rtl::varWord: xs = "int", text = std::to_string(v.RawInt()); break;
             case rtl::varLongWord: case rtl::varInt64: xs = "long", text = std::to_string(v.RawInt()); break;
-            case rtl::varSingle: case rtl::varDouble: case rtl::varCurrency: {
-                xs = "double", text = DoubleText(v.ToDouble(), buf);
-                break;
-            }
+            case rtl::varSingle: case rtl::varDouble: xs = "double", text = DoubleText(v.ToDouble(), buf); break;
+            case rtl::varCurrency: xs = "decimal", text = CurrencyText(v.ToCurrency()); break;
             case rtl::varDate: xs = "dateTime", text = DateText(v.RawDouble()); break;
             default: text = v.ToString();
         }
@@ -511,9 +528,11 @@ public:
     std::unique_ptr<TRemotable> Read(std::string_view xml, const TypeInfo& expected) {
         // What the read builds may take three times the message, which is in memory already: four
         // times its size in all, less a sixteenth left to the parser's own buffers. Objects hold only
-        // the members they set, so a record is near its text; a message of a few hundred bytes may
-        // still build kBudgetFloor, room for its root object and a few records (the largest class,
-        // empty, takes under 300 bytes; each member set adds its value and a store slot).
+        // the members they set, but a record costs its class's fixed size (under 300 bytes empty)
+        // however short its text: a reply of records of one member each builds about four times its
+        // text. Any message may build kBudgetFloor, less than a read's own fixed cost (the parser and
+        // its tables take more), so every such reply of up to a few hundred KB reads, while a long
+        // list of empty records (ten times its text) is still refused.
         budget_ = std::max(kBudgetFloor, 3 * xml.size() - xml.size() / 16);
         p_ = std::make_unique<detail::Pull>(xml, limits_);
         const Node* root = p_->Root();
@@ -534,7 +553,7 @@ private:
     NameCache names_;
     std::unique_ptr<detail::Pull> p_;
     size_t budget_ = 0, built_ = 0;  // bytes the read may build, and has built
-    static constexpr size_t kBudgetFloor = 16u << 10;
+    static constexpr size_t kBudgetFloor = 1u << 20;
     // The list item being read, for the error texts: its list and its position (from 1).
     struct ListItem {
         const TypeInfo* cls = nullptr;
@@ -626,6 +645,25 @@ private:
         }
         const bool xsd = uri == kXsdNamespace || (uri.empty() && text.find(':') == std::string_view::npos);
         if (!xs || !xsd || local != xs) Fail("Tipo xsi:type não aceito", n);
+    }
+
+    // The operations are document style. SOAP encoding's multi-references (href/id), the data
+    // contract's object references (z:Ref) and partial or sparse arrays (offset, position) would be
+    // read as empty objects or shifted items: a message that uses them is refused.
+    void RefuseEncoded(const Node* n) {
+        static constexpr std::string_view kEnc11 = "http://schemas.xmlsoap.org/soap/encoding/",
+                                          kEnc12 = "http://www.w3.org/2003/05/soap-encoding",
+                                          kRefs = "http://schemas.microsoft.com/2003/10/Serialization/";
+        for (size_t i = 0; i < n->attribute_count; ++i) {
+            const Node::Attribute& a = n->attributes[i];
+            const std::string_view local = Str(a.local), uri = Str(a.uri);
+            const bool refused = (uri.empty() && (local == "href" || local == "id")) ||
+                                 (uri == kEnc11 && (local == "offset" || local == "position")) ||
+                                 (uri == kEnc12 && (local == "ref" || local == "id")) || (uri == kRefs && local == "Ref");
+            if (!refused) continue;
+            const std::string name = a.prefix ? std::string(Str(a.prefix)) + ":" + std::string(local) : std::string(local);
+            Fail("Atributo " + name + " da codificação SOAP não aceito (as operações são em estilo documento)", n);
+        }
     }
 
     // Text between the members of an object or the items of a list may only be layout.
@@ -728,8 +766,24 @@ private:
             if (uri != kXsdNamespace && !(uri.empty() && v->find(':') == std::string_view::npos))
                 Fail("Tipo xsi:type não aceito", n);
         }
-        if (t == "int" || t == "short" || t == "byte" || t == "unsignedByte") return rtl::Variant(Integer<int32_t>(n));
-        if (t == "long") return rtl::Variant(Integer<int64_t>(n));
+        // Each integer type within its own range.
+        if (t == "int") return rtl::Variant(Integer<int32_t>(n));
+        if (t == "short") return rtl::Variant(static_cast<int32_t>(Integer<int16_t>(n)));
+        if (t == "byte") return rtl::Variant(static_cast<int32_t>(Integer<int8_t>(n)));
+        if (t == "unsignedByte") return rtl::Variant(static_cast<int32_t>(Integer<uint8_t>(n)));
+        if (t == "unsignedShort") return rtl::Variant(static_cast<int32_t>(Integer<uint16_t>(n)));
+        if (t == "unsignedInt") return rtl::Variant(static_cast<int64_t>(Integer<uint32_t>(n)));
+        if (t == "long" || t == "integer") return rtl::Variant(Integer<int64_t>(n));
+        if (t == "decimal") return DecimalVariant(n);
+        if (t == "date") {
+            // A day, with or without its zone: midnight of that day.
+            std::string s = Text(n);
+            std::string_view v = Collapse(s);
+            TXSDateTime d;
+            if (v.size() < 10 || !TXSDateTime::TryParse(std::string(v.substr(0, 10)) + "T00:00:00" + std::string(v.substr(10)), d))
+                Fail("Data inválida", n);
+            return rtl::Variant::FromDate(d.AsDateTime());
+        }
         if (t == "double" || t == "float") return rtl::Variant(Double(n));
         if (t == "boolean") return rtl::Variant(Boolean(n));
         if (t == "anyType") {  // without content: Empty, the writer's form of it
@@ -749,6 +803,35 @@ private:
             return rtl::Variant(std::move(s));
         }
         Fail("Tipo xsi:type não aceito", n);
+    }
+
+    // An anyType xs:decimal: a Currency when it has at most four decimals and fits one (exact),
+    // else the nearest double.
+    rtl::Variant DecimalVariant(const Node* n) {
+        std::string s = Text(n);
+        std::string_view v = Collapse(s);
+        if (!TXSDecimal::IsValidText(v)) Fail("Número decimal inválido", n);
+        std::string_view digits = v;
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+        const size_t dot = digits.find('.');
+        std::string_view whole = digits.substr(0, dot), frac = dot == std::string_view::npos ? std::string_view() : digits.substr(dot + 1);
+        while (!frac.empty() && frac.back() == '0') frac.remove_suffix(1);
+        while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+        if (frac.size() <= 4 && whole.size() <= 14) {
+            std::string scaled(whole.empty() ? "0" : whole);
+            scaled += frac;
+            scaled.append(4 - frac.size(), '0');
+            int64_t x = 0;
+            std::from_chars(scaled.data(), scaled.data() + scaled.size(), x);
+            rtl::Currency c;
+            c.scaled = negative ? -x : x;
+            return rtl::Variant(c);
+        }
+        double d = 0;
+        std::string plain(v.front() == '+' ? v.substr(1) : v);
+        std::from_chars(plain.data(), plain.data() + plain.size(), d);
+        return rtl::Variant(d);
     }
 
     std::unique_ptr<TRemotable> Scalar(const Node* n, Kind kind) {
@@ -777,6 +860,7 @@ private:
 
     // The element the reader stands on, as an object of `type`, through its end tag.
     std::unique_ptr<TRemotable> ReadObject(const Node* node, const TypeInfo& type) {
+        RefuseEncoded(node);
         const TypeInfo& cls = type.MembersClass();
         const TypeNames* n = names_.Get(cls);
         if (!n || !type.create) Fail("Classe não registrada", node);
@@ -858,6 +942,8 @@ private:
 
     // Reads one member's element; true when the reader already stands on the node after it.
     bool Member(TRemotable* obj, const TypeInfo& cls, const MemberInfo& m, const Node* c) {
+        // A document part (a data set's schema, say) is taken as it stands, its own attributes too.
+        if (m.kind != Kind::Document) RefuseEncoded(c);
         bool nil = IsNil();
         if (nil && !m.Nillable()) Fail("Elemento não pode ser nulo", c);
         if (nil && m.kind != Kind::Variant) NilContent(c);
@@ -963,6 +1049,7 @@ private:
         void Add(const Node* c) {
             const ListItem outer = r_.item_;
             r_.item_ = {&cls_, &m_, ++count_};
+            r_.RefuseEncoded(c);
             switch (at_.element_kind) {
                 case Kind::Object:
                     if (r_.IsNil()) {

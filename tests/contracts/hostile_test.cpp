@@ -97,6 +97,51 @@ TEST_F(HostileXml, XsiAttributesMustBeConsistent) {
     EXPECT_NE(ok->Averbacao(), nullptr);
 }
 
+// The operations are document style: SOAP encoding's multi-references, the data contract's object
+// references and partial or sparse arrays would read as empty objects, empty texts or shifted
+// items, so a message using them is refused naming the attribute and the element. Attributes
+// that change nothing of what is read (an object's own z:Id, an array's arrayType) still read.
+TEST_F(HostileXml, EncodedReferencesAndSparseArraysAreRefused) {
+    const std::string enc = " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\"";
+    const std::string enc12 = " xmlns:enc=\"http://www.w3.org/2003/05/soap-encoding\"";
+    const std::string z = " xmlns:z=\"http://schemas.microsoft.com/2003/10/Serialization/\"";
+    const std::string e = " xmlns:e=\"" + soap::DataContractNamespace("Dominio.ObjetosDeValor.Embarcador.Carga") + "\"";
+    auto motoristas = [&](const std::string& list_attrs, const std::string& item_attrs) {
+        return Carga("<c:Motoristas" + e + enc + list_attrs + "><e:Motorista" + item_attrs +
+                     "><e:CPF>1</e:CPF></e:Motorista><e:Motorista><e:CPF>2</e:CPF></e:Motorista></c:Motoristas>");
+    };
+    const std::string tail = " da codificação SOAP não aceito (as operações são em estilo documento) no elemento <";
+    struct Case {
+        const char* label;
+        std::string xml;
+        std::string message;  // "" when the message reads
+    };
+    const Case cases[] = {
+        {"href to a multi-reference object", Carga("<c:Averbacao href=\"#id1\"/>"), "Atributo href" + tail + "Averbacao> na linha 2"},
+        {"href on a text member", Carga("<c:Adicional1 href=\"#s1\"/>"), "Atributo href" + tail + "Adicional1> na linha 2"},
+        {"id of a multi-reference target", Carga("<c:Averbacao id=\"id1\"/>"), "Atributo id" + tail + "Averbacao>"},
+        {"id on the root", Carga("", " id=\"id0\""), "Atributo id" + tail + "CargaIntegracao>"},
+        {"z:Ref object reference", Carga("<c:Averbacao" + z + " z:Ref=\"i1\"/>"), "Atributo z:Ref" + tail + "Averbacao>"},
+        {"z:Ref under another prefix", Carga("<c:Averbacao xmlns:ser=\"http://schemas.microsoft.com/2003/10/Serialization/\" ser:Ref=\"i1\"/>"),
+         "Atributo ser:Ref" + tail + "Averbacao>"},
+        {"SOAP 1.2 encoding ref", Carga("<c:Averbacao" + enc12 + " enc:ref=\"i1\"/>"), "Atributo enc:ref" + tail + "Averbacao>"},
+        {"array offset", motoristas(" SOAP-ENC:offset=\"[2]\"", ""), "Atributo SOAP-ENC:offset" + tail + "Motoristas>"},
+        {"item position", motoristas("", " SOAP-ENC:position=\"[5]\""),
+         "Atributo SOAP-ENC:position" + tail + "Motorista> na linha 2 (lista CargaIntegracao2.Motoristas, item 1)"},
+        {"z:Id of an object no one references", Carga("<c:Averbacao" + z + " z:Id=\"i1\"/>"), ""},
+        {"arrayType of a whole array", motoristas(" SOAP-ENC:arrayType=\"e:Motorista[2]\"", ""), ""},
+        {"href in another namespace", Carga("<c:Averbacao xmlns:x=\"urn:x\" x:href=\"#a\"/>"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string error = ReadError(c.xml);
+        if (c.message.empty()) EXPECT_EQ(error, "(no error)");
+        else EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    auto two = soap::ReadXmlAs<CargaIntegracao2>(motoristas(" SOAP-ENC:arrayType=\"e:Motorista[2]\"", ""));
+    ASSERT_EQ(two->Motoristas().size(), 2u);
+}
+
 TEST_F(HostileXml, SchemaTextFormsOfNumbersAndBooleans) {
     const soap::TypeInfo& subarea = SubareaCliente2::StaticType();
     auto number = [&](const std::string& text) {
@@ -171,6 +216,45 @@ TEST_F(HostileXml, EncodingErrorsNeverPrintTheMessage) {
     EXPECT_EQ(printed, "");
     EXPECT_NE(error.find("XML malformado"), std::string::npos) << error;
     EXPECT_EQ(error.find("0xE9"), std::string::npos) << error;
+}
+
+// The writer refuses an object nested past the reader's depth limit before it writes anything:
+// the deepest chain of borders that writes reads back whole, one more level is refused naming the
+// member, and a chain of 20,000 levels is refused the same way rather than exhausting the stack.
+TEST_F(HostileXml, WriterRefusesNestingTheReaderWouldRefuse) {
+    auto chain = [](int levels) {
+        auto root = std::make_unique<Fronteira2>();
+        Fronteira2* at = root.get();
+        for (int i = 0; i < levels; ++i) {
+            auto next = std::make_unique<Fronteira2>();
+            Fronteira2* n = next.get();
+            (void)at->SetFronteiraOutroLado(std::move(next));
+            at = n;
+        }
+        return root;
+    };
+    const int limit = soap::ReadLimits{}.max_depth;
+    // The root element is one level; each border inside it one more.
+    auto deepest = chain(limit - 1);
+    const std::string xml = soap::WriteXml(*deepest);
+    auto back = soap::ReadXmlAs<Fronteira2>(xml);
+    int levels = 0;
+    for (const Fronteira2* f = back.get(); f->FronteiraOutroLado(); f = f->FronteiraOutroLado()) ++levels;
+    EXPECT_EQ(levels, limit - 1);
+    for (int n : {limit, 20000}) {
+        SCOPED_TRACE(n);
+        auto deeper = chain(n);
+        try {
+            soap::WriteXml(*deeper);
+            ADD_FAILURE() << "a message the reader refuses was written";
+        } catch (const soap::ESOAPWriteError& e) {
+            EXPECT_EQ(std::string(e.what()), "Profundidade máxima de " + std::to_string(limit) +
+                                                 " elementos excedida no membro Fronteira2.FronteiraOutroLado: a mensagem "
+                                                 "não poderia ser lida de volta");
+        }
+        // Freed link by link: a destructor recursing 20,000 levels is no test of the writer.
+        for (auto rest = deeper->SetFronteiraOutroLado(nullptr); rest;) rest = rest->SetFronteiraOutroLado(nullptr);
+    }
 }
 
 TEST_F(HostileXml, ReadKeepsRepliesAsTheyStandButReportsWhatAWriteWouldRefuse) {

@@ -117,11 +117,11 @@ TEST(ContractMessageSize, CostlyShapesAreRefusedEarlyWithinFourTimesTheirSize) {
         const char* expected;
         std::function<std::string(const std::string&)> read;
     } shapes[] = {
-        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 16 KB) no elemento <CargaIntegracao> na linha ",
+        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 1024 KB) no elemento <CargaIntegracao> na linha ",
          [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(xml)->Objeto().size()); }},
-        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 16 KB) no elemento <fields> na linha ",
+        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 1024 KB) no elemento <fields> na linha ",
          [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<contracts::WS_PamCard::requestTO>(xml)->fields().size()); }},
-        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 16 KB) no elemento <CTe> na linha ",
+        {"Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 1024 KB) no elemento <CTe> na linha ",
          [](const std::string& xml) { return std::to_string(soap::ReadXmlAs<CargaDocumentos2>(xml)->Conhecimentos().size()); }},
         {"Quantidade máxima de nomes distintos excedida no elemento <Table> na linha ", nullptr},
         {"Quantidade máxima de nomes distintos excedida no elemento <e", nullptr},

@@ -81,6 +81,10 @@ TEST_F(EdgeValues, LexicalFormsNilAndXsiTypeOfPlainValuesAreRefusedWithTheirPlac
         {"a foreign namespace's string", Carga("<c:Adicional1 xsi:type=\"c:string\">a</c:Adicional1>"), nullptr, "Tipo xsi:type não aceito"},
         {"the member's own type", Carga("<c:Adicional1 xsi:type=\"xs:string\">a</c:Adicional1><c:CFOP xsi:type=\"xs:int\">5</c:CFOP>"), nullptr, ""},
         {"the item's own type", Lacres("<a:string xsi:type=\"xs:string\">a</a:string>"), nullptr, ""},
+        {"another type on a list item", Lacres("<a:string>a</a:string><a:string xsi:type=\"xs:int\">1</a:string>"), nullptr,
+         "Tipo xsi:type não aceito no elemento <string> na linha 2 (lista CargaIntegracao2.Lacres, item 2)"},
+        {"nil anyType with a child", Doc(FreteRota2::StaticType(), "<c:rotaSemFrete xsi:nil=\"true\"><c:x/></c:rotaSemFrete>"),
+         &FreteRota2::StaticType(), "Elemento nulo com conteúdo no elemento <rotaSemFrete>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -150,6 +154,61 @@ TEST_F(EdgeValues, EmptyNullAndNaNVariantsComeBackAsTheyWere) {
     FreteRota2 fresh;
     fresh.SetrotaSemFrete(rtl::Variant());
     EXPECT_NE(soap::WriteXml(fresh).find("rotaSemFrete xsi:type=\"xs:anyType\"></"), std::string::npos) << soap::WriteXml(fresh);
+}
+
+// anyType values of the XML Schema types a service may send: each integer type within its own
+// range, xs:decimal exact (a Currency when it has four decimals or fewer), xs:integer,
+// xs:unsignedInt and xs:date read; a Currency goes out as xs:decimal and keeps its four decimals
+// at any magnitude.
+TEST_F(EdgeValues, AnyTypeNumbersAndDaysOfEveryXmlSchemaType) {
+    const soap::TypeInfo& type = FreteRota2::StaticType();
+    auto value = [&](const std::string& xs, const std::string& text) {
+        return soap::ReadXmlAs<FreteRota2>(Doc(type, "<c:rotaSemFrete xsi:type=\"xs:" + xs + "\">" + text + "</c:rotaSemFrete>"))
+            ->rotaSemFrete();
+    };
+    struct Refused {
+        const char* xs;
+        const char* text;
+    };
+    for (const Refused& r : {Refused{"short", "32768"}, Refused{"short", "-32769"}, Refused{"byte", "128"},
+                             Refused{"byte", "-129"}, Refused{"unsignedByte", "256"}, Refused{"unsignedByte", "-1"},
+                             Refused{"unsignedInt", "4294967296"}, Refused{"unsignedInt", "-1"}}) {
+        SCOPED_TRACE(std::string(r.xs) + " " + r.text);
+        EXPECT_NE(ReadError(Doc(type, std::string("<c:rotaSemFrete xsi:type=\"xs:") + r.xs + "\">" + r.text + "</c:rotaSemFrete>"), type)
+                      .find("Valor fora do intervalo no elemento <rotaSemFrete>"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(value("short", "-32768").ToInt64(), -32768);
+    EXPECT_EQ(value("byte", "-128").ToInt64(), -128);
+    EXPECT_EQ(value("unsignedByte", "255").ToInt64(), 255);
+    EXPECT_EQ(value("unsignedInt", "4294967295").ToInt64(), 4294967295LL);
+    EXPECT_EQ(value("integer", "-9000000000").ToInt64(), -9000000000LL);
+    const rtl::Variant d = value("decimal", " -12345678901234.5670 ");
+    ASSERT_EQ(d.Type(), rtl::varCurrency);
+    EXPECT_EQ(d.ToCurrency().scaled, -123456789012345670LL);
+    EXPECT_DOUBLE_EQ(value("decimal", "0.123456").ToDouble(), 0.123456);
+    EXPECT_NE(ReadError(Doc(type, "<c:rotaSemFrete xsi:type=\"xs:decimal\">1e5</c:rotaSemFrete>"), type).find("Número decimal inválido"),
+              std::string::npos);
+    const rtl::Variant day = value("date", "2024-02-29");
+    ASSERT_EQ(day.Type(), rtl::varDate);
+    EXPECT_EQ(day.RawDouble(), rtl::EncodeDate(2024, 2, 29));
+    EXPECT_EQ(value("date", "2024-02-29Z").RawDouble(), rtl::EncodeDate(2024, 2, 29));
+    EXPECT_NE(ReadError(Doc(type, "<c:rotaSemFrete xsi:type=\"xs:date\">2023-02-29</c:rotaSemFrete>"), type).find("Data inválida"),
+              std::string::npos);
+
+    // A Currency past a double's 15 digits comes back to the last of its four decimals.
+    for (int64_t scaled : {int64_t{922337203685477580}, int64_t{-922337203685477580}, int64_t{1}, int64_t{-5}, int64_t{0}}) {
+        SCOPED_TRACE(scaled);
+        rtl::Currency c;
+        c.scaled = scaled;
+        FreteRota2 frete;
+        frete.SetrotaSemFrete(rtl::Variant(c));
+        const std::string xml = soap::WriteXml(frete);
+        EXPECT_NE(xml.find("xsi:type=\"xs:decimal\""), std::string::npos) << xml;
+        auto back = soap::ReadXmlAs<FreteRota2>(xml);
+        ASSERT_EQ(back->rotaSemFrete().Type(), rtl::varCurrency) << xml;
+        EXPECT_EQ(back->rotaSemFrete().ToCurrency().scaled, scaled) << xml;
+    }
 }
 
 // A data-set result with its schema part, whose attribute values name prefixes.
@@ -254,22 +313,38 @@ TEST_F(EdgeValues, DistinctNamesAndNamespacesAreLimitedSchemaPartsIncluded) {
 TEST_F(EdgeValues, ReadRefusesToBuildMoreThanFourTimesTheMessageNamingTheListAndItem) {
     // An empty cargo record is two hundred bytes for twenty of message.
     std::string items;
-    for (int i = 0; i < 5000; ++i) items += "<e:CargaIntegracao/>";
+    for (int i = 0; i < 20000; ++i) items += "<e:CargaIntegracao/>";
     const std::string xml = Doc(RetornoOfArrayOfCargaIntegracaoVQbIXuKl2::StaticType(),
                                 "<c:Objeto xmlns:e=\"" + soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.Carga") + "\">" +
                                     items + "</c:Objeto>");
     const std::string error = ReadError(xml, RetornoOfArrayOfCargaIntegracaoVQbIXuKl2::StaticType());
-    EXPECT_NE(error.find("Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 16 KB) no elemento <CargaIntegracao> na linha 2 "
+    EXPECT_NE(error.find("Memória da leitura excede o limite de quatro vezes o tamanho da mensagem (mínimo de 1024 KB) no elemento <CargaIntegracao> na linha 2 "
                          "(lista RetornoOfArrayOfCargaIntegracaoVQbIXuKl2.Objeto, item "),
               std::string::npos)
         << error;
-    // The same list a hundredth as long is read (a message may build 16 KB at least): new objects, every member empty.
+    // The same list a hundredth as long is read (a message may build 1 MB at least): new objects, every member empty.
     items.resize(items.size() / 100);
     auto read = soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(
         Doc(RetornoOfArrayOfCargaIntegracaoVQbIXuKl2::StaticType(),
             "<c:Objeto xmlns:e=\"" + soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.Carga") + "\">" + items + "</c:Objeto>"));
-    ASSERT_EQ(read->Objeto().size(), 50u);
-    EXPECT_TRUE(soap::Equal(*read->Objeto()[49], CargaIntegracao2()));
+    ASSERT_EQ(read->Objeto().size(), 200u);
+    EXPECT_TRUE(soap::Equal(*read->Objeto()[199], CargaIntegracao2()));
+}
+
+// Replies a service sends: records of one member each, 60 of them (5 KB) and 1,000 (75 KB), read
+// whole; what they build is far below a read's fixed cost, while the long lists of empty records
+// above are still refused.
+TEST_F(EdgeValues, SparseRepliesOfOneMemberARecordRead) {
+    const std::string ns = soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.Carga");
+    for (int n : {60, 1000}) {
+        SCOPED_TRACE(n);
+        std::string items;
+        for (int i = 0; i < n; ++i) items += "<e:CargaIntegracao><e:Adicional1>v" + std::to_string(i) + "</e:Adicional1></e:CargaIntegracao>";
+        auto read = soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(
+            Doc(RetornoOfArrayOfCargaIntegracaoVQbIXuKl2::StaticType(), "<c:Objeto xmlns:e=\"" + ns + "\">" + items + "</c:Objeto>"));
+        ASSERT_EQ(read->Objeto().size(), static_cast<size_t>(n));
+        EXPECT_EQ(read->Objeto()[static_cast<size_t>(n - 1)]->Adicional1(), "v" + std::to_string(n - 1));
+    }
 }
 
 TEST_F(EdgeValues, ErrorsNameTheLineTheParserReachedAndTheFirstCause) {
