@@ -37,3 +37,6 @@ function(relp_embed target var file)
     DEPENDS ${abs} ${PROJECT_SOURCE_DIR}/cmake/Embed.cmake VERBATIM)
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# The component members of form classes, generated from their form data.
+include(${CMAKE_CURRENT_LIST_DIR}/FormMembers.cmake)

@@ -10,10 +10,6 @@ extern const unsigned char frame_forms_TF_PesquisaGlobal_lang[];
 
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
-namespace {
-using ui::Need;
-}  // namespace
-
 TF_PesquisaGlobal::TF_PesquisaGlobal(ui::Component* owner) : TF_PesquisaBase(owner) {
     Bind("FormShow", [this](ui::Component* s) { FormShow(s); });
     Bind("B_PesquisaClick", [this](ui::Component* s) { B_PesquisaClick(s); });
@@ -21,13 +17,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(ui::Component* owner) : TF_PesquisaBase(own
     Bind("DBGrid1DblClick", [this](ui::Component* s) { DBGrid1DblClick(s); });
     BindTitleClick("DBGrid1TitleClick", [this](ui::GridColumn* c) { DBGrid1TitleClick(c); });
     CarregaFormulario(frame_forms_TF_PesquisaGlobal_form, frame_forms_TF_PesquisaGlobal_lang, "F_PesquisaGlobal");
-    Label1 = Need<ui::Label>(*this, "Label1");
-    RadioButton1 = Need<ui::RadioButton>(*this, "RadioButton1");
-    RadioButton2 = Need<ui::RadioButton>(*this, "RadioButton2");
-    RadioButton3 = Need<ui::RadioButton>(*this, "RadioButton3");
-    B_Pesquisa = Need<ui::Button>(*this, "B_Pesquisa");
-    DBGrid1 = Need<ui::DBGrid>(*this, "DBGrid1");
-    Pesquisar2 = Need<ui::MenuItem>(*this, "Pesquisar2");
+    TF_PesquisaGlobal_Members::BindMembers(*this);
 }
 
 rtl::Variant TF_PesquisaGlobal::Open() {

@@ -5,19 +5,15 @@
 
 #include <vector>
 
+#include "frame/forms/TF_PesquisaGlobal_members.h"
 #include "frame/forms/pesquisa_base.h"
 #include "platform/rtl/variant.h"
 
-class TF_PesquisaGlobal : public TF_PesquisaBase {
+class TF_PesquisaGlobal : public TF_PesquisaBase, public TF_PesquisaGlobal_Members {
 public:
     explicit TF_PesquisaGlobal(ui::Component* owner);
     const char* ClassName() const override { return "TF_PesquisaGlobal"; }
 
-    ui::Label* Label1;
-    ui::RadioButton *RadioButton1, *RadioButton2, *RadioButton3;
-    ui::Button* B_Pesquisa;
-    ui::DBGrid* DBGrid1;
-    ui::MenuItem* Pesquisar2;
 
     int ResultField = 1;      // from 1
     bool WordSearch = false;  // show the search panel

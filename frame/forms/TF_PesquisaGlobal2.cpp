@@ -10,8 +10,6 @@ extern const unsigned char frame_forms_TF_PesquisaGlobal2_lang[];
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
 namespace {
-using ui::Need;
-
 // This dialog's own operator order.
 const char* const kOperadores[] = {"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"};
 }  // namespace
@@ -24,8 +22,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(ui::Component* owner) : TF_PesquisaPalavr
     Bind("DBGrid1DblClick", [this](ui::Component* s) { DBGrid1DblClick(s); });
     BindTitleClick("DBGrid1TitleClick", [this](ui::GridColumn* c) { DBGrid1TitleClick(c); });
     CarregaFormulario(frame_forms_TF_PesquisaGlobal2_form, frame_forms_TF_PesquisaGlobal2_lang, "F_PesquisaGlobal2");
-    B_Pesquisa = Need<ui::SpeedButton>(*this, "B_Pesquisa");
-    DBGrid1 = Need<ui::DBGrid>(*this, "DBGrid1");
+    TF_PesquisaGlobal2_Members::BindMembers(*this);
 }
 
 rtl::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,

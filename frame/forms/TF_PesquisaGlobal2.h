@@ -6,15 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "frame/forms/TF_PesquisaGlobal2_members.h"
 #include "frame/forms/TF_PesquisaGlobal5.h"
 
-class TF_PesquisaGlobal2 : public TF_PesquisaPalavra {
+class TF_PesquisaGlobal2 : public TF_PesquisaPalavra, public TF_PesquisaGlobal2_Members {
 public:
     explicit TF_PesquisaGlobal2(ui::Component* owner);
     const char* ClassName() const override { return "TF_PesquisaGlobal2"; }
 
-    ui::SpeedButton* B_Pesquisa;
-    ui::DBGrid* DBGrid1;
 
     // The result field (from 1) of the row chosen with OK, or Null.
     rtl::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);

@@ -10,10 +10,6 @@ extern const unsigned char frame_forms_TF_PesquisaGlobal5_lang[];
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
-namespace {
-using ui::Need;
-}  // namespace
-
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(ui::Component* owner) : TF_PesquisaPalavra(owner) {
     Bind("FormShow", [this](ui::Component* s) { FormShow(s); });
     Bind("B_LocalizaClick", [this](ui::Component* s) { B_LocalizaClick(s); });
@@ -26,8 +22,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(ui::Component* owner) : TF_PesquisaPalavr
     Bind("DBGrid1DblClick", [this](ui::Component* s) { DBGrid1DblClick(s); });
     BindTitleClick("DBGrid1TitleClick", [this](ui::GridColumn* c) { DBGrid1TitleClick(c); });
     CarregaFormulario(frame_forms_TF_PesquisaGlobal5_form, frame_forms_TF_PesquisaGlobal5_lang, "F_PesquisaGlobal5");
-    B_Localiza = Need<ui::SpeedButton>(*this, "B_Localiza");
-    DBGrid1 = Need<ui::DBGrid>(*this, "DBGrid1");
+    TF_PesquisaGlobal5_Members::BindMembers(*this);
     Query->Query().AfterOpen = [this](db::Query& q) { QueryAfterOpen(q); };
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/forms/TF_PesquisaGlobal5_members.h"
 #include "frame/forms/pesquisa_base.h"
 #include "platform/rtl/variant.h"
 
@@ -16,13 +17,11 @@ using VinculosPesquisa = std::vector<std::pair<std::string, rtl::Variant>>;
 // List only, or list with the search panel.
 enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
 
-class TF_PesquisaGlobal5 : public TF_PesquisaPalavra {
+class TF_PesquisaGlobal5 : public TF_PesquisaPalavra, public TF_PesquisaGlobal5_Members {
 public:
     explicit TF_PesquisaGlobal5(ui::Component* owner);
     const char* ClassName() const override { return "TF_PesquisaGlobal5"; }
 
-    ui::SpeedButton* B_Localiza;
-    ui::DBGrid* DBGrid1;
 
     // The value of field ResultField (from 1) of the row chosen with OK; Null on cancel or without
     // a row. DefaultField and DefaultOperator count from 1; OrderField may be empty. `binds` are

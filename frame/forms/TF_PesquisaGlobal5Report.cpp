@@ -13,8 +13,6 @@ extern const unsigned char frame_forms_TF_PesquisaGlobal5Report_lang[];
 TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
 
 namespace {
-using ui::Need;
-
 constexpr int kUltimaColunaDados = 9;  // columns 1..9 take data; 0 is the tick, 10 grdAtivo
 constexpr uint32_t kAzulSelecao = 0x0A246A, kVermelho = 0xFF0000;
 
@@ -41,19 +39,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::Component* owner) : TF_Pe
     Bind("cxGrid1DBTableView1DblClick", [this](ui::Component* s) { cxGrid1DBTableView1DblClick(s); });
     CarregaFormulario(frame_forms_TF_PesquisaGlobal5Report_form, frame_forms_TF_PesquisaGlobal5Report_lang,
                       "F_PesquisaGlobal5Report");
-    B_Localiza = Need<ui::SpeedButton>(*this, "B_Localiza");
-    pnlAtivo = Need<ui::Panel>(*this, "pnlAtivo");
-    chkAtivos = Need<ui::CheckBox>(*this, "chkAtivos");
-    chkInativos = Need<ui::CheckBox>(*this, "chkInativos");
-    pnlMultiplasSelecao = Need<ui::Panel>(*this, "pnlMultiplasSelecao");
-    b_SelecionarTodos = Need<ui::SpeedButton>(*this, "b_SelecionarTodos");
-    b_DesmarcarTodos = Need<ui::SpeedButton>(*this, "b_DesmarcarTodos");
-    b_InverterSelecao = Need<ui::SpeedButton>(*this, "b_InverterSelecao");
-    cxGrid1 = Need<ui::DBGrid>(*this, "cxGrid1");
+    TF_PesquisaGlobal5Report_Members::BindMembers(*this);
     colunas = cxGrid1->Columns();
     if (colunas.size() != 11) throw rtl::Exception("A grade da pesquisa deve ter onze colunas");
-    grdColunSelecionado = colunas.front();
-    grdAtivo = colunas.back();
     OnCloseQuery = [this](ui::Component* s, bool& canClose) { FormCloseQuery(s, canClose); };
     cxGrid1->OnDrawCell = [this](ui::DBGrid& g, int r, ui::GridColumn* c, ui::CellStyle& st) {
         cxGrid1DBTableView1CustomDrawCell(g, r, c, st);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/forms/TF_PesquisaGlobal5.h"
+#include "frame/forms/TF_PesquisaGlobal5Report_members.h"
 #include "platform/rtl/string_list.h"
 
 struct TParametrosPesquisa {
@@ -21,21 +22,14 @@ struct TParametrosPesquisa {
     bool utilizaMultiplasSelecao = false;
 };
 
-class TF_PesquisaGlobal5Report : public TF_PesquisaPalavra {
+class TF_PesquisaGlobal5Report : public TF_PesquisaPalavra, public TF_PesquisaGlobal5Report_Members {
 public:
     explicit TF_PesquisaGlobal5Report(ui::Component* owner);
     const char* ClassName() const override { return "TF_PesquisaGlobal5Report"; }
 
     TParametrosPesquisa parametrosPesquisa;
 
-    ui::SpeedButton* B_Localiza;
-    ui::Panel* pnlAtivo;
-    ui::CheckBox *chkAtivos, *chkInativos;
-    ui::Panel* pnlMultiplasSelecao;
-    ui::SpeedButton *b_SelecionarTodos, *b_DesmarcarTodos, *b_InverterSelecao;
-    ui::DBGrid* cxGrid1;
     std::vector<ui::GridColumn*> colunas;  // the eleven columns: check box, nine data columns, grdAtivo
-    ui::GridColumn *grdColunSelecionado, *grdAtivo;
     bool ColunasLarguraAutomatica = true;  // columns share the grid's width
 
     // The result field of the chosen row, or of every ticked row with multi-selection; nullptr

@@ -36,19 +36,11 @@ void LoadLayer(ui::Form& form, i18n::Translator& texts, const unsigned char* for
 
 }  // namespace frame
 
-namespace {
-using ui::Need;
-}  // namespace
-
 TF_Global_Form5::TF_Global_Form5(ui::Component* owner) : ui::Form(owner) {
     siLang = new i18n::Translator(this);
     siLang->Name = "siLang";
     frame::LoadLayer(*this, *siLang, frame_forms_global_form5_form, nullptr);
-    Panel_ToolBar = Need<ui::Panel>(*this, "Panel_ToolBar");
-    Panel_TopToolBar = Need<ui::Panel>(*this, "Panel_TopToolBar");
-    ToolBar1 = Need<ui::ToolBar>(*this, "ToolBar1");
-    Panel_Separator_1 = Need<ui::Panel>(*this, "Panel_Separator_1");
-    Bevel_Panel = Need<ui::Bevel>(*this, "Bevel_Panel");
+    TF_Global_Form5_Members::BindMembers(*this);
 }
 
 TF_Single_Form5::TF_Single_Form5(ui::Component* owner) : TF_Global_Form5(owner) {
@@ -59,9 +51,7 @@ TF_Single_Form5::TF_Single_Form5(ui::Component* owner) : TF_Global_Form5(owner) 
     Bind("Sair1Click", [this](ui::Component* s) { Sair1Click(s); });
     BindKeyPress("FormKeyPress", [this](ui::Component* s, char32_t& k) { FormKeyPress(s, k); });
     frame::LoadLayer(*this, *siLang, frame_forms_single_form5_form, frame_forms_base_forms5_lang);
-    B_Sair = Need<ui::SpeedButton>(*this, "B_Sair");
-    PopupMenu3 = Need<ui::PopupMenu>(*this, "PopupMenu3");
-    Sair1 = Need<ui::MenuItem>(*this, "Sair1");
+    TF_Single_Form5_Members::BindMembers(*this);
 }
 
 void TF_Single_Form5::FormCreate(ui::Component*) { ui::App().ProcessMessages(); }
@@ -75,11 +65,7 @@ void TF_Single_Form5::FormKeyPress(ui::Component*, char32_t& key) { frame::Enter
 TF_Consult_Form5::TF_Consult_Form5(ui::Component* owner) : TF_Single_Form5(owner) {
     Bind("B_LocalizaClick", [this](ui::Component* s) { B_LocalizaClick(s); });
     frame::LoadLayer(*this, *siLang, frame_forms_consult_form5_form, frame_forms_consult_form5_lang);
-    B_Localiza = Need<ui::SpeedButton>(*this, "B_Localiza");
-    b_detalhe = Need<ui::SpeedButton>(*this, "b_detalhe");
-    b_imprime = Need<ui::SpeedButton>(*this, "b_imprime");
-    b_grafico = Need<ui::SpeedButton>(*this, "b_grafico");
-    PrintDialog1 = Need<ui::PrintDialog>(*this, "PrintDialog1");
+    TF_Consult_Form5_Members::BindMembers(*this);
 }
 
 void TF_Consult_Form5::B_LocalizaClick(ui::Component*) { SetActiveControl(nullptr); }

@@ -5,6 +5,9 @@
 
 #include <string_view>
 
+#include "frame/forms/TF_Consult_Form5_members.h"
+#include "frame/forms/TF_Global_Form5_members.h"
+#include "frame/forms/TF_Single_Form5_members.h"
 #include "platform/i18n/lang.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -24,27 +27,18 @@ void LoadLayer(ui::Form& form, i18n::Translator& texts, const unsigned char* for
 
 }  // namespace frame
 
-class TF_Global_Form5 : public ui::Form {
+class TF_Global_Form5 : public ui::Form, public TF_Global_Form5_Members {
 public:
     explicit TF_Global_Form5(ui::Component* owner);
     const char* ClassName() const override { return "TF_Global_Form5"; }
 
-    ui::Panel* Panel_ToolBar;
-    ui::Panel* Panel_TopToolBar;
-    ui::ToolBar* ToolBar1;
-    ui::Panel* Panel_Separator_1;
-    ui::Bevel* Bevel_Panel;
     i18n::Translator* siLang;  // the form's texts in the three languages
 };
 
-class TF_Single_Form5 : public TF_Global_Form5 {
+class TF_Single_Form5 : public TF_Global_Form5, public TF_Single_Form5_Members {
 public:
     explicit TF_Single_Form5(ui::Component* owner);
     const char* ClassName() const override { return "TF_Single_Form5"; }
-
-    ui::SpeedButton* B_Sair;
-    ui::PopupMenu* PopupMenu3;
-    ui::MenuItem* Sair1;
 
     void FormCreate(ui::Component* sender);
     void FormShow(ui::Component* sender) {}
@@ -54,16 +48,10 @@ public:
     void FormKeyPress(ui::Component* sender, char32_t& key);
 };
 
-class TF_Consult_Form5 : public TF_Single_Form5 {
+class TF_Consult_Form5 : public TF_Single_Form5, public TF_Consult_Form5_Members {
 public:
     explicit TF_Consult_Form5(ui::Component* owner);
     const char* ClassName() const override { return "TF_Consult_Form5"; }
-
-    ui::SpeedButton* B_Localiza;
-    ui::SpeedButton* b_detalhe;
-    ui::SpeedButton* b_imprime;
-    ui::SpeedButton* b_grafico;
-    ui::PrintDialog* PrintDialog1;
 
     // Clears the active control so the focused field's exit handler runs; descendants call it
     // first, then search or save.

@@ -22,8 +22,6 @@ extern const unsigned char frame_forms_erro_lang[];
 TF_Erro* F_Erro = nullptr;
 
 namespace {
-using ui::Need;
-
 // Runs one block on "Data_Base" through a query of its own.
 void ExecuteBlock(ui::Component* owner, const std::string& block) {
     ui::Owned<ui::QueryComponent> q(new ui::QueryComponent(owner));
@@ -39,12 +37,7 @@ TF_Erro::TF_Erro(ui::Component* owner) : ui::Form(owner) {
     siLang_F_Erro = new i18n::Translator(this);
     siLang_F_Erro->Name = "siLang_F_Erro";
     frame::LoadLayer(*this, *siLang_F_Erro, frame_forms_erro_form, frame_forms_erro_lang);
-    Image1 = Need<ui::Image>(*this, "Image1");
-    Image2 = Need<ui::Image>(*this, "Image2");
-    Memo1 = Need<ui::Memo>(*this, "Memo1");
-    SpeedButton1 = Need<ui::SpeedButton>(*this, "SpeedButton1");
-    PopupMenu1 = Need<ui::PopupMenu>(*this, "PopupMenu1");
-    Copiarinformaestcnicas1 = Need<ui::MenuItem>(*this, "Copiarinformaestcnicas1");
+    TF_Erro_Members::BindMembers(*this);
 }
 
 namespace {

@@ -6,22 +6,17 @@
 #include <exception>
 #include <string>
 
+#include "frame/forms/TF_Erro_members.h"
 #include "platform/i18n/lang.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/menu.h"
 
-class TF_Erro : public ui::Form {
+class TF_Erro : public ui::Form, public TF_Erro_Members {
 public:
     explicit TF_Erro(ui::Component* owner);
     const char* ClassName() const override { return "TF_Erro"; }
 
-    ui::Image* Image1;
-    ui::Image* Image2;
-    ui::Memo* Memo1;
-    ui::SpeedButton* SpeedButton1;
-    ui::PopupMenu* PopupMenu1;
-    ui::MenuItem* Copiarinformaestcnicas1;
     i18n::Translator* siLang_F_Erro;
 
     // The application's exception handler; the exception counts as handled when it returns.

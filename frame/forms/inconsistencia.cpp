@@ -9,19 +9,12 @@
 extern const unsigned char frame_forms_inconsistencia_form[];
 extern const unsigned char frame_forms_inconsistencia_lang[];
 
-namespace {
-using ui::Need;
-}  // namespace
-
 TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistencia(ui::Component* owner)
     : TF_Single_Form5(owner) {
     Bind("FormCreate", [this](ui::Component* s) { FormCreate(s); });
     Bind("FormShow", [this](ui::Component* s) { FormShow(s); });
     frame::LoadLayer(*this, *siLang, frame_forms_inconsistencia_form, frame_forms_inconsistencia_lang);
-    B_Imprime = Need<ui::SpeedButton>(*this, "B_Imprime");
-    Q_Inconsistencia = Need<ui::QueryComponent>(*this, "Q_Inconsistencia");
-    DS_Inconsistencia = Need<ui::DataSource>(*this, "DS_Inconsistencia");
-    cxGrid1 = Need<ui::DBGrid>(*this, "cxGrid1");
+    TF_ProcessarContabilizacaoInconsistencia_Members::BindMembers(*this);
     CriaRelatorio();
 }
 

@@ -5,18 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "frame/forms/TF_ProcessarContabilizacaoInconsistencia_members.h"
 #include "frame/forms/base_forms5.h"
 #include "platform/report/report.h"
 
-class TF_ProcessarContabilizacaoInconsistencia : public TF_Single_Form5 {
+class TF_ProcessarContabilizacaoInconsistencia
+    : public TF_Single_Form5, public TF_ProcessarContabilizacaoInconsistencia_Members {
 public:
     explicit TF_ProcessarContabilizacaoInconsistencia(ui::Component* owner);
     const char* ClassName() const override { return "TF_ProcessarContabilizacaoInconsistencia"; }
 
-    ui::SpeedButton* B_Imprime;
-    ui::QueryComponent* Q_Inconsistencia;
-    ui::DataSource* DS_Inconsistencia;
-    ui::DBGrid* cxGrid1;
 
     // Company and period of the printed list's header.
     std::string sEmpresaContabil;

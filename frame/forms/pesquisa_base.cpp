@@ -25,21 +25,9 @@ TF_PesquisaBase::TF_PesquisaBase(ui::Component* owner) : TF_Global_Form5(owner) 
 }
 
 void TF_PesquisaBase::CarregaFormulario(const unsigned char* form, const unsigned char* lang, const char* nome) {
-    using ui::Need;
     frame::LoadLayer(*this, *siLang, form, lang);
     Name = nome;
-    B_OK = Need<ui::SpeedButton>(*this, "B_OK");
-    B_Cancela = Need<ui::SpeedButton>(*this, "B_Cancela");
-    B_Tabela = Need<ui::SpeedButton>(*this, "B_Tabela");
-    Panel1 = Need<ui::Panel>(*this, "Panel1");
-    Word_Search = Need<ui::Edit>(*this, "Word_Search");
-    DataSource1 = Need<ui::DataSource>(*this, "DataSource1");
-    Query = Need<ui::QueryComponent>(*this, "Query");
-    PopupMenu1 = Need<ui::PopupMenu>(*this, "PopupMenu1");
-    PopupMenu2 = Need<ui::PopupMenu>(*this, "PopupMenu2");
-    Pesquisar1 = Need<ui::MenuItem>(*this, "Pesquisar1");
-    OK1 = Need<ui::MenuItem>(*this, "OK1");
-    Cancela1 = Need<ui::MenuItem>(*this, "Cancela1");
+    TF_PesquisaBase_Members::BindMembers(*this);
 }
 
 void TF_PesquisaBase::ConferePalavra() {
@@ -67,14 +55,8 @@ rtl::Variant TF_PesquisaBase::CampoEscolhido(int modalResult, int ResultField) {
 }
 
 void TF_PesquisaPalavra::CarregaFormulario(const unsigned char* form, const unsigned char* lang, const char* nome) {
-    using ui::Need;
     TF_PesquisaBase::CarregaFormulario(form, lang, nome);
-    ComboBox1 = Need<ui::ComboBox>(*this, "ComboBox1");
-    ComboBox2 = Need<ui::ComboBox>(*this, "ComboBox2");
-    RadioMaiuscula = Need<ui::RadioButton>(*this, "RadioMaiuscula");
-    RadioMinuscula = Need<ui::RadioButton>(*this, "RadioMinuscula");
-    RadioIdentico = Need<ui::RadioButton>(*this, "RadioIdentico");
-    Localizar1 = Need<ui::MenuItem>(*this, "Localizar1");
+    TF_PesquisaPalavra_Members::BindMembers(*this);
 }
 
 void TF_PesquisaPalavra::AplicaPesquisa(const char* const* operadores, size_t quantos) {

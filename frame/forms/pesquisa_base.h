@@ -8,21 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "frame/forms/TF_PesquisaBase_members.h"
+#include "frame/forms/TF_PesquisaPalavra_members.h"
 #include "frame/forms/base_forms5.h"
 #include "frame/forms/pesquisa_filtro.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/variant.h"
 
-class TF_PesquisaBase : public TF_Global_Form5 {
+class TF_PesquisaBase : public TF_Global_Form5, public TF_PesquisaBase_Members {
 public:
-    ui::SpeedButton *B_OK, *B_Cancela, *B_Tabela;
-    ui::Panel* Panel1;
-    ui::Edit* Word_Search;
-    ui::DataSource* DataSource1;
-    ui::QueryComponent* Query;
-    ui::PopupMenu *PopupMenu1, *PopupMenu2;
-    ui::MenuItem *Pesquisar1, *OK1, *Cancela1;
-
     void B_OKClick(ui::Component*) { SetModalResult(ui::mrOk); }
     void B_CancelaClick(ui::Component*) { SetModalResult(ui::mrCancel); }
 
@@ -51,12 +45,7 @@ protected:
     };
 };
 
-class TF_PesquisaPalavra : public TF_PesquisaBase {
-public:
-    ui::ComboBox *ComboBox1, *ComboBox2;
-    ui::RadioButton *RadioMaiuscula, *RadioMinuscula, *RadioIdentico;
-    ui::MenuItem* Localizar1;
-
+class TF_PesquisaPalavra : public TF_PesquisaBase, public TF_PesquisaPalavra_Members {
 protected:
     explicit TF_PesquisaPalavra(ui::Component* owner) : TF_PesquisaBase(owner) {}
     void CarregaFormulario(const unsigned char* form, const unsigned char* lang, const char* nome);

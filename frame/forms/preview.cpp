@@ -13,10 +13,6 @@
 extern const unsigned char frame_forms_preview_form[];
 extern const unsigned char frame_forms_preview_lang[];
 
-namespace {
-using ui::Need;
-}  // namespace
-
 TF_Preview::TF_Preview(ui::Component* owner) : ui::Form(owner) {
     RegisterNumEdit();
     frame::InstallReportDevices();
@@ -38,18 +34,7 @@ TF_Preview::TF_Preview(ui::Component* owner) : ui::Form(owner) {
     siLang_F_Preview = new i18n::Translator(this);
     siLang_F_Preview->Name = "siLang_F_Preview";
     frame::LoadLayer(*this, *siLang_F_Preview, frame_forms_preview_form, frame_forms_preview_lang);
-    Panel1 = Need<ui::Panel>(*this, "Panel1");
-    L_Status = Need<ui::Label>(*this, "L_Status");
-    ToolBar1 = Need<ui::ToolBar>(*this, "ToolBar1");
-    B_Sair = Need<ui::SpeedButton>(*this, "B_Sair");
-    B_Imprime = Need<ui::SpeedButton>(*this, "B_Imprime");
-    SpeedButton3 = Need<ui::SpeedButton>(*this, "SpeedButton3");
-    SpeedButton4 = Need<ui::SpeedButton>(*this, "SpeedButton4");
-    SpeedButton5 = Need<ui::SpeedButton>(*this, "SpeedButton5");
-    SpeedButton6 = Need<ui::SpeedButton>(*this, "SpeedButton6");
-    NumEdit1 = Need<TNumEdit>(*this, "NumEdit1");
-    AdrockComboBox1 = Need<ui::ComboBox>(*this, "AdrockComboBox1");
-    PopupMenu1 = Need<ui::PopupMenu>(*this, "PopupMenu1");
+    TF_Preview_Members::BindMembers(*this);
     ppViewer1.OnPageChange = [this] { ppViewer1PageChange(); };
     ppViewer1.OnStatusChange = [this] { ppViewer1StatusChange(); };
 }

@@ -3,6 +3,7 @@
 // scrolls with the keys of the page box, and prints through its viewer.
 #pragma once
 
+#include "frame/forms/TF_Preview_members.h"
 #include "platform/i18n/lang.h"
 #include "platform/report/viewer.h"
 #include "platform/ui/controls.h"
@@ -15,24 +16,12 @@ namespace report {
 class Report;
 }
 
-class TF_Preview : public ui::Form {
+class TF_Preview : public ui::Form, public TF_Preview_Members {
 public:
     explicit TF_Preview(ui::Component* owner);
     const char* ClassName() const override { return "TF_Preview"; }
 
     report::Viewer ppViewer1;
-    ui::Panel* Panel1;
-    ui::Label* L_Status;
-    ui::ToolBar* ToolBar1;
-    ui::SpeedButton* B_Sair;
-    ui::SpeedButton* B_Imprime;
-    ui::SpeedButton* SpeedButton3;
-    ui::SpeedButton* SpeedButton4;
-    ui::SpeedButton* SpeedButton5;
-    ui::SpeedButton* SpeedButton6;
-    TNumEdit* NumEdit1;
-    ui::ComboBox* AdrockComboBox1;
-    ui::PopupMenu* PopupMenu1;
     i18n::Translator* siLang_F_Preview;
 
     // Shows the report modally; returns when the window closes. The caller keeps the report.

@@ -9,10 +9,6 @@
 extern const unsigned char frame_forms_print_form5_form[];
 extern const unsigned char frame_forms_print_form5_lang[];
 
-namespace {
-using ui::Need;
-}  // namespace
-
 TF_Print_Form5::TF_Print_Form5(ui::Component* owner) : ui::Form(owner) {
     Bind("FormCreate", [this](ui::Component* s) { FormCreate(s); });
     Bind("FormShow", [this](ui::Component* s) { FormShow(s); });
@@ -25,17 +21,7 @@ TF_Print_Form5::TF_Print_Form5(ui::Component* owner) : ui::Form(owner) {
     siLang_F_Print_Form5 = new i18n::Translator(this);
     siLang_F_Print_Form5->Name = "siLang_F_Print_Form5";
     frame::LoadLayer(*this, *siLang_F_Print_Form5, frame_forms_print_form5_form, frame_forms_print_form5_lang);
-    Panel_ToolBar = Need<ui::Panel>(*this, "Panel_ToolBar");
-    Panel_TopToolBar = Need<ui::Panel>(*this, "Panel_TopToolBar");
-    ToolBar1 = Need<ui::ToolBar>(*this, "ToolBar1");
-    Bevel_Panel = Need<ui::Bevel>(*this, "Bevel_Panel");
-    ToolButton1 = Need<ui::ToolButton>(*this, "ToolButton1");
-    B_Visualiza = Need<ui::SpeedButton>(*this, "B_Visualiza");
-    B_Imprime = Need<ui::SpeedButton>(*this, "B_Imprime");
-    B_Exportar = Need<ui::SpeedButton>(*this, "B_Exportar");
-    B_Envia = Need<ui::SpeedButton>(*this, "B_Envia");
-    B_Sair = Need<ui::SpeedButton>(*this, "B_Sair");
-    PrintDialog1 = Need<ui::PrintDialog>(*this, "PrintDialog1");
+    TF_Print_Form5_Members::BindMembers(*this);
 }
 
 void TF_Print_Form5::LoadDescendant(const unsigned char* formData, const unsigned char* textTable) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "frame/forms/TF_Print_Form5_members.h"
 #include "platform/i18n/lang.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -18,22 +19,11 @@ namespace db {
 class Query;
 }
 
-class TF_Print_Form5 : public ui::Form {
+class TF_Print_Form5 : public ui::Form, public TF_Print_Form5_Members {
 public:
     explicit TF_Print_Form5(ui::Component* owner);
     const char* ClassName() const override { return "TF_Print_Form5"; }
 
-    ui::Panel* Panel_ToolBar;
-    ui::Panel* Panel_TopToolBar;
-    ui::ToolBar* ToolBar1;
-    ui::Bevel* Bevel_Panel;
-    ui::ToolButton* ToolButton1;
-    ui::SpeedButton* B_Visualiza;
-    ui::SpeedButton* B_Imprime;
-    ui::SpeedButton* B_Exportar;
-    ui::SpeedButton* B_Envia;
-    ui::SpeedButton* B_Sair;
-    ui::PrintDialog* PrintDialog1;
     i18n::Translator* siLang_F_Print_Form5;
 
     // For descendants.

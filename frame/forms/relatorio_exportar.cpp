@@ -8,20 +8,13 @@
 extern const unsigned char frame_forms_relatorio_exportar_form[];
 extern const unsigned char frame_forms_relatorio_exportar_lang[];
 
-namespace {
-using ui::Need;
-}  // namespace
-
 TF_RelatorioExportar::TF_RelatorioExportar(ui::Component* owner) : TF_Consult_Form5(owner) {
     Bind("FormCreate", [this](ui::Component* s) { FormCreate(s); });
     Bind("FormShow", [this](ui::Component* s) { FormShow(s); });
     Bind("b_arquivoClick", [this](ui::Component* s) { b_arquivoClick(s); });
     frame::LoadLayer(*this, *siLang, frame_forms_relatorio_exportar_form, frame_forms_relatorio_exportar_lang);
     B_Localiza->OnClick = [this](ui::Component* s) { B_LocalizaClick(s); };
-    cxComboFormaExportar = Need<ui::ComboBox>(*this, "cxComboFormaExportar");
-    caminho = Need<ui::Edit>(*this, "caminho");
-    b_arquivo = Need<ui::Button>(*this, "b_arquivo");
-    SaveDialog1 = Need<ui::SaveDialog>(*this, "SaveDialog1");
+    TF_RelatorioExportar_Members::BindMembers(*this);
 }
 
 TF_RelatorioExportar::~TF_RelatorioExportar() {

@@ -2,6 +2,7 @@
 // dialog calls the export routines on a hidden TF_Print_Form5 it creates for them.
 #pragma once
 
+#include "frame/forms/TF_RelatorioExportar_members.h"
 #include "frame/forms/base_forms5.h"
 
 class TF_Print_Form5;
@@ -13,16 +14,12 @@ namespace report {
 class Report;
 }
 
-class TF_RelatorioExportar : public TF_Consult_Form5 {
+class TF_RelatorioExportar : public TF_Consult_Form5, public TF_RelatorioExportar_Members {
 public:
     explicit TF_RelatorioExportar(ui::Component* owner);
     ~TF_RelatorioExportar() override;
     const char* ClassName() const override { return "TF_RelatorioExportar"; }
 
-    ui::ComboBox* cxComboFormaExportar;
-    ui::Edit* caminho;
-    ui::Button* b_arquivo;
-    ui::SaveDialog* SaveDialog1;
 
     db::Query* Q_Registro = nullptr;
     report::Report* ppRelatorio = nullptr;

@@ -11,16 +11,11 @@ extern const unsigned char report_slip_preview_form[];
 namespace report {
 
 namespace {
-using ui::Need;
 }  // namespace
 
 SlipPreview::SlipPreview(ui::Component* owner) : ui::Form(owner) {
     ui::LoadFormData(*this, report_slip_preview_form);
-    B_Salvar = Need<ui::Button>(*this, "B_Salvar");
-    B_Imprimir = Need<ui::Button>(*this, "B_Imprimir");
-    B_Fechar = Need<ui::Button>(*this, "B_Fechar");
-    L_Status = Need<ui::Label>(*this, "L_Status");
-    SaveDialog1 = Need<ui::SaveDialog>(*this, "SaveDialog1");
+    SlipPreview_Members::BindMembers(*this);
     viewer.OnStatusChange = [this] { L_Status->SetCaption(viewer.Status()); };
     B_Salvar->OnClick = [this](ui::Component*) {
         if (!viewer.Pages()) return;

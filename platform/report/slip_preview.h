@@ -2,6 +2,7 @@
 // zoomed to fit the window, saves them as a PDF file (the proposed type) or prints them.
 #pragma once
 
+#include "platform/report/SlipPreview_members.h"
 #include "platform/report/viewer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -11,16 +12,11 @@ namespace report {
 
 class Report;
 
-class SlipPreview : public ui::Form {
+class SlipPreview : public ui::Form, public SlipPreview_Members {
 public:
     explicit SlipPreview(ui::Component* owner);
     const char* ClassName() const override { return "TQRPreview"; }
     Viewer viewer;
-    ui::Button* B_Salvar;
-    ui::Button* B_Imprimir;
-    ui::Button* B_Fechar;
-    ui::Label* L_Status;
-    ui::SaveDialog* SaveDialog1;
 };
 
 // Prepares the report, shows it modally captioned with its title, and returns when it closes.

@@ -12,8 +12,7 @@ TF_PesquisaMultiplaSelecao5::TF_PesquisaMultiplaSelecao5(ui::Component* owner) :
     Name = "F_PesquisaMultiplaSelecao5";
     Bind("B_SelecionarTudoClick", [this](ui::Component* s) { B_SelecionarTudoClick(s); });
     frame::LoadLayer(*this, *siLang, income_TF_PesquisaMultiplaSelecao5_form, income_TF_PesquisaMultiplaSelecao5_lang);
-    B_SelecionarTudo = Find<ui::SpeedButton>("B_SelecionarTudo");
-    if (!B_SelecionarTudo) throw rtl::Exception("Componente ausente nos dados do formulário: B_SelecionarTudo");
+    TF_PesquisaMultiplaSelecao5_Members::BindMembers(*this);
     // The tool bar lays its buttons out in order: the search buttons go after "Selecionar &Tudo".
     for (ui::Control* b : {static_cast<ui::Control*>(B_Localiza), static_cast<ui::Control*>(B_Tabela)}) {
         ui::Control* bar = b->Parent();

@@ -8,16 +8,16 @@
 
 #include "frame/forms/TF_PesquisaGlobal5.h"
 #include "platform/rtl/string_list.h"
+#include "reports/income/TF_PesquisaMultiplaSelecao5_members.h"
 
 enum pgStyleMultiplaSelecao { pgSingleMultiplaSelecao = 0, pgWordSearchMultiplaSelecao = 1 };
 
-class TF_PesquisaMultiplaSelecao5 : public TF_PesquisaGlobal5 {
+class TF_PesquisaMultiplaSelecao5 : public TF_PesquisaGlobal5, public TF_PesquisaMultiplaSelecao5_Members {
 public:
     explicit TF_PesquisaMultiplaSelecao5(ui::Component* owner);
     const char* ClassName() const override { return "TF_PesquisaMultiplaSelecao5"; }
 
     ui::QueryComponent* QueryConsulta;
-    ui::SpeedButton* B_SelecionarTudo;
 
     // The result field (from 1) of each marked row, in the order they were marked; with none
     // marked the current row's (a confirmed choice is never empty; an empty result gives an empty

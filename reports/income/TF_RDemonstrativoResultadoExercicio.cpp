@@ -61,7 +61,6 @@ std::string ListaQueCabe(const std::string& lista, const report::Element& caixa)
     }
 }
 
-using ui::Need;
 
 const char* Texto(const unsigned char* data) { return reinterpret_cast<const char*>(data); }
 
@@ -203,35 +202,7 @@ TF_RDemonstrativoResultadoExercicio::TF_RDemonstrativoResultadoExercicio(ui::Com
     Bind("Btn_CategoriaCompraClick", [this](ui::Component* s) { Btn_CategoriaCompraClick(s); });
     LoadDescendant(income_TF_RDemonstrativoResultadoExercicio_form, income_TF_RDemonstrativoResultadoExercicio_lang);
 
-    cbxEmpresaLocal = Need<ui::ComboBox>(*this, "cbxEmpresaLocal");
-    cbxEmpresa = Need<ui::ComboBox>(*this, "cbxEmpresa");
-    Edt_DataInicio = Need<ui::DateEdit>(*this, "Edt_DataInicio");
-    Edt_DataFim = Need<ui::DateEdit>(*this, "Edt_DataFim");
-    Edt_DataBase = Need<ui::DateEdit>(*this, "Edt_DataBase");
-    cxRadioGroup1 = Need<ui::RadioGroup>(*this, "cxRadioGroup1");
-    RdG_GrupoTipo = Need<ui::RadioGroup>(*this, "RdG_GrupoTipo");
-    Edt_ContaContabil = Need<TNumEdit>(*this, "Edt_ContaContabil");
-    Edt_Familia = Need<TNumEdit>(*this, "Edt_Familia");
-    Edt_Grupo = Need<TNumEdit>(*this, "Edt_Grupo");
-    Btn_PesquisaEmpenho = Need<ui::SpeedButton>(*this, "Btn_PesquisaEmpenho");
-    Btn_PesquisaAlmoxarifado = Need<ui::SpeedButton>(*this, "Btn_PesquisaAlmoxarifado");
-    Btn_CategoriaCompra = Need<ui::SpeedButton>(*this, "Btn_CategoriaCompra");
-    Btn_PesquisaFamilia = Need<ui::SpeedButton>(*this, "Btn_PesquisaFamilia");
-    Btn_PesquisaGrupo = Need<ui::SpeedButton>(*this, "Btn_PesquisaGrupo");
-    Btn_PesquisaDesconsiderarConta = Need<ui::SpeedButton>(*this, "Btn_PesquisaDesconsiderarConta");
-    Btn_PesquisaDesconsiderarGrupo = Need<ui::SpeedButton>(*this, "Btn_PesquisaDesconsiderarGrupo");
-    lbNomeEmpenho = Need<ui::Label>(*this, "lbNomeEmpenho");
-    Label11 = Need<ui::Label>(*this, "Label11");
-    Label8 = Need<ui::Label>(*this, "Label8");
-    MAlmoxarifado = Need<ui::Memo>(*this, "MAlmoxarifado");
-    MCategoriaCompra = Need<ui::Memo>(*this, "MCategoriaCompra");
-    MDesconsideraContas = Need<ui::Memo>(*this, "MDesconsideraContas");
-    MDesconsideraGrupo = Need<ui::Memo>(*this, "MDesconsideraGrupo");
-    ChkBxMovimentacaoBancaria = Need<ui::CheckBox>(*this, "ChkBxMovimentacaoBancaria");
-    ChkBxMovimentacaoBancariaCredito = Need<ui::CheckBox>(*this, "ChkBxMovimentacaoBancariaCredito");
-    ChkBxQuebrarObjetoCusto = Need<ui::CheckBox>(*this, "ChkBxQuebrarObjetoCusto");
-    Q_Empresa = Need<ui::QueryComponent>(*this, "Q_Empresa");
-    Q_EmpresaLocal = Need<ui::QueryComponent>(*this, "Q_EmpresaLocal");
+    TF_RDemonstrativoResultadoExercicio_Members::BindMembers(*this);
 
     struct {
         db::Query* q;

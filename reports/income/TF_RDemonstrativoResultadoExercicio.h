@@ -11,27 +11,18 @@
 #include "platform/report/report.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/grid.h"
+#include "reports/income/TF_RDemonstrativoResultadoExercicio_members.h"
 
 namespace rtl {
 class TStringList;
 }
 
-class TF_RDemonstrativoResultadoExercicio : public TF_Print_Form5 {
+class TF_RDemonstrativoResultadoExercicio : public TF_Print_Form5, public TF_RDemonstrativoResultadoExercicio_Members {
 public:
     explicit TF_RDemonstrativoResultadoExercicio(ui::Component* owner);
     ~TF_RDemonstrativoResultadoExercicio() override;
     const char* ClassName() const override { return "TF_RDemonstrativoResultadoExercicio"; }
 
-    ui::ComboBox *cbxEmpresaLocal, *cbxEmpresa;
-    ui::DateEdit *Edt_DataInicio, *Edt_DataFim, *Edt_DataBase;
-    ui::RadioGroup *cxRadioGroup1, *RdG_GrupoTipo;
-    TNumEdit *Edt_ContaContabil, *Edt_Familia, *Edt_Grupo;
-    ui::SpeedButton *Btn_PesquisaEmpenho, *Btn_PesquisaAlmoxarifado, *Btn_CategoriaCompra, *Btn_PesquisaFamilia,
-        *Btn_PesquisaGrupo, *Btn_PesquisaDesconsiderarConta, *Btn_PesquisaDesconsiderarGrupo;
-    ui::Label *lbNomeEmpenho, *Label11, *Label8;
-    ui::Memo *MAlmoxarifado, *MCategoriaCompra, *MDesconsideraContas, *MDesconsideraGrupo;
-    ui::CheckBox *ChkBxMovimentacaoBancaria, *ChkBxMovimentacaoBancariaCredito, *ChkBxQuebrarObjetoCusto;
-    ui::QueryComponent *Q_Empresa, *Q_EmpresaLocal;
 
     // The run's queries, on the library's database.
     db::Query Qr_Relatorio, Qr_Recebimentos, Qr_Pagamento, Qr_DespesaContabil, Qr_LucroBrutoAtualizado,

@@ -70,7 +70,7 @@ EdicaoResultadoVenda T::EdicaoCliente() {
 
 T::TF_RDemonstrativoResultadoVendaFaturamentoDalvor(ui::Component* owner)
     : TF_RDemonstrativoResultadoVendaFaturamento(owner, EdicaoCliente()) {
-    dbeLinhaProduto = ui::Need<TNumEdit>(*this, "dbeLinhaProduto");
+    TF_RDemonstrativoResultadoVendaFaturamentoDalvor_Members::BindMembers(*this);
     // The standard's price-table query and summary-only layout have no place in this edition.
     if (Q_TabelaPreco) ui::Free(Q_TabelaPreco);
     Q_TabelaPreco = nullptr;

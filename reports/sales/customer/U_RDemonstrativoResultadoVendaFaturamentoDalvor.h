@@ -5,15 +5,17 @@
 
 #include <string>
 
+#include "reports/sales/customer/TF_RDemonstrativoResultadoVendaFaturamentoDalvor_members.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 
-class TF_RDemonstrativoResultadoVendaFaturamentoDalvor : public TF_RDemonstrativoResultadoVendaFaturamento {
+class TF_RDemonstrativoResultadoVendaFaturamentoDalvor
+    : public TF_RDemonstrativoResultadoVendaFaturamento,
+      public TF_RDemonstrativoResultadoVendaFaturamentoDalvor_Members {
 public:
     explicit TF_RDemonstrativoResultadoVendaFaturamentoDalvor(ui::Component* owner);
     const char* ClassName() const override { return "TF_RDemonstrativoResultadoVendaFaturamentoDalvor"; }
     static EdicaoResultadoVenda EdicaoCliente();
 
-    TNumEdit* dbeLinhaProduto;
     // The purchase-cost block: executed once per run, after the companies are written.
     ui::QueryComponent* Q_ExecutaCusto;
 

@@ -19,7 +19,6 @@ using namespace vendas_novo;
 
 namespace {
 
-using ui::Need;
 
 ui::QueryComponent* NovaQuery(ui::Component* owner, const char* name, const std::string& sql) {
     auto* q = new ui::QueryComponent(owner);
@@ -106,49 +105,7 @@ TF_RDemonstrativoResultadoVendaNovo::TF_RDemonstrativoResultadoVendaNovo(ui::Com
     RegisterNumEdit();
     frame::InstallReportDevices();
     LoadDescendant(sales_new::FormData(), sales_new::TextTable());
-    Panel_1 = Need<ui::Panel>(*this, "Panel_1");
-    Panel_5 = Need<ui::Panel>(*this, "Panel_5");
-    dbeEmpresa = Need<ui::Memo>(*this, "dbeEmpresa");
-    mmLinha = Need<ui::Memo>(*this, "mmLinha");
-    mmCatSaida = Need<ui::Memo>(*this, "mmCatSaida");
-    mmCatEntrada = Need<ui::Memo>(*this, "mmCatEntrada");
-    dbeAgente = Need<TNumEdit>(*this, "dbeAgente");
-    dbeCliente = Need<TNumEdit>(*this, "dbeCliente");
-    dbePedido = Need<TNumEdit>(*this, "dbePedido");
-    dbeProduto = Need<TNumEdit>(*this, "dbeProduto");
-    dbeAlmoxarifado = Need<TNumEdit>(*this, "dbeAlmoxarifado");
-    edtCFOP = Need<TNumEdit>(*this, "edtCFOP");
-    edtUF = Need<ui::Edit>(*this, "edtUF");
-    B_Empresa = Need<ui::SpeedButton>(*this, "B_Empresa");
-    B_Agente = Need<ui::SpeedButton>(*this, "B_Agente");
-    B_Cliente = Need<ui::SpeedButton>(*this, "B_Cliente");
-    B_Pedido = Need<ui::SpeedButton>(*this, "B_Pedido");
-    B_Linha = Need<ui::SpeedButton>(*this, "B_Linha");
-    B_Produto = Need<ui::SpeedButton>(*this, "B_Produto");
-    B_Almoxarifado = Need<ui::SpeedButton>(*this, "B_Almoxarifado");
-    btnCfop = Need<ui::SpeedButton>(*this, "btnCfop");
-    btnUF = Need<ui::SpeedButton>(*this, "btnUF");
-    btnCatSaida = Need<ui::SpeedButton>(*this, "btnCatSaida");
-    btnCatEntrada = Need<ui::SpeedButton>(*this, "btnCatEntrada");
-    lblEmpresa = Need<ui::Label>(*this, "lblEmpresa");
-    lblAgente = Need<ui::Label>(*this, "lblAgente");
-    lblCliente = Need<ui::Label>(*this, "lblCliente");
-    Label13 = Need<ui::Label>(*this, "Label13");
-    lblLinha = Need<ui::Label>(*this, "lblLinha");
-    lblProduto = Need<ui::Label>(*this, "lblProduto");
-    lblAlmoxarifado = Need<ui::Label>(*this, "lblAlmoxarifado");
-    lblDescCfop = Need<ui::Label>(*this, "lblDescCfop");
-    txtUF = Need<ui::Label>(*this, "txtUF");
-    lblCatSaida = Need<ui::Label>(*this, "lblCatSaida");
-    lblCatEntrada = Need<ui::Label>(*this, "lblCatEntrada");
-    cxDataInicial = Need<ui::DateEdit>(*this, "cxDataInicial");
-    cxDataFinal = Need<ui::DateEdit>(*this, "cxDataFinal");
-    cbAgruparDataFaturramento = Need<ui::CheckBox>(*this, "cbAgruparDataFaturramento");
-    CHK_RecuperaICMS = Need<ui::CheckBox>(*this, "CHK_RecuperaICMS");
-    rdgOpcaoValor = Need<ui::RadioGroup>(*this, "rdgOpcaoValor");
-    rdjVendas = Need<ui::RadioGroup>(*this, "rdjVendas");
-    rdgTipoRel = Need<ui::RadioGroup>(*this, "rdgTipoRel");
-    rdgFormatoQuebra = Need<ui::RadioGroup>(*this, "rdgFormatoQuebra");
+    TF_RDemonstrativoResultadoVendaNovo_Members::BindMembers(*this);
 
     auto q = [this](const char* nome) { return NovaQuery(this, nome, sales_new::Sql(nome)); };
     Q_Relatorio = q("Q_Relatorio");

@@ -12,23 +12,13 @@
 #include "platform/report/report.h"
 #include "platform/rtl/datetime.h"
 #include "reports/sales/common/devolucoes_dia.h"
+#include "reports/sales/new/TF_RDemonstrativoResultadoVendaNovo_members.h"
 
-class TF_RDemonstrativoResultadoVendaNovo : public TF_Print_Form5 {
+class TF_RDemonstrativoResultadoVendaNovo : public TF_Print_Form5, public TF_RDemonstrativoResultadoVendaNovo_Members {
 public:
     explicit TF_RDemonstrativoResultadoVendaNovo(ui::Component* owner);
     const char* ClassName() const override { return "TF_RDemonstrativoResultadoVendaNovo"; }
 
-    ui::Panel *Panel_1, *Panel_5;
-    ui::Memo *dbeEmpresa, *mmLinha, *mmCatSaida, *mmCatEntrada;
-    TNumEdit *dbeAgente, *dbeCliente, *dbePedido, *dbeProduto, *dbeAlmoxarifado, *edtCFOP;
-    ui::Edit* edtUF;
-    ui::SpeedButton *B_Empresa, *B_Agente, *B_Cliente, *B_Pedido, *B_Linha, *B_Produto, *B_Almoxarifado, *btnCfop, *btnUF,
-        *btnCatSaida, *btnCatEntrada;
-    ui::Label *lblEmpresa, *lblAgente, *lblCliente, *Label13, *lblLinha, *lblProduto, *lblAlmoxarifado, *lblDescCfop, *txtUF,
-        *lblCatSaida, *lblCatEntrada;
-    ui::DateEdit *cxDataInicial, *cxDataFinal;
-    ui::CheckBox *cbAgruparDataFaturramento, *CHK_RecuperaICMS;
-    ui::RadioGroup *rdgOpcaoValor, *rdjVendas, *rdgTipoRel, *rdgFormatoQuebra;
 
     ui::QueryComponent *Q_Relatorio, *Q_Devolucoes, *Q_ResumoProduto, *Q_Total, *Q_RelatorioSintetico, *Q_DevolucaoSintetico,
         *Q_RelatorioSinteticoCliente, *Q_DevolucaoSinteticoCliente, *Q_Empresa, *qryCatSaida, *qryCatEntrada, *qryLinha;

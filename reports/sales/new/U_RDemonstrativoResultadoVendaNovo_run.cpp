@@ -10,6 +10,7 @@
 #include "platform/rtl/decimal15.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
+#include "reports/sales/common/parametros_total.h"
 #include "reports/sales/common/saida.h"
 #include "reports/sales/new/U_RDemonstrativoResultadoVendaNovo.h"
 #include "reports/sales/new/sales_new_data.h"
@@ -340,30 +341,30 @@ void TF_RDemonstrativoResultadoVendaNovo::ppSummaryBand1BeforePrint(report::Band
     if (AbriuResumo) return;
     db::Query& rel = Q_Relatorio->Query();
     if (!rel.IsEmpty()) {
-        db::Query& q = Q_Total->Query();
-        q.Close();
-        SetFloat(q, "p_codigo_representante", dbeAgente->Value());
-        SetFloat(q, "codigo_cliente", dbeCliente->Value());
-        SetFloat(q, "sequencial_pedido", dbePedido->Value());
-        SetFloat(q, "codigo_produto", dbeProduto->Value());
-        SetDate(q, "p_data_inicial", cxDataInicial->Date());
-        SetDate(q, "p_data_final", cxDataFinal->Date());
-        SetFloat(q, "codigo_almoxarifado", dbeAlmoxarifado->Value());
-        SetFloat(q, "EMPRESA", Empresa);
-        SetFloat(q, "cfop", edtCFOP->Value());
-        const std::string uf = Maiusculas(Trim(edtUF->Text()));
-        if (uf.empty()) SetNull(q, "uf_cliente");
-        else SetString(q, "uf_cliente", uf);
-        SetFloat(q, "opcao_valor", rdgOpcaoValor->ItemIndex());
-        SetFloat(q, "CATEGORIA_SAIDA", CategoriaSaida);
-        SetFloat(q, "CATEGORIA_ENTRADA", CategoriaEntrada);
-        SetFloat(q, "LINHA", Linha);
-        SetFloat(q, "APURAR_ICMS", CHK_RecuperaICMS->Checked() ? 1 : 0);
-        for (const char* t : {"CUSTO_TOTAL_GERAL", "QUANTIDADE_GERAL", "PESO_GERAL", "VENDA_BRUTA_GERAL", "COMISSAO_GERAL", "ICMS_GERAL",
-                              "STIPI_GERAL", "PIS_COFINS_GERAL", "DESCONTO_GERAL", "DESPESAS_ACESSORIAS_GERAL",
-                              "TOTAL_VENDA_LIQUIDA_GERAL", "FRETE_GERAL"})
-            SetFloat(q, (std::string(t) + "_V").c_str(), rel.FieldByName(t).AsFloat());
-        q.Open();
+        sales_common::FiltrosTotal filtros;
+        filtros.agente = dbeAgente->Value();
+        filtros.cliente = dbeCliente->Value();
+        filtros.pedido = dbePedido->Value();
+        filtros.produto = dbeProduto->Value();
+        filtros.almoxarifado = dbeAlmoxarifado->Value();
+        filtros.empresa = Empresa;
+        filtros.dataInicial = cxDataInicial->Date();
+        filtros.dataFinal = cxDataFinal->Date();
+        auto proprios = [this](db::Query& q) {
+            SetFloat(q, "cfop", edtCFOP->Value());
+            const std::string uf = Maiusculas(Trim(edtUF->Text()));
+            if (uf.empty()) SetNull(q, "uf_cliente");
+            else SetString(q, "uf_cliente", uf);
+            SetFloat(q, "opcao_valor", rdgOpcaoValor->ItemIndex());
+            SetFloat(q, "CATEGORIA_SAIDA", CategoriaSaida);
+            SetFloat(q, "CATEGORIA_ENTRADA", CategoriaEntrada);
+            SetFloat(q, "LINHA", Linha);
+            SetFloat(q, "APURAR_ICMS", CHK_RecuperaICMS->Checked() ? 1 : 0);
+        };
+        sales_common::AbreTotal(Q_Total->Query(), rel, filtros, {"CUSTO_TOTAL_GERAL", "QUANTIDADE_GERAL",
+                                "PESO_GERAL", "VENDA_BRUTA_GERAL", "COMISSAO_GERAL", "ICMS_GERAL", "STIPI_GERAL",
+                                "PIS_COFINS_GERAL", "DESCONTO_GERAL", "DESPESAS_ACESSORIAS_GERAL",
+                                "TOTAL_VENDA_LIQUIDA_GERAL", "FRETE_GERAL"}, proprios);
         AbrirQueryRelatorio(Q_ResumoProduto->Query(), cxDataInicial->Date(), cxDataFinal->Date());
     }
     AbriuResumo = true;

@@ -23,7 +23,6 @@ TF_RDemonstrativoResultadoVendaFaturamento* F_RDemonstrativoResultadoVendaFatura
 
 namespace {
 
-using ui::Need;
 
 using sales_common::Trim;
 
@@ -159,63 +158,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::Constroi() {
             if (ui::Component* c = FindComponent(nome)) ui::Free(c);
         LoadDescendant(edicao_.camada, edicao_.textosCamada);
     }
-    Panel_1 = Need<ui::Panel>(*this, "Panel_1");
-    panel_2 = Need<ui::Panel>(*this, "panel_2");
-    panel_2B = Need<ui::Panel>(*this, "panel_2B");
-    Panel_3 = Need<ui::Panel>(*this, "Panel_3");
-    Panel_4 = Need<ui::Panel>(*this, "Panel_4");
-    dbeEmpresa = Need<ui::Memo>(*this, "dbeEmpresa");
-    dbeMemoLinhaProdutos = Find<ui::Memo>("dbeMemoLinhaProdutos");
-    dbeTabelaPreco = Find<ui::Memo>("dbeTabelaPreco");
-    dbeAgente = Need<TNumEdit>(*this, "dbeAgente");
-    edtMatriz = Need<TNumEdit>(*this, "edtMatriz");
-    dbeCliente = Need<TNumEdit>(*this, "dbeCliente");
-    dbePedido = Need<TNumEdit>(*this, "dbePedido");
-    dbeProduto = Need<TNumEdit>(*this, "dbeProduto");
-    dbeAlmoxarifado = Need<TNumEdit>(*this, "dbeAlmoxarifado");
-    edtRegiaoVendas = Need<TNumEdit>(*this, "edtRegiaoVendas");
-    edtCategoriaPedido = Need<TNumEdit>(*this, "edtCategoriaPedido");
-    edtTipoCliente = Need<TNumEdit>(*this, "edtTipoCliente");
-    edtFiltrarMoeda = Need<TNumEdit>(*this, "edtFiltrarMoeda");
-    edtConverterPara = Need<TNumEdit>(*this, "edtConverterPara");
-    edtValorCotacao = Need<TNumEdit>(*this, "edtValorCotacao");
-    B_Empresa = Need<ui::SpeedButton>(*this, "B_Empresa");
-    B_Agente = Need<ui::SpeedButton>(*this, "B_Agente");
-    btnMatriz = Need<ui::SpeedButton>(*this, "btnMatriz");
-    B_Cliente = Need<ui::SpeedButton>(*this, "B_Cliente");
-    B_Pedido = Need<ui::SpeedButton>(*this, "B_Pedido");
-    B_Linha = Need<ui::SpeedButton>(*this, "B_Linha");
-    B_Produto = Need<ui::SpeedButton>(*this, "B_Produto");
-    B_Almoxarifado = Need<ui::SpeedButton>(*this, "B_Almoxarifado");
-    B_RegiaoVendas = Need<ui::SpeedButton>(*this, "B_RegiaoVendas");
-    b_CategoriaPedido = Need<ui::SpeedButton>(*this, "b_CategoriaPedido");
-    b_TipoPedido = Need<ui::SpeedButton>(*this, "b_TipoPedido");
-    Btn_TabelaPreco = Find<ui::SpeedButton>("Btn_TabelaPreco");
-    btnFiltrarMoeda = Need<ui::SpeedButton>(*this, "btnFiltrarMoeda");
-    btnConverterPara = Need<ui::SpeedButton>(*this, "btnConverterPara");
-    lblEmpresa = Need<ui::Label>(*this, "lblEmpresa");
-    lblAgente = Need<ui::Label>(*this, "lblAgente");
-    txtMatriz = Need<ui::Label>(*this, "txtMatriz");
-    lblCliente = Need<ui::Label>(*this, "lblCliente");
-    Label13 = Need<ui::Label>(*this, "Label13");
-    lblLinha = Need<ui::Label>(*this, "lblLinha");
-    lblProduto = Need<ui::Label>(*this, "lblProduto");
-    lblAlmoxarifado = Need<ui::Label>(*this, "lblAlmoxarifado");
-    lblRegiaoVendas = Need<ui::Label>(*this, "lblRegiaoVendas");
-    lblCategoriaPedido = Need<ui::Label>(*this, "lblCategoriaPedido");
-    lblTipoCliente = Need<ui::Label>(*this, "lblTipoCliente");
-    Lbl_TabelaPreco = Find<ui::Label>("Lbl_TabelaPreco");
-    txtFiltrarMoeda = Need<ui::Label>(*this, "txtFiltrarMoeda");
-    txtConverterPara = Need<ui::Label>(*this, "txtConverterPara");
-    cxDataInicial = Need<ui::DateEdit>(*this, "cxDataInicial");
-    cxDataFinal = Need<ui::DateEdit>(*this, "cxDataFinal");
-    edtDataCotacao = Need<ui::DateEdit>(*this, "edtDataCotacao");
-    ckbQuebraMotivoDevolucao = Need<ui::CheckBox>(*this, "ckbQuebraMotivoDevolucao");
-    CkBExibiTabelaPreco = Find<ui::CheckBox>("CkBExibiTabelaPreco");
-    rgMoeda = Need<ui::RadioGroup>(*this, "rgMoeda");
-    rgConverterPara = Need<ui::RadioGroup>(*this, "rgConverterPara");
-    rdjVendas = Need<ui::RadioGroup>(*this, "rdjVendas");
-    rdgTipoRel = Need<ui::RadioGroup>(*this, "rdgTipoRel");
+    TF_RDemonstrativoResultadoVendaFaturamento_Members::BindMembers(*this, edicao_.componentesRemovidos);
 
     // The queries the edition has texts for.
     for (auto [q, nome] : std::initializer_list<std::pair<ui::QueryComponent**, const char*>>{

@@ -17,6 +17,7 @@
 #include "reports/sales/common/dados.h"
 #include "reports/sales/common/devolucoes_dia.h"
 #include "reports/sales/common/pesquisas.h"
+#include "reports/sales/standard/TF_RDemonstrativoResultadoVendaFaturamento_members.h"
 
 class TF_RDemonstrativoResultadoVendaFaturamento;
 
@@ -38,25 +39,16 @@ struct EdicaoResultadoVenda {
     std::function<void(TF_RDemonstrativoResultadoVendaFaturamento&)> ligaEventos;
 };
 
-class TF_RDemonstrativoResultadoVendaFaturamento : public TF_Print_Form5 {
+class TF_RDemonstrativoResultadoVendaFaturamento
+    : public TF_Print_Form5, public TF_RDemonstrativoResultadoVendaFaturamento_Members {
 public:
     explicit TF_RDemonstrativoResultadoVendaFaturamento(ui::Component* owner);
     const char* ClassName() const override { return "TF_RDemonstrativoResultadoVendaFaturamento"; }
     // The standard edition's data.
     static EdicaoResultadoVenda EdicaoPadrao();
 
-    // Fields an edition's tree may lack (the product-line memo, the price-table group) are nullptr.
-    ui::Panel *Panel_1, *panel_2, *panel_2B, *Panel_3, *Panel_4;
-    ui::Memo *dbeEmpresa, *dbeMemoLinhaProdutos, *dbeTabelaPreco;
-    TNumEdit *dbeAgente, *edtMatriz, *dbeCliente, *dbePedido, *dbeProduto, *dbeAlmoxarifado, *edtRegiaoVendas,
-        *edtCategoriaPedido, *edtTipoCliente, *edtFiltrarMoeda, *edtConverterPara, *edtValorCotacao;
-    ui::SpeedButton *B_Empresa, *B_Agente, *btnMatriz, *B_Cliente, *B_Pedido, *B_Linha, *B_Produto, *B_Almoxarifado,
-        *B_RegiaoVendas, *b_CategoriaPedido, *b_TipoPedido, *Btn_TabelaPreco, *btnFiltrarMoeda, *btnConverterPara;
-    ui::Label *lblEmpresa, *lblAgente, *txtMatriz, *lblCliente, *Label13, *lblLinha, *lblProduto, *lblAlmoxarifado,
-        *lblRegiaoVendas, *lblCategoriaPedido, *lblTipoCliente, *Lbl_TabelaPreco, *txtFiltrarMoeda, *txtConverterPara;
-    ui::DateEdit *cxDataInicial, *cxDataFinal, *edtDataCotacao;
-    ui::CheckBox *ckbQuebraMotivoDevolucao, *CkBExibiTabelaPreco;
-    ui::RadioGroup *rgMoeda, *rgConverterPara, *rdjVendas, *rdgTipoRel;
+    // The fields are members generated from the form data; those an edition removes (the product-line
+    // memo, the price-table group) stay nullptr.
 
     // The queries of the statement and the seven layouts; those the edition's data lacks are nullptr.
     ui::QueryComponent *Q_Relatorio = nullptr, *Q_Devolucoes = nullptr, *Q_Total = nullptr, *Q_Empresa = nullptr,

@@ -12,6 +12,7 @@
 #include "platform/rtl/formats.h"
 #include "platform/ui/application.h"
 #include "reports/sales/common/parametros.h"
+#include "reports/sales/common/parametros_total.h"
 #include "reports/sales/common/saida.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 #include "reports/sales/standard/sales_standard_data.h"
@@ -375,35 +376,34 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ppGroupFooterBand2BeforePrint(r
 void TF_RDemonstrativoResultadoVendaFaturamento::ppSummaryBand1BeforePrint(report::Band&, bool&) {
     db::Query& rel = Q_Relatorio->Query();
     if (AbriuResumos || rel.IsEmpty()) return;
-    db::Query& q = Q_Total->Query();
-    q.Close();
-    SetFloat(q, "p_codigo_representante", dbeAgente->Value());
-    SetFloat(q, "codigo_cliente", dbeCliente->Value());
-    SetFloat(q, "sequencial_pedido", dbePedido->Value());
-    SetFloat(q, "codigo_produto", dbeProduto->Value());
-    SetDate(q, "p_data_inicial", cxDataInicial->Date());
-    SetDate(q, "p_data_final", cxDataFinal->Date());
-    SetFloat(q, "sequencial_linha", vFiltraLinhaProduto);
-    SetFloat(q, "codigo_almoxarifado", dbeAlmoxarifado->Value());
-    SetFloat(q, "Empresa", Empresa);
-    SetFloat(q, "TabelaPreco", TabelaPreco);
-    // The run's currency, matrix and reason choices too, so the period totals follow them.
-    if (cnpjMatriz.empty()) SetNull(q, "cliente_matriz");
-    else SetString(q, "cliente_matriz", cnpjMatriz);
-    const bool filtra = rgMoeda->ItemIndex() == 0;
-    SetFloat(q, "FILTRA_MOEDA", filtra ? 1 : 0);
-    SetFloat(q, "CODIGO_MOEDA", filtra ? edtFiltrarMoeda->Value() : edtConverterPara->Value());
-    if (!filtra && rgConverterPara->ItemIndex() == 0) SetDate(q, "DATA_COTACAO", edtDataCotacao->Date());
-    else SetNull(q, "DATA_COTACAO");
-    if (!filtra && rgConverterPara->ItemIndex() == 1) SetFloat(q, "VALOR_COTACAO", edtValorCotacao->Value());
-    else SetNull(q, "VALOR_COTACAO");
-    SetFloat(q, "utiliza_quebra_motivo", ckbQuebraMotivoDevolucao->Checked() ? 1 : 0);
-    SetFloat(q, "LISTA_TABELA_PRECO", CkBExibiTabelaPreco && CkBExibiTabelaPreco->Checked() ? 1 : 0);
-    const char* totais[] = {"CUSTO_TOTAL_GERAL", "QUANTIDADE_GERAL", "PESO_GERAL", "VENDA_BRUTA_GERAL", "COMISSAO_GERAL",
-                            "ICMS_GERAL", "STIPI_GERAL", "PIS_COFINS_GERAL", "DESCONTO_GERAL", "DESPESAS_ACESSORIAS_GERAL",
-                            "TOTAL_VENDA_LIQUIDA_GERAL"};
-    for (const char* t : totais) SetFloat(q, (std::string(t) + "_V").c_str(), rel.FieldByName(t).AsFloat());
-    q.Open();
+    sales_common::FiltrosTotal filtros;
+    filtros.agente = dbeAgente->Value();
+    filtros.cliente = dbeCliente->Value();
+    filtros.pedido = dbePedido->Value();
+    filtros.produto = dbeProduto->Value();
+    filtros.almoxarifado = dbeAlmoxarifado->Value();
+    filtros.empresa = Empresa;
+    filtros.dataInicial = cxDataInicial->Date();
+    filtros.dataFinal = cxDataFinal->Date();
+    auto proprios = [this](db::Query& q) {
+        SetFloat(q, "sequencial_linha", vFiltraLinhaProduto);
+        SetFloat(q, "TabelaPreco", TabelaPreco);
+        // The run's currency, matrix and reason choices too, so the period totals follow them.
+        if (cnpjMatriz.empty()) SetNull(q, "cliente_matriz");
+        else SetString(q, "cliente_matriz", cnpjMatriz);
+        const bool filtra = rgMoeda->ItemIndex() == 0;
+        SetFloat(q, "FILTRA_MOEDA", filtra ? 1 : 0);
+        SetFloat(q, "CODIGO_MOEDA", filtra ? edtFiltrarMoeda->Value() : edtConverterPara->Value());
+        if (!filtra && rgConverterPara->ItemIndex() == 0) SetDate(q, "DATA_COTACAO", edtDataCotacao->Date());
+        else SetNull(q, "DATA_COTACAO");
+        if (!filtra && rgConverterPara->ItemIndex() == 1) SetFloat(q, "VALOR_COTACAO", edtValorCotacao->Value());
+        else SetNull(q, "VALOR_COTACAO");
+        SetFloat(q, "utiliza_quebra_motivo", ckbQuebraMotivoDevolucao->Checked() ? 1 : 0);
+        SetFloat(q, "LISTA_TABELA_PRECO", CkBExibiTabelaPreco && CkBExibiTabelaPreco->Checked() ? 1 : 0);
+    };
+    sales_common::AbreTotal(Q_Total->Query(), rel, filtros, {"CUSTO_TOTAL_GERAL", "QUANTIDADE_GERAL", "PESO_GERAL",
+                            "VENDA_BRUTA_GERAL", "COMISSAO_GERAL", "ICMS_GERAL", "STIPI_GERAL", "PIS_COFINS_GERAL",
+                            "DESCONTO_GERAL", "DESPESAS_ACESSORIAS_GERAL", "TOTAL_VENDA_LIQUIDA_GERAL"}, proprios);
     AbriuResumos = true;
 }
 

@@ -1,0 +1,25 @@
+// The period totals (Q_Total) of the analytic layout, opened by the standard and the new editions
+// in one sequence: the panel's filters, the edition's own values, then the report query's overall
+// totals as <FIELD>_V, so the summary's net line subtracts what the detail printed.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+
+#include "platform/db/query.h"
+#include "platform/rtl/datetime.h"
+
+namespace sales_common {
+
+// The filters of the panel that every edition's totals text reads.
+struct FiltrosTotal {
+    double agente = 0, cliente = 0, pedido = 0, produto = 0, almoxarifado = 0, empresa = 0;
+    rtl::TDateTime dataInicial = 0, dataFinal = 0;
+};
+
+// Closes `total`, binds the filters, runs `proprios` for the edition's own parameters, binds each
+// field of `totais` read from the current row of `relatorio` as <FIELD>_V, and opens it again.
+void AbreTotal(db::Query& total, db::Query& relatorio, const FiltrosTotal& filtros,
+               std::initializer_list<const char*> totais, const std::function<void(db::Query&)>& proprios);
+
+}  // namespace sales_common
