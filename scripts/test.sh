@@ -2,8 +2,9 @@
 # Builds everything and runs every test. BUILD_DIR, extra CMake flags and extra ctest arguments
 # (after --) may be given:
 #   scripts/test.sh                      # build/ , release with debug info
-#   scripts/test.sh --quick              # leaves out the suites labelled slow (a year at a million items)
-#   BUILD_DIR=build-asan scripts/test.sh -DRELP_SANITIZE=ON -DRELP_BENCH=OFF -- -LE slow
+#   scripts/test.sh --quick              # leaves out the suites labelled slow (a year at a million
+#                                        # items, the contract messages of 1 to 60 MB)
+#   BUILD_DIR=build-asan scripts/test.sh -DRELP_SANITIZE=ON -DRELP_BENCH=OFF -- -LE year
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake_args=()
