@@ -155,10 +155,17 @@ namespace {
 // A ruled line or a rectangle's edge on a picture: on whole device pixels and at least one pixel
 // wide, drawn without anti-aliasing, so that no rule turns grey and vanishes in a monochrome picture.
 // (x0, y0)-(x1, y1) in mm, axis-aligned.
-void RuleOnPixels(cairo_t* cr, double x0, double y0, double x1, double y1, double penMm, uint32_t color, double pxPerMm) {
+// A dashed rule's dash and gap, in points as the vector devices draw them.
+constexpr double kDashOnPt = 3, kDashOffPt = 2;
+
+// `dashed`: dashes and gaps of whole pixels (at least one each), so a thin dashed rule stays visible
+// on a low-resolution monochrome image instead of fading into grey that rounds to white.
+void RuleOnPixels(cairo_t* cr, double x0, double y0, double x1, double y1, double penMm, uint32_t color, double pxPerMm,
+                  bool dashed = false) {
     const double pen = std::max(1.0, std::round(penMm * pxPerMm));
     double a, b, c, d;  // device rectangle: left, top, width, height
-    if (y0 == y1) {
+    const bool across = y0 == y1;
+    if (across) {
         const double l = std::round(std::min(x0, x1) * pxPerMm), r = std::round(std::max(x0, x1) * pxPerMm);
         a = l, b = std::round(y0 * pxPerMm - pen / 2), c = std::max(1.0, r - l), d = pen;
     } else {
@@ -169,7 +176,18 @@ void RuleOnPixels(cairo_t* cr, double x0, double y0, double x1, double y1, doubl
     cairo_identity_matrix(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetRgb(cr, color);
-    cairo_rectangle(cr, a, b, c, d);
+    if (!dashed) {
+        cairo_rectangle(cr, a, b, c, d);
+    } else {
+        const double on = std::max(1.0, std::round(kDashOnPt / kPtPerMm * pxPerMm));
+        const double off = std::max(1.0, std::round(kDashOffPt / kPtPerMm * pxPerMm));
+        const double length = across ? c : d;
+        for (double at = 0; at < length; at += on + off) {
+            const double run = std::min(on, length - at);
+            if (across) cairo_rectangle(cr, a + at, b, run, d);
+            else cairo_rectangle(cr, a, b + at, c, run);
+        }
+    }
     cairo_fill(cr);
     cairo_restore(cr);
 }
@@ -207,8 +225,8 @@ void DrawPage(cairo_t* cr, Painter& painter, const Document& doc, const Page& p,
                 break;
             }
             case ItemKind::Line:
-                if (target.pxPerMm > 0 && !(it.flags & 1) && (it.w == 0 || it.h == 0)) {
-                    RuleOnPixels(cr, it.x, it.y, it.x + it.w, it.y + it.h, it.pen, it.color, target.pxPerMm);
+                if (target.pxPerMm > 0 && (it.w == 0 || it.h == 0)) {
+                    RuleOnPixels(cr, it.x, it.y, it.x + it.w, it.y + it.h, it.pen, it.color, target.pxPerMm, it.flags & 1);
                     break;
                 }
                 cairo_set_line_width(cr, std::max(0.1, it.pen * kPtPerMm));
@@ -216,7 +234,7 @@ void DrawPage(cairo_t* cr, Painter& painter, const Document& doc, const Page& p,
                 cairo_move_to(cr, it.x * kPtPerMm, it.y * kPtPerMm);
                 cairo_line_to(cr, (it.x + it.w) * kPtPerMm, (it.y + it.h) * kPtPerMm);
                 if (it.flags & 1) {
-                    static const double kDash[2] = {3, 2};
+                    static const double kDash[2] = {kDashOnPt, kDashOffPt};
                     cairo_set_dash(cr, kDash, 2, 0);
                 }
                 cairo_stroke(cr);

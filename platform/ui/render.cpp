@@ -5,9 +5,11 @@
 #include <pango/pangocairo.h>
 
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "platform/rtl/exception.h"
+#include "platform/rtl/temp_file.h"
 #include "platform/rtl/utf8.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
@@ -578,10 +580,21 @@ void RenderFormToPng(const Form& form, const std::string& path) {
     }
     cairo_translate(cr, 0, kTitleHeight);
     PaintFormClient(form, cr);
-    cairo_status_t st = cairo_surface_write_to_png(surface, path.c_str());
     cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    if (st != CAIRO_STATUS_SUCCESS) throw rtl::Exception("Não foi possível gravar a imagem " + path);
+    // Through the one writer: beside the target, owner only, never through a link, renamed once whole.
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> own(surface, cairo_surface_destroy);
+    rtl::FileBeside file(path);
+    auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        try {
+            static_cast<rtl::FileBeside*>(closure)->WriteAll(data, length);
+            return CAIRO_STATUS_SUCCESS;
+        } catch (const std::exception&) {
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+    };
+    if (cairo_surface_write_to_png_stream(surface, append, &file) != CAIRO_STATUS_SUCCESS)
+        throw rtl::Exception("Não foi possível gravar a imagem " + path);
+    file.Commit();
 }
 
 }  // namespace ui

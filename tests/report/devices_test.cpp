@@ -168,6 +168,41 @@ TEST(DevicesTest, PdfPagesLookLikeTheirPictures) {
     EXPECT_GT(InkApart(report::RenderPage(r->PreparedPages(), 0, 96), pdf), 0.03);
 }
 
+// A thin dashed rule on a 96-dpi monochrome picture (the slips' cut line) lands on whole pixels as
+// dashes and gaps, like a solid rule, instead of fading to grey that rounds to white.
+TEST(DevicesTest, ADashedRuleShowsOnALowResolutionMonochromePicture) {
+    for (double pen : {0.1, 0.2, 0.57}) {
+        SCOPED_TRACE(pen);
+        auto r = report::Report::FromJson(R"({"name": "corte", "title": {"name": "t", "height": 40, "elements": [
+            {"type": "line", "name": "solida", "position": "top", "left": 10, "top": 10, "width": 150, "height": 1, "penWidth": )" +
+                                          std::to_string(pen) + R"(},
+            {"type": "line", "name": "tracejada", "position": "top", "dashed": true, "left": 10, "top": 30, "width": 150, "height": 1, "penWidth": )" +
+                                          std::to_string(pen) + R"(}]}})");
+        r->Prepare();
+        const report::Bitmap page = report::RenderPage(r->PreparedPages(), 0, 96, true);
+        // The rows holding ink, and how much of each is black.
+        std::vector<std::pair<int, int>> rows;  // (row, black pixels)
+        for (int y = 0; y < page.height; ++y) {
+            int black = 0;
+            for (int x = 0; x < page.width; ++x) black += (page.At(x, y) & 0xFFFFFF) == 0;
+            if (black > 0) rows.emplace_back(y, black);
+        }
+        ASSERT_GE(rows.size(), 2u) << "both rules leave ink";
+        const int solid = rows.front().second;
+        const int dashedRow = rows.back().first, dashed = rows.back().second;
+        EXPECT_GT(rows.back().first - rows.front().first, 50) << "the second row of ink is the dashed rule's";
+        EXPECT_GT(solid, 500);  // 150 mm at 96 dpi is about 567 pixels
+        EXPECT_GT(dashed, solid * 4 / 10) << "dashes of three points, gaps of two";
+        EXPECT_LT(dashed, solid * 8 / 10);
+        int runs = 0;
+        for (int x = 1; x < page.width; ++x)
+            runs += (page.At(x, dashedRow) & 0xFFFFFF) == 0 && (page.At(x - 1, dashedRow) & 0xFFFFFF) != 0;
+        // About 85 dashes of five points in 150 mm, each of whole pixels.
+        EXPECT_GT(runs, 60) << "a dash every five points";
+        EXPECT_LT(runs, 110);
+    }
+}
+
 // What a box clips is not in the PDF's text layer either: a search or a copy reads what the page
 // shows. A character stays when its glyph is more than half inside the clip (the box and a point
 // around it), across for a line that runs out of its box, down for a memo's lines.
