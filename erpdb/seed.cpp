@@ -1071,6 +1071,8 @@ DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options
         // Sampled statistics: enough for the planner, seconds cheaper than a full scan of every index.
         Pragma(db, "PRAGMA analysis_limit=1000");
         ExecScript(db, "ANALYZE");
+        // The finished database is a WAL one: reports read it while another session writes.
+        db.Exec("PRAGMA journal_mode=WAL");
     } catch (...) {
         connection.reset();
         throw;

@@ -14,7 +14,8 @@ void CreateDemoDatabase(const std::string& path, std::ostream& log);
 
 // Why the existing file at path cannot be the ERP's database (not a database, or lacking tables
 // and views of the ERP's schema), or empty when it can. The file is opened read-only: a file
-// refused here is never written.
+// refused here is never written. A sound file that cannot be read now (locked by another program,
+// a WAL file in a read-only folder) raises its db::DatabaseError instead.
 std::string ErpDatabaseFault(const std::string& path);
 
 }  // namespace host

@@ -152,7 +152,13 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
             return 2;
         }
         if (exists) {
-            std::string fault = fs::is_regular_file(dbPath, ec) ? ErpDatabaseFault(dbPath) : "não é um arquivo";
+            std::string fault;
+            try {
+                fault = fs::is_regular_file(dbPath, ec) ? ErpDatabaseFault(dbPath) : "não é um arquivo";
+            } catch (const std::exception& e) {
+                log << "erphost: não foi possível ler o banco de dados " << dbPath << ": " << e.what() << " Nada foi gravado nele.\n";
+                return 1;
+            }
             if (!fault.empty()) {
                 log << "erphost: " << dbPath << " não serve como banco de dados do ERP: " << fault << "; nada foi gravado nele";
                 if (o.db.empty()) log << " (apague-o para que o banco de demonstração seja criado de novo)";

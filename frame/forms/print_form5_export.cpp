@@ -4,10 +4,13 @@
 // over it when complete.
 #include <libxml/parser.h>
 #include <minizip/unzip.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -73,6 +76,18 @@ private:
     std::map<std::string, lxw_format*> formats_;
 };
 
+// A part the library cut short: when the temporary folder has no more room than the part's size, it
+// filled up while the part was written there (the library has removed its files since), and the
+// error names the folder and the reason rather than the part.
+void CheckTempRoom(uint64_t partSize) {
+    const std::string folder = rtl::TempFolder();
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) return;
+    const uint64_t room = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    constexpr uint64_t kSlack = 1 << 20;  // the stream's buffer and the blocks of the other parts
+    if (room <= partSize + kSlack) rtl::TempFolderError("gravar os arquivos temporários da planilha", folder, ENOSPC);
+}
+
 // Reads every part of the finished workbook back: each must unpack with its checksum, each XML part
 // must be well-formed (a part cut short never is) and the first sheet must be there. Raises naming
 // what is wrong.
@@ -84,7 +99,8 @@ void CheckWorkbook(const std::string& path, const std::string& shown) {
     std::vector<char> buf(1 << 16);
     for (int rc = unzGoToFirstFile(z); rc == UNZ_OK; rc = unzGoToNextFile(z)) {
         char name[512];
-        if (unzGetCurrentFileInfo64(z, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(z, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
             unzOpenCurrentFile(z) != UNZ_OK)
             throw rtl::Exception("A planilha gravada em \"" + shown + "\" está incompleta");
         const std::string part = name;
@@ -100,8 +116,10 @@ void CheckWorkbook(const std::string& path, const std::string& shown) {
             if (ctxt && xmlParseChunk(ctxt.get(), buf.data(), n, 0) != 0) bad = true;
         if (!bad && ctxt && (xmlParseChunk(ctxt.get(), nullptr, 0, 1) != 0 || !ctxt->wellFormed)) bad = true;
         // The checksum is compared when the part is closed.
-        if (unzCloseCurrentFile(z) != UNZ_OK || bad || n < 0)
+        if (unzCloseCurrentFile(z) != UNZ_OK || bad || n < 0) {
+            CheckTempRoom(info.uncompressed_size);
             throw rtl::Exception("A planilha gravada em \"" + shown + "\" está incompleta (" + part + ")");
+        }
         sheet = sheet || part == "xl/worksheets/sheet1.xml";
     }
     if (!sheet) throw rtl::Exception("A planilha gravada em \"" + shown + "\" está incompleta (sem a planilha)");

@@ -11,6 +11,11 @@ namespace db {
 // The code of an error that says the file (or server database) holds no database of the engine;
 // its text is the engine's own.
 constexpr int kNotADatabase = -1;
+// Another program holds the database's write lock past the connection's wait: a healthy file, to be
+// tried again. Oracle's "resource busy" number, which the ERP's code knows.
+constexpr int kLocked = 54;
+// The database needs files beside it (a WAL log) that its read-only folder cannot take.
+constexpr int kReadOnlyFolder = -2;
 
 class DatabaseError : public rtl::Exception {
 public:

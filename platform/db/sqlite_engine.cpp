@@ -3,10 +3,13 @@
 #include "platform/db/sqlite_engine.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/db/ascii.h"
@@ -80,7 +83,7 @@ public:
         sqlite3_reset(st_);
         // the statement's own writes were undone: caches over them must look again
         ++engine_.anyChange_;
-        ThrowEngineError(msg);
+        engine_.Fail(rc, msg);
     }
     void Reset() override { sqlite3_reset(st_); }
     int ColumnCount() const override { return sqlite3_column_count(st_); }
@@ -229,7 +232,11 @@ SqliteEngine::SqliteEngine(const std::string& path, const EngineOptions& options
         sqlite3_rollback_hook(db_, &SqliteEngine::OnRollback, this);
         sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &SqliteEngine::OnStatement, this);
         memory_ = path == ":memory:" || path.empty();
-        if (options.walMode && !options.readOnly && !memory_) Exec("PRAGMA journal_mode=WAL");
+        path_ = path;
+        busyTimeoutMs_ = options.busyTimeoutMs;
+        // Only a database this open creates (no page yet) is put in WAL mode: an existing file keeps
+        // the journal its owner chose, and a read-only one needs none to be read.
+        if (options.walMode && !options.readOnly && !memory_ && PageCount() == 0) Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA foreign_keys=ON");
         // Oracle's LIKE tells upper from lower case, and its DUAL is there on every session.
         Exec("PRAGMA case_sensitive_like = ON");
@@ -239,6 +246,47 @@ SqliteEngine::SqliteEngine(const std::string& path, const EngineOptions& options
         db_ = nullptr;
         throw;
     }
+}
+
+int64_t SqliteEngine::PageCount() {
+    auto st = Prepare("PRAGMA page_count");
+    return st->Step() ? st->ColumnInt(0) : 0;
+}
+
+namespace {
+
+// A WAL database keeps its log and shared index beside it: byte 18 of its header is 2.
+bool IsWalFile(const std::string& path) {
+    unsigned char header[20] = {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    const bool read = std::fread(header, 1, sizeof header, f) == sizeof header;
+    std::fclose(f);
+    return read && header[18] == 2;
+}
+
+}  // namespace
+
+void SqliteEngine::Fail(int rc, const std::string& message) const {
+    if (rc == SQLITE_BUSY) {
+        const int seconds = (busyTimeoutMs_ + 999) / 1000;
+        throw DatabaseError("ORA-00054: o banco de dados \"" + path_ + "\" está bloqueado por outro programa que o grava; " +
+                                "esperou-se " + std::to_string(seconds) + " s. Tente de novo quando esse programa terminar.",
+                            kLocked);
+    }
+    // A WAL database is read through its log and index beside it: in a folder that cannot be
+    // written they cannot be made, and the file cannot be read there.
+    if ((rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY) && !memory_ && IsWalFile(path_)) {
+        const std::string folder = std::filesystem::absolute(path_).parent_path().string();
+        if (::access(folder.c_str(), W_OK) != 0)
+            throw DatabaseError("o banco de dados \"" + path_ + "\" está no modo WAL, que precisa criar arquivos ao lado dele, e a pasta \"" +
+                                    folder + "\" é só de leitura. Copie o banco para uma pasta gravável ou dê permissão de escrita nessa pasta.",
+                                kReadOnlyFolder);
+    }
+    if (rc == SQLITE_READONLY)
+        throw DatabaseError("ORA-16000: o banco de dados \"" + path_ + "\" está aberto só para leitura: o arquivo ou a sua pasta não pode ser gravado.",
+                            16000);
+    ThrowEngineError(message);
 }
 
 std::vector<std::string> SqliteEngine::RelationNames(Relations which) {
@@ -262,7 +310,7 @@ std::unique_ptr<Statement> SqliteEngine::Prepare(const std::string& sql) {
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
-    if (rc != SQLITE_OK) ThrowEngineError(sqlite3_errmsg(db_));
+    if (rc != SQLITE_OK) Fail(rc, sqlite3_errmsg(db_));
     if (!st) throw DatabaseError("ORA-00900: invalid SQL statement", 900);
     return std::make_unique<SqliteStatement>(*this, db_, st);
 }
@@ -272,10 +320,10 @@ void SqliteEngine::Exec(const std::string& sql) {
     size_t word = sql.find_first_not_of(" \t\r\n");
     if (word != std::string::npos && sql.size() - word >= 8 && Upper(sql.substr(word, 8)) == "ROLLBACK") ++anyChange_;
     char* err = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
-        ThrowEngineError(msg);
+        Fail(rc, msg);
     }
 }
 

@@ -1,4 +1,4 @@
-// The embedded engine: one SQLite database file (WAL mode) or ":memory:", with double-quoted
+// The embedded engine: one SQLite database file (WAL mode when it creates it) or ":memory:", with double-quoted
 // strings off so an unknown quoted name is an error, and engine errors turned into DatabaseError
 // texts that carry an ORA-style code where the meaning is known.
 #pragma once
@@ -42,8 +42,14 @@ public:
     // (its data, temporary tables and installed functions); nothing else of the system reads it.
     sqlite3* Handle() const { return db_; }
     int64_t WatchVersion(int watch) override;
+    // Raises the error of a failed call: a lock held past the wait and a WAL file in a read-only
+    // folder in the system's words, any other through ThrowEngineError.
+    [[noreturn]] void Fail(int rc, const std::string& message) const;
 
 private:
+    int64_t PageCount();
+    std::string path_;
+    int busyTimeoutMs_ = 0;
     sqlite3* db_ = nullptr;
     std::map<std::string, ColumnList> columnTypes_;  // by table name in upper case
     int64_t typesVersion_ = -1;                      // schema version columnTypes_ was read at

@@ -3,11 +3,17 @@
 // aggregate states in the engine's memory, data kept per call site).
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -208,4 +214,164 @@ TEST(Engine, DataKeptPerCallSiteLastsOneRun) {
     const std::vector<std::string> run{"1", "2", "3"};
     EXPECT_EQ(Rows(e, "SELECT conta('k', X) FROM T ORDER BY X"), run);
     EXPECT_EQ(Rows(e, "SELECT conta('k', X) FROM T ORDER BY X"), run);
+}
+
+namespace {
+
+// Byte 18 of a database file's header: 1 for a rollback journal, 2 for WAL.
+int HeaderJournal(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char header[20] = {};
+    in.read(header, sizeof header);
+    return in ? header[18] : -1;
+}
+
+std::string JournalMode(db::Connection& c) { return Rows(c.GetEngine(), "PRAGMA journal_mode").at(0); }
+
+// Runs `body` in a child process whose private mount namespace has `folder` bind-mounted read-only
+// (root writes anything otherwise). Returns what the body wrote to its pipe, or nullopt when the
+// namespace cannot be made here.
+std::optional<std::string> InReadOnlyFolder(const fs::path& folder, const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string out;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            ::_exit(3);
+        }
+        try {
+            out = body();
+        } catch (const std::exception& e) {
+            out = std::string("exceção: ") + e.what();
+        }
+        if (::write(fds[1], out.data(), out.size()) < 0) ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 3) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+// A file the engine creates is WAL; an existing rollback-journal file is written and read without
+// being switched, and a read-only connection changes nothing either.
+TEST(Engine, AnExistingFileKeepsItsJournalMode) {
+    EngineDir dir;
+    const fs::path made = dir.path / "novo.db";
+    db::Connection::Open(made.string())->Execute("CREATE TABLE DRAVO.T (A NUMBER)");
+    EXPECT_EQ(HeaderJournal(made), 2);
+
+    const fs::path rollback = dir.path / "rollback.db";
+    {
+        db::ConnectionSettings plain;
+        plain.walMode = false;
+        auto c = db::Connection::Open(rollback.string(), plain);
+        c->Execute("CREATE TABLE DRAVO.T (A NUMBER)");
+        EXPECT_EQ(JournalMode(*c), "delete");
+    }
+    for (bool readOnly : {false, true}) {
+        db::ConnectionSettings s;
+        s.readOnly = readOnly;
+        auto c = db::Connection::Open(rollback.string(), s);
+        EXPECT_EQ(JournalMode(*c), "delete") << "read-only " << readOnly;
+        if (!readOnly) c->Execute("INSERT INTO DRAVO.T VALUES (1)");
+    }
+    EXPECT_EQ(HeaderJournal(rollback), 1);
+    EXPECT_FALSE(fs::exists(rollback.string() + "-wal"));
+}
+
+// A writer of another connection holding the lock: the reader waits its stated time, then is told,
+// by the lock's own code, that another program holds the file and that it may try again; it can.
+TEST(Engine, ALockedDatabaseSaysSoAndCanBeTriedAgain) {
+    EngineDir dir;
+    for (bool wal : {false, true}) {
+        const fs::path file = dir.path / (wal ? "wal.db" : "rollback.db");
+        db::ConnectionSettings made;
+        made.walMode = wal;
+        auto writer = db::Connection::Open(file.string(), made);
+        writer->Execute("CREATE TABLE DRAVO.T (A NUMBER)");
+        ASSERT_EQ(HeaderJournal(file), wal ? 2 : 1);
+        db::ConnectionSettings s;
+        s.busyTimeoutMs = 300;
+        auto other = db::Connection::Open(file.string(), s);
+        writer->GetEngine().Exec("BEGIN EXCLUSIVE");
+        writer->Execute("INSERT INTO DRAVO.T VALUES (1)");
+        // A rollback file is closed even to readers; a WAL file only to other writers.
+        const std::string blocked = wal ? "INSERT INTO DRAVO.T VALUES (2)" : "SELECT COUNT(*) FROM DRAVO.T";
+        try {
+            other->Execute(blocked);
+            ADD_FAILURE() << "the locked file was used, WAL " << wal;
+        } catch (const db::DatabaseError& e) {
+            const std::string m = e.what();
+            EXPECT_EQ(e.Code(), db::kLocked) << m;
+            EXPECT_NE(m.find("\"" + file.string() + "\" está bloqueado por outro programa"), std::string::npos) << m;
+            EXPECT_NE(m.find("esperou-se 1 s"), std::string::npos) << m;
+            EXPECT_NE(m.find("Tente de novo"), std::string::npos) << m;
+            EXPECT_EQ(m.find("database is locked"), std::string::npos) << m;
+        }
+        writer->GetEngine().Exec("COMMIT");
+        other->Execute(blocked);
+    }
+}
+
+// In a read-only folder a rollback-journal database is read (its reading needs no journal) and a
+// write is refused in the system's words; a WAL database, whose log cannot be made there, says why.
+TEST(Engine, AReadOnlyFolderReadsARollbackFileAndNamesTheWalOne) {
+    EngineDir dir;
+    const fs::path folder = dir.path / "ro";
+    fs::create_directories(folder);
+    for (bool wal : {false, true}) {
+        db::ConnectionSettings made;
+        made.walMode = wal;
+        auto c = db::Connection::Open((folder / (wal ? "wal.db" : "rollback.db")).string(), made);
+        c->Execute("CREATE TABLE DRAVO.T (A NUMBER)");
+        c->Execute("INSERT INTO DRAVO.T VALUES (7)");
+    }
+    const auto out = InReadOnlyFolder(folder, [&] {
+        std::string seen;
+        for (bool readOnly : {false, true}) {
+            db::ConnectionSettings s;
+            s.readOnly = readOnly;
+            auto c = db::Connection::Open((folder / "rollback.db").string(), s);
+            seen += "lido " + Rows(c->GetEngine(), "SELECT A FROM \"DRAVO.T\"").at(0) + "\n";
+            try {
+                c->Execute("INSERT INTO DRAVO.T VALUES (8)");
+                seen += "GRAVOU\n";
+            } catch (const db::DatabaseError& e) {
+                seen += "gravação: " + std::to_string(e.Code()) + " " + e.what() + "\n";
+            }
+        }
+        try {
+            auto c = db::Connection::Open((folder / "wal.db").string());
+            seen += "wal lido " + Rows(c->GetEngine(), "SELECT A FROM \"DRAVO.T\"").at(0) + "\n";
+        } catch (const db::DatabaseError& e) {
+            seen += "wal: " + std::to_string(e.Code()) + " " + e.what() + "\n";
+        }
+        return seen;
+    });
+    if (!out) GTEST_SKIP() << "no private mount namespace here (unshare -m needs root): the read-only folder is not made";
+    // Both connections, read-write and read-only, read the row and are refused the write.
+    const std::string refused = "lido 7\ngravação: 16000 ORA-16000: o banco de dados \"" + (folder / "rollback.db").string() +
+                                "\" está aberto só para leitura";
+    const size_t first = out->find(refused);
+    EXPECT_EQ(first, 0u) << *out;
+    EXPECT_NE(out->find(refused, first + 1), std::string::npos) << *out;
+    EXPECT_EQ(out->find("GRAVOU"), std::string::npos) << *out;
+    EXPECT_EQ(out->find("ORA-00600"), std::string::npos) << *out;
+    EXPECT_NE(out->find("wal: " + std::to_string(db::kReadOnlyFolder) + " o banco de dados \"" + (folder / "wal.db").string() +
+                        "\" está no modo WAL"),
+              std::string::npos)
+        << *out;
+    EXPECT_NE(out->find("a pasta \"" + folder.string() + "\" é só de leitura"), std::string::npos) << *out;
 }

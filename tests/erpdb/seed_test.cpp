@@ -174,6 +174,14 @@ TEST(DemoDatabaseFile, AFailedRunLeavesThePreviousFileAlone) {
     small.items = 50;
     erpdb::CreateDemoDatabase(path, small);  // replaces it with a database
     {
+        // A WAL database (byte 18 of the header), with no log left beside it once written.
+        std::ifstream file(path, std::ios::binary);
+        char header[20] = {};
+        file.read(header, sizeof header);
+        EXPECT_EQ(header[18], 2);
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    }
+    {
         auto c = db::Connection::Open(path);
         EXPECT_EQ(erpdb::Num(erpdb::Scalar(*c, "SELECT COUNT(*) FROM DRAVO_VEN.ITEM_NOTA_SAIDA")), 50.0);
     }

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include <filesystem>
@@ -238,7 +240,7 @@ TEST_F(ExportTest, IntegersWiderThanFifteenDigitsGoAsTextAndTheRestStayNumbers) 
 }
 
 // The library's temporary files fill a small TMPDIR without telling: the finished workbook is read
-// back, the export says it failed and why, and the earlier file is kept. A private tmpfs needs a
+// back, the export says it failed, naming the full folder, and the earlier file is kept. A private tmpfs needs a
 // mount of our own, so the export runs in a child in a mount namespace (skipped where none is allowed).
 TEST_F(ExportTest, AFullTemporaryFolderKeepsTheEarlierFileAndNeverSaysDone) {
     // Rows beyond what each folder can take: 64 KB for 5,000 rows, 2 MB for 100,000.
@@ -279,7 +281,11 @@ TEST_F(ExportTest, AFullTemporaryFolderKeepsTheEarlierFileAndNeverSaysDone) {
         const std::string msg((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(WEXITSTATUS(status), 0) << msg;
         EXPECT_EQ(msg.rfind("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.\n", 0), 0u) << msg;
-        EXPECT_NE(msg.find("incompleta"), std::string::npos) << msg;
+        // The folder and the reason, not the part of the workbook that the full folder cut short.
+        EXPECT_NE(msg.find("na pasta temporária \"" + small.string() + "\": " + std::strerror(ENOSPC) + ". Libere espaço"),
+                  std::string::npos)
+            << msg;
+        EXPECT_EQ(msg.find("sheet1.xml"), std::string::npos) << msg;
         EXPECT_EQ(msg.find("concluída"), std::string::npos) << msg;
         std::ifstream kept(target);
         EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "planilha anterior");

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "host/plugin_library.h"
 #include "host/session_rows.h"
 #include "platform/db/connection.h"
+#include "platform/db/engine.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 
@@ -663,6 +666,88 @@ TEST_F(HostRun, DatabaseGivenMustExistAndHoldTheErpsTables) {
     EXPECT_EQ(demo.exitCode, 2) << demo.log;
     EXPECT_NE(demo.log.find("apague-o para que o banco de demonstração seja criado de novo"), std::string::npos) << demo.log;
     EXPECT_EQ(fs::file_size(out / "demo.db"), 0u);
+}
+
+namespace {
+
+// Byte 18 of a database file's header: 1 for a rollback journal, 2 for WAL.
+int HeaderJournal(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char header[20] = {};
+    in.read(header, sizeof header);
+    return in ? header[18] : -1;
+}
+
+void ToRollbackJournal(const std::string& path) {
+    db::Connection::Open(path)->GetEngine().Exec("PRAGMA journal_mode=DELETE");
+    ASSERT_EQ(HeaderJournal(path), 1);
+}
+
+}  // namespace
+
+// A run on a rollback-journal database leaves it so; one locked by another program's writer waits,
+// then says so and that the user may try again, which then works. The file is never called unfit.
+TEST_F(HostRun, TheDatabaseKeepsItsJournalAndALockIsNamed) {
+    ToRollbackJournal(Db());
+    HostResult plain = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.log;
+    EXPECT_EQ(HeaderJournal(Db()), 1) << "the run switched the database to WAL";
+    EXPECT_FALSE(fs::exists(Db() + "-wal"));
+
+    auto writer = db::Connection::Open(Db());
+    writer->GetEngine().Exec("BEGIN EXCLUSIVE");
+    writer->Execute("INSERT INTO DRAVO.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA, PADRAO) VALUES ('OUTRO', 6, 0)");
+    HostResult locked = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture"});
+    EXPECT_EQ(locked.exitCode, 1) << locked.log;
+    EXPECT_NE(locked.log.find("\"" + Db() + "\" está bloqueado por outro programa que o grava; esperou-se 5 s. Tente de novo"),
+              std::string::npos)
+        << locked.log;
+    EXPECT_EQ(locked.log.find("não serve"), std::string::npos) << locked.log;
+    EXPECT_EQ(locked.log.find("database is locked"), std::string::npos) << locked.log;
+    EXPECT_TRUE(locked.report.empty()) << "the library was loaded";
+    writer->GetEngine().Exec("COMMIT");
+    HostResult again = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture"});
+    EXPECT_EQ(again.exitCode, 0) << again.log;
+    EXPECT_TRUE(Has(again, "DBSync slot1=null slot3=null")) << again.log;
+}
+
+// In a read-only folder (a read-only bind mount in a private mount namespace, as root writes any
+// file) a rollback-journal database is read and the run works; a WAL one is named with the reason.
+TEST_F(HostRun, AReadOnlyFolderRunsOnARollbackFileAndNamesTheWalOne) {
+    const fs::path folder = dir_ / "ro";
+    fs::create_directories(folder);
+    const fs::path rollback = folder / "rollback.db", wal = folder / "wal.db";
+    fs::copy_file(Db(), wal);
+    fs::copy_file(Db(), rollback);
+    ToRollbackJournal(rollback.string());
+    ASSERT_EQ(HeaderJournal(wal), 2);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            ::_exit(77);
+        for (const fs::path& db : {rollback, wal}) {
+            HostResult r = Host({"--db", db.string(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture"});
+            std::ofstream(dir_ / (db.stem().string() + ".log"))
+                << r.exitCode << "\n" << (Has(r, "DBSync slot1=null slot3=null") ? "DBSync\n" : "") << r.log;
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here (unshare -m needs root): the read-only folder is not made";
+    const std::string onRollback = Slurp(dir_ / "rollback.log"), onWal = Slurp(dir_ / "wal.log");
+    EXPECT_EQ(onRollback.rfind("0\nDBSync\n", 0), 0u) << onRollback;
+    EXPECT_EQ(onRollback.find("ORA-"), std::string::npos) << onRollback;
+    EXPECT_EQ(onWal.rfind("1\n", 0), 0u) << onWal;
+    EXPECT_NE(onWal.find("\"" + wal.string() + "\" está no modo WAL, que precisa criar arquivos ao lado dele, e a pasta \"" +
+                         folder.string() + "\" é só de leitura"),
+              std::string::npos)
+        << onWal;
+    EXPECT_EQ(onWal.find("não serve"), std::string::npos) << onWal;
 }
 
 // --company sets the session's company on the host's own connection before DBSync, so the forms
