@@ -620,6 +620,47 @@ TEST_F(IncomeTest, ADollarInvoiceCountsInReaisAtItsDaysQuote) {
     EXPECT_NEAR(Valor(form->Qr_Relatorio, "VALOR_TOTAL_VENDA"), 958 + 104 * 5.5, 1e-6);
 }
 
+// The invoice discount of an entry invoice whose goods total 0 (freight only here) still comes off the
+// purchases whole: shared by the items' whole value, or evenly when the items have no value at all.
+// An invoice with goods keeps its share by goods value (group A's 635).
+TEST_F(IncomeTest, AnInvoiceDiscountWithoutGoodsComesOffThePurchasesWhole) {
+    struct Caso {
+        const char* nome;
+        double freteB, freteC;  // freight of the entry's item of group B and of a second item of group C
+        double desconto;
+        double compraB, compraC;
+    };
+    const std::vector<Caso> casos = {
+        {"so frete, um item", 50, -1, 8, 50 - 8, 160},
+        {"so frete, dois itens", 50, 30, 8, 50 - 5, 160 + 30 - 3},
+        {"nenhum valor", 0, 0, 4, 0 - 2, 160 - 2},
+        {"sem desconto", 50, 30, 0, 50, 160 + 30},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        SetUp();
+        conn->Execute("UPDATE DRAVO_MAT.NOTA_ENTRADA SET VALOR_DESCONTO = " + std::to_string(c.desconto) +
+                      " WHERE SEQUENCIAL_NOTA_ENTRADA = 770004");
+        conn->Execute("UPDATE DRAVO_MAT.ITEM_ENTRADA SET VALOR_FRETE = " + std::to_string(c.freteB) +
+                      " WHERE SEQUENCIAL_ITEM_ENTRADA = 770004");
+        if (c.freteC >= 0)
+            conn->Execute("INSERT INTO DRAVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+                          "CODIGO_UNIDADE_MEDIDA, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, VALOR_IPI, VALOR_ICMS_ST, VALOR_FRETE, "
+                          "DESPESAS_ACESSORIAS, VALOR_DESCONTO) VALUES (770005, 770004, 770003, 'UN', 0, 0, 0, 0, 0, " +
+                          std::to_string(c.freteC) + ", 0, 0)");
+        form->MDesconsideraContas->SetText("7703");
+        Visualiza();
+        ASSERT_EQ(user->modals, 1) << LastMessage();
+        auto g = Grupos(form->Qr_Relatorio);
+        EXPECT_NEAR(g[7711][5], kGrupoA[5], 1e-6);
+        EXPECT_NEAR(g[7712][5], c.compraB, 1e-6);
+        EXPECT_NEAR(g[7714][5], c.compraC, 1e-6);
+        const double esperado = kGrupoA[5] + 50 + 160 + (c.freteB - 50) + std::max(c.freteC, 0.0) - c.desconto;
+        EXPECT_NEAR(g[7711][5] + g[7712][5] + g[7714][5], esperado, 1e-6);
+    }
+}
+
 // A foreign invoice whose currency has no quote up to its billing day cannot be put in reais: the
 // run stops naming the currency and that day, instead of counting its quantity with no value. A
 // quote after the day is none; one on an earlier day, or an invoice the statement leaves out, runs.
