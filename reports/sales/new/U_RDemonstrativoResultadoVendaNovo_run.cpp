@@ -286,10 +286,12 @@ void TF_RDemonstrativoResultadoVendaNovo::ReportBeforePrint(report::Report& r, b
     if (somenteDevolucao) Cabecalhos(r);
 }
 
-// A returns sub-report without rows prints no "Total Devoluções/Bonificações:" line: its sums
-// would print a lone zero under the one column that is a sum.
+// A returns sub-report without rows prints neither its title nor its "Total Devoluções/Bonificações:"
+// line: a day without returns would show a title over nothing and a lone zero under the one sum.
 void TF_RDemonstrativoResultadoVendaNovo::TotalDevolucoesSoComLinhas(report::Report& r, bool temLinhas) {
-    if (report::Band* b = r.SubReport("ppSubReportDevolucao").summary.get()) b->visible = temLinhas;
+    report::Report& dev = r.SubReport("ppSubReportDevolucao");
+    if (report::Band* b = dev.summary.get()) b->visible = temLinhas;
+    if (report::Band* b = dev.title.get()) b->visible = temLinhas;
 }
 
 void TF_RDemonstrativoResultadoVendaNovo::ppGroupFooterBand2BeforePrint(report::Band&, bool&) {
