@@ -73,10 +73,28 @@ select x.codigo_grupo,
                                nvl(dravo_mat.pkg_conta_corrente_estoque.quantidade_convertida(i.codigo_material, i.quantidade, i.codigo_unidade_medida), 0) peso,
                                nvl(i.valor_total, 0) + nvl(i.valor_ipi, 0) + nvl(i.valor_icms_st, 0) + nvl(i.valor_frete, 0)
                                + nvl(i.despesas_acessorias, 0) - nvl(i.valor_desconto, 0)
+                               -- the invoice discount by goods value; an invoice of no goods (freight, taxes or
+                               -- expenses only) shares it by the items' whole value, and one of no value at all evenly
                                - case when nvl(n.valor_desconto, 0) = 0 then 0
-                                      else n.valor_desconto * nvl(i.valor_total, 0) /
-                                           nvl((select nullif(sum(i2.valor_total), 0) from dravo_mat.item_entrada i2
-                                                 where i2.sequencial_nota_entrada = n.sequencial_nota_entrada), 1)
+                                      when (select sum(nvl(i2.valor_total, 0)) from dravo_mat.item_entrada i2
+                                             where i2.sequencial_nota_entrada = n.sequencial_nota_entrada) <> 0
+                                      then n.valor_desconto * nvl(i.valor_total, 0) /
+                                           (select sum(nvl(i2.valor_total, 0)) from dravo_mat.item_entrada i2
+                                             where i2.sequencial_nota_entrada = n.sequencial_nota_entrada)
+                                      when (select sum(nvl(i2.valor_total, 0) + nvl(i2.valor_ipi, 0) + nvl(i2.valor_icms_st, 0)
+                                                       + nvl(i2.valor_frete, 0) + nvl(i2.despesas_acessorias, 0) - nvl(i2.valor_desconto, 0))
+                                              from dravo_mat.item_entrada i2
+                                             where i2.sequencial_nota_entrada = n.sequencial_nota_entrada) <> 0
+                                      then n.valor_desconto
+                                           * (nvl(i.valor_total, 0) + nvl(i.valor_ipi, 0) + nvl(i.valor_icms_st, 0) + nvl(i.valor_frete, 0)
+                                              + nvl(i.despesas_acessorias, 0) - nvl(i.valor_desconto, 0))
+                                           / (select sum(nvl(i2.valor_total, 0) + nvl(i2.valor_ipi, 0) + nvl(i2.valor_icms_st, 0)
+                                                         + nvl(i2.valor_frete, 0) + nvl(i2.despesas_acessorias, 0) - nvl(i2.valor_desconto, 0))
+                                                from dravo_mat.item_entrada i2
+                                               where i2.sequencial_nota_entrada = n.sequencial_nota_entrada)
+                                      else n.valor_desconto /
+                                           (select count(*) from dravo_mat.item_entrada i2
+                                             where i2.sequencial_nota_entrada = n.sequencial_nota_entrada)
                                  end valor
                           from dravo_mat.nota_entrada n
                           join dravo_mat.item_entrada i on i.sequencial_nota_entrada = n.sequencial_nota_entrada

@@ -36,6 +36,7 @@ extern const unsigned char income_Qr_Pagamento_sql[];
 extern const unsigned char income_Qr_DespesaContabil_sql[];
 extern const unsigned char income_Qr_LucroBrutoAtualizado_sql[];
 extern const unsigned char income_Qr_LucroLiquido_sql[];
+extern const unsigned char income_Qr_MoedaSemCotacao_sql[];
 
 namespace {
 
@@ -87,6 +88,7 @@ std::map<std::string, std::string> LeSecoes() {
     out["Qr_DespesaContabil"] = Texto(income_Qr_DespesaContabil_sql);
     out["Qr_LucroBrutoAtualizado"] = Texto(income_Qr_LucroBrutoAtualizado_sql);
     out["Qr_LucroLiquido"] = Texto(income_Qr_LucroLiquido_sql);
+    out["Qr_MoedaSemCotacao"] = Texto(income_Qr_MoedaSemCotacao_sql);
     return out;
 }
 
@@ -557,6 +559,27 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(ui::Component* Sender
     GravaMemo(3, *MDesconsideraGrupo, "Desconsiderar Grupos", &DesconsideraGrupo);
     GravaMemo(4, *MCategoriaCompra, "Categoria Compra", &CategoriaCompra);
 
+    // A foreign invoice without a quote up to its billing day would count with no value in reais.
+    {
+        db::Query moeda;
+        moeda.DatabaseName = "Data_Base";
+        frame::PrepareQuery(moeda);
+        moeda.SQL().SetText(SqlDemonstrativo("Qr_MoedaSemCotacao"));
+        moeda.ParamByName("CODIGO_EMPRESA").SetAsInteger(ChaveEmpresa(*cbxEmpresa, *Q_Empresa));
+        moeda.ParamByName("DATA_INICIAL").SetAsDateTime(Edt_DataInicio->Date());
+        moeda.ParamByName("DATA_FINAL").SetAsDateTime(Edt_DataFim->Date());
+        moeda.ParamByName("CODIGO_FAMILIA").SetAsInteger(static_cast<int32_t>(std::llround(Edt_Familia->Value())));
+        moeda.ParamByName("CODIGO_GRUPO").SetAsInteger(static_cast<int32_t>(std::llround(Edt_Grupo->Value())));
+        moeda.ParamByName("TIPO").SetAsString(RdG_GrupoTipo->Value());
+        moeda.Open();
+        if (!moeda.IsEmpty()) {
+            ui::MessageDlg("Moeda " + std::to_string(std::llround(moeda.FieldByName("codigo_indice").AsFloat())) + " sem cotação até " +
+                               rtl::FormatDateTime("dd/mm/yyyy", moeda.FieldByName("data_faturamento").AsDateTime()) +
+                               ": cadastre a cotação.",
+                           ui::MsgKind::Information, ui::mbOK);
+            rtl::Abort();
+        }
+    }
     Qr_Relatorio.Close();
     frame::PrepareQuery(Qr_Relatorio);
     Qr_Relatorio.ParamByName("CODIGO_EMPRESA").SetAsInteger(ChaveEmpresa(*cbxEmpresa, *Q_Empresa));

@@ -2,6 +2,7 @@
 // fixture company, filters and exclusions, validation of bad input, and the first page's layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -668,6 +669,94 @@ TEST_F(IncomeTest, ADollarInvoiceCountsInReaisAtItsDaysQuote) {
     Visualiza();
     ASSERT_EQ(user->modals, 1) << LastMessage();
     EXPECT_NEAR(Valor(form->Qr_Relatorio, "VALOR_TOTAL_VENDA"), 958 + 104 * 5.5, 1e-6);
+}
+
+// The invoice discount of an entry invoice whose goods total 0 (freight only here) still comes off the
+// purchases whole: shared by the items' whole value, or evenly when the items have no value at all.
+// An invoice with goods keeps its share by goods value (group A's 635).
+TEST_F(IncomeTest, AnInvoiceDiscountWithoutGoodsComesOffThePurchasesWhole) {
+    struct Caso {
+        const char* nome;
+        double freteB, freteC;  // freight of the entry's item of group B and of a second item of group C
+        double desconto;
+        double compraB, compraC;
+    };
+    const std::vector<Caso> casos = {
+        {"so frete, um item", 50, -1, 8, 50 - 8, 160},
+        {"so frete, dois itens", 50, 30, 8, 50 - 5, 160 + 30 - 3},
+        {"nenhum valor", 0, 0, 4, 0 - 2, 160 - 2},
+        {"sem desconto", 50, 30, 0, 50, 160 + 30},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        SetUp();
+        conn->Execute("UPDATE DRAVO_MAT.NOTA_ENTRADA SET VALOR_DESCONTO = " + std::to_string(c.desconto) +
+                      " WHERE SEQUENCIAL_NOTA_ENTRADA = 770004");
+        conn->Execute("UPDATE DRAVO_MAT.ITEM_ENTRADA SET VALOR_FRETE = " + std::to_string(c.freteB) +
+                      " WHERE SEQUENCIAL_ITEM_ENTRADA = 770004");
+        if (c.freteC >= 0)
+            conn->Execute("INSERT INTO DRAVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+                          "CODIGO_UNIDADE_MEDIDA, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, VALOR_IPI, VALOR_ICMS_ST, VALOR_FRETE, "
+                          "DESPESAS_ACESSORIAS, VALOR_DESCONTO) VALUES (770005, 770004, 770003, 'UN', 0, 0, 0, 0, 0, " +
+                          std::to_string(c.freteC) + ", 0, 0)");
+        form->MDesconsideraContas->SetText("7703");
+        Visualiza();
+        ASSERT_EQ(user->modals, 1) << LastMessage();
+        auto g = Grupos(form->Qr_Relatorio);
+        EXPECT_NEAR(g[7711][5], kGrupoA[5], 1e-6);
+        EXPECT_NEAR(g[7712][5], c.compraB, 1e-6);
+        EXPECT_NEAR(g[7714][5], c.compraC, 1e-6);
+        const double esperado = kGrupoA[5] + 50 + 160 + (c.freteB - 50) + std::max(c.freteC, 0.0) - c.desconto;
+        EXPECT_NEAR(g[7711][5] + g[7712][5] + g[7714][5], esperado, 1e-6);
+    }
+}
+
+// A foreign invoice whose currency has no quote up to its billing day cannot be put in reais: the
+// run stops naming the currency and that day, instead of counting its quantity with no value. A
+// quote after the day is none; one on an earlier day, or an invoice the statement leaves out, runs.
+TEST_F(IncomeTest, AForeignInvoiceWithoutAQuoteUpToItsDayStopsTheRun) {
+    struct Caso {
+        const char* nome;
+        const char* cotacao;  // a quote of currency 5 (dd/mm/yyyy), or "" for none
+        const char* situacao;
+        int empresa;
+        const char* mensagem;  // "" = the statement runs and counts the invoice at that quote
+    };
+    const std::vector<Caso> casos = {
+        {"sem cotacao", "", "N", 77, "Moeda 5 sem cotação até 18/03/2026: cadastre a cotação."},
+        {"cotacao depois do dia", "19/03/2026", "N", 77, "Moeda 5 sem cotação até 18/03/2026: cadastre a cotação."},
+        {"cotacao no dia", "18/03/2026", "N", 77, ""},
+        {"cotacao anterior", "13/03/2026", "N", 77, ""},
+        {"nota cancelada", "", "C", 77, ""},
+        {"outra empresa", "", "N", 1, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        SetUp();
+        conn->Execute("INSERT INTO DRAVO_FIN.INDICE (CODIGO_INDICE, CIFRA, DESCRICAO) VALUES (5, 'L$', 'LIBRA')");
+        if (*c.cotacao)
+            conn->Execute(std::string("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (5, TO_DATE('") +
+                          c.cotacao + "', 'DD/MM/YYYY'), 7)");
+        conn->Execute("INSERT INTO DRAVO_VEN.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                      "DATA_EMISSAO, DATA_FATURAMENTO, SEQUENCIAL_CATEGORIA_PEDIDO, CODIGO_INDICE, SITUACAO_NOTA) VALUES (770032, " +
+                      std::to_string(c.empresa) + ", 32, '1', TO_DATE('18/03/2026', 'DD/MM/YYYY'), "
+                      "TO_DATE('18/03/2026', 'DD/MM/YYYY'), 7701, 5, '" + c.situacao + "')");
+        conn->Execute("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_UNITARIA, "
+                      "QUANTIDADE_PESO, VALOR_PRODUTO_ITEM, VALOR_FRETE, ICMS_ST, VALOR_IPI, DESPESAS_ACESSORIAS) "
+                      "VALUES (770032, 770032, 770001, 2, 2, 100, 4, 0, 0, 0)");
+        form->MDesconsideraContas->SetText("7703");
+        Visualiza();
+        if (*c.mensagem) {
+            EXPECT_EQ(user->modals, 0);
+            EXPECT_EQ(LastMessage(), c.mensagem);
+            continue;
+        }
+        ASSERT_EQ(user->modals, 1) << LastMessage();
+        const bool conta = std::string(c.situacao) == "N" && c.empresa == 77;
+        EXPECT_NEAR(Valor(form->Qr_Relatorio, "VALOR_TOTAL_VENDA"), 958 + (conta ? 104 * 7 : 0), 1e-6);
+    }
 }
 
 }  // namespace

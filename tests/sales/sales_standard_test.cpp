@@ -22,6 +22,7 @@
 #include "platform/db/query.h"
 #include "platform/report/printer.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/formats.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 #include "tests/support/linhas_total.h"
 #include "tests/sales/sales_fixture.h"
@@ -471,6 +472,63 @@ TEST_F(SalesTest, ConversionWithoutARateStopsTheRunWithItsMessage) {
     db::Query& q = f->Q_RelatorioSintetico->Query();
     EXPECT_GT(bruta[0], 0);
     EXPECT_NEAR(q.FieldByName("VENDA_BRUTA_GERAL").AsFloat(), (bruta[0] + bruta[1] * dolar) / 6, 0.1 * q.RecordCount());
+}
+
+// Converting meets an invoice in a currency with no quote up to the rate date: its items would count
+// in quantity and weight with every value 0, so the run stops with the target's message naming that
+// currency and the date (today for a typed rate). A quote after the date is none; one on it converts;
+// a cancelled invoice, or filtering by currency, leaves the run alone.
+TEST_F(SalesTest, AnInvoiceCurrencyWithoutAQuoteStopsTheConversion) {
+    conn->Execute("INSERT INTO DRAVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, OPERACAO_CATEGORIA, NOTA_COMPLEMENTO, ATIVA) "
+                  "VALUES (931, 'VENDA TESTE', 'V', 0, 1)");
+    conn->Execute("INSERT INTO DRAVO_FIN.INDICE (CODIGO_INDICE, CIFRA, DESCRICAO) VALUES (6, 'L$', 'LIBRA')");
+    const double produto = One("SELECT MIN(SEQUENCIAL_PRODUTO) FROM DRAVO_VEN.PRODUTO WHERE CODIGO_UNIDADE_MEDIDA <> 'KG'");
+    const double dia = 46700;  // a day far from the seeded calendar
+    InsereNota({9301, 931, 1, 3, 3, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0}, dia, produto);  // R$ 1.000
+    InsereNota({9302, 931, 6, 2, 2, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0}, dia, produto);   // L$ 100
+    const std::string data = rtl::FormatDateTime("dd/mm/yyyy", dia);
+    const std::string hoje = rtl::FormatDateTime("dd/mm/yyyy", std::floor(frame::DataHoraServidor()));
+    auto painel = [&](int moeda, int modo) {
+        Painel(1);
+        f->cxDataInicial->SetDate(dia);
+        f->cxDataFinal->SetDate(dia);
+        f->rgMoeda->Choose(moeda);
+        if (moeda == 0) return;
+        f->edtConverterPara->SetValue(1);
+        f->rgConverterPara->Choose(modo);
+        f->edtDataCotacao->SetDate(dia);
+        f->edtValorCotacao->SetValue(1);
+    };
+    auto bruta = [&] {
+        db::Query& q = f->Q_RelatorioSintetico->Query();
+        return q.IsEmpty() ? 0.0 : q.FieldByName("VENDA_BRUTA_GERAL").AsFloat();
+    };
+    painel(1, 0);
+    ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, "Moeda 6 sem cotação até " + data + ": informe a cotação ou o valor.", ""));
+    painel(1, 1);
+    ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Imprime, "Moeda 6 sem cotação até " + hoje + ": informe a cotação ou o valor.", ""));
+    // Filtering by the national currency never converts, and runs.
+    painel(0, 0);
+    Imprime();
+    EXPECT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSintetico.get());
+    EXPECT_NEAR(bruta(), 1000, 1e-9);
+    // The day after the rate date is still no quote for it.
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (6, :d, 7)", {{"d", rtl::Variant(dia + 1)}});
+    painel(1, 0);
+    ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, "Moeda 6 sem cotação até " + data + ": informe a cotação ou o valor.", ""));
+    // A quote on the day converts the pounds into reais at 7.
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (6, :d, 7)", {{"d", rtl::Variant(dia)}});
+    painel(1, 0);
+    Imprime();
+    ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSintetico.get());
+    EXPECT_NEAR(bruta(), 1700, 1e-9);
+    // A cancelled invoice in a currency without a quote is not in the statement and stops nothing.
+    conn->Execute("DELETE FROM DRAVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = 6");
+    conn->Execute("UPDATE DRAVO_VEN.NOTA_SAIDA SET SITUACAO_NOTA = 'C' WHERE SEQUENCIAL_NOTA_SAIDA = 9302");
+    painel(1, 0);
+    Imprime();
+    ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSintetico.get());
+    EXPECT_NEAR(bruta(), 1000, 1e-9);
 }
 
 // One product sold in reais (scale 0 in this country) and in dollars, converted to dollars: the

@@ -26,6 +26,10 @@ TEST_F(SalesNewPaginasTest, EveryLayoutAndBreakOverTheSeededYearHasNoTextsThatMe
         if (c.layout == 0) f->rdgFormatoQuebra->Choose(c.quebra);
         f->cbAgruparDataFaturramento->SetChecked(c.porDia);
         ImprimeSemTextosQueSeEncontram();
+        // Over the year's pages too, no returns title without rows or alone at a page's foot.
+        if (c.porDia) {
+            EXPECT_GT(TitulosDasDevolucoesSobreLinhas(Paginas(*f->RelatorioEscolhido)), 0);
+        }
     }
     // The bonus category alone: returns and bonus sales, no sale, so each option's returns-only layout.
     for (int layout = 0; layout < 3; ++layout) {

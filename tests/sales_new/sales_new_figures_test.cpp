@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/rtl/formats.h"
 #include "platform/rtl/exception.h"
 #include "reports/sales/new/sales_new_data.h"
 #include "tests/sales_new/sales_new_fixture.h"
@@ -334,6 +335,36 @@ TEST_F(SalesNewFigures, ADollarInvoiceCountsInReaisAtItsDaysQuote) {
     conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (2, :d, 5)", {{"d", rtl::Variant(kDia)}});
     EXPECT_NEAR(exporta("VENDA_BRUTA"), bruta * 5, 1e-3 * 5);
     EXPECT_NEAR(exporta("CUSTO_TOTAL"), custo, 1e-9);
+}
+
+// An invoice whose currency has no quote up to its billing day cannot be taken in reais: the run
+// stops naming the currency and that day, instead of counting its quantity with no value. A quote
+// after the day is none; one on it converts; a cancelled invoice stops nothing.
+TEST_F(SalesNewFigures, AnInvoiceCurrencyWithoutAQuoteUpToItsDayStopsTheRun) {
+    f->rdgTipoRel->SetItemIndex(0);
+    f->rdgFormatoQuebra->SetItemIndex(0);
+    auto exporta = [this] {
+        Imprime();
+        db::Query& r = f->Q_Relatorio->Query();
+        double soma = 0;
+        for (r.First(); !r.Eof(); r.Next())
+            if (r.FieldByName("CODIGO_QUEBRA").AsFloat() == 9002) soma += r.FieldByName("VENDA_BRUTA").AsFloat();
+        return soma;
+    };
+    const double bruta = exporta();
+    ASSERT_GT(bruta, 0);
+    const std::string mensagem = "Moeda 5 sem cotação até " + rtl::FormatDateTime("dd/mm/yyyy", kDia) + ": cadastre a cotação.";
+    conn->Execute("INSERT INTO DRAVO_FIN.INDICE (CODIGO_INDICE, CIFRA, DESCRICAO) VALUES (5, 'L$', 'LIBRA')");
+    conn->Execute("UPDATE DRAVO_VEN.NOTA_SAIDA SET CODIGO_INDICE = 5 WHERE SEQUENCIAL_NOTA_SAIDA = 9002");
+    ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, mensagem, ""));
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (5, :d, 7)", {{"d", rtl::Variant(kDia + 1)}});
+    ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Imprime, mensagem, ""));
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (5, :d, 7)", {{"d", rtl::Variant(kDia)}});
+    EXPECT_NEAR(exporta(), bruta * 7, 1e-3 * 7);
+    conn->Execute("DELETE FROM DRAVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = 5");
+    conn->Execute("UPDATE DRAVO_VEN.NOTA_SAIDA SET SITUACAO_NOTA = 'C' WHERE SEQUENCIAL_NOTA_SAIDA = 9002");
+    EXPECT_EQ(exporta(), 0);
+    EXPECT_NE(f->RelatorioEscolhido, nullptr);
 }
 
 namespace {

@@ -480,6 +480,22 @@ TEST_F(SalesNewTest, ADayWithoutReturnsPrintsNoReturnsTotalLine) {
     for (const auto& l : devolucoes) EXPECT_TRUE(l.valores.count(bruta)) << "page " << l.pagina;
 }
 
+// By billing day, the "Devoluções / Bonificações" title prints only over a day's returns (a period
+// with days without them, and a longer one over many pages) and keeps with its first row.
+TEST_F(SalesNewTest, TheReturnsTitlePrintsOnlyOverRowsAndKeepsWithTheFirst) {
+    for (double fim : {45667.0, 45697.0}) {
+        SCOPED_TRACE(fim);
+        Painel(0);
+        f->cxDataFinal->SetDate(fim);
+        f->cbAgruparDataFaturramento->SetChecked(true);
+        Imprime();
+        const report::Document& d = Paginas(*f->PPR_ResultadoVenda);
+        const int dias = TitulosDasDevolucoesSobreLinhas(d);
+        EXPECT_GT(dias, 0);
+        EXPECT_LT(dias, static_cast<int>(linhas_total::Linhas(d, "Total Data:").size())) << "the period has days without returns";
+    }
+}
+
 // Every sales total line's profit is its own printed net less the cost of its own rows, and its %
 // that profit over its own gross: the break totals in their order, the period and the synthetic
 // overall lines.

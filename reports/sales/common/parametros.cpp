@@ -54,7 +54,10 @@ void ConfereCotacao(double moeda, bool cotacaoDoDia, rtl::TDateTime data, double
         const db::Field& v = q.FieldByName("VALOR");
         temCotacao = !v.IsNull() && v.AsFloat() > 0;
     }
-    if (temCotacao) return;
+    if (!temCotacao) RecusaSemCotacao(moeda, data);
+}
+
+void RecusaSemCotacao(double moeda, rtl::TDateTime data) {
     ui::MessageDlg("Moeda " + TextoInteiro(moeda) + " sem cotação até " + rtl::FormatDateTime("dd/mm/yyyy", data) +
                        ": informe a cotação ou o valor.",
                    ui::MsgKind::Information, ui::mbOK);

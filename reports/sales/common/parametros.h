@@ -24,5 +24,8 @@ void SetNull(db::Query& q, const char* name);
 // rate `valor` must be above 0. Otherwise the message "Moeda <código> sem cotação até <data>: …"
 // and a silent abort, so no statement prints its figures as 0,00 or at another rate.
 void ConfereCotacao(double moeda, bool cotacaoDoDia, rtl::TDateTime data, double valor);
+// The same message and abort for a currency of the run's invoices that has no quote up to `data`:
+// its rows would count in quantity and weight with every value 0.
+[[noreturn]] void RecusaSemCotacao(double moeda, rtl::TDateTime data);
 
 }  // namespace sales_common

@@ -46,6 +46,7 @@ public:
     // Layout hooks.
     void ReportBeforePrint(report::Report& r, bool analitico, bool somenteDevolucao);
     void TotalDevolucoesSoComLinhas(report::Report& r, bool temLinhas);
+    void ConfereCotacoesDasNotas(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal);
     void ppGroupFooterBand2BeforePrint(report::Band& band, bool& print);
     void ppSummaryBand1BeforePrint(report::Band& band, bool& print);
     void ppSummaryBand3BeforePrint(report::Band& band, bool& print);

@@ -5,10 +5,12 @@
 #include <initializer_list>
 
 #include "frame/data/U_RotinasBanco.h"
+#include "frame/data/database.h"
 #include "frame/forms/preview.h"
 #include "platform/report/devices.h"
 #include "platform/rtl/decimal15.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/formats.h"
 #include "platform/ui/application.h"
 #include "reports/sales/common/parametros_total.h"
 #include "reports/sales/common/saida.h"
@@ -173,6 +175,21 @@ int TF_RDemonstrativoResultadoVendaNovo::ListaMemo(ui::Memo* memo, ui::QueryComp
     return 1;
 }
 
+// Every amount is taken in national currency at its invoice's billing-day quote: an invoice whose
+// currency has none up to that day stops the run (the form has no rate to type), naming both.
+void TF_RDemonstrativoResultadoVendaNovo::ConfereCotacoesDasNotas(rtl::TDateTime di, rtl::TDateTime df) {
+    db::Query q;
+    q.DatabaseName = "Data_Base";
+    frame::PrepareQuery(q);
+    q.SQL().SetText(sales_new::Sql("novo_moedas_sem_cotacao"));
+    AbrirQueryRelatorio(q, di, df);
+    if (q.IsEmpty()) return;
+    ui::MessageDlg("Moeda " + Inteiro(q.FieldByName("CODIGO_INDICE").AsFloat()) + " sem cotação até " +
+                       rtl::FormatDateTime("dd/mm/yyyy", q.FieldByName("DATA_FATURAMENTO").AsDateTime()) + ": cadastre a cotação.",
+                   ui::MsgKind::Information, ui::mbOK);
+    rtl::Abort();
+}
+
 void TF_RDemonstrativoResultadoVendaNovo::B_VisualizaClick(ui::Component* Sender) {
     TF_Print_Form5::B_VisualizaClick(Sender);
     // 2. cost warehouse
@@ -220,6 +237,7 @@ void TF_RDemonstrativoResultadoVendaNovo::B_VisualizaClick(ui::Component* Sender
     rotulo("ppLblLinha", LinhasCabecalho, true);
     // 8. layout and query; with no sales the returns-only layout of the option, even empty
     const rtl::TDateTime di = cxDataInicial->Date(), df = cxDataFinal->Date();
+    ConfereCotacoesDasNotas(di, df);
     report::Report* rel = nullptr;
     switch (rdgTipoRel->ItemIndex()) {
         case 0:
@@ -287,10 +305,12 @@ void TF_RDemonstrativoResultadoVendaNovo::ReportBeforePrint(report::Report& r, b
     if (somenteDevolucao) Cabecalhos(r);
 }
 
-// A returns sub-report without rows prints no "Total Devoluções/Bonificações:" line: its sums
-// would print a lone zero under the one column that is a sum.
+// A returns sub-report without rows prints neither its title nor its "Total Devoluções/Bonificações:"
+// line: a day without returns would show a title over nothing and a lone zero under the one sum.
 void TF_RDemonstrativoResultadoVendaNovo::TotalDevolucoesSoComLinhas(report::Report& r, bool temLinhas) {
-    if (report::Band* b = r.SubReport("ppSubReportDevolucao").summary.get()) b->visible = temLinhas;
+    report::Report& dev = r.SubReport("ppSubReportDevolucao");
+    if (report::Band* b = dev.summary.get()) b->visible = temLinhas;
+    if (report::Band* b = dev.title.get()) b->visible = temLinhas;
 }
 
 void TF_RDemonstrativoResultadoVendaNovo::ppGroupFooterBand2BeforePrint(report::Band&, bool&) {

@@ -110,6 +110,8 @@ protected:
     // The steps of the run an edition changes, in their order in B_VisualizaClick.
     virtual void AntesDasEmpresas() {}              // before the company memo fills key 2
     virtual void ListasDaExecucao();                // product lines (key 5) and price tables (key 4)
+    // Converting: stops the run when a currency of its invoices has no quote up to the rate date.
+    void ConfereCotacoesDasNotas(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal);
     virtual void LegendasDosRelatorios();           // header captions and currency/price-table columns
     virtual report::Report* EscolheRelatorio(rtl::TDateTime DataInicial, rtl::TDateTime DataFinal);
     // The parameters of a report query for a period (AbrirQueryRelatorio closes, binds, opens).

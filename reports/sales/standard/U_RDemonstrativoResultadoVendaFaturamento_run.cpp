@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "frame/data/U_RotinasBanco.h"
+#include "frame/data/database.h"
 #include "frame/forms/preview.h"
 #include "platform/report/devices.h"
 #include "platform/rtl/decimal15.h"
@@ -138,12 +139,26 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
         if (n == 1) EmpresasCabecalho = unica;
     }
     ListasDaExecucao();
+    if (rgMoeda->ItemIndex() == 1) ConfereCotacoesDasNotas(cxDataInicial->Date(), cxDataFinal->Date());
     LegendasDosRelatorios();
     // 10. layout and query
     report::Report* rel = EscolheRelatorio(cxDataInicial->Date(), cxDataFinal->Date());
     RelatorioEscolhido = rel;
     // 11. output
     sales_common::SaidaRelatorio(this, *rel, Sender == B_Imprime);
+}
+
+void TF_RDemonstrativoResultadoVendaFaturamento::ConfereCotacoesDasNotas(rtl::TDateTime di, rtl::TDateTime df) {
+    const std::string* sql = TextoSql("moedas_sem_cotacao");
+    if (!sql) return;
+    db::Query q;
+    q.DatabaseName = "Data_Base";
+    frame::PrepareQuery(q);
+    q.SQL().SetText(*sql);
+    ParametrosRelatorio(q, di, df);
+    q.Open();
+    const db::Field& moeda = q.FieldByName("CODIGO_INDICE");
+    if (!moeda.IsNull()) sales_common::RecusaSemCotacao(moeda.AsFloat(), q.FieldByName("DATA_COTACAO").AsDateTime());
 }
 
 void TF_RDemonstrativoResultadoVendaFaturamento::ListasDaExecucao() {
