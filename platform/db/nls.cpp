@@ -16,8 +16,9 @@ namespace {
 using detail::Upper;
 
 // Elements of an Oracle date mask, longest first.
-const char* const kDateElements[] = {"IYYY", "YYYY", "HH24", "HH12", "MONTH", "MON", "DAY", "DDD", "YY", "RR", "MM", "DD",
-                                     "HH", "MI", "SS", "DY", "D", "AM", "PM", "Q", "WW", "IW", "J"};
+const char* const kDateElements[] = {"IYYY", "YYYY", "RRRR", "SSSSS", "HH24", "HH12", "MONTH", "MON", "DAY", "DDD", "YYY",
+                                     "YY", "RR", "MM", "DD", "HH", "MI", "SS", "DY", "D", "AM", "PM", "Q", "WW", "IW",
+                                     "W", "CC", "Y", "J"};
 
 const char* const kMonths[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
 const char* const kMonthNames[] = {"JANEIRO", "FEVEREIRO", "MARÇO", "ABRIL", "MAIO", "JUNHO", "JULHO",
@@ -153,8 +154,9 @@ int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTi
     std::vector<MaskItem> items = ParseMask(mask);
     for (const auto& item : items) {
         if (item.element == "?") return 1821;
-        // week and ISO-year elements name no single day
-        if (item.element == "IYYY") return 1820;
+        // week, century and ISO-year elements name no single day
+        const std::string& e = item.element;
+        if (e == "IYYY" || e == "W" || e == "CC" || e == "Y" || e == "YYY" || e == "SSSSS") return 1820;
     }
     int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     bool pm = false, twelve = false, julian = false;
@@ -200,7 +202,7 @@ int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTi
             continue;
         }
         // a four-digit year is read as it stands under RR too; J is a day count of up to seven digits
-        int width = (el == "YYYY" || el == "RR") ? 4 : el == "J" ? 7 : 2;
+        int width = (el == "YYYY" || el == "RR" || el == "RRRR") ? 4 : el == "J" ? 7 : 2;
         long long v = 0;
         int got = 0;
         while (i < n && got < width && std::isdigit(static_cast<unsigned char>(text[i]))) { v = v * 10 + (text[i++] - '0'); ++got; }
@@ -208,7 +210,7 @@ int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTi
         int iv = static_cast<int>(v);
         if (el == "YYYY") year = iv;
         else if (el == "YY") year = 2000 + iv;
-        else if (el == "RR") year = got > 2 ? iv : iv < 50 ? 2000 + iv : 1900 + iv;
+        else if (el == "RR" || el == "RRRR") year = got > 2 ? iv : iv < 50 ? 2000 + iv : 1900 + iv;
         else if (el == "MM") month = iv;
         else if (el == "DD") day = iv;
         else if (el == "HH24") hour = iv;
@@ -265,7 +267,12 @@ std::string FormatDate(rtl::TDateTime v, const std::string& mask) {
         const std::string& el = item.element;
         if (el.empty()) { out += item.literal; continue; }
         if (el == "FM") { fm = !fm; continue; }
-        if (el == "YYYY") out += Pad(d.year, 4, fm);
+        if (el == "YYYY" || el == "RRRR") out += Pad(d.year, 4, fm);
+        else if (el == "YYY") out += Pad(d.year % 1000, 3, fm);
+        else if (el == "Y") out += std::to_string(d.year % 10);
+        else if (el == "CC") out += Pad((d.year + 99) / 100, 2, fm);
+        else if (el == "W") out += std::to_string((d.day - 1) / 7 + 1);
+        else if (el == "SSSSS") out += Pad(t.hour * 3600 + t.minute * 60 + t.second, 5, fm);
         else if (el == "IYYY") out += Pad(IsoYear(v), 4, fm);
         else if (el == "J") out += std::to_string(static_cast<long long>(std::floor(rtl::DateOf(v))) + kJulianOfDayZero);
         else if (el == "YY" || el == "RR") out += Pad(((d.year % 100) + 100) % 100, 2, fm);
