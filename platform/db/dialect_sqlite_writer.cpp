@@ -43,6 +43,15 @@ Toks AsText(const Node& n) {
     return Emit(n);
 }
 
+// Arguments a text function reads as text: a number there is its NLS text, so LENGTH(-0.5) is 3.
+bool TextPosition(const std::string& f, size_t i) {
+    if (i == 0) return TextArgFns().count(f) > 0;
+    if (f == "REPLACE" || f == "TRANSLATE") return i <= 2;
+    if (f == "INSTR") return i == 1;
+    if (f == "LPAD" || f == "RPAD") return i == 2;
+    return false;
+}
+
 // For the text built-ins, which write numbers by the NLS settings themselves.
 Toks DateText(const Node& n) {
     if (Toks t; TextBind(n, t)) return t;
@@ -325,11 +334,12 @@ Toks Emit(const Node& n) {
                 for (size_t i = 0; i < n.kids.size(); ++i) {
                     if (i) args.push_back(Op(","));
                     const Node& a = *n.kids[i];
-                    if (i == 0 && (TextArgFns().count(f) || (f == "TO_CHAR" && n.kids.size() == 1))) Append(args, DateText(a));
+                    if (TextPosition(f, i) && a.ty == Ty::Number) Append(args, AsText(a));
+                    else if (i == 0 && (TextArgFns().count(f) || (f == "TO_CHAR" && n.kids.size() == 1))) Append(args, DateText(a));
                     else if ((f == "SUM" || f == "AVG") && a.ty == Ty::Text) Append(args, AsNumber(a));
                     else if (i >= 2 && i < 2 + hypothetical) Append(args, ToType(a, n.kids[i + hypothetical]->ty));
-                    else if (i > 0 && same && (first == Ty::Number || first == Ty::Date)) Append(args, ToType(a, first));
-                    else if (f == "NVL2" && i == 2 && (n.kids[1]->ty == Ty::Number || n.kids[1]->ty == Ty::Date))
+                    else if (i > 0 && same && first != Ty::Unknown) Append(args, ToType(a, first));
+                    else if (f == "NVL2" && i == 2 && n.kids[1]->ty != Ty::Unknown)
                         Append(args, ToType(a, n.kids[1]->ty));
                     else Append(args, Emit(a));
                 }

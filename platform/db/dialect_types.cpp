@@ -56,6 +56,11 @@ bool BindLike(const Node& n) {
     return n.k == K::Paren && n.kids.size() == 1 && BindLike(*n.kids[0]);
 }
 
+bool HasBind(const Node& n) {
+    if (n.k == K::Bind) return true;
+    return std::any_of(n.kids.begin(), n.kids.end(), [](const auto& k) { return k && HasBind(*k); });
+}
+
 // Oracle's type of a node; binds listed in `dateBinds` are dates, other binds have no type.
 Ty TypeOf(const Node& n, const std::vector<int>* dateBinds) {
     auto kid = [&](size_t i) { return i < n.kids.size() && n.kids[i] ? TypeOf(*n.kids[i], dateBinds) : Ty::Unknown; };
@@ -72,6 +77,13 @@ Ty TypeOf(const Node& n, const std::vector<int>* dateBinds) {
             return Ty::Number;
         case K::Arith: {
             Ty a = kid(0), b = kid(1);
+            // a day count added to a date is a date; two dates added, or a date multiplied or divided,
+            // are no value (binds are typed here by trial, so only terms free of binds count)
+            bool written = n.kids.size() == 2 && n.kids[0] && n.kids[1] && !HasBind(*n.kids[0]) && !HasBind(*n.kids[1]);
+            if (written && n.op == "+" && a == Ty::Date && b == Ty::Date)
+                throw DatabaseError("ORA-00975: date + date not allowed", 975);
+            if (written && (n.op == "*" || n.op == "/") && (a == Ty::Date || b == Ty::Date))
+                throw DatabaseError("ORA-00932: inconsistent datatypes: expected NUMBER got DATE", 932);
             if (n.op == "+" && (a == Ty::Date) != (b == Ty::Date)) return Ty::Date;
             if (n.op == "-" && a == Ty::Date) return b == Ty::Date ? Ty::Number : Ty::Date;
             return Ty::Number;

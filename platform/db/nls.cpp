@@ -16,8 +16,9 @@ namespace {
 using detail::Upper;
 
 // Elements of an Oracle date mask, longest first.
-const char* const kDateElements[] = {"YYYY", "HH24", "HH12", "MONTH", "MON", "DAY", "DDD", "YY", "RR", "MM", "DD",
-                                     "HH", "MI", "SS", "DY", "D", "AM", "PM", "Q", "WW", "IW"};
+const char* const kDateElements[] = {"IYYY", "YYYY", "RRRR", "SSSSS", "HH24", "HH12", "MONTH", "MON", "DAY", "DDD", "YYY",
+                                     "YY", "RR", "MM", "DD", "HH", "MI", "SS", "DY", "D", "AM", "PM", "Q", "WW", "IW",
+                                     "W", "CC", "Y", "J"};
 
 const char* const kMonths[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
 const char* const kMonthNames[] = {"JANEIRO", "FEVEREIRO", "MARÇO", "ABRIL", "MAIO", "JUNHO", "JULHO",
@@ -67,6 +68,16 @@ int IsoWeek(rtl::TDateTime v) {
     return static_cast<int>((thursday - rtl::EncodeDate(p.year, 1, 1)) / 7) + 1;
 }
 
+// The year its ISO week belongs to: that of the week's Thursday.
+int IsoYear(rtl::TDateTime v) {
+    rtl::TDateTime day = rtl::DateOf(v);
+    int dow = (rtl::DayOfWeek(day) + 5) % 7;
+    return rtl::DecodeDate(day - dow + 3).year;
+}
+
+// The Julian day number of 30/12/1899, day 0 of the date numbers.
+constexpr long long kJulianOfDayZero = 2415019;
+
 struct MaskItem {
     std::string element;  // "" for a literal
     std::string literal;  // a literal, or the element as written (its letter case)
@@ -95,6 +106,8 @@ std::vector<MaskItem> ParseMask(const std::string& mask) {
         }
         if (matched) continue;
         if (u.compare(i, 2, "FM") == 0) { items.push_back({"FM", ""}); i += 2; continue; }
+        // a letter or digit that starts no element is refused by the callers, never copied out
+        if (std::isalnum(static_cast<unsigned char>(u[i]))) { items.push_back({"?", mask.substr(i, 1)}); ++i; continue; }
         items.push_back({"", mask.substr(i, 1)});
         ++i;
     }
@@ -137,12 +150,20 @@ bool ParseNumber(const std::string& text, const NlsSettings& s, double& out) {
     return std::isfinite(out);
 }
 
-bool ParseDate(const std::string& text, const std::string& mask, rtl::TDateTime& out) {
+int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTime& out) {
+    std::vector<MaskItem> items = ParseMask(mask);
+    for (const auto& item : items) {
+        if (item.element == "?") return 1821;
+        // week, century and ISO-year elements name no single day
+        const std::string& e = item.element;
+        if (e == "IYYY" || e == "W" || e == "CC" || e == "Y" || e == "YYY" || e == "SSSSS") return 1820;
+    }
     int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-    bool pm = false, twelve = false;
+    bool pm = false, twelve = false, julian = false;
+    long long julianDay = 0;
     size_t i = 0, n = text.size();
     while (i < n && text[i] == ' ') ++i;
-    for (const auto& item : ParseMask(mask)) {
+    for (const auto& item : items) {
         if (i >= n) break;  // trailing elements may be left out
         if (item.element.empty() || item.element == "FM") {
             if (item.element == "FM") continue;
@@ -160,12 +181,12 @@ bool ParseDate(const std::string& text, const std::string& mask, rtl::TDateTime&
                 if (rest.compare(0, full.size(), full) == 0) { month = m + 1; i += full.size(); found = true; }
                 else if (rest.compare(0, ab.size(), ab) == 0) { month = m + 1; i += ab.size(); found = true; }
             }
-            if (!found) return false;
+            if (!found) return 1843;
             continue;
         }
         if (el == "AM" || el == "PM") {
             std::string rest = Upper(text.substr(i, 2));
-            if (rest != "AM" && rest != "PM") return false;
+            if (rest != "AM" && rest != "PM") return 1855;
             pm = rest == "PM";
             i += 2;
             continue;
@@ -180,28 +201,55 @@ bool ParseDate(const std::string& text, const std::string& mask, rtl::TDateTime&
             while (i < n && std::isalnum(static_cast<unsigned char>(text[i]))) ++i;
             continue;
         }
-        int width = (el == "YYYY") ? 4 : 2;
-        int v = 0, got = 0;
+        // a four-digit year is read as it stands under RR too; J is a day count of up to seven digits
+        int width = (el == "YYYY" || el == "RR" || el == "RRRR") ? 4 : el == "J" ? 7 : 2;
+        long long v = 0;
+        int got = 0;
         while (i < n && got < width && std::isdigit(static_cast<unsigned char>(text[i]))) { v = v * 10 + (text[i++] - '0'); ++got; }
-        if (got == 0) return false;
-        if (el == "YYYY") year = v;
-        else if (el == "YY") year = 2000 + v;
-        else if (el == "RR") year = v < 50 ? 2000 + v : 1900 + v;
-        else if (el == "MM") month = v;
-        else if (el == "DD") day = v;
-        else if (el == "HH24") hour = v;
-        else if (el == "HH" || el == "HH12") { hour = v; twelve = true; }
-        else if (el == "MI") minute = v;
-        else if (el == "SS") second = v;
+        if (got == 0) return 1858;
+        int iv = static_cast<int>(v);
+        if (el == "YYYY") year = iv;
+        else if (el == "YY") year = 2000 + iv;
+        else if (el == "RR" || el == "RRRR") year = got > 2 ? iv : iv < 50 ? 2000 + iv : 1900 + iv;
+        else if (el == "MM") month = iv;
+        else if (el == "DD") day = iv;
+        else if (el == "HH24") hour = iv;
+        else if (el == "HH" || el == "HH12") { hour = iv; twelve = true; }
+        else if (el == "MI") minute = iv;
+        else if (el == "SS") second = iv;
+        else if (el == "J") { julianDay = v; julian = true; }
     }
     while (i < n && text[i] == ' ') ++i;
-    if (i != n) return false;
+    if (i != n) return 1830;
     if (twelve) {
-        if (hour < 1 || hour > 12) return false;
+        if (hour < 1 || hour > 12) return 1849;
         hour = hour % 12 + (pm ? 12 : 0);
     }
-    if (!rtl::IsValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59) return false;
-    out = rtl::ComposeDateTime(rtl::EncodeDate(year, month, day), (hour * 3600.0 + minute * 60.0 + second) / 86400.0);
+    if (hour > 23) return 1850;
+    if (minute > 59) return 1851;
+    if (second > 59) return 1852;
+    rtl::TDateTime date = 0;
+    if (julian) {
+        if (julianDay < 1 || julianDay > 5373484) return 1854;
+        date = static_cast<double>(julianDay - kJulianOfDayZero);
+    } else {
+        if (year < 1 || year > 9999) return 1841;
+        if (month < 1 || month > 12) return 1843;
+        if (day < 1 || day > 31) return 1847;
+        if (!rtl::IsValidDate(year, month, day)) return 1839;
+        date = rtl::EncodeDate(year, month, day);
+    }
+    out = rtl::ComposeDateTime(date, (hour * 3600.0 + minute * 60.0 + second) / 86400.0);
+    return 0;
+}
+
+bool ParseDate(const std::string& text, const std::string& mask, rtl::TDateTime& out) {
+    return ParseDateCode(text, mask, out) == 0;
+}
+
+bool IsDateMask(const std::string& mask) {
+    for (const auto& item : ParseMask(mask))
+        if (item.element == "?") return false;
     return true;
 }
 
@@ -219,7 +267,14 @@ std::string FormatDate(rtl::TDateTime v, const std::string& mask) {
         const std::string& el = item.element;
         if (el.empty()) { out += item.literal; continue; }
         if (el == "FM") { fm = !fm; continue; }
-        if (el == "YYYY") out += Pad(d.year, 4, fm);
+        if (el == "YYYY" || el == "RRRR") out += Pad(d.year, 4, fm);
+        else if (el == "YYY") out += Pad(d.year % 1000, 3, fm);
+        else if (el == "Y") out += std::to_string(d.year % 10);
+        else if (el == "CC") out += Pad((d.year + 99) / 100, 2, fm);
+        else if (el == "W") out += std::to_string((d.day - 1) / 7 + 1);
+        else if (el == "SSSSS") out += Pad(t.hour * 3600 + t.minute * 60 + t.second, 5, fm);
+        else if (el == "IYYY") out += Pad(IsoYear(v), 4, fm);
+        else if (el == "J") out += std::to_string(static_cast<long long>(std::floor(rtl::DateOf(v))) + kJulianOfDayZero);
         else if (el == "YY" || el == "RR") out += Pad(((d.year % 100) + 100) % 100, 2, fm);
         else if (el == "MM") out += Pad(d.month, 2, fm);
         else if (el == "DD") out += Pad(d.day, 2, fm);
@@ -324,8 +379,9 @@ std::string NumberText(double v, const NlsSettings& s) {
 
 std::string FormatNumber(double v, const std::string& maskIn, const NlsSettings& s) {
     std::string mask = Upper(maskIn);
-    bool fm = false;
+    bool fm = false, pr = false;
     if (mask.rfind("FM", 0) == 0) { fm = true; mask.erase(0, 2); }
+    if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, "PR") == 0) { pr = true; mask.erase(mask.size() - 2); }
     size_t dec = mask.find_first_of(".D");
     std::string intMask = mask.substr(0, dec);
     std::string fracMask = dec == std::string::npos ? "" : mask.substr(dec + 1);
@@ -343,7 +399,7 @@ std::string FormatNumber(double v, const std::string& maskIn, const NlsSettings&
     std::string ip = num.substr(0, num.find('.'));
     std::string fp = decimals ? num.substr(num.find('.') + 1) : "";
     if (ip == "0") ip = "";
-    if (static_cast<int>(ip.size()) > intPositions) return std::string(mask.size() + 1, '#');
+    if (static_cast<int>(ip.size()) > intPositions) return std::string(mask.size() + (pr ? 2 : 1), '#');
     size_t firstZero = intMask.find('0');
     std::string body(intMask.size(), ' ');
     int di = static_cast<int>(ip.size()) - 1;
@@ -370,6 +426,11 @@ std::string FormatNumber(double v, const std::string& maskIn, const NlsSettings&
     size_t lead = body.find_first_not_of(' ');
     if (lead == std::string::npos) lead = body.size();
     std::string trimmed = body.substr(lead);
+    // PR: a negative in angle brackets, a positive between blanks where they would stand
+    if (pr) {
+        if (fm) return neg ? "<" + trimmed + ">" : trimmed;
+        return std::string(lead, ' ') + (neg ? "<" + trimmed + ">" : " " + trimmed + " ");
+    }
     if (fm) return (neg ? "-" : "") + trimmed;
     return std::string(lead, ' ') + (neg ? "-" : " ") + trimmed;
 }

@@ -24,8 +24,14 @@ namespace nls {
 bool ParseNumber(const std::string& text, const NlsSettings& s, double& out);
 // Text to date by an Oracle date mask ("DD/MM/YYYY HH24:MI:SS"); trailing elements may be missing.
 bool ParseDate(const std::string& text, const std::string& mask, rtl::TDateTime& out);
+// The same, giving 0 or the number of Oracle's error for what is wrong (1847 a day out of range,
+// 1830 text past the mask, 1821 an unknown mask element...).
+int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTime& out);
+// False when a letter or digit of the mask starts no date element (quoted text aside).
+bool IsDateMask(const std::string& mask);
 std::string FormatDate(rtl::TDateTime v, const std::string& mask);
-// TO_CHAR of a number with a mask of 9, 0, ',', '.', 'G', 'D', 'FM'; Oracle's blank for the sign.
+// TO_CHAR of a number with a mask of 9, 0, ',', '.', 'G', 'D', 'FM' and a closing 'PR' (a negative
+// in angle brackets); Oracle's blank for the sign.
 std::string FormatNumber(double v, const std::string& mask, const NlsSettings& s);
 // A number as Oracle writes it without a mask: "5", "1,5", ",5" (with a decimal comma).
 std::string NumberText(double v, const NlsSettings& s);

@@ -30,10 +30,35 @@ double Number(Call& ctx, const Value& v) {
     return d;
 }
 
+namespace {
+
+// Oracle's message for a text that does not read as a date by its mask.
+std::string DateError(int code) {
+    switch (code) {
+        case 1820: return "ORA-01820: format code cannot appear in date input format";
+        case 1821: return "ORA-01821: date format not recognized";
+        case 1830: return "ORA-01830: date format picture ends before converting entire input string";
+        case 1839: return "ORA-01839: date not valid for month specified";
+        case 1841: return "ORA-01841: (full) year must be between -4713 and +9999, and not be 0";
+        case 1843: return "ORA-01843: not a valid month";
+        case 1847: return "ORA-01847: day of month must be between 1 and last day of month";
+        case 1849: return "ORA-01849: hour must be between 1 and 12";
+        case 1850: return "ORA-01850: hour must be between 0 and 23";
+        case 1851: return "ORA-01851: minutes must be between 0 and 59";
+        case 1852: return "ORA-01852: seconds must be between 0 and 59";
+        case 1854: return "ORA-01854: julian date must be between 1 and 5373484";
+        case 1855: return "ORA-01855: AM/A.M. or PM/P.M. required";
+        case 1858: return "ORA-01858: a non-numeric character was found where a numeric was expected";
+        default: return "ORA-01861: literal does not match format string";
+    }
+}
+
+}  // namespace
+
 rtl::TDateTime DateValue(Call& ctx, const Value& v, const std::string& mask) {
     if (IsNumber(v)) return v.AsDouble();
     rtl::TDateTime d = 0;
-    if (!nls::ParseDate(RawText(v), mask, d)) throw Failure{"ORA-01861: literal does not match format string"};
+    if (int code = nls::ParseDateCode(RawText(v), mask, d)) throw Failure{DateError(code)};
     return d;
 }
 

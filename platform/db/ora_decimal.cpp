@@ -117,9 +117,21 @@ void Math1(Call& ctx, const Value* argv, int) {
 }
 double Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
+// A negative has no real root: Oracle refuses it rather than giving NULL or NaN.
 void Power(Call& ctx, const Value* argv, int) {
     if (IsNull(argv[0]) || IsNull(argv[1])) { ctx.ResultNull(); return; }
-    ResultNumber(ctx, std::pow(Number(ctx, argv[0]), Number(ctx, argv[1])));
+    double base = Number(ctx, argv[0]), exponent = Number(ctx, argv[1]);
+    if (base < 0 && std::trunc(exponent) != exponent)
+        throw Failure{"ORA-01428: argument '" + Text(ctx, argv[0]) + "' is out of range"};
+    if (base == 0 && exponent < 0) throw Failure{"ORA-01428: argument '" + Text(ctx, argv[0]) + "' is out of range"};
+    ResultNumber(ctx, std::pow(base, exponent));
+}
+
+void Sqrt(Call& ctx, const Value* argv, int) {
+    if (IsNull(argv[0])) { ctx.ResultNull(); return; }
+    double v = Number(ctx, argv[0]);
+    if (v < 0) throw Failure{"ORA-01428: argument '" + Text(ctx, argv[0]) + "' is out of range"};
+    ResultNumber(ctx, rtl::Round15(std::sqrt(v)));
 }
 
 // REMAINDER(m, n): m - n * N, N the integer nearest m / n (the even one at a half).
@@ -154,6 +166,7 @@ void InstallDecimalBuiltins(Engine& engine, Connection& c) {
         {"ceil", 1, Math1<std::ceil>, true},
         {"sign", 1, Math1<Sign>, true},
         {"power", 2, Power, true},
+        {"sqrt", 1, Sqrt, true},
         {"ora_r15", 1, R15, true},
         {"ora_add", 2, AddFn<1>, true},
         {"ora_sub", 2, AddFn<-1>, true},

@@ -41,14 +41,26 @@ void ToNumber(Call& ctx, const Value* argv, int argc) {
     ResultNumber(ctx, d);
 }
 
-// Masks of numbers hold only digit places, separators and the fill-mode flag.
+// A mask is of a number when it opens (after FM) with a digit place, a separator or '$'; what
+// else it holds is checked by NumberMaskValid, so 'DD9' is a date mask with a stray digit.
 bool IsNumberMask(const std::string& m) {
+    size_t i = 0;
+    if (m.size() >= 2 && std::toupper(static_cast<unsigned char>(m[0])) == 'F' &&
+        std::toupper(static_cast<unsigned char>(m[1])) == 'M')
+        i = 2;
+    return i < m.size() && std::strchr("90,.$", m[i]) != nullptr;
+}
+
+// Digit places, separators and the fill-mode flag, with PR only at the end.
+bool NumberMaskValid(const std::string& m) {
     bool digit = false;
     for (size_t i = 0; i < m.size(); ++i) {
         char c = static_cast<char>(std::toupper(static_cast<unsigned char>(m[i])));
+        char next = i + 1 < m.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(m[i + 1]))) : '\0';
         if (c == '9' || c == '0') digit = true;
-        else if (c == 'F' && i + 1 < m.size() && std::toupper(static_cast<unsigned char>(m[i + 1])) == 'M') ++i;
-        else if (!std::strchr(",.DGS$", c)) return false;
+        else if (c == 'F' && next == 'M' && i == 0) ++i;
+        else if (c == 'P' && next == 'R' && i + 2 == m.size()) ++i;
+        else if (!std::strchr(",.DG$", c)) return false;
     }
     return digit;
 }
@@ -57,7 +69,12 @@ void ToChar(Call& ctx, const Value* argv, int argc) {
     if (IsNull(argv[0])) { ctx.ResultNull(); return; }
     if (argc < 2 || IsNull(argv[1])) { ResultText(ctx, Text(ctx, argv[0])); return; }
     std::string mask = RawText(argv[1]);
-    if (IsNumberMask(mask)) { ResultText(ctx, nls::FormatNumber(Number(ctx, argv[0]), mask, Nls(ctx))); return; }
+    if (IsNumberMask(mask)) {
+        if (!NumberMaskValid(mask)) throw Failure{"ORA-01481: invalid number format model"};
+        ResultText(ctx, nls::FormatNumber(Number(ctx, argv[0]), mask, Nls(ctx)));
+        return;
+    }
+    if (!nls::IsDateMask(mask)) throw Failure{"ORA-01821: date format not recognized"};
     ResultText(ctx, nls::FormatDate(DateValue(ctx, argv[0], Nls(ctx).dateFormat), mask));
 }
 
