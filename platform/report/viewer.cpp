@@ -144,13 +144,19 @@ void Viewer::Print() {
     if (!report_) return;
     DeviceType keep = report_->settings.device;
     report_->settings.device = DeviceType::Printer;
+    // A print keeps no pages of its own: the report gets back the pages on show, so that it is
+    // still prepared when the preview closes (its caller may write them out then).
+    auto restore = [&] {
+        report_->settings.device = keep;
+        if (doc_) report_->RestorePrepared(doc_);
+    };
     try {
         report_->Print();
     } catch (...) {
-        report_->settings.device = keep;
+        restore();
         throw;
     }
-    report_->settings.device = keep;
+    restore();
 }
 
 void Viewer::SaveCurrentPagePng(const std::string& path) const {
