@@ -225,3 +225,33 @@ TEST_F(GridViewTest, BarAndRowsAreDrawnWhereTheyAnswer) {
     EXPECT_EQ(PixelAt(png, 185, kTitle + Cell(4, 2).second), 0xFFFFFFu);
     std::filesystem::remove_all(dir);
 }
+
+// Columns wider than the grid (as content-sized columns may be): a bar at the bottom, which takes
+// a row's room, Shift+wheel and the bar move the columns sideways, and a column chosen by the keys
+// comes into view.
+TEST_F(GridViewTest, WideColumnsScrollSideways) {
+    for (ui::GridColumn* c : grid->Columns()) c->Width = 200;
+    EXPECT_EQ(grid->VisibleRows(), 9);
+    EXPECT_TRUE(grid->MouseWheel(ui::ssShift, -1, 50, 50));
+    EXPECT_EQ(grid->LeftOffset(), 48);
+    grid->MouseWheel(ui::ssShift, -100, 50, 50);
+    const int most = 600 - (300 - 2 - 17);
+    EXPECT_EQ(grid->LeftOffset(), most);
+    // The bar lies under the rows, left of the vertical one: its left arrow steps back.
+    const int barY = 200 - 1 - 17 + 8;
+    Press({5, barY});
+    EXPECT_EQ(grid->LeftOffset(), most - 16);
+    Press({100, barY});  // the track left of the thumb: a view's width
+    EXPECT_EQ(grid->LeftOffset(), most - 16 - (300 - 2 - 17));
+    // A press on a cell goes by the columns' place after the scroll.
+    grid->SetLeftOffset(250);
+    Press(Cell(2, 1));
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    Press({10, Cell(2, 1).second});  // 250 + 9 pixels into the columns: the second one
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    Play("key End");
+    EXPECT_EQ(grid->SelectedIndex(), 2);
+    EXPECT_EQ(grid->LeftOffset(), most) << "the last column in view";
+    Play("key Home");
+    EXPECT_EQ(grid->LeftOffset(), 0);
+}
