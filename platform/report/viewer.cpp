@@ -5,7 +5,6 @@
 #include <cairo.h>
 
 #include <cmath>
-#include <iterator>
 
 #include "platform/report/devices.h"
 #include "platform/report/report.h"
@@ -122,13 +121,12 @@ void Viewer::ZoomStep(int direction) {
     if (direction > 0) {
         for (int s : steps)
             if (s > now) { next = s; break; }
-        if (next == now) next = std::max(now, steps[std::size(steps) - 1]);
     } else if (direction < 0) {
         for (int s : steps)
             if (s < now) next = s;
-        if (next == now) next = std::min(now, steps[0]);
     }
-    SetZoomPercentage(next);
+    // Past the list's ends the zoom stays as it is, page width or whole page included.
+    if (next != now) SetZoomPercentage(next);
 }
 
 void Viewer::SetVertPosition(int pos) { vert.position = std::clamp(pos, 0, VertMax()); }

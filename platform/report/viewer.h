@@ -68,7 +68,7 @@ public:
     // A new size of the scroll box (the window resized) lays the page out again for it.
     void SetClientSize(int width, int height);
     // The zoom one notch of Ctrl+wheel away: the next percentage of the zoom list up (direction
-    // > 0) or down from the zoom in effect, kept between the list's ends.
+    // > 0) or down from the zoom in effect; none past the list's ends.
     void ZoomStep(int direction);
 
     const std::string& Status() const { return status_; }

@@ -256,6 +256,11 @@ TEST_F(PreviewViewTest, AResizedWindowLaysThePageOutAgain) {
     Preview("", [&](TF_Preview& p) {
         Shot wide = Snapshot(p, "larga");
         const int before = p.ppViewer1.ZoomPercentage();
+        ASSERT_GT(before, 150);
+        // Page width is past the list's largest zoom: Ctrl+wheel up leaves it as it is.
+        p.ViewerBox->MouseWheel(ui::ssCtrl, 1, 400, 400);
+        EXPECT_EQ(p.ppViewer1.GetZoomSetting(), report::ZoomSetting::PageWidth);
+        EXPECT_EQ(p.AdrockComboBox1->Text(), "Largura da Página");
         p.Width = 800;
         p.Height = 600;
         Shot narrow = Snapshot(p, "estreita");
