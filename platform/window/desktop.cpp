@@ -35,6 +35,8 @@ public:
     }
 
     void RunModal(ui::Form& form) override {
+        // Work done while the form was shown (a preview lays its pages out on show) has ended.
+        progress_.Done();
         bool alive = true;
         int note = form.AddFreeNotification([&alive] { alive = false; });
         auto it = windows_.find(&form);

@@ -186,6 +186,10 @@ void FormWindow::SetCursor(int cursor) {
 
 gboolean FormWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
     auto* w = static_cast<FormWindow*>(self);
+    // The whole area in the form's colour first: a window manager may make it larger than the form.
+    const uint32_t c = w->form_.Color;
+    cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+    cairo_paint(cr);
     try {
         ui::PaintFormClient(w->form_, cr, false);  // an open list has a window of its own
     } catch (const std::exception& e) {

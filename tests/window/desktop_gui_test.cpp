@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cairo.h>
+#include <gdk/gdk.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -87,8 +88,10 @@ protected:
         ASSERT_TRUE(window::InstallDesktop());
     }
     static void TearDownTestSuite() {
-        window::UninstallDesktop();
         ui::App().DestroyComponents();
+        window::UninstallDesktop();
+        // The display goes away with its server: the toolkit lets go of it first.
+        if (GdkDisplay* d = gdk_display_get_default()) gdk_display_close(d);
         for (pid_t p : {wm_, xvfb_})
             if (p > 0) {
                 ::kill(p, SIGTERM);
@@ -240,4 +243,37 @@ TEST_F(DesktopGui, LongWorkShowsItsProgressIgnoresOtherInputAndStopsOnEscape) {
     ClickAt(a->Left + 20, a->Top + 10);
     RunTool({"xdotool", "type", "y"});
     EXPECT_EQ(a->Text(), "y");
+}
+
+TEST_F(DesktopGui, ComboListOfAModalFormTakesThePointerAfterWorkOnShow) {
+    auto* f = ui::CreateForm<ui::Form>(&ui::App());
+    ui::LoadFormData(*f,
+                     "TForm F_Modal Caption=\"Modal\" Width=240 Height=120 Position=screencenter BorderStyle=dialog\n"
+                     "  TComboBox cbx Left=10 Top=10 Width=150 Style=dropdownlist\n"
+                     "    Items:\n"
+                     "      Um\n"
+                     "      Dois\n"
+                     "      Três\n"
+                     "  TButton B_Fechar Left=150 Top=85 Caption=\"Fechar\" Cancel=true ModalResult=2\n");
+    auto* cbx = f->Find<ui::ComboBox>("cbx");
+    // Work done while the form is shown (a preview lays out its pages then) ends before the form
+    // meets the user: its input must not stay ignored.
+    f->OnShow = [](ui::Component*) {
+        for (int i = 1; i <= 60; ++i) {
+            ui::App().Progress("Páginas montadas: " + std::to_string(i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    // The list opens under the box (21 high); its third row is 1 + 2 * 18 pixels further down.
+    const int rowY = 10 + 21 + 1 + 2 * 18 + 9;
+    // Each press through XTEST on its own (a chained xdotool would send the key to the window).
+    const pid_t typist = Spawn({"sh", "-c",
+                                "w=$(xdotool search --sync --name '^Modal$' | head -1); sleep 1.5; "
+                                "xdotool mousemove --window $w 20 20; xdotool click 1; sleep 0.5; "
+                                "xdotool mousemove --window $w 20 " + std::to_string(rowY) + "; xdotool click 1; sleep 0.5; "
+                                "xdotool key Escape"});
+    EXPECT_EQ(f->ShowModal(), ui::mrCancel);
+    waitpid(typist, nullptr, 0);
+    EXPECT_EQ(cbx->ItemIndex(), 2);
+    EXPECT_FALSE(cbx->DroppedDown());
 }
