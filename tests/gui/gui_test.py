@@ -488,11 +488,11 @@ class SalesWindows(unittest.TestCase):
     def differ(self, a, b):
         return differing_pixels(a, b) / (image_size(a)[0] * image_size(a)[1])
 
-    @unittest.skip("the preview does not open at the window after Alt+V on the filled form; being looked into")
     def test_a_typed_period_is_previewed_paged_zoomed_and_printed_to_a_pdf_holding_it(self):
-        headless = self.headless(self.FILL.format(ini="10/01/2025", fim="12/01/2025"), "filled")
+        # The small demo database sells a few times a week: a whole year makes pages enough to page through.
+        headless = self.headless(self.FILL.format(ini="01/01/2025", fim="31/12/2025"), "filled")
         run, form = self.start_sales()
-        self.fill(form, "10/01/2025", "12/01/2025")
+        self.fill(form, "01/01/2025", "31/12/2025")
         assert_like_headless(self, form, headless, run.dir, "filled")
 
         # Alt+V: the preview, its page box focused.
@@ -546,7 +546,14 @@ class SalesWindows(unittest.TestCase):
         screenshot(saving, os.path.join(run.dir, "save_dialog.png"))
         xdotool("key", "ctrl+a")
         xdotool("type", pdf)
+        time.sleep(0.5)
         xdotool("key", "Return")
+        # A typed path may first be taken by the chooser's completion: a second Enter saves, as a
+        # person would press it again.
+        time.sleep(2)
+        if saving in visible_ids():
+            screenshot(saving, os.path.join(run.dir, "save_dialog_typed.png"))
+            xdotool("key", "Return")
         deadline = time.time() + 120
         while not os.path.exists(pdf) and time.time() < deadline:
             time.sleep(0.3)
@@ -554,8 +561,8 @@ class SalesWindows(unittest.TestCase):
         time.sleep(1)
         text = subprocess.run(["pdftotext", "-layout", pdf, "-"], stdout=subprocess.PIPE, text=True,
                               check=True).stdout
-        self.assertIn("10/01/2025", text)
-        self.assertIn("12/01/2025", text)
+        self.assertIn("01/01/2025", text)
+        self.assertIn("31/12/2025", text)
         self.wait_gone(run, saving)
         click_close_box(form)
         self.assertEqual(run.wait(30), 0, run.log())
