@@ -35,6 +35,11 @@ TF_Preview::TF_Preview(ui::Component* owner) : ui::Form(owner) {
     siLang_F_Preview->Name = "siLang_F_Preview";
     frame::LoadLayer(*this, *siLang_F_Preview, frame_forms_preview_form, frame_forms_preview_lang);
     TF_Preview_Members::BindMembers(*this);
+    ViewerBox = new report::ViewerControl(this, ppViewer1);
+    ViewerBox->Name = "ppViewer1";
+    ViewerBox->Align = ui::Align::Client;
+    ViewerBox->SetParent(this);
+    ViewerBox->OnZoomChange = [this] { ViewerBoxZoomChange(); };
     ppViewer1.OnPageChange = [this] { ppViewer1PageChange(); };
     ppViewer1.OnStatusChange = [this] { ppViewer1StatusChange(); };
 }
@@ -68,7 +73,11 @@ void TF_Preview::NumEdit1Exit(ui::Component*) {
 void TF_Preview::NumEdit1KeyDown(ui::Component* sender, ui::Key& key, unsigned shift) {
     report::Viewer& v = ppViewer1;
     const bool exactlyCtrl = shift == ui::ssCtrl;
-    switch (key) {
+    // The keys of the table are the viewer's: none of them also moves the caret of the box, or
+    // the number typed next would land beside the page shown instead of replacing it.
+    const ui::Key pressed = key;
+    key = 0;
+    switch (pressed) {
         case ui::vk::Return: NumEdit1Exit(sender); break;
         case ui::vk::Down: v.SetVertPosition(v.vert.position + v.vert.increment); break;
         case ui::vk::Up: v.SetVertPosition(v.vert.position - v.vert.increment); break;
@@ -91,14 +100,14 @@ void TF_Preview::NumEdit1KeyDown(ui::Component* sender, ui::Key& key, unsigned s
             }
             break;
         case ui::vk::Home:
-            if (exactlyCtrl) v.FirstPage();
+            if (exactlyCtrl) GoToPageShown(1);
             else v.SetVertPosition(0);
             break;
         case ui::vk::End:
-            if (exactlyCtrl) v.LastPage();
+            if (exactlyCtrl) GoToPageShown(v.PageCount());
             else v.SetVertPosition(v.VertMax());
             break;
-        default: break;  // left to the edit box
+        default: key = pressed; break;  // left to the edit box
     }
 }
 
@@ -109,6 +118,21 @@ void TF_Preview::AdrockComboBox1Change(ui::Component*) {
     else if (i == 1) ppViewer1.SetZoomSetting(report::ZoomSetting::WholePage);
     else if (i >= 2 && i < 9) ppViewer1.SetZoomPercentage(percents[i]);
     NumEdit1->SetFocus();
+}
+
+void TF_Preview::GoToPageShown(int page) {
+    ppViewer1.GotoPage(page);
+    // Also when the page was already on show: the box then holds its number, all selected, and
+    // not a number half typed.
+    if (ppViewer1.Rendered()) NumEdit1->SetValue(ppViewer1.AbsolutePageNo());
+}
+
+void TF_Preview::ViewerBoxZoomChange() {
+    // The list's percentages start at its fourth item; a zoom between them leaves the list as it was.
+    static const int percents[] = {10, 25, 50, 75, 100, 150};
+    const int now = ppViewer1.ZoomPercentage();
+    for (int i = 0; i < 6; ++i)
+        if (percents[i] == now) AdrockComboBox1->SetItemIndex(3 + i);
 }
 
 void TF_Preview::ppViewer1PageChange() { NumEdit1->SetValue(ppViewer1.AbsolutePageNo()); }

@@ -22,6 +22,8 @@ public:
     const char* ClassName() const override { return "TF_Preview"; }
 
     report::Viewer ppViewer1;
+    // The viewer's scroll box, filling the client area between the tool bar and the status panel.
+    report::ViewerControl* ViewerBox;
     i18n::Translator* siLang_F_Preview;
 
     // Shows the report modally; returns when the window closes. The caller keeps the report.
@@ -36,6 +38,10 @@ public:
     void AdrockComboBox1Change(ui::Component* sender);
     void ppViewer1PageChange();
     void ppViewer1StatusChange();
+    // Ctrl+wheel changed the zoom: the zoom list shows the percentage now in effect.
+    void ViewerBoxZoomChange();
+    // Ctrl+Home and Ctrl+End: that page, and its number in the box.
+    void GoToPageShown(int page);
     // Bound by no control: printing through the viewer and closing, as the buttons do.
     void ImprimirClick(ui::Component* sender) { B_ImprimeClick(sender); }
     void FecharClick(ui::Component* sender) { B_SairClick(sender); }

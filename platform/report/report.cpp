@@ -211,6 +211,11 @@ std::shared_ptr<Document> Report::StreamCounted(const std::function<PageSink*(in
     return doc;
 }
 
+void Report::RestorePrepared(std::shared_ptr<Document> doc) {
+    prepared_ = std::move(doc);
+    pageCount_ = prepared_ ? static_cast<int>(prepared_->pages.size()) : 0;
+}
+
 const Document& Report::PreparedPages() const {
     if (!prepared_) throw rtl::Exception("Relatório não preparado: " + name);
     return *prepared_;

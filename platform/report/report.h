@@ -188,6 +188,9 @@ public:
     int PreparedPageCount() const { return pageCount_; }
     const Document& PreparedPages() const;  // after Prepare only: a print keeps no pages
     std::shared_ptr<Document> TakePrepared() { return prepared_; }
+    // Puts back the pages of an earlier Prepare: a preview that printed still shows those pages,
+    // and whoever reads the prepared pages after it gets them rather than none.
+    void RestorePrepared(std::shared_ptr<Document> doc);
 
     // Sends the pages to the device of the settings as each is finished; none is kept.
     void Print();

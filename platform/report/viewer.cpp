@@ -1,11 +1,15 @@
-// The preview's screen device: page moves, zoom and scroll geometry at 96 dpi.
+// The preview's screen device: page moves, zoom and scroll geometry at 96 dpi; and its scroll box
+// in a form, which draws the page and answers the mouse.
 #include "platform/report/viewer.h"
+
+#include <cairo.h>
 
 #include <cmath>
 
 #include "platform/report/devices.h"
 #include "platform/report/report.h"
 #include "platform/rtl/exception.h"
+#include "platform/ui/render.h"
 
 namespace report {
 
@@ -101,6 +105,30 @@ void Viewer::Layout() {
     SetHorzPosition(horz.position);
 }
 
+void Viewer::SetClientSize(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (width == clientWidth && height == clientHeight) return;
+    clientWidth = width;
+    clientHeight = height;
+    Layout();
+}
+
+void Viewer::ZoomStep(int direction) {
+    static const int steps[] = {10, 25, 50, 75, 100, 150};
+    const int now = ZoomPercentage();
+    int next = now;
+    if (direction > 0) {
+        for (int s : steps)
+            if (s > now) { next = s; break; }
+    } else if (direction < 0) {
+        for (int s : steps)
+            if (s < now) next = s;
+    }
+    // Past the list's ends the zoom stays as it is, page width or whole page included.
+    if (next != now) SetZoomPercentage(next);
+}
+
 void Viewer::SetVertPosition(int pos) { vert.position = std::clamp(pos, 0, VertMax()); }
 void Viewer::SetHorzPosition(int pos) { horz.position = std::clamp(pos, 0, HorzMax()); }
 
@@ -114,18 +142,192 @@ void Viewer::Print() {
     if (!report_) return;
     DeviceType keep = report_->settings.device;
     report_->settings.device = DeviceType::Printer;
+    // A print keeps no pages of its own: the report gets back the pages on show, so that it is
+    // still prepared when the preview closes (its caller may write them out then).
+    auto restore = [&] {
+        report_->settings.device = keep;
+        if (doc_) report_->RestorePrepared(doc_);
+    };
     try {
         report_->Print();
     } catch (...) {
-        report_->settings.device = keep;
+        restore();
         throw;
     }
-    report_->settings.device = keep;
+    restore();
 }
 
 void Viewer::SaveCurrentPagePng(const std::string& path) const {
     if (!doc_ || page_ < 1) throw rtl::Exception("Nenhuma página para gravar");
     WritePng(*doc_, page_ - 1, path, 96, ZoomPercentage() / 100.0);
+}
+
+namespace {
+constexpr int kBar = ui::ScrollGeometry::kThickness;
+constexpr uint32_t kBackdrop = 0x9A9A9A, kShadow = 0x5A5A5A;
+}  // namespace
+
+ViewerControl::ViewerControl(ui::Component* owner, Viewer& viewer) : ui::Control(owner), viewer_(viewer) {
+    Color = kBackdrop;
+}
+
+ViewerControl::~ViewerControl() = default;
+
+ViewerControl::Bars ViewerControl::Fit(int w, int h) const {
+    // The bars take room from the box, which may change the zoom (page width) and so the need
+    // of the other bar: settled in a few rounds.
+    Bars b;
+    for (int round = 0; round < 3; ++round) {
+        viewer_.SetClientSize(w - (b.vert ? kBar : 0), h - (b.horz ? kBar : 0));
+        Bars n{viewer_.vert.range > viewer_.clientHeight, viewer_.horz.range > viewer_.clientWidth};
+        if (n.vert == b.vert && n.horz == b.horz) break;
+        b = n;
+    }
+    return b;
+}
+
+ui::Rect ViewerControl::VertBar(int w, int h, Bars b) const { return {w - kBar, 0, kBar, h - (b.horz ? kBar : 0)}; }
+ui::Rect ViewerControl::HorzBar(int w, int h, Bars b) const { return {0, h - kBar, w - (b.vert ? kBar : 0), kBar}; }
+
+ui::Rect ViewerControl::PageRect(int, int) const {
+    const Viewer& v = viewer_;
+    const int pw = v.horz.range - 2 * v.deadSpace, ph = v.vert.range - 2 * v.deadSpace;
+    // A page smaller than the box stands in its middle; a larger one moves with the bars.
+    const int x = v.horz.range <= v.clientWidth ? (v.clientWidth - pw) / 2 : v.deadSpace - v.horz.position;
+    const int y = v.vert.range <= v.clientHeight ? (v.clientHeight - ph) / 2 : v.deadSpace - v.vert.position;
+    return {x, y, pw, ph};
+}
+
+void ViewerControl::Paint(cairo_t* cr, int w, int h, bool) const {
+    const Bars bars = Fit(w, h);
+    ui::PaintBox(cr, {0, 0, w, h}, Color, Color, false);
+    const Document* doc = viewer_.Pages();
+    const int page = viewer_.AbsolutePageNo();
+    if (doc && page >= 1 && page <= viewer_.PageCount()) {
+        const int percent = viewer_.ZoomPercentage();
+        if (!picture_ || pictureDoc_ != doc || picturePage_ != page || picturePercent_ != percent) {
+            picture_ = std::make_unique<Bitmap>(RenderPage(*doc, page - 1, 96.0 * percent / 100.0));
+            pictureDoc_ = doc;
+            picturePage_ = page;
+            picturePercent_ = percent;
+        }
+        const ui::Rect r = PageRect(w, h);
+        ui::PaintBox(cr, {r.x + 4, r.y + 4, r.w, r.h}, kShadow, kShadow, false);
+        if (picture_->width > 0 && picture_->height > 0) {
+            cairo_surface_t* s = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(picture_->pixels.data()), CAIRO_FORMAT_ARGB32, picture_->width,
+                picture_->height, picture_->width * 4);
+            cairo_save(cr);
+            cairo_rectangle(cr, 0, 0, viewer_.clientWidth, viewer_.clientHeight);
+            cairo_clip(cr);
+            cairo_set_source_surface(cr, s, r.x, r.y);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            cairo_surface_destroy(s);
+        }
+    }
+    if (bars.vert)
+        ui::PaintScrollBar(cr, VertBar(w, h, bars),
+                           {true, VertBar(w, h, bars).h, viewer_.vert.position, viewer_.vert.range, viewer_.clientHeight});
+    if (bars.horz)
+        ui::PaintScrollBar(cr, HorzBar(w, h, bars),
+                           {false, HorzBar(w, h, bars).w, viewer_.horz.position, viewer_.horz.range, viewer_.clientWidth});
+    if (bars.vert && bars.horz) ui::PaintBox(cr, {w - kBar, h - kBar, kBar, kBar}, 0xF0F0F0, 0xF0F0F0, false);
+}
+
+namespace {
+bool Inside(const ui::Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
+}  // namespace
+
+void ViewerControl::MouseDown(ui::MouseButton button, unsigned, int x, int y) {
+    if (button != ui::MouseButton::Left) return;
+    const ui::Rect me = ui::ControlBounds(*this);
+    const Bars bars = Fit(me.w, me.h);
+    Viewer& v = viewer_;
+    auto step = [&](ui::ScrollGeometry::Part part, bool vertical, int at, const ui::ScrollGeometry& g) {
+        const int pos = vertical ? v.vert.position : v.horz.position;
+        const int inc = vertical ? v.vert.increment : v.horz.increment;
+        const int box = vertical ? v.clientHeight : v.clientWidth;
+        int to = pos;
+        switch (part) {
+        case ui::ScrollGeometry::Part::LineBack: to = pos - inc; break;
+        case ui::ScrollGeometry::Part::LineForward: to = pos + inc; break;
+        case ui::ScrollGeometry::Part::PageBack: to = pos - box; break;
+        case ui::ScrollGeometry::Part::PageForward: to = pos + box; break;
+        case ui::ScrollGeometry::Part::Thumb:
+            drag_ = vertical ? Drag::Vert : Drag::Horz;
+            grab_ = at - g.ThumbStart();
+            return;
+        case ui::ScrollGeometry::Part::None: return;
+        }
+        if (vertical) v.SetVertPosition(to);
+        else v.SetHorzPosition(to);
+    };
+    if (bars.vert && Inside(VertBar(me.w, me.h, bars), x, y)) {
+        const ui::Rect r = VertBar(me.w, me.h, bars);
+        ui::ScrollGeometry g{true, r.h, v.vert.position, v.vert.range, v.clientHeight};
+        step(g.HitTest(y - r.y), true, y - r.y, g);
+    } else if (bars.horz && Inside(HorzBar(me.w, me.h, bars), x, y)) {
+        const ui::Rect r = HorzBar(me.w, me.h, bars);
+        ui::ScrollGeometry g{false, r.w, v.horz.position, v.horz.range, v.clientWidth};
+        step(g.HitTest(x - r.x), false, x - r.x, g);
+    } else if (x < v.clientWidth && y < v.clientHeight) {
+        drag_ = Drag::Page;
+        grabX_ = x;
+        grabY_ = y;
+        grabH_ = v.horz.position;
+        grabV_ = v.vert.position;
+    }
+}
+
+void ViewerControl::MouseMove(unsigned, int x, int y) {
+    if (drag_ == Drag::None) return;
+    const ui::Rect me = ui::ControlBounds(*this);
+    const Bars bars = Fit(me.w, me.h);
+    Viewer& v = viewer_;
+    if (drag_ == Drag::Vert) {
+        const ui::Rect r = VertBar(me.w, me.h, bars);
+        ui::ScrollGeometry g{true, r.h, v.vert.position, v.vert.range, v.clientHeight};
+        v.SetVertPosition(g.PositionForThumb(y - r.y - grab_));
+    } else if (drag_ == Drag::Horz) {
+        const ui::Rect r = HorzBar(me.w, me.h, bars);
+        ui::ScrollGeometry g{false, r.w, v.horz.position, v.horz.range, v.clientWidth};
+        v.SetHorzPosition(g.PositionForThumb(x - r.x - grab_));
+    } else {
+        v.SetHorzPosition(grabH_ - (x - grabX_));
+        v.SetVertPosition(grabV_ - (y - grabY_));
+    }
+}
+
+void ViewerControl::MouseUp(ui::MouseButton, unsigned, int, int) { drag_ = Drag::None; }
+
+bool ViewerControl::MouseWheel(unsigned shift, int delta, int, int) {
+    if (delta == 0) return false;
+    const ui::Rect me = ui::ControlBounds(*this);
+    Fit(me.w, me.h);
+    Viewer& v = viewer_;
+    if (shift & ui::ssCtrl) {
+        v.ZoomStep(delta);
+        Fit(me.w, me.h);
+        if (OnZoomChange) OnZoomChange();
+        return true;
+    }
+    const int travel = -delta * 6;
+    if (shift & ui::ssShift) {
+        v.SetHorzPosition(v.horz.position + travel * v.horz.increment);
+        return true;
+    }
+    const int page = v.AbsolutePageNo();
+    if (travel > 0 && v.vert.position >= v.VertMax() && page < v.PageCount()) {
+        v.NextPage();
+        v.SetVertPosition(0);
+    } else if (travel < 0 && v.vert.position == 0 && page > 1) {
+        v.PriorPage();
+        v.SetVertPosition(v.VertMax());
+    } else {
+        v.SetVertPosition(v.vert.position + travel * v.vert.increment);
+    }
+    return true;
 }
 
 }  // namespace report

@@ -1,7 +1,8 @@
 // report::Viewer: the screen device behind the preview window. It prepares a report's pages,
 // keeps the current page, the zoom (page width, whole page or a percentage) and the scroll box of
 // a 96-dpi screen, tells its window about page and status changes, prints through the report,
-// and renders the current page as a picture at the current zoom.
+// and renders the current page as a picture at the current zoom. report::ViewerControl is its
+// scroll box in a form: the page drawn at the zoom, scroll bars, the wheel and Ctrl+wheel.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,9 @@
 #include <string>
 
 #include "platform/report/display_list.h"
+#include "platform/ui/control.h"
+#include "platform/ui/scroll_bar.h"
+#include "platform/ui/self_painted.h"
 
 namespace report {
 
@@ -61,6 +65,11 @@ public:
     void SetHorzPosition(int p);
     int VertMax() const { return std::max(0, vert.range - clientHeight); }
     int HorzMax() const { return std::max(0, horz.range - clientWidth); }
+    // A new size of the scroll box (the window resized) lays the page out again for it.
+    void SetClientSize(int width, int height);
+    // The zoom one notch of Ctrl+wheel away: the next percentage of the zoom list up (direction
+    // > 0) or down from the zoom in effect; none past the list's ends.
+    void ZoomStep(int direction);
 
     const std::string& Status() const { return status_; }
     // The status line's texts in the window's language: while the report is prepared, and the
@@ -90,6 +99,45 @@ private:
     ZoomSetting zoom_ = ZoomSetting::PageWidth;
     int percent_ = 100;
     std::string status_;
+};
+
+struct Bitmap;
+
+class ViewerControl : public ui::Control, public ui::SelfPainted {
+public:
+    ViewerControl(ui::Component* owner, Viewer& viewer);
+    ~ViewerControl() override;
+    const char* ClassName() const override { return "TppViewer"; }
+
+    // Backdrop, the page with its shadow at the viewer's zoom and position, and the bars. The
+    // viewer's scroll box takes the size drawn at, less the bars it needs.
+    void Paint(cairo_t* cr, int w, int h, bool focused) const override;
+    // The page's place in the control at size w x h (after the scroll box has taken that size).
+    ui::Rect PageRect(int w, int h) const;
+    // The bars: arrows a step, the track a box's length, the thumb dragged; on the page a press
+    // and drag moves the page under the pointer.
+    void MouseDown(ui::MouseButton button, unsigned shift, int x, int y) override;
+    void MouseMove(unsigned shift, int x, int y) override;
+    void MouseUp(ui::MouseButton button, unsigned shift, int x, int y) override;
+    // A notch scrolls six steps (past the bottom of a page to the top of the next one, past the
+    // top to the bottom of the one before); Shift scrolls sideways; Ctrl zooms (OnZoomChange).
+    bool MouseWheel(unsigned shift, int delta, int x, int y) override;
+    std::function<void()> OnZoomChange;
+
+private:
+    struct Bars {
+        bool vert = false, horz = false;
+    };
+    Bars Fit(int w, int h) const;  // gives the viewer its scroll box for this size
+    ui::Rect VertBar(int w, int h, Bars b) const;
+    ui::Rect HorzBar(int w, int h, Bars b) const;
+    Viewer& viewer_;
+    // The current page's picture at the zoom it was drawn for, kept while neither changes.
+    mutable std::unique_ptr<Bitmap> picture_;
+    mutable const Document* pictureDoc_ = nullptr;
+    mutable int picturePage_ = 0, picturePercent_ = 0;
+    enum class Drag { None, Vert, Horz, Page } drag_ = Drag::None;
+    int grab_ = 0, grabX_ = 0, grabY_ = 0, grabH_ = 0, grabV_ = 0;
 };
 
 }  // namespace report

@@ -274,12 +274,14 @@ void DBGrid::KeyDownDefault(Key& key, unsigned shift) {
     case vk::Right: SetSelectedIndex(selected_ + 1); break;
     case vk::Up: if (q) MoveRow(Row() - 1, shift); break;
     case vk::Down: if (q) MoveRow(Row() + 1, shift); break;
-    case vk::Prior: if (q) MoveRow(Row() - 10, shift); break;
-    case vk::Next: if (q) MoveRow(Row() + 10, shift); break;
+    // A page is as many rows as the grid shows.
+    case vk::Prior: if (q) MoveRow(Row() - VisibleRows(), shift); break;
+    case vk::Next: if (q) MoveRow(Row() + VisibleRows(), shift); break;
     case vk::Home: if (shift & ssCtrl) { if (q) MoveRow(1, rowShift); } else SetSelectedIndex(0); break;
     case vk::End: if (shift & ssCtrl) { if (q) MoveRow(q->RecordCount(), rowShift); } else SetSelectedIndex(n - 1); break;
     default: return;
     }
+    ScrollIntoView(Row());
     key = 0;
 }
 

@@ -1,6 +1,7 @@
 // Data-aware pieces: a query as a component of a form (its SQL and database name are form data),
-// a data source, and a grid over a query with columns, a selected column, the current row and a
-// title click. Queries find their connection through the database resolver the frame installs.
+// a data source, and a grid over a query with columns, a selected column, the current row, a
+// title click, and its own drawing with scroll bars that the wheel, the bars and the keys move.
+// Queries find their connection through the database resolver the frame installs.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,8 @@
 
 #include "platform/db/query.h"
 #include "platform/ui/control.h"
+#include "platform/ui/scroll_bar.h"
+#include "platform/ui/self_painted.h"
 
 namespace db {
 class Connection;
@@ -76,7 +79,7 @@ struct CellStyle {
     bool selected = false;          // the current row (set by the grid before the handler runs)
 };
 
-class DBGrid : public Control {
+class DBGrid : public Control, public SelfPainted {
 public:
     explicit DBGrid(Component* owner = nullptr);
     const char* ClassName() const override { return "TDBGrid"; }
@@ -128,7 +131,35 @@ public:
     bool SetProperty(const std::string& name, const std::string& value) override;
     void ResolveReferences(Component& root) override;
 
+    // On screen (grid_view.cpp). Rows are 18 pixels under an 18-pixel title row; the first row
+    // shown and the columns' horizontal offset follow the scroll bars.
+    static constexpr int kRowHeight = 18;
+    int TopRow() const;  // record number of the first row shown (1 without rows)
+    void SetTopRow(int recNo);
+    int LeftOffset() const { return left_; }
+    void SetLeftOffset(int px);
+    // Whole rows that fit between the title and the bottom (footer and scroll bar aside).
+    int VisibleRows() const;
+    // Scrolls as little as needs be for the row (and the selected column) to be seen.
+    void ScrollIntoView(int recNo);
+    void Paint(cairo_t* cr, int w, int h, bool focused) const override;
+    // A press on a title sorts by its column; on a row it clicks the row (with Ctrl and Shift as
+    // ClickRow says) and, in a tick column, ticks the cell; a double press double-clicks the row;
+    // on a scroll bar it steps, pages or takes the thumb.
+    void MouseDown(MouseButton button, unsigned shift, int x, int y) override;
+    void MouseMove(unsigned shift, int x, int y) override;
+    void MouseUp(MouseButton button, unsigned shift, int x, int y) override;
+    // Three rows a notch; with Shift, sideways.
+    bool MouseWheel(unsigned shift, int delta, int x, int y) override;
+
 private:
+    struct View;  // where the parts lie for a given size
+    View ViewOf(int w, int h) const;
+    View CurrentView() const;
+    int ContentWidth() const;
+    int top_ = 1, left_ = 0;
+    enum class Drag { None, Vertical, Horizontal } drag_ = Drag::None;
+    int dragGrab_ = 0;  // pixels from the thumb's start to where it was taken
     std::vector<GridColumn*> columns_;
     std::vector<int> marked_;
     std::vector<std::unique_ptr<GridColumn>> autoColumns_;

@@ -13,7 +13,7 @@
 #include "platform/rtl/utf8.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
-#include "platform/ui/grid.h"
+#include "platform/ui/self_painted.h"
 #include "platform/ui/services.h"
 
 namespace ui {
@@ -294,6 +294,16 @@ public:
         return ok;
     }
 
+    // A control that draws itself gets the context at its corner, clipped to its bounds.
+    void SelfPaint(const SelfPainted& sp, const Rect& r, bool focused) {
+        cairo_save(cr_);
+        cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
+        cairo_clip(cr_);
+        cairo_translate(cr_, r.x, r.y);
+        sp.Paint(cr_, r.w, r.h, focused);
+        cairo_restore(cr_);
+    }
+
 private:
     cairo_t* cr_;
     PangoLayout* layout_;
@@ -306,7 +316,9 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
     uint32_t fg = c.EnabledChain() ? c.Font.Color : color::GrayText;
     const std::string caption = StripAmp(c.Caption());
     const int mark = AmpMark(c.Caption());
-    if (auto* l = dynamic_cast<const Label*>(&c)) {
+    if (auto* sp = dynamic_cast<const SelfPainted*>(&c)) {
+        p.SelfPaint(*sp, r, focused);
+    } else if (auto* l = dynamic_cast<const Label*>(&c)) {
         p.Text(caption, r, fg, l->Alignment, c.Font.Bold, c.Font.Size, true, mark);
     } else if (auto* e = dynamic_cast<const Edit*>(&c)) {
         const bool memo = dynamic_cast<const Memo*>(&c) != nullptr;
@@ -355,38 +367,6 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
         p.Box(r, c.Color, focused ? 0x0078D7 : 0x7A7A7A);
         p.Text(co->Text(), {r.x, r.y, r.w - 16, r.h}, fg, Alignment::Left, false, c.Font.Size);
         p.Text("▾", {r.x + r.w - 16, r.y, 16, r.h}, 0x333333, Alignment::Center);
-    } else if (auto* g = dynamic_cast<const DBGrid*>(&c)) {
-        p.Box(r, c.Color, 0x7A7A7A);
-        auto cols = g->Columns();
-        int x = r.x + 1;
-        db::Query* q = g->Query();
-        int rows = q ? q->RecordCount() : 0;
-        for (size_t k = 0; k < cols.size(); ++k) {
-            if (!cols[k]->Visible) continue;
-            int w = cols[k]->Width;
-            p.Box({x, r.y + 1, w, 18}, 0xE8E8E8, 0xC0C0C0);
-            // A tick column has no caption; other columns without a title show their field's name.
-            const std::string title = cols[k]->CheckBox ? cols[k]->Title : cols[k]->Title.empty() ? cols[k]->FieldName : cols[k]->Title;
-            p.Text(title, {x, r.y + 1, w, 18}, 0x000000, Alignment::Left);
-            for (int row = 1; row <= rows && 1 + row * 18 < r.h; ++row) {
-                Rect cell{x, r.y + 1 + row * 18, w, 18};
-                CellStyle st = const_cast<DBGrid*>(g)->StyleOf(row, cols[k]);
-                p.Box(cell, st.color, 0xC0C0C0, false);
-                const std::string text = g->CellText(row, static_cast<int>(k));
-                if (cols[k]->CheckBox) {
-                    Rect box{x + (w - 13) / 2, cell.y + 2, 13, 13};
-                    p.Box(box, color::White, 0x333333);
-                    if (text == cols[k]->CheckedValue) p.Text("✓", box, 0x000000, Alignment::Center, true, 8);
-                } else {
-                    p.Text(text, cell, st.fontColor, Alignment::Left, st.bold);
-                }
-            }
-            x += w;
-        }
-        if (rows == 0)
-            p.Text(PackText("GridNoDataText", "<Não há dados para exibir>"), {r.x, r.y + 20, r.w, 18}, color::GrayText,
-                   Alignment::Center);
-        if (!g->FooterField.empty()) p.Text(g->FooterText(), {r.x, r.y + r.h - 18, r.w, 18}, 0x000000, Alignment::Left);
     } else if (auto* pc = dynamic_cast<const PageControl*>(&c)) {
         p.Box({r.x, r.y + 20, r.w, r.h - 20}, c.Color, 0xA0A0A0);
         int x = r.x;
@@ -504,6 +484,14 @@ int RadioGroupItemAt(const RadioGroup& rg, int x, int y) {
     if (row >= rows || col >= cols) return -1;
     const int i = col * rows + row;
     return i < n ? i : -1;
+}
+
+void PaintText(cairo_t* cr, const std::string& s, const Rect& r, uint32_t color, Alignment al, bool bold, int size) {
+    Painter(cr).Text(s, r, color, al, bold, size);
+}
+
+void PaintBox(cairo_t* cr, const Rect& r, uint32_t fill, uint32_t border, bool drawBorder) {
+    Painter(cr).Box(r, fill, border, drawBorder);
 }
 
 int TextWidth(const std::string& text, const Font& font) {

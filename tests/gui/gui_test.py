@@ -6,10 +6,11 @@ of the same state.
 
     gui_test.py harness   the display and the window manager, and erphost's choice of user
     gui_test.py windows   erphost's own window, opened, worked and closed with real input
+    gui_test.py sales     the standard sales statement filled, previewed and printed by a person
 
 The environment names the parts: ERPHOST, ERPDB_SEED (which makes the small demo database every
 run starts from), FIXTURE_LIB (the test library that reports its calls to FIXTURE_REPORT),
-RELCONTABIL_LIB (the income statement's library),
+RELCONTABIL_LIB (the income statement's library), RELVENDAS_LIB (the sales statements' library),
 GUI_STATE (display.py's state file) and GUI_WORK (a folder for this run).
 Exit 77 (ctest's skip) when this erphost opens no windows at all.
 """
@@ -36,6 +37,7 @@ ERPHOST = env_path("ERPHOST")
 ERPDB_SEED = env_path("ERPDB_SEED")
 FIXTURE_LIB = env_path("FIXTURE_LIB")
 RELCONTABIL_LIB = env_path("RELCONTABIL_LIB")
+RELVENDAS_LIB = env_path("RELVENDAS_LIB")
 STATE = env_path("GUI_STATE")
 WORK = env_path("GUI_WORK")
 
@@ -152,21 +154,51 @@ def click_close_box(window):
     xdotool("click", "1")
 
 
+def click_at(window, x, y, button=1):
+    """A click at a point of the window's client area, as the form's data places its controls."""
+    xdotool("mousemove", "--window", window, "--sync", x, y)
+    xdotool("click", str(button))
+
+
+def no_printer_path(folder):
+    """PATH with an lpstat in front that knows no printer, whatever this machine has."""
+    bin_dir = os.path.join(folder, "bin")
+    os.makedirs(bin_dir, exist_ok=True)
+    lpstat = write(bin_dir, "lpstat", "#!/bin/sh\necho 'lpstat: No destinations added.' >&2\nexit 1\n")
+    os.chmod(lpstat, 0o755)
+    return bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
+
+
+def wait_new_window(run, before, timeout=30):
+    """The (id, title) of a visible window that was not among the ids in before."""
+    deadline = time.time() + timeout
+    while time.time() < deadline and run.proc.poll() is None:
+        for i in xdotool("search", "--onlyvisible", "--name", ".").stdout.split():
+            if i not in before:
+                return i, xdotool("getwindowname", i).stdout.strip()
+        time.sleep(0.2)
+    return None, None
+
+
+def visible_ids():
+    return set(xdotool("search", "--onlyvisible", "--name", ".").stdout.split())
+
+
 def visible_titles():
     ids = xdotool("search", "--onlyvisible", "--name", ".").stdout.split()
     return [xdotool("getwindowname", i).stdout.strip() for i in ids]
 
 
-def assert_like_headless(test, window, headless, folder):
+def assert_like_headless(test, window, headless, folder, name="window"):
     """The window's client area against the headless drawing of the same state, its caption band
     aside: under 1 % of the pixels differ at a colour fuzz of 10 %."""
-    shot = screenshot(window, os.path.join(folder, "window.png"))
+    shot = screenshot(window, os.path.join(folder, name + ".png"))
     w, h = image_size(shot)
     hw, hh = image_size(headless)
     band = hh - h  # the headless drawing's own caption band, which the window leaves to the desktop
     test.assertEqual(w, hw, "the window is not as wide as the form")
     test.assertGreaterEqual(band, 0, "the window is taller than the form")
-    cropped = os.path.join(folder, "headless_client.png")
+    cropped = os.path.join(folder, name + "_headless_client.png")
     subprocess.run(["convert", headless, "-crop", "%dx%d+0+%d" % (w, h, band), "+repage", cropped], check=True)
     differ = differing_pixels(shot, cropped)
     test.assertLess(differ, 0.01 * w * h, "%d of %d pixels differ (%s, %s)" % (differ, w * h, shot, cropped))
@@ -326,6 +358,56 @@ class ReportWindows(unittest.TestCase):
         click_close_box(menu)
         self.assertEqual(run.wait(30), 0, run.log())
 
+    def test_the_multi_selection_dialog_marks_rows_by_ctrl_and_shift_click_and_fills_the_memo(self):
+        # The same marks made headless: row 1, row 3 added, then Shift from row 3 up to row 2.
+        folder = tempfile.mkdtemp(dir=WORK)
+        dialog_png = os.path.join(folder, "multi_headless.png")
+        form_png = os.path.join(folder, "filled_headless.png")
+        script = write(folder, "snap.txt", "key Enter\nexpect form F_RDemonstrativoResultadoExercicio\n"
+                       "click Btn_CategoriaCompra\nexpect form F_PesquisaMultiplaSelecao5\n"
+                       "click DBGrid1 1\nmark DBGrid1 3\nkey Shift+Up\nsnapshot " + dialog_png + "\n"
+                       "click B_OK\nexpect form F_RDemonstrativoResultadoExercicio\nsnapshot " + form_png + "\n"
+                       "close\nclose\nexpect form none\n")
+        snap = Run(self, "--lib", RELCONTABIL_LIB, "--script", script, extra_env={"ASAN_OPTIONS": "detect_leaks=0"})
+        self.assertEqual(snap.run(), 0, snap.log())
+
+        run, menu = self.start_menu()
+        xdotool("key", "Return")
+        report = wait_window(self.TITLE, run)
+        self.assertIsNotNone(report, run.log())
+        time.sleep(0.5)
+        xdotool("windowactivate", "--sync", report)
+        before = visible_ids()
+        xdotool("mousemove", "--window", report, "--sync", 522, 236)  # the "..." of the purchase categories
+        xdotool("click", "1")
+        dialog, title = wait_new_window(run, before)
+        self.assertIsNotNone(dialog, "no multi-selection dialog\n" + run.log())
+        time.sleep(0.5)
+        row = lambda n: 112 + 18 * (n - 1)  # the grid's rows below the search panel and its titles
+        xdotool("mousemove", "--window", dialog, "--sync", 60, row(1))
+        xdotool("click", "1")
+        xdotool("mousemove", "--window", dialog, "--sync", 60, row(3))
+        xdotool("keydown", "ctrl")
+        xdotool("click", "1")
+        xdotool("keyup", "ctrl")
+        xdotool("mousemove", "--window", dialog, "--sync", 60, row(2))
+        xdotool("keydown", "shift")
+        xdotool("click", "1")
+        xdotool("keyup", "shift")
+        time.sleep(0.5)
+        assert_like_headless(self, dialog, dialog_png, run.dir, "multi")
+        xdotool("key", "alt+o")  # "&OK"
+        deadline = time.time() + 20
+        while dialog in visible_ids() and time.time() < deadline:
+            time.sleep(0.2)
+        self.assertNotIn(dialog, visible_ids(), run.log())
+        time.sleep(0.5)
+        assert_like_headless(self, report, form_png, run.dir, "filled")
+        click_close_box(report)
+        self.wait_titles(run, ["Relatórios"], absent=[self.TITLE])
+        click_close_box(menu)
+        self.assertEqual(run.wait(30), 0, run.log())
+
     def test_a_modeless_report_outlives_the_menu_and_the_run_lasts_until_it_is_closed(self):
         run, menu = self.start_menu()
         xdotool("key", "Tab")    # to "Modal"
@@ -346,15 +428,173 @@ class ReportWindows(unittest.TestCase):
         self.assertIn("chamando LibExit", run.log())
 
 
+class SalesWindows(unittest.TestCase):
+    """The standard sales statement as a person works it: the period typed, the preview paged and
+    zoomed, then printed with no printer on the machine, so the pages go to a PDF file."""
+    ENTRY = "Ex_F_RDemonstrativoResultadoVendaFaturamento"
+    TITLE = "Demonstrativo de Resultado de Vendas"
+    # The steps a person takes below, for the headless drawing of the same filled form.
+    FILL = ("expect form F_RDemonstrativoResultadoVendaFaturamento\nfocus dbeEmpresa\nkey Ctrl+End\nkey Backspace\n"
+            "type 1\nfocus dbeAlmoxarifado\ntype 1\nfocus cxDataInicial\nkey Ctrl+A\ntype {ini}\n"
+            "focus cxDataFinal\nkey Ctrl+A\ntype {fim}\n")
+
+    def start_sales(self):
+        folder = tempfile.mkdtemp(dir=WORK)
+        env = {"ASAN_OPTIONS": "detect_leaks=0", "PATH": no_printer_path(folder)}
+        run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, extra_env=env).start()
+        form = wait_window(self.TITLE, run)
+        if form is None:
+            code = run.wait(10)
+            if code == 2 and "não abre janelas" in run.log():
+                raise unittest.SkipTest("this erphost opens no windows")
+            self.fail("no window \"" + self.TITLE + "\" appeared (exit " + str(code) + ")\n" + run.log())
+        self.addCleanup(lambda: run.proc.poll() is None and (run.proc.kill(), run.wait()))
+        time.sleep(0.5)  # its first paint
+        xdotool("windowactivate", "--sync", form)
+        return run, form
+
+    def headless(self, steps, name):
+        """The headless drawing of the form after steps (a snapshot step added), by the same library."""
+        folder = tempfile.mkdtemp(dir=WORK)
+        png = os.path.join(folder, name + ".png")
+        script = write(folder, "snap.txt", steps + "snapshot " + png + "\nclose\n")
+        run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, "--script", script,
+                  extra_env={"ASAN_OPTIONS": "detect_leaks=0"})
+        self.assertEqual(run.run(), 0, run.log())
+        return png
+
+    def fill(self, form, ini, fim):
+        """The form filled through its fields, clicked where the form places them: company 1
+        (the memo's last line replaced), cost warehouse 1, and the period."""
+        click_at(form, 150, 55)  # dbeEmpresa, below the tool bar
+        xdotool("key", "ctrl+End", "BackSpace")
+        xdotool("type", "1")
+        click_at(form, 150, 258)  # dbeAlmoxarifado
+        xdotool("type", "1")
+        click_at(form, 150, 358)  # cxDataInicial
+        xdotool("key", "ctrl+a")
+        xdotool("type", ini)
+        click_at(form, 260, 358)  # cxDataFinal
+        xdotool("key", "ctrl+a")
+        xdotool("type", fim)
+        time.sleep(0.3)
+
+    def wait_gone(self, run, window, timeout=20):
+        deadline = time.time() + timeout
+        while window in visible_ids() and time.time() < deadline:
+            time.sleep(0.2)
+        self.assertNotIn(window, visible_ids(), "the window is still open\n" + run.log())
+
+    def differ(self, a, b):
+        return differing_pixels(a, b) / (image_size(a)[0] * image_size(a)[1])
+
+    def test_a_typed_period_is_previewed_paged_zoomed_and_printed_to_a_pdf_holding_it(self):
+        # The small demo database sells a few times a week: a whole year makes pages enough to page through.
+        headless = self.headless(self.FILL.format(ini="01/01/2025", fim="31/12/2025"), "filled")
+        run, form = self.start_sales()
+        self.fill(form, "01/01/2025", "31/12/2025")
+        assert_like_headless(self, form, headless, run.dir, "filled")
+
+        # Alt+V: the preview, its page box focused.
+        before = visible_ids()
+        xdotool("key", "alt+v")
+        preview = wait_window("Visualização", run, timeout=120)
+        self.assertIsNotNone(preview, run.log())
+        time.sleep(1)
+        first = screenshot(preview, os.path.join(run.dir, "preview_first.png"))
+        xdotool("key", "ctrl+End")
+        time.sleep(0.8)
+        last = screenshot(preview, os.path.join(run.dir, "preview_last.png"))
+        self.assertGreater(self.differ(first, last), 0.01, "Ctrl+End left the first page showing")
+        xdotool("key", "Page_Down")  # past the last page: nothing moves
+        time.sleep(0.8)
+        still = screenshot(preview, os.path.join(run.dir, "preview_still_last.png"))
+        self.assertLess(self.differ(last, still), 0.01, "Page Down moved past the last page")
+        xdotool("key", "ctrl+Home")
+        time.sleep(0.8)
+        back = screenshot(preview, os.path.join(run.dir, "preview_back.png"))
+        self.assertLess(self.differ(first, back), 0.01, "Ctrl+Home did not come back to the first page")
+        xdotool("key", "ctrl+End")
+        time.sleep(0.8)
+        # Ctrl+wheel up zooms in: the page drawn larger.
+        geometry = dict(l.split("=") for l in xdotool("getwindowgeometry", "--shell", preview).stdout.split())
+        xdotool("mousemove", "--window", preview, "--sync", int(geometry["WIDTH"]) // 2, int(geometry["HEIGHT"]) // 2)
+        xdotool("keydown", "ctrl")
+        xdotool("click", "4")
+        xdotool("keyup", "ctrl")
+        time.sleep(0.8)
+        zoomed = screenshot(preview, os.path.join(run.dir, "preview_zoomed.png"))
+        self.assertGreater(self.differ(last, zoomed), 0.01, "Ctrl+wheel left the zoom as it was")
+        xdotool("key", "Escape")
+        self.wait_gone(run, preview)
+        self.assertIsNone(run.proc.poll(), run.log())
+
+        # Alt+I: the print dialog (only the file printer), Enter; the save dialog, a whole path typed.
+        pdf = os.path.join(run.dir, "impresso.pdf")
+        xdotool("windowactivate", "--sync", form)
+        before = visible_ids()
+        xdotool("key", "alt+i")
+        printing, title = wait_new_window(run, before, timeout=120)
+        self.assertEqual(title, "Imprimir", run.log())
+        time.sleep(0.5)
+        screenshot(printing, os.path.join(run.dir, "print_dialog.png"))
+        xdotool("key", "Return")
+        self.wait_gone(run, printing)
+        saving, title = wait_new_window(run, before, timeout=120)
+        self.assertIsNotNone(saving, "no save dialog after the print dialog\n" + run.log())
+        time.sleep(1)
+        screenshot(saving, os.path.join(run.dir, "save_dialog.png"))
+        xdotool("key", "ctrl+a")
+        xdotool("type", pdf)
+        time.sleep(0.5)
+        xdotool("key", "Return")
+        # A typed path may first be taken by the chooser's completion: a second Enter saves, as a
+        # person would press it again.
+        time.sleep(2)
+        if saving in visible_ids():
+            screenshot(saving, os.path.join(run.dir, "save_dialog_typed.png"))
+            xdotool("key", "Return")
+        deadline = time.time() + 120
+        while not os.path.exists(pdf) and time.time() < deadline:
+            time.sleep(0.3)
+        self.assertTrue(os.path.exists(pdf), "no PDF at the path typed\n" + run.log())
+        time.sleep(1)
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], stdout=subprocess.PIPE, text=True,
+                              check=True).stdout
+        self.assertIn("01/01/2025", text)
+        self.assertIn("31/12/2025", text)
+        self.wait_gone(run, saving)
+        click_close_box(form)
+        self.assertEqual(run.wait(30), 0, run.log())
+
+    def test_a_period_that_ends_before_it_starts_is_answered_by_a_message_closed_with_enter(self):
+        run, form = self.start_sales()
+        self.fill(form, "12/01/2025", "10/01/2025")
+        before = visible_ids()
+        xdotool("key", "alt+v")
+        message, title = wait_new_window(run, before)
+        self.assertIsNotNone(message, "no message box appeared\n" + run.log())
+        time.sleep(0.5)
+        screenshot(message, os.path.join(run.dir, "message.png"))
+        xdotool("key", "Return")
+        self.wait_gone(run, message)
+        self.assertNotIn("Visualização", visible_titles(), "the report ran over a period that ends before it starts")
+        self.assertIn(self.TITLE, visible_titles())
+        click_close_box(form)
+        self.assertEqual(run.wait(30), 0, run.log())
+
+
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in ("harness", "windows"):
-        sys.exit("usage: gui_test.py harness|windows")
+    if len(sys.argv) != 2 or sys.argv[1] not in ("harness", "windows", "sales"):
+        sys.exit("usage: gui_test.py harness|windows|sales")
     if os.path.isdir(WORK):
         shutil.rmtree(WORK)
     os.makedirs(WORK)
     loader = unittest.defaultTestLoader
     if sys.argv[1] == "harness":
         suite = loader.loadTestsFromTestCase(Harness)
+    elif sys.argv[1] == "sales":
+        suite = loader.loadTestsFromTestCase(SalesWindows)
     else:
         suite = unittest.TestSuite([loader.loadTestsFromTestCase(HostWindow), loader.loadTestsFromTestCase(ReportWindows)])
     result = unittest.TextTestRunner(verbosity=2).run(suite)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -955,3 +956,57 @@ TEST_F(HostRun, TheMenuNamesTheReportsInTheSessionsLanguage) {
         EXPECT_NE(r.log.find("chamando Ex_F_RDemonstrativoResultadoExercicio (modal)"), std::string::npos) << r.log;
     }
 }
+
+namespace {
+
+struct Edicao {
+    const char* entry;
+    bool almoxarifado;  // the form asks for the cost warehouse (the customer edition defaults it)
+};
+
+// Each sales edition previewed, printed from the preview to a file, and the preview closed.
+class PrintFromThePreview : public HostRun, public ::testing::WithParamInterface<Edicao> {};
+
+}  // namespace
+
+// The print from the preview leaves the report prepared with the pages on show: closing the
+// preview then writes its own PDF as well, with no error form and exit 0.
+TEST_P(PrintFromThePreview, WritesThePrintAndThePreviewsPages) {
+    const Edicao e = GetParam();
+    const std::string form = std::string(e.entry).substr(3);
+    const fs::path out = dir_ / "out", printed = dir_ / "impresso.pdf", script = dir_ / "imprime.txt";
+    std::ofstream(script) << "expect form " << form << "\nfocus dbeEmpresa\nkey Ctrl+End\nkey Backspace\ntype 1\n"
+                          << (e.almoxarifado ? "focus dbeAlmoxarifado\ntype 1\n" : "")
+                          << "focus cxDataInicial\ntype 01/01/2025\nfocus cxDataFinal\ntype 31/03/2025\n"
+                             "choose rdgTipoRel Analítico\nclick B_Visualiza\nexpect form F_Preview\n"
+                             "key Ctrl+End\nclick B_Imprime\nanswer print\nanswer save "
+                          << printed.string() << "\nclose\nexpect form " << form << "\nclose\n";
+    // No printer on this machine, whatever it has: an lpstat that knows none stands in front.
+    const fs::path bin = dir_ / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "lpstat") << "#!/bin/sh\necho 'lpstat: No destinations added.' >&2\nexit 1\n";
+    fs::permissions(bin / "lpstat", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    HostResult r = Host({"--db", SeededDb(), "--lib", RELVENDAS_PATH, "--entry", e.entry, "--modal", "--script",
+                         script.string(), "--out", out.string()},
+                        {"ASAN_OPTIONS=detect_leaks=0", "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(r.log.find("F_Erro"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("exceção"), std::string::npos) << r.log;
+    ASSERT_TRUE(fs::exists(printed)) << r.log;
+    EXPECT_GT(fs::file_size(printed), 1000u);
+    int pdfs = 0;
+    for (const auto& f : fs::directory_iterator(out))
+        if (f.path().extension() == ".pdf") {
+            ++pdfs;
+            EXPECT_GT(fs::file_size(f.path()), 1000u) << f.path();
+        }
+    EXPECT_EQ(pdfs, 1) << "the preview's own PDF in the output folder\n" << r.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SalesEditions, PrintFromThePreview,
+    ::testing::Values(Edicao{"Ex_F_RDemonstrativoResultadoVendaFaturamento", true},
+                      Edicao{"Ex_F_RDemonstrativoResultadoVendaNovo", true},
+                      Edicao{"Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor", false}),
+    [](const auto& info) { return std::string(info.param.entry).substr(5); });
