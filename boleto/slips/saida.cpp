@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "boleto/slips/boleto_impresso.h"
 #include "platform/report/printer.h"
@@ -18,6 +17,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formats.h"
+#include "platform/rtl/temp_file.h"
 
 namespace boleto {
 
@@ -69,36 +69,12 @@ std::string SalvarRelatorioPDF(TBoletoBase& form, const std::string& OrigemGerac
     form.Relatorio().Prepare();
     std::string pasta;
     Descritor dir{AbrirPastaPrivada(pasta)};
-    std::random_device rd;
-    std::string temp;
-    Descritor arquivo;
-    for (int tentativa = 0; tentativa < 16 && arquivo.fd < 0; ++tentativa) {
-        temp = "." + nome + "." + std::to_string(rd()) + ".tmp";
-        arquivo.fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (arquivo.fd < 0 && errno != EEXIST) break;
-    }
-    if (arquivo.fd < 0) throw rtl::Exception(ErroSistema("Erro ao gravar o arquivo", pasta + "/" + nome));
-    const std::string final = pasta + "/" + nome;
-    try {
-        std::FILE* f = ::fdopen(arquivo.fd, "wb");
-        if (!f) throw rtl::Exception(ErroSistema("Erro ao gravar o arquivo", final));
-        arquivo.fd = -1;  // the stream owns it now
-        try {
-            report::WritePagesOnA4Pdf(form.Relatorio().PreparedPages(), f, final);
-        } catch (...) {
-            std::fclose(f);
-            throw;
-        }
-        bool ok = std::fflush(f) == 0;
-        ok = std::fclose(f) == 0 && ok;
-        if (!ok) throw rtl::Exception(ErroSistema("Erro ao gravar o arquivo", final));
-        // rename replaces whatever the final name is (a link included) without following it.
-        if (::renameat(dir.fd, temp.c_str(), dir.fd, nome.c_str()) != 0)
-            throw rtl::Exception(ErroSistema("Erro ao gravar o arquivo", final));
-    } catch (...) {
-        ::unlinkat(dir.fd, temp.c_str(), 0);
-        throw;
-    }
+    // The one writer, anchored at the folder checked above: exclusive temporary beside the name,
+    // held while written, renamed once whole, removed on any failure or interrupt.
+    rtl::FileBeside arquivo(dir.fd, pasta, nome);
+    report::WritePagesOnA4Pdf(form.Relatorio().PreparedPages(), arquivo.Stream(), arquivo.Target());
+    arquivo.Commit();
+    const std::string final = arquivo.Target();
     return final;
 }
 
