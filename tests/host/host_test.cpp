@@ -774,6 +774,23 @@ TEST_F(HostRun, CompanyIsTheSessionsOnTheHostsConnection) {
     EXPECT_EQ(refused.log.find("chamando"), std::string::npos) << "DBSync or an entry was called\n" << refused.log;
 }
 
+// A line break in a value the host passes (its password) would add a parameter of its own to the
+// list DBSync rebuilds ("LANGUAGE=3" switching the forms to English); the library refuses it by
+// name, never showing the value, and no form opens.
+TEST_F(HostRun, ASessionValueWithALineBreakIsRefusedByDBSyncNamingTheParameter) {
+    const fs::path script = dir_ / "nada.txt";
+    std::ofstream(script) << "expect form none\n";
+    for (const char* password : {"pw\nLANGUAGE=3", "pw\nDEFAULT COMPANY=4", "pw\rx"}) {
+        HostResult r = Host({"--db", SeededDb(), "--lib", RELVENDAS_PATH, "--entry", "Ex_F_RDemonstrativoResultadoVendaNovo",
+                             "--script", script.string(), "--out", (dir_ / "out").string()},
+                            {"ASAN_OPTIONS=detect_leaks=0", std::string("ERPHOST_PASSWORD=") + password});
+        EXPECT_NE(r.exitCode, 0) << r.log;
+        EXPECT_NE(r.log.find("O parâmetro de sessão \"PASSWORD\""), std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("pw"), std::string::npos) << "the value is never shown\n" << r.log;
+        EXPECT_EQ(r.log.find("LANGUAGE=3"), std::string::npos) << r.log;
+    }
+}
+
 // Windows need a display: without one, and without a script or --headless, the run says so and
 // stops before anything is loaded, rather than returning as if a person had used it.
 TEST_F(HostRun, WithoutADisplayAndWithoutScriptOrHeadlessTheRunIsRefused) {
