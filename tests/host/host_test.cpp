@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -772,6 +773,68 @@ TEST_F(HostRun, CompanyIsTheSessionsOnTheHostsConnection) {
     EXPECT_NE(refused.log.find("sem permissão para a empresa 4: o usuário do banco não pode vê-la"), std::string::npos)
         << refused.log;
     EXPECT_EQ(refused.log.find("chamando"), std::string::npos) << "DBSync or an entry was called\n" << refused.log;
+}
+
+// A print to a file interrupted by SIGTERM or SIGINT while its pages are being written: erphost
+// removes the temporary beside the file, says so, and ends by that signal; the earlier file of the
+// name stays as it was.
+TEST_F(HostRun, AnInterruptedPrintLeavesNoTemporaryAndTheEarlierFileAsItWas) {
+    // A year large enough that its pages take a while to write.
+    const fs::path db = dir_ / "ano.db";
+    ASSERT_EQ(Output({ERPDB_SEED_PATH, "--items", "30000", "--out", db.string()}), "");
+    const fs::path out = dir_ / "out", target = out / "vendas.pdf", bin = dir_ / "bin", script = dir_ / "imprime.txt";
+    fs::create_directories(out);
+    fs::create_directories(bin);
+    std::ofstream(bin / "lpstat") << "#!/bin/sh\nexit 1\n";
+    fs::permissions(bin / "lpstat", fs::perms::owner_all);
+    std::ofstream(script) << "expect form F_RDemonstrativoResultadoVendaFaturamento\nfocus dbeEmpresa\nkey Ctrl+End\nkey Backspace\n"
+                             "type 1\nfocus dbeAlmoxarifado\ntype 1\nfocus cxDataInicial\ntype 01/01/2025\nfocus cxDataFinal\n"
+                             "type 31/12/2026\nchoose rdgTipoRel Analítico\nclick B_Imprime\nanswer print\nanswer save "
+                          << target.string() << "\nclose\n";
+    const char* path = std::getenv("PATH");
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        std::ofstream(target) << "antigo";
+        std::vector<std::string> args = {ERPHOST_PATH, "--db", db.string(), "--lib", RELVENDAS_PATH, "--entry",
+                                         "Ex_F_RDemonstrativoResultadoVendaFaturamento", "--modal", "--script", script.string(),
+                                         "--out", out.string()};
+        std::vector<std::string> env = {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin"), "ASAN_OPTIONS=detect_leaks=0",
+                                        "HOME=" + dir_.string()};
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const fs::path err = dir_ / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, ERPHOST_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Waits for the temporary beside the target, then interrupts.
+        bool seen = false;
+        int status = 0;
+        for (int i = 0; i < 60000 && !seen; ++i) {
+            for (const auto& e : fs::directory_iterator(out))
+                if (e.path().filename().string().rfind(".vendas.pdf.", 0) == 0) seen = true;
+            if (seen) break;
+            if (::waitpid(pid, &status, WNOHANG) == pid) break;
+            ::usleep(500);
+        }
+        ASSERT_TRUE(seen) << "the print never started writing\n" << Slurp(err);
+        ::kill(pid, sig);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const std::string log = Slurp(err);
+        ASSERT_TRUE(WIFSIGNALED(status)) << log;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_NE(log.find("Execução interrompida pelo sinal"), std::string::npos) << log;
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(out)) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"vendas.pdf"});
+        EXPECT_EQ(Slurp(target), "antigo");
+    }
 }
 
 // A line break in a value the host passes (its password) would add a parameter of its own to the
