@@ -20,6 +20,9 @@ Form::Form(Component* owner) : Control(owner) {
 
 Form::~Form() {
     if (!destroyed_) BeforeDestruction();
+    // The captured control is freed with the form's components, after this part of the form is
+    // gone: its notice must not reach back into it.
+    SetCapture(nullptr);
 }
 
 void Form::BeforeDestruction() {
