@@ -161,7 +161,14 @@ TEST_F(DesktopGui, RealClicksAndKeysWorkTheFormAndTheWindowShowsTheHeadlessDrawi
     EXPECT_EQ(a->Text(), "abc");
     ClickAt(b->Left + 20, b->Top + 10);
     EXPECT_EQ(f->ActiveControl(), b);
-    RunTool({"xdotool", "type", "--delay", "20", "Olá mundo"});
+    // A character outside the keyboard's map is typed through a key xdotool remaps for the moment,
+    // and the window may read that key before the new map reaches it: such a text is typed again,
+    // over the first try, until it arrives whole.
+    for (int attempt = 0; attempt < 3 && b->Text() != "Olá mundo"; ++attempt) {
+        if (attempt > 0) RunTool({"xdotool", "key", "--delay", "20", "ctrl+a", "BackSpace"});
+        RunTool({"xdotool", "type", "--delay", "60", "Olá mundo"});
+    }
+    EXPECT_EQ(b->Text(), "Olá mundo");
     RunTool({"xdotool", "key", "--delay", "20", "shift+Home", "ctrl+c"});
     EXPECT_EQ(b->SelText(), "Olá mundo");
     EXPECT_EQ(ui::GetServices().clipboard->GetText(), "Olá mundo");
