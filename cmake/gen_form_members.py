@@ -3,10 +3,10 @@
 struct <Class>_Members with one typed pointer per component the data creates, and BindMembers, which
 finds them all once the data is loaded. The form class derives from the struct.
 
-    gen_form_members.py ROOT OUT.h CLASS SPEC...
-    SPEC = NAME|KIND|OVER|FILE[,FILE...]
+    gen_form_members.py ROOT OUT.h CLASS DESC...
+    DESC = NAME|KIND|OVER|FILE[,FILE...]
 
-A spec describes the class being generated and each class it stands on (OVER, empty for none):
+A description line describes the class being generated and each class it stands on (OVER, empty for none):
 KIND `form` is one class over one form file (a layer over OVER's forms when it opens with
 `inherited`); KIND `shared` is a C++ base of several forms holding the components that all of its
 files add over OVER, with the same class in each. A class's struct leaves out what OVER already
@@ -131,18 +131,18 @@ def read_form(path, label):
 
 
 class Generator:
-    def __init__(self, root, specs):
+    def __init__(self, root, descs):
         self.root = root
-        self.specs = specs
+        self.descs = descs
         self.known_cache = {}
 
     def label(self, path):
         return os.path.relpath(path, self.root)
 
-    def spec(self, name):
-        if name not in self.specs:
-            raise Fail('class %s is named as a base but has no spec' % name)
-        return self.specs[name]
+    def desc(self, name):
+        if name not in self.descs:
+            raise Fail('class %s is named as a base but has no desc' % name)
+        return self.descs[name]
 
     def known(self, name):
         """Every component a form of class `name` has (lower-cased name -> (name, class)): its
@@ -150,7 +150,7 @@ class Generator:
         if not name:
             return {}
         if name not in self.known_cache:
-            k = dict(self.known(self.spec(name)['over']))
+            k = dict(self.known(self.desc(name)['over']))
             for m in self.members(name):
                 k[m[0].lower()] = (m[0], m[1])
             self.known_cache[name] = k
@@ -184,7 +184,7 @@ class Generator:
         return out
 
     def members(self, name):
-        s = self.spec(name)
+        s = self.desc(name)
         base = self.known(s['over'])
         if s['kind'] == 'form':
             if len(s['files']) != 1:
@@ -197,7 +197,7 @@ class Generator:
         raise Fail('class %s: unknown kind %s' % (name, s['kind']))
 
     def header(self, name):
-        s = self.spec(name)
+        s = self.desc(name)
         ms = self.members(name)
         sources = ', '.join(self.label(f) for f in s['files'])
         includes = sorted({CLASSES[m[1]][1] for m in ms})
@@ -221,16 +221,16 @@ class Generator:
 def parse_spec(text):
     parts = text.split('|')
     if len(parts) != 4 or not parts[0] or not parts[3]:
-        raise Fail('bad spec %r: expected NAME|KIND|OVER|FILE[,FILE...]' % text)
+        raise Fail('bad desc %r: expected NAME|KIND|OVER|FILE[,FILE...]' % text)
     return parts[0], dict(kind=parts[1], over=parts[2], files=parts[3].split(','))
 
 
 def main(argv):
     if len(argv) < 5:
-        raise Fail('usage: gen_form_members.py ROOT OUT.h CLASS SPEC...')
+        raise Fail('usage: gen_form_members.py ROOT OUT.h CLASS DESC...')
     root, out, name = argv[1], argv[2], argv[3]
-    specs = dict(parse_spec(a) for a in argv[4:])
-    text = Generator(root, specs).header(name)
+    descs = dict(parse_spec(a) for a in argv[4:])
+    text = Generator(root, descs).header(name)
     os.makedirs(os.path.dirname(out) or '.', exist_ok=True)
     tmp = out + '.tmp'
     with open(tmp, 'w', encoding='utf-8') as f:

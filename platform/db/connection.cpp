@@ -439,13 +439,13 @@ void Registry::AddScalar(const std::string& name, int minArgs, int maxArgs, Scal
     r.minArgs = minArgs;
     r.maxArgs = maxArgs;
     r.scalar = std::move(fn);
-    ScalarSpec spec;
-    spec.name = r.engineName;
-    spec.args = -1;
-    spec.deterministic = deterministic;
-    spec.body = RoutineScalar;
-    spec.data = &r;
-    ConnectionAccess::Of(connection_).engine->CreateFunction(spec);
+    ScalarSpec definition;
+    definition.name = r.engineName;
+    definition.args = -1;
+    definition.deterministic = deterministic;
+    definition.body = RoutineScalar;
+    definition.data = &r;
+    ConnectionAccess::Of(connection_).engine->CreateFunction(definition);
     ConnectionAccess::Of(connection_).cache.clear();
 }
 
@@ -465,16 +465,16 @@ void Registry::AddTable(const std::string& name, std::vector<std::string> column
     r.minArgs = r.maxArgs = argCount;
     r.columns = std::move(columns);
     r.table = std::move(fn);
-    TableFunctionSpec spec;
-    spec.name = r.engineName;
-    spec.columns = r.columns;
-    spec.args = argCount;
+    TableFunctionSpec definition;
+    definition.name = r.engineName;
+    definition.columns = r.columns;
+    definition.args = argCount;
     Routine* routine = &r;
-    spec.body = [routine](std::span<const rtl::Variant> args) {
+    definition.body = [routine](std::span<const rtl::Variant> args) {
         CallContext cc{*routine->connection};
         return routine->table(cc, Args(args));
     };
-    ConnectionAccess::Of(connection_).engine->CreateTableFunction(spec);
+    ConnectionAccess::Of(connection_).engine->CreateTableFunction(definition);
     ConnectionAccess::Of(connection_).cache.clear();
 }
 

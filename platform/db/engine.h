@@ -85,9 +85,9 @@ public:
 
     // Functions the engine's text can call: their bodies run in this process, on the values the
     // engine hands over. The engine keeps the descriptions; registering a name again replaces it.
-    virtual void CreateFunction(const ScalarSpec& spec) = 0;
-    virtual void CreateAggregate(const AggregateSpec& spec) = 0;
-    virtual void CreateTableFunction(const TableFunctionSpec& spec) = 0;
+    virtual void CreateFunction(const ScalarSpec& definition) = 0;
+    virtual void CreateAggregate(const AggregateSpec& definition) = 0;
+    virtual void CreateTableFunction(const TableFunctionSpec& definition) = 0;
 
     // Change tracking for caches kept over table contents (the ERP's cost timelines): a watch
     // over some tables (names as the engine knows them, any case) whose version moves whenever

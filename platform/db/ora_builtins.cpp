@@ -85,13 +85,13 @@ std::vector<std::string> Chars(const std::string& s) {
 
 void InstallAll(Engine& engine, Connection& c, const Builtin* first, const Builtin* last) {
     for (const Builtin* b = first; b != last; ++b) {
-        ScalarSpec spec;
-        spec.name = b->name;
-        spec.args = b->args;
-        spec.deterministic = b->deterministic;
-        spec.body = b->body;
-        spec.data = &c;
-        engine.CreateFunction(spec);
+        ScalarSpec definition;
+        definition.name = b->name;
+        definition.args = b->args;
+        definition.deterministic = b->deterministic;
+        definition.body = b->body;
+        definition.data = &c;
+        engine.CreateFunction(definition);
     }
 }
 

@@ -34,9 +34,9 @@ public:
     }
     int64_t SchemaVersion() override;
     std::vector<std::string> RelationNames(Relations which) override;
-    void CreateFunction(const ScalarSpec& spec) override;
-    void CreateAggregate(const AggregateSpec& spec) override;
-    void CreateTableFunction(const TableFunctionSpec& spec) override;
+    void CreateFunction(const ScalarSpec& definition) override;
+    void CreateAggregate(const AggregateSpec& definition) override;
+    void CreateTableFunction(const TableFunctionSpec& definition) override;
     int WatchTables(const std::vector<std::string>& tables) override;
     // The engine's own handle, for the benches whose baseline is raw SQLite on the same connection
     // (its data, temporary tables and installed functions); nothing else of the system reads it.

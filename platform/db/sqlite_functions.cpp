@@ -78,11 +78,11 @@ private:
 };
 
 void ScalarThunk(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    const auto* spec = static_cast<const ScalarSpec*>(sqlite3_user_data(ctx));
-    SqliteCall call(ctx, spec->data);
+    const auto* definition = static_cast<const ScalarSpec*>(sqlite3_user_data(ctx));
+    SqliteCall call(ctx, definition->data);
     try {
         Arguments args(argc, argv);
-        spec->body(call, args.Data(), argc);
+        definition->body(call, args.Data(), argc);
     } catch (const std::exception& e) {
         call.Fail(e.what());
     }
@@ -93,17 +93,17 @@ void ScalarThunk(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 struct StateSlot {
     uint64_t made;
 };
-void* StateOf(sqlite3_context* ctx, const AggregateSpec& spec, bool make) {
-    const size_t bytes = sizeof(StateSlot) + spec.stateAlign + spec.stateSize;
+void* StateOf(sqlite3_context* ctx, const AggregateSpec& definition, bool make) {
+    const size_t bytes = sizeof(StateSlot) + definition.stateAlign + definition.stateSize;
     auto* base = static_cast<unsigned char*>(sqlite3_aggregate_context(ctx, make ? static_cast<int>(bytes) : 0));
     if (!base) return nullptr;
     auto at = reinterpret_cast<uintptr_t>(base + sizeof(StateSlot));
-    at = (at + spec.stateAlign - 1) / spec.stateAlign * spec.stateAlign;
+    at = (at + definition.stateAlign - 1) / definition.stateAlign * definition.stateAlign;
     void* state = reinterpret_cast<void*>(at);
     auto* slot = reinterpret_cast<StateSlot*>(base);
     if (!slot->made) {
         if (!make) return nullptr;
-        spec.make(state);
+        definition.make(state);
         slot->made = 1;
     }
     return state;
@@ -111,26 +111,26 @@ void* StateOf(sqlite3_context* ctx, const AggregateSpec& spec, bool make) {
 
 template <bool Inverse>
 void AggregateStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    const auto* spec = static_cast<const AggregateSpec*>(sqlite3_user_data(ctx));
-    SqliteCall call(ctx, spec->data);
+    const auto* definition = static_cast<const AggregateSpec*>(sqlite3_user_data(ctx));
+    SqliteCall call(ctx, definition->data);
     try {
-        void* state = StateOf(ctx, *spec, true);
+        void* state = StateOf(ctx, *definition, true);
         if (!state) {
             sqlite3_result_error_nomem(ctx);
             return;
         }
         Arguments args(argc, argv);
-        (Inverse ? spec->inverse : spec->step)(call, state, args.Data(), argc);
+        (Inverse ? definition->inverse : definition->step)(call, state, args.Data(), argc);
     } catch (const std::exception& e) {
         call.Fail(e.what());
     }
 }
 
 void AggregateValue(sqlite3_context* ctx) {
-    const auto* spec = static_cast<const AggregateSpec*>(sqlite3_user_data(ctx));
-    SqliteCall call(ctx, spec->data);
+    const auto* definition = static_cast<const AggregateSpec*>(sqlite3_user_data(ctx));
+    SqliteCall call(ctx, definition->data);
     try {
-        spec->value(call, StateOf(ctx, *spec, false));
+        definition->value(call, StateOf(ctx, *definition, false));
     } catch (const std::exception& e) {
         call.Fail(e.what());
     }
@@ -139,21 +139,21 @@ void AggregateValue(sqlite3_context* ctx) {
 // The group's value, then the state's end: the engine frees its memory after this call, also when
 // the statement stops early.
 void AggregateFinal(sqlite3_context* ctx) {
-    const auto* spec = static_cast<const AggregateSpec*>(sqlite3_user_data(ctx));
-    void* state = StateOf(ctx, *spec, false);
-    SqliteCall call(ctx, spec->data);
+    const auto* definition = static_cast<const AggregateSpec*>(sqlite3_user_data(ctx));
+    void* state = StateOf(ctx, *definition, false);
+    SqliteCall call(ctx, definition->data);
     try {
-        spec->value(call, state);
+        definition->value(call, state);
     } catch (const std::exception& e) {
         call.Fail(e.what());
     }
-    if (state) spec->destroy(state);
+    if (state) definition->destroy(state);
 }
 
 // A table function as an eponymous virtual table: its arguments are hidden columns.
 struct TfTable {
     sqlite3_vtab base{};
-    const TableFunctionSpec* spec = nullptr;
+    const TableFunctionSpec* definition = nullptr;
 };
 struct TfCursor {
     sqlite3_vtab_cursor base{};
@@ -163,10 +163,10 @@ struct TfCursor {
 };
 
 int TfConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
-    const auto* spec = static_cast<const TableFunctionSpec*>(aux);
+    const auto* definition = static_cast<const TableFunctionSpec*>(aux);
     std::string decl = "CREATE TABLE x(";
-    for (size_t i = 0; i < spec->columns.size(); ++i) decl += (i ? ", " : "") + spec->columns[i];
-    for (int i = 0; i < spec->args; ++i) decl += ", arg" + std::to_string(i) + " HIDDEN";
+    for (size_t i = 0; i < definition->columns.size(); ++i) decl += (i ? ", " : "") + definition->columns[i];
+    for (int i = 0; i < definition->args; ++i) decl += ", arg" + std::to_string(i) + " HIDDEN";
     decl += ")";
     int rc = sqlite3_declare_vtab(db, decl.c_str());
     if (rc != SQLITE_OK) {
@@ -174,7 +174,7 @@ int TfConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** ou
         return rc;
     }
     auto* t = new TfTable();
-    t->spec = spec;
+    t->definition = definition;
     *out = &t->base;
     return SQLITE_OK;
 }
@@ -184,8 +184,8 @@ int TfDisconnect(sqlite3_vtab* v) {
 }
 int TfBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     auto* t = reinterpret_cast<TfTable*>(v);
-    int ncols = static_cast<int>(t->spec->columns.size());
-    int nargs = t->spec->args;
+    int ncols = static_cast<int>(t->definition->columns.size());
+    int nargs = t->definition->args;
     int found = 0;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& c = info->aConstraint[i];
@@ -199,7 +199,7 @@ int TfBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     if (found != (1 << nargs) - 1) {
         sqlite3_free(v->zErrMsg);
         v->zErrMsg = sqlite3_mprintf("ORA-06553: PLS-306: wrong number or types of arguments in call to '%s'",
-                                     t->spec->name.c_str());
+                                     t->definition->name.c_str());
         return SQLITE_ERROR;
     }
     info->estimatedCost = 1000;
@@ -222,7 +222,7 @@ int TfFilter(sqlite3_vtab_cursor* cur, int, const char*, int argc, sqlite3_value
     for (int i = 0; i < argc; ++i) c->args.push_back(ToVariant(FromNative(argv[i])));
     c->pos = 0;
     try {
-        c->rows = t->spec->body(std::span<const rtl::Variant>(c->args));
+        c->rows = t->definition->body(std::span<const rtl::Variant>(c->args));
     } catch (const std::exception& e) {
         sqlite3_free(t->base.zErrMsg);
         t->base.zErrMsg = sqlite3_mprintf("%s", e.what());
@@ -241,7 +241,7 @@ int TfEof(sqlite3_vtab_cursor* cur) {
 int TfColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
     auto* c = reinterpret_cast<TfCursor*>(cur);
     auto* t = reinterpret_cast<TfTable*>(cur->pVtab);
-    size_t ncols = t->spec->columns.size();
+    size_t ncols = t->definition->columns.size();
     size_t ucol = static_cast<size_t>(col);
     SqliteCall call(ctx, nullptr);
     if (ucol < ncols) {
@@ -282,20 +282,20 @@ sqlite3_module& TfModule() {
 
 }  // namespace
 
-void SqliteEngine::CreateFunction(const ScalarSpec& spec) {
-    auto& slot = scalars_[{spec.name, spec.args}];
-    auto kept = std::make_unique<ScalarSpec>(spec);
-    int flags = SQLITE_UTF8 | (spec.deterministic ? SQLITE_DETERMINISTIC : 0);
+void SqliteEngine::CreateFunction(const ScalarSpec& definition) {
+    auto& slot = scalars_[{definition.name, definition.args}];
+    auto kept = std::make_unique<ScalarSpec>(definition);
+    int flags = SQLITE_UTF8 | (definition.deterministic ? SQLITE_DETERMINISTIC : 0);
     if (sqlite3_create_function_v2(db_, kept->name.c_str(), kept->args, flags, kept.get(), ScalarThunk, nullptr, nullptr, nullptr) !=
         SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db_));
     slot = std::move(kept);  // the engine no longer calls the one it replaced
 }
 
-void SqliteEngine::CreateAggregate(const AggregateSpec& spec) {
-    auto& slot = aggregates_[{spec.name, spec.args}];
-    auto kept = std::make_unique<AggregateSpec>(spec);
-    int flags = SQLITE_UTF8 | (spec.deterministic ? SQLITE_DETERMINISTIC : 0);
+void SqliteEngine::CreateAggregate(const AggregateSpec& definition) {
+    auto& slot = aggregates_[{definition.name, definition.args}];
+    auto kept = std::make_unique<AggregateSpec>(definition);
+    int flags = SQLITE_UTF8 | (definition.deterministic ? SQLITE_DETERMINISTIC : 0);
     int rc = kept->inverse
                  ? sqlite3_create_window_function(db_, kept->name.c_str(), kept->args, flags, kept.get(), AggregateStep<false>,
                                                   AggregateFinal, AggregateValue, AggregateStep<true>, nullptr)
@@ -305,12 +305,12 @@ void SqliteEngine::CreateAggregate(const AggregateSpec& spec) {
     slot = std::move(kept);
 }
 
-void SqliteEngine::CreateTableFunction(const TableFunctionSpec& spec) {
-    if (tables_.count(spec.name)) throw DatabaseError("Função de tabela já registrada: " + spec.name);
-    auto kept = std::make_unique<TableFunctionSpec>(spec);
+void SqliteEngine::CreateTableFunction(const TableFunctionSpec& definition) {
+    if (tables_.count(definition.name)) throw DatabaseError("Função de tabela já registrada: " + definition.name);
+    auto kept = std::make_unique<TableFunctionSpec>(definition);
     if (sqlite3_create_module_v2(db_, kept->name.c_str(), &TfModule(), kept.get(), nullptr) != SQLITE_OK)
         ThrowEngineError(sqlite3_errmsg(db_));
-    tables_[spec.name] = std::move(kept);
+    tables_[definition.name] = std::move(kept);
 }
 
 }  // namespace db

@@ -204,11 +204,11 @@ TEST(Engine, AggregatesKeepOneStatePerGroup) {
 TEST(Engine, DataKeptPerCallSiteLastsOneRun) {
     auto c = db::Connection::Open(":memory:");
     db::Engine& e = c->GetEngine();
-    db::ScalarSpec spec;
-    spec.name = "conta";
-    spec.args = 2;  // a constant and the row's value, so the engine cannot fold the call away
-    spec.body = CallSiteCounter;
-    e.CreateFunction(spec);
+    db::ScalarSpec definition;
+    definition.name = "conta";
+    definition.args = 2;  // a constant and the row's value, so the engine cannot fold the call away
+    definition.body = CallSiteCounter;
+    e.CreateFunction(definition);
     e.Exec("CREATE TABLE T (X)");
     e.Exec("INSERT INTO T VALUES (1), (2), (3)");
     const std::vector<std::string> run{"1", "2", "3"};
