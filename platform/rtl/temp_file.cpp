@@ -297,15 +297,28 @@ void TempFile::Rewind() {
 
 NamedTempFile::NamedTempFile(const std::string& prefix, const std::string& suffix, const std::string& what) {
     const std::string dir = TempFolder();
-    fd_ = CreateExclusive([&] { return dir + "/" + prefix + RandomPart() + suffix; }, path_);
-    if (fd_ < 0) {
-        path_.clear();
-        TempFolderError("criar o arquivo temporário " + what, dir, errno);
-    }
-    shown_ = path_;
     InstallInterruptCleanup();
     dirFd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd_ >= 0) slot_ = Publish(dirFd_, path_.substr(path_.rfind('/') + 1));
+    if (dirFd_ < 0) TempFolderError("criar o arquivo temporário " + what, dir, errno);
+    // Each name is published before it is created, so an interrupt right after its creation
+    // still finds it; the random part makes a name that exists already someone else's only by
+    // a chance too small to count.
+    for (int attempt = 0; attempt < 32 && fd_ < 0; ++attempt) {
+        const std::string name = prefix + RandomPart() + suffix;
+        Withdraw(slot_);
+        slot_ = Publish(dirFd_, name);
+        fd_ = ::openat(dirFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ >= 0) path_ = dir + "/" + name;
+        else if (errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        const int err = errno == 0 ? EEXIST : errno;
+        Withdraw(slot_);
+        ::close(dirFd_);
+        dirFd_ = -1;
+        TempFolderError("criar o arquivo temporário " + what, dir, err);
+    }
+    shown_ = path_;
 }
 
 NamedTempFile::~NamedTempFile() {
@@ -346,6 +359,10 @@ void FileBeside::Create(int dirFd) {
         const std::string stem = "." + ShortenedForTemporary(name_, 1 + 1 + pid.size() + 1 + 16 + 4) + "." + pid + ".";
         for (int attempt = 0; attempt < 32 && fd_ < 0; ++attempt) {
             tempName_ = stem + RandomPart() + ".tmp";
+            // Published before it exists, so an interrupt in the instant after its creation still
+            // removes it; a name with our process number that exists already is a leftover of ours.
+            Withdraw(slot_);
+            slot_ = Publish(dirFd, tempName_);
             const int fd = ::openat(dirFd, tempName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0) {
                 if (errno == EEXIST) continue;
@@ -360,9 +377,10 @@ void FileBeside::Create(int dirFd) {
             fd_ = fd;
         }
         if (fd_ < 0) FileWriteError(target_, EEXIST);
-        slot_ = Publish(dirFd, tempName_);
         temp_ = folder_ + "/" + tempName_;
     } catch (...) {
+        Withdraw(slot_);
+        slot_ = -1;
         ::close(dirFd_);
         dirFd_ = -1;
         throw;

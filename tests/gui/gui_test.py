@@ -189,18 +189,25 @@ def visible_titles():
     return [xdotool("getwindowname", i).stdout.strip() for i in ids]
 
 
-def assert_like_headless(test, window, headless, folder, name="window"):
+def assert_like_headless(test, window, headless, folder, name="window", timeout=20):
     """The window's client area against the headless drawing of the same state, its caption band
-    aside: under 1 % of the pixels differ at a colour fuzz of 10 %."""
-    shot = screenshot(window, os.path.join(folder, name + ".png"))
-    w, h = image_size(shot)
-    hw, hh = image_size(headless)
-    band = hh - h  # the headless drawing's own caption band, which the window leaves to the desktop
-    test.assertEqual(w, hw, "the window is not as wide as the form")
-    test.assertGreaterEqual(band, 0, "the window is taller than the form")
-    cropped = os.path.join(folder, name + "_headless_client.png")
-    subprocess.run(["convert", headless, "-crop", "%dx%d+0+%d" % (w, h, band), "+repage", cropped], check=True)
-    differ = differing_pixels(shot, cropped)
+    aside: under 1 % of the pixels differ at a colour fuzz of 10 %. A window is mapped before its
+    first paint reaches the screen (long under the sanitizers), so the shot is taken again until
+    it matches or the time runs out; the last shot is the one judged."""
+    deadline = time.time() + timeout
+    while True:
+        shot = screenshot(window, os.path.join(folder, name + ".png"))
+        w, h = image_size(shot)
+        hw, hh = image_size(headless)
+        band = hh - h  # the headless drawing's own caption band, which the window leaves to the desktop
+        test.assertEqual(w, hw, "the window is not as wide as the form")
+        test.assertGreaterEqual(band, 0, "the window is taller than the form")
+        cropped = os.path.join(folder, name + "_headless_client.png")
+        subprocess.run(["convert", headless, "-crop", "%dx%d+0+%d" % (w, h, band), "+repage", cropped], check=True)
+        differ = differing_pixels(shot, cropped)
+        if differ < 0.01 * w * h or time.time() >= deadline:
+            break
+        time.sleep(0.5)
     test.assertLess(differ, 0.01 * w * h, "%d of %d pixels differ (%s, %s)" % (differ, w * h, shot, cropped))
 
 
