@@ -29,6 +29,7 @@
 #include "platform/db/engine.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
+#include "tests/host/host_process.h"
 
 extern char** environ;
 
@@ -161,12 +162,7 @@ struct HostResult {
     std::vector<std::string> report;  // what the plug-in saw
 };
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using hosttest::Slurp;
 
 class HostRun : public ::testing::Test {
 protected:
@@ -194,39 +190,13 @@ protected:
         fs::remove(report);
         args.insert(args.begin(), ERPHOST_PATH);
         env.push_back("FIXTURE_REPORT=" + report.string());
-        std::vector<std::string> envAll;
-        auto overridden = [&env](const std::string& s) {
-            for (const std::string& e : env) {
-                const size_t n = e.find('=');
-                if (n != std::string::npos && s.compare(0, n + 1, e, 0, n + 1) == 0) return true;
-            }
-            return false;
-        };
-        for (char** e = environ; *e; ++e) {
-            std::string s(*e);
-            if (s.rfind("FIXTURE_", 0) != 0 && s.rfind("ERPHOST_", 0) != 0 && !overridden(s)) envAll.push_back(s);
-        }
-        envAll.insert(envAll.end(), env.begin(), env.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : envAll) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
         HostResult r;
-        int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << argv[0];
+        const pid_t pid = hosttest::Start(args, env, err);
+        if (pid <= 0) {
+            ADD_FAILURE() << "cannot start " << ERPHOST_PATH;
             return r;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const int status = hosttest::Finish(pid);
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         r.log = Slurp(err);
         std::istringstream lines(Slurp(report));
@@ -800,19 +770,9 @@ TEST_F(HostRun, AnInterruptedPrintLeavesNoTemporaryAndTheEarlierFileAsItWas) {
                                          "--out", out.string()};
         std::vector<std::string> env = {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin"), "ASAN_OPTIONS=detect_leaks=0",
                                         "HOME=" + dir_.string()};
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
         const fs::path err = dir_ / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, ERPHOST_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = hosttest::Start(args, env, err);
+        ASSERT_GT(pid, 0);
         // Waits for the temporary beside the target, then interrupts.
         bool seen = false;
         int status = 0;

@@ -1,6 +1,11 @@
 // A tiny report library for the host tests: it exports only DBSync, LibExit and Ex_Fixture, and
 // writes what each call received (and the session rows it found on the handle) to the file named
-// by FIXTURE_REPORT. FIXTURE_MODE makes a call fail: throw_dbsync, throw_entry, throw_unknown.
+// by FIXTURE_REPORT. FIXTURE_MODE makes a call fail: throw_dbsync, throw_entry, throw_unknown;
+// "hold" reports the host process's dumpable flag and core limit, then waits to be killed.
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +54,14 @@ FIXTURE_EXPORT void Ex_Fixture(void* slot1, uint8_t modal) {
     const std::string mode = Env("FIXTURE_MODE");
     if (mode == "throw_entry") throw std::runtime_error("falha simulada no relatório");
     if (mode == "throw_unknown") throw 42;
+    if (mode == "hold") {
+        rlimit core{};
+        ::getrlimit(RLIMIT_CORE, &core);
+        Report("dumpable=" + std::to_string(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)) + " core=" +
+               std::to_string(core.rlim_cur) + "/" + std::to_string(core.rlim_max));
+        Report("waiting");
+        for (;;) ::pause();
+    }
 }
 
 #ifndef FIXTURE_WITHOUT_LIBEXIT
