@@ -803,7 +803,7 @@ TEST_F(HostRun, AnInterruptedPrintLeavesNoTemporaryAndTheEarlierFileAsItWas) {
 TEST_F(HostRun, ASessionValueWithALineBreakIsRefusedByDBSyncNamingTheParameter) {
     const fs::path script = dir_ / "nada.txt";
     std::ofstream(script) << "expect form none\n";
-    for (const char* password : {"pw\nLANGUAGE=3", "pw\nDEFAULT COMPANY=4", "pw\rx"}) {
+    for (const char* password : {"pw\nLANGUAGE=3", "pw\nDEFAULT COMPANY=4", "pw\rx", "pw\tx", "pw\x1b[2J"}) {
         HostResult r = Host({"--db", SeededDb(), "--lib", RELVENDAS_PATH, "--entry", "Ex_F_RDemonstrativoResultadoVendaNovo",
                              "--script", script.string(), "--out", (dir_ / "out").string()},
                             {"ASAN_OPTIONS=detect_leaks=0", std::string("ERPHOST_PASSWORD=") + password});
@@ -812,6 +812,23 @@ TEST_F(HostRun, ASessionValueWithALineBreakIsRefusedByDBSyncNamingTheParameter) 
         EXPECT_EQ(r.log.find("pw"), std::string::npos) << "the value is never shown\n" << r.log;
         EXPECT_EQ(r.log.find("LANGUAGE=3"), std::string::npos) << r.log;
     }
+}
+
+// Text typed into the price-table memo gets the field's own message and the focus goes back to it,
+// as in the other memos, never the error form. (The customer edition's form leaves the memo out.)
+TEST_F(HostRun, TextInThePriceTableMemoGetsTheFieldsOwnMessage) {
+    const fs::path script = dir_ / "tabela.txt";
+    std::ofstream(script) << "expect form F_RDemonstrativoResultadoVendaFaturamento\nfocus dbeEmpresa\nkey Ctrl+End\nkey Backspace\n"
+                          << "type 1\nfocus dbeAlmoxarifado\ntype 1\nfocus cxDataInicial\ntype 01/01/2025\nfocus cxDataFinal\n"
+                          << "type 31/12/2025\nfocus dbeTabelaPreco\nkey Ctrl+End\nkey Backspace\ntype abc\nclick B_Visualiza\n"
+                          << "expect message \"Tabela de Preço ( abc ) não cadastrada!\"\nanswer ok\nexpect focus dbeTabelaPreco\n"
+                          << "close\nexpect form none\n";
+    HostResult r = Host({"--db", SeededDb(), "--lib", RELVENDAS_PATH, "--entry", "Ex_F_RDemonstrativoResultadoVendaFaturamento",
+                         "--script", script.string(), "--out", (dir_ / "out").string()},
+                        {"ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(r.log.find("F_Erro"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("Número inválido"), std::string::npos) << r.log;
 }
 
 // Windows need a display: without one, and without a script or --headless, the run says so and

@@ -1,6 +1,8 @@
 // TStringList: sorting and duplicates, case rules, name=value items, objects per item (owned and
 // referred to), and line files in a temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -170,5 +172,41 @@ TEST(StringList, FilesAsLineLists) {
     int files = 0;
     for ([[maybe_unused]] const auto& f : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 1);  // no temporary left behind
+    fs::remove_all(dir);
+}
+
+// A list saved onto a link replaces the link and never writes through it; the file is owner-only
+// whatever the umask; a FIFO in the name's place is refused and stays.
+TEST(StringList, SaveToFileReplacesALinkOwnerOnlyAndRefusesAFifo) {
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/rtl-sl-link-XXXXXX";
+    const fs::path dir = ::mkdtemp(tmpl);
+    const fs::path elsewhere = dir / "alheio.txt", link = dir / "lista.txt", fifo = dir / "fila.txt";
+    std::ofstream(elsewhere) << "alheio";
+    fs::create_symlink(elsewhere, link);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TStringList out;
+    out.Add("linha");
+    const mode_t mask = ::umask(0);
+    out.SaveToFile(link.string());
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream saved(link), other(elsewhere);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "linha\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "alheio");
+    try {
+        out.SaveToFile(fifo.string());
+        ADD_FAILURE() << "a FIFO was replaced";
+    } catch (const EFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"" + fifo.string() + "\" não é um arquivo comum"), std::string::npos) << e.what();
+    }
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    int files = 0;
+    for ([[maybe_unused]] const auto& f : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 3);  // no temporary left behind
     fs::remove_all(dir);
 }
