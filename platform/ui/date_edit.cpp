@@ -161,6 +161,7 @@ void DateEdit::SetText(const std::string& s) {
         int caret = 0;
         if (!Lay(t, caret, s)) throw rtl::EConvertError("O texto \"" + s + "\" não cabe no campo de data (dd/mm/aaaa).");
     }
+    if (t != text_) refused_ = false;
     Edit::SetText(t);
 }
 
@@ -168,9 +169,8 @@ bool DateEdit::DoExit() {
     const Parsed p = Read(text_);
     if (p.reading == Reading::Date) {
         SetText(FullText(p.value));
-    } else if (p.reading != Reading::Empty) {
-        MessageDlg(ErrorText(), MsgKind::Warning, mbOK);
-        SelectAll();
+    } else if (p.reading != Reading::Empty && !ReadOnly) {  // a read-only field could never be mended
+        ShowRefusal();
         return false;  // the focus stays and OnExit does not run
     }
     return Edit::DoExit();
@@ -180,7 +180,15 @@ void DateEdit::Replace(const std::string& text, int caret) {
     const bool changed = text != text_;
     text_ = text;
     SetSelStart(caret);
-    if (changed) Changed();
+    if (!changed) return;
+    refused_ = false;
+    Changed();
+}
+
+void DateEdit::ShowRefusal() {
+    MessageDlg(ErrorText(), MsgKind::Warning, mbOK);
+    refused_ = true;
+    SelectAll();
 }
 
 void DateEdit::BlankSelection() { Replace(Blanked(text_, selStart_, selLength_), selStart_); }
@@ -251,14 +259,21 @@ void DateEdit::KeyPressDefault(char32_t& key) {
     Replace(Blanked(text_, c, 1), c);
 }
 
+void DateEdit::MouseDown(MouseButton button, unsigned shift, int x, int y) {
+    Edit::MouseDown(button, shift, x, y);
+    if (button != MouseButton::Left || shift != 0) return;
+    const size_t blank = text_.find(' ');
+    if (blank != std::string::npos && CaretPos() > static_cast<int>(blank)) SetSelStart(static_cast<int>(blank));
+}
+
 void RefuseBadDates(std::initializer_list<DateEdit*> fields) {
     DateEdit* bad = nullptr;
     for (DateEdit* f : fields)
         if (f && !f->ErrorText().empty() && (!bad || f->Focused())) bad = f;
     if (!bad) return;
-    MessageDlg(bad->ErrorText(), MsgKind::Warning, mbOK);
-    if (!bad->Focused()) bad->SetFocus();
-    bad->SelectAll();
+    if (!bad->Focused() && bad->CanFocus()) bad->SetFocus();
+    if (bad->Refused()) bad->SelectAll();
+    else bad->ShowRefusal();
     rtl::Abort();
 }
 

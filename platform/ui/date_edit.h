@@ -31,15 +31,20 @@ public:
     // The field's own refusal of its text, in the words the user reads; empty when the text is a
     // date or the empty mask.
     std::string ErrorText() const;
+    // The field has shown that message for the text it holds (leaving it, or before a run), so a
+    // run that the same text stops need not say it again.
+    bool Refused() const { return refused_; }
 
     // A text from code or form data is laid into the mask as if typed; one the mask cannot hold
     // is refused with rtl::EConvertError.
     void SetText(const std::string& s) override;
     // Leaving a good date writes it out in full; leaving a text that is no date shows the field's
-    // own message and keeps the focus there, with the text as typed.
+    // own message and keeps the focus there, with the text as typed (unless the field is read-only).
     bool DoExit() override;
     void KeyDownDefault(Key& key, unsigned shift) override;
     void KeyPressDefault(char32_t& key) override;
+    // A click past what is typed puts the caret on the first blank position, where typing goes on.
+    void MouseDown(MouseButton button, unsigned shift, int x, int y) override;
     bool SetProperty(const std::string& name, const std::string& value) override;
 
 protected:
@@ -49,13 +54,16 @@ protected:
     void InsertTyped(const std::string& s) override;
 
 private:
+    friend void RefuseBadDates(std::initializer_list<DateEdit*> fields);
     void BlankSelection();
     void Replace(const std::string& text, int caret);
+    void ShowRefusal();
+    bool refused_ = false;
 };
 
 // Before a run reads its dates: the first field whose text is no date (the focused one first)
-// shows its own message as a warning, takes the focus and the run ends with the silent abort.
-// Empty fields pass; each form says itself which dates it needs.
+// shows its own message as a warning (unless it has just shown it), takes the focus and the run
+// ends with the silent abort. Empty fields pass; each form says itself which dates it needs.
 void RefuseBadDates(std::initializer_list<DateEdit*> fields);
 
 }  // namespace ui

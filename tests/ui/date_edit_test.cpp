@@ -3,6 +3,7 @@
 // leaving the field does with a date, an empty mask and a text that is no date.
 #include "platform/rtl/exception.h"
 #include "platform/ui/date_edit.h"
+#include "platform/ui/render.h"
 #include "tests/ui/ui_fixture.h"
 
 using ui::App;
@@ -187,6 +188,24 @@ TEST_F(DateEditTest, LeavingWritesADateInFullAndRefusesATextThatIsNoDate) {
     EXPECT_EQ(form->exits, 3);
 }
 
+// A click at the field's right end of a half-typed date lands where typing goes on; in a full
+// date it stays where it fell.
+TEST_F(DateEditTest, AClickPastWhatIsTypedPutsTheCaretOnTheFirstBlank) {
+    Play("focus edtOutro");
+    const ui::Rect r = ui::ControlBounds(Field());
+    const int x = r.x + r.w - 3, y = r.y + r.h / 2;
+    Field().SetText("01/0 /    ");
+    form->PointerDown(ui::MouseButton::Left, 0, x, y);
+    form->PointerUp(ui::MouseButton::Left, 0, x, y);
+    ASSERT_TRUE(Field().Focused());
+    EXPECT_EQ(Field().CaretPos(), 4);
+    Play("type 32026");
+    EXPECT_EQ(Field().Text(), "01/03/2026");
+    form->PointerDown(ui::MouseButton::Left, 0, x, y);
+    form->PointerUp(ui::MouseButton::Left, 0, x, y);
+    EXPECT_EQ(Field().CaretPos(), 10);
+}
+
 TEST_F(DateEditTest, TextFromCodeIsLaidIntoTheMaskOrRefused) {
     Field().SetText("");
     EXPECT_EQ(Field().Text(), "  /  /    ");
@@ -222,4 +241,13 @@ TEST_F(DateEditTest, ARunRefusesTheFocusedBadDateFirstAndLetsEmptyFieldsPass) {
     refuse("Data anterior a 01/01/1900: \"01/01/0001\". Informe o ano com quatro algarismos.");
     EXPECT_TRUE(Field().Focused());
     EXPECT_EQ(Field().SelLength(), 10);
+    // Told once, the field is not told about again while its text stays; a new text clears that.
+    EXPECT_TRUE(Field().Refused());
+    {
+        ui::ScriptedUser quiet("");
+        quiet.Attach();
+        EXPECT_THROW(ui::RefuseBadDates({&Field()}), rtl::EAbort);
+    }
+    Play("type 5");
+    EXPECT_FALSE(Field().Refused());
 }
