@@ -27,7 +27,7 @@ CLASSES = {
     'TRadioButton': ('ui::RadioButton', 'platform/ui/controls.h'),
     'TRadioGroup': ('ui::RadioGroup', 'platform/ui/controls.h'),
     'TComboBox': ('ui::ComboBox', 'platform/ui/controls.h'),
-    'TDateEdit': ('ui::DateEdit', 'platform/ui/controls.h'),
+    'TDateEdit': ('ui::DateEdit', 'platform/ui/date_edit.h'),
     'TPanel': ('ui::Panel', 'platform/ui/controls.h'),
     'TGroupBox': ('ui::GroupBox', 'platform/ui/controls.h'),
     'TToolBar': ('ui::ToolBar', 'platform/ui/controls.h'),

@@ -2,7 +2,6 @@
 #include "platform/ui/controls.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 #include "platform/ui/application.h"
@@ -610,59 +609,6 @@ bool ComboBox::SetListProperty(const std::string& name, const std::vector<std::s
     Items = values;
     if (itemIndex_ >= static_cast<int>(Items.size())) itemIndex_ = -1;
     if (itemIndex_ >= 0) text_ = Items[static_cast<size_t>(itemIndex_)];
-    return true;
-}
-
-// ---- Date edit
-DateEdit::DateEdit(Component* owner) : Edit(owner) { MaxLength = 10; Width = 97; }
-
-namespace {
-bool ParseDate(const std::string& s, rtl::TDateTime& out) {
-    int d, m, y;
-    char tail;
-    if (std::sscanf(s.c_str(), "%d/%d/%d%c", &d, &m, &y, &tail) != 3) return false;
-    y = rtl::FullYear(y);
-    if (!rtl::IsValidDate(y, m, d)) return false;
-    out = rtl::EncodeDate(y, m, d);
-    return true;
-}
-std::string DateText(rtl::TDateTime d) {
-    auto p = rtl::DecodeDate(d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", p.day, p.month, p.year);
-    return buf;
-}
-}  // namespace
-
-rtl::TDateTime DateEdit::Date() const {
-    rtl::TDateTime d = 0;
-    return ParseDate(text_, d) ? d : 0;
-}
-
-bool DateEdit::HasDate() const {
-    rtl::TDateTime d = 0;
-    return ParseDate(text_, d);
-}
-
-void DateEdit::SetDate(rtl::TDateTime d) { SetText(d == 0 ? std::string() : DateText(rtl::DateOf(d))); }
-
-void DateEdit::Today() { SetDate(rtl::DateOf(rtl::Now())); }
-
-void DateEdit::DoEnter() { Edit::DoEnter(); }
-
-bool DateEdit::DoExit() {
-    // A mistyped date stays as typed (Date() is 0 meanwhile), so the run's own check names it
-    // instead of another period being printed; a good one is written out in full.
-    rtl::TDateTime d = 0;
-    if (!text_.empty() && ParseDate(text_, d)) SetText(DateText(d));
-    else if (!text_.empty()) Beep();
-    return Edit::DoExit();
-}
-
-bool DateEdit::SetProperty(const std::string& name, const std::string& value) {
-    if (SameName(name, "ShowClearButton")) ShowClearButton = ParseBool(value);
-    else if (SameName(name, "ShowTodayButton")) ShowTodayButton = ParseBool(value);
-    else return Edit::SetProperty(name, value);
     return true;
 }
 

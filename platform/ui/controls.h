@@ -1,12 +1,11 @@
 // The standard controls the forms are built from: label, edit, memo, buttons, check and radio
-// controls, combo box, date edit, containers (panel, group box, tool bar, page control), bevel and
+// controls, combo box, containers (panel, group box, tool bar, page control), bevel and
 // image. Each keeps all its state here; drawing reads it (render.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "platform/rtl/datetime.h"
 #include "platform/ui/control.h"
 
 namespace ui {
@@ -243,23 +242,6 @@ private:
     int itemIndex_ = -1;
     bool dropped_ = false;
     int hot_ = -1, listTop_ = 0;
-};
-
-// Date edit: the text is a date in dd/mm/yyyy (or empty for no date). Leaving it with text that
-// is not a date beeps and brings back the last good date.
-class DateEdit : public Edit {
-public:
-    explicit DateEdit(Component* owner = nullptr);
-    const char* ClassName() const override { return "TDateEdit"; }
-    bool ShowClearButton = false, ShowTodayButton = false;
-    rtl::TDateTime Date() const;  // 0 when empty or not a date
-    void SetDate(rtl::TDateTime d);  // 0 empties
-    bool HasDate() const;
-    void ClearDate() { SetDate(0); }
-    void Today();  // the local date, as the today button sets it
-    void DoEnter() override;
-    bool DoExit() override;
-    bool SetProperty(const std::string& name, const std::string& value) override;
 };
 
 class Panel : public Control {

@@ -22,6 +22,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formats.h"
 #include "platform/ui/application.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/services.h"
 #include "reports/income/TF_PesquisaMultiplaSelecao5.h"
@@ -529,6 +530,8 @@ void TF_RDemonstrativoResultadoExercicio::Btn_CategoriaCompraClick(ui::Component
 
 void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(ui::Component* Sender) {
     TF_Print_Form5::B_VisualizaClick(Sender);
+    // A typed slip ("31/02", a year before 1900) is named as such, never taken for an empty date.
+    ui::RefuseBadDates({Edt_DataInicio, Edt_DataFim, Edt_DataBase});
     if (!ValidaPeriodo(Edt_DataInicio, Edt_DataFim, Edt_DataInicio->Date(), Edt_DataFim->Date())) rtl::Abort();
     // Without a base date every receipt, payment and expense would fall out; without a company nothing is chosen.
     if (Edt_DataBase->Date() <= 0) {

@@ -542,30 +542,69 @@ TEST_F(HostRun, UnplayedScriptStepsFailTheRunByName) {
     EXPECT_NE(r.log.find("linha 3: expect form F_Preview"), std::string::npos) << r.log;
 }
 
-// A mistyped date stays as typed, so the run's own check speaks instead of another period being
-// printed: through the host, on the standard sales form and on the income form.
-TEST_F(HostRun, MistypedDatesReachTheRunsOwnChecks) {
+// The date fields through the host, on the income form and the three sales editions: digits typed
+// without slashes fill the mask, a year before 1900 is refused by the field itself when it is
+// left (the text kept, the focus held), an impossible date is refused once, by the field, when
+// the run's button leaves it, and the run does not start; the dates typed in the end are the
+// ones the run uses.
+TEST_F(HostRun, DateFieldsFillTheirMaskAndRefuseWhatIsNoDate) {
+    const std::string antiga = "expect message Data anterior a 01/01/1900: \"01/01/0001\". Informe o ano com quatro algarismos.\n";
     struct Row {
         const char* lib;
         const char* entry;
-        const char* steps;
+        std::string steps;
+        const char* printed;  // a text of the previewed statement that shows the dates were used
     } rows[] = {
-        {RELVENDAS_PATH, "Ex_F_RDemonstrativoResultadoVendaFaturamento",
-         "focus dbeAlmoxarifado\ntype 1\nfocus cxDataInicial\ntype 31/02/2025\nfocus cxDataFinal\ntype 31/03/2025\n"
-         "expect text cxDataInicial 31/02/2025\nclick B_Visualiza\nexpect message Período não informado corretamente!\n"
-         "answer ok\nexpect text cxDataInicial 31/02/2025\nclose\n"},
         {RELCONTABIL_PATH, "Ex_F_RDemonstrativoResultadoExercicio",
-         "focus Edt_DataInicio\ntype 31/02/2025\nfocus Edt_DataFim\ntype 31/12/2025\nfocus Edt_DataBase\ntype 31/12/2025\n"
-         "click B_Visualiza\nexpect message ATENÇÃO: É necessário informar a data inicial.\nanswer ok\n"
-         "expect focus Edt_DataInicio\nexpect text Edt_DataInicio 31/02/2025\nclose\n"},
+         "focus Edt_DataInicio\ntype 01/01/0001\nfocus Edt_DataFim\n" + antiga +
+             "answer ok\nexpect focus Edt_DataInicio\nexpect text Edt_DataInicio 01/01/0001\n"
+             "type 01012026\nfocus Edt_DataBase\nexpect text Edt_DataInicio 01/01/2026\ntype 31122026\n"
+             "focus Edt_DataFim\ntype 31/02/2026\nclick B_Visualiza\n"
+             "expect message Data inexistente: \"31/02/2026\". Confira o dia e o mês.\nanswer ok\n"
+             "expect focus Edt_DataFim\nexpect text Edt_DataFim 31/02/2026\n"
+             "type 311226\nfocus Edt_DataBase\nexpect text Edt_DataFim 31/12/2026\n"
+             "click B_Visualiza\nexpect form F_Preview\nclose\nclose\n",
+         "01/01/2026 a 31/12/2026"},
     };
-    for (const Row& row : rows) {
-        const fs::path script = dir_ / "data_errada.txt";
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    for (const auto& [entry, almoxarifado] : {std::pair{"Ex_F_RDemonstrativoResultadoVendaFaturamento", true},
+                                              std::pair{"Ex_F_RDemonstrativoResultadoVendaNovo", true},
+                                              std::pair{"Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor", false}}) {
+        const std::string form = std::string(entry).substr(3);
+        all.push_back({RELVENDAS_PATH, entry,
+                       "expect form " + form + "\nfocus dbeEmpresa\nkey Ctrl+End\nkey Backspace\ntype 1\n" +
+                           (almoxarifado ? "focus dbeAlmoxarifado\ntype 1\n" : "") +
+                           "focus cxDataInicial\ntype 01/01/0001\nfocus cxDataFinal\n" + antiga +
+                           "answer ok\nexpect focus cxDataInicial\nexpect text cxDataInicial 01/01/0001\n"
+                           "type 01012025\nfocus cxDataFinal\nexpect text cxDataInicial 01/01/2025\n"
+                           "type 31/02/2025\nclick B_Visualiza\n"
+                           "expect message Data inexistente: \"31/02/2025\". Confira o dia e o mês.\nanswer ok\n"
+                           "expect focus cxDataFinal\nexpect text cxDataFinal 31/02/2025\n"
+                           "key Ctrl+A\ntype 310325\nfocus cxDataInicial\nexpect text cxDataFinal 31/03/2025\n"
+                           "click B_Visualiza\nexpect form F_Preview\nclose\nexpect form " + form + "\nclose\n",
+                       nullptr});
+    }
+    for (const Row& row : all) {
+        SCOPED_TRACE(row.entry);
+        const fs::path out = dir_ / "datas";
+        fs::remove_all(out);
+        const fs::path script = dir_ / "datas.txt";
         std::ofstream(script) << row.steps;
-        HostResult r = Host({"--db", SeededDb(), "--lib", row.lib, "--entry", row.entry, "--script", script.string(), "--out",
-                             (dir_ / "out").string()},
-                            {"ASAN_OPTIONS=detect_leaks=0"});
-        EXPECT_EQ(r.exitCode, 0) << row.entry << "\n" << r.log;
+        std::vector<std::string> args = {"--lib", row.lib, "--entry", row.entry, "--modal", "--script", script.string(),
+                                         "--out", out.string()};
+        // The income statement runs on the demo database, whose year is 2026; the sales forms on the seeded one.
+        if (!row.printed) args.insert(args.begin(), {"--db", SeededDb()});
+        HostResult r = Host(args, {"ASAN_OPTIONS=detect_leaks=0"});
+        ASSERT_EQ(r.exitCode, 0) << r.log;
+        EXPECT_EQ(r.log.find("F_Erro"), std::string::npos) << r.log;
+        std::string pdf;
+        for (const auto& f : fs::directory_iterator(out))
+            if (f.path().extension() == ".pdf") pdf = f.path().string();
+        ASSERT_FALSE(pdf.empty()) << "the preview's pages in the output folder\n" << r.log;
+        if (row.printed) {
+            const std::string texto = Output({"pdftotext", "-layout", pdf, "-"});
+            EXPECT_NE(texto.find(row.printed), std::string::npos) << texto;
+        }
     }
 }
 

@@ -102,6 +102,8 @@ TEST_F(SalesTest, ValidationMessagesInOrderWithFocusAndInListRows) {
         {"periodo_vazio", [](auto& g) { g.cxDataInicial->SetDate(0); }, "É necessário informar um período válido!", "", 0, 0, 0},
         {"datas_invertidas", [](auto& g) { g.cxDataInicial->SetDate(45667); g.cxDataFinal->SetDate(45658); },
          "Data Inicial não pode ser maior que Data Final!", "", 0, 0, 0},
+        {"data_antes_de_1900", [](auto& g) { g.cxDataInicial->SetText("01/01/0001"); }, "Período não informado corretamente!", "", 0, 0, 0},
+        {"data_incompleta", [](auto& g) { g.cxDataFinal->SetText("31/03"); }, "Período não informado corretamente!", "", 0, 0, 0},
         {"moeda", [](auto& g) { g.edtFiltrarMoeda->SetValue(0); }, "ATENÇÃO! Moeda não informado corretamente!", "", 0, 0, 0},
         {"empresa_desconhecida", [](auto& g) { g.dbeEmpresa->SetText("1\n77"); }, "Empresa (77) não cadastrada!", "dbeEmpresa", 1, 0, 0},
         {"empresa_texto", [](auto& g) { g.dbeEmpresa->SetText("2\n1x"); }, "Empresa (1x) não cadastrada!", "dbeEmpresa", 1, 0, 0},
@@ -448,6 +450,17 @@ TEST_F(SalesTest, ConversionWithoutARateStopsTheRunWithItsMessage) {
     };
     converte(3, 0, 45667, 0);
     ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, "Moeda 3 sem cotação até 10/01/2025: informe a cotação ou o valor.", ""));
+    // A rate date that is no date is named by the field itself, which takes the focus.
+    converte(3, 0, 45667, 0);
+    f->edtDataCotacao->SetText("31/02/2025");
+    {
+        ui::ScriptedUser user("expect message Data inexistente: \"31/02/2025\". Confira o dia e o mês.\nanswer ok\n");
+        user.Attach();
+        Clica(f->B_Visualiza);
+        EXPECT_TRUE(user.Finished());
+        ui::App().SetUser(nullptr);
+        EXPECT_EQ(f->ActiveControl(), f->edtDataCotacao);
+    }
     converte(2, 1, 45667, 0);
     ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Imprime, "Moeda 2 sem cotação até 10/01/2025: informe a cotação ou o valor.", ""));
     // A quote on Friday 03/01/2025: the day before has none, Sunday 05/01 reads Friday's.

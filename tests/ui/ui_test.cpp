@@ -15,6 +15,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/variant.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/services.h"
 #include "tests/support/stand_ins.h"
@@ -370,9 +371,12 @@ TEST_F(UiTest, TwoDigitYearsFallWithinFiftyYearsOfToday) {
         rtl::SetLocalClock([&] { return rtl::EncodeDate(c.hoje, 6, 1); });
         ui::DateEdit d;
         d.SetText(c.texto);
-        ASSERT_TRUE(d.HasDate());
-        EXPECT_EQ(rtl::DecodeDate(d.Date()).year, c.ano);
-        EXPECT_EQ(rtl::DecodeDate(d.Date()).month, 2);
+        // The date field takes no year before 1900; the runtime's conversion does.
+        ASSERT_EQ(d.HasDate(), c.ano >= ui::DateEdit::kFirstYear);
+        if (d.HasDate()) {
+            EXPECT_EQ(rtl::DecodeDate(d.Date()).year, c.ano);
+            EXPECT_EQ(rtl::DecodeDate(d.Date()).month, 2);
+        }
         rtl::TDateTime v = 0;
         ASSERT_TRUE(rtl::TryStrToDateTime(c.texto, v));
         EXPECT_EQ(rtl::DecodeDate(v).year, c.ano);

@@ -12,6 +12,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formats.h"
 #include "platform/ui/application.h"
+#include "platform/ui/date_edit.h"
 #include "reports/sales/common/parametros_total.h"
 #include "reports/sales/common/saida.h"
 #include "reports/sales/new/U_RDemonstrativoResultadoVendaNovo.h"
@@ -210,7 +211,9 @@ void TF_RDemonstrativoResultadoVendaNovo::B_VisualizaClick(ui::Component* Sender
         rtl::Abort();
     }
     if (!cxDataInicial->HasDate() || !cxDataFinal->HasDate()) {
-        ui::MessageDlg("Período não informado corretamente!", ui::MsgKind::Information, ui::mbOK);
+        // A field left with a text that is no date has just said why; the run then ends quietly.
+        if (!cxDataInicial->Refused() && !cxDataFinal->Refused())
+            ui::MessageDlg("Período não informado corretamente!", ui::MsgKind::Information, ui::mbOK);
         rtl::Abort();
     }
     auto rotulo = [this](const char* nome, const std::string& texto, bool soVendas) {

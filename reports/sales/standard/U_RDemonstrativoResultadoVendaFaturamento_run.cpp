@@ -12,6 +12,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formats.h"
 #include "platform/ui/application.h"
+#include "platform/ui/date_edit.h"
 #include "reports/sales/common/parametros.h"
 #include "reports/sales/common/parametros_total.h"
 #include "reports/sales/common/saida.h"
@@ -87,7 +88,9 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
         rtl::Abort();
     }
     if (!cxDataInicial->HasDate() || !cxDataFinal->HasDate()) {
-        ui::MessageDlg("Período não informado corretamente!", ui::MsgKind::Information, ui::mbOK);
+        // A field left with a text that is no date has just said why; the run then ends quietly.
+        if (!cxDataInicial->Refused() && !cxDataFinal->Refused())
+            ui::MessageDlg("Período não informado corretamente!", ui::MsgKind::Information, ui::mbOK);
         rtl::Abort();
     }
     if (cxDataFinal->Date() < cxDataInicial->Date()) {
@@ -100,6 +103,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
         ui::MessageDlg("ATENÇÃO! Moeda não informado corretamente!", ui::MsgKind::Information, ui::mbOK);
         rtl::Abort();
     }
+    if (rgMoeda->ItemIndex() == 1 && rgConverterPara->ItemIndex() == 0) ui::RefuseBadDates({edtDataCotacao});
     if (rgMoeda->ItemIndex() == 1)
         sales_common::ConfereCotacao(moeda, rgConverterPara->ItemIndex() == 0, edtDataCotacao->Date(), edtValorCotacao->Value());
     // 5. companies, key 2
