@@ -38,10 +38,7 @@ TEST_F(IncomeNomesLongosTest, GroupCostObjectAndAccountNamesPrintWholeWithAndWit
     conn->Execute("UPDATE DRAVO_FIN.RATEIO_TITULO_PAGAR SET VALOR_RATEIO = 987654321098.76 WHERE SEQUENCIAL_RATEIO = 770001");
     for (bool quebra : {false, true}) {
         SCOPED_TRACE(quebra ? "com objeto de custo" : "sem objeto de custo");
-        form->ChkBxQuebrarObjetoCusto->SetChecked(quebra);
-        Visualiza();
-        form->ppReport->Prepare();
-        const report::Document& d = form->ppReport->PreparedPages();
+        const report::Document& d = PreparaComQuebra(quebra);
         ASSERT_GT(d.pages.size(), 0u) << LastMessage();
         const std::string pdf = (Dir() / "dre_nomes.pdf").string();
         report::WritePdf(d, pdf);
