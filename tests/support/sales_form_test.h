@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -154,7 +155,10 @@ protected:
     // (nomes_longos.h; products hold 100 characters) and the period's first sale item a value of
     // 12 integer digits; "&Imprime" then prints, and the PDF's text holds every product name of the
     // sales and returns rows whole and the largest totals whole, with no text over another.
-    void ImprimeNomesLongosInteiros() {
+    // `totais` are columns of the analytic query: the first holds the item of 12 digits (none: the
+    // names alone are checked).
+    void ImprimeNomesLongosInteiros(std::initializer_list<const char*> totais = {"VENDA_BRUTA_GERAL", "VENDA_BRUTA_GERAL_DATA",
+                                                                                 "TOTAL_VENDA_LIQUIDA_GERAL"}) {
         auto produtos = Sql("SELECT SEQUENCIAL_PRODUTO FROM DRAVO_VEN.PRODUTO ORDER BY SEQUENCIAL_PRODUTO");
         for (int k = 0; !produtos->Eof(); produtos->Next(), ++k) {
             const int seq = produtos->Fields(0).AsInteger();
@@ -187,9 +191,10 @@ protected:
         // The totals of the period's sales reach 12 integer digits and print with every digit.
         db::Query& rel = f->Q_Relatorio->Query();
         rel.First();
-        const double bruta = rel.FieldByName("VENDA_BRUTA_GERAL").AsFloat();
-        EXPECT_GT(bruta, 1e11);
-        for (const char* campo : {"VENDA_BRUTA_GERAL", "VENDA_BRUTA_GERAL_DATA", "TOTAL_VENDA_LIQUIDA_GERAL"}) {
+        if (totais.size()) {
+            EXPECT_GT(rel.FieldByName(*totais.begin()).AsFloat(), 1e11);
+        }
+        for (const char* campo : totais) {
             const std::string figura = rtl::FormatFloat("#,0.00", rel.FieldByName(campo).AsFloat());
             EXPECT_NE(texto.find(figura), std::string::npos) << campo << " " << figura;
         }
