@@ -223,6 +223,8 @@ private:
     void AddText(Slice& s, float x, float y, float w, float h, const Font& f, Align a, bool wrap,
                  const std::string& text);
     void FitFigure(const Element& e, Item& it, std::string_view text);
+    // Ends the one-line text of the slice from `from` in an ellipsis where it is wider than its box.
+    static void CutToBox(Slice& s, size_t from, const Font& f, double width);
     // The text item over the slice's text from `from` to its end.
     static void AddTextItem(Slice& s, float x, float y, float w, float h, uint16_t font, Align a, bool wrap,
                             size_t from);
@@ -581,6 +583,14 @@ void Engine::LayoutBand(Report& r, Band& b, double xoff) {
 }
 
 double Engine::ElementHeight(Report& r, Element& e) {
+    // A wrapped name or label that stretches: a row whose text fits its line keeps the band's
+    // height, a longer one takes the lines it needs and its band grows with it.
+    if ((e.kind == ElementKind::DBText || e.kind == ElementKind::Label) && e.wordWrap && e.stretch) {
+        bool d = false;
+        std::string t = ElementText(r, e, d);
+        if (t.find('\n') == std::string::npos && TextAdvance(t, e.font) <= e.width) return e.height;
+        return std::max(e.height, MeasureTextHeight(t, e.font, e.width, true));
+    }
     if ((e.kind == ElementKind::Memo || e.kind == ElementKind::DBMemo) && e.stretch) {
         bool d = false;
         std::string t = ElementText(r, e, d);
@@ -762,6 +772,16 @@ void Engine::AddTextItem(Slice& s, float x, float y, float w, float h, uint16_t 
     s.items.push_back(it);
 }
 
+void Engine::CutToBox(Slice& s, size_t from, const Font& f, double width) {
+    // The devices clip a line only past half a point beyond its box.
+    constexpr double kClipSlack = 0.5 / 72 * 25.4;  // mm
+    const std::string_view text = std::string_view(s.text).substr(from);
+    if (text.find('\n') != std::string_view::npos || TextAdvance(text, f) <= width + kClipSlack) return;
+    std::string cut = CutWithEllipsis(text, f, width);
+    s.text.resize(from);
+    s.text += cut;
+}
+
 // A figure wider than its box steps its font down by half points to the smallest figure font, then
 // grows into the free room on its left; beyond that (more digits than the layout was checked for)
 // it steps down further, so it is never cut or printed over its neighbour. Its right edge, which
@@ -814,6 +834,8 @@ double Engine::RenderElement(Report& r, Element& e, double x, double y, double h
             if (pass_ == passes_ || e.wordWrap || e.kind == ElementKind::SystemVariable)
                 AppendElementText(r, e, deferred, s.text);
             bool wrap = e.wordWrap || e.kind == ElementKind::Memo || e.kind == ElementKind::DBMemo;
+            // A one-line text wider than its box would be clipped silently: it ends in an ellipsis.
+            if (!wrap && e.align != Align::Right && s.text.size() > from) CutToBox(s, from, e.font, fw);
             AddTextItem(s, fx, fy, fw, fh, font, e.align, wrap && e.wordWrap, from);
             if (e.align == Align::Right && !e.wordWrap && s.text.size() > from &&
                 (e.kind == ElementKind::DBText || e.kind == ElementKind::Calc || e.kind == ElementKind::Variable))

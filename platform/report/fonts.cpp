@@ -47,6 +47,16 @@ PangoLayout* MeasuringLayout(cairo_t* cr) {
     return layout;
 }
 
+void SetTextAttributes(PangoLayout* layout, const Font& font) {
+    PangoAttrList* attrs = pango_attr_list_new();
+    // A word broken over lines keeps its letters: no hyphen is added, so the text a reader
+    // searches is the text printed.
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+    if (font.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+}
+
 PangoLayout* MeasuredLayout(LayoutCache& cache, std::string_view text, const Font& font, double widthMm, bool wrap) {
     PangoFontDescription* d = Describe(font);
     pango_layout_set_font_description(cache.layout, d);
@@ -54,7 +64,7 @@ PangoLayout* MeasuredLayout(LayoutCache& cache, std::string_view text, const Fon
     pango_layout_set_text(cache.layout, text.data(), static_cast<int>(text.size()));
     pango_layout_set_width(cache.layout, wrap ? static_cast<int>(widthMm * kPtPerMm * PANGO_SCALE) : -1);
     pango_layout_set_wrap(cache.layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_attributes(cache.layout, nullptr);
+    SetTextAttributes(cache.layout, font);
     return cache.layout;
 }
 

@@ -46,6 +46,8 @@ struct LayoutCache {
     }
 };
 
+// The attributes every text is laid out with (underline when the font has it, no inserted hyphens).
+void SetTextAttributes(PangoLayout* layout, const Font& font);
 // A layout of the text as the painter draws it through pango (width in mm, wrapped or not).
 PangoLayout* MeasuredLayout(LayoutCache& cache, std::string_view text, const Font& font, double widthMm, bool wrap);
 

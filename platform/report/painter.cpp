@@ -132,13 +132,7 @@ PangoLayout* LayoutFor(Painter& painter, const Font& f, const Item& it, std::str
                                        : it.align == Align::Right ? PANGO_ALIGN_RIGHT
                                                                   : PANGO_ALIGN_LEFT);
     pango_layout_set_justify(layout, it.align == Align::Justify);
-    PangoAttrList* attrs = nullptr;
-    if (f.underline) {
-        attrs = pango_attr_list_new();
-        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    }
-    pango_layout_set_attributes(layout, attrs);
-    if (attrs) pango_attr_list_unref(attrs);
+    SetTextAttributes(layout, f);
     int lw = 0, lh = 0;
     pango_layout_get_size(layout, &lw, &lh);
     x = it.x * kPtPerMm;

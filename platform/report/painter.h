@@ -64,6 +64,9 @@ struct Painter {
         : fonts(cr, monochrome), single(pango_cairo_create_layout(cr)), lines(pango_cairo_create_layout(cr)) {
         SetOptions(pango_layout_get_context(single), false, monochrome);
         SetOptions(pango_layout_get_context(lines), true, monochrome);
+        // Wrapped lines break where the engine measured them: glyph positions unrounded, as there
+        // (rounded to a PDF's whole points, a 5.5 pt name takes a line more than its row holds).
+        pango_context_set_round_glyph_positions(pango_layout_get_context(lines), FALSE);
         pango_layout_context_changed(single);
         pango_layout_context_changed(lines);
     }

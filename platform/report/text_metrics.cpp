@@ -1,11 +1,13 @@
-// Measures of texts on a per-thread measuring layout, and each ASCII character's advance per font
-// kept for the figures of a long print.
+// Measures of texts on a per-thread measuring layout, and each character's advance per font kept
+// for the figures and names of a long print.
 #include "platform/report/text_metrics.h"
 
 #include <algorithm>
 #include <array>
 #include <map>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/report/fonts.h"
 
@@ -26,10 +28,12 @@ double MeasureTextWidth(const std::string& text, const Font& font) {
 }
 
 namespace {
-// Each ASCII character's advance (mm) in one font, measured when first asked for.
+// Each character's advance (mm) in one font, measured when first asked for: ASCII in a table,
+// the rest (accented names) by code point.
 struct Advances {
     std::array<double, 128> width{};
     std::array<bool, 128> known{};
+    std::unordered_map<uint32_t, double> other;
     double ascent = 0;
 };
 Advances& AdvancesOf(LayoutCache& cache, const Font& font) {
@@ -50,22 +54,51 @@ double TextAdvance(std::string_view text, const Font& font) {
     thread_local LayoutCache cache;
     Advances& a = AdvancesOf(cache, font);
     double w = 0;
-    for (char ch : text) {
+    auto measure = [&](std::string_view ch) {
+        int lw = 0, lh = 0;
+        pango_layout_get_size(MeasuredLayout(cache, ch, font, 0, false), &lw, &lh);
+        return static_cast<double>(lw) / PANGO_SCALE / kPtPerMm;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
         const auto c = static_cast<unsigned char>(ch);
         if (c >= 128) {
-            int lw = 0, lh = 0;
-            pango_layout_get_size(MeasuredLayout(cache, text, font, 0, false), &lw, &lh);
-            return static_cast<double>(lw) / PANGO_SCALE / kPtPerMm;
+            uint32_t cp = 0;
+            const size_t len = DecodeUtf8(text, i, cp);
+            if (len == 0) return measure(text);  // not UTF-8: as the layout lays it out
+            auto [it, fresh] = a.other.try_emplace(cp, 0.0);
+            if (fresh) it->second = measure(text.substr(i, len));
+            w += it->second;
+            i += len - 1;
+            continue;
         }
         if (!a.known[c]) {
-            int lw = 0, lh = 0;
-            pango_layout_get_size(MeasuredLayout(cache, std::string_view(&ch, 1), font, 0, false), &lw, &lh);
-            a.width[c] = static_cast<double>(lw) / PANGO_SCALE / kPtPerMm;
+            a.width[c] = measure(std::string_view(&ch, 1));
             a.known[c] = true;
         }
         w += a.width[c];
     }
     return w;
+}
+
+std::string CutWithEllipsis(std::string_view text, const Font& font, double widthMm) {
+    static constexpr std::string_view kEllipsis = "\u2026";
+    if (TextAdvance(text, font) <= widthMm) return std::string(text);
+    // The character starts, so a cut never splits one.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    const auto end = [&](size_t chars) { return chars < starts.size() ? starts[chars] : text.size(); };
+    const double room = widthMm - TextAdvance(kEllipsis, font);
+    size_t lo = 0, hi = starts.size();  // the most characters that fit beside the ellipsis
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (TextAdvance(text.substr(0, end(mid)), font) <= room) lo = mid;
+        else hi = mid - 1;
+    }
+    std::string out(text.substr(0, end(lo)));
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out + std::string(kEllipsis);
 }
 
 double FontAscent(const Font& font) {

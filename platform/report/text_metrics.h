@@ -17,8 +17,11 @@ double MeasureTextHeight(const std::string& text, const Font& font, double width
 double MeasureTextWidth(const std::string& text, const Font& font);
 
 // The advance in mm of a one-line text as the devices place its glyphs, from each character's
-// width kept per font: cheap enough to measure every figure of a long print.
+// width kept per font: cheap enough to measure every figure and name of a long print.
 double TextAdvance(std::string_view text, const Font& font);
+// A one-line text cut to what fits widthMm with an ellipsis after it ("Fubá Mimo…"), so a page
+// shows that the text goes on; a text that fits comes back whole.
+std::string CutWithEllipsis(std::string_view text, const Font& font, double widthMm);
 // The font's ascent in mm (a figure drawn smaller keeps its line's baseline).
 double FontAscent(const Font& font);
 

@@ -694,6 +694,11 @@ void TF_RDemonstrativoResultadoExercicio::AjustaLayout() {
     r.Component("ppLblDescricaoConta").left = descricao;
     r.Component("ppDBTextCodigoConta").left = r.Component("ppLblCodigoConta").left;
     r.Component("ppDBTextDescricaoConta").left = r.Component("ppLblDescricaoConta").left;
+    // The account's description runs up to the first figure column printed, so the room the
+    // cost-object columns leave is the description's.
+    const double figuras = r.Component(credito ? "ppDBTextCredito" : "ppDBTextDebito").left - 0.06 * kMmPorPolegada;
+    r.Component("ppLblDescricaoConta").width = figuras - descricao;
+    r.Component("ppDBTextDescricaoConta").width = figuras - descricao;
     for (const char* nome : {"ppLabelCredito", "ppDBTextCredito", "ppDBCalcCreditoObjeto", "ppDBCalcCreditoTotal", "ppLineCredito"})
         r.Component(nome).visible = credito;
     r.Component("myCheckBoxImprimeMovimentacaoBancaria").checked = ChkBxMovimentacaoBancaria->Checked();

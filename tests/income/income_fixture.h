@@ -76,6 +76,13 @@ protected:
         } catch (const rtl::EAbort&) {
         }
     }
+    // "&Visualiza" with or without the cost-object break, then the pages the statement prepares.
+    const report::Document& PreparaComQuebra(bool quebra) {
+        form->ChkBxQuebrarObjetoCusto->SetChecked(quebra);
+        Visualiza();
+        form->ppReport->Prepare();
+        return form->ppReport->PreparedPages();
+    }
     std::string LastMessage() const {
         const auto& m = ui::App().Messages();
         return m.empty() ? "" : m.back().text;

@@ -15,10 +15,7 @@ using IncomePaginasTest = IncomeTest;
 TEST_F(IncomePaginasTest, StatementWithAndWithoutTheCostObjectBreakHasNoTextsThatMeet) {
     for (bool quebra : {false, true}) {
         SCOPED_TRACE(quebra ? "com objeto de custo" : "sem objeto de custo");
-        form->ChkBxQuebrarObjetoCusto->SetChecked(quebra);
-        Visualiza();
-        form->ppReport->Prepare();
-        const report::Document& d = form->ppReport->PreparedPages();
+        const report::Document& d = PreparaComQuebra(quebra);
         ASSERT_GT(d.pages.size(), 0u) << LastMessage();
         std::vector<std::string> faults = pagecheck::Faults(d, 40);
         EXPECT_TRUE(faults.empty()) << d.pages.size() << " páginas:\n" << pagecheck::Report(faults);

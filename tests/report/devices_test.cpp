@@ -205,7 +205,8 @@ TEST(DevicesTest, ADashedRuleShowsOnALowResolutionMonochromePicture) {
 
 // What a box clips is not in the PDF's text layer either: a search or a copy reads what the page
 // shows. A character stays when its glyph is more than half inside the clip (the box and a point
-// around it), across for a line that runs out of its box, down for a memo's lines.
+// around it), across for a figure that runs out of its box, down for a memo's lines; a text that
+// starts at its box's left is not clipped but ends in an ellipsis inside the box.
 TEST(DevicesTest, PdfTextLayerHoldsOnlyTheCharactersTheClipShows) {
     TempDir dir;
     auto r = report::Report::FromJson(R"({"name": "corte", "font": {"name": "Arial", "size": 10},
@@ -233,11 +234,13 @@ TEST(DevicesTest, PdfTextLayerHoldsOnlyTheCharactersTheClipShows) {
         }
         return out;
     };
-    const std::string esq = shown("ABCDEFGHIJKLMNOPQRSTUVWXYZ", false), direita = shown("abcdefghijklmnopqrstuvwxyz", true);
+    const std::string esq = report::CutWithEllipsis("ABCDEFGHIJKLMNOPQRSTUVWXYZ", f, 30.3),
+                      direita = shown("abcdefghijklmnopqrstuvwxyz", true);
     ASSERT_GT(esq.size(), 5u);
     ASSERT_LT(esq.size(), 26u);
+    EXPECT_EQ(esq.substr(esq.size() - std::string("…").size()), "…");
+    EXPECT_LE(report::TextAdvance(esq, f), 30.3);
     EXPECT_NE(text.find(esq + "\n"), std::string::npos) << esq << "\n" << text;
-    EXPECT_EQ(text.find(esq + "ABCDEFGHIJKLMNOPQRSTUVWXYZ"[esq.size()]), std::string::npos) << text;
     EXPECT_NE(text.find("\n" + direita + "\n"), std::string::npos) << direita << "\n" << text;
     EXPECT_NE(text.find("vizinho"), std::string::npos) << text;
     EXPECT_NE(text.find("primeira"), std::string::npos) << text;

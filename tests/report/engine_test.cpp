@@ -5,12 +5,14 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/report/devices.h"
 #include "platform/report/report.h"
+#include "platform/report/text_metrics.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 #include "fixture.h"
@@ -253,6 +255,60 @@ TEST_F(EngineTest, StretchingMemoGrowsItsBandAndPushesWhatShiftsBelow) {
     EXPECT_GT(fims[1] - y2, 0.18 * 25.4 + 4);
     std::string dump = d.Dump(0);
     EXPECT_NE(dump.find(" W \"uma descrição"), std::string::npos);  // the memo wraps
+}
+
+// A wrapped name that stretches takes the lines it needs and its row grows, the row's figures stay
+// on its first line; a one-line text wider than its box ends in an ellipsis instead of being cut
+// silently, and one that fits is left whole.
+TEST_F(EngineTest, StretchingNameGrowsItsRowAndACutTextShowsAnEllipsis) {
+    const std::string longo = "Açúcar Cristal Orgânico Refinado Especial da Fazenda São João 25 kg";
+    const std::string palavra = "Farinhadetrigoespecialintegralorgânicaparapanificaçãoartesanal";
+    db.Exec("CREATE TABLE t(codigo INTEGER, nome TEXT, valor REAL)");
+    db.Exec("INSERT INTO t VALUES(1,'Fubá',987654321098.76),(2,'" + longo + "',1),(3,'" + palavra + "',2),(4,'Sal',3)");
+    fixture::QueryFixture pp(db, "SELECT * FROM t ORDER BY codigo");
+    auto r = Layout("nomes");
+    r->BindPipeline("pp", pp);
+    r->Prepare();
+    const report::Document& d = r->PreparedPages();
+    const report::Page& p = d.pages.at(0);
+    const double y1 = YOf(d, 0, "1"), y2 = YOf(d, 0, "2"), y3 = YOf(d, 0, "3"), y4 = YOf(d, 0, "4");
+    EXPECT_NEAR(y2 - y1, 3.4, 1e-3);  // a name that fits keeps the band's height
+    EXPECT_GT(y3 - y2, 3 * 2.3);      // three lines at least
+    EXPECT_GT(y4 - y3, 3 * 2.3);      // one word breaks inside itself
+    const report::Element& nome = r->Component("tNome");
+    struct Caso {
+        std::string texto;
+        double y;
+    };
+    for (const Caso& c : {Caso{longo, y2}, Caso{palavra, y3}}) {
+        SCOPED_TRACE(c.texto);
+        // The name whole in one wrapped item as tall as its lines, the row's figure beside its first line.
+        const report::Item* it = nullptr;
+        const report::Item* corte = nullptr;
+        const double margem = r->page.marginLeft;
+        for (const report::Item& i : p.items) {
+            if (i.kind != report::ItemKind::Text || std::abs(i.y - c.y) > 1e-3) continue;
+            if (std::abs(i.x - (margem + 9)) < 1e-3) it = &i;
+            if (std::abs(i.x - (margem + 26)) < 1e-3) corte = &i;
+        }
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(p.Text(*it), c.texto);
+        EXPECT_TRUE(it->flags & 1);
+        EXPECT_GT(it->h, nome.height + 2);
+        EXPECT_NEAR(YOf(d, 0, c.y == y2 ? "1,00" : "2,00"), c.y, 1e-3);
+        // The one-line copy: a prefix of the name ending in the ellipsis, within its box.
+        ASSERT_NE(corte, nullptr);
+        const std::string t(p.Text(*corte));
+        const std::string semReticencias = t.substr(0, t.size() - std::string("…").size());
+        EXPECT_EQ(t.substr(semReticencias.size()), "…");
+        EXPECT_EQ(c.texto.rfind(semReticencias, 0), 0u) << t;
+        EXPECT_GT(semReticencias.size(), 5u);
+        EXPECT_LE(report::TextAdvance(t, d.FontAt(corte->font)), 16 + 1e-6) << t;
+    }
+    const std::string textos = d.Texts(0);
+    EXPECT_NE(textos.find("\nFubá\nFubá\n"), std::string::npos) << textos;  // short texts stay whole
+    EXPECT_NE(textos.find("\nSal\nSal\n"), std::string::npos) << textos;
+    EXPECT_NE(textos.find("987.654.321.098,76"), std::string::npos);  // a figure is never cut
 }
 
 TEST_F(EngineTest, BreakFieldThatIsNotAColumnNeverBreaks) {

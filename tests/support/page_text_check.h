@@ -1,8 +1,9 @@
 // The page-text check: on every page of a document, the inked box of each text run (measured with
 // the font the devices draw it with) must not meet another's, and a right-aligned text must not
-// start left of its box (a figure too wide for its column), and no group header (a band named
-// "...GroupHeader...", as every layout names them) prints twice in a row. Each fault is one line
-// naming the page, the texts and where they lie, so a failing suite shows what to widen.
+// start left of its box (a figure too wide for its column), no text ends in the ellipsis of a text
+// cut to its box, and no group header (a band named "...GroupHeader...", as every layout names
+// them) prints twice in a row. Each fault is one line naming the page, the texts and where they
+// lie, so a failing suite shows what to widen.
 #pragma once
 
 #include <algorithm>
@@ -49,6 +50,11 @@ inline void PageFaults(const report::Document& doc, const report::Page& p, int n
         if (name.find("GroupHeader") != std::string::npos && key == previous)
             add(page + ": cabeçalho " + name + " impresso duas vezes (" + texts + ")");
         previous = key;
+    }
+    // A text the engine had to cut to its box (it ends in an ellipsis): its column is too narrow.
+    for (const report::TextInk& t : ink) {
+        const std::string_view s = p.Text(p.items[t.item]);
+        if (s.size() >= 3 && s.substr(s.size() - 3) == "\u2026") add(page + ": " + text(t) + " " + where(t) + " cortado na sua caixa");
     }
     std::sort(ink.begin(), ink.end(), [](const report::TextInk& a, const report::TextInk& b) { return a.y < b.y; });
     for (size_t i = 0; i < ink.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -12,8 +13,10 @@
 #include "platform/db/query.h"
 #include "platform/report/page_sink.h"
 #include "platform/report/printer.h"
+#include "platform/rtl/formats.h"
 #include "platform/ui/script.h"
 #include "tests/support/linhas_total.h"
+#include "tests/support/nomes_longos.h"
 #include "tests/support/page_text_check.h"
 #include "tests/support/seeded_db.h"
 
@@ -146,6 +149,58 @@ protected:
             ImprimeSemTextosQueSeEncontram();
             EXPECT_EQ(f->RelatorioEscolhido, (f.get()->*dev).get());
         }
+    }
+
+    // The analytic layout with names as long as the schema allows: every product gets one
+    // (nomes_longos.h; products hold 100 characters) and the period's first sale item a value of
+    // 12 integer digits; "&Imprime" then prints, and the PDF's text holds every product name of the
+    // sales and returns rows whole and the largest totals whole, with no text over another.
+    // `totais` are columns of the analytic query: the first holds the item of 12 digits (none: the
+    // names alone are checked).
+    void ImprimeNomesLongosInteiros(std::initializer_list<const char*> totais = {"VENDA_BRUTA_GERAL", "VENDA_BRUTA_GERAL_DATA",
+                                                                                 "TOTAL_VENDA_LIQUIDA_GERAL"}) {
+        auto produtos = Sql("SELECT SEQUENCIAL_PRODUTO FROM DRAVO_VEN.PRODUTO ORDER BY SEQUENCIAL_PRODUTO");
+        for (int k = 0; !produtos->Eof(); produtos->Next(), ++k) {
+            const int seq = produtos->Fields(0).AsInteger();
+            conn->Execute("UPDATE DRAVO_VEN.PRODUTO SET DESCRICAO = :d WHERE SEQUENCIAL_PRODUTO = :s",
+                          {{"d", rtl::Variant(nomes_longos::Nome(seq, 100, k % 3))}, {"s", rtl::Variant(seq)}});
+        }
+        const std::string periodo = std::to_string(f->cxDataInicial->Date()) + " AND " + std::to_string(f->cxDataFinal->Date());
+        conn->Execute("UPDATE DRAVO_VEN.ITEM_NOTA_SAIDA SET VALOR_PRODUTO_ITEM = 987654321098.76 WHERE ID_ITEM_NOTA = "
+                      "(SELECT MIN(i.ID_ITEM_NOTA) FROM DRAVO_VEN.ITEM_NOTA_SAIDA i JOIN DRAVO_VEN.NOTA_SAIDA n "
+                      "ON n.SEQUENCIAL_NOTA_SAIDA = i.SEQUENCIAL_NOTA_SAIDA JOIN DRAVO_VEN.CATEGORIA_PEDIDO c "
+                      "ON c.SEQUENCIAL_CATEGORIA_PEDIDO = n.SEQUENCIAL_CATEGORIA_PEDIDO WHERE n.CODIGO_EMPRESA = 1 "
+                      "AND c.OPERACAO_CATEGORIA = 'V' AND i.QUANTIDADE_UNITARIA > 0 AND n.DATA_FATURAMENTO BETWEEN " + periodo + ")");
+        const std::string pdf = Imprime();
+        ASSERT_NE(f->RelatorioEscolhido, nullptr);
+        const std::string texto = nomes_longos::TextoSemEspacos(nomes_longos::TextoDoPdf(pdf));
+        ASSERT_FALSE(texto.empty()) << pdf;
+        int nomes = 0, semEspaco = 0;
+        for (ui::QueryComponent* q : {f->Q_Relatorio, f->Q_Devolucoes}) {
+            db::Query& rows = q->Query();
+            if (!rows.Active()) continue;
+            for (rows.First(); !rows.Eof(); rows.Next()) {
+                const std::string nome = rows.FieldByName("DESCRICAO_PRODUTO").AsString();
+                ++nomes;
+                semEspaco += nome.find(' ') == std::string::npos;
+                EXPECT_NE(texto.find(nomes_longos::TextoSemEspacos(nome)), std::string::npos) << nome;
+            }
+        }
+        EXPECT_GT(nomes, 10);
+        EXPECT_GT(semEspaco, 0);
+        // The totals of the period's sales reach 12 integer digits and print with every digit.
+        db::Query& rel = f->Q_Relatorio->Query();
+        rel.First();
+        if (totais.size()) {
+            EXPECT_GT(rel.FieldByName(*totais.begin()).AsFloat(), 1e11);
+        }
+        for (const char* campo : totais) {
+            const std::string figura = rtl::FormatFloat("#,0.00", rel.FieldByName(campo).AsFloat());
+            EXPECT_NE(texto.find(figura), std::string::npos) << campo << " " << figura;
+        }
+        const report::Document& d = Paginas(*f->RelatorioEscolhido);
+        std::vector<std::string> faults = pagecheck::Faults(d, 40);
+        EXPECT_TRUE(faults.empty()) << d.pages.size() << " páginas:\n" << pagecheck::Report(faults);
     }
 
     ui::Owned<Form> f;
