@@ -1,14 +1,9 @@
 // Pages as bytes: a small header, then each field of the items as a column (bytes, variable-length
-// integers, floats as their four bytes), the page's text, its bands and count items; and the fast
-// deflate the page store packs them with.
+// integers, floats as their four bytes), the page's text, its bands and count items.
 #include "platform/report/page_codec.h"
 
-#include <isa-l/igzip_lib.h>
-
-#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <type_traits>
 
 #include "platform/rtl/exception.h"
@@ -168,47 +163,6 @@ void DecodePage(std::string_view in, Page& page, std::vector<CountItem>& counts)
         if (c.item >= items.size()) Corrupt();
     }
     if (r.p != r.end) Corrupt();
-}
-
-void PackBytes(std::string_view in, std::string& out) {
-    if (in.size() > UINT32_MAX / 2) throw rtl::Exception("Erro ao compactar uma página do relatório: página grande demais");
-    thread_local std::vector<uint8_t> tables(ISAL_DEF_LVL1_DEFAULT);
-    // Bytes that do not pack are stored: they grow by the blocks' headers only.
-    size_t room = in.size() + in.size() / 64 + 1024;
-    for (;;) {
-        out.resize(room);
-        isal_zstream z;
-        isal_deflate_stateless_init(&z);
-        z.level = 1;
-        z.level_buf = tables.data();
-        z.level_buf_size = static_cast<uint32_t>(tables.size());
-        z.end_of_stream = 1;
-        z.flush = NO_FLUSH;
-        z.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(in.data()));
-        z.avail_in = static_cast<uint32_t>(in.size());
-        z.next_out = reinterpret_cast<uint8_t*>(out.data());
-        z.avail_out = static_cast<uint32_t>(std::min<size_t>(out.size(), UINT32_MAX));
-        const int rc = isal_deflate_stateless(&z);
-        if (rc == COMP_OK) {
-            out.resize(out.size() - z.avail_out);
-            return;
-        }
-        if (rc != STATELESS_OVERFLOW) throw rtl::Exception("Erro ao compactar uma página do relatório");
-        room *= 2;
-    }
-}
-
-void UnpackBytes(std::string_view in, size_t size, std::string& out) {
-    if (in.size() > UINT32_MAX || size > UINT32_MAX) Corrupt();
-    out.resize(size);
-    thread_local const std::unique_ptr<inflate_state> state = std::make_unique<inflate_state>();
-    inflate_state& s = *state;
-    isal_inflate_init(&s);
-    s.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(in.data()));
-    s.avail_in = static_cast<uint32_t>(in.size());
-    s.next_out = reinterpret_cast<uint8_t*>(out.data());
-    s.avail_out = static_cast<uint32_t>(size);
-    if (isal_inflate_stateless(&s) != ISAL_DECOMP_OK || s.avail_out != 0) Corrupt();
 }
 
 }  // namespace report

@@ -27,9 +27,4 @@ void DecodePage(std::string_view in, Page& page, std::vector<CountItem>& counts)
 // Encoded pages go to their file in pieces of about this size: few write calls, little memory.
 constexpr size_t kPageWriteBytes = size_t{1} << 20;
 
-// Raw deflate of `in` into `out` (replaced), at the fast level; and its inverse, which must give
-// exactly `size` bytes.
-void PackBytes(std::string_view in, std::string& out);
-void UnpackBytes(std::string_view in, size_t size, std::string& out);
-
 }  // namespace report

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/report/deflate.h"
 #include "platform/rtl/exception.h"
 
 namespace report {
@@ -21,7 +22,7 @@ PageStore::~PageStore() = default;
 void PageStore::TakeCounted(const Document&, const Page& page, const std::vector<CountItem>& counts) {
     encoded_.clear();
     EncodePage(encoded_, page, counts);
-    PackBytes(encoded_, packed_);
+    Deflate(encoded_, packed_, false);
     Record r;
     r.offset = written_ + out_.size();
     r.packed = static_cast<uint32_t>(packed_.size());
@@ -63,7 +64,7 @@ void PageStore::Read(int page, Page& p) {
         if (n <= 0) rtl::TempFolderError(std::string("ler o arquivo temporário ") + kStoreHolds, file_->Shown(), n < 0 ? errno : EIO);
         got += static_cast<size_t>(n);
     }
-    UnpackBytes(packed_, r.size, encoded_);
+    Inflate(packed_, r.size, encoded_);
     DecodePage(encoded_, p, counts_);
     for (const CountItem& c : counts_) FillPageCount(p, c, page + 1, Count());
 }
