@@ -11,6 +11,7 @@
 
 #include "bench/sales/sales_bench_common.h"
 #include "platform/report/devices.h"
+#include "platform/report/page_store.h"
 #include "reports/sales/new/U_RDemonstrativoResultadoVendaNovo.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
 
@@ -50,7 +51,7 @@ public:
         auto vai = [&](ui::Key key) {
             const auto t = Clock::now();
             form.PressKey(key, ui::ssCtrl);
-            const report::Bitmap b = report::RenderPage(*v.Pages(), v.AbsolutePageNo() - 1, 96.0 * v.ZoomPercentage() / 100.0);
+            const report::Bitmap b = report::RenderPage(v.Pages()->Tables(), *v.CurrentPage(), 96.0 * v.ZoomPercentage() / 100.0);
             benchmark::DoNotOptimize(b);
             return std::chrono::duration<double>(Clock::now() - t).count();
         };

@@ -34,6 +34,10 @@ Bitmap TakePixels(cairo_surface_t* s) {
 }  // namespace
 
 Bitmap RenderPage(const Document& doc, int page, double dpi, bool monochrome) {
+    return RenderPage(doc, doc.pages.at(static_cast<size_t>(page)), dpi, monochrome);
+}
+
+Bitmap RenderPage(const Document& doc, const Page& page, double dpi, bool monochrome) {
     Bitmap b = TakePixels(RenderSurface(doc, page, dpi, 1.0, monochrome));
     if (monochrome) b.MakeMonochrome();
     return b;

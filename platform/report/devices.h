@@ -54,9 +54,12 @@ private:
     std::unique_ptr<PdfFile> pdf_;
 };
 void WritePng(const Document& doc, int page, const std::string& path, double dpi = 96, double zoom = 1.0);
+// The same of a page held apart from the document whose fonts and pictures it uses.
+void WritePng(const Document& doc, const Page& page, const std::string& path, double dpi = 96, double zoom = 1.0);
 // A page picture. Bar codes are drawn on whole pixels; a monochrome picture also gets its text
 // without anti-aliasing before every pixel is made black or white.
 Bitmap RenderPage(const Document& doc, int page, double dpi = 96, bool monochrome = false);
+Bitmap RenderPage(const Document& doc, const Page& page, double dpi = 96, bool monochrome = false);
 // Each page drawn as a picture, fitted onto an A4 portrait PDF page (the slip PDF files).
 void WritePagesOnA4Pdf(const Document& doc, const std::string& path);
 // The same into an open file the caller created and closes (its name is for messages only).

@@ -1213,6 +1213,7 @@ void Engine::ReleasePage() {
         ~Recycle() { e.spare_ = std::move(p); }
     } recycle{*this, p};
     if (pass_ < passes_) return;  // a layout pass only counts its pages
+    if (sink_ && !held_ && knownCount_ == 0 && sink_->KeepsCountItems()) return sink_->TakeCounted(*doc_, p, counts);
     if (held_ || !sink_ || (!counts.empty() && knownCount_ == 0)) {
         if (!held_) held_ = std::make_unique<PageSpool>();
         held_->Add(p, counts);

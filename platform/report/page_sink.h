@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/report/display_list.h"
+#include "platform/report/page_codec.h"
 #include "platform/rtl/temp_file.h"
 
 namespace report {
@@ -19,18 +20,18 @@ public:
     virtual ~PageSink() = default;
     // `doc` holds the fonts, pictures and band names the page's items refer to.
     virtual void Take(const Document& doc, const Page& page) = 0;
+    // A sink that keeps every page it takes can take them before the page count is known, with
+    // the items that show it, and fill those in when it hands a page out: the run then waits for
+    // no count. Only such a sink answers true and is given TakeCounted.
+    virtual bool KeepsCountItems() const { return false; }
+    virtual void TakeCounted(const Document& doc, const Page& page, const std::vector<CountItem>& counts) {
+        (void)counts;
+        Take(doc, page);
+    }
 };
-
-// A text item that shows the page count ("N", or "Página n de N"), filled once the count is known.
-struct CountItem {
-    uint32_t item = 0;
-    bool pageSetDesc = false;
-};
-void FillPageCount(Page& p, const CountItem& c, int pageNumber, int pageCount);
 
 // Pages written one by one to an unnamed file in the temporary folder (TMPDIR) and read back in
 // order: a one-pass print keeps one page in memory at a time while it waits for its page count.
-// Each field is written by itself, so no padding byte of the structures reaches the file.
 class PageSpool : public PageSink {
 public:
     PageSpool();

@@ -321,7 +321,10 @@ void DrawPage(cairo_t* cr, const Document& doc, const Page& p, const Target& tar
 }
 
 cairo_surface_t* RenderSurface(const Document& doc, int page, double dpi, double zoom, bool monochrome) {
-    const Page& p = doc.pages.at(static_cast<size_t>(page));
+    return RenderSurface(doc, doc.pages.at(static_cast<size_t>(page)), dpi, zoom, monochrome);
+}
+
+cairo_surface_t* RenderSurface(const Document& doc, const Page& p, double dpi, double zoom, bool monochrome) {
     double scale = dpi / 25.4 * zoom;
     int w = static_cast<int>(std::lround(p.width * scale)), h = static_cast<int>(std::lround(p.height * scale));
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));

@@ -96,5 +96,7 @@ void DrawPage(cairo_t* cr, const Document& doc, const Page& p, const Target& tar
 
 // A page as an image surface of dpi x zoom, white underneath; the caller destroys it.
 cairo_surface_t* RenderSurface(const Document& doc, int page, double dpi, double zoom, bool monochrome = false);
+// The same of a page held apart from the document (the preview's page store gives them one by one).
+cairo_surface_t* RenderSurface(const Document& doc, const Page& p, double dpi, double zoom, bool monochrome = false);
 
 }  // namespace report

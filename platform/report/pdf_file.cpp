@@ -6,7 +6,6 @@
 #include <cairo.h>
 #include <hb-subset.h>
 #include <hb.h>
-#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/report/deflate.h"
 #include "platform/rtl/exception.h"
 
 namespace report {
@@ -81,43 +81,21 @@ constexpr size_t kPiece = size_t{1} << 18;
 }  // namespace
 
 // Streams are packed whole, one call each, into an output buffer kept for the file. Pages, the
-// bulk of a print, get the fast packer and its kept tables; fonts and pictures, written once a
-// file, get zlib's level 6.
+// bulk of a print, get the fast packer; fonts and pictures, written once a file, get zlib's level 6.
 struct PdfFile::Deflater {
-    isal_zstream z;
-    std::vector<uint8_t> tables = std::vector<uint8_t>(ISAL_DEF_LVL1_DEFAULT);
     std::string out;
     // The zlib stream of `data`; valid until the next call.
     std::string_view Pack(std::string_view data, int level) {
-        if (level != 1) {
-            uLongf n = compressBound(static_cast<uLong>(data.size()));
-            if (out.size() < n) out.resize(n);
-            if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()),
-                          static_cast<uLong>(data.size()), level) != Z_OK)
-                throw rtl::Exception("Erro ao compactar o conteúdo do PDF");
-            return std::string_view(out.data(), n);
+        if (level == 1) {
+            Deflate(data, out, true);
+            return out;
         }
-        if (data.size() > UINT32_MAX / 2) throw rtl::Exception("Erro ao compactar o conteúdo do PDF: página grande demais");
-        // Data that does not pack is stored: it grows by the blocks' headers only.
-        size_t room = data.size() + data.size() / 64 + 1024;
-        for (;;) {
-            if (out.size() < room) out.resize(room);
-            isal_deflate_stateless_init(&z);
-            z.level = 1;
-            z.level_buf = tables.data();
-            z.level_buf_size = static_cast<uint32_t>(tables.size());
-            z.gzip_flag = IGZIP_ZLIB;
-            z.end_of_stream = 1;
-            z.flush = NO_FLUSH;
-            z.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(data.data()));
-            z.avail_in = static_cast<uint32_t>(data.size());
-            z.next_out = reinterpret_cast<uint8_t*>(out.data());
-            z.avail_out = static_cast<uint32_t>(std::min<size_t>(out.size(), UINT32_MAX));
-            const int rc = isal_deflate_stateless(&z);
-            if (rc == COMP_OK) return std::string_view(out.data(), out.size() - z.avail_out);
-            if (rc != STATELESS_OVERFLOW) throw rtl::Exception("Erro ao compactar o conteúdo do PDF");
-            room *= 2;
-        }
+        uLongf n = compressBound(static_cast<uLong>(data.size()));
+        if (out.size() < n) out.resize(n);
+        if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()),
+                      static_cast<uLong>(data.size()), level) != Z_OK)
+            throw rtl::Exception("Erro ao compactar o conteúdo do PDF");
+        return std::string_view(out.data(), n);
     }
 };
 

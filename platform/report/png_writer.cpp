@@ -85,8 +85,11 @@ void WriteSurfacePng(cairo_surface_t* s, const std::string& path) {
 }
 
 void WritePng(const Document& doc, int page, const std::string& path, double dpi, double zoom) {
-    cairo_surface_t* s = RenderSurface(doc, page, dpi, zoom);
-    WriteSurfacePng(s, path);
+    WritePng(doc, doc.pages.at(static_cast<size_t>(page)), path, dpi, zoom);
+}
+
+void WritePng(const Document& doc, const Page& page, const std::string& path, double dpi, double zoom) {
+    WriteSurfacePng(RenderSurface(doc, page, dpi, zoom), path);
 }
 
 }  // namespace report

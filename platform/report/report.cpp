@@ -7,6 +7,7 @@
 
 #include "platform/report/bmp.h"
 #include "platform/report/devices.h"
+#include "platform/report/page_store.h"
 #include "platform/report/printer.h"
 #include "platform/rtl/exception.h"
 
@@ -161,18 +162,34 @@ Report& Report::SubReport(const std::string& sname) {
     return *e.subReport;
 }
 
-void Report::Prepare() {
+void Report::ClearPrepared() {
     prepared_.reset();
+    stored_.reset();
     pageCount_ = 0;
+}
+
+void Report::Prepare() {
+    ClearPrepared();
     if (BeforePrint) BeforePrint(*this);
     prepared_ = RunEngine(*this, nullptr);
     pageCount_ = static_cast<int>(prepared_->pages.size());
     if (AfterPrint) AfterPrint(*this);
 }
 
+void Report::PrepareStored() {
+    ClearPrepared();
+    // The file is made before the first hook: a temporary folder that cannot take it stops the
+    // run before any work.
+    auto store = std::make_shared<PageStore>();
+    if (BeforePrint) BeforePrint(*this);
+    store->Finish(RunEngine(*this, store.get()));
+    stored_ = std::move(store);
+    pageCount_ = stored_->Count();
+    if (AfterPrint) AfterPrint(*this);
+}
+
 std::shared_ptr<Document> Report::Stream(PageSink& sink) {
-    prepared_.reset();  // a print keeps no pages
-    pageCount_ = 0;
+    ClearPrepared();  // a print keeps no pages
     struct Counter : PageSink {
         PageSink& next;
         int pages = 0;
@@ -190,8 +207,7 @@ std::shared_ptr<Document> Report::Stream(PageSink& sink) {
 }
 
 std::shared_ptr<Document> Report::StreamCounted(const std::function<PageSink*(int pageCount)>& open) {
-    prepared_.reset();
-    pageCount_ = 0;
+    ClearPrepared();
     struct Counter : PageSink {
         PageSink* next = nullptr;
         int pages = 0;
@@ -212,13 +228,44 @@ std::shared_ptr<Document> Report::StreamCounted(const std::function<PageSink*(in
 }
 
 void Report::RestorePrepared(std::shared_ptr<Document> doc) {
+    ClearPrepared();
     prepared_ = std::move(doc);
     pageCount_ = prepared_ ? static_cast<int>(prepared_->pages.size()) : 0;
 }
 
+void Report::RestorePrepared(std::shared_ptr<PageStore> store) {
+    ClearPrepared();
+    stored_ = std::move(store);
+    pageCount_ = stored_ ? stored_->Count() : 0;
+}
+
 const Document& Report::PreparedPages() const {
+    if (!prepared_ && stored_) prepared_ = stored_->Load();
     if (!prepared_) throw rtl::Exception("Relatório não preparado: " + name);
     return *prepared_;
+}
+
+std::shared_ptr<Document> Report::TakePrepared() {
+    if (!prepared_ && !stored_) return nullptr;
+    PreparedPages();
+    return prepared_;
+}
+
+void Report::SendPrepared(PageSink& sink) {
+    if (stored_) return stored_->Replay(sink);
+    for (const Page& p : PreparedPages().pages) sink.Take(*prepared_, p);
+}
+
+void WritePreparedPdf(Report& r, const std::string& path) {
+    if (r.PreparedPageCount() == 0) throw rtl::Exception("Relatório sem páginas");
+    PdfWriter w(path);
+    r.SendPrepared(w);
+    w.Finish();
+}
+
+void WritePreparedPng(Report& r, int page, const std::string& path, double dpi) {
+    if (std::shared_ptr<PageStore> s = r.StoredPages()) return WritePng(s->Tables(), *s->At(page), path, dpi);
+    WritePng(r.PreparedPages(), page, path, dpi);
 }
 
 void Report::Print() {

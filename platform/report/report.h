@@ -18,6 +18,7 @@ namespace report {
 
 class Report;
 class Band;
+class PageStore;
 
 enum class ElementKind {
     Label, DBText, Memo, DBMemo, Shape, Line, CheckBox, Image, DBImage, Calc, Variable, SystemVariable,
@@ -184,13 +185,22 @@ public:
 
     // Runs the engine: every hook fires, and the pages are kept for PreparedPages.
     void Prepare();
+    // The same with the pages kept in a page store, outside the heap (what the preview shows):
+    // memory does not grow with the page count.
+    void PrepareStored();
     // The pages of the last run, prepared or printed.
     int PreparedPageCount() const { return pageCount_; }
-    const Document& PreparedPages() const;  // after Prepare only: a print keeps no pages
-    std::shared_ptr<Document> TakePrepared() { return prepared_; }
-    // Puts back the pages of an earlier Prepare: a preview that printed still shows those pages,
-    // and whoever reads the prepared pages after it gets them rather than none.
+    // After Prepare or PrepareStored only (a print keeps no pages); stored pages are read into
+    // memory then, so it is for short reports: a long one goes page by page (SendPrepared).
+    const Document& PreparedPages() const;
+    std::shared_ptr<Document> TakePrepared();  // nullptr when not prepared
+    std::shared_ptr<PageStore> StoredPages() const { return stored_; }
+    // Every prepared page in order to `sink`, one at a time, from the store or from memory.
+    void SendPrepared(PageSink& sink);
+    // Puts back the pages of an earlier Prepare or PrepareStored: a preview that printed still
+    // shows those pages, and whoever reads the prepared pages after it gets them rather than none.
     void RestorePrepared(std::shared_ptr<Document> doc);
+    void RestorePrepared(std::shared_ptr<PageStore> store);
 
     // Sends the pages to the device of the settings as each is finished; none is kept.
     void Print();
@@ -212,9 +222,16 @@ private:
     friend class Engine;
     std::map<std::string, Pipeline*> pipelines_;
     std::vector<std::unique_ptr<Pipeline>> owned_;
-    std::shared_ptr<Document> prepared_;
+    void ClearPrepared();
+    mutable std::shared_ptr<Document> prepared_;  // read from stored_ when first asked for whole
+    std::shared_ptr<PageStore> stored_;
     int pageCount_ = 0;
 };
+
+// The prepared pages as a PDF file, and prepared page `page` (from 0) as a PNG, read one by one
+// from wherever the run keeps them.
+void WritePreparedPdf(Report& r, const std::string& path);
+void WritePreparedPng(Report& r, int page, const std::string& path, double dpi = 96);
 
 // The room (mm) left of `e` on its band that no other element's box takes, as far as the band's
 // left edge: where a right-aligned figure too wide for its box may grow. Frames and backgrounds

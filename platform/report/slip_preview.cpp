@@ -19,7 +19,8 @@ SlipPreview::SlipPreview(ui::Component* owner) : ui::Form(owner) {
     viewer.OnStatusChange = [this] { L_Status->SetCaption(viewer.Status()); };
     B_Salvar->OnClick = [this](ui::Component*) {
         if (!viewer.Pages()) return;
-        if (SaveDialog1->Execute()) WritePdf(*viewer.Pages(), SaveDialog1->FileName);
+        // The pages the viewer shows are the report's prepared ones, read from its page store.
+        if (SaveDialog1->Execute()) WritePreparedPdf(*viewer.GetReport(), SaveDialog1->FileName);
     };
     B_Imprimir->OnClick = [this](ui::Component*) { viewer.Print(); };
     B_Fechar->OnClick = [this](ui::Component*) { Close(); };

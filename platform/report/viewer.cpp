@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/report/devices.h"
+#include "platform/report/page_store.h"
 #include "platform/report/report.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/render.h"
@@ -22,20 +23,28 @@ Viewer::~Viewer() = default;
 
 void Viewer::SetReport(Report* r) {
     report_ = r;
-    doc_.reset();
+    store_.reset();
     page_ = 0;
 }
 
 void Viewer::PrintToDevices() {
     if (!report_) throw rtl::Exception("Nenhum relatório associado à visualização");
     SetStatus(texts_.generating);
-    report_->Prepare();
-    doc_ = report_->TakePrepared();
+    report_->PrepareStored();
+    store_ = report_->StoredPages();
     page_ = 0;
     GotoPage(1);
 }
 
-int Viewer::PageCount() const { return doc_ ? static_cast<int>(doc_->pages.size()) : 0; }
+int Viewer::PageCount() const { return store_ ? store_->Count() : 0; }
+
+std::shared_ptr<const Page> Viewer::CurrentPage() const {
+    if (!store_ || page_ < 1 || page_ > store_->Count()) return nullptr;
+    return store_->At(page_ - 1);
+}
+
+double Viewer::PageWidth() const { return store_ && page_ > 0 ? store_->Width(page_ - 1) : 210; }
+double Viewer::PageHeight() const { return store_ && page_ > 0 ? store_->Height(page_ - 1) : 297; }
 
 void Viewer::GotoPage(int n) {
     int count = PageCount();
@@ -43,6 +52,7 @@ void Viewer::GotoPage(int n) {
     n = std::clamp(n, 1, count);
     bool changed = n != page_;
     page_ = n;
+    store_->At(n - 1);  // read now, with the pages on either side, so the window paints at once
     Layout();
     if (changed && OnPageChange) OnPageChange();
     SetStatus(PageStatus());
@@ -82,8 +92,7 @@ void Viewer::SetZoomPercentage(int percent) {
 }
 
 int Viewer::ZoomPercentage() const {
-    const Page* p = doc_ && page_ > 0 ? &doc_->pages[static_cast<size_t>(page_ - 1)] : nullptr;
-    double w = (p ? p->width : 210) * kPxPerMm, h = (p ? p->height : 297) * kPxPerMm;
+    const double w = PageWidth() * kPxPerMm, h = PageHeight() * kPxPerMm;
     switch (zoom_) {
         case ZoomSetting::PageWidth:
             return std::max(1, static_cast<int>(std::floor((clientWidth - 2.0 * deadSpace) / w * 100)));
@@ -97,10 +106,9 @@ int Viewer::ZoomPercentage() const {
 }
 
 void Viewer::Layout() {
-    const Page* p = doc_ && page_ > 0 ? &doc_->pages[static_cast<size_t>(page_ - 1)] : nullptr;
     double k = ZoomPercentage() / 100.0 * kPxPerMm;
-    vert.range = static_cast<int>(std::lround((p ? p->height : 297) * k)) + 2 * deadSpace;
-    horz.range = static_cast<int>(std::lround((p ? p->width : 210) * k)) + 2 * deadSpace;
+    vert.range = static_cast<int>(std::lround(PageHeight() * k)) + 2 * deadSpace;
+    horz.range = static_cast<int>(std::lround(PageWidth() * k)) + 2 * deadSpace;
     SetVertPosition(vert.position);
     SetHorzPosition(horz.position);
 }
@@ -146,7 +154,7 @@ void Viewer::Print() {
     // still prepared when the preview closes (its caller may write them out then).
     auto restore = [&] {
         report_->settings.device = keep;
-        if (doc_) report_->RestorePrepared(doc_);
+        if (store_) report_->RestorePrepared(store_);
     };
     try {
         report_->Print();
@@ -158,8 +166,9 @@ void Viewer::Print() {
 }
 
 void Viewer::SaveCurrentPagePng(const std::string& path) const {
-    if (!doc_ || page_ < 1) throw rtl::Exception("Nenhuma página para gravar");
-    WritePng(*doc_, page_ - 1, path, 96, ZoomPercentage() / 100.0);
+    const std::shared_ptr<const Page> p = CurrentPage();
+    if (!p) throw rtl::Exception("Nenhuma página para gravar");
+    WritePng(store_->Tables(), *p, path, 96, ZoomPercentage() / 100.0);
 }
 
 namespace {
@@ -201,12 +210,12 @@ ui::Rect ViewerControl::PageRect(int, int) const {
 void ViewerControl::Paint(cairo_t* cr, int w, int h, bool) const {
     const Bars bars = Fit(w, h);
     ui::PaintBox(cr, {0, 0, w, h}, Color, Color, false);
-    const Document* doc = viewer_.Pages();
+    const PageStore* doc = viewer_.Pages();
     const int page = viewer_.AbsolutePageNo();
     if (doc && page >= 1 && page <= viewer_.PageCount()) {
         const int percent = viewer_.ZoomPercentage();
         if (!picture_ || pictureDoc_ != doc || picturePage_ != page || picturePercent_ != percent) {
-            picture_ = std::make_unique<Bitmap>(RenderPage(*doc, page - 1, 96.0 * percent / 100.0));
+            picture_ = std::make_unique<Bitmap>(RenderPage(doc->Tables(), *viewer_.CurrentPage(), 96.0 * percent / 100.0));
             pictureDoc_ = doc;
             picturePage_ = page;
             picturePercent_ = percent;

@@ -1,7 +1,7 @@
-// report::Viewer: the screen device behind the preview window. It prepares a report's pages,
-// keeps the current page, the zoom (page width, whole page or a percentage) and the scroll box of
-// a 96-dpi screen, tells its window about page and status changes, prints through the report,
-// and renders the current page as a picture at the current zoom. report::ViewerControl is its
+// report::Viewer: the screen device behind the preview window. It prepares a report's pages into
+// a page store (outside the heap), keeps the current page, the zoom (page width, whole page or a
+// percentage) and the scroll box of a 96-dpi screen, tells its window about page and status
+// changes, prints through the report, and renders the current page as a picture at the current zoom. report::ViewerControl is its
 // scroll box in a form: the page drawn at the zoom, scroll bars, the wheel and Ctrl+wheel.
 #pragma once
 
@@ -18,6 +18,7 @@
 namespace report {
 
 class Report;
+class PageStore;
 
 enum class ZoomSetting { PageWidth, WholePage, Percentage };
 
@@ -37,10 +38,13 @@ public:
 
     // Runs the report into the viewer (the producer's print to its devices); page 1 shows.
     void PrintToDevices();
-    bool Rendered() const { return doc_ != nullptr; }
+    bool Rendered() const { return store_ != nullptr; }
     int PageCount() const;
     int AbsolutePageNo() const { return page_; }
-    const Document* Pages() const { return doc_.get(); }
+    // The pages on show (nullptr before they are prepared), and the current page read from them
+    // (nullptr when none): the fonts and pictures its items refer to are the store's Tables().
+    const PageStore* Pages() const { return store_.get(); }
+    std::shared_ptr<const Page> CurrentPage() const;
 
     // Page moves are kept inside the report: out-of-range numbers go to the nearest page.
     void GotoPage(int n);
@@ -92,9 +96,12 @@ private:
     void Layout();
     void SetStatus(const std::string& s);
     std::string PageStatus() const;
+    // The current page's size in mm (A4 portrait before any page shows).
+    double PageWidth() const;
+    double PageHeight() const;
     StatusTexts texts_;
     Report* report_ = nullptr;
-    std::shared_ptr<Document> doc_;
+    std::shared_ptr<PageStore> store_;
     int page_ = 0;
     ZoomSetting zoom_ = ZoomSetting::PageWidth;
     int percent_ = 100;
@@ -134,7 +141,7 @@ private:
     Viewer& viewer_;
     // The current page's picture at the zoom it was drawn for, kept while neither changes.
     mutable std::unique_ptr<Bitmap> picture_;
-    mutable const Document* pictureDoc_ = nullptr;
+    mutable const PageStore* pictureDoc_ = nullptr;
     mutable int picturePage_ = 0, picturePercent_ = 0;
     enum class Drag { None, Vert, Horz, Page } drag_ = Drag::None;
     int grab_ = 0, grabX_ = 0, grabY_ = 0, grabH_ = 0, grabV_ = 0;

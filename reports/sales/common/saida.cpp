@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "frame/forms/preview.h"
-#include "platform/report/devices.h"
+#include "platform/report/report.h"
 #include "platform/ui/application.h"
 
 namespace sales_common {
@@ -29,17 +29,17 @@ void GravaPaginasDemo(report::Report& r, const std::string& prefixo) {
     const char* dir = std::getenv("RELP_OUT_DIR");
     if (!dir || !*dir || r.PreparedPageCount() == 0) return;
     namespace fs = std::filesystem;
-    const report::Document& doc = r.PreparedPages();
+    // The pages are read one by one from where the preview kept them, never all at once.
     // Pictures cost far more than the PDF: only the first pages the caller asked for (RELP_PNG_PAGES).
     const char* pedidas = std::getenv("RELP_PNG_PAGES");
     const int png = std::min(r.PreparedPageCount(), pedidas ? std::max(0, std::atoi(pedidas)) : 0);
     for (int i = 0; i < png; ++i) {
         const std::string p = (fs::path(dir) / (prefixo + r.name + "_p" + std::to_string(i + 1) + ".png")).string();
-        report::WritePng(doc, i, p);
+        report::WritePreparedPng(r, i, p);
         std::cout << p << "\n";
     }
     const std::string pdf = (fs::path(dir) / (prefixo + r.name + ".pdf")).string();
-    report::WritePdf(doc, pdf);
+    report::WritePreparedPdf(r, pdf);
     std::cout << pdf << std::endl;
 }
 
