@@ -249,29 +249,14 @@ NodeP Expr::Quantified(const std::string& op, NodeP a) {
         v->toks = {Id("ora_q"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_v", false)};
         v->ty = q.cols.empty() ? Ty::Unknown : q.cols[0].ty;
         NodeP cmp = Binary(K::Compare, op, Clone(*a), std::move(v));
-        Toks c = r_.writer().Value(*cmp);
-        auto exists = [&](bool unknown) {
-            Toks t{Id("EXISTS"), Op("("), Id("WITH"), Id("ora_q"), Op("("), Id("ora_v"), Op(")"), Id("AS"), Op("(")};
-            Append(t, q.toks);
-            Append(t, {Op(")"), Id("SELECT"), Tk(TokKind::Number, "1"), Id("FROM"), Id("ora_q"), Id("WHERE")});
-            if (unknown) t.push_back(Op("("));
-            else if (all) Append(t, {Id("NOT"), Op("(")});
-            Append(t, c);
-            if (unknown) Append(t, {Op(")"), Id("IS"), Id("NULL")});
-            else if (all) t.push_back(Op(")"));
-            t.push_back(Op(")"));
-            return t;
-        };
-        NodeP n = Make(K::Leaf);
-        n->toks = {Id("CASE"), Id("WHEN")};
-        Append(n->toks, exists(false));
-        Append(n->toks, {Id("THEN"), Tk(TokKind::Number, all ? "0" : "1"), Id("WHEN")});
-        Append(n->toks, exists(true));
-        Append(n->toks, {Id("THEN"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, all ? "1" : "0"), Id("END")});
-        n->toks[0].space = a->toks.empty() ? true : a->toks[0].space;
-        n->kids.push_back(std::move(a));  // read by the grouping checks, not written
+        NodeP n = Make(K::Quantified);
+        n->op = all ? "ALL" : "ANY";
+        n->toks = std::move(in);  // as written, for comparing expressions
+        n->query = std::move(q.query);
+        n->kids.push_back(std::move(a));
+        n->kids.push_back(std::move(cmp));
         n->ty = Ty::Number;
-        n->depth = n->kids[0]->depth + 1;
+        n->depth = std::max(n->kids[0]->depth, n->kids[1]->depth) + 1;
         return n;
     }
     NodeP list = Make(K::Paren);
@@ -333,7 +318,8 @@ NodeP Expr::SubqueryAt() {
     Toks in = Inside();
     QueryText q = r_.Query(in, scope_, ctes_);
     NodeP n = Make(K::Subquery);
-    n->toks = std::move(q.toks);
+    n->toks = std::move(in);  // as written, for comparing expressions
+    n->query = std::move(q.query);
     n->ty = q.cols.empty() ? Ty::Unknown : q.cols[0].ty;
     n->num = q.cols.empty() ? FieldType::Unknown : q.cols[0].num;
     n->oneColumn = q.complete && q.cols.size() == 1;
@@ -388,6 +374,7 @@ NodeP Expr::Primary() {
         NodeP q = SubqueryAt();
         NodeP n = Make(K::Exists);
         n->toks = std::move(q->toks);
+        n->query = std::move(q->query);
         n->ty = Ty::Number;
         return n;
     }

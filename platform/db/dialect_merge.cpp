@@ -100,7 +100,7 @@ struct Snapshot {
         std::string list;
         for (size_t i = 0; i < q.cols.size(); ++i) list += (i ? ", " : "") + Stored(i);
         Toks t = Tokenize("WITH ora_src (" + list + ") AS (");
-        Append(t, q.toks);
+        Append(t, q.query->parts[0].text);
         std::string into = lead;
         for (size_t i = 0; i < q.cols.size() + extra; ++i) into += (into.empty() ? "" : ", ") + Stored(i);
         Append(t, Tokenize(") INSERT INTO " + table + " (" + into + ") SELECT"));
@@ -146,6 +146,8 @@ QueryText Reader::ReadRows(const Toks& query, Output::Step& fill, const std::str
     StepBinds binds(fill);
     QueryText q = Query(query, nullptr, {});
     if (!q.complete || q.cols.empty()) throw Unsupported{what + ": colunas da consulta desconhecidas"};
+    // written while the step's binds are the ones its text binds go to
+    q.query = Words(w_.Query(*q.query));
     return q;
 }
 

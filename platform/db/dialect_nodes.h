@@ -73,15 +73,22 @@ using Ctes = std::map<std::string, std::vector<Col>>;
 
 struct Node;
 using NodeP = std::unique_ptr<Node>;
+// A query as read is never changed after: the expressions that hold one (a subquery, a copy of a
+// value written twice) share it.
+struct QueryTree;
+using QueryP = std::shared_ptr<const QueryTree>;
 
 enum class K {
     Leaf, Null, Bind, Column, Call, Neg, Arith, Concat, Compare, Logic, Not, IsNull, Like, In, Between,
-    Exists, Case, Decode, Paren, Subquery, Extract, Cast
+    Exists, Case, Decode, Paren, Subquery, Extract, Cast,
+    // x op ANY|ALL (query): kids are x and x compared with the query's column ora_q.ora_v; op ANY or ALL
+    Quantified
 };
 
 struct Node {
     K k = K::Leaf;
-    Toks toks;             // Leaf/Column: as written; Call: the name; Subquery/Exists: the query's text; Cast: the type
+    Toks toks;             // Leaf/Column: as written; Call: the name; Cast: the type
+    QueryP query;          // Subquery, Exists, Quantified: the query read
     std::string op;        // operator, or the function's upper-case name
     std::vector<NodeP> kids;
     Ty ty = Ty::Unknown;   // with binds of unknown type
@@ -117,6 +124,7 @@ struct Piece {
     NodeP value;
     bool fitted = false;  // the value is written into `column`, of declared type `decl`
     std::string decl, column;
+    QueryP query;  // an inline view or an inserted query, in place of text and value
 };
 using Pieces = std::vector<Piece>;
 
@@ -127,10 +135,11 @@ public:
         if (pieces_.empty() || pieces_.back().value) pieces_.emplace_back();
         return pieces_.back().text;
     }
-    void Value(NodeP n) { pieces_.push_back(Piece{{}, std::move(n), false, {}, {}}); }
+    void Value(NodeP n) { pieces_.push_back(Piece{{}, std::move(n), false, {}, {}, nullptr}); }
     void Written(NodeP n, std::string decl, std::string column) {
-        pieces_.push_back(Piece{{}, std::move(n), true, std::move(decl), std::move(column)});
+        pieces_.push_back(Piece{{}, std::move(n), true, std::move(decl), std::move(column), nullptr});
     }
+    void Query(QueryP q) { pieces_.push_back(Piece{{}, nullptr, false, {}, {}, std::move(q)}); }
     Pieces Take() { return std::move(pieces_); }
 
 private:
@@ -164,6 +173,23 @@ struct SelectBlock {
     // An aggregate of the groups' aggregates (MAX(SUM(v)) ... GROUP BY): the groups become an inline
     // view and the outer aggregates run over it.
     bool nestedAggregates = false;
+};
+
+// A query as read: named queries, the branches of a compound and the words between them, in the
+// order they are written. A part is words, a block, or a query (a named query's body); a rare
+// construct that lowers itself to engine text stands as words.
+struct QueryTree {
+    struct Part {
+        Toks text;
+        std::shared_ptr<const SelectBlock> block;
+        QueryP query;
+    };
+    std::vector<Part> parts;
+    void Text(Toks t) { parts.push_back(Part{std::move(t), nullptr, nullptr}); }
+    void Block(SelectBlock b) { parts.push_back(Part{{}, std::make_shared<const SelectBlock>(std::move(b)), nullptr}); }
+    void Query(QueryP q) { parts.push_back(Part{{}, nullptr, std::move(q)}); }
+    // a whole query's parts after these
+    void Append(const QueryTree& q) { parts.insert(parts.end(), q.parts.begin(), q.parts.end()); }
 };
 
 // The functions' result families, by the names the engine is called with.

@@ -15,11 +15,19 @@ namespace db::dialect::tree {
 
 class Writer;
 
+// A query as read, with the columns it gives (complete == false: only the first ones are known).
 struct QueryText {
-    Toks toks;
+    QueryP query;
     std::vector<Col> cols;
     bool complete = true;
 };
+
+// Words that stand as a query of their own (a rare construct lowered to the engine's text).
+inline QueryP Words(Toks t) {
+    auto q = std::make_shared<QueryTree>();
+    q->Text(std::move(t));
+    return q;
+}
 
 // FETCH ... WITH TIES and FETCH ... n PERCENT: counts the engine's LIMIT cannot say.
 struct RowLimit {
@@ -33,8 +41,9 @@ public:
     // The writer of the engine's text that every expression read is handed to.
     const Writer& writer() const { return w_; }
     QueryText Query(const Toks& t, const Scope* outer, Ctes ctes, const std::vector<std::pair<std::string, std::string>>* fit = nullptr);
-    Toks Insert(const Toks& t);
-    Toks UpdateOrDelete(const Toks& t);
+    // INSERT, UPDATE and DELETE as read: the words, the typed values and the inserted query in order.
+    Pieces Insert(const Toks& t);
+    Pieces UpdateOrDelete(const Toks& t);
     void Merge(const Toks& t, std::vector<Output::Step>& steps);
     void MultiInsert(const Toks& t, std::vector<Output::Step>& steps);
 
