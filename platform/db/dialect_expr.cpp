@@ -538,7 +538,7 @@ NodeP Expr::Call(Toks name, const std::string& fn) {
         sum->op = "SUM";
         sum->toks = {Id("SUM")};
         sum->kids.push_back(again.Whole());
-        sum->over = n->over;
+        sum->over = ClonePieces(n->over);
         sum = Typed(std::move(sum));
         return Binary(K::Arith, "/", std::move(n->kids[0]), std::move(sum));
     }
@@ -557,7 +557,7 @@ NodeP Expr::Keep(NodeP n) {
     std::string keyOrder(1, Is(in[1], "FIRST") ? 'F' : 'L');
     std::vector<NodeP> keys;
     for (auto [a, b] : Commas(in, 4, in.size())) keys.push_back(SortKey(Slice(in, a, b - 1), keyOrder));
-    Toks over = PartitionOnly();
+    Pieces over = PartitionOnly();
     NodeP k = Make(K::Call);
     k->op = "ORA_KEEP";
     k->toks = {Tk(TokKind::Ident, "ora_keep", n->toks.empty() ? true : n->toks[0].space)};
@@ -589,16 +589,12 @@ NodeP Expr::SortKey(Toks item, std::string& sorts) {
     return key;
 }
 
-Toks Expr::PartitionOnly() {
+Pieces Expr::PartitionOnly() {
     if (!PeekIs("OVER")) return {};
-    Toks over = Over();
-    int depth = 0;
-    for (const auto& x : over) {
-        if (IsOp(x, "(")) ++depth;
-        if (IsOp(x, ")")) --depth;
-        if (depth == 1 && (Is(x, "ORDER") || Is(x, "ROWS") || Is(x, "RANGE")))
-            throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
-    }
+    Pieces over = Over();
+    for (const auto& piece : over)
+        for (const auto& x : piece.text)
+            if (Is(x, "ORDER") || Is(x, "ROWS") || Is(x, "RANGE")) throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
     return over;
 }
 
@@ -702,17 +698,24 @@ NodeP Expr::ListAgg(NodeP n) {
     if (PeekIs("OVER")) {
         // over a partition: the same built-in as a window (the order is the one WITHIN GROUP gives)
         n->over = Over();
-        for (const auto& k : n->over)
-            if (Is(k, "ORDER")) throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
+        for (const auto& piece : n->over)
+            for (const auto& k : piece.text)
+                if (Is(k, "ORDER")) throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
     }
     return Typed(std::move(n));
 }
 
-Toks Expr::Over() {
-    Toks out{t_[pos]};
+Pieces Expr::Over() {
+    Pieces out;
+    // the words go on the open text piece, each key is a piece of its own
+    auto text = [&out]() -> Toks& {
+        if (out.empty() || out.back().value) out.emplace_back();
+        return out.back().text;
+    };
+    text().push_back(t_[pos]);
     ++pos;
     if (!PeekOp("(")) throw DatabaseError("ORA-00907: missing left parenthesis", 907);
-    out.push_back(Tk(TokKind::Op, "(", t_[pos].space));
+    text().push_back(Tk(TokKind::Op, "(", t_[pos].space));
     Toks in = Inside();
     size_t i = 0;
     std::vector<OrderKey> order;
@@ -731,35 +734,38 @@ Toks Expr::Over() {
             Toks e = Slice(in, s, i - 1);
             Expr ex(r_, e, scope_, ctes_);
             NodeP key = ex.Whole();
-            size_t at = out.size();
-            Append(out, r_.writer().Value(*key));
-            if (ordering) order.push_back(OrderKey{at, out.size(), false, std::move(key)});
+            if (ordering) order.push_back(OrderKey{out.size(), false, key.get()});
+            out.push_back(Piece{{}, std::move(key), false, {}, {}, nullptr});
             while (ordering && i < in.size() && (Is(in[i], "ASC") || Is(in[i], "DESC") || Is(in[i], "NULLS") ||
                                                  Is(in[i], "FIRST") || Is(in[i], "LAST"))) {
                 order.back().desc = order.back().desc || Is(in[i], "DESC");
-                out.push_back(in[i++]);
+                text().push_back(in[i++]);
             }
-            if (i < in.size() && IsOp(in[i], ",")) { out.push_back(in[i++]); continue; }
+            if (i < in.size() && IsOp(in[i], ",")) { text().push_back(in[i++]); continue; }
             break;
         }
     };
     if (i + 1 < in.size() && Is(in[i], "PARTITION") && Is(in[i + 1], "BY")) {
-        out.push_back(in[i++]);
-        out.push_back(in[i++]);
+        text().push_back(in[i++]);
+        text().push_back(in[i++]);
         list(false);
     }
     if (i + 1 < in.size() && Is(in[i], "ORDER") && Is(in[i + 1], "BY")) {
-        out.push_back(in[i++]);
-        out.push_back(in[i++]);
+        text().push_back(in[i++]);
+        text().push_back(in[i++]);
         list(true);
     }
     if (i < in.size() && !(Is(in[i], "ROWS") || Is(in[i], "RANGE"))) throw Unsupported{"janela"};
     if (i < in.size()) Frame(Slice(in, i, in.size() - 1), order, out);
-    out.push_back(Op(")"));
+    text().push_back(Op(")"));
     return out;
 }
 
-void Expr::Frame(const Toks& f, std::vector<OrderKey>& order, Toks& out) {
+void Expr::Frame(const Toks& f, std::vector<OrderKey>& order, Pieces& out) {
+    auto text = [&out]() -> Toks& {
+        if (out.empty() || out.back().value) out.emplace_back();
+        return out.back().text;
+    };
     struct Bound {
         size_t a, b;  // the offset's tokens
         bool preceding;
@@ -774,7 +780,7 @@ void Expr::Frame(const Toks& f, std::vector<OrderKey>& order, Toks& out) {
     }
     if (!Is(f[0], "RANGE") || bounds.empty()) {
         if (interval) throw Unsupported{"janela com INTERVAL"};
-        Append(out, f);
+        Append(text(), f);
         return;
     }
     // Oracle measures a RANGE offset from one order key, of a number or a date
@@ -786,19 +792,18 @@ void Expr::Frame(const Toks& f, std::vector<OrderKey>& order, Toks& out) {
     if (interval && (ty == Ty::Number || ty == Ty::Text))
         throw DatabaseError("ORA-30081: invalid data type for datetime/interval arithmetic", 30081);
     if (ty == Ty::Text) throw DatabaseError("ORA-00902: invalid datatype", 902);
-    // the bounds with these offsets, and the order key (`written`, its text) as `wrapped`
-    const Toks written(out.begin() + static_cast<long>(key.at), out.begin() + static_cast<long>(key.end));
-    auto write = [&](const std::vector<Toks>& offsets, Toks wrapped) {
+    // the bounds with these offsets, and the order key between the words `before` and `after`
+    auto write = [&](const std::vector<Toks>& offsets, const Toks& before, const Toks& after) {
         size_t from = 0;
         for (size_t k = 0; k < bounds.size(); ++k) {
-            Append(out, Slice(f, from, bounds[k].a - 1));
-            Append(out, offsets[k]);
+            Append(text(), Slice(f, from, bounds[k].a - 1));
+            Append(text(), offsets[k]);
             from = bounds[k].b;
         }
-        Append(out, Slice(f, from, f.size() - 1));
-        wrapped[0].space = written[0].space;
-        out.erase(out.begin() + static_cast<long>(key.at), out.begin() + static_cast<long>(key.end));
-        out.insert(out.begin() + static_cast<long>(key.at), wrapped.begin(), wrapped.end());
+        Append(text(), Slice(f, from, f.size() - 1));
+        const auto at = out.begin() + static_cast<long>(key.at);
+        out.insert(at + 1, Piece{after, nullptr, false, {}, {}, nullptr});
+        out.insert(out.begin() + static_cast<long>(key.at), Piece{before, nullptr, false, {}, {}, nullptr});
     };
     auto literal = [&](const Bound& b) { return b.b == b.a + 1 && f[b.a].kind == TokKind::Number; };
     if (!interval && ty != Ty::Date) {
@@ -815,13 +820,11 @@ void Expr::Frame(const Toks& f, std::vector<OrderKey>& order, Toks& out) {
             if (literals && scaled(f[b.a]) < 9e15)
                 offsets.push_back({Tk(TokKind::Number, std::to_string(static_cast<long long>(std::floor(scaled(f[b.a])))), f[b.a].space)});
         if (offsets.size() != bounds.size()) {  // as written
-            Append(out, f);
+            Append(text(), f);
             return;
         }
-        Toks t = Wrap("ora_frame_num", written);
-        t.insert(t.end() - 1, Op(","));
-        t.insert(t.end() - 1, Tk(TokKind::Number, std::to_string(places)));
-        write(offsets, t);
+        write(offsets, {Id("ora_frame_num"), Tk(TokKind::Op, "(", false)},
+              {Op(","), Tk(TokKind::Number, std::to_string(places)), Op(")")});
         return;
     }
     // each offset in seconds or in months, at the whole unit a date holds
@@ -847,14 +850,17 @@ void Expr::Frame(const Toks& f, std::vector<OrderKey>& order, Toks& out) {
     }
     if (inMonths && inSeconds) throw Unsupported{"janela com INTERVAL de meses e de dias"};
     // a bind as the key reads as a date
-    Toks wrapped = Wrap("ora_frame_key", BindLike(*key.key) ? Wrap("ora_date", written) : written);
+    const bool bind = BindLike(*key.key);
+    Toks before{Id("ora_frame_key"), Tk(TokKind::Op, "(", false)}, after;
+    if (bind) Append(before, {Id("ora_date"), Tk(TokKind::Op, "(", false)});
+    if (bind) after.push_back(Op(")"));
     if (inMonths)
         for (size_t k = 0; k < 2; ++k) {
-            wrapped.insert(wrapped.end() - 1, Op(","));
-            wrapped.insert(wrapped.end() - 1, k < months.size() && months[k] ? Tk(TokKind::Number, std::to_string(months[k]))
-                                                                              : Id("NULL"));
+            after.push_back(Op(","));
+            after.push_back(k < months.size() && months[k] ? Tk(TokKind::Number, std::to_string(months[k])) : Id("NULL"));
         }
-    write(offsets, wrapped);
+    after.push_back(Op(")"));
+    write(offsets, before, after);
 }
 
 }  // namespace db::dialect::tree

@@ -78,6 +78,18 @@ using NodeP = std::unique_ptr<Node>;
 struct QueryTree;
 using QueryP = std::shared_ptr<const QueryTree>;
 
+// A statement's text as read, in pieces: words the engines share (tables by their engine names),
+// a typed expression among them (an ON condition, a table function's argument, a window's key, a
+// value written into a column of a declared type), or a query (an inline view, an inserted query).
+struct Piece {
+    Toks text;
+    NodeP value;
+    bool fitted = false;  // the value is written into `column`, of declared type `decl`
+    std::string decl, column;
+    QueryP query;  // an inline view or an inserted query, in place of text and value
+};
+using Pieces = std::vector<Piece>;
+
 enum class K {
     Leaf, Null, Bind, Column, Call, Neg, Arith, Concat, Compare, Logic, Not, IsNull, Like, In, Between,
     Exists, Case, Decode, Paren, Subquery, Extract, Cast,
@@ -97,7 +109,7 @@ struct Node {
     bool distinct = false;
     bool star = false;     // COUNT(*)
     bool hasOperand = false, hasElse = false;  // CASE x WHEN ..., ELSE
-    Toks over;             // a window's OVER (...) as written back
+    Pieces over;           // a window's OVER (...): its words and its keys
     int depth = 1;         // levels of the tree under and with this node
     bool oneColumn = false;  // Subquery: of one known column, so its rows can be counted
     FieldType num = FieldType::Unknown;  // as Col::num
@@ -116,17 +128,6 @@ inline Toks Wrap(const char* fn, Toks inner) {
     return t;
 }
 
-// A statement's text as read, in pieces: words the engines share (tables by their engine names,
-// inline views written as they were read), or a typed expression among them (an ON condition, a
-// table function's argument, a value written into a column of a declared type).
-struct Piece {
-    Toks text;
-    NodeP value;
-    bool fitted = false;  // the value is written into `column`, of declared type `decl`
-    std::string decl, column;
-    QueryP query;  // an inline view or an inserted query, in place of text and value
-};
-using Pieces = std::vector<Piece>;
 
 // Pieces as they are read: words go on the open text, each value is a piece of its own.
 class PieceList {
@@ -217,6 +218,7 @@ FieldType Wider(FieldType a, FieldType b);
 FieldType NumOf(const Node& n);
 // A deep copy: a value that a rewrite writes more than once.
 NodeP Clone(const Node& n);
+Pieces ClonePieces(const Pieces& pieces);
 // Aggregates, by the names the engine is called with, and the nodes that are or hold one.
 const std::set<std::string>& AggregateNames();
 bool IsAggregate(const Node& n);

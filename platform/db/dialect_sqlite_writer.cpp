@@ -13,6 +13,7 @@ namespace {
 Toks Emit(const Node& n);
 Toks Fit(const Node& n, const std::string& decl, const std::string& column);
 Toks WholeQuery(const QueryTree& q);
+Toks PiecesText(const Pieces& pieces);
 
 // A bind in a place that reads text: a position of its own, bound to a date's NLS text.
 bool TextBind(const Node& n, Toks& out) {
@@ -376,7 +377,7 @@ Toks Emit(const Node& n) {
             t.push_back(Tk(TokKind::Op, "(", false));
             Append(t, args);
             t.push_back(Op(")"));
-            Append(t, n.over);
+            Append(t, PiecesText(n.over));
             return t;
         }
     }

@@ -221,11 +221,17 @@ NodeP Clone(const Node& n) {
     c->star = n.star;
     c->hasOperand = n.hasOperand;
     c->hasElse = n.hasElse;
-    c->over = n.over;
+    c->over = ClonePieces(n.over);
     c->depth = n.depth;
     c->oneColumn = n.oneColumn;
     c->num = n.num;
     return c;
+}
+
+Pieces ClonePieces(const Pieces& pieces) {
+    Pieces out;
+    for (const auto& p : pieces) out.push_back(Piece{p.text, p.value ? Clone(*p.value) : nullptr, p.fitted, p.decl, p.column, p.query});
+    return out;
 }
 
 const std::set<std::string>& AggregateNames() {
