@@ -64,7 +64,7 @@ private:
     Toks Read(const Toks& t, const Scope& scope);
     Toks Written(const Toks& t, const Scope& scope, const std::string& table, const std::string& column);
     QueryText ReadRows(const Toks& query, Output::Step& fill, const std::string& what);
-    // The columns of one source of a FROM list, read without keeping the binds it reads as text.
+    // The columns of one source of a FROM list.
     std::vector<Col> SourceCols(const Toks& source, const Scope* outer, const Ctes& ctes);
     // A source with its PIVOT or UNPIVOT clause as the query it stands for.
     Toks Pivot(const Toks& source, const Toks& words, const Toks& clause, const Scope* outer, const Ctes& ctes);
