@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 // A hierarchy over a join is built over the joined rows: the FROM's joins and the WHERE conjuncts

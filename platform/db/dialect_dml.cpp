@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 // INSERT INTO t [(cols)] VALUES (...)[, (...)] | query: every value fits its column.

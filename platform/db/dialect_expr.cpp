@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
 #include "platform/rtl/decimal15.h"
 
 namespace db::dialect::tree {

@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 std::vector<Col> Reader::TableCols(const std::string& table, const Ctes& ctes, bool& known) const {

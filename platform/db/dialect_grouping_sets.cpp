@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 // GROUP BY ROLLUP, CUBE and GROUPING SETS, and GROUPING / GROUPING_ID: one branch per grouping set,

@@ -133,7 +133,7 @@ inline Toks Wrap(const char* fn, Toks inner) {
 class PieceList {
 public:
     Toks& Text() {
-        if (pieces_.empty() || pieces_.back().value) pieces_.emplace_back();
+        if (pieces_.empty() || pieces_.back().value || pieces_.back().query) pieces_.emplace_back();
         return pieces_.back().text;
     }
     void Value(NodeP n) { pieces_.push_back(Piece{{}, std::move(n), false, {}, {}, nullptr}); }

@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 std::vector<Col> Reader::SourceCols(const Toks& source, const Scope* outer, const Ctes& ctes) {

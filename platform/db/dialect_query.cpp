@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 bool IsClauseWord(const Token& k) {
@@ -282,7 +280,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         ++index;
     }
     // a statement's query reads FROM something (the value steps of a block are ours, and have none)
-    if (fromAt == t.size() && g_textBinds.list) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
+    if (fromAt == t.size() && statement_) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
     std::vector<const Node*> orders;  // ORDER BY items that are neither a position nor a select-list name
     auto exprClause = [&](size_t at, SelectBlock::Clause& clause) {
         if (at >= t.size()) return;

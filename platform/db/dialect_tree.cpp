@@ -26,7 +26,7 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
     if (in.empty()) return false;
     // the reader builds the statement's tree, then the writer turns it into the engine's text
     const Writer& w = SqliteWriter();
-    Reader r(cat, w);
+    Reader r(cat, paramCount >= 0);
     struct Scoped {
         explicit Scoped(TextBinds b) { g_textBinds = b; }
         ~Scoped() { g_textBinds = {}; }
@@ -67,8 +67,17 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
         if (Is(in[0], "MERGE") || (Is(in[0], "INSERT") && in.size() > 1 && (Is(in[1], "ALL") || Is(in[1], "FIRST")))) {
             // several engine statements, each with its own binds read as text: not inside a block
             if (paramCount < 0) throw Unsupported{Upper(in[0].text) + " num bloco"};
-            if (Is(in[0], "MERGE")) r.Merge(in, out.steps);
-            else r.MultiInsert(in, out.steps);
+            std::vector<StepTree> steps;
+            if (Is(in[0], "MERGE")) r.Merge(in, steps);
+            else r.MultiInsert(in, steps);
+            // each step is written with its own binds read as text
+            for (auto& st : steps) {
+                Output::Step& step = out.steps.emplace_back();
+                step.counts = st.counts;
+                g_textBinds.list = &step.textBinds;
+                step.toks = w.Text(st.pieces.Take());
+            }
+            g_textBinds.list = &out.textBinds;
             return true;
         }
         if (Is(in[0], "INSERT")) { out.toks = w.Text(r.Insert(in)); return true; }
