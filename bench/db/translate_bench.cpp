@@ -1,9 +1,10 @@
 // Translation time of a long list: a query whose IN list holds n distinct binds against the same
 // query with n literals. The counter binds_per_literals is bind time / literal time in the same
 // run (target: at most 10 at 20,000 items); the cost must grow with the list, not with its square.
+// Times are the thread's CPU time, which other work on a busy machine does not stretch.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -48,11 +49,17 @@ db::dialect::Catalog CatalogOf(db::Connection& c) {
     return cat;
 }
 
+double CpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double Seconds(const std::string& sql, const db::dialect::Catalog& cat) {
-    auto start = std::chrono::steady_clock::now();
+    const double start = CpuNow();
     db::dialect::Translation tr = db::dialect::Translate(sql, cat);
     benchmark::DoNotOptimize(tr.sql.data());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return CpuNow() - start;
 }
 
 // Both texts in every iteration, so the ratio sees one machine load; the iteration's time is the
@@ -75,7 +82,7 @@ void BM_TranslateBindList(benchmark::State& state) {
 // opened; a comment of its own makes each run a text the connection has not translated yet.
 double OpenSeconds(db::Query& q, const std::string& sql, long binds, long run) {
     const std::string text = sql + " /* " + std::to_string(run) + " */";
-    auto start = std::chrono::steady_clock::now();
+    const double start = CpuNow();
     q.Close();
     q.SQL().SetText(text);
     if (binds > 0) {
@@ -84,7 +91,7 @@ double OpenSeconds(db::Query& q, const std::string& sql, long binds, long run) {
     }
     q.Open();
     benchmark::DoNotOptimize(q.RecordCount());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return CpuNow() - start;
 }
 
 void BM_OpenBindList(benchmark::State& state) {
