@@ -177,8 +177,7 @@ struct SelectBlock {
 };
 
 // A query as read: named queries, the branches of a compound and the words between them, in the
-// order they are written. A part is words, a block, or a query (a named query's body); a rare
-// construct that lowers itself to engine text stands as words.
+// order they are written. A part is words, a block, or a query (a named query's body).
 struct QueryTree {
     struct Part {
         Toks text;

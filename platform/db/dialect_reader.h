@@ -20,13 +20,6 @@ struct QueryText {
     bool complete = true;
 };
 
-// Words that stand as a query of their own (a rare construct lowered to the engine's text).
-inline QueryP Words(Toks t) {
-    auto q = std::make_shared<QueryTree>();
-    q->Text(std::move(t));
-    return q;
-}
-
 // One engine statement of a MERGE or a multi-table INSERT as read; `counts`: its changed rows are
 // rows the statement affected.
 struct StepTree {
