@@ -7,6 +7,8 @@
 #include <cctype>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/db/ascii.h"
 #include "platform/db/dialect_tokens.h"
@@ -26,12 +28,13 @@ struct Ctx {
     const Catalog& cat;
     std::vector<std::string>& params;
     std::string* fallback = nullptr;  // the first statement the tree leaves to the token passes: why
+    // params by name: a text of thousands of distinct binds numbers each in constant time
+    std::unordered_map<std::string, size_t> at{};
 
     std::string Bind(const std::string& name) {
-        auto it = std::find(params.begin(), params.end(), name);
-        size_t idx = static_cast<size_t>(it - params.begin());
-        if (it == params.end()) params.push_back(name);
-        return "?" + std::to_string(idx + 1);
+        auto [it, added] = at.try_emplace(name, params.size());
+        if (added) params.push_back(name);
+        return "?" + std::to_string(it->second + 1);
     }
 };
 
@@ -700,9 +703,9 @@ std::vector<Token> Tokenize(const std::string& sql) {
 
 std::vector<std::string> ParamNames(const std::string& sql) {
     std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
     for (const auto& t : Tokenize(sql))
-        if (t.kind == TokKind::Bind && std::find(names.begin(), names.end(), t.text) == names.end())
-            names.push_back(t.text);
+        if (t.kind == TokKind::Bind && seen.insert(t.text).second) names.push_back(t.text);
     return names;
 }
 
@@ -757,8 +760,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
                 step.assignTo = static_cast<int>(std::stoi(c.Bind(st[0].text).substr(1))) - 1;
                 Toks sel{Id("SELECT")};
                 sel.insert(sel.end(), st.begin() + 2, st.end());
-                Ctx sc{catalog, tr.params, &tr.fallback};
-                step.sql = Serialize(Rewrite(sel, sc));
+                step.sql = Serialize(Rewrite(sel, c));
                 tr.steps.push_back(std::move(step));
                 continue;
             }
@@ -779,17 +781,15 @@ Translation Translate(const std::string& sql, const Catalog& catalog) {
                                                          ? std::stoi(c.Bind(a[0].text).substr(1)) - 1 : -1);
                         Toks sel{Id("SELECT")};
                         Append(sel, a);
-                        Ctx sc{catalog, tr.params, &tr.fallback};
-                        step.call.argSql.push_back(Serialize(Rewrite(sel, sc)));
+                        step.call.argSql.push_back(Serialize(Rewrite(sel, c)));
                     }
                 }
             } else {
                 if (st[0].kind == TokKind::Ident && catalog.routine && catalog.routine(full, engineName) == Catalog::Kind::None &&
                     j > 0 && (j + 1 == st.size() || IsOp(st[j + 1], "(")))
                     throw DatabaseError("ORA-06550: PLS-00201: identifier '" + full + "' must be declared", 6550);
-                Ctx sc{catalog, tr.params, &tr.fallback};
                 std::vector<tree::Output::Step> parts;
-                step.sql = Serialize(Rewrite(st, sc, nullptr, &step.textBinds, &parts));
+                step.sql = Serialize(Rewrite(st, c, nullptr, &step.textBinds, &parts));
                 if (!parts.empty()) {  // MERGE and INSERT ALL: their own steps, in the block's order
                     AppendSteps(tr, parts);
                     continue;

@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 // A hierarchy over a join is built over the joined rows: the FROM's joins and the WHERE conjuncts
@@ -26,11 +24,7 @@ Toks Reader::OverJoin(const Toks& t, const std::vector<size_t>& starts, const Sc
     }
     Toks source = Slice(t, fromAt + 1, ClauseEnd(starts, fromAt, t.size()) - 1);
     Scope probe;
-    {
-        size_t kept = g_textBinds.list ? g_textBinds.list->size() : 0;
-        From(source, outer, ctes, probe);
-        if (g_textBinds.list) g_textBinds.list->resize(kept);
-    }
+    From(source, outer, ctes, probe);
     std::map<std::string, int> owners;  // how many sources have a column of each name
     for (const auto& src : probe.sources) {
         if (!src.known || src.alias.empty()) throw Unsupported{"CONNECT BY de uma junção com fonte desconhecida"};
@@ -251,13 +245,9 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     } else {
         alias = "ora_s";
     }
+    // the source's columns (its text is read again below, into the query that is written)
     Scope probe;
-    {
-        // the source's columns (its text is read again below: binds it reads as text are kept once)
-        size_t kept = g_textBinds.list ? g_textBinds.list->size() : 0;
-        From(source, outer, ctes, probe);
-        if (g_textBinds.list) g_textBinds.list->resize(kept);
-    }
+    From(source, outer, ctes, probe);
     if (probe.sources.size() != 1 || !probe.sources[0].known) throw Unsupported{"CONNECT BY de fonte desconhecida"};
     std::vector<Col> cols = probe.sources[0].cols;
     // the built rows' own columns beside the source's

@@ -6,12 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 // INSERT INTO t [(cols)] VALUES (...)[, (...)] | query: every value fits its column.
-Toks Reader::Insert(const Toks& t) {
+Pieces Reader::Insert(const Toks& t) {
     if (t.size() < 4 || !Is(t[1], "INTO") || !IsName(t[2])) throw Unsupported{"INSERT"};
     std::string table = NamePart(t[2]);
     PieceList out;
@@ -57,19 +55,19 @@ Toks Reader::Insert(const Toks& t) {
             if (k < t.size() && IsOp(t[k], ",")) { out.Text().push_back(t[k++]); continue; }
             if (k < t.size()) throw Unsupported{"INSERT VALUES"};
         }
-        return w_.Text(out.Take());
+        return out.Take();
     }
     if (Is(t[k], "SELECT") || Is(t[k], "WITH")) {
         for (auto& c : cols) c.first = table + "." + c.first;
         QueryText q = Query(Slice(t, k, t.size() - 1), nullptr, {}, cols.empty() ? nullptr : &cols);
-        Append(out.Text(), q.toks);
-        return w_.Text(out.Take());
+        out.Query(std::move(q.query));
+        return out.Take();
     }
     throw Unsupported{"INSERT"};
 }
 
 // UPDATE t [alias] SET c = e, ... [WHERE ...] and DELETE FROM t [alias] [WHERE ...].
-Toks Reader::UpdateOrDelete(const Toks& t) {
+Pieces Reader::UpdateOrDelete(const Toks& t) {
     bool update = Is(t[0], "UPDATE");
     size_t k = update ? 1 : 2;
     if (!update && (t.size() < 3 || !Is(t[1], "FROM"))) throw Unsupported{"DELETE"};
@@ -124,7 +122,7 @@ Toks Reader::UpdateOrDelete(const Toks& t) {
         Expr e(*this, cond, &scope, none);
         out.Value(e.Whole());
     }
-    return w_.Text(out.Take());
+    return out.Take();
 }
 
 }  // namespace db::dialect::tree

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
 #include "platform/rtl/decimal15.h"
 
 namespace db::dialect::tree {
@@ -249,29 +248,14 @@ NodeP Expr::Quantified(const std::string& op, NodeP a) {
         v->toks = {Id("ora_q"), Tk(TokKind::Op, ".", false), Tk(TokKind::Ident, "ora_v", false)};
         v->ty = q.cols.empty() ? Ty::Unknown : q.cols[0].ty;
         NodeP cmp = Binary(K::Compare, op, Clone(*a), std::move(v));
-        Toks c = r_.writer().Value(*cmp);
-        auto exists = [&](bool unknown) {
-            Toks t{Id("EXISTS"), Op("("), Id("WITH"), Id("ora_q"), Op("("), Id("ora_v"), Op(")"), Id("AS"), Op("(")};
-            Append(t, q.toks);
-            Append(t, {Op(")"), Id("SELECT"), Tk(TokKind::Number, "1"), Id("FROM"), Id("ora_q"), Id("WHERE")});
-            if (unknown) t.push_back(Op("("));
-            else if (all) Append(t, {Id("NOT"), Op("(")});
-            Append(t, c);
-            if (unknown) Append(t, {Op(")"), Id("IS"), Id("NULL")});
-            else if (all) t.push_back(Op(")"));
-            t.push_back(Op(")"));
-            return t;
-        };
-        NodeP n = Make(K::Leaf);
-        n->toks = {Id("CASE"), Id("WHEN")};
-        Append(n->toks, exists(false));
-        Append(n->toks, {Id("THEN"), Tk(TokKind::Number, all ? "0" : "1"), Id("WHEN")});
-        Append(n->toks, exists(true));
-        Append(n->toks, {Id("THEN"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, all ? "1" : "0"), Id("END")});
-        n->toks[0].space = a->toks.empty() ? true : a->toks[0].space;
-        n->kids.push_back(std::move(a));  // read by the grouping checks, not written
+        NodeP n = Make(K::Quantified);
+        n->op = all ? "ALL" : "ANY";
+        n->toks = std::move(in);  // as written, for comparing expressions
+        n->query = std::move(q.query);
+        n->kids.push_back(std::move(a));
+        n->kids.push_back(std::move(cmp));
         n->ty = Ty::Number;
-        n->depth = n->kids[0]->depth + 1;
+        n->depth = std::max(n->kids[0]->depth, n->kids[1]->depth) + 1;
         return n;
     }
     NodeP list = Make(K::Paren);
@@ -333,7 +317,8 @@ NodeP Expr::SubqueryAt() {
     Toks in = Inside();
     QueryText q = r_.Query(in, scope_, ctes_);
     NodeP n = Make(K::Subquery);
-    n->toks = std::move(q.toks);
+    n->toks = std::move(in);  // as written, for comparing expressions
+    n->query = std::move(q.query);
     n->ty = q.cols.empty() ? Ty::Unknown : q.cols[0].ty;
     n->num = q.cols.empty() ? FieldType::Unknown : q.cols[0].num;
     n->oneColumn = q.complete && q.cols.size() == 1;
@@ -388,6 +373,7 @@ NodeP Expr::Primary() {
         NodeP q = SubqueryAt();
         NodeP n = Make(K::Exists);
         n->toks = std::move(q->toks);
+        n->query = std::move(q->query);
         n->ty = Ty::Number;
         return n;
     }
@@ -551,7 +537,7 @@ NodeP Expr::Call(Toks name, const std::string& fn) {
         sum->op = "SUM";
         sum->toks = {Id("SUM")};
         sum->kids.push_back(again.Whole());
-        sum->over = n->over;
+        sum->over = ClonePieces(n->over);
         sum = Typed(std::move(sum));
         return Binary(K::Arith, "/", std::move(n->kids[0]), std::move(sum));
     }
@@ -570,7 +556,7 @@ NodeP Expr::Keep(NodeP n) {
     std::string keyOrder(1, Is(in[1], "FIRST") ? 'F' : 'L');
     std::vector<NodeP> keys;
     for (auto [a, b] : Commas(in, 4, in.size())) keys.push_back(SortKey(Slice(in, a, b - 1), keyOrder));
-    Toks over = PartitionOnly();
+    Pieces over = PartitionOnly();
     NodeP k = Make(K::Call);
     k->op = "ORA_KEEP";
     k->toks = {Tk(TokKind::Ident, "ora_keep", n->toks.empty() ? true : n->toks[0].space)};
@@ -602,16 +588,12 @@ NodeP Expr::SortKey(Toks item, std::string& sorts) {
     return key;
 }
 
-Toks Expr::PartitionOnly() {
+Pieces Expr::PartitionOnly() {
     if (!PeekIs("OVER")) return {};
-    Toks over = Over();
-    int depth = 0;
-    for (const auto& x : over) {
-        if (IsOp(x, "(")) ++depth;
-        if (IsOp(x, ")")) --depth;
-        if (depth == 1 && (Is(x, "ORDER") || Is(x, "ROWS") || Is(x, "RANGE")))
-            throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
-    }
+    Pieces over = Over();
+    for (const auto& piece : over)
+        for (const auto& x : piece.text)
+            if (Is(x, "ORDER") || Is(x, "ROWS") || Is(x, "RANGE")) throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
     return over;
 }
 
@@ -715,17 +697,24 @@ NodeP Expr::ListAgg(NodeP n) {
     if (PeekIs("OVER")) {
         // over a partition: the same built-in as a window (the order is the one WITHIN GROUP gives)
         n->over = Over();
-        for (const auto& k : n->over)
-            if (Is(k, "ORDER")) throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
+        for (const auto& piece : n->over)
+            for (const auto& k : piece.text)
+                if (Is(k, "ORDER")) throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
     }
     return Typed(std::move(n));
 }
 
-Toks Expr::Over() {
-    Toks out{t_[pos]};
+Pieces Expr::Over() {
+    Pieces out;
+    // the words go on the open text piece, each key is a piece of its own
+    auto text = [&out]() -> Toks& {
+        if (out.empty() || out.back().value) out.emplace_back();
+        return out.back().text;
+    };
+    text().push_back(t_[pos]);
     ++pos;
     if (!PeekOp("(")) throw DatabaseError("ORA-00907: missing left parenthesis", 907);
-    out.push_back(Tk(TokKind::Op, "(", t_[pos].space));
+    text().push_back(Tk(TokKind::Op, "(", t_[pos].space));
     Toks in = Inside();
     size_t i = 0;
     std::vector<OrderKey> order;
@@ -744,35 +733,38 @@ Toks Expr::Over() {
             Toks e = Slice(in, s, i - 1);
             Expr ex(r_, e, scope_, ctes_);
             NodeP key = ex.Whole();
-            size_t at = out.size();
-            Append(out, r_.writer().Value(*key));
-            if (ordering) order.push_back(OrderKey{at, out.size(), false, std::move(key)});
+            if (ordering) order.push_back(OrderKey{out.size(), false, key.get()});
+            out.push_back(Piece{{}, std::move(key), false, {}, {}, nullptr});
             while (ordering && i < in.size() && (Is(in[i], "ASC") || Is(in[i], "DESC") || Is(in[i], "NULLS") ||
                                                  Is(in[i], "FIRST") || Is(in[i], "LAST"))) {
                 order.back().desc = order.back().desc || Is(in[i], "DESC");
-                out.push_back(in[i++]);
+                text().push_back(in[i++]);
             }
-            if (i < in.size() && IsOp(in[i], ",")) { out.push_back(in[i++]); continue; }
+            if (i < in.size() && IsOp(in[i], ",")) { text().push_back(in[i++]); continue; }
             break;
         }
     };
     if (i + 1 < in.size() && Is(in[i], "PARTITION") && Is(in[i + 1], "BY")) {
-        out.push_back(in[i++]);
-        out.push_back(in[i++]);
+        text().push_back(in[i++]);
+        text().push_back(in[i++]);
         list(false);
     }
     if (i + 1 < in.size() && Is(in[i], "ORDER") && Is(in[i + 1], "BY")) {
-        out.push_back(in[i++]);
-        out.push_back(in[i++]);
+        text().push_back(in[i++]);
+        text().push_back(in[i++]);
         list(true);
     }
     if (i < in.size() && !(Is(in[i], "ROWS") || Is(in[i], "RANGE"))) throw Unsupported{"janela"};
     if (i < in.size()) Frame(Slice(in, i, in.size() - 1), order, out);
-    out.push_back(Op(")"));
+    text().push_back(Op(")"));
     return out;
 }
 
-void Expr::Frame(const Toks& f, std::vector<OrderKey>& order, Toks& out) {
+void Expr::Frame(const Toks& f, std::vector<OrderKey>& order, Pieces& out) {
+    auto text = [&out]() -> Toks& {
+        if (out.empty() || out.back().value) out.emplace_back();
+        return out.back().text;
+    };
     struct Bound {
         size_t a, b;  // the offset's tokens
         bool preceding;
@@ -787,7 +779,7 @@ void Expr::Frame(const Toks& f, std::vector<OrderKey>& order, Toks& out) {
     }
     if (!Is(f[0], "RANGE") || bounds.empty()) {
         if (interval) throw Unsupported{"janela com INTERVAL"};
-        Append(out, f);
+        Append(text(), f);
         return;
     }
     // Oracle measures a RANGE offset from one order key, of a number or a date
@@ -799,19 +791,18 @@ void Expr::Frame(const Toks& f, std::vector<OrderKey>& order, Toks& out) {
     if (interval && (ty == Ty::Number || ty == Ty::Text))
         throw DatabaseError("ORA-30081: invalid data type for datetime/interval arithmetic", 30081);
     if (ty == Ty::Text) throw DatabaseError("ORA-00902: invalid datatype", 902);
-    // the bounds with these offsets, and the order key (`written`, its text) as `wrapped`
-    const Toks written(out.begin() + static_cast<long>(key.at), out.begin() + static_cast<long>(key.end));
-    auto write = [&](const std::vector<Toks>& offsets, Toks wrapped) {
+    // the bounds with these offsets, and the order key between the words `before` and `after`
+    auto write = [&](const std::vector<Toks>& offsets, const Toks& before, const Toks& after) {
         size_t from = 0;
         for (size_t k = 0; k < bounds.size(); ++k) {
-            Append(out, Slice(f, from, bounds[k].a - 1));
-            Append(out, offsets[k]);
+            Append(text(), Slice(f, from, bounds[k].a - 1));
+            Append(text(), offsets[k]);
             from = bounds[k].b;
         }
-        Append(out, Slice(f, from, f.size() - 1));
-        wrapped[0].space = written[0].space;
-        out.erase(out.begin() + static_cast<long>(key.at), out.begin() + static_cast<long>(key.end));
-        out.insert(out.begin() + static_cast<long>(key.at), wrapped.begin(), wrapped.end());
+        Append(text(), Slice(f, from, f.size() - 1));
+        const auto at = out.begin() + static_cast<long>(key.at);
+        out.insert(at + 1, Piece{after, nullptr, false, {}, {}, nullptr});
+        out.insert(out.begin() + static_cast<long>(key.at), Piece{before, nullptr, false, {}, {}, nullptr});
     };
     auto literal = [&](const Bound& b) { return b.b == b.a + 1 && f[b.a].kind == TokKind::Number; };
     if (!interval && ty != Ty::Date) {
@@ -828,13 +819,11 @@ void Expr::Frame(const Toks& f, std::vector<OrderKey>& order, Toks& out) {
             if (literals && scaled(f[b.a]) < 9e15)
                 offsets.push_back({Tk(TokKind::Number, std::to_string(static_cast<long long>(std::floor(scaled(f[b.a])))), f[b.a].space)});
         if (offsets.size() != bounds.size()) {  // as written
-            Append(out, f);
+            Append(text(), f);
             return;
         }
-        Toks t = Wrap("ora_frame_num", written);
-        t.insert(t.end() - 1, Op(","));
-        t.insert(t.end() - 1, Tk(TokKind::Number, std::to_string(places)));
-        write(offsets, t);
+        write(offsets, {Id("ora_frame_num"), Tk(TokKind::Op, "(", false)},
+              {Op(","), Tk(TokKind::Number, std::to_string(places)), Op(")")});
         return;
     }
     // each offset in seconds or in months, at the whole unit a date holds
@@ -860,14 +849,17 @@ void Expr::Frame(const Toks& f, std::vector<OrderKey>& order, Toks& out) {
     }
     if (inMonths && inSeconds) throw Unsupported{"janela com INTERVAL de meses e de dias"};
     // a bind as the key reads as a date
-    Toks wrapped = Wrap("ora_frame_key", BindLike(*key.key) ? Wrap("ora_date", written) : written);
+    const bool bind = BindLike(*key.key);
+    Toks before{Id("ora_frame_key"), Tk(TokKind::Op, "(", false)}, after;
+    if (bind) Append(before, {Id("ora_date"), Tk(TokKind::Op, "(", false)});
+    if (bind) after.push_back(Op(")"));
     if (inMonths)
         for (size_t k = 0; k < 2; ++k) {
-            wrapped.insert(wrapped.end() - 1, Op(","));
-            wrapped.insert(wrapped.end() - 1, k < months.size() && months[k] ? Tk(TokKind::Number, std::to_string(months[k]))
-                                                                              : Id("NULL"));
+            after.push_back(Op(","));
+            after.push_back(k < months.size() && months[k] ? Tk(TokKind::Number, std::to_string(months[k])) : Id("NULL"));
         }
-    write(offsets, wrapped);
+    after.push_back(Op(")"));
+    write(offsets, before, after);
 }
 
 }  // namespace db::dialect::tree

@@ -72,7 +72,7 @@ private:
     // its NULLs added to `sorts` ('A'|'D', then 'F'|'L': NULLs sort last ascending, first descending).
     NodeP SortKey(Toks item, std::string& sorts);
     // The OVER at pos, if any, of an aggregate that Oracle lets run over a partition only.
-    Toks PartitionOnly();
+    Pieces PartitionOnly();
     static NodeP NumberLeaf(const char* number);
     // COALESCE(value, number): what an aggregate gives over no rows at all.
     NodeP NoRowsAs(NodeP value, const char* number);
@@ -89,16 +89,16 @@ private:
     // directions, keys...) sorts the group's values itself.
     NodeP ListAgg(NodeP n);
     // OVER (PARTITION BY e, ... ORDER BY e [ASC|DESC] [NULLS ...], ... [frame]) with its expressions rewritten.
-    Toks Over();
+    Pieces Over();
     struct OrderKey {
-        size_t at, end;  // its text in the OVER being written
+        size_t at;  // its piece in the OVER
         bool desc;
-        NodeP key;
+        const Node* key;
     };
     // ROWS|RANGE [BETWEEN] bound [AND bound], added to `out`. A RANGE offset over a date counts days
     // (INTERVAL 'n' DAY TO SECOND or a number) or months (INTERVAL 'n' YEAR TO MONTH): the order key
     // becomes ora_frame_key's whole seconds or months, where every such offset is an exact whole number.
-    void Frame(const Toks& f, std::vector<OrderKey>& order, Toks& out);
+    void Frame(const Toks& f, std::vector<OrderKey>& order, Pieces& out);
 };
 
 }  // namespace db::dialect::tree

@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 std::vector<Col> Reader::TableCols(const std::string& table, const Ctes& ctes, bool& known) const {
@@ -31,7 +29,7 @@ bool IsJoinWord(const Token& k) {
 
 Pieces Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& scope) {
     // Sources first (the ON conditions are read once every source is known).
-    std::vector<std::variant<Toks, std::pair<size_t, size_t>, NodeP>> pieces;
+    std::vector<std::variant<Toks, std::pair<size_t, size_t>, NodeP, QueryP>> pieces;
     size_t k = 0;
     auto aliasAt = [&](Source& s, Toks& out) {
         if (k < t.size() && Is(t[k], "AS")) out.push_back(t[k++]);
@@ -59,9 +57,9 @@ Pieces Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& 
         QueryText q = Query(Is(t[p], "PIVOT") ? Pivot(source, words, clause, outer, ctes)
                                               : Unpivot(source, words, clause, outer, ctes),
                             outer, ctes);
-        out = {Tk(TokKind::Op, "(", t[start].space)};
-        Append(out, q.toks);
-        out.push_back(Op(")"));
+        pieces.emplace_back(Toks{Tk(TokKind::Op, "(", t[start].space)});
+        pieces.emplace_back(std::move(q.query));
+        out = {Op(")")};
         s.alias.clear();
         s.cols = std::move(q.cols);
         s.known = q.complete;
@@ -88,14 +86,15 @@ Pieces Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& 
                 pieces.emplace_back(Toks{x});
                 for (auto& p : From(Slice(t, k + 1, close - 1), outer, ctes, scope))
                     if (p.value) pieces.emplace_back(std::move(p.value));
+                    else if (p.query) pieces.emplace_back(std::move(p.query));
                     else pieces.emplace_back(std::move(p.text));
                 pieces.emplace_back(Toks{t[close]});
                 k = close + 1;
                 continue;
             }
             QueryText q = Query(Slice(t, k + 1, close - 1), outer, ctes);
-            out.push_back(x);
-            Append(out, q.toks);
+            pieces.emplace_back(Toks{x});
+            pieces.emplace_back(std::move(q.query));
             out.push_back(t[close]);
             k = close + 1;
             Source s;
@@ -133,7 +132,7 @@ Pieces Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& 
             ++k;
             Source s;
             // a table function's name and arguments, up to its last argument
-            std::vector<std::variant<Toks, std::pair<size_t, size_t>, NodeP>> call;
+            std::vector<std::variant<Toks, std::pair<size_t, size_t>, NodeP, QueryP>> call;
             if (k < t.size() && IsOp(t[k], "(")) {  // a table function
                 size_t close = MatchParen(t, k);
                 Toks args = Slice(t, k + 1, close - 1);
@@ -168,14 +167,16 @@ Pieces Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& 
     Pieces out;
     for (auto& p : pieces) {
         if (auto* toks = std::get_if<Toks>(&p)) {
-            out.push_back(Piece{std::move(*toks), nullptr, false, {}, {}});
+            out.push_back(Piece{std::move(*toks), nullptr, false, {}, {}, nullptr});
         } else if (auto* value = std::get_if<NodeP>(&p)) {
-            out.push_back(Piece{{}, std::move(*value), false, {}, {}});
+            out.push_back(Piece{{}, std::move(*value), false, {}, {}, nullptr});
+        } else if (auto* query = std::get_if<QueryP>(&p)) {
+            out.push_back(Piece{{}, nullptr, false, {}, {}, std::move(*query)});
         } else {
             auto [a, b] = std::get<std::pair<size_t, size_t>>(p);
             Toks cond = Slice(t, a, b - 1);
             Expr e(*this, cond, &scope, ctes);
-            out.push_back(Piece{{}, e.Whole(), false, {}, {}});
+            out.push_back(Piece{{}, e.Whole(), false, {}, {}, nullptr});
         }
     }
     return out;

@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 // GROUP BY ROLLUP, CUBE and GROUPING SETS, and GROUPING / GROUPING_ID: one branch per grouping set,
@@ -161,7 +159,6 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
     // a rolled-up expression reads as a NULL of its own type, so that every branch types its columns alike
     Scope probe;
     probe.outer = outer;
-    const size_t kept = g_textBinds.list ? g_textBinds.list->size() : 0;
     From(Slice(t, fromAt + 1, endOf(fromAt) - 1), outer, ctes, probe);
     std::vector<Toks> nulls;
     for (const auto& e : exprs) {
@@ -188,7 +185,6 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
         x.Parse();
         exprEnd.push_back(a + x.pos);
     }
-    if (g_textBinds.list) g_textBinds.list->resize(kept);
 
     // the length of a column reference at x[i] (a name or qualifier.name, not a call), or 0
     auto columnAt = [](const Toks& x, size_t i, size_t end) -> size_t {
@@ -321,7 +317,6 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
     if (orderAt < t.size() && !compound) Append(full, rewrite(orderAt, endOf(orderAt), nullptr, ignored, true));
     if (tailAt < t.size()) Append(full, Slice(t, tailAt, t.size() - 1));
     QueryText shape = Block(full, outer, ctes, fit);
-    if (g_textBinds.list) g_textBinds.list->resize(kept);
     if (!shape.complete || shape.cols.size() != items.size()) throw Unsupported{"ROLLUP sobre colunas desconhecidas"};
     names = &shape.cols;
 

@@ -8,24 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 namespace {
 
-using Steps = std::vector<Output::Step>;
-
-// While a step's text is read, the binds it reads as text are listed on the step itself.
-struct StepBinds {
-    explicit StepBinds(Output::Step& s) : saved(g_textBinds) {
-        if (saved.list) g_textBinds.list = &s.textBinds;
-    }
-    ~StepBinds() { g_textBinds = saved; }
-    StepBinds(const StepBinds&) = delete;
-    StepBinds& operator=(const StepBinds&) = delete;
-    TextBinds saved;
-};
+using Steps = std::vector<StepTree>;
 
 }  // namespace
 
@@ -68,7 +55,11 @@ struct Snapshot {
         Add(Tokenize("CREATE INDEX IF NOT EXISTS temp." + name + "_tid ON " + name + " (ora_tid)"));
         Add(Emptying());
     }
-    void Add(Toks toks) { steps.push_back(Output::Step{std::move(toks), {}, false}); }
+    void Add(Toks toks) {
+        StepTree st;
+        Append(st.pieces.Text(), toks);
+        steps.push_back(std::move(st));
+    }
     void Close() { Add(Emptying()); }
     // row by row: a DELETE without WHERE truncates the table past the engine's update hook, which
     // would make every cache watching any table look again
@@ -96,15 +87,14 @@ struct Snapshot {
     }
     // WITH ora_src (ora_c1, ...) AS (query) INSERT INTO snapshot (lead..., ora_c1, ...): the source
     // query's rows by position, whatever its columns are named.
-    Toks Fill(const QueryText& q, const std::string& lead, size_t extra) const {
+    void Fill(const QueryText& q, const std::string& lead, size_t extra, PieceList& out) const {
         std::string list;
         for (size_t i = 0; i < q.cols.size(); ++i) list += (i ? ", " : "") + Stored(i);
-        Toks t = Tokenize("WITH ora_src (" + list + ") AS (");
-        Append(t, q.toks);
+        Append(out.Text(), Tokenize("WITH ora_src (" + list + ") AS ("));
+        out.Query(q.query);
         std::string into = lead;
         for (size_t i = 0; i < q.cols.size() + extra; ++i) into += (into.empty() ? "" : ", ") + Stored(i);
-        Append(t, Tokenize(") INSERT INTO " + table + " (" + into + ") SELECT"));
-        return t;
+        Append(out.Text(), Tokenize(") INSERT INTO " + table + " (" + into + ") SELECT"));
     }
 };
 
@@ -141,25 +131,28 @@ std::vector<Toks> ValueList(const Toks& t, size_t open, size_t close, size_t col
 
 }  // namespace
 
-// The query whose rows a MERGE or a multi-table INSERT reads once, as the step that keeps them reads it.
-QueryText Reader::ReadRows(const Toks& query, Output::Step& fill, const std::string& what) {
-    StepBinds binds(fill);
+// The query whose rows a MERGE or a multi-table INSERT reads once.
+QueryText Reader::ReadRows(const Toks& query, const std::string& what) {
     QueryText q = Query(query, nullptr, {});
     if (!q.complete || q.cols.empty()) throw Unsupported{what + ": colunas da consulta desconhecidas"};
     return q;
 }
 
-Toks Reader::Read(const Toks& t, const Scope& scope) {
+NodeP Reader::Read(const Toks& t, const Scope& scope) {
     if (t.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
     Ctes none;
     Expr e(*this, t, &scope, none);
-    return w_.Value(*e.Whole());
+    return e.Whole();
 }
 
-Toks Reader::Written(const Toks& t, const Scope& scope, const std::string& table, const std::string& column) {
+void Reader::Written(NodeP value, const std::string& table, const std::string& column, PieceList& out) {
+    out.Written(std::move(value), cat_.declType ? cat_.declType(table, column) : "", table + "." + column);
+}
+
+void Reader::Written(const Toks& t, const Scope& scope, const std::string& table, const std::string& column, PieceList& out) {
     Ctes none;
     Expr e(*this, t, &scope, none);
-    return w_.Written(*e.Whole(), cat_.declType ? cat_.declType(table, column) : "", table + "." + column);
+    Written(e.Whole(), table, column, out);
 }
 
 // MERGE INTO target [alias] USING source [alias] ON (condition) WHEN MATCHED THEN UPDATE SET ...
@@ -286,8 +279,8 @@ void Reader::Merge(const Toks& t, Steps& steps) {
                                 38104);
 
     // Source rows joined to the target as it is now, with the clauses' choices.
-    Output::Step fill;
-    const QueryText q = ReadRows(sourceQuery, fill, "MERGE");
+    StepTree fill;
+    const QueryText q = ReadRows(sourceQuery, "MERGE");
     source.cols = q.cols;
     source.known = true;
     Scope both;
@@ -295,31 +288,32 @@ void Reader::Merge(const Toks& t, Steps& steps) {
     const std::string sa = Quoted(source.alias.empty() ? "ORA_USING" : source.alias), ta = Quoted(target.alias);
     Snapshot snap(q.cols.size(), steps);
     {
-        StepBinds binds(fill);
-        fill.toks = snap.Fill(q, "ora_tid, ora_upd, ora_ins", 0);
-        Append(fill.toks, Tokenize(ta + ".rowid, "));
+        snap.Fill(q, "ora_tid, ora_upd, ora_ins", 0, fill.pieces);
+        Append(fill.pieces.Text(), Tokenize(ta + ".rowid, "));
         auto choice = [&](const char* matchedTest, bool present, const Toks& where) {
-            if (!present) return Tokenize("NULL");
-            Toks c = Tokenize(std::string("CASE WHEN ") + ta + ".rowid " + matchedTest);
-            if (!where.empty()) {
-                Append(c, Tokenize("AND ("));
-                Append(c, Read(where, both));
-                c.push_back(Op(")"));
+            if (!present) {
+                Append(fill.pieces.Text(), Tokenize("NULL"));
+                return;
             }
-            Append(c, Tokenize("THEN 1 END"));
-            return c;
+            Append(fill.pieces.Text(), Tokenize(std::string("CASE WHEN ") + ta + ".rowid " + matchedTest));
+            if (!where.empty()) {
+                Append(fill.pieces.Text(), Tokenize("AND ("));
+                fill.pieces.Value(Read(where, both));
+                fill.pieces.Text().push_back(Op(")"));
+            }
+            Append(fill.pieces.Text(), Tokenize("THEN 1 END"));
         };
-        Append(fill.toks, choice("IS NOT NULL", update, updateWhere));
-        fill.toks.push_back(Op(","));
-        Append(fill.toks, choice("IS NULL", insert, insertWhere));
-        for (size_t i = 0; i < q.cols.size(); ++i) Append(fill.toks, Tokenize(", " + sa + "." + Stored(i)));
-        fill.toks.push_back(Id("FROM"));
-        Append(fill.toks, Snapshot::Named(q.cols, "ora_src", "", true, ""));
-        Append(fill.toks, Tokenize("AS " + sa + " LEFT JOIN"));
-        fill.toks.push_back(targetName);
-        Append(fill.toks, Tokenize("AS " + ta + " ON ("));
-        Append(fill.toks, Read(on, both));
-        fill.toks.push_back(Op(")"));
+        choice("IS NOT NULL", update, updateWhere);
+        fill.pieces.Text().push_back(Op(","));
+        choice("IS NULL", insert, insertWhere);
+        for (size_t i = 0; i < q.cols.size(); ++i) Append(fill.pieces.Text(), Tokenize(", " + sa + "." + Stored(i)));
+        fill.pieces.Text().push_back(Id("FROM"));
+        Append(fill.pieces.Text(), Snapshot::Named(q.cols, "ora_src", "", true, ""));
+        Append(fill.pieces.Text(), Tokenize("AS " + sa + " LEFT JOIN"));
+        fill.pieces.Text().push_back(targetName);
+        Append(fill.pieces.Text(), Tokenize("AS " + ta + " ON ("));
+        fill.pieces.Value(Read(on, both));
+        fill.pieces.Text().push_back(Op(")"));
     }
     steps.push_back(std::move(fill));
 
@@ -328,56 +322,53 @@ void Reader::Merge(const Toks& t, Steps& steps) {
         // a target row that two source rows would update has no one value
         snap.Add(Tokenize("SELECT ora_raise('ORA-30926: unable to get a stable set of rows in the source tables') FROM " +
                           snap.table + " WHERE ora_upd = 1 GROUP BY ora_tid HAVING COUNT(*) > 1 LIMIT 1"));
-        Output::Step st;
+        StepTree st;
         st.counts = true;
         {
-            StepBinds binds(st);
-            st.toks = {Id("UPDATE"), targetName};
-            Append(st.toks, Tokenize("AS " + ta + " SET"));
+            Append(st.pieces.Text(), {Id("UPDATE"), targetName});
+            Append(st.pieces.Text(), Tokenize("AS " + ta + " SET"));
             for (size_t i = 0; i < sets.size(); ++i) {
-                Append(st.toks, Tokenize((i ? ", " : "") + Quoted(sets[i].first) + " ="));
-                Append(st.toks, Written(sets[i].second, both, table, sets[i].first));
+                Append(st.pieces.Text(), Tokenize((i ? ", " : "") + Quoted(sets[i].first) + " ="));
+                Written(sets[i].second, both, table, sets[i].first, st.pieces);
             }
-            st.toks.push_back(Id("FROM"));
-            Append(st.toks, updated);
-            Append(st.toks, Tokenize("AS " + sa + " WHERE " + ta + ".rowid = " + sa + ".ora_tid"));
+            st.pieces.Text().push_back(Id("FROM"));
+            Append(st.pieces.Text(), updated);
+            Append(st.pieces.Text(), Tokenize("AS " + sa + " WHERE " + ta + ".rowid = " + sa + ".ora_tid"));
         }
         steps.push_back(std::move(st));
     }
     if (!deleteWhere.empty()) {
         // only the rows this MERGE updated, with their new values
-        Output::Step st;
+        StepTree st;
         {
-            StepBinds binds(st);
             // the target and the source side by side, as in the other steps (a bare name both have is ambiguous)
-            st.toks = {Id("DELETE"), Id("FROM"), targetName};
-            Append(st.toks, Tokenize("WHERE rowid IN (SELECT " + ta + ".rowid FROM"));
-            st.toks.push_back(targetName);
-            Append(st.toks, Tokenize("AS " + ta + " JOIN"));
-            Append(st.toks, updated);
-            Append(st.toks, Tokenize("AS " + sa + " ON " + sa + ".ora_tid = " + ta + ".rowid WHERE ("));
-            Append(st.toks, Read(deleteWhere, both));
-            Append(st.toks, Tokenize("))"));
+            Append(st.pieces.Text(), {Id("DELETE"), Id("FROM"), targetName});
+            Append(st.pieces.Text(), Tokenize("WHERE rowid IN (SELECT " + ta + ".rowid FROM"));
+            st.pieces.Text().push_back(targetName);
+            Append(st.pieces.Text(), Tokenize("AS " + ta + " JOIN"));
+            Append(st.pieces.Text(), updated);
+            Append(st.pieces.Text(), Tokenize("AS " + sa + " ON " + sa + ".ora_tid = " + ta + ".rowid WHERE ("));
+            st.pieces.Value(Read(deleteWhere, both));
+            Append(st.pieces.Text(), Tokenize("))"));
         }
         steps.push_back(std::move(st));
     }
     if (insert) {
-        Output::Step st;
+        StepTree st;
         st.counts = true;
         {
-            StepBinds binds(st);
             Scope sourceOnly;
             sourceOnly.sources = {source};
-            st.toks = {Id("INSERT"), Id("INTO"), targetName, Op("(")};
-            for (size_t i = 0; i < insertCols.size(); ++i) Append(st.toks, Tokenize((i ? ", " : "") + Quoted(insertCols[i])));
-            Append(st.toks, Tokenize(") SELECT"));
+            Append(st.pieces.Text(), {Id("INSERT"), Id("INTO"), targetName, Op("(")});
+            for (size_t i = 0; i < insertCols.size(); ++i) Append(st.pieces.Text(), Tokenize((i ? ", " : "") + Quoted(insertCols[i])));
+            Append(st.pieces.Text(), Tokenize(") SELECT"));
             for (size_t i = 0; i < values.size(); ++i) {
-                if (i) st.toks.push_back(Op(","));
-                Append(st.toks, Written(values[i], sourceOnly, table, insertCols[i]));
+                if (i) st.pieces.Text().push_back(Op(","));
+                Written(values[i], sourceOnly, table, insertCols[i], st.pieces);
             }
-            st.toks.push_back(Id("FROM"));
-            Append(st.toks, Snapshot::Named(q.cols, snap.table, "", false, "ora_ins = 1"));
-            Append(st.toks, Tokenize("AS " + sa));
+            st.pieces.Text().push_back(Id("FROM"));
+            Append(st.pieces.Text(), Snapshot::Named(q.cols, snap.table, "", false, "ora_ins = 1"));
+            Append(st.pieces.Text(), Tokenize("AS " + sa));
         }
         steps.push_back(std::move(st));
     }
@@ -454,8 +445,8 @@ void Reader::MultiInsert(const Toks& t, Steps& steps) {
     const Toks query = Slice(t, k, t.size() - 1);
 
     // The query's rows, with one flag per WHEN and one for ELSE (INSERT FIRST: the first WHEN that holds).
-    Output::Step fill;
-    const QueryText q = ReadRows(query, fill, "INSERT ALL");
+    StepTree fill;
+    const QueryText q = ReadRows(query, "INSERT ALL");
     Scope scope;
     scope.sources = {Source{"", q.cols, true}};
     const size_t n = q.cols.size();
@@ -466,39 +457,37 @@ void Reader::MultiInsert(const Toks& t, Steps& steps) {
                                 in.cols.size() < n ? 913 : 947);
     Snapshot snap(n + flags, steps);
     {
-        StepBinds binds(fill);
-        fill.toks = snap.Fill(q, "", flags);
-        for (size_t i = 0; i < n; ++i) Append(fill.toks, Tokenize((i ? ", " : "") + Stored(i)));
+        snap.Fill(q, "", flags, fill.pieces);
+        for (size_t i = 0; i < n; ++i) Append(fill.pieces.Text(), Tokenize((i ? ", " : "") + Stored(i)));
         auto holds = [&](size_t w) {
-            Toks c = Tokenize("WHEN (");
-            Append(c, Read(whens[w], scope));
-            c.push_back(Op(")"));
-            return c;
+            Append(fill.pieces.Text(), Tokenize("WHEN ("));
+            fill.pieces.Value(Read(whens[w], scope));
+            fill.pieces.Text().push_back(Op(")"));
         };
         if (first) {
-            fill.toks.push_back(Op(","));
-            fill.toks.push_back(Id("CASE"));
+            fill.pieces.Text().push_back(Op(","));
+            fill.pieces.Text().push_back(Id("CASE"));
             for (size_t w = 0; w < whens.size(); ++w) {
-                Append(fill.toks, holds(w));
-                Append(fill.toks, Tokenize("THEN " + std::to_string(w)));
+                holds(w);
+                Append(fill.pieces.Text(), Tokenize("THEN " + std::to_string(w)));
             }
-            Append(fill.toks, Tokenize("ELSE -1 END"));
+            Append(fill.pieces.Text(), Tokenize("ELSE -1 END"));
         } else if (conditional) {
             for (size_t w = 0; w < whens.size(); ++w) {
-                Append(fill.toks, Tokenize(", CASE"));
-                Append(fill.toks, holds(w));
-                Append(fill.toks, Tokenize("THEN 1 ELSE 0 END"));
+                Append(fill.pieces.Text(), Tokenize(", CASE"));
+                holds(w);
+                Append(fill.pieces.Text(), Tokenize("THEN 1 ELSE 0 END"));
             }
-            Append(fill.toks, Tokenize(", CASE"));
+            Append(fill.pieces.Text(), Tokenize(", CASE"));
             for (size_t w = 0; w < whens.size(); ++w) {
-                Append(fill.toks, holds(w));
-                Append(fill.toks, Tokenize("THEN 0"));
+                holds(w);
+                Append(fill.pieces.Text(), Tokenize("THEN 0"));
             }
-            Append(fill.toks, Tokenize("ELSE 1 END"));
+            Append(fill.pieces.Text(), Tokenize("ELSE 1 END"));
         }
-        fill.toks.push_back(Id("FROM"));
-        Append(fill.toks, Snapshot::Named(q.cols, "ora_src", "", true, ""));
-        Append(fill.toks, Tokenize("AS ora_using"));
+        fill.pieces.Text().push_back(Id("FROM"));
+        Append(fill.pieces.Text(), Snapshot::Named(q.cols, "ora_src", "", true, ""));
+        Append(fill.pieces.Text(), Tokenize("AS ora_using"));
     }
     steps.push_back(std::move(fill));
 
@@ -506,30 +495,29 @@ void Reader::MultiInsert(const Toks& t, Steps& steps) {
         std::string where;
         if (first) where = Stored(n) + " = " + std::to_string(in.branch == -2 ? -1 : in.branch);
         else if (conditional) where = Stored(n + (in.branch == -2 ? whens.size() : static_cast<size_t>(in.branch))) + " = 1";
-        Output::Step st;
+        StepTree st;
         st.counts = true;
         {
-            StepBinds binds(st);
-            st.toks = {Id("INSERT"), Id("INTO"), in.name, Op("(")};
-            for (size_t i = 0; i < in.cols.size(); ++i) Append(st.toks, Tokenize((i ? ", " : "") + Quoted(in.cols[i])));
-            Append(st.toks, Tokenize(") SELECT"));
+            Append(st.pieces.Text(), {Id("INSERT"), Id("INTO"), in.name, Op("(")});
+            for (size_t i = 0; i < in.cols.size(); ++i) Append(st.pieces.Text(), Tokenize((i ? ", " : "") + Quoted(in.cols[i])));
+            Append(st.pieces.Text(), Tokenize(") SELECT"));
             for (size_t i = 0; i < in.cols.size(); ++i) {
-                if (i) st.toks.push_back(Op(","));
+                if (i) st.pieces.Text().push_back(Op(","));
                 if (!in.values.empty()) {
-                    Append(st.toks, Written(in.values[i], scope, in.table, in.cols[i]));
+                    Written(in.values[i], scope, in.table, in.cols[i], st.pieces);
                 } else {
                     // the query's i-th column, as it was stored
-                    Node column;
-                    column.k = K::Column;
-                    column.toks = {Id(Stored(i))};
-                    column.ty = q.cols[i].ty;
-                    column.num = q.cols[i].num;
-                    Append(st.toks, w_.Written(column, cat_.declType ? cat_.declType(in.table, in.cols[i]) : "", in.table + "." + in.cols[i]));
+                    auto column = std::make_unique<Node>();
+                    column->k = K::Column;
+                    column->toks = {Id(Stored(i))};
+                    column->ty = q.cols[i].ty;
+                    column->num = q.cols[i].num;
+                    Written(std::move(column), in.table, in.cols[i], st.pieces);
                 }
             }
-            st.toks.push_back(Id("FROM"));
-            Append(st.toks, Snapshot::Named(q.cols, snap.table, "", true, where));
-            Append(st.toks, Tokenize("AS ora_using"));
+            st.pieces.Text().push_back(Id("FROM"));
+            Append(st.pieces.Text(), Snapshot::Named(q.cols, snap.table, "", true, where));
+            Append(st.pieces.Text(), Tokenize("AS ora_using"));
         }
         steps.push_back(std::move(st));
     }

@@ -73,15 +73,34 @@ using Ctes = std::map<std::string, std::vector<Col>>;
 
 struct Node;
 using NodeP = std::unique_ptr<Node>;
+// A query as read is never changed after: the expressions that hold one (a subquery, a copy of a
+// value written twice) share it.
+struct QueryTree;
+using QueryP = std::shared_ptr<const QueryTree>;
+
+// A statement's text as read, in pieces: words the engines share (tables by their engine names),
+// a typed expression among them (an ON condition, a table function's argument, a window's key, a
+// value written into a column of a declared type), or a query (an inline view, an inserted query).
+struct Piece {
+    Toks text;
+    NodeP value;
+    bool fitted = false;  // the value is written into `column`, of declared type `decl`
+    std::string decl, column;
+    QueryP query;  // an inline view or an inserted query, in place of text and value
+};
+using Pieces = std::vector<Piece>;
 
 enum class K {
     Leaf, Null, Bind, Column, Call, Neg, Arith, Concat, Compare, Logic, Not, IsNull, Like, In, Between,
-    Exists, Case, Decode, Paren, Subquery, Extract, Cast
+    Exists, Case, Decode, Paren, Subquery, Extract, Cast,
+    // x op ANY|ALL (query): kids are x and x compared with the query's column ora_q.ora_v; op ANY or ALL
+    Quantified
 };
 
 struct Node {
     K k = K::Leaf;
-    Toks toks;             // Leaf/Column: as written; Call: the name; Subquery/Exists: the query's text; Cast: the type
+    Toks toks;             // Leaf/Column: as written; Call: the name; Cast: the type
+    QueryP query;          // Subquery, Exists, Quantified: the query read
     std::string op;        // operator, or the function's upper-case name
     std::vector<NodeP> kids;
     Ty ty = Ty::Unknown;   // with binds of unknown type
@@ -90,7 +109,7 @@ struct Node {
     bool distinct = false;
     bool star = false;     // COUNT(*)
     bool hasOperand = false, hasElse = false;  // CASE x WHEN ..., ELSE
-    Toks over;             // a window's OVER (...) as written back
+    Pieces over;           // a window's OVER (...): its words and its keys
     int depth = 1;         // levels of the tree under and with this node
     bool oneColumn = false;  // Subquery: of one known column, so its rows can be counted
     FieldType num = FieldType::Unknown;  // as Col::num
@@ -109,28 +128,19 @@ inline Toks Wrap(const char* fn, Toks inner) {
     return t;
 }
 
-// A statement's text as read, in pieces: words the engines share (tables by their engine names,
-// inline views written as they were read), or a typed expression among them (an ON condition, a
-// table function's argument, a value written into a column of a declared type).
-struct Piece {
-    Toks text;
-    NodeP value;
-    bool fitted = false;  // the value is written into `column`, of declared type `decl`
-    std::string decl, column;
-};
-using Pieces = std::vector<Piece>;
 
 // Pieces as they are read: words go on the open text, each value is a piece of its own.
 class PieceList {
 public:
     Toks& Text() {
-        if (pieces_.empty() || pieces_.back().value) pieces_.emplace_back();
+        if (pieces_.empty() || pieces_.back().value || pieces_.back().query) pieces_.emplace_back();
         return pieces_.back().text;
     }
-    void Value(NodeP n) { pieces_.push_back(Piece{{}, std::move(n), false, {}, {}}); }
+    void Value(NodeP n) { pieces_.push_back(Piece{{}, std::move(n), false, {}, {}, nullptr}); }
     void Written(NodeP n, std::string decl, std::string column) {
-        pieces_.push_back(Piece{{}, std::move(n), true, std::move(decl), std::move(column)});
+        pieces_.push_back(Piece{{}, std::move(n), true, std::move(decl), std::move(column), nullptr});
     }
+    void Query(QueryP q) { pieces_.push_back(Piece{{}, nullptr, false, {}, {}, std::move(q)}); }
     Pieces Take() { return std::move(pieces_); }
 
 private:
@@ -166,6 +176,22 @@ struct SelectBlock {
     bool nestedAggregates = false;
 };
 
+// A query as read: named queries, the branches of a compound and the words between them, in the
+// order they are written. A part is words, a block, or a query (a named query's body).
+struct QueryTree {
+    struct Part {
+        Toks text;
+        std::shared_ptr<const SelectBlock> block;
+        QueryP query;
+    };
+    std::vector<Part> parts;
+    void Text(Toks t) { parts.push_back(Part{std::move(t), nullptr, nullptr}); }
+    void Block(SelectBlock b) { parts.push_back(Part{{}, std::make_shared<const SelectBlock>(std::move(b)), nullptr}); }
+    void Query(QueryP q) { parts.push_back(Part{{}, nullptr, std::move(q)}); }
+    // a whole query's parts after these
+    void Append(const QueryTree& q) { parts.insert(parts.end(), q.parts.begin(), q.parts.end()); }
+};
+
 // The functions' result families, by the names the engine is called with.
 const std::set<std::string>& DateFns();
 const std::set<std::string>& TextFns();
@@ -191,6 +217,7 @@ FieldType Wider(FieldType a, FieldType b);
 FieldType NumOf(const Node& n);
 // A deep copy: a value that a rewrite writes more than once.
 NodeP Clone(const Node& n);
+Pieces ClonePieces(const Pieces& pieces);
 // Aggregates, by the names the engine is called with, and the nodes that are or hold one.
 const std::set<std::string>& AggregateNames();
 bool IsAggregate(const Node& n);

@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 namespace {
@@ -60,11 +58,7 @@ std::optional<Toks> Reader::OuterJoinMarks(const Toks& t, const Scope* outer, co
     }
     Scope probe;
     probe.outer = outer;
-    {
-        size_t kept = g_textBinds.list ? g_textBinds.list->size() : 0;
-        From(fromList, outer, ctes, probe);
-        if (g_textBinds.list) g_textBinds.list->resize(kept);
-    }
+    From(fromList, outer, ctes, probe);
     if (probe.sources.size() != pieces.size()) throw Unsupported{"(+) de uma fonte que não é tabela nem consulta"};
     const size_t n = pieces.size();
     auto sourceOf = [&](const Toks& c, size_t i, bool& qualified) -> int {

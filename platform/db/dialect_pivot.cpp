@@ -8,16 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 std::vector<Col> Reader::SourceCols(const Toks& source, const Scope* outer, const Ctes& ctes) {
     Scope probe;
     probe.outer = outer;
-    size_t kept = g_textBinds.list ? g_textBinds.list->size() : 0;
     From(source, outer, ctes, probe);
-    if (g_textBinds.list) g_textBinds.list->resize(kept);
     if (probe.sources.size() != 1 || !probe.sources[0].known) throw Unsupported{"PIVOT de fonte desconhecida"};
     return probe.sources[0].cols;
 }

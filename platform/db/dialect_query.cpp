@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 bool IsClauseWord(const Token& k) {
@@ -207,7 +205,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     SelectBlock block;
     if (fromAt < t.size()) {
         block.from = From(Slice(t, fromAt + 1, endOf(fromAt) - 1), outer, ctes, scope);
-        block.from.insert(block.from.begin(), Piece{{t[fromAt]}, nullptr, false, {}, {}});
+        block.from.insert(block.from.begin(), Piece{{t[fromAt]}, nullptr, false, {}, {}, nullptr});
     }
     // The select list.
     size_t s = 1;
@@ -282,7 +280,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         ++index;
     }
     // a statement's query reads FROM something (the value steps of a block are ours, and have none)
-    if (fromAt == t.size() && g_textBinds.list) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
+    if (fromAt == t.size() && statement_) throw DatabaseError("ORA-00923: FROM keyword not found where expected", 923);
     std::vector<const Node*> orders;  // ORDER BY items that are neither a position nor a select-list name
     auto exprClause = [&](size_t at, SelectBlock::Clause& clause) {
         if (at >= t.size()) return;
@@ -375,7 +373,9 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     exprClause(offsetAt, block.offset);
     if (groupAt < t.size() && !stars)
         for (const auto& item : block.items) block.nestedAggregates = block.nestedAggregates || NestedAggregate(*item.value);
-    q.toks = w_.Select(block);
+    auto tree = std::make_shared<QueryTree>();
+    tree->Block(std::move(block));
+    q.query = std::move(tree);
     return q;
 }
 
@@ -384,16 +384,18 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
     Nest nest;
     if (t.empty()) throw DatabaseError("ORA-00936: missing expression", 936);
     QueryText q;
+    auto tree = std::make_shared<QueryTree>();
+    q.query = tree;
     size_t i = 0;
     if (Is(t[0], "WITH")) {
-        q.toks.push_back(t[0]);
+        tree->Text({t[0]});
         i = 1;
         // the word RECURSIVE is the engine's own (its texts, e.g. a test's rows, run as written)
         if (i < t.size() && Is(t[i], "RECURSIVE")) throw Unsupported{"WITH RECURSIVE"};
         while (true) {
             if (i + 2 >= t.size() || !IsName(t[i])) throw Unsupported{"WITH"};
             std::string name = NamePart(t[i]);
-            Append(q.toks, {t[i]});
+            Toks head{t[i]};
             ++i;
             // name (a, b) AS (...): the list names the query's columns
             std::vector<std::string> names;
@@ -403,7 +405,7 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
                     if (a.size() != 1 || !IsName(a[0])) throw DatabaseError("ORA-00904: invalid identifier", 904);
                     names.push_back(NamePart(a[0]));
                 }
-                Append(q.toks, Slice(t, i, close));
+                Append(head, Slice(t, i, close));
                 i = close + 1;
             }
             if (i + 1 >= t.size() || !Is(t[i], "AS") || !IsOp(t[i + 1], "(")) throw Unsupported{"WITH"};
@@ -415,13 +417,14 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
                 ctes[name] = std::move(own);
             }
             QueryText sub = Query(Slice(t, i + 2, close - 1), outer, ctes);
-            Append(q.toks, Slice(t, i, i + 1));
-            Append(q.toks, sub.toks);
-            q.toks.push_back(t[close]);
+            Append(head, Slice(t, i, i + 1));
+            tree->Text(std::move(head));
+            tree->Query(std::move(sub.query));
+            tree->Text({t[close]});
             for (size_t k = 0; k < names.size() && k < sub.cols.size(); ++k) sub.cols[k].name = names[k];
             ctes[name] = std::move(sub.cols);
             i = close + 1;
-            if (i < t.size() && IsOp(t[i], ",")) { q.toks.push_back(t[i++]); continue; }
+            if (i < t.size() && IsOp(t[i], ",")) { tree->Text({t[i++]}); continue; }
             break;
         }
     }
@@ -465,7 +468,7 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
             Append(wrapped, Slice(t, cut, t.size() - 1));
             compound_ = false;
             QueryText one = Block(wrapped, outer, ctes, fit);
-            Append(q.toks, one.toks);
+            tree->Append(*one.query);
             q.cols = std::move(one.cols);
             q.complete = one.complete;
             return q;
@@ -487,7 +490,7 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
         }
         compound_ = compound;
         QueryText one = Block(block, outer, ctes, fit);
-        Append(q.toks, one.toks);
+        tree->Append(*one.query);
         if (first) {
             q.cols = std::move(one.cols);
             q.complete = one.complete;
@@ -507,9 +510,10 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
         if (IsOp(t[k], ")")) --depth;
         if (depth == 0 && (Is(t[k], "UNION") || Is(t[k], "EXCEPT") || Is(t[k], "INTERSECT"))) {
             branch(s, k);
-            q.toks.push_back(t[k]);
+            Toks op{t[k]};
             s = k + 1;
-            if (s < t.size() && Is(t[s], "ALL")) q.toks.push_back(t[s++]);
+            if (s < t.size() && Is(t[s], "ALL")) op.push_back(t[s++]);
+            tree->Text(std::move(op));
         }
     }
     branch(s, t.size());

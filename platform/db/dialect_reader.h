@@ -13,12 +13,18 @@
 
 namespace db::dialect::tree {
 
-class Writer;
-
+// A query as read, with the columns it gives (complete == false: only the first ones are known).
 struct QueryText {
-    Toks toks;
+    QueryP query;
     std::vector<Col> cols;
     bool complete = true;
+};
+
+// One engine statement of a MERGE or a multi-table INSERT as read; `counts`: its changed rows are
+// rows the statement affected.
+struct StepTree {
+    PieceList pieces;
+    bool counts = false;
 };
 
 // FETCH ... WITH TIES and FETCH ... n PERCENT: counts the engine's LIMIT cannot say.
@@ -29,18 +35,19 @@ struct RowLimit {
 
 class Reader {
 public:
-    Reader(const Catalog& cat, const Writer& writer) : cat_(cat), w_(writer) {}
-    // The writer of the engine's text that every expression read is handed to.
-    const Writer& writer() const { return w_; }
+    // The reader writes no engine text: what it builds, a writer (dialect_writer.h) turns into one.
+    // `statement`: a statement of its own, not one of a block's steps (whose value queries read no FROM).
+    Reader(const Catalog& cat, bool statement) : cat_(cat), statement_(statement) {}
     QueryText Query(const Toks& t, const Scope* outer, Ctes ctes, const std::vector<std::pair<std::string, std::string>>* fit = nullptr);
-    Toks Insert(const Toks& t);
-    Toks UpdateOrDelete(const Toks& t);
-    void Merge(const Toks& t, std::vector<Output::Step>& steps);
-    void MultiInsert(const Toks& t, std::vector<Output::Step>& steps);
+    // INSERT, UPDATE and DELETE as read: the words, the typed values and the inserted query in order.
+    Pieces Insert(const Toks& t);
+    Pieces UpdateOrDelete(const Toks& t);
+    void Merge(const Toks& t, std::vector<StepTree>& steps);
+    void MultiInsert(const Toks& t, std::vector<StepTree>& steps);
 
 private:
     const Catalog& cat_;
-    const Writer& w_;
+    const bool statement_;
     bool compound_ = false;  // the next block read is a branch of a compound query
     QueryText Block(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
     QueryText Hierarchical(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
@@ -51,11 +58,13 @@ private:
     std::optional<QueryText> GroupingSets(const Toks& t, const Scope* outer, const Ctes& ctes,
                                           const std::vector<std::pair<std::string, std::string>>* fit);
     std::vector<Col> TableCols(const std::string& table, const Ctes& ctes, bool& known) const;
-    // An expression of a MERGE or multi-table INSERT clause over `scope`, as read or as written into a column.
-    Toks Read(const Toks& t, const Scope& scope);
-    Toks Written(const Toks& t, const Scope& scope, const std::string& table, const std::string& column);
-    QueryText ReadRows(const Toks& query, Output::Step& fill, const std::string& what);
-    // The columns of one source of a FROM list, read without keeping the binds it reads as text.
+    // An expression of a MERGE or multi-table INSERT clause over `scope`, as read, or added to `out`
+    // as written into table.column.
+    NodeP Read(const Toks& t, const Scope& scope);
+    void Written(const Toks& t, const Scope& scope, const std::string& table, const std::string& column, PieceList& out);
+    void Written(NodeP value, const std::string& table, const std::string& column, PieceList& out);
+    QueryText ReadRows(const Toks& query, const std::string& what);
+    // The columns of one source of a FROM list.
     std::vector<Col> SourceCols(const Toks& source, const Scope* outer, const Ctes& ctes);
     // A source with its PIVOT or UNPIVOT clause as the query it stands for.
     Toks Pivot(const Toks& source, const Toks& words, const Toks& clause, const Scope* outer, const Ctes& ctes);

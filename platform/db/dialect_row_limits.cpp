@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/dialect_writer.h"
-
 namespace db::dialect::tree {
 
 namespace {
@@ -109,9 +107,7 @@ QueryText Reader::RankedRows(const Toks& t, const RowLimit& limit, const Scope* 
     Toks base = Slice(t, 0, orderAt - 1);
     std::vector<Col> cols;
     {
-        size_t kept = g_textBinds.list ? g_textBinds.list->size() : 0;
         QueryText probe = Block(base, outer, ctes, nullptr);
-        if (g_textBinds.list) g_textBinds.list->resize(kept);
         if (!probe.complete) throw Unsupported{"FETCH sobre colunas desconhecidas"};
         cols = std::move(probe.cols);
     }

@@ -12,6 +12,8 @@ namespace {
 
 Toks Emit(const Node& n);
 Toks Fit(const Node& n, const std::string& decl, const std::string& column);
+Toks WholeQuery(const QueryTree& q);
+Toks PiecesText(const Pieces& pieces);
 
 // A bind in a place that reads text: a position of its own, bound to a date's NLS text.
 bool TextBind(const Node& n, Toks& out) {
@@ -102,10 +104,10 @@ Toks Emit(const Node& n) {
             // a scalar subquery gives at most one row (ORA-01427), where the engine would take the first
             if (n.oneColumn) {
                 Append(t, {Id("WITH"), Id("ora_s"), Op("("), Id("v"), Op(")"), Id("AS"), Op("(")});
-                Append(t, n.toks);
+                Append(t, WholeQuery(*n.query));
                 Append(t, {Op(")"), Id("SELECT"), Id("ora_one"), Op("("), Id("v"), Op(")"), Id("FROM"), Id("ora_s")});
             } else {
-                Append(t, n.toks);
+                Append(t, WholeQuery(*n.query));
             }
             t.push_back(Op(")"));
             return t;
@@ -113,9 +115,32 @@ Toks Emit(const Node& n) {
             if (n.neg) t.push_back(Id("NOT"));
             t.push_back(Id("EXISTS"));
             t.push_back(Op("("));
-            Append(t, n.toks);
+            Append(t, WholeQuery(*n.query));
             t.push_back(Op(")"));
             return t;
+        case K::Quantified: {
+            // x op ANY|ALL (query): true, false or unknown as Oracle compares x with every row
+            const bool all = n.op == "ALL";
+            const Toks query = WholeQuery(*n.query), cmp = Emit(*n.kids[1]);
+            auto exists = [&](bool unknown) {
+                Toks e{Id("EXISTS"), Op("("), Id("WITH"), Id("ora_q"), Op("("), Id("ora_v"), Op(")"), Id("AS"), Op("(")};
+                Append(e, query);
+                Append(e, {Op(")"), Id("SELECT"), Tk(TokKind::Number, "1"), Id("FROM"), Id("ora_q"), Id("WHERE")});
+                if (unknown) e.push_back(Op("("));
+                else if (all) Append(e, {Id("NOT"), Op("(")});
+                Append(e, cmp);
+                if (unknown) Append(e, {Op(")"), Id("IS"), Id("NULL")});
+                else if (all) e.push_back(Op(")"));
+                e.push_back(Op(")"));
+                return e;
+            };
+            t = {Tk(TokKind::Ident, "CASE", n.kids[0]->toks.empty() ? true : n.kids[0]->toks[0].space), Id("WHEN")};
+            Append(t, exists(false));
+            Append(t, {Id("THEN"), Tk(TokKind::Number, all ? "0" : "1"), Id("WHEN")});
+            Append(t, exists(true));
+            Append(t, {Id("THEN"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, all ? "1" : "0"), Id("END")});
+            return t;
+        }
         case K::Paren:
             t.push_back(Op("("));
             Append(t, EmitArgs(n));
@@ -234,7 +259,7 @@ Toks Emit(const Node& n) {
             t.push_back(Id("IN"));
             if (n.kids.size() == 2 && n.kids[1]->k == K::Subquery) {
                 t.push_back(Op("("));
-                Append(t, n.kids[1]->toks);
+                Append(t, WholeQuery(*n.kids[1]->query));
                 t.push_back(Op(")"));
                 return t;
             }
@@ -352,7 +377,7 @@ Toks Emit(const Node& n) {
             t.push_back(Tk(TokKind::Op, "(", false));
             Append(t, args);
             t.push_back(Op(")"));
-            Append(t, n.over);
+            Append(t, PiecesText(n.over));
             return t;
         }
     }
@@ -399,14 +424,15 @@ void LiftInner(Node& n, Toks& inner, int& count, bool insideAggregate) {
 Toks PiecesText(const Pieces& pieces) {
     Toks t;
     for (const auto& piece : pieces) {
-        if (!piece.value) Append(t, piece.text);
+        if (piece.query) Append(t, WholeQuery(*piece.query));
+        else if (!piece.value) Append(t, piece.text);
         else if (piece.fitted) Append(t, Fit(*piece.value, piece.decl, piece.column));
         else Append(t, Emit(*piece.value));
     }
     return t;
 }
 
-Toks SelectText(SelectBlock& b) {
+Toks SelectText(const SelectBlock& b) {
     Toks head = b.head;
     for (const auto& item : b.items) {
         Append(head, item.before);
@@ -445,13 +471,18 @@ Toks SelectText(SelectBlock& b) {
     one(b.limit);
     one(b.offset);
     if (!b.nestedAggregates) return q;
+    // the lifted items are copies: a block read once may be written more than once
     Toks inner{Id("SELECT")};
     int count = 0;
-    for (auto& item : b.items) LiftInner(*item.value, inner, count, false);
+    std::vector<NodeP> outerItems;
+    for (const auto& item : b.items) {
+        outerItems.push_back(Clone(*item.value));
+        LiftInner(*outerItems.back(), inner, count, false);
+    }
     Toks out{b.head[0]};
     for (size_t k = 0; k < b.items.size(); ++k) {
         if (k) out.push_back(Op(","));
-        Append(out, Emit(*b.items[k].value));
+        Append(out, Emit(*outerItems[k]));
         Append(out, b.items[k].alias);
     }
     Append(out, {Id("FROM"), Op("(")});
@@ -461,13 +492,24 @@ Toks SelectText(SelectBlock& b) {
     return out;
 }
 
+Toks WholeQuery(const QueryTree& q) {
+    Toks t;
+    for (const auto& part : q.parts) {
+        if (part.block) Append(t, SelectText(*part.block));
+        else if (part.query) Append(t, WholeQuery(*part.query));
+        else Append(t, part.text);
+    }
+    return t;
+}
+
 class Sqlite final : public Writer {
 public:
     Toks Value(const Node& n) const override { return Emit(n); }
     Toks Written(const Node& n, const std::string& decl, const std::string& column) const override {
         return Fit(n, decl, column);
     }
-    Toks Select(SelectBlock& block) const override { return SelectText(block); }
+    Toks Select(const SelectBlock& block) const override { return SelectText(block); }
+    Toks Query(const QueryTree& query) const override { return WholeQuery(query); }
     Toks Text(const Pieces& pieces) const override { return PiecesText(pieces); }
 };
 

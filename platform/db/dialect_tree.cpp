@@ -24,7 +24,9 @@ void CheckNesting(const Toks& in) {
 
 bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
     if (in.empty()) return false;
-    Reader r(cat, SqliteWriter());
+    // the reader builds the statement's tree, then the writer turns it into the engine's text
+    const Writer& w = SqliteWriter();
+    Reader r(cat, paramCount >= 0);
     struct Scoped {
         explicit Scoped(TextBinds b) { g_textBinds = b; }
         ~Scoped() { g_textBinds = {}; }
@@ -47,7 +49,7 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
                 Toks ins = Slice(in, k, sel - 1);
                 Append(ins, Slice(in, 0, k - 1));
                 Append(ins, Slice(in, sel, in.size() - 1));
-                out.toks = r.Insert(ins);
+                out.toks = w.Text(r.Insert(ins));
                 return true;
             }
         }
@@ -55,7 +57,7 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
         while (lead < in.size() && IsOp(in[lead], "(")) ++lead;
         if (lead < in.size() && (Is(in[lead], "SELECT") || Is(in[lead], "WITH"))) {
             QueryText q = r.Query(in, nullptr, {});
-            out.toks = std::move(q.toks);
+            out.toks = w.Query(*q.query);
             out.complete = q.complete;
             for (auto& c : q.cols)
                 out.cols.push_back(ResultColumn{c.name, c.ty == Ty::Date, c.quoted, c.dateIfParams, c.dateMasks,
@@ -65,18 +67,27 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
         if (Is(in[0], "MERGE") || (Is(in[0], "INSERT") && in.size() > 1 && (Is(in[1], "ALL") || Is(in[1], "FIRST")))) {
             // several engine statements, each with its own binds read as text: not inside a block
             if (paramCount < 0) throw Unsupported{Upper(in[0].text) + " num bloco"};
-            if (Is(in[0], "MERGE")) r.Merge(in, out.steps);
-            else r.MultiInsert(in, out.steps);
+            std::vector<StepTree> steps;
+            if (Is(in[0], "MERGE")) r.Merge(in, steps);
+            else r.MultiInsert(in, steps);
+            // each step is written with its own binds read as text
+            for (auto& st : steps) {
+                Output::Step& step = out.steps.emplace_back();
+                step.counts = st.counts;
+                g_textBinds.list = &step.textBinds;
+                step.toks = w.Text(st.pieces.Take());
+            }
+            g_textBinds.list = &out.textBinds;
             return true;
         }
-        if (Is(in[0], "INSERT")) { out.toks = r.Insert(in); return true; }
+        if (Is(in[0], "INSERT")) { out.toks = w.Text(r.Insert(in)); return true; }
         if (Is(in[0], "CREATE")) {
             // CREATE [OR REPLACE] VIEW v AS query, CREATE TABLE t AS query: the query is read as any other
             for (size_t k = 1; k + 1 < in.size(); ++k) {
                 if (IsOp(in[k], "(")) break;  // a column list: a plain table
                 if (Is(in[k], "AS") && (Is(in[k + 1], "SELECT") || Is(in[k + 1], "WITH"))) {
                     out.toks = Slice(in, 0, k);
-                    Toks query = r.Query(Slice(in, k + 1, in.size() - 1), nullptr, {}).toks;
+                    Toks query = w.Query(*r.Query(Slice(in, k + 1, in.size() - 1), nullptr, {}).query);
                     bool view = std::any_of(in.begin() + 1, in.begin() + static_cast<long>(k), [](const Token& x) { return Is(x, "VIEW"); });
                     if (view && std::any_of(query.begin(), query.end(), [](const Token& x) { return Is(x, "DUAL"); })) {
                         // DUAL is each connection's own, and a stored view cannot read a connection's
@@ -96,7 +107,7 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
                 }
             }
         }
-        if (Is(in[0], "UPDATE") || Is(in[0], "DELETE")) { out.toks = r.UpdateOrDelete(in); return true; }
+        if (Is(in[0], "UPDATE") || Is(in[0], "DELETE")) { out.toks = w.Text(r.UpdateOrDelete(in)); return true; }
     } catch (const Unsupported& u) {
         out = Output{};
         out.fallback = u.why;

@@ -68,7 +68,7 @@ Ty TypeOf(const Node& n, const std::vector<int>* dateBinds) {
         case K::Bind:
             return dateBinds && std::find(dateBinds->begin(), dateBinds->end(), n.bind) != dateBinds->end() ? Ty::Date
                                                                                                               : Ty::Unknown;
-        case K::Leaf: case K::Null: case K::Column: case K::Subquery: case K::Cast: return n.ty;
+        case K::Leaf: case K::Null: case K::Column: case K::Subquery: case K::Cast: case K::Quantified: return n.ty;
         case K::Paren: return n.kids.size() == 1 ? kid(0) : Ty::Unknown;
         case K::Neg: return Ty::Number;
         case K::Concat: return Ty::Text;
@@ -211,6 +211,7 @@ NodeP Clone(const Node& n) {
     auto c = std::make_unique<Node>();
     c->k = n.k;
     c->toks = n.toks;
+    c->query = n.query;
     c->op = n.op;
     for (const auto& k : n.kids) c->kids.push_back(k ? Clone(*k) : nullptr);
     c->ty = n.ty;
@@ -220,11 +221,17 @@ NodeP Clone(const Node& n) {
     c->star = n.star;
     c->hasOperand = n.hasOperand;
     c->hasElse = n.hasElse;
-    c->over = n.over;
+    c->over = ClonePieces(n.over);
     c->depth = n.depth;
     c->oneColumn = n.oneColumn;
     c->num = n.num;
     return c;
+}
+
+Pieces ClonePieces(const Pieces& pieces) {
+    Pieces out;
+    for (const auto& p : pieces) out.push_back(Piece{p.text, p.value ? Clone(*p.value) : nullptr, p.fitted, p.decl, p.column, p.query});
+    return out;
 }
 
 const std::set<std::string>& AggregateNames() {

@@ -26,8 +26,10 @@ public:
     // An expression written into a column of declared type `decl` ("" unknown): converted as Oracle
     // converts it and held to the column's size and scale; `column` names it in the errors.
     virtual Toks Written(const Node& n, const std::string& decl, const std::string& column) const = 0;
-    // A query block; the writer may rearrange its expressions (nested aggregates).
-    virtual Toks Select(SelectBlock& block) const = 0;
+    // A query block (its nested aggregates rearranged on copies of its expressions).
+    virtual Toks Select(const SelectBlock& block) const = 0;
+    // A whole query: named queries, the branches of a compound and their blocks.
+    virtual Toks Query(const QueryTree& query) const = 0;
     // A statement or a clause in pieces (INSERT, UPDATE, DELETE, a FROM list).
     virtual Toks Text(const Pieces& pieces) const = 0;
 };

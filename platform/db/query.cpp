@@ -86,6 +86,8 @@ void Param::Clear() { value_ = rtl::Variant::Null(); }
 
 struct Query::Impl {
     std::vector<std::unique_ptr<Param>> params;
+    // params by upper-case name: a text of thousands of binds finds each in constant time
+    std::unordered_map<std::string, Param*> paramsByName;
     std::vector<std::unique_ptr<Field>> fields;
     RowStore rows;
     // Rows changed by cached updates, whole, by position; the fetched rows never change.
@@ -119,8 +121,10 @@ Query::Query(Connection* connection) : impl_(std::make_unique<Impl>()), connecti
         impl_->translation.reset();
         impl_->statement.reset();
         // New parameter list; values of parameters that keep their name stay.
-        std::vector<std::unique_ptr<Param>> old = std::move(impl_->params);
+        std::unordered_map<std::string, std::unique_ptr<Param>> old;
+        for (auto& p : impl_->params) old.emplace(Upper(p->name_), std::move(p));
         impl_->params.clear();
+        impl_->paramsByName.clear();
         std::vector<std::string> names;
         try {
             names = dialect::ParamNames(sql_.Text());
@@ -128,9 +132,10 @@ Query::Query(Connection* connection) : impl_(std::make_unique<Impl>()), connecti
             // an unfinished text (a literal still open while lines are added) has no parameters yet
         }
         for (const auto& n : names) {
-            auto it = std::find_if(old.begin(), old.end(), [&](auto& p) { return p && Upper(p->name_) == n; });
-            if (it != old.end()) impl_->params.push_back(std::move(*it));
+            auto it = old.find(n);
+            if (it != old.end()) impl_->params.push_back(std::move(it->second));
             else impl_->params.push_back(std::unique_ptr<Param>(new Param(n)));
+            impl_->paramsByName.emplace(n, impl_->params.back().get());
         }
     };
 }
@@ -147,9 +152,8 @@ void Query::SetConnection(Connection* connection) {
 Param* Query::FindParam(const std::string& name) {
     std::string n = Upper(name);
     if (!n.empty() && n[0] == ':') n.erase(0, 1);
-    for (auto& p : impl_->params)
-        if (Upper(p->name_) == n) return p.get();
-    return nullptr;
+    auto it = impl_->paramsByName.find(n);
+    return it == impl_->paramsByName.end() ? nullptr : it->second;
 }
 
 Param& Query::ParamByName(const std::string& name) {

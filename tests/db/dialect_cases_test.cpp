@@ -214,4 +214,48 @@ TEST(DialectLimits, DeepAndLongTextsAreRefusedWithAnOraCode) {
     EXPECT_EQ(q.Fields(0).AsInteger(), 2);
 }
 
+
+// A list of 20,000 distinct binds (one of them written twice, in another case): every bind reads
+// its own value, in the select as in an update, and the repeated name is one parameter.
+TEST(DialectLimits, TwentyThousandDistinctBindsEachReadTheirOwnValue) {
+    constexpr int kBinds = 20000;
+    auto conn = db::Connection::Open(":memory:");
+    conn->Execute("CREATE TABLE DRAVO_VEN.NOTA (NUMERO NUMBER(9), SITUACAO VARCHAR2(1))");
+    {
+        conn->StartTransaction();
+        db::Query ins(conn.get());
+        ins.SQL().SetText("INSERT INTO DRAVO_VEN.NOTA VALUES (:n, 'A')");
+        for (int n = 1; n <= 2 * kBinds; ++n) {
+            ins.ParamByName("n").SetAsInteger(n);
+            ins.ExecSQL();
+        }
+        conn->Commit();
+    }
+    std::string list;
+    for (int i = 0; i < kBinds; ++i) list += (i ? ", :nota_" : ":nota_") + std::to_string(i);
+    db::Query q(conn.get());
+    q.SQL().SetText("SELECT SUM(NUMERO), COUNT(*), MIN(NUMERO), MAX(NUMERO) FROM DRAVO_VEN.NOTA WHERE NUMERO IN (" + list +
+                    ") AND NUMERO <> :NOTA_7");
+    ASSERT_EQ(q.ParamCount(), kBinds);
+    EXPECT_EQ(q.Params(kBinds - 1).Name(), "NOTA_" + std::to_string(kBinds - 1));
+    // the odd numbers 1 .. 39999, each bound to its own name
+    for (int i = 0; i < kBinds; ++i) q.ParamByName("nota_" + std::to_string(i)).SetAsInteger(2 * i + 1);
+    q.Open();
+    const int64_t all = int64_t{kBinds} * kBinds;  // 1 + 3 + ... + (2k - 1)
+    EXPECT_EQ(q.Fields(0).AsVariant().ToInt64(), all - 15);
+    EXPECT_EQ(q.Fields(1).AsInteger(), kBinds - 1);
+    EXPECT_EQ(q.Fields(2).AsInteger(), 1);
+    EXPECT_EQ(q.Fields(3).AsInteger(), 2 * kBinds - 1);
+    db::Query upd(conn.get());
+    upd.SQL().SetText("UPDATE DRAVO_VEN.NOTA SET SITUACAO = :situacao WHERE NUMERO IN (" + list + ")");
+    upd.ParamByName("situacao").SetAsString("C");
+    for (int i = 0; i < kBinds; ++i) upd.ParamByName("NOTA_" + std::to_string(i)).SetAsInteger(2 * (i + 1));
+    upd.ExecSQL();
+    EXPECT_EQ(upd.RowsAffected(), kBinds);
+    q.Close();
+    q.SQL().SetText("SELECT COUNT(*) FROM DRAVO_VEN.NOTA WHERE SITUACAO = 'C' AND MOD(NUMERO, 2) = 0");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), kBinds);
+}
+
 }  // namespace
