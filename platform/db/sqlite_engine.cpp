@@ -52,8 +52,8 @@ public:
             case rtl::varWord: case rtl::varLongWord: case rtl::varInt64:
                 rc = sqlite3_bind_int64(st_, pos, v.RawInt()); break;
             case rtl::varBoolean: rc = sqlite3_bind_int(st_, pos, v.RawInt() ? 1 : 0); break;
-            case rtl::varSingle: case rtl::varDouble: case rtl::varDate:
-                rc = sqlite3_bind_double(st_, pos, v.RawDouble()); break;
+            case rtl::varSingle: case rtl::varDouble: rc = sqlite3_bind_double(st_, pos, v.RawDouble()); break;
+            case rtl::varDate: rc = sqlite3_bind_double(st_, pos, DateToEngine(v.RawDouble())); break;
             case rtl::varCurrency: rc = sqlite3_bind_double(st_, pos, v.ToDouble()); break;
             default: {
                 const std::string& s = v.RawString();
