@@ -417,7 +417,43 @@ const Engine::ColumnList& SqliteEngine::TableColumns(const std::string& table) {
         }
     }
     sqlite3_finalize(st);
+    MarkViewDates(table, cols);
     return columnTypes_.emplace(t, std::move(cols)).first->second;
+}
+
+// The engine declares a view's column only where it is a plain column of a table, so the dialect
+// writes into the view's text which of its columns are dates, as the first comment after
+// CREATE VIEW name AS: "/*ora_dates 1 3*/" (positions from 1).
+void SqliteEngine::MarkViewDates(const std::string& view, ColumnList& cols) {
+    if (cols.empty()) return;
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?1 "
+                      "UNION ALL SELECT sql FROM sqlite_temp_master WHERE type = 'view' AND name = ?1";
+    std::string text;
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, view.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            if (const unsigned char* v = sqlite3_column_text(st, 0)) text = reinterpret_cast<const char*>(v);
+    }
+    sqlite3_finalize(st);
+    static const std::string mark = "/*ora_dates ";
+    size_t at = text.find("/*");
+    if (at == std::string::npos || text.compare(at, mark.size(), mark) != 0) return;
+    size_t end = text.find("*/", at);
+    if (end == std::string::npos) return;
+    const char* p = text.c_str() + at + mark.size();
+    const char* stop = text.c_str() + end;
+    while (p < stop) {
+        char* next = nullptr;
+        long position = std::strtol(p, &next, 10);
+        if (next == p) break;
+        p = next;
+        if (position >= 1 && static_cast<size_t>(position) <= cols.size()) {
+            std::string& type = cols[static_cast<size_t>(position) - 1].second;
+            std::string u = Upper(type);
+            if (u != "DATE" && u.rfind("TIMESTAMP", 0) != 0) type = "DATE";
+        }
+    }
 }
 
 std::string SqliteEngine::ColumnDeclType(const std::string& table, const std::string& column) {
