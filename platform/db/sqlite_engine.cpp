@@ -436,9 +436,25 @@ void SqliteEngine::MarkViewDates(const std::string& view, ColumnList& cols) {
             if (const unsigned char* v = sqlite3_column_text(st, 0)) text = reinterpret_cast<const char*>(v);
     }
     sqlite3_finalize(st);
+    // the words up to the AS that ends the head, a quoted name read whole
+    size_t at = 0;
+    for (;;) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        if (at >= text.size()) return;
+        size_t start = at;
+        if (text[at] == '"') {
+            at = text.find('"', at + 1);
+            if (at == std::string::npos) return;
+            ++at;
+            continue;
+        }
+        while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_' || text[at] == '.')) ++at;
+        if (at == start) return;  // anything else before AS: no mark to read
+        if (Upper(text.substr(start, at - start)) == "AS") break;
+    }
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
     static const std::string mark = "/*ora_dates ";
-    size_t at = text.find("/*");
-    if (at == std::string::npos || text.compare(at, mark.size(), mark) != 0) return;
+    if (text.compare(at, mark.size(), mark) != 0) return;
     size_t end = text.find("*/", at);
     if (end == std::string::npos) return;
     const char* p = text.c_str() + at + mark.size();

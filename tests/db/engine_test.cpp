@@ -169,7 +169,7 @@ TEST(Engine, AViewsTextNamesItsDateColumnsForTheCatalog) {
     db::Engine& e = c->GetEngine();
     e.Exec("CREATE TABLE \"DRAVO.T\" (D DATE, N NUMBER(5))");
     e.Exec("CREATE VIEW \"DRAVO.V\" AS /*ora_dates 1 3 9*/ SELECT trunc(D, 'DD') DIA, N, D + 0 DEPOIS, N + 1 M FROM \"DRAVO.T\"");
-    e.Exec("CREATE VIEW \"DRAVO.W\" AS SELECT trunc(D, 'DD') DIA, '/*ora_dates 1*/' X FROM \"DRAVO.T\"");
+    e.Exec("CREATE VIEW \"DRAVO.W\" AS SELECT trunc(D, 'DD') DIA, '/*ora_dates 1*/' X /*ora_dates 1*/ FROM \"DRAVO.T\"");
     e.Exec("CREATE TEMP VIEW \"DRAVO.S\" AS /*ora_dates 2*/ SELECT N, D + 0 DEPOIS FROM \"DRAVO.T\"");
     EXPECT_EQ(e.TableColumns("DRAVO.V"),
               (db::Engine::ColumnList{{"DIA", "DATE"}, {"N", "NUMBER(5)"}, {"DEPOIS", "DATE"}, {"M", ""}}));
