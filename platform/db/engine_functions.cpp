@@ -105,7 +105,8 @@ void ResultVariant(Call& call, const rtl::Variant& r) {
         case rtl::varSmallint: case rtl::varInteger: case rtl::varShortInt: case rtl::varByte:
         case rtl::varWord: case rtl::varLongWord: case rtl::varInt64: call.ResultInt(r.RawInt()); break;
         case rtl::varBoolean: call.ResultInt(r.RawInt() ? 1 : 0); break;
-        case rtl::varSingle: case rtl::varDouble: case rtl::varDate: call.ResultFloat(r.RawDouble()); break;
+        case rtl::varSingle: case rtl::varDouble: call.ResultFloat(r.RawDouble()); break;
+        case rtl::varDate: call.ResultFloat(DateToEngine(r.RawDouble())); break;
         case rtl::varCurrency: call.ResultFloat(r.ToDouble()); break;
         default: {
             const std::string& s = r.RawString();

@@ -3,6 +3,7 @@
 // call it answers through, and the descriptions of scalar, aggregate and table functions.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -146,8 +147,24 @@ struct TableFunctionSpec {
     std::function<TableRows(std::span<const rtl::Variant>)> body;
 };
 
+// A DATE inside the engine is a day number from 30/12/1899 on a continuous scale, the day's start
+// plus the time of day, so that dates compare, sort and subtract as the numbers they are. A
+// TDateTime counts the days before 30/12/1899 negatively but keeps their time of day positive
+// (-1.25 is 29/12/1899 06:00, -0.75 in the engine); the two agree on whole days and from
+// 30/12/1899 on, and a date crosses between them wherever it enters or leaves the engine.
+inline double DateToEngine(double tdatetime) {
+    if (tdatetime >= 0) return tdatetime;
+    const double day = std::trunc(tdatetime);
+    return day + (day - tdatetime);
+}
+inline double DateFromEngine(double dayNumber) {
+    if (dayNumber >= 0) return dayNumber;
+    const double day = std::floor(dayNumber);
+    return day - (dayNumber - day);
+}
+
 // The conversions between engine values and the runtime's variants, the ERP functions' own type:
-// whole numbers that fit 32 bits as integers, '' as NULL.
+// whole numbers that fit 32 bits as integers, '' as NULL, a date variant on the engine's scale.
 rtl::Variant ToVariant(const Value& v);
 void ResultVariant(Call& call, const rtl::Variant& v);
 

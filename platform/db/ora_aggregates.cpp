@@ -313,7 +313,7 @@ void WithinResult(Call& ctx, const WithinState* state) {
         // PERCENTILE_CONT: between the rows around 1 + p * (n - 1), in proportion; dates on their
         // continuous scale, to the whole second
         bool date = st.kind == "PERCENTILE_CONT_DATE";
-        auto value = [&](size_t i) { return date ? Continuous(DateValue(ctx, key(i), Nls(ctx).dateFormat)) : Number(ctx, key(i)); };
+        auto value = [&](size_t i) { return date ? DayNumber(ctx, key(i), Nls(ctx).dateFormat) : Number(ctx, key(i)); };
         double row = rtl::Add15(1, rtl::Mul15(p, n - 1));
         double below = std::floor(row), above = std::ceil(row);
         double lo = value(static_cast<size_t>(below) - 1);
@@ -321,7 +321,7 @@ void WithinResult(Call& ctx, const WithinState* state) {
         double r = below == above ? lo
                    : date        ? lo + (row - below) * (hi - lo)
                                  : rtl::Add15(rtl::Mul15(rtl::Sub15(above, row), lo), rtl::Mul15(rtl::Sub15(row, below), hi));
-        if (date) ctx.ResultFloat(FromContinuous(r));
+        if (date) ctx.ResultFloat(WholeSeconds(r));
         else ResultNumber(ctx, r);
     }
 }
@@ -341,11 +341,11 @@ void FrameNum(Call& ctx, const Value* argv, int) {
 // bound month lacks is ORA-01839, as Oracle's date - INTERVAL 'n' MONTH.
 void FrameKey(Call& ctx, const Value* argv, int argc) {
     if (IsNull(argv[0])) { ctx.ResultNull(); return; }
-    rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
-    int64_t seconds = std::llround(Continuous(d) * 86400.0);
+    double day = DayNumber(ctx, argv[0], Nls(ctx).dateFormat);
+    int64_t seconds = std::llround(day * 86400.0);
     if (argc == 1) { ctx.ResultInt(seconds); return; }
-    rtl::DateParts p = rtl::DecodeDate(d);
-    int64_t inDay = seconds - std::llround(std::floor(Continuous(d)) * 86400.0);
+    rtl::DateParts p = rtl::DecodeDate(DateFromEngine(day));
+    int64_t inDay = seconds - std::llround(std::floor(day) * 86400.0);
     for (int i = 1; i < argc; ++i) {
         if (IsNull(argv[i])) continue;
         int64_t total = p.year * 12LL + (p.month - 1) + argv[i].AsInt();

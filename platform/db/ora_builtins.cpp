@@ -56,11 +56,17 @@ std::string DateError(int code) {
 }  // namespace
 
 rtl::TDateTime DateValue(Call& ctx, const Value& v, const std::string& mask) {
-    if (IsNumber(v)) return v.AsDouble();
+    if (IsNumber(v)) return DateFromEngine(v.AsDouble());
     rtl::TDateTime d = 0;
     if (int code = nls::ParseDateCode(RawText(v), mask, d)) throw Failure{DateError(code)};
     return d;
 }
+
+double DayNumber(Call& ctx, const Value& v, const std::string& mask) {
+    return IsNumber(v) ? v.AsDouble() : DateToEngine(DateValue(ctx, v, mask));
+}
+
+void ResultDate(Call& ctx, rtl::TDateTime d) { ctx.ResultFloat(DateToEngine(d)); }
 
 void ResultText(Call& ctx, const std::string& s) {
     if (s.empty()) ctx.ResultNull();  // '' is NULL
@@ -100,7 +106,7 @@ namespace {
 // An Oracle DATE holds whole seconds: SYSDATE drops the milliseconds of the clock, so two reads
 // in one statement (SYSDATE - SYSDATE) agree unless a second's boundary falls between them.
 void SysDate(Call& ctx, const Value*, int) {
-    const double now = Conn(ctx).SysDate();
+    const double now = DateToEngine(Conn(ctx).SysDate());
     ctx.ResultFloat(std::floor(now * 86400.0 + 1e-6) / 86400.0);
 }
 void UserFn(Call& ctx, const Value*, int) { ResultText(ctx, Conn(ctx).User()); }
@@ -201,7 +207,7 @@ void Fit(Call& ctx, const Value* argv, int) {
             return;
         }
         case Declared::Date:
-            ctx.ResultFloat(DateValue(ctx, argv[0], Nls(ctx).dateFormat));
+            ctx.ResultFloat(DayNumber(ctx, argv[0], Nls(ctx).dateFormat));
             return;
         default:
             ctx.Result(argv[0]);

@@ -32,19 +32,22 @@ inline constexpr const char* kInvalidNumber = "ORA-01722: invalid number";
 std::string Text(Call& call, const Value& v);
 // A value as a number; a text that is none is ORA-01722.
 double Number(Call& call, const Value& v);
-// A value as a date: a day number, or a text read by the mask (ORA-01861 when it does not match).
+// A value as a date: the engine's day number, or a text read by the mask (ORA-01861 when it does
+// not match). DateValue gives it as a TDateTime, to take apart; DayNumber on the engine's own
+// continuous scale, to count with.
 rtl::TDateTime DateValue(Call& call, const Value& v, const std::string& mask);
+double DayNumber(Call& call, const Value& v, const std::string& mask);
+void ResultDate(Call& call, rtl::TDateTime d);  // a TDateTime answered as the engine's day number
 void ResultText(Call& call, const std::string& s);  // '' is NULL
 void ResultNumber(Call& call, double d);            // whole numbers as integers
 
 // UTF-8 code points of a text.
 std::vector<std::string> Chars(const std::string& s);
 
-// Dates: the range a DATE holds (ORA-01841 outside it), the continuous scale of day numbers,
-// and TRUNC and ROUND of a date by a format.
-double InDateRange(double d);
-double Continuous(rtl::TDateTime d);
-rtl::TDateTime FromContinuous(double x);
+// Dates: the range a DATE holds (ORA-01841 outside it), an engine day number held to whole
+// seconds as a DATE holds them, and TRUNC and ROUND of a date by a format.
+double InDateRange(double dayNumber);
+double WholeSeconds(double dayNumber);
 rtl::TDateTime TruncDate(rtl::TDateTime d, const std::string& format);
 rtl::TDateTime RoundDate(rtl::TDateTime d, const std::string& format);
 

@@ -33,6 +33,8 @@ rtl::TDateTime TruncDate(rtl::TDateTime d, const std::string& fmtIn) {
 rtl::TDateTime RoundDate(rtl::TDateTime d, const std::string& fmtIn) {
     std::string f;
     for (char c : fmtIn) f += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // half a unit later, counted on the engine's scale, where a day's hours run upwards
+    auto later = [d](double days) { return DateFromEngine(DateToEngine(d) + days); };
     rtl::TDateTime start = TruncDate(d, f);
     rtl::DateParts p = rtl::DecodeDate(d);
     if (f == "MM" || f == "MON" || f == "MONTH" || f == "RM")
@@ -43,19 +45,20 @@ rtl::TDateTime RoundDate(rtl::TDateTime d, const std::string& fmtIn) {
         int inQuarter = (p.month - 1) % 3;
         return inQuarter == 2 || (inQuarter == 1 && p.day >= 16) ? rtl::IncMonth(start, 3) : start;
     }
-    if (f == "D" || f == "DY" || f == "DAY" || f == "IW" || f == "WW" || f == "W") return TruncDate(d + 3.5, f);
-    if (f == "HH" || f == "HH24" || f == "HH12") return TruncDate(d + 0.5 / 24, f);
-    if (f == "MI") return TruncDate(d + 0.5 / 1440, f);
-    if (f == "DD" || f == "DDD" || f == "J") return std::floor(d + 0.5);
+    if (f == "D" || f == "DY" || f == "DAY" || f == "IW" || f == "WW" || f == "W") return TruncDate(later(3.5), f);
+    if (f == "HH" || f == "HH24" || f == "HH12") return TruncDate(later(0.5 / 24), f);
+    if (f == "MI") return TruncDate(later(0.5 / 1440), f);
+    if (f == "DD" || f == "DDD" || f == "J") return std::floor(DateToEngine(d) + 0.5);
     return start;
 }
 
-// A DATE ends with 31/12/9999 23:59:59 and starts at 01/01/4712 BC.
-double InDateRange(double d) {
+// A DATE ends with 31/12/9999 23:59:59 and starts at 01/01/4712 BC (both whole days, so the same
+// on the engine's scale and a TDateTime's).
+double InDateRange(double dayNumber) {
     static const double last = rtl::EncodeDate(9999, 12, 31) + 1;
     static const double first = -2415019.0;
-    if (!(d < last) || d < first) throw Failure{"ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
-    return d;
+    if (!(dayNumber < last) || dayNumber < first) throw Failure{"ORA-01841: (full) year must be between -4713 and +9999, and not be 0"};
+    return dayNumber;
 }
 
 void AddMonths(Call& ctx, const Value* argv, int) {
@@ -72,41 +75,36 @@ void AddMonths(Call& ctx, const Value* argv, int) {
         rtl::DateParts q = rtl::DecodeDate(r);
         r = rtl::ComposeDateTime(rtl::EncodeDate(q.year, q.month, rtl::DaysInMonth(q.year, q.month)), rtl::TimeOf(d));
     }
-    ctx.ResultFloat(InDateRange(r));
+    ResultDate(ctx, InDateRange(r));
 }
 
 void LastDay(Call& ctx, const Value* argv, int) {
     if (IsNull(argv[0])) { ctx.ResultNull(); return; }
     rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
     rtl::DateParts p = rtl::DecodeDate(d);
-    ctx.ResultFloat(rtl::ComposeDateTime(rtl::EncodeDate(p.year, p.month, rtl::DaysInMonth(p.year, p.month)), rtl::TimeOf(d)));
+    ResultDate(ctx, rtl::ComposeDateTime(rtl::EncodeDate(p.year, p.month, rtl::DaysInMonth(p.year, p.month)), rtl::TimeOf(d)));
 }
 
-// Day numbers count days before 1899-12-30 negatively but keep the time of day positive
-// (-1.25 is 29/12/1899 06:00), so date arithmetic goes through a continuous scale.
-double Continuous(rtl::TDateTime d) { return d < 0 ? std::trunc(d) + rtl::TimeOf(d) : d; }
-rtl::TDateTime FromContinuous(double x) {
-    double day = std::floor(x);
-    double time = x - day;
-    // whole seconds, as a DATE holds them
-    time = std::round(time * 86400.0) / 86400.0;
-    if (time >= 1) { day += 1; time = 0; }
-    return rtl::ComposeDateTime(day, time);
+double WholeSeconds(double dayNumber) {
+    double day = std::floor(dayNumber);
+    double time = std::round((dayNumber - day) * 86400.0) / 86400.0;
+    return day + time;
 }
 
 void DateAdd(Call& ctx, const Value* argv, int) {
     if (IsNull(argv[0]) || IsNull(argv[1])) { ctx.ResultNull(); return; }
-    rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
+    double d = DayNumber(ctx, argv[0], Nls(ctx).dateFormat);
     double n = Number(ctx, argv[1]);
-    if (d >= 0 && d + n >= 0) { ctx.ResultFloat(InDateRange(d + n)); return; }
-    ctx.ResultFloat(FromContinuous(InDateRange(Continuous(d) + n)));
+    // a residue of the sum is visible in the hours of a day before 30/12/1899 only
+    double r = d + n;
+    ctx.ResultFloat(InDateRange(d >= 0 && r >= 0 ? r : WholeSeconds(r)));
 }
 
 void DateDiff(Call& ctx, const Value* argv, int) {
     if (IsNull(argv[0]) || IsNull(argv[1])) { ctx.ResultNull(); return; }
     const std::string& f = Nls(ctx).dateFormat;
     // dates hold whole seconds: the difference is a count of seconds, read as a decimal of days
-    double seconds = std::round((Continuous(DateValue(ctx, argv[0], f)) - Continuous(DateValue(ctx, argv[1], f))) * 86400.0);
+    double seconds = std::round((DayNumber(ctx, argv[0], f) - DayNumber(ctx, argv[1], f)) * 86400.0);
     ResultNumber(ctx, rtl::Round15(seconds / 86400.0));
 }
 
@@ -142,7 +140,7 @@ void NextDay(Call& ctx, const Value* argv, int) {
     int want = nls::DayOfWeekNamed(RawText(argv[1]));
     if (!want) throw Failure{"ORA-01846: not a valid day of the week"};
     int ahead = (want - rtl::DayOfWeek(d) + 7) % 7;
-    ctx.ResultFloat(d + (ahead == 0 ? 7 : ahead));
+    ctx.ResultFloat(InDateRange(DateToEngine(d) + (ahead == 0 ? 7 : ahead)));
 }
 
 void InstallDateBuiltins(Engine& engine, Connection& c) {

@@ -55,7 +55,7 @@ void R15(Call& ctx, const Value* argv, int) {
 void Trunc(Call& ctx, const Value* argv, int argc) {
     if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { ctx.ResultNull(); return; }
     if (argc > 1 && argv[1].kind == StorageKind::Text) {
-        ctx.ResultFloat(TruncDate(DateValue(ctx, argv[0], Nls(ctx).dateFormat), RawText(argv[1])));
+        ResultDate(ctx, TruncDate(DateValue(ctx, argv[0], Nls(ctx).dateFormat), RawText(argv[1])));
         return;
     }
     if (argv[0].kind == StorageKind::Integer && (argc < 2 || static_cast<int>(argv[1].AsInt()) >= 0)) {
@@ -82,7 +82,7 @@ void Round(Call& ctx, const Value* argv, int argc) {
     if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { ctx.ResultNull(); return; }
     if (argc > 1 && argv[1].kind == StorageKind::Text) {
         rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
-        ctx.ResultFloat(RoundDate(d, RawText(argv[1])));
+        ResultDate(ctx, RoundDate(d, RawText(argv[1])));
         return;
     }
     if (argv[0].kind == StorageKind::Integer && (argc < 2 || static_cast<int>(argv[1].AsInt()) >= 0)) {

@@ -13,13 +13,13 @@ namespace {
 
 void DateFn(Call& ctx, const Value* argv, int) {
     if (IsNull(argv[0])) { ctx.ResultNull(); return; }
-    ctx.ResultFloat(DateValue(ctx, argv[0], Nls(ctx).dateFormat));
+    ctx.ResultFloat(DayNumber(ctx, argv[0], Nls(ctx).dateFormat));
 }
 
 void ToDate(Call& ctx, const Value* argv, int argc) {
     if (IsNull(argv[0])) { ctx.ResultNull(); return; }
     std::string mask = argc > 1 && !IsNull(argv[1]) ? RawText(argv[1]) : Nls(ctx).dateFormat;
-    ctx.ResultFloat(DateValue(ctx, argv[0], mask));
+    ctx.ResultFloat(DayNumber(ctx, argv[0], mask));
 }
 
 void ToNumber(Call& ctx, const Value* argv, int argc) {

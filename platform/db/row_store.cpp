@@ -16,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/db/engine_functions.h"
 #include "platform/db/errors.h"
 #include "platform/rtl/temp_file.h"
 
@@ -637,6 +638,7 @@ char* PutIntCell(char* p, int64_t v, bool wide) {
 }
 
 char* PutDoubleCell(char* p, double v, bool date) {
+    if (date) v = DateFromEngine(v);
     int64_t whole = 0;
     if (WholeDouble(v, whole)) {
         *p++ = static_cast<char>(date ? kWholeDate : kWholeDouble);

@@ -100,7 +100,7 @@ public:
     void PushNull();
     void PushInt(int64_t v);    // a 32-bit integer when it fits, else 64-bit
     void PushInt64(int64_t v);  // always 64-bit
-    void PushDouble(double v, bool date);
+    void PushDouble(double v, bool date);  // a date as the engine's day number; it reads back as a TDateTime
     void PushText(std::string_view text, bool blob);
     // A cell of a row pushed whole, as the Push call of its kind takes it.
     struct Value {

@@ -52,8 +52,8 @@ public:
             case rtl::varWord: case rtl::varLongWord: case rtl::varInt64:
                 rc = sqlite3_bind_int64(st_, pos, v.RawInt()); break;
             case rtl::varBoolean: rc = sqlite3_bind_int(st_, pos, v.RawInt() ? 1 : 0); break;
-            case rtl::varSingle: case rtl::varDouble: case rtl::varDate:
-                rc = sqlite3_bind_double(st_, pos, v.RawDouble()); break;
+            case rtl::varSingle: case rtl::varDouble: rc = sqlite3_bind_double(st_, pos, v.RawDouble()); break;
+            case rtl::varDate: rc = sqlite3_bind_double(st_, pos, DateToEngine(v.RawDouble())); break;
             case rtl::varCurrency: rc = sqlite3_bind_double(st_, pos, v.ToDouble()); break;
             default: {
                 const std::string& s = v.RawString();
@@ -417,7 +417,59 @@ const Engine::ColumnList& SqliteEngine::TableColumns(const std::string& table) {
         }
     }
     sqlite3_finalize(st);
+    MarkViewDates(table, cols);
     return columnTypes_.emplace(t, std::move(cols)).first->second;
+}
+
+// The engine declares a view's column only where it is a plain column of a table, so the dialect
+// writes into the view's text which of its columns are dates, as the first comment after
+// CREATE VIEW name AS: "/*ora_dates 1 3*/" (positions from 1).
+void SqliteEngine::MarkViewDates(const std::string& view, ColumnList& cols) {
+    if (cols.empty()) return;
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?1 "
+                      "UNION ALL SELECT sql FROM sqlite_temp_master WHERE type = 'view' AND name = ?1";
+    std::string text;
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, view.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            if (const unsigned char* v = sqlite3_column_text(st, 0)) text = reinterpret_cast<const char*>(v);
+    }
+    sqlite3_finalize(st);
+    // the words up to the AS that ends the head, a quoted name read whole
+    size_t at = 0;
+    for (;;) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        if (at >= text.size()) return;
+        size_t start = at;
+        if (text[at] == '"') {
+            at = text.find('"', at + 1);
+            if (at == std::string::npos) return;
+            ++at;
+            continue;
+        }
+        while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_' || text[at] == '.')) ++at;
+        if (at == start) return;  // anything else before AS: no mark to read
+        if (Upper(text.substr(start, at - start)) == "AS") break;
+    }
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    static const std::string mark = "/*ora_dates ";
+    if (text.compare(at, mark.size(), mark) != 0) return;
+    size_t end = text.find("*/", at);
+    if (end == std::string::npos) return;
+    const char* p = text.c_str() + at + mark.size();
+    const char* stop = text.c_str() + end;
+    while (p < stop) {
+        char* next = nullptr;
+        long position = std::strtol(p, &next, 10);
+        if (next == p) break;
+        p = next;
+        if (position >= 1 && static_cast<size_t>(position) <= cols.size()) {
+            std::string& type = cols[static_cast<size_t>(position) - 1].second;
+            std::string u = Upper(type);
+            if (u != "DATE" && u.rfind("TIMESTAMP", 0) != 0) type = "DATE";
+        }
+    }
 }
 
 std::string SqliteEngine::ColumnDeclType(const std::string& table, const std::string& column) {

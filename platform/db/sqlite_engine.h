@@ -48,6 +48,7 @@ public:
 
 private:
     int64_t PageCount();
+    void MarkViewDates(const std::string& view, ColumnList& cols);  // the view's date columns as its text names them
     std::string path_;
     int busyTimeoutMs_ = 0;
     sqlite3* db_ = nullptr;

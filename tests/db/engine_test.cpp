@@ -129,6 +129,65 @@ TEST(Engine, AFloatReadAsTextIsTheEnginesText) {
     EXPECT_EQ(db::Value().AsText(), "");
 }
 
+// Inside the engine a date counts the hours of a day before 30/12/1899 upwards from the day's
+// start, so the engine's own comparisons order them; a bound date goes in on that scale and a
+// fetched one comes back as the TDateTime it was.
+TEST(Engine, DatesBefore1899CountTheirHoursUpwardsInTheEngine) {
+    auto c = db::Connection::Open(":memory:");
+    db::Engine& e = c->GetEngine();
+    const double ten = -36522 - 10.0 / 24, eight_pm = -36522 - 20.0 / 24;  // 01/01/1800 10:00 and 20:00
+    auto st = e.Prepare("SELECT ?1 < ?2, ?1, ?2");
+    st->Bind(1, rtl::Variant::FromDate(ten));
+    st->Bind(2, rtl::Variant::FromDate(eight_pm));
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(st->ColumnInt(0), 1);
+    EXPECT_DOUBLE_EQ(st->ColumnFloat(1), -36522 + 10.0 / 24);
+    EXPECT_DOUBLE_EQ(st->ColumnFloat(2), -36522 + 20.0 / 24);
+    for (double d : {ten, eight_pm, -1.25, -0.0, 0.25, 45884.5, -693593.0 - 0.5, 2958465.999988426})
+        EXPECT_DOUBLE_EQ(db::DateFromEngine(db::DateToEngine(d)), d == 0 ? 0 : d) << d;
+
+    c->Execute("CREATE TABLE DRAVO.DATAS (D DATE)");
+    db::Query ins(c.get());
+    ins.SQL().SetText("INSERT INTO DRAVO.DATAS VALUES (:d)");
+    for (double d : {eight_pm, ten}) {
+        ins.ParamByName("d").SetAsDateTime(d);
+        ins.ExecSQL();
+    }
+    db::Query q(c.get());
+    q.SQL().SetText("SELECT D FROM DRAVO.DATAS ORDER BY D");
+    q.Open();
+    ASSERT_EQ(q.Fields(0).DataType(), db::FieldType::Date);
+    EXPECT_DOUBLE_EQ(q.Fields(0).AsDateTime(), ten);
+    q.Next();
+    EXPECT_DOUBLE_EQ(q.Fields(0).AsDateTime(), eight_pm);
+}
+
+// A view's column is declared by the engine only where it is a table's column; the view's text
+// names its other date columns in its first comment, and the catalog reads them as dates.
+TEST(Engine, AViewsTextNamesItsDateColumnsForTheCatalog) {
+    auto c = db::Connection::Open(":memory:");
+    db::Engine& e = c->GetEngine();
+    e.Exec("CREATE TABLE \"DRAVO.T\" (D DATE, N NUMBER(5))");
+    e.Exec("CREATE VIEW \"DRAVO.V\" AS /*ora_dates 1 3 9*/ SELECT trunc(D, 'DD') DIA, N, D + 0 DEPOIS, N + 1 M FROM \"DRAVO.T\"");
+    e.Exec("CREATE VIEW \"DRAVO.W\" AS SELECT trunc(D, 'DD') DIA, '/*ora_dates 1*/' X /*ora_dates 1*/ FROM \"DRAVO.T\"");
+    e.Exec("CREATE TEMP VIEW \"DRAVO.S\" AS /*ora_dates 2*/ SELECT N, D + 0 DEPOIS FROM \"DRAVO.T\"");
+    EXPECT_EQ(e.TableColumns("DRAVO.V"),
+              (db::Engine::ColumnList{{"DIA", "DATE"}, {"N", "NUMBER(5)"}, {"DEPOIS", "DATE"}, {"M", ""}}));
+    EXPECT_EQ(e.ColumnDeclType("DRAVO.W", "DIA"), "");
+    EXPECT_EQ(e.ColumnDeclType("DRAVO.S", "DEPOIS"), "DATE");
+    EXPECT_EQ(e.ColumnDeclType("DRAVO.T", "D"), "DATE");
+
+    c->Execute("INSERT INTO DRAVO.T VALUES (TO_DATE('01/01/1800 10:00', 'DD/MM/YYYY HH24:MI'), 7)");
+    db::Query q(c.get());
+    q.SQL().SetText("SELECT DIA, DEPOIS, M FROM DRAVO.V");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).DataType(), db::FieldType::Date);
+    EXPECT_EQ(q.Fields(1).DataType(), db::FieldType::Date);
+    EXPECT_DOUBLE_EQ(q.Fields(0).AsDateTime(), -36522);
+    EXPECT_DOUBLE_EQ(q.Fields(1).AsDateTime(), -36522 - 10.0 / 24);
+    EXPECT_EQ(q.Fields(2).AsInteger(), 8);
+}
+
 namespace {
 
 // A state that must sit at its own alignment and be made and destroyed once per group.

@@ -27,6 +27,7 @@ struct Cell {
     int64_t i = 0;
     double d = 0;
     std::string s;
+    double read = 0;  // a date: the TDateTime its engine day number reads back as
 };
 
 void PushCell(db::RowStore& rs, const Cell& c) {
@@ -57,8 +58,9 @@ void ExpectCell(const db::RowStore& rs, size_t row, size_t col, const Cell& c) {
             if (std::isnan(c.d)) {
                 EXPECT_TRUE(std::isnan(v.RawDouble()));
             } else {
-                EXPECT_EQ(v.RawDouble(), c.d);
-                EXPECT_EQ(std::signbit(v.RawDouble()), std::signbit(c.d));
+                const double want = c.push == Cell::Date ? c.read : c.d;
+                EXPECT_EQ(v.RawDouble(), want);
+                EXPECT_EQ(std::signbit(v.RawDouble()), std::signbit(want));
             }
             break;
         case Cell::Text: EXPECT_EQ(v.Type(), rtl::varUString); EXPECT_EQ(v.RawString(), c.s); break;
@@ -70,7 +72,10 @@ Cell N() { return {Cell::Null, 0, 0, {}}; }
 Cell I(int64_t v) { return {Cell::Int, v, 0, {}}; }
 Cell I64(int64_t v) { return {Cell::Int64, v, 0, {}}; }
 Cell D(double v) { return {Cell::Double, 0, v, {}}; }
-Cell Dt(double v) { return {Cell::Date, 0, v, {}}; }
+// The engine counts a day before 30/12/1899 upwards through its hours; a TDateTime keeps the
+// hours positive after the negative day: 29/12/1899 06:00 is -0.75 in the engine, -1.25 here.
+Cell Dt(double engine, double read) { return {Cell::Date, 0, engine, {}, read}; }
+Cell Dt(double v) { return Dt(v, v); }
 Cell T(std::string v) { return {Cell::Text, 0, 0, std::move(v)}; }
 Cell B(std::string v) { return {Cell::Blob, 0, 0, std::move(v)}; }
 
@@ -86,9 +91,10 @@ std::vector<Cell> Row(size_t r) {
         D(9007199254740993.0),  // 2^53 + 1, as a double holds it
         D(3.9e18), D(1e19), D(std::numeric_limits<double>::infinity()), D(std::numeric_limits<double>::quiet_NaN()),
         D(std::numeric_limits<double>::denorm_min()),
-        Dt(45658 + static_cast<double>(r % 365)), Dt(45658.75), Dt(-700000.5),
+        Dt(45658 + static_cast<double>(r % 365)), Dt(45658.75), Dt(-700000.5, -700001.5),
         T(""), T("Cliente " + std::to_string(r) + " — São José"), T(std::string("com\0zero", 8)),
         B(std::string(r % 300, static_cast<char>(0xFF))),
+        Dt(-0.75, -1.25), Dt(-36522), Dt(-36521.25 - x, -36522.75 - x),
     };
 }
 
