@@ -368,6 +368,11 @@ Toks Emit(const Node& n) {
                         Append(args, ToType(a, n.kids[1]->ty));
                     else Append(args, Emit(a));
                 }
+                // TRUNC and ROUND of a date without a format go by the day, on the engine's scale of dates
+                if ((f == "TRUNC" || f == "ROUND") && n.kids.size() == 1 && first == Ty::Date) {
+                    args.push_back(Op(","));
+                    args.push_back(Str("DD"));
+                }
                 // TO_CHAR of a date without a mask writes the NLS date format, not its day number
                 if (f == "TO_CHAR" && n.kids.size() == 1 && first == Ty::Date) name = {Tk(TokKind::Ident, "ora_date_char", n.toks[0].space)};
                 // totals kept at 15 significant digits row by row

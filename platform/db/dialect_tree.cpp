@@ -87,8 +87,15 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
                 if (IsOp(in[k], "(")) break;  // a column list: a plain table
                 if (Is(in[k], "AS") && (Is(in[k + 1], "SELECT") || Is(in[k + 1], "WITH"))) {
                     out.toks = Slice(in, 0, k);
-                    Toks query = w.Query(*r.Query(Slice(in, k + 1, in.size() - 1), nullptr, {}).query);
+                    auto read = r.Query(Slice(in, k + 1, in.size() - 1), nullptr, {});
+                    Toks query = w.Query(*read.query);
                     bool view = std::any_of(in.begin() + 1, in.begin() + static_cast<long>(k), [](const Token& x) { return Is(x, "VIEW"); });
+                    // the engine declares a view's column only where it is a table's column: the
+                    // view's text names its date columns for the engine's catalog
+                    std::string dates;
+                    for (size_t c = 0; view && c < read.cols.size(); ++c)
+                        if (read.cols[c].ty == Ty::Date) dates += " " + std::to_string(c + 1);
+                    if (!dates.empty()) out.toks.push_back(Tk(TokKind::Op, "/*ora_dates" + dates + "*/"));
                     if (view && std::any_of(query.begin(), query.end(), [](const Token& x) { return Is(x, "DUAL"); })) {
                         // DUAL is each connection's own, and a stored view cannot read a connection's
                         // objects: the view carries a DUAL of its own
