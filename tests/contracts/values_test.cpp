@@ -129,6 +129,32 @@ TEST_F(EdgeValues, WriterRefusesZonesAndDatesXmlSchemaCannotHoldNamingTheMember)
     }
 }
 
+// Plain numbers and flags are held only once set: a value set over another takes its place, a
+// zero set over another stays zero, a negative zero keeps its sign, and each travels and reads back
+// with its presence.
+TEST_F(EdgeValues, PlainValuesHeldOnlyOnceSetKeepWhatWasSet) {
+    Cliente2 c;
+    EXPECT_EQ(c.Latitude(), 0.0);
+    EXPECT_FALSE(c.Latitude_Specified());
+    c.SetLatitude(-23.5505);
+    c.SetCodigo(7.0);
+    EXPECT_EQ(c.Latitude(), -23.5505);
+    c.SetLatitude(0.0);
+    EXPECT_EQ(c.Latitude(), 0.0);
+    EXPECT_TRUE(c.Latitude_Specified());
+    c.SetCodigo(-0.0);
+    EXPECT_TRUE(std::signbit(c.Codigo()));
+    Cliente2 fresh;
+    fresh.SetCodigo(-0.0);  // a negative zero is no empty value
+    EXPECT_TRUE(std::signbit(fresh.Codigo()));
+    const std::string xml = soap::WriteXml(c);
+    auto back = soap::ReadXmlAs<Cliente2>(xml);
+    EXPECT_TRUE(soap::Equal(*back, c)) << xml;
+    EXPECT_TRUE(std::signbit(back->Codigo())) << xml;
+    EXPECT_TRUE(back->Latitude_Specified());
+    EXPECT_EQ(back->Latitude(), 0.0);
+}
+
 // Empty travels as an anyType element without content, Null as nil, NaN as xs:double's "NaN":
 // each comes back as it was, alone and as a list item.
 TEST_F(EdgeValues, EmptyNullAndNaNVariantsComeBackAsTheyWere) {
