@@ -5,8 +5,10 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BOLETO_RESERVA_DO_SISTEMA 1
@@ -46,6 +48,21 @@ constexpr std::size_t kVaziosGuardados = 64;
 
 struct Reserva;
 
+// The reserve's lock is held for a few instructions per block: taken inline with one atomic
+// exchange and given back with a plain store, where a system mutex costs two calls and two atomic
+// operations (a sizeable part of reading a return file). A thread that finds it taken yields.
+class Trava {
+public:
+    void lock() noexcept {
+        while (ocupada_.exchange(true, std::memory_order_acquire))
+            while (ocupada_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    void unlock() noexcept { ocupada_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> ocupada_{false};
+};
+
 struct Pedaco {
     Reserva* dono;          // the reserve whose lock guards this chunk
     Pedaco* ant;            // neighbours in the list of chunks with room of its block size
@@ -59,7 +76,7 @@ struct Pedaco {
 static_assert(sizeof(Pedaco) <= kCabecalho);
 
 struct Reserva {
-    std::mutex m;
+    Trava m;
     Pedaco* comEspaco[kClasses] = {};
     // Not linked through the chunks themselves: a page taken back by the system reads as zeros.
     Pedaco* vazios[kVaziosGuardados] = {};
@@ -81,6 +98,27 @@ std::size_t Arredondar(std::size_t n) {
     return (n + grao - 1) / grao * grao;
 }
 
+// An area of n bytes (whole chunks) aligned to chunks and asked for huge pages, not yet filled.
+char* AreaAlinhada(std::size_t n) {
+    void* m = ::mmap(nullptr, n + kPedaco, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    const auto a = reinterpret_cast<std::uintptr_t>(m);
+    const std::uintptr_t ini = (a + kPedaco - 1) & ~(kPedaco - 1);
+    if (ini > a) ::munmap(m, ini - a);
+    ::munmap(reinterpret_cast<void*>(ini + n), a + kPedaco - ini);
+    char* p = reinterpret_cast<char*>(ini);
+    // Advice: without it the pages are small ones.
+    ::madvise(p, n, MADV_HUGEPAGE);
+    return p;
+}
+
+// Faults in n bytes in one call (advice: without it they are faulted in as they are used).
+void Preencher([[maybe_unused]] char* p, [[maybe_unused]] std::size_t n) {
+#ifdef MADV_POPULATE_WRITE
+    if (n > 0) ::madvise(p, n, MADV_POPULATE_WRITE);
+#endif
+}
+
 // n bytes filled at once; from a chunk's size on, aligned to chunks and asked for huge pages.
 void* Mapear(std::size_t n) {
     n = Arredondar(n);
@@ -88,18 +126,8 @@ void* Mapear(std::size_t n) {
         void* m = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         return m == MAP_FAILED ? nullptr : m;
     }
-    void* m = ::mmap(nullptr, n + kPedaco, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return nullptr;
-    const auto a = reinterpret_cast<std::uintptr_t>(m);
-    const std::uintptr_t ini = (a + kPedaco - 1) & ~(kPedaco - 1);
-    if (ini > a) ::munmap(m, ini - a);
-    ::munmap(reinterpret_cast<void*>(ini + n), a + kPedaco - ini);
-    void* p = reinterpret_cast<void*>(ini);
-    // Both are advice: without them the pages are faulted in as they are used.
-    ::madvise(p, n, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(p, n, MADV_POPULATE_WRITE);
-#endif
+    char* p = AreaAlinhada(n);
+    if (p) Preencher(p, n);
     return p;
 }
 
@@ -139,7 +167,7 @@ void* Alocar(std::size_t n) {
     if (n > kMaior) return ::operator new(n);
     const std::size_t tamanho = n == 0 ? kGrao : (n + kGrao - 1) / kGrao * kGrao;
     Reserva& r = Global();
-    std::lock_guard<std::mutex> trava(r.m);
+    std::lock_guard<Trava> trava(r.m);
     Pedaco* p = r.comEspaco[tamanho / kGrao];
     if (!p) {
         if (r.nVazios > 0) {
@@ -173,7 +201,7 @@ void Liberar(void* b, std::size_t n) noexcept {
     }
     auto* p = reinterpret_cast<Pedaco*>(reinterpret_cast<std::uintptr_t>(b) & ~(kPedaco - 1));
     Reserva& r = *p->dono;
-    std::lock_guard<std::mutex> trava(r.m);
+    std::lock_guard<Trava> trava(r.m);
     *static_cast<void**>(b) = p->livre;
     p->livre = b;
     if (--p->vivos > 0) {
@@ -186,7 +214,7 @@ void Liberar(void* b, std::size_t n) noexcept {
 
 std::size_t PedacosMantidos() {
     Reserva& r = Global();
-    std::lock_guard<std::mutex> trava(r.m);
+    std::lock_guard<Trava> trava(r.m);
     return r.mantidos;
 }
 
@@ -195,9 +223,40 @@ namespace {
 constexpr std::size_t kPaginasDesde = std::size_t{256} << 10;
 }  // namespace
 
+// An area of whole chunks made of the empty chunks the reserve keeps, moved into place by the
+// system without copying or clearing them; only what they do not cover is new memory. A file read
+// again and again is read into the memory its last read gave back, not into pages the system must
+// clear first.
+void* AreaReaproveitada(std::size_t n) {
+    n = Arredondar(n);
+    char* const p = AreaAlinhada(n);
+    if (!p) return nullptr;
+    Pedaco* tomados[kVaziosGuardados];
+    std::size_t nTomados = 0;
+    {
+        Reserva& r = Global();
+        std::lock_guard<Trava> trava(r.m);
+        while (nTomados < n / kPedaco && r.nVazios > 0) {
+            tomados[nTomados++] = r.vazios[--r.nVazios];
+            --r.mantidos;
+        }
+    }
+    std::size_t coberto = 0;
+    for (std::size_t i = 0; i < nTomados; ++i) {
+        void* destino = p + coberto;
+        if (::mremap(tomados[i], kPedaco, kPedaco, MREMAP_MAYMOVE | MREMAP_FIXED, destino) == destino) {
+            coberto += kPedaco;
+        } else {
+            ::munmap(tomados[i], kPedaco);  // the place keeps its own fresh pages
+        }
+    }
+    Preencher(p + coberto, n - coberto);
+    return p;
+}
+
 void* PaginasProntas(std::size_t n) {
     if (n < kPaginasDesde) return ::operator new(n);
-    void* p = Mapear(n);
+    void* p = n >= kPedaco ? AreaReaproveitada(n) : Mapear(n);
     if (!p) throw std::bad_alloc();
     return p;
 }
@@ -205,6 +264,8 @@ void* PaginasProntas(std::size_t n) {
 void LiberarPaginas(void* p, std::size_t n, std::size_t desde) noexcept {
     if (!p) return;
     if (n < kPaginasDesde) ::operator delete(p);
+    // An area of whole chunks goes back to the reserve as empty chunks, for the next one.
+    else if (n >= kPedaco) CederInicio(p, n, desde, Arredondar(n));
     else if (Arredondar(n) > desde) ::munmap(static_cast<char*>(p) + desde, Arredondar(n) - desde);
 }
 
@@ -216,7 +277,7 @@ std::size_t CederInicio(void* p, std::size_t n, std::size_t desde, std::size_t a
     ate = ate / kPedaco * kPedaco;
     if (ate <= desde) return desde;
     Reserva& r = Global();
-    std::lock_guard<std::mutex> trava(r.m);
+    std::lock_guard<Trava> trava(r.m);
     for (std::size_t o = desde; o < ate; o += kPedaco) {
         ++r.mantidos;
         Guardar(r, reinterpret_cast<Pedaco*>(static_cast<char*>(p) + o));

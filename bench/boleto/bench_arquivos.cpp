@@ -146,6 +146,9 @@ void LerRetorno(benchmark::State& state) {
     const Arquivo& a = *gArquivos[c240 ? 0 : 1];
     boleto::TgbCobranca c;
     c.NomeArquivo = a.caminho;
+    // One read untimed first: the figures are of warm reads, and on a loaded machine a single
+    // cold read can outlast the minimum time and be all that is measured.
+    if (!c.LerRetorno()) state.SkipWithError("leitura incompleta");
     for (auto _ : state) {
         if (!c.LerRetorno() || c.Titulos().Count() != kTitulos) state.SkipWithError("leitura incompleta");
     }

@@ -640,23 +640,29 @@ def object_type(mod, m):
 
 
 STORED_KINDS = ('String', 'Object', 'DateTime', 'Decimal', 'Array')
+# Plain values held in their member-store slot itself, once set: a record of a few members set out
+# of a hundred holds those few, not the hundred.
+SLOT_KINDS = ('Boolean', 'Byte', 'SmallInt', 'Integer', 'Int64', 'Double', 'Enum')
 ALIGN = {'::rtl::Variant': 0, '::soap::IXMLDocument': 0, 'int64_t': 1, 'double': 1, 'int32_t': 2, 'int16_t': 3}
 
 
 def layout(mod, c):
     """Where a class keeps its members: `stored` the member numbers held in its member store (texts,
-    lists, owned objects), `inline` the others in field order (widest first), `bits` each optional
-    member's presence bit."""
-    stored, inline, bits = set(), [], {}
+    lists, owned objects), `slots` those of plain values held in a store slot itself, `inline` the
+    others in field order (widest first), `bits` each optional member's presence bit."""
+    stored, slots, inline, bits = set(), set(), [], {}
     for i, m in enumerate(c['members']):
-        if member_kind(mod, m) in STORED_KINDS:
+        k = member_kind(mod, m)
+        if k in STORED_KINDS:
             stored.add(i)
+        elif k in SLOT_KINDS:
+            slots.add(i)
         else:
             inline.append(i)
         if 'opt' in m['flags']:
             bits[i] = len(bits)
     inline.sort(key=lambda i: (ALIGN.get(cxx_field_type(mod, c['members'][i]), 4), i))
-    return dict(stored=stored, inline=inline, bits=bits)
+    return dict(stored=stored | slots, slots=slots, inline=inline, bits=bits)
 
 
 def emit_header(mod, out):
@@ -700,6 +706,9 @@ def emit_header(mod, out):
             elif k == 'Array' and element_kind(mod, types[m['type']]) == 'Object':
                 w('    const %s& %s() const { return stored_.Get<%s>(%d); }' % (ft, mi, ft, i))
                 w('    [[nodiscard]] %s Set%s(%s value);' % (ft, mi, ft))
+            elif i in lay['slots']:
+                w('    %s %s() const { return stored_.Scalar<%s>(%d); }' % (ft, mi, ft, i))
+                w('    void Set%s(%s value);' % (mi, ft))
             elif i in lay['stored']:
                 w('    const %s& %s() const { return stored_.Get<%s>(%d); }' % (ft, mi, ft, i))
                 w('    void Set%s(%s value);' % (mi, ft))
@@ -711,6 +720,9 @@ def emit_header(mod, out):
         if lay['stored']:
             w('    // The heap its stored members take, which a read counts against its budget.')
             w('    size_t HeldBytes() const { return stored_.Bytes(); }')
+        if lay['slots']:
+            w('    // The slot of a plain member set (none: it reads as its empty value), for the descriptors.')
+            w('    const void* StoredScalar(uint16_t member) const { return stored_.SlotOf(member); }')
         w('\nprivate:')
         # Texts, lists and owned objects are held only once set; the fields of plain values follow
         # by alignment, then the presence bits.
@@ -751,7 +763,7 @@ def emit_classes(mod, names, out):
             drops = []
             for i, m in enumerate(c['members']):
                 k = member_kind(mod, m)
-                if i not in lay['stored']:
+                if i not in lay['stored'] or i in lay['slots']:
                     drops.append('nullptr')
                 elif k in ('Object', 'DateTime', 'Decimal'):
                     drops.append('&::soap::DropValue<%s>' % object_type(mod, m))
@@ -791,6 +803,8 @@ def emit_classes(mod, names, out):
             elif k == 'Array' and element_kind(mod, types[m['type']]) == 'Object':
                 w('%s %s::Set%s(%s value) {' % (ft, name, mi, ft))
                 w('    for (auto& e : value) ::soap::TRemotable::Adopted(e.get());\n    auto old = stored_.Swap(%d, std::move(value));\n%s    return old;\n}\n' % (i, presence))
+            elif i in lay['slots']:
+                w('void %s::Set%s(%s value) {\n    stored_.PutScalar(%d, value);\n%s}\n' % (name, mi, ft, i, presence))
             elif i in lay['stored']:
                 w('void %s::Set%s(%s value) {\n    stored_.Put(%d, std::move(value));\n%s}\n' % (name, mi, ft, i, presence))
             else:
@@ -849,7 +863,7 @@ def emit_meta(mod, out):
         if el:
             w('std::unique_ptr<TRemotable> New_%s() { return ::soap::Handed(std::make_unique<%s>()); }' % (el, el))
         rows = []
-        for m in c['members']:
+        for mnum, m in enumerate(c['members']):
             mi = ident(m['name'])
             k = member_kind(mod, m)
             flags = sum(FLAGS[f] for f in m['flags'])
@@ -859,13 +873,15 @@ def emit_meta(mod, out):
             presence = '+[](const TRemotable& o) { return %s.%s_Specified(); }' % (C, mi) if 'opt' in m['flags'] else 'nullptr'
             value = set_value = obj = set_obj = count = item = set_items = enum_at = 'nullptr'
             ft = cxx_field_type(mod, m)
+            slot_value = ('+[](const TRemotable& o) -> const void* { const void* p = %s.StoredScalar(%d); '
+                          'return p ? p : &::soap::EmptyValue<%s>(); }' % (C, mnum, ft))
             if k in ('Object', 'DateTime', 'Decimal'):
                 ot = object_type(mod, m)
                 obj = '+[](const TRemotable& o) -> const TRemotable* { return %s.%s(); }' % (C, mi)
                 set_obj = ('+[](TRemotable& o, std::unique_ptr<TRemotable> v) -> std::unique_ptr<TRemotable> { '
                            'return %s.Set%s(std::unique_ptr<%s>(static_cast<%s*>(v.release()))); }' % (M, mi, ot, ot))
             elif k == 'Enum':
-                value = '+[](const TRemotable& o) -> const void* { return &%s.%s(); }' % (C, mi)
+                value = slot_value
                 set_value = '+[](TRemotable& o, void* v) { %s.Set%s(static_cast<%s>(*static_cast<uint8_t*>(v))); }' % (M, mi, ft)
             elif k == 'Array':
                 at = types[m['type']]
@@ -889,7 +905,7 @@ def emit_meta(mod, out):
                     value = '+[](const TRemotable& o) -> const void* { return &%s.%s(); }' % (C, mi)
                     set_value = '+[](TRemotable& o, void* v) { %s.Set%s(std::move(*static_cast<%s*>(v))); }' % (M, mi, ft)
             else:
-                value = '+[](const TRemotable& o) -> const void* { return &%s.%s(); }' % (C, mi)
+                value = slot_value if k in SLOT_KINDS else '+[](const TRemotable& o) -> const void* { return &%s.%s(); }' % (C, mi)
                 set_value = '+[](TRemotable& o, void* v) { %s.Set%s(std::move(*static_cast<%s*>(v))); }' % (M, mi, ft)
             rows.append('    {%s, %d, Kind::%s, %s, %s,\n     %s,\n     %s,\n     %s,\n     %s,\n     %s,\n     %s,\n     %s,\n     %s,\n     %s},' % (
                 cstr(m['name']), flags, k, tref, 'true' if m['secret'] else 'false', presence, value, set_value, obj, set_obj,

@@ -35,6 +35,12 @@ Variant Variant::FromDate(TDateTime d) {
     return v;
 }
 
+Variant Variant::FromDate(TDateTime d, int offsetMinutes) {
+    Variant v = FromDate(d);
+    v.i_ = kComZona + offsetMinutes;
+    return v;
+}
+
 Variant Variant::OfInteger(int64_t value, VarType type) {
     Variant v;
     v.type_ = type;

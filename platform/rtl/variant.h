@@ -50,6 +50,9 @@ public:
 
     static Variant Null();
     static Variant FromDate(TDateTime v);
+    // A date given in a time zone (minutes east of UTC), as a service message carries it: the
+    // value is that zone's wall time, and the zone goes with it so the instant stays the same.
+    static Variant FromDate(TDateTime v, int offsetMinutes);
     // A value of an explicit integer, floating or string kind (e.g. varSmallint, varByte, varOleStr).
     static Variant OfInteger(int64_t v, VarType type);
     static Variant OfFloat(double v, VarType type);
@@ -72,6 +75,9 @@ public:
     bool ToBool() const;
     TDateTime ToDate() const;
     std::string ToString() const;
+    // The zone of a date that came with one (see FromDate).
+    bool HasDateOffset() const { return type_ == varDate && i_ != 0; }
+    int DateOffsetMinutes() const { return HasDateOffset() ? static_cast<int>(i_ - kComZona) : 0; }
 
     // Raw payloads (no conversion).
     int64_t RawInt() const { return i_; }
@@ -82,6 +88,8 @@ public:
     friend bool operator==(const Variant& a, const Variant& b);
 
 private:
+    // A date's zone is kept in the integer payload, which dates do not use otherwise.
+    static constexpr int64_t kComZona = int64_t{1} << 20;
     VarType type_ = varEmpty;
     int64_t i_ = 0;
     double d_ = 0.0;

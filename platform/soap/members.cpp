@@ -68,7 +68,8 @@ void MemberStore::Free(const Drop* drops) {
     Header* block = std::exchange(block_, nullptr);
     void** values = reinterpret_cast<void**>(block + 1);
     const uint16_t* keys = reinterpret_cast<const uint16_t*>(values + block->capacity);
-    for (size_t i = 0; i < block->size; ++i) drops[keys[i]](values[i]);
+    for (size_t i = 0; i < block->size; ++i)
+        if (drops[keys[i]]) drops[keys[i]](values[i]);
     ::operator delete(block);
 }
 

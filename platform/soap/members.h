@@ -1,11 +1,14 @@
-// Storage of a contract object's members. Texts, lists and owned objects live in one block of
-// (member number, value) pairs that holds only the members set, and presence flags are bits: a
-// reply's records set a few of their tens or hundreds of members, and must stay near their text.
+// Storage of a contract object's members. Texts, lists, owned objects and plain values live in one
+// block of (member number, value) pairs that holds only the members set, and presence flags are
+// bits: a reply's records set a few of their tens or hundreds of members, and must stay near their
+// text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,8 +37,9 @@ private:
 };
 
 // The members an object has set, by member number: a text or a list is held in a heap object of
-// its own (so a reference to it stays valid while others are set), an owned object by its pointer.
-// A member not held reads as empty. The owner frees the values with Free before the store goes.
+// its own (so a reference to it stays valid while others are set), an owned object by its pointer,
+// a plain value (a number, a flag, an enumeration) in its slot itself. A member not held reads as
+// empty. The owner frees the values with Free before the store goes.
 class MemberStore {
 public:
     using Drop = void (*)(void*);
@@ -47,14 +51,8 @@ public:
 
     const void* Find(uint16_t key) const {
         if (!block_) return nullptr;
-        const uint16_t* keys = Keys();
-        size_t lo = 0, hi = block_->size;
-        while (lo < hi) {
-            const size_t mid = (lo + hi) / 2;
-            if (keys[mid] < key) lo = mid + 1;
-            else hi = mid;
-        }
-        return lo < block_->size && keys[lo] == key ? Values()[lo] : nullptr;
+        const size_t at = Position(key);
+        return at < block_->size ? Values()[at] : nullptr;
     }
     void* Find(uint16_t key) { return const_cast<void*>(std::as_const(*this).Find(key)); }
 
@@ -84,11 +82,40 @@ public:
         }
         return old;
     }
+    // The slot of a plain value held (its bytes at the slot's start), or nullptr.
+    const void* SlotOf(uint16_t key) const {
+        if (!block_) return nullptr;
+        const size_t at = Position(key);
+        return at < block_->size ? static_cast<const void*>(Values() + at) : nullptr;
+    }
+    template <class T>
+    T Scalar(uint16_t key) const {
+        T v{};
+        if (const void* p = SlotOf(key)) std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    // A plain value into its slot; one whose bytes are all zero (its empty value) is only stored
+    // over another, so a negative zero keeps its sign.
+    template <class T>
+    void PutScalar(uint16_t key, T value) {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(void*));
+        if (const void* p = SlotOf(key)) {
+            std::memcpy(const_cast<void*>(p), &value, sizeof value);
+            return;
+        }
+        const T empty{};
+        if (std::memcmp(&value, &empty, sizeof value) == 0) return;
+        void* bits = nullptr;
+        std::memcpy(&bits, &value, sizeof value);
+        Insert(key, bits, 0);
+    }
+
     // An owned object's pointer in place of the one held (none: the member is emptied), which is
     // handed back to the caller.
     void* Exchange(uint16_t key, void* object);
 
-    // Frees every value held with its member's function (`drops[key]`), and the block.
+    // Frees every value held with its member's function (`drops[key]`; none for plain values), and
+    // the block.
     void Free(const Drop* drops);
     // The heap the store takes: its block and the texts and lists it allocated (owned objects are
     // counted by whoever made them).
@@ -105,6 +132,17 @@ private:
     void** Values() { return reinterpret_cast<void**>(block_ + 1); }
     const uint16_t* Keys() const { return reinterpret_cast<const uint16_t*>(Values() + block_->capacity); }
     uint16_t* Keys() { return reinterpret_cast<uint16_t*>(Values() + block_->capacity); }
+    // Where key is held; block_->size when it is not.
+    size_t Position(uint16_t key) const {
+        const uint16_t* keys = Keys();
+        size_t lo = 0, hi = block_->size;
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (keys[mid] < key) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo < block_->size && keys[lo] == key ? lo : block_->size;
+    }
     void Insert(uint16_t key, void* value, size_t bytes);
     void Erase(uint16_t key);
 

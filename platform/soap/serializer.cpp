@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "platform/rtl/variant.h"
 #include "platform/soap/errors.h"
@@ -313,7 +314,9 @@ private:
             case rtl::varLongWord: case rtl::varInt64: xs = "long", text = std::to_string(v.RawInt()); break;
             case rtl::varSingle: case rtl::varDouble: xs = "double", text = DoubleText(v.ToDouble(), buf); break;
             case rtl::varCurrency: xs = "decimal", text = CurrencyText(v.ToCurrency()); break;
-            case rtl::varDate: xs = "dateTime", text = DateText(v.RawDouble()); break;
+            case rtl::varDate:
+                xs = "dateTime", text = DateText(v.RawDouble(), v.HasDateOffset() ? std::optional<int>(v.DateOffsetMinutes()) : std::nullopt);
+                break;
             default: text = v.ToString();
         }
         Open(prefix, name);
@@ -331,9 +334,12 @@ private:
 
     // xs:dateTime has years 1 to 9999 only: a day number outside them (or no number at all) has
     // no text a reader would take back.
-    std::string DateText(rtl::TDateTime v) {
+    // A date that came with its zone goes out with it.
+    std::string DateText(rtl::TDateTime v, std::optional<int> offset = std::nullopt) {
         if (!(v > kBeforeFirstDay && v < kAfterLastDay)) BadValue("Data/hora fora do intervalo do xs:dateTime (anos 1 a 9999)");
-        std::string text = TXSDateTime::FromDateTime(v)->NativeToXS();
+        auto d = TXSDateTime::FromDateTime(v);
+        d->OffsetMinutes = offset;
+        std::string text = d->NativeToXS();
         TXSDateTime check;
         if (!TXSDateTime::TryParse(text, check)) BadValue("Data/hora fora do intervalo do xs:dateTime (anos 1 a 9999)");
         return text;
@@ -528,11 +534,10 @@ public:
     std::unique_ptr<TRemotable> Read(std::string_view xml, const TypeInfo& expected) {
         // What the read builds may take three times the message, which is in memory already: four
         // times its size in all, less a sixteenth left to the parser's own buffers. Objects hold only
-        // the members they set, but a record costs its class's fixed size (under 300 bytes empty)
-        // however short its text: a reply of records of one member each builds about four times its
-        // text. Any message may build kBudgetFloor, less than a read's own fixed cost (the parser and
-        // its tables take more), so every such reply of up to a few hundred KB reads, while a long
-        // list of empty records (ten times its text) is still refused.
+        // the members they set, plain values too, so a record of one member builds about twice its
+        // text at any length of the reply, while a long list of empty records (over three times its
+        // text) is refused. Any message may build kBudgetFloor, less than a read's own fixed cost
+        // (the parser and its tables take more).
         budget_ = std::max(kBudgetFloor, 3 * xml.size() - xml.size() / 16);
         p_ = std::make_unique<detail::Pull>(xml, limits_);
         const Node* root = p_->Root();
@@ -782,7 +787,7 @@ private:
             TXSDateTime d;
             if (v.size() < 10 || !TXSDateTime::TryParse(std::string(v.substr(0, 10)) + "T00:00:00" + std::string(v.substr(10)), d))
                 Fail("Data inválida", n);
-            return rtl::Variant::FromDate(d.AsDateTime());
+            return DateVariant(d);
         }
         if (t == "double" || t == "float") return rtl::Variant(Double(n));
         if (t == "boolean") return rtl::Variant(Boolean(n));
@@ -795,7 +800,7 @@ private:
         if (t == "dateTime") {
             TXSDateTime d;
             if (!TXSDateTime::TryParse(Collapse(Text(n)), d)) Fail("Data/hora inválida", n);
-            return rtl::Variant::FromDate(d.AsDateTime());
+            return DateVariant(d);
         }
         if (t.empty() || t == "string") {
             std::string s = Text(n);
@@ -803,6 +808,11 @@ private:
             return rtl::Variant(std::move(s));
         }
         Fail("Tipo xsi:type não aceito", n);
+    }
+
+    // The wall time a message gives, with its zone when it has one: without it another instant.
+    static rtl::Variant DateVariant(const TXSDateTime& d) {
+        return d.OffsetMinutes ? rtl::Variant::FromDate(d.AsDateTime(), *d.OffsetMinutes) : rtl::Variant::FromDate(d.AsDateTime());
     }
 
     // An anyType xs:decimal: a Currency when it has at most four decimals and fits one (exact),
@@ -818,15 +828,19 @@ private:
         std::string_view whole = digits.substr(0, dot), frac = dot == std::string_view::npos ? std::string_view() : digits.substr(dot + 1);
         while (!frac.empty() && frac.back() == '0') frac.remove_suffix(1);
         while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
-        if (frac.size() <= 4 && whole.size() <= 14) {
+        if (frac.size() <= 4 && whole.size() <= 15) {
+            // Up to Currency's own range (922337203685477.5807, and .5808 below zero).
             std::string scaled(whole.empty() ? "0" : whole);
             scaled += frac;
             scaled.append(4 - frac.size(), '0');
-            int64_t x = 0;
-            std::from_chars(scaled.data(), scaled.data() + scaled.size(), x);
-            rtl::Currency c;
-            c.scaled = negative ? -x : x;
-            return rtl::Variant(c);
+            uint64_t x = 0;
+            const auto r = std::from_chars(scaled.data(), scaled.data() + scaled.size(), x);
+            const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+            if (r.ec == std::errc() && x <= limit) {
+                rtl::Currency c;
+                c.scaled = negative ? static_cast<int64_t>(0 - x) : static_cast<int64_t>(x);
+                return rtl::Variant(c);
+            }
         }
         double d = 0;
         std::string plain(v.front() == '+' ? v.substr(1) : v);
@@ -1091,11 +1105,16 @@ private:
         }
         void Store(TRemotable* obj, const Node* node) {
             switch (at_.element_kind) {
-                case Kind::Object:
-                    // The member's own list is made beside this one before this one goes.
+                case Kind::Object: {
+                    // The member's own list is made beside this one before this one goes; then only
+                    // the member's own is held.
                     r_.Charge(objects_.size() * sizeof(objects_[0]), node);
+                    const size_t mine = objects_.capacity() * sizeof(objects_[0]);
                     m_.set_items(*obj, std::move(objects_));
+                    std::vector<std::unique_ptr<TRemotable>>().swap(objects_);
+                    r_.built_ -= mine;
                     return;
+                }
                 case Kind::String: m_.set_value(*obj, &strings_); return;
                 case Kind::Integer: m_.set_value(*obj, &integers_); return;
                 case Kind::Variant: m_.set_value(*obj, &variants_); return;
@@ -1238,6 +1257,8 @@ bool SameVariant(const rtl::Variant& a, const rtl::Variant& b) {
         return v.Type() == rtl::varDouble || v.Type() == rtl::varSingle;
     };
     if (floating(a) && floating(b) && std::isnan(a.RawDouble()) && std::isnan(b.RawDouble())) return true;
+    // The same wall time in another zone is another instant.
+    if (a.HasDateOffset() != b.HasDateOffset() || a.DateOffsetMinutes() != b.DateOffsetMinutes()) return false;
     return a == b;
 }
 

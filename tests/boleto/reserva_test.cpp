@@ -75,6 +75,31 @@ TEST(Reserva, TitulosLiberadosSaoReaproveitados) {
     EXPECT_LE(segundo, primeiro);
 }
 
+// A large area given back goes to the reserve as empty chunks, and the next area is made of them:
+// the reserve holds no more after a second file than after the first, and every byte of the new
+// area is the caller's. (Under the sanitizers both are the system's own blocks.)
+TEST(Reserva, AreaGrandeDevolvidaServeAProxima) {
+    constexpr std::size_t kArea = std::size_t{9} << 20;  // not a whole number of chunks
+    auto* a = static_cast<unsigned char*>(boleto::reserva::PaginasProntas(kArea));
+    std::memset(a, 0x5A, kArea);
+    const std::size_t comArea = boleto::reserva::PedacosMantidos();
+    boleto::reserva::LiberarPaginas(a, kArea);
+    auto* b = static_cast<unsigned char*>(boleto::reserva::PaginasProntas(kArea));
+    EXPECT_LE(boleto::reserva::PedacosMantidos(), comArea);
+    std::memset(b, 0xA5, kArea);
+    for (std::size_t i = 0; i < kArea; i += 4093) ASSERT_EQ(b[i], 0xA5) << i;
+    // Blocks of the reserve made after it never land inside it.
+    std::vector<void*> blocos;
+    for (int i = 0; i < 20000; ++i) {
+        auto* p = static_cast<unsigned char*>(Alocar(200));
+        ASSERT_TRUE(p + 200 <= b || p >= b + kArea);
+        blocos.push_back(p);
+    }
+    for (void* p : blocos) Liberar(p, 200);
+    EXPECT_EQ(b[kArea - 1], 0xA5);
+    boleto::reserva::LiberarPaginas(b, kArea);
+}
+
 // The slips' long texts read and combine as std::string does, and a copy past the inline room
 // owns its characters.
 TEST(Reserva, TextoDaReservaSeComportaComoString) {

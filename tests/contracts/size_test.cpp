@@ -148,8 +148,8 @@ TEST(ContractMessageSize, CostlyShapesAreRefusedEarlyWithinFourTimesTheirSize) {
     }
 }
 
-// Ordinary replies of sparse records (a few members set of tens or hundreds) read whole at every
-// size within the same bound: an object holds only the members it sets.
+// Ordinary replies of sparse records (a few members set of tens or hundreds, or a single one) read
+// whole at every size within the same bound: an object holds only the members it sets.
 TEST(ContractMessageSize, SparseRepliesAreReadWholeWithinFourTimesTheirSize) {
     contracts::RegisterAll();
     for (size_t size : kSizes) {
@@ -167,8 +167,12 @@ TEST(ContractMessageSize, SparseRepliesAreReadWholeWithinFourTimesTheirSize) {
                 }
                 auto r = soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(xml);
                 const CargaIntegracao2& last = *r->Objeto().back();
-                const bool whole = last.NumeroCarga() == "CARGA-" + std::to_string(500000 + items - 1) &&
-                                   last.PesoBruto()->DecimalString() == "1250.75" && !last.Adicional1_Specified();
+                const bool whole = kind == relp_test::kOneMemberCargas
+                                       ? (items % 2 == 0 ? last.CFOP() == static_cast<int32_t>(5000 + (items - 1) % 1000)
+                                                         : last.NumeroCarga() == "CARGA-" + std::to_string(500000 + items - 1)) &&
+                                             !last.PesoBruto()
+                                       : last.NumeroCarga() == "CARGA-" + std::to_string(500000 + items - 1) &&
+                                             last.PesoBruto()->DecimalString() == "1250.75" && !last.Adicional1_Specified();
                 return "read " + std::to_string(r->Objeto().size()) + (whole ? " whole" : " cut");
             });
             EXPECT_EQ(out.text, "read " + std::to_string(items) + " whole");

@@ -191,16 +191,16 @@ inline std::string SizedShape(size_t size, int kind) {
 
 // Kinds of ordinary sparse reply: a cargo record of products (four members each), drivers (two)
 // and seals, as the SOAP bench writes it; and a search reply of cargo records of four members each.
-enum SparseKind { kSparseRecord, kSparseCargas };
-inline constexpr int kSparseKinds = 2;
-inline const char* const kSparseNames[] = {"sparse record", "sparse cargo reply"};
+enum SparseKind { kSparseRecord, kSparseCargas, kOneMemberCargas };
+inline constexpr int kSparseKinds = 3;
+inline const char* const kSparseNames[] = {"sparse record", "sparse cargo reply", "one-member cargo reply"};
 
 // A message of about `size` bytes of that kind, as the writer gives it; `items`: its products or
 // cargo records. Its root is a CargaIntegracao or a RetornoOfArrayOfCargaIntegracao.
 inline std::string SparseReply(size_t size, int kind, size_t& items) {
     using namespace contracts::cargo;
     // Items of either kind write to about this many bytes each.
-    const size_t n = size / (kind == kSparseRecord ? 285 : 243);
+    const size_t n = size / (kind == kSparseRecord ? 285 : kind == kSparseCargas ? 243 : 74);
     std::unique_ptr<soap::TRemotable> root;
     if (kind == kSparseRecord) {
         root = SparseRecord(n);
@@ -210,6 +210,12 @@ inline std::string SparseReply(size_t size, int kind, size_t& items) {
         std::vector<std::unique_ptr<CargaIntegracao2>> cargas;
         for (size_t i = 0; i < n; ++i) {
             auto c = std::make_unique<CargaIntegracao2>();
+            if (kind == kOneMemberCargas) {  // records of one member each: a text or a number
+                if (i % 2) c->SetCFOP(static_cast<int32_t>(5000 + i % 1000));
+                else c->SetNumeroCarga(Numbered("CARGA-", 500000 + i));
+                cargas.push_back(std::move(c));
+                continue;
+            }
             c->SetCodigoPedidoCliente(Numbered("PED-", 100000 + i));
             c->SetDataCriacaoCarga("2024-03-01T08:30:00");
             c->SetNumeroCarga(Numbered("CARGA-", 500000 + i));

@@ -129,6 +129,32 @@ TEST_F(EdgeValues, WriterRefusesZonesAndDatesXmlSchemaCannotHoldNamingTheMember)
     }
 }
 
+// Plain numbers and flags are held only once set: a value set over another takes its place, a
+// zero set over another stays zero, a negative zero keeps its sign, and each travels and reads back
+// with its presence.
+TEST_F(EdgeValues, PlainValuesHeldOnlyOnceSetKeepWhatWasSet) {
+    Cliente2 c;
+    EXPECT_EQ(c.Latitude(), 0.0);
+    EXPECT_FALSE(c.Latitude_Specified());
+    c.SetLatitude(-23.5505);
+    c.SetCodigo(7.0);
+    EXPECT_EQ(c.Latitude(), -23.5505);
+    c.SetLatitude(0.0);
+    EXPECT_EQ(c.Latitude(), 0.0);
+    EXPECT_TRUE(c.Latitude_Specified());
+    c.SetCodigo(-0.0);
+    EXPECT_TRUE(std::signbit(c.Codigo()));
+    Cliente2 fresh;
+    fresh.SetCodigo(-0.0);  // a negative zero is no empty value
+    EXPECT_TRUE(std::signbit(fresh.Codigo()));
+    const std::string xml = soap::WriteXml(c);
+    auto back = soap::ReadXmlAs<Cliente2>(xml);
+    EXPECT_TRUE(soap::Equal(*back, c)) << xml;
+    EXPECT_TRUE(std::signbit(back->Codigo())) << xml;
+    EXPECT_TRUE(back->Latitude_Specified());
+    EXPECT_EQ(back->Latitude(), 0.0);
+}
+
 // Empty travels as an anyType element without content, Null as nil, NaN as xs:double's "NaN":
 // each comes back as it was, alone and as a list item.
 TEST_F(EdgeValues, EmptyNullAndNaNVariantsComeBackAsTheyWere) {
@@ -196,8 +222,35 @@ TEST_F(EdgeValues, AnyTypeNumbersAndDaysOfEveryXmlSchemaType) {
     EXPECT_NE(ReadError(Doc(type, "<c:rotaSemFrete xsi:type=\"xs:date\">2023-02-29</c:rotaSemFrete>"), type).find("Data inválida"),
               std::string::npos);
 
-    // A Currency past a double's 15 digits comes back to the last of its four decimals.
-    for (int64_t scaled : {int64_t{922337203685477580}, int64_t{-922337203685477580}, int64_t{1}, int64_t{-5}, int64_t{0}}) {
+    // Each read value goes out in a type that reads back as the same value.
+    struct RoundTrip {
+        const char* xs;
+        const char* text;
+        const char* written;
+    };
+    for (const RoundTrip& r : {RoundTrip{"integer", "-9000000000", "xs:long\">-9000000000<"},
+                               RoundTrip{"unsignedInt", "4294967295", "xs:long\">4294967295<"},
+                               RoundTrip{"short", "-32768", "xs:int\">-32768<"},
+                               RoundTrip{"unsignedByte", "255", "xs:int\">255<"},
+                               RoundTrip{"decimal", "-12345678901234.567", "xs:decimal\">-12345678901234.5670<"},
+                               RoundTrip{"date", "2024-02-29", "xs:dateTime\">2024-02-29T00:00:00<"}}) {
+        SCOPED_TRACE(std::string(r.xs) + " " + r.text);
+        FreteRota2 frete;
+        frete.SetrotaSemFrete(value(r.xs, r.text));
+        const std::string xml = soap::WriteXml(frete);
+        EXPECT_NE(xml.find(r.written), std::string::npos) << xml;
+        EXPECT_TRUE(soap::Equal(*soap::ReadXmlAs<FreteRota2>(xml), frete)) << xml;
+    }
+
+    // Currency's whole range, its fifteen integer digits included, comes back to the last of its
+    // four decimals; one ten-thousandth past it is no Currency.
+    EXPECT_EQ(value("decimal", "922337203685477.5807").ToCurrency().scaled, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(value("decimal", "-922337203685477.5808").Type(), rtl::varCurrency);
+    EXPECT_EQ(value("decimal", "-922337203685477.5808").ToCurrency().scaled, std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(value("decimal", "922337203685477.5808").Type(), rtl::varDouble);
+    EXPECT_EQ(value("decimal", "-922337203685477.5809").Type(), rtl::varDouble);
+    for (int64_t scaled : {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), int64_t{999999999999999999},
+                           int64_t{922337203685477580}, int64_t{-922337203685477580}, int64_t{1}, int64_t{-5}, int64_t{0}}) {
         SCOPED_TRACE(scaled);
         rtl::Currency c;
         c.scaled = scaled;
@@ -209,6 +262,41 @@ TEST_F(EdgeValues, AnyTypeNumbersAndDaysOfEveryXmlSchemaType) {
         ASSERT_EQ(back->rotaSemFrete().Type(), rtl::varCurrency) << xml;
         EXPECT_EQ(back->rotaSemFrete().ToCurrency().scaled, scaled) << xml;
     }
+}
+
+// An anyType date-time keeps the zone it came with: written back in it, it names the same instant;
+// a day's zone is kept too, and a value without one goes out without one.
+TEST_F(EdgeValues, AnyTypeDateTimesKeepTheirZone) {
+    const soap::TypeInfo& type = FreteRota2::StaticType();
+    struct Case {
+        const char* xs;
+        const char* text;
+        bool zoned;
+        int offset;
+        const char* written;
+    };
+    for (const Case& c : {Case{"dateTime", "2026-03-01T10:00:00+05:00", true, 300, "2026-03-01T10:00:00+05:00"},
+                          Case{"dateTime", "2026-03-01T10:00:00.250-03:30", true, -210, "2026-03-01T10:00:00.250-03:30"},
+                          Case{"dateTime", " 2026-03-01T23:59:59Z ", true, 0, "2026-03-01T23:59:59Z"},
+                          Case{"dateTime", "2026-03-01T10:00:00-14:00", true, -840, "2026-03-01T10:00:00-14:00"},
+                          Case{"dateTime", "2026-03-01T10:00:00", false, 0, "2026-03-01T10:00:00<"},
+                          Case{"date", "2024-02-29+05:00", true, 300, "2024-02-29T00:00:00+05:00"}}) {
+        SCOPED_TRACE(c.text);
+        auto read = soap::ReadXmlAs<FreteRota2>(
+            Doc(type, std::string("<c:rotaSemFrete xsi:type=\"xs:") + c.xs + "\">" + c.text + "</c:rotaSemFrete>"));
+        const rtl::Variant& v = read->rotaSemFrete();
+        ASSERT_EQ(v.Type(), rtl::varDate);
+        EXPECT_EQ(v.HasDateOffset(), c.zoned);
+        EXPECT_EQ(v.DateOffsetMinutes(), c.offset);
+        const std::string xml = soap::WriteXml(*read);
+        EXPECT_NE(xml.find(std::string("xsi:type=\"xs:dateTime\">") + c.written), std::string::npos) << xml;
+        EXPECT_TRUE(soap::Equal(*soap::ReadXmlAs<FreteRota2>(xml), *read)) << xml;
+    }
+    // The same wall time in two zones is two values.
+    FreteRota2 a, b;
+    a.SetrotaSemFrete(rtl::Variant::FromDate(rtl::EncodeDate(2026, 3, 1), 300));
+    b.SetrotaSemFrete(rtl::Variant::FromDate(rtl::EncodeDate(2026, 3, 1)));
+    EXPECT_FALSE(soap::Equal(a, b));
 }
 
 // A data-set result with its schema part, whose attribute values name prefixes.
@@ -336,14 +424,26 @@ TEST_F(EdgeValues, ReadRefusesToBuildMoreThanFourTimesTheMessageNamingTheListAnd
 // above are still refused.
 TEST_F(EdgeValues, SparseRepliesOfOneMemberARecordRead) {
     const std::string ns = soap::DataContractNamespace("Dominio.ObjetosDeValor.WebService.Carga");
-    for (int n : {60, 1000}) {
+    // One text, one number or one flag a record; up to 200,000 records (14 MB), far past the floor.
+    for (int n : {60, 1000, 200000}) {
         SCOPED_TRACE(n);
         std::string items;
-        for (int i = 0; i < n; ++i) items += "<e:CargaIntegracao><e:Adicional1>v" + std::to_string(i) + "</e:Adicional1></e:CargaIntegracao>";
+        for (int i = 0; i < n; ++i) {
+            switch (i % 3) {
+                case 0: items += "<e:CargaIntegracao><e:Adicional1>v" + std::to_string(i) + "</e:Adicional1></e:CargaIntegracao>"; break;
+                case 1: items += "<e:CargaIntegracao><e:CFOP>" + std::to_string(i) + "</e:CFOP></e:CargaIntegracao>"; break;
+                default: items += "<e:CargaIntegracao><e:CargaPaletizada>true</e:CargaPaletizada></e:CargaIntegracao>";
+            }
+        }
         auto read = soap::ReadXmlAs<RetornoOfArrayOfCargaIntegracaoVQbIXuKl2>(
             Doc(RetornoOfArrayOfCargaIntegracaoVQbIXuKl2::StaticType(), "<c:Objeto xmlns:e=\"" + ns + "\">" + items + "</c:Objeto>"));
         ASSERT_EQ(read->Objeto().size(), static_cast<size_t>(n));
-        EXPECT_EQ(read->Objeto()[static_cast<size_t>(n - 1)]->Adicional1(), "v" + std::to_string(n - 1));
+        EXPECT_EQ(read->Objeto()[0]->Adicional1(), "v0");
+        EXPECT_EQ(read->Objeto()[1]->CFOP(), 1);
+        EXPECT_TRUE(read->Objeto()[2]->CargaPaletizada());
+        EXPECT_TRUE(read->Objeto()[2]->CargaPaletizada_Specified());
+        EXPECT_FALSE(read->Objeto()[2]->CFOP_Specified());
+        EXPECT_EQ(read->Objeto()[2]->CFOP(), 0);
     }
 }
 
