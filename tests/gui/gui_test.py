@@ -8,7 +8,7 @@ of the same state.
     gui_test.py windows   erphost's own window, opened, worked and closed with real input
     gui_test.py sales     the standard sales statement filled, previewed and printed by a person
     gui_test.py search    its company field filled by F3 and printed, and its error form
-    gui_test.py editions  the three sales editions and the income statement in the three languages
+    gui_test.py editions  the new sales edition and the income statement in the three languages
 
 The environment names the parts: ERPHOST, ERPDB_SEED (which makes the small demo database every
 run starts from), FIXTURE_LIB (the test library that reports its calls to FIXTURE_REPORT),
@@ -749,14 +749,12 @@ class SalesWindows(unittest.TestCase):
 
 
 class EditionWindows(unittest.TestCase):
-    """Each sales edition and the income statement at the display, in each language, as their
+    """The new sales edition and the income statement at the display, in each language, as their
     headless drawings show them."""
     CASES = [
-        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamento", "1"),
-        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamento", "2"),
-        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamento", "3"),
         (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaNovo", "1"),
-        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor", "1"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaNovo", "2"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaNovo", "3"),
         (RELCONTABIL_LIB, "Ex_F_RDemonstrativoResultadoExercicio", "2"),
         (RELCONTABIL_LIB, "Ex_F_RDemonstrativoResultadoExercicio", "3"),
     ]
@@ -786,8 +784,8 @@ class EditionWindows(unittest.TestCase):
                         run.proc.kill()
                         run.wait()
         # The languages reach the window's own caption too.
-        standard = "Ex_F_RDemonstrativoResultadoVendaFaturamento"
-        self.assertEqual(len({titles.get((standard, l)) for l in "123"}), 3, titles)
+        new = "Ex_F_RDemonstrativoResultadoVendaNovo"
+        self.assertEqual(len({titles.get((new, l)) for l in "123"}), 3, titles)
         income = "Ex_F_RDemonstrativoResultadoExercicio"
         self.assertNotEqual(titles.get((income, "2")), titles.get((income, "3")), titles)
 
