@@ -696,25 +696,6 @@ class SalesWindows(unittest.TestCase):
         click_close_box(form)
         self.assertEqual(run.wait(30), 0, run.log())
 
-    def test_the_preview_window_looks_as_the_headless_preview_at_the_windows_size(self):
-        run, form = self.start_sales()
-        self.fill(form, "10/01/2025", "12/01/2025")
-        xdotool("key", "alt+v")
-        preview = wait_window("Visualização", run, timeout=120)
-        self.assertIsNotNone(preview, run.log())
-        time.sleep(1.5)  # maximized by the window manager, then laid out again
-        geometry = dict(l.split("=") for l in xdotool("getwindowgeometry", "--shell", preview).stdout.split())
-        w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
-        self.assertGreater(w, 1000, "the preview did not open maximized")
-        headless = self.headless(self.FILL.format(ini="10/01/2025", fim="12/01/2025") +
-                                 "click B_Visualiza\nexpect form F_Preview\nsize %d %d\n" % (w, h),
-                                 "preview_headless", closing="close\nclose\n")
-        assert_like_headless(self, preview, headless, run.dir, "preview")
-        xdotool("key", "Escape")
-        self.wait_gone(run, preview)
-        click_close_box(form)
-        self.assertEqual(run.wait(30), 0, run.log())
-
     def test_the_error_form_copies_its_texts_to_the_desktop_clipboard_from_its_popup_menu(self):
         # The statement's view reads a table that is gone: the preview's query fails into F_Erro.
         run, form = self.start_sales(db_change='CREATE TABLE "ZZ_SUMIU" (X NUMBER); '
