@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing. The GUI
 # suite's virtual display: Xvfb, openbox as its window manager, xdotool for XTEST input, ImageMagick
-# for screenshots and their comparison.
+# for screenshots and their comparison, xclip to read the desktop's clipboard back.
 # Extra package names given as arguments are installed too (CI's fuzz run adds clang).
 set -euo pipefail
 packages=(
@@ -11,7 +11,7 @@ packages=(
   libxlsxwriter-dev libminizip-dev zlib1g-dev libisal-dev libxml2-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils zbar-tools
-  xvfb openbox xdotool imagemagick
+  xvfb openbox xdotool imagemagick xclip
   "$@"
 )
 missing=()

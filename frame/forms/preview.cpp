@@ -184,7 +184,8 @@ void InstallReportDevices() {
             ui::SaveDialogRequest sd;
             sd.filter = "PDF (*.pdf)|*.pdf";
             sd.defaultExt = "pdf";
-            sd.fileName = job.fileName;
+            // A first print to file proposes the report's own name; later ones the file chosen last.
+            sd.fileName = !job.fileName.empty() || job.name.empty() ? job.fileName : job.name + ".pdf";
             std::optional<std::string> f = ui::ExecuteSaveDialog(sd);
             if (!f) return false;
             job.printToFile = true;

@@ -12,6 +12,7 @@
 #include "platform/db/ascii.h"
 #include "platform/db/connection_impl.h"
 #include "platform/db/errors.h"
+#include "platform/db/fetch_progress.h"
 
 namespace db {
 
@@ -211,7 +212,15 @@ rtl::Variant SingleValue(Engine& engine, const std::string& sql, const std::vect
 
 // Steps `st` to its end, each value read from the engine straight into the row store in the kind
 // of its field; the column's flags say what Query::Open must fix up after.
+FetchProgressHook& ProgressHook() {
+    static FetchProgressHook hook;
+    return hook;
+}
+
 void FetchRows(Statement& st, ResultSet& rs) {
+    // A copy: the hook may pump the window loop, where another hook can be set and restored.
+    const FetchProgressHook progress = ProgressHook();
+    int64_t read = 0;
     const size_t n = rs.types.size();
     RowStore& rows = rs.rows;
     const FieldType* types = rs.types.data();
@@ -221,6 +230,7 @@ void FetchRows(Statement& st, ResultSet& rs) {
     std::vector<V> row(n);
     std::vector<Value> values(n);
     while (st.Step()) {
+        if (progress && ++read % kFetchProgressRows == 0) progress(read);
         // One call into the statement per row, the bytes not copied until the row store's.
         st.RowValues(values.data(), static_cast<int>(n));
         for (size_t i = 0; i < n; ++i) {
@@ -289,6 +299,12 @@ void FetchRows(Statement& st, ResultSet& rs) {
 }
 
 }  // namespace
+
+FetchProgressHook SetFetchProgressHook(FetchProgressHook hook) {
+    FetchProgressHook previous = std::move(ProgressHook());
+    ProgressHook() = std::move(hook);
+    return previous;
+}
 
 int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std::vector<rtl::Variant>& values,
                               ResultSet* rs, Statement* prepared) {
@@ -381,7 +397,13 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
         rs->sawInteger.assign(un, false);
         rs->overflow32.assign(un, false);
         rs->fraction.assign(un, false);
-        FetchRows(*st, *rs);
+        try {
+            FetchRows(*st, *rs);
+        } catch (...) {
+            // A read stopped halfway (the user cancelled it) leaves the statement ready to run again.
+            st->Reset();
+            throw;
+        }
     } else {
         while (st->Step()) {
         }

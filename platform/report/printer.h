@@ -29,6 +29,7 @@ struct PrintJob {
     bool printToFile = false;      // also when the chosen printer is "file"
     std::string fileName;          // PDF written when printing to file
     std::string title;             // the print-job name
+    std::string name;              // the report's name: the file the save dialog proposes
     bool allowPrintToFile = false;
     int pageCount = 0;  // the document's pages, the bound of the dialog's range (0: not known)
 };

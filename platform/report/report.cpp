@@ -289,6 +289,7 @@ void Report::Print() {
             PrintJob job;
             Choices(job) = Choices(settings);
             job.title = settings.title;
+            job.name = name;
             job.allowPrintToFile = settings.allowPrintToFile;
             // The dialog offers only the pages there are: a two-pass layout counts them in its first
             // pass and prints its second straight to the device; a one-pass layout's pages wait

@@ -89,6 +89,7 @@ const Syntax kSyntax[] = {
     {"click", 2, 1, false, false},  {"dblclick", 2, 1, false, false}, {"tick", 2, 1, false, false},
     {"choose", 1, 0, true, true},   {"title", 2, 0, false, false},    {"mark", 2, 0, false, false},    {"popup", 1, 1, false, false},
     {"close", 0, 0, false, false},  {"snapshot", 0, 0, true, true},  {"answer", 1, 0, true, false},
+    {"size", 2, 0, false, false},
 };
 
 int AnswerCode(const std::string& b) {
@@ -556,6 +557,16 @@ void ScriptedUser::RunStep(const Step& s) {
             c.Popup->Popup();
         } else if (v == "close") {
             activeForm().Close();
+        } else if (v == "size") {
+            // As a person drags the border (or the desktop maximizes the window): a sizeable form
+            // takes the client size and lays its controls out again when drawn.
+            Form& f = activeForm();
+            if (f.BorderStyle != BorderStyle::Sizeable) Fail(s, "a janela de " + f.Name + " não muda de tamanho");
+            const std::optional<int> w = Count(s.args[0]), h = Count(s.args[1]);
+            if (!w || !h || *w < 1 || *h < 1 || *w > 10000 || *h > 10000)
+                Fail(s, "tamanho inválido: largura e altura de 1 a 10000 pixels");
+            f.Width = *w;
+            f.Height = *h;
         } else if (v == "snapshot") {
             try {
                 RenderFormToPng(activeForm(), s.args[0]);

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/db/fetch_progress.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -236,6 +238,8 @@ FormWindow* TopWindow() {
     return nullptr;
 }
 
+std::string LastProgressStatus() { return TheDesktop() ? TheDesktop()->progress_.Status() : std::string(); }
+
 void CancelWork() {
     if (TheDesktop()) TheDesktop()->progress_.Cancel();
 }
@@ -244,6 +248,13 @@ void RunInput(ui::Form& form, const std::function<void()>& action) {
     // While long work runs, input to the forms is dropped; only the progress window takes it.
     if (Busy() && !TheDesktop()->progress_.IsProgressForm(&form)) return;
     const bool workBefore = Busy();
+    // A long read in the handler is long work too: the windows repaint between its rows, the
+    // progress window counts them and its Cancel stops the read.
+    struct ReadProgress {
+        db::FetchProgressHook previous = db::SetFetchProgressHook(
+            [](int64_t rows) { ui::App().Progress("Registros lidos: " + std::to_string(rows)); });
+        ~ReadProgress() { db::SetFetchProgressHook(std::move(previous)); }
+    } reads;
     try {
         ui::App().Dispatch(&form, action);
     } catch (const std::exception& e) {

@@ -2,6 +2,8 @@
 // window system, a host runs the event loop while windows stay open beside it.
 #pragma once
 
+#include <string>
+
 namespace ui {
 class Form;
 }
@@ -21,6 +23,8 @@ bool DesktopInstalled();
 void ProcessPendingEvents();
 // Where the form's client area lies on the screen, once its window is shown; false otherwise.
 bool FormScreenOrigin(const ui::Form& form, int& x, int& y);
+// What the progress window of the last long work said ("" before any).
+std::string LastProgressStatus();
 
 // Runs the event loop while any window of the process is shown (a modeless report form beside
 // the host's window); returns at once when none is.

@@ -265,7 +265,14 @@ std::optional<std::string> RunSaveDialog(const ui::SaveDialogRequest& rq) {
     GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
     if (FormWindow* top = TopWindow()) gtk_window_set_transient_for(GTK_WINDOW(d), top->Gtk());
     gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER_ON_PARENT);
-    gtk_window_set_default_size(GTK_WINDOW(d), 720, 480);
+    // Never larger than the work area of the screen it opens on, so its buttons stay in reach.
+    GdkRectangle area{0, 0, 720, 480};
+    if (GdkDisplay* disp = gdk_display_get_default()) {
+        GdkMonitor* m = gdk_display_get_primary_monitor(disp);
+        if (!m && gdk_display_get_n_monitors(disp) > 0) m = gdk_display_get_monitor(disp, 0);
+        if (m) gdk_monitor_get_workarea(m, &area);
+    }
+    gtk_window_set_default_size(GTK_WINDOW(d), std::min(720, area.width), std::min(480, area.height));
     gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
     gtk_window_set_modal(GTK_WINDOW(d), TRUE);
@@ -273,6 +280,10 @@ std::optional<std::string> RunSaveDialog(const ui::SaveDialogRequest& rq) {
     fs::path name(rq.fileName);
     std::string folder = rq.initialDir;
     if (folder.empty() && name.has_parent_path()) folder = name.parent_path().string();
+    // Without a folder of its own the chooser would open on its recent files, where a name
+    // cannot be saved: the proposal lands in the folder the host runs in.
+    std::error_code ec;
+    if (folder.empty()) folder = fs::current_path(ec).string();
     if (!folder.empty()) gtk_file_chooser_set_current_folder(fc, folder.c_str());
     gtk_file_chooser_set_current_name(fc, name.filename().string().c_str());
     // "PDF (*.pdf)|*.pdf|Todos|*.*": pairs of a name and its patterns.

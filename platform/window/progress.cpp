@@ -26,6 +26,7 @@ bool Progress::Step(const std::string& status) {
         started_ = now;
         lastPump_ = 0;
     }
+    status_ = status;
     if (label_) label_->SetCaption(status);
     if (!window_ && now - started_ >= kShowAfterUs) {
         form_ = std::make_unique<ui::Form>(nullptr);

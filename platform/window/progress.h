@@ -28,12 +28,15 @@ public:
     bool Running() const { return running_; }
     bool IsProgressForm(const ui::Form* f) const { return f == form_.get(); }
     const ui::Form* Form() const { return form_.get(); }
+    // What the last step said (kept once the work is over).
+    const std::string& Status() const { return status_; }
 
 private:
     void Pump();
     std::unique_ptr<ui::Form> form_;
     ui::Label* label_ = nullptr;
     std::unique_ptr<FormWindow> window_;
+    std::string status_;
     bool running_ = false, cancelled_ = false;
     gint64 started_ = 0, lastPump_ = 0;
 };

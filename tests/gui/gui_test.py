@@ -7,6 +7,8 @@ of the same state.
     gui_test.py harness   the display and the window manager, and erphost's choice of user
     gui_test.py windows   erphost's own window, opened, worked and closed with real input
     gui_test.py sales     the standard sales statement filled, previewed and printed by a person
+    gui_test.py search    its company field filled by F3 and printed, and its error form
+    gui_test.py editions  the new sales edition and the income statement in the three languages
 
 The environment names the parts: ERPHOST, ERPDB_SEED (which makes the small demo database every
 run starts from), FIXTURE_LIB (the test library that reports its calls to FIXTURE_REPORT),
@@ -16,7 +18,9 @@ Exit 77 (ctest's skip) when this erphost opens no windows at all.
 """
 import json
 import os
+import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -415,6 +419,37 @@ class ReportWindows(unittest.TestCase):
         click_close_box(menu)
         self.assertEqual(run.wait(30), 0, run.log())
 
+    def test_the_menu_takes_no_input_while_a_modal_report_is_open(self):
+        # The menu as it opens, headless: the entry selected, "Modal" ticked.
+        folder = tempfile.mkdtemp(dir=WORK)
+        headless = os.path.join(folder, "menu_headless.png")
+        snap = Run(self, "--lib", RELCONTABIL_LIB, "--script", write(folder, "snap.txt", "snapshot " + headless + "\nclose\n"),
+                   extra_env={"ASAN_OPTIONS": "detect_leaks=0"})
+        self.assertEqual(snap.run(), 0, snap.log())
+
+        run, menu = self.start_menu()
+        # Below the report's window, so that a click on the menu reaches the menu's own window.
+        xdotool("windowmove", "--sync", menu, 870, 860)
+        xdotool("windowactivate", "--sync", menu)
+        xdotool("key", "Return")
+        report = wait_window(self.TITLE, run)
+        self.assertIsNotNone(report, run.log())
+        time.sleep(0.5)
+        # A person clicks the menu's "Modal" box and double-clicks its entry while the report is open.
+        click_at(menu, 14, 76)
+        xdotool("mousemove", "--window", menu, "--sync", 60, 40)
+        xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(1)
+        self.assertEqual(run.log().count("chamando Ex_F_RDemonstrativoResultadoExercicio"), 1,
+                         "the menu opened the report again beneath its modal form\n" + run.log())
+        self.assertIn(self.TITLE, visible_titles())
+        click_close_box(report)
+        self.wait_titles(run, ["Relatórios"], absent=[self.TITLE])
+        time.sleep(0.5)
+        assert_like_headless(self, menu, headless, run.dir, "menu_after")  # "Modal" still ticked
+        click_close_box(menu)
+        self.assertEqual(run.wait(30), 0, run.log())
+
     def test_a_modeless_report_outlives_the_menu_and_the_run_lasts_until_it_is_closed(self):
         run, menu = self.start_menu()
         xdotool("key", "Tab")    # to "Modal"
@@ -445,10 +480,15 @@ class SalesWindows(unittest.TestCase):
             "type 1\nfocus dbeAlmoxarifado\ntype 1\nfocus cxDataInicial\nkey Ctrl+A\ntype {ini}\n"
             "focus cxDataFinal\nkey Ctrl+A\ntype {fim}\n")
 
-    def start_sales(self):
+    def start_sales(self, db_change=None):
+        """The form at the display, on a copy of the demo database that db_change (SQL) may alter first."""
         folder = tempfile.mkdtemp(dir=WORK)
         env = {"ASAN_OPTIONS": "detect_leaks=0", "PATH": no_printer_path(folder)}
-        run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, extra_env=env).start()
+        run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, extra_env=env)
+        if db_change:
+            with sqlite3.connect(os.path.join(run.dir, "host.db")) as db:
+                db.executescript(db_change)
+        run.start()
         form = wait_window(self.TITLE, run)
         if form is None:
             code = run.wait(10)
@@ -460,11 +500,11 @@ class SalesWindows(unittest.TestCase):
         xdotool("windowactivate", "--sync", form)
         return run, form
 
-    def headless(self, steps, name):
+    def headless(self, steps, name, closing="close\n"):
         """The headless drawing of the form after steps (a snapshot step added), by the same library."""
         folder = tempfile.mkdtemp(dir=WORK)
         png = os.path.join(folder, name + ".png")
-        script = write(folder, "snap.txt", steps + "snapshot " + png + "\nclose\n")
+        script = write(folder, "snap.txt", steps + "snapshot " + png + "\n" + closing)
         run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, "--script", script,
                   extra_env={"ASAN_OPTIONS": "detect_leaks=0"})
         self.assertEqual(run.run(), 0, run.log())
@@ -476,6 +516,10 @@ class SalesWindows(unittest.TestCase):
         click_at(form, 150, 55)  # dbeEmpresa, below the tool bar
         xdotool("key", "ctrl+End", "BackSpace")
         xdotool("type", "1")
+        self.fill_period(form, ini, fim)
+
+    def fill_period(self, form, ini, fim):
+        """Cost warehouse 1 and the period, typed where the form places the fields."""
         click_at(form, 150, 258)  # dbeAlmoxarifado
         xdotool("type", "1")
         click_at(form, 150, 358)  # cxDataInicial
@@ -485,6 +529,32 @@ class SalesWindows(unittest.TestCase):
         xdotool("key", "ctrl+a")
         xdotool("type", fim)
         time.sleep(0.3)
+
+    def open_print_and_save_dialogs(self, run, form):
+        """Alt+I on the form: the print dialog (only the file printer) taken with Enter, then the
+        save dialog, whose window this returns."""
+        xdotool("windowactivate", "--sync", form)
+        before = visible_ids()
+        xdotool("key", "alt+i")
+        printing, title = wait_new_window(run, before, timeout=120)
+        self.assertEqual(title, "Imprimir", run.log())
+        time.sleep(0.5)
+        screenshot(printing, os.path.join(run.dir, "print_dialog.png"))
+        xdotool("key", "Return")
+        self.wait_gone(run, printing)
+        saving, title = wait_new_window(run, before, timeout=120)
+        self.assertIsNotNone(saving, "no save dialog after the print dialog\n" + run.log())
+        time.sleep(1)
+        screenshot(saving, os.path.join(run.dir, "save_dialog.png"))
+        return saving
+
+    def written_pdf_text(self, run, pdf):
+        deadline = time.time() + 120
+        while not os.path.exists(pdf) and time.time() < deadline:
+            time.sleep(0.3)
+        self.assertTrue(os.path.exists(pdf), "no PDF at %s: %s\n%s" % (pdf, os.listdir(os.path.dirname(pdf)), run.log()))
+        time.sleep(1)  # renamed into place once complete
+        return pdf_text(pdf)
 
     def wait_gone(self, run, window, timeout=20):
         deadline = time.time() + timeout
@@ -538,19 +608,7 @@ class SalesWindows(unittest.TestCase):
 
         # Alt+I: the print dialog (only the file printer), Enter; the save dialog, a whole path typed.
         pdf = os.path.join(run.dir, "impresso.pdf")
-        xdotool("windowactivate", "--sync", form)
-        before = visible_ids()
-        xdotool("key", "alt+i")
-        printing, title = wait_new_window(run, before, timeout=120)
-        self.assertEqual(title, "Imprimir", run.log())
-        time.sleep(0.5)
-        screenshot(printing, os.path.join(run.dir, "print_dialog.png"))
-        xdotool("key", "Return")
-        self.wait_gone(run, printing)
-        saving, title = wait_new_window(run, before, timeout=120)
-        self.assertIsNotNone(saving, "no save dialog after the print dialog\n" + run.log())
-        time.sleep(1)
-        screenshot(saving, os.path.join(run.dir, "save_dialog.png"))
+        saving = self.open_print_and_save_dialogs(run, form)
         xdotool("key", "ctrl+a")
         xdotool("type", pdf)
         time.sleep(0.5)
@@ -561,13 +619,7 @@ class SalesWindows(unittest.TestCase):
         if saving in visible_ids():
             screenshot(saving, os.path.join(run.dir, "save_dialog_typed.png"))
             xdotool("key", "Return")
-        deadline = time.time() + 120
-        while not os.path.exists(pdf) and time.time() < deadline:
-            time.sleep(0.3)
-        self.assertTrue(os.path.exists(pdf), "no PDF at the path typed\n" + run.log())
-        time.sleep(1)
-        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], stdout=subprocess.PIPE, text=True,
-                              check=True).stdout
+        text = self.written_pdf_text(run, pdf)
         self.assertIn("01/01/2025", text)
         self.assertIn("31/12/2025", text)
         self.wait_gone(run, saving)
@@ -590,18 +642,165 @@ class SalesWindows(unittest.TestCase):
         click_close_box(form)
         self.assertEqual(run.wait(30), 0, run.log())
 
+    # The search dialog's grid rows, below its tool bar, its search panel and the column titles.
+    @staticmethod
+    def search_row(n):
+        return 112 + 18 * (n - 1)
+
+    def print_to_pdf_headless(self, steps, name):
+        """The text of the PDF the same steps print headless (the print and save dialogs answered)."""
+        folder = tempfile.mkdtemp(dir=WORK)
+        pdf = os.path.join(folder, name + ".pdf")
+        script = write(folder, "print.txt", steps + "click B_Imprime\nanswer print\nanswer save " + pdf + "\nclose\n")
+        run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, "--script", script,
+                  extra_env={"ASAN_OPTIONS": "detect_leaks=0", "PATH": no_printer_path(folder)})
+        self.assertEqual(run.run(timeout=300), 0, run.log())
+        return pdf_text(pdf)
+
+    def test_f3_in_the_company_field_picks_three_companies_that_the_printed_page_lists_and_reports(self):
+        # Three look-ups by F3 in the company memo, a row double-clicked in each; then the print
+        # proposes the report's own file name in the folder the host runs in, and Enter keeps it.
+        run, form = self.start_sales()
+        click_at(form, 150, 55)  # dbeEmpresa
+        xdotool("key", "ctrl+a", "BackSpace")
+        for n in (1, 2, 3):
+            before = visible_ids()
+            xdotool("windowactivate", "--sync", form)
+            xdotool("key", "F3")
+            dialog, title = wait_new_window(run, before)
+            self.assertIsNotNone(dialog, "F3 opened no search dialog\n" + run.log())
+            self.assertTrue(title.startswith("Pesquisa"), title)
+            time.sleep(0.5)
+            if n == 1:
+                screenshot(dialog, os.path.join(run.dir, "search_dialog.png"))
+            xdotool("mousemove", "--window", dialog, "--sync", 60, self.search_row(n))
+            xdotool("click", "--repeat", "2", "--delay", "80", "1")
+            self.wait_gone(run, dialog)
+        self.fill_period(form, "01/01/2025", "31/01/2025")
+        screenshot(form, os.path.join(run.dir, "three_companies.png"))
+
+        saving = self.open_print_and_save_dialogs(run, form)
+        xdotool("key", "Return")
+        # The form opens on the synthetic statement: its layout's name is the one proposed.
+        text = self.written_pdf_text(run, os.path.join(run.dir, "PPR_ResultadoVendaSintetico.pdf"))
+        # The header lists the three companies; the rows are those of the three companies' IN-list,
+        # as a print with the codes typed into the memo headless shows them, and not company 1's alone.
+        self.assertRegex(text, r"Empresa:\s+1\s*-\s*2\s*-\s*3\s")
+        period = "focus dbeAlmoxarifado\ntype 1\nfocus cxDataInicial\nkey Ctrl+A\ntype 01/01/2025\n" \
+                 "focus cxDataFinal\nkey Ctrl+A\ntype 31/01/2025\n"
+        typed = self.print_to_pdf_headless("focus dbeEmpresa\nkey Ctrl+A\nkey Backspace\ntype \"1\\n2\\n3\"\n" + period, "typed")
+        alone = self.print_to_pdf_headless("focus dbeEmpresa\nkey Ctrl+A\nkey Backspace\ntype 1\n" + period, "alone")
+        self.assertEqual(without_clock(text), without_clock(typed))
+        self.assertNotEqual(without_clock(text), without_clock(alone), "companies 2 and 3 add nothing in January")
+        self.wait_gone(run, saving)
+        click_close_box(form)
+        self.assertEqual(run.wait(30), 0, run.log())
+
+    def test_the_error_form_copies_its_texts_to_the_desktop_clipboard_from_its_popup_menu(self):
+        # The statement's view reads a table that is gone: the preview's query fails into F_Erro.
+        run, form = self.start_sales(db_change='CREATE TABLE "ZZ_SUMIU" (X NUMBER); '
+                                     'DROP VIEW "DRAVO_VEN.V_RELACAO_FATURAMENTO"; '
+                                     'CREATE VIEW "DRAVO_VEN.V_RELACAO_FATURAMENTO" AS SELECT X FROM "ZZ_SUMIU"; '
+                                     'DROP TABLE "ZZ_SUMIU";')
+        self.fill(form, "10/01/2025", "12/01/2025")
+        before = visible_ids()
+        xdotool("key", "alt+v")
+        error, title = wait_new_window(run, before, timeout=120)
+        self.assertEqual(title, "Mensagem", run.log())
+        time.sleep(0.5)
+        screenshot(error, os.path.join(run.dir, "error_form.png"))
+        click_at(error, 150, 60, button=3)  # the memo's popup menu
+        time.sleep(0.5)
+        xdotool("key", "Down")
+        xdotool("key", "Return")
+        time.sleep(0.5)
+        copied = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=dict(os.environ, DISPLAY=display()),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
+        self.assertEqual(copied.returncode, 0, copied.stderr)
+        self.assertIn("****** Mensagem Exibida ******", copied.stdout)
+        self.assertIn("****** Mensagem Técnica ******", copied.stdout)
+        shown = copied.stdout.split("****** Mensagem Exibida ******", 1)[1].split("****** Mensagem Técnica ******", 1)[0]
+        self.assertTrue(shown.strip(), "the shown message was not copied: " + copied.stdout)
+        xdotool("windowactivate", "--sync", error)
+        xdotool("key", "alt+o")
+        self.wait_gone(run, error)
+        self.assertNotIn("Visualização", visible_titles())
+        click_close_box(form)
+        self.assertEqual(run.wait(30), 0, run.log())
+
+
+class EditionWindows(unittest.TestCase):
+    """The new sales edition and the income statement at the display, in each language, as their
+    headless drawings show them."""
+    CASES = [
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaNovo", "1"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaNovo", "2"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaNovo", "3"),
+        (RELCONTABIL_LIB, "Ex_F_RDemonstrativoResultadoExercicio", "2"),
+        (RELCONTABIL_LIB, "Ex_F_RDemonstrativoResultadoExercicio", "3"),
+    ]
+
+    def test_every_edition_and_language_opens_a_window_as_its_headless_drawing(self):
+        titles = {}
+        for lib, entry, lang in self.CASES:
+            with self.subTest(entry=entry, lang=lang):
+                folder = tempfile.mkdtemp(dir=WORK)
+                headless = os.path.join(folder, "headless.png")
+                quiet = {"ASAN_OPTIONS": "detect_leaks=0"}
+                snap = Run(self, "--lib", lib, "--entry", entry, "--lang", lang,
+                           "--script", write(folder, "snap.txt", "snapshot " + headless + "\nclose\n"), extra_env=quiet)
+                self.assertEqual(snap.run(), 0, snap.log())
+                before = visible_ids()
+                run = Run(self, "--lib", lib, "--entry", entry, "--lang", lang, extra_env=quiet).start()
+                try:
+                    window, title = wait_new_window(run, before, timeout=60)
+                    self.assertIsNotNone(window, "no window (exit %s)\n%s" % (run.proc.poll(), run.log()))
+                    titles[(entry, lang)] = title
+                    time.sleep(0.5)
+                    assert_like_headless(self, window, headless, run.dir, "form")
+                    click_close_box(window)
+                    self.assertEqual(run.wait(30), 0, run.log())
+                finally:
+                    if run.proc.poll() is None:
+                        run.proc.kill()
+                        run.wait()
+        # The languages reach the window's own caption too.
+        new = "Ex_F_RDemonstrativoResultadoVendaNovo"
+        self.assertEqual(len({titles.get((new, l)) for l in "123"}), 3, titles)
+        income = "Ex_F_RDemonstrativoResultadoExercicio"
+        self.assertNotEqual(titles.get((income, "2")), titles.get((income, "3")), titles)
+
+
+def pdf_text(pdf):
+    return subprocess.run(["pdftotext", "-layout", pdf, "-"], stdout=subprocess.PIPE, text=True, check=True).stdout
+
+
+def without_clock(text):
+    """A print's text without the moment it was printed (its times of day), which two runs never share."""
+    return re.sub(r"\b\d{1,2}:\d{2}(:\d{2})?\b", "", text)
+
+
+SEARCH_TESTS = {
+    "test_f3_in_the_company_field_picks_three_companies_that_the_printed_page_lists_and_reports",
+    "test_the_error_form_copies_its_texts_to_the_desktop_clipboard_from_its_popup_menu",
+}
+
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in ("harness", "windows", "sales"):
-        sys.exit("usage: gui_test.py harness|windows|sales")
+    if len(sys.argv) != 2 or sys.argv[1] not in ("harness", "windows", "sales", "search", "editions"):
+        sys.exit("usage: gui_test.py harness|windows|sales|search|editions")
     if os.path.isdir(WORK):
         shutil.rmtree(WORK)
     os.makedirs(WORK)
     loader = unittest.defaultTestLoader
     if sys.argv[1] == "harness":
         suite = loader.loadTestsFromTestCase(Harness)
-    elif sys.argv[1] == "sales":
-        suite = loader.loadTestsFromTestCase(SalesWindows)
+    elif sys.argv[1] in ("sales", "search"):
+        # Two parts of the sales statement's tests, each within the part's time limit.
+        names = [n for n in loader.getTestCaseNames(SalesWindows) if (n in SEARCH_TESTS) == (sys.argv[1] == "search")]
+        suite = unittest.TestSuite([SalesWindows(n) for n in names])
+    elif sys.argv[1] == "editions":
+        suite = loader.loadTestsFromTestCase(EditionWindows)
     else:
         suite = unittest.TestSuite([loader.loadTestsFromTestCase(HostWindow), loader.loadTestsFromTestCase(ReportWindows)])
     result = unittest.TextTestRunner(verbosity=2).run(suite)

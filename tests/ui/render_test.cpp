@@ -145,3 +145,40 @@ TEST_F(UiTest, GroupBoxCaptionSitsOnAClearedStripOfTheFrame) {
     EXPECT_EQ(line, 0) << "the frame's line runs under the caption";
     std::filesystem::remove(out);
 }
+
+// The size step resizes a sizeable form as its window's border does: the snapshot then has the
+// window's size and a client-aligned panel fills it. A fixed border and sizes out of range are refused.
+TEST_F(UiTest, TheSizeStepGivesASizeableFormTheWindowsSizeBeforeItIsDrawn) {
+    auto* f = ui::CreateForm<ui::Form>(&ui::App());
+    ui::LoadFormData(*f, "TForm F_Tamanho Caption=Tamanho Width=300 Height=200\n"
+                         "  TPanel Painel Align=client Color=navy Bevel=false\n");
+    f->Show();
+    const std::string out = (std::filesystem::temp_directory_path() / ("ui_tamanho_" + std::to_string(::getpid()) + ".png")).string();
+    Play("size 520 310\nsnapshot " + out);
+    EXPECT_EQ(f->Width, 520);
+    EXPECT_EQ(f->Height, 310);
+    {
+        Image img(out);
+        ASSERT_TRUE(img.ok());
+        EXPECT_EQ(img.w(), 520);
+        EXPECT_EQ(img.h(), 310 + 24);
+        EXPECT_EQ(img.px(510, 24 + 300), 0x000080u) << "the client panel does not reach the new corner";
+    }
+    std::filesystem::remove(out);
+    for (const char* bad : {"size 0 300", "size 520 x", "size 20000 300", "size -5 300"}) {
+        try {
+            Play(bad);
+            ADD_FAILURE() << "accepted: " << bad;
+        } catch (const ui::ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find("largura e altura de 1 a 10000 pixels"), std::string::npos) << e.what();
+        }
+    }
+    f->BorderStyle = ui::BorderStyle::Single;
+    try {
+        Play("size 400 300");
+        ADD_FAILURE() << "a fixed border took a new size";
+    } catch (const ui::ScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("não muda de tamanho"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(f->Width, 520);
+}

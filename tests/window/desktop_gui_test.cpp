@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
@@ -250,6 +253,55 @@ TEST_F(DesktopGui, LongWorkShowsItsProgressIgnoresOtherInputAndStopsOnEscape) {
     ClickAt(a->Left + 20, a->Top + 10);
     RunTool({"xdotool", "type", "y"});
     EXPECT_EQ(a->Text(), "y");
+}
+
+// A query that reads many rows inside a handler is long work as well: the loop runs between its
+// rows (the progress window maps and counts them), and Escape stops the read with nothing kept.
+TEST_F(DesktopGui, ALongRowFetchKeepsTheWindowsAliveCountsItsRowsAndStopsOnEscape) {
+    ui::Form* f = ShowForm();
+    auto conn = db::Connection::Open(":memory:");
+    {
+        db::Query mk(conn.get());
+        mk.SQL().Add("CREATE TABLE D (N NUMBER)");
+        mk.ExecSQL();
+        mk.SQL().SetText("INSERT INTO D SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 1000");
+        mk.ExecSQL();
+    }
+    // A billion rows that the engine hands over one by one, far more than the test lets it read.
+    db::Query q(conn.get());
+    q.SQL().Add("SELECT a.N AS A, b.N AS B, c.N AS C FROM D a, D b, D c");
+    bool opened = false, stopped = false;
+    std::string failure;
+    f->Find<ui::Button>("B_OK")->OnClick = [&](ui::Component*) {
+        try {
+            q.Open();
+            opened = true;
+        } catch (const rtl::EAbort&) {
+            stopped = true;
+            throw;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    };
+    const int rc = RunTool({"sh", "-c",
+                            "xdotool key alt+s; sleep 1.5; xdotool search --name '^Processando$' >/dev/null; found=$?; "
+                            "sleep 0.3; xdotool key Escape; exit $found"});
+    Settle(200);
+    EXPECT_EQ(rc, 0) << "the progress window did not show during the read";
+    EXPECT_TRUE(stopped) << failure;
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(q.Active());
+    EXPECT_EQ(window::LastProgressStatus().rfind("Registros lidos: ", 0), 0u) << window::LastProgressStatus();
+    EXPECT_EQ(ui::App().Cursor, ui::crDefault);
+    // The connection reads again at once, and the form has its input back.
+    db::Query again(conn.get());
+    again.SQL().Add("SELECT COUNT(*) AS N FROM (SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 10)");
+    again.Open();
+    EXPECT_EQ(again.FieldByName("N").AsInteger(), 10);
+    auto* a = f->Find<ui::Edit>("edtA");
+    ClickAt(a->Left + 20, a->Top + 10);
+    RunTool({"xdotool", "type", "z"});
+    EXPECT_EQ(a->Text(), "z");
 }
 
 TEST_F(DesktopGui, ComboListOfAModalFormTakesThePointerAfterWorkOnShow) {
