@@ -102,7 +102,16 @@ void OnInterrupt(int sig) {
     int removed = 0;
     for (LiveSlot& slot : g_live) {
         const int fd = slot.dirFd.load();
-        if (fd >= 0 && ::unlinkat(fd, slot.name, 0) == 0) ++removed;
+        if (fd < 0) continue;
+        if (::unlinkat(fd, slot.name, 0) == 0) ++removed;
+        // A database being written beside its target may have its log files open beside it.
+        char side[NAME_MAX + 16];
+        const size_t n = std::strlen(slot.name);
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            std::memcpy(side, slot.name, n);
+            std::memcpy(side + n, suffix, std::strlen(suffix) + 1);
+            ::unlinkat(fd, side, 0);
+        }
     }
     const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
     WriteStderr("Execução interrompida pelo sinal ");

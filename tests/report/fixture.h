@@ -18,6 +18,7 @@
 #include "platform/report/pipeline.h"
 #include "platform/report/printer.h"
 #include "platform/report/report.h"
+#include "platform/rtl/datetime.h"
 
 namespace fixture {
 
@@ -94,5 +95,28 @@ inline std::unique_ptr<report::Report> ThreePages() {
       "summary": {"name": "z", "height": 280, "elements": [{"type": "label", "name": "c", "caption": "três", "left": 0, "top": 0, "width": 20, "height": 5}]}
     })");
 }
+
+// A run of the grouped listing (layouts/grupos.json) over a table of sales, with one pass or two
+// as the test's parameter; `fill` is the INSERT that gives the rows, at a clock fixed for the page
+// footers.
+class GroupedRun : public ::testing::TestWithParam<bool> {
+protected:
+    explicit GroupedRun(std::string fill) : fill_(std::move(fill)) {}
+    void SetUp() override {
+        rtl::SetLocalClock([] { return rtl::EncodeDate(2026, 3, 9) + rtl::EncodeTime(14, 5, 0, 0); });
+        db.Exec("CREATE TABLE vendas(cliente TEXT, produto TEXT, valor REAL, qtde INTEGER)");
+        db.Exec(fill_);
+        r = report::Report::FromJson(ReadFile(std::string(RELP_TEST_DATA) + "/layouts/grupos.json"));
+        r->settings.twoPass = GetParam();
+        r->BindPipeline("pp", pp);
+    }
+    void TearDown() override { rtl::SetLocalClock({}); }
+    Db db;
+    QueryFixture pp{db, "SELECT cliente, produto, valor, qtde FROM vendas ORDER BY cliente, qtde"};
+    std::unique_ptr<report::Report> r;
+
+private:
+    std::string fill_;
+};
 
 }  // namespace fixture

@@ -20,6 +20,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 #include "fixture.h"
+#include "tests/support/stand_ins.h"
 
 namespace {
 
@@ -38,41 +39,17 @@ int FilesOpenIn(const fs::path& folder) {
     return n;
 }
 
-// TMPDIR set for the life of the object.
-struct TmpDirSet {
-    explicit TmpDirSet(const fs::path& p) {
-        if (const char* old = std::getenv("TMPDIR")) had_ = true, old_ = old;
-        ::setenv("TMPDIR", p.c_str(), 1);
-    }
-    ~TmpDirSet() {
-        if (had_) ::setenv("TMPDIR", old_.c_str(), 1);
-        else ::unsetenv("TMPDIR");
-    }
-    bool had_ = false;
-    std::string old_;
-};
-
 std::string DumpOf(const report::Document& tables, const report::Page& p) {
     report::Document one = tables;
     one.pages = {p};
     return one.Dump(0);
 }
 
-class PageStoreTest : public ::testing::TestWithParam<bool> {
+class PageStoreTest : public fixture::GroupedRun {
 protected:
-    void SetUp() override {
-        rtl::SetLocalClock([] { return rtl::EncodeDate(2026, 3, 9) + rtl::EncodeTime(14, 5, 0, 0); });
-        db.Exec("CREATE TABLE vendas(cliente TEXT, produto TEXT, valor REAL, qtde INTEGER)");
-        db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-                "INSERT INTO vendas SELECT 'CLIENTE ' || (i / 45), 'P' || i, i * 1.5, i FROM n");
-        r = report::Report::FromJson(ReadFile(std::string(RELP_TEST_DATA) + "/layouts/grupos.json"));
-        r->settings.twoPass = GetParam();
-        r->BindPipeline("pp", pp);
-    }
-    void TearDown() override { rtl::SetLocalClock({}); }
-    fixture::Db db;
-    fixture::QueryFixture pp{db, "SELECT cliente, produto, valor, qtde FROM vendas ORDER BY cliente, qtde"};
-    std::unique_ptr<report::Report> r;
+    PageStoreTest()
+        : GroupedRun("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                     "INSERT INTO vendas SELECT 'CLIENTE ' || (i / 45), 'P' || i, i * 1.5, i FROM n") {}
 };
 
 TEST_P(PageStoreTest, PagesReadBackAreThePagesKeptInMemory) {
@@ -115,7 +92,7 @@ TEST_P(PageStoreTest, PagesReadBackAreThePagesKeptInMemory) {
 
 TEST_P(PageStoreTest, TheFileHasNoNameIsSmallerThanThePagesAndGoesWithTheStore) {
     fixture::TempDir tmp;
-    TmpDirSet set(tmp.path);
+    standin::ScopedEnv set("TMPDIR", tmp.path.string());
     r->Prepare();
     size_t inMemory = 0;
     for (const report::Page& p : r->PreparedPages().pages) inMemory += p.MemoryBytes();
@@ -138,7 +115,7 @@ TEST_P(PageStoreTest, AMissingFolderStopsTheRunAndOneThatVanishesLaterLosesNoPag
     fixture::TempDir tmp;
     const fs::path gone = tmp.path / "sumiu";
     {
-        TmpDirSet set(gone);
+        standin::ScopedEnv set("TMPDIR", gone.string());
         int started = 0;
         r->BeforePrint = [&](report::Report&) { ++started; };
         try {
@@ -155,7 +132,7 @@ TEST_P(PageStoreTest, AMissingFolderStopsTheRunAndOneThatVanishesLaterLosesNoPag
         r->BeforePrint = nullptr;
     }
     fs::create_directories(gone);
-    TmpDirSet set(gone);
+    standin::ScopedEnv set("TMPDIR", gone.string());
     r->Prepare();
     const std::string kept = r->PreparedPages().DumpAll();
     r->PrepareStored();

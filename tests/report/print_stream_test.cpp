@@ -41,23 +41,13 @@ struct Holding : report::PageSink {
     }
 };
 
-class PrintStreamTest : public ::testing::TestWithParam<bool> {
+// Three customers of 40 lines: some 20 pages of the small paper.
+class PrintStreamTest : public fixture::GroupedRun {
 protected:
-    void SetUp() override {
-        rtl::SetLocalClock([] { return rtl::EncodeDate(2026, 3, 9) + rtl::EncodeTime(14, 5, 0, 0); });
-        db.Exec("CREATE TABLE vendas(cliente TEXT, produto TEXT, valor REAL, qtde INTEGER)");
-        // Three customers of 40 lines: some 20 pages of the small paper.
-        db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
-                "INSERT INTO vendas SELECT CASE WHEN i <= 40 THEN 'ANA' WHEN i <= 80 THEN 'BETO' ELSE 'CAIO' END, "
-                "'P' || i, i * 1.5, i FROM n");
-        r = report::Report::FromJson(ReadFile(std::string(RELP_TEST_DATA) + "/layouts/grupos.json"));
-        r->settings.twoPass = GetParam();
-        r->BindPipeline("pp", pp);
-    }
-    void TearDown() override { rtl::SetLocalClock({}); }
-    fixture::Db db;
-    fixture::QueryFixture pp{db, "SELECT cliente, produto, valor, qtde FROM vendas ORDER BY cliente, qtde"};
-    std::unique_ptr<report::Report> r;
+    PrintStreamTest()
+        : GroupedRun("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
+                     "INSERT INTO vendas SELECT CASE WHEN i <= 40 THEN 'ANA' WHEN i <= 80 THEN 'BETO' ELSE 'CAIO' END, "
+                     "'P' || i, i * 1.5, i FROM n") {}
 };
 
 TEST_P(PrintStreamTest, PrintedPagesEqualThePreparedOnesAndNoneIsKept) {

@@ -249,6 +249,9 @@ TEST(FileBesideTest, AnInterruptRemovesTheTemporaryAndEndsByTheSignalWithAMessag
             ::dup2(err[1], 2);
             rtl::FileBeside f(target.string());
             f.WriteAll("metade", 6);
+            // The log files a database being written keeps beside its temporary go with it.
+            std::ofstream(f.TempPath() + "-wal") << "log";
+            std::ofstream(f.TempPath() + "-shm") << "log";
             char c = 'r';
             (void)::write(ready[1], &c, 1);
             for (;;) ::pause();
@@ -256,7 +259,7 @@ TEST(FileBesideTest, AnInterruptRemovesTheTemporaryAndEndsByTheSignalWithAMessag
         ::close(err[1]);
         char c = 0;
         ASSERT_EQ(::read(ready[0], &c, 1), 1);
-        EXPECT_EQ(dir.Names().size(), 2u);
+        EXPECT_EQ(dir.Names().size(), 4u);
         ::kill(child, sig);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -19,23 +19,29 @@ inline void Write(const std::filesystem::path& dir, const std::string& name, con
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
-// PATH set to `path` while the object lives, then restored.
-class ScopedPath {
+// An environment variable set to `value` while the object lives, then restored (or unset again).
+class ScopedEnv {
 public:
-    explicit ScopedPath(const std::string& path) {
-        if (const char* old = std::getenv("PATH")) old_ = old, had_ = true;
-        ::setenv("PATH", path.c_str(), 1);
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        ::setenv(name, value.c_str(), 1);
     }
-    ~ScopedPath() {
-        if (had_) ::setenv("PATH", old_.c_str(), 1);
-        else ::unsetenv("PATH");
+    ~ScopedEnv() {
+        if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
+        else ::unsetenv(name_.c_str());
     }
-    ScopedPath(const ScopedPath&) = delete;
-    ScopedPath& operator=(const ScopedPath&) = delete;
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
-    std::string old_;
+    std::string name_, old_;
     bool had_ = false;
+};
+
+// PATH set to `path` while the object lives, then restored.
+class ScopedPath : public ScopedEnv {
+public:
+    explicit ScopedPath(const std::string& path) : ScopedEnv("PATH", path) {}
 };
 
 }  // namespace standin
