@@ -94,7 +94,8 @@ TEST(CoreGuard, TheRunningHostIsUndumpableAndItsCrashLeavesNoCore) {
     const pid_t pid = hosttest::Start({ERPHOST_PATH, "--db", (dir / "host.db").string(), "--lib", FIXTURE_PATH, "--entry",
                                        "Ex_Fixture", "--headless"},
                                       {"FIXTURE_MODE=hold", "FIXTURE_REPORT=" + report.string(), "ERPHOST_PASSWORD=s3gr3d0",
-                                       "ASAN_OPTIONS=detect_leaks=0"},
+                                       // the sanitizers' own crash report would catch the signal
+                                       "ASAN_OPTIONS=detect_leaks=0:handle_segv=0"},
                                       err, work);
     ::setrlimit(RLIMIT_CORE, &saved);
     ASSERT_GT(pid, 0);
