@@ -565,6 +565,27 @@ class SalesWindows(unittest.TestCase):
     def differ(self, a, b):
         return differing_pixels(a, b) / (image_size(a)[0] * image_size(a)[1])
 
+    def shot_until(self, window, path, done, timeout=30):
+        """A screenshot taken again until done(path) holds or the time runs out; the last one."""
+        deadline = time.time() + timeout
+        while True:
+            screenshot(window, path)
+            if done(path) or time.time() >= deadline:
+                return path
+            time.sleep(0.4)
+
+    def stable_shot(self, window, path, timeout=30):
+        """A screenshot once two in a row agree: the window has finished drawing."""
+        previous = path + ".previous.png"
+        screenshot(window, previous)
+        deadline = time.time() + timeout
+        while True:
+            time.sleep(0.4)
+            screenshot(window, path)
+            if self.differ(previous, path) < 0.001 or time.time() >= deadline:
+                return path
+            shutil.copyfile(path, previous)
+
     def test_a_typed_period_is_previewed_paged_zoomed_and_printed_to_a_pdf_holding_it(self):
         # The small demo database sells a few times a week: a whole year makes pages enough to page through.
         headless = self.headless(self.FILL.format(ini="01/01/2025", fim="31/12/2025"), "filled")
@@ -577,30 +598,29 @@ class SalesWindows(unittest.TestCase):
         xdotool("key", "alt+v")
         preview = wait_window("Visualização", run, timeout=120)
         self.assertIsNotNone(preview, run.log())
-        time.sleep(1)
-        first = screenshot(preview, os.path.join(run.dir, "preview_first.png"))
+        # A page is drawn some time after its key (long under the sanitizers): each shot is taken
+        # again until the screen shows what the key should bring, or the time runs out.
+        first = self.stable_shot(preview, os.path.join(run.dir, "preview_first.png"))
         xdotool("key", "ctrl+End")
-        time.sleep(0.8)
-        last = screenshot(preview, os.path.join(run.dir, "preview_last.png"))
+        last = self.shot_until(preview, os.path.join(run.dir, "preview_last.png"), lambda p: self.differ(first, p) > 0.01)
         self.assertGreater(self.differ(first, last), 0.01, "Ctrl+End left the first page showing")
+        last = self.stable_shot(preview, last)
         xdotool("key", "Page_Down")  # past the last page: nothing moves
         time.sleep(0.8)
-        still = screenshot(preview, os.path.join(run.dir, "preview_still_last.png"))
+        still = self.stable_shot(preview, os.path.join(run.dir, "preview_still_last.png"))
         self.assertLess(self.differ(last, still), 0.01, "Page Down moved past the last page")
         xdotool("key", "ctrl+Home")
-        time.sleep(0.8)
-        back = screenshot(preview, os.path.join(run.dir, "preview_back.png"))
+        back = self.shot_until(preview, os.path.join(run.dir, "preview_back.png"), lambda p: self.differ(first, p) < 0.01)
         self.assertLess(self.differ(first, back), 0.01, "Ctrl+Home did not come back to the first page")
         xdotool("key", "ctrl+End")
-        time.sleep(0.8)
+        self.shot_until(preview, os.path.join(run.dir, "preview_last_again.png"), lambda p: self.differ(last, p) < 0.01)
         # Ctrl+wheel up zooms in: the page drawn larger.
         geometry = dict(l.split("=") for l in xdotool("getwindowgeometry", "--shell", preview).stdout.split())
         xdotool("mousemove", "--window", preview, "--sync", int(geometry["WIDTH"]) // 2, int(geometry["HEIGHT"]) // 2)
         xdotool("keydown", "ctrl")
         xdotool("click", "4")
         xdotool("keyup", "ctrl")
-        time.sleep(0.8)
-        zoomed = screenshot(preview, os.path.join(run.dir, "preview_zoomed.png"))
+        zoomed = self.shot_until(preview, os.path.join(run.dir, "preview_zoomed.png"), lambda p: self.differ(last, p) > 0.01)
         self.assertGreater(self.differ(last, zoomed), 0.01, "Ctrl+wheel left the zoom as it was")
         xdotool("key", "Escape")
         self.wait_gone(run, preview)
