@@ -17,6 +17,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exception.h"
 #include "fixture.h"
+#include "tests/support/stand_ins.h"
 
 namespace {
 
@@ -128,26 +129,13 @@ int OpenIn(const fs::path& dir) {
     return n;
 }
 
-struct ScopedEnv {
-    std::string name, old;
-    bool had = false;
-    ScopedEnv(const char* n, const std::string& v) : name(n) {
-        if (const char* o = std::getenv(n)) old = o, had = true;
-        ::setenv(n, v.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had) ::setenv(name.c_str(), old.c_str(), 1);
-        else ::unsetenv(name.c_str());
-    }
-};
-
 // The dialog is asked before any page is made: a two-pass layout has counted its pages and keeps
 // none, a one-pass layout has spooled them to an unnamed file of the temporary folder.
 TEST_P(PrintStreamTest, TheDialogComesWithTheCountAndOnlyAOnePassLayoutSpools) {
     r->Prepare();
     const int count = r->PreparedPageCount();
     Folder tmp, out;
-    ScopedEnv tmpdir("TMPDIR", tmp.path.string());
+    standin::ScopedEnv tmpdir("TMPDIR", tmp.path.string());
     r->settings.device = report::DeviceType::Printer;
     r->settings.printToFile = true;
     r->settings.printFileName = (out.path / "impresso.pdf").string();
@@ -191,9 +179,9 @@ TEST_P(PrintStreamTest, LpReadsTheJobOnItsStandardInputAndSeesNoSecret) {
            << "'\nexit $(cat '" << (rec.path / "rc").string() << "' 2>/dev/null || echo 0)\n";
     }
     fs::permissions(bin.path / "lp", fs::perms::owner_all);
-    ScopedEnv path("PATH", bin.path.string() + ":/usr/bin:/bin");
-    ScopedEnv tmpdir("TMPDIR", tmp.path.string());
-    ScopedEnv secrets[] = {{"ERPHOST_PASSWORD", "segredo1"}, {"ERPHOST_ROLE_PASSWORD", "segredo2"},
+    standin::ScopedEnv path("PATH", bin.path.string() + ":/usr/bin:/bin");
+    standin::ScopedEnv tmpdir("TMPDIR", tmp.path.string());
+    standin::ScopedEnv secrets[] = {{"ERPHOST_PASSWORD", "segredo1"}, {"ERPHOST_ROLE_PASSWORD", "segredo2"},
                            {"RELP_DB_PASSWORD", "segredo3"}, {"RELP_ROLE_PASSWORD", "segredo4"},
                            {"RELP_SERVICE_TOKEN", "segredo5"}, {"relp_client_secret", "segredo6"}};
     report::SetPrinters({"laser"});
