@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/stand_ins.h"
+
 #include "boleto/gbcobranca.h"
 #include "boleto/registro.h"
 #include "boleto/slips/boleto_impresso.h"
@@ -78,15 +80,8 @@ inline std::string Textos(boleto::TBoletoBase& f) {
 // A fresh folder that TMPDIR names for the test's lifetime; removed afterwards.
 class PastaTemporaria {
 public:
-    PastaTemporaria() {
-        char modelo[] = "/tmp/relp-slips-XXXXXX";
-        caminho_ = mkdtemp(modelo);
-        if (const char* t = getenv("TMPDIR")) antigo_ = t, tinha_ = true;
-        setenv("TMPDIR", caminho_.c_str(), 1);
-    }
+    PastaTemporaria() : caminho_(Nova()), tmpdir_("TMPDIR", caminho_) {}
     ~PastaTemporaria() {
-        if (tinha_) setenv("TMPDIR", antigo_.c_str(), 1);
-        else unsetenv("TMPDIR");
         std::error_code ec;
         std::filesystem::remove_all(caminho_, ec);
     }
@@ -94,8 +89,12 @@ public:
     std::string Privada() const { return caminho_ + "/relp-boletos-" + std::to_string(geteuid()); }
 
 private:
-    std::string caminho_, antigo_;
-    bool tinha_ = false;
+    static std::string Nova() {
+        char modelo[] = "/tmp/relp-slips-XXXXXX";
+        return mkdtemp(modelo);
+    }
+    std::string caminho_;
+    standin::ScopedEnv tmpdir_;
 };
 
 class Ambiente : public ::testing::Environment {

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "tests/sales/sales_fixture.h"
+#include "tests/support/stand_ins.h"
 
 namespace {
 
@@ -39,8 +40,6 @@ protected:
 TEST_F(SalesJanelaTest, EveryLayoutPrintsTheSamePagesWithItsRowsInTheTemporaryFile) {
     const fs::path pasta = Dir() / "linhas";
     fs::create_directories(pasta);
-    const char* antes = std::getenv("TMPDIR");
-    const std::string tmpdir = antes ? antes : "";
     for (int layout = 0; layout < 4; ++layout) {
         SCOPED_TRACE("layout " + std::to_string(layout));
         // A new form: no query of the last layout's print is left open.
@@ -53,16 +52,17 @@ TEST_F(SalesJanelaTest, EveryLayoutPrintsTheSamePagesWithItsRowsInTheTemporaryFi
         ASSERT_FALSE(memoria.empty());
         ASSERT_EQ(ArquivosAbertosEm(pasta), 0);
 
-        ::setenv("TMPDIR", pasta.c_str(), 1);
-        conn->Settings().rowMemoryBytes = 0;
-        const std::string arquivo = Impresso();
-        // The form keeps its queries open after the print: their rows are in the folder now (the
-        // summary-only layout's few rows fit the segment being filled).
-        if (layout < 3) {
-            EXPECT_GT(ArquivosAbertosEm(pasta), 0);
+        std::string arquivo;
+        {
+            const standin::ScopedEnv tmpdir("TMPDIR", pasta.string());
+            conn->Settings().rowMemoryBytes = 0;
+            arquivo = Impresso();
+            // The form keeps its queries open after the print: their rows are in the folder now (the
+            // summary-only layout's few rows fit the segment being filled).
+            if (layout < 3) {
+                EXPECT_GT(ArquivosAbertosEm(pasta), 0);
+            }
         }
-        if (antes) ::setenv("TMPDIR", tmpdir.c_str(), 1);
-        else ::unsetenv("TMPDIR");
         EXPECT_TRUE(memoria == arquivo) << "as páginas mudaram com os registros no arquivo temporário (" << memoria.size()
                                         << " e " << arquivo.size() << " caracteres)";
     }

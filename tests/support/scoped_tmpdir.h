@@ -2,24 +2,12 @@
 // test can point the system's temporary files at a folder of its own.
 #pragma once
 
-#include <cstdlib>
 #include <string>
 
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const std::string& dir) {
-        if (const char* old = std::getenv("TMPDIR")) old_ = old, had_ = true;
-        if (dir.empty()) ::unsetenv("TMPDIR");
-        else ::setenv("TMPDIR", dir.c_str(), 1);
-    }
-    ~ScopedTmpdir() {
-        if (had_) ::setenv("TMPDIR", old_.c_str(), 1);
-        else ::unsetenv("TMPDIR");
-    }
-    ScopedTmpdir(const ScopedTmpdir&) = delete;
-    ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
+#include "tests/support/stand_ins.h"
 
-private:
-    std::string old_;
-    bool had_ = false;
+class ScopedTmpdir : public standin::ScopedEnv {
+public:
+    explicit ScopedTmpdir(const std::string& dir)
+        : ScopedEnv("TMPDIR", dir.empty() ? nullptr : dir.c_str()) {}
 };
