@@ -4,8 +4,6 @@
 // multi-selection over the warehouses; Ex_FixtureConsulta opens a form whose "&Consulta" runs a
 // query that works long before its first row and whose "Co&ntagem" runs a short one.
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -18,20 +16,14 @@
 #include "platform/rtl/exception.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "tests/plugin_fixture/fixture_report.h"
 
 #define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-void Report(const std::string& line) {
-    std::ofstream out(Env("FIXTURE_REPORT"), std::ios::app);
-    out << line << "\n";
-}
+using fixture::Env;
+using fixture::Report;
 
 ui::Button* AddButton(ui::Form& form, const char* name, const char* caption, int left) {
     auto* b = new ui::Button(&form);
