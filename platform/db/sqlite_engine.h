@@ -71,10 +71,11 @@ private:
     template <class Call>
     int Run(Call&& call) {
         if (depth_ == 0) workStopped_ = nullptr;
-        ++depth_;
-        const int rc = call();
-        --depth_;
-        return rc;
+        struct Depth {
+            int& depth;
+            ~Depth() { --depth; }
+        } inside{++depth_};
+        return call();
     }
     void RaiseWorkStop() const;  // rethrows what the work hook threw, if it stopped the statement
     WorkHook workHook_;
