@@ -368,8 +368,11 @@ int SqliteEngine::OnProgress(void* self) {
     return e->workStopped_ ? 1 : 0;
 }
 
-void SqliteEngine::RaiseWorkStop() const {
-    if (workStopped_) std::rethrow_exception(workStopped_);
+void SqliteEngine::RaiseWorkStop() {
+    if (!workStopped_) return;
+    // The outermost call takes the stop with it; one inside it leaves it for the calls around.
+    if (depth_ == 0) std::rethrow_exception(std::exchange(workStopped_, nullptr));
+    std::rethrow_exception(workStopped_);
 }
 
 Engine::WorkHook SqliteEngine::SetWorkHook(WorkHook hook) {

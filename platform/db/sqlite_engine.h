@@ -77,7 +77,7 @@ private:
         } inside{++depth_};
         return call();
     }
-    void RaiseWorkStop() const;  // rethrows what the work hook threw, if it stopped the statement
+    void RaiseWorkStop();  // rethrows what the work hook threw, if it stopped the statement
     WorkHook workHook_;
     int depth_ = 0;                   // engine calls under way (nested through installed functions)
     bool inWorkHook_ = false;         // a statement the hook itself runs does not call it again
