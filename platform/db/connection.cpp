@@ -217,10 +217,23 @@ FetchProgressHook& ProgressHook() {
     return hook;
 }
 
-void FetchRows(Statement& st, ResultSet& rs) {
+void FetchRows(Engine& engine, Statement& st, ResultSet& rs) {
     // A copy: the hook may pump the window loop, where another hook can be set and restored.
     const FetchProgressHook progress = ProgressHook();
     int64_t read = 0;
+    // The engine's work before the first row (a big sort) and between two rows reports too. Only
+    // for reads: an engine may undo a whole transaction when it stops a write halfway.
+    struct WorkReport {
+        Engine* engine = nullptr;
+        Engine::WorkHook previous;
+        ~WorkReport() {
+            if (engine) engine->SetWorkHook(std::move(previous));
+        }
+    } work;
+    if (progress && st.ReadOnly()) {
+        work.previous = engine.SetWorkHook([&progress, &read] { progress(read); });
+        work.engine = &engine;
+    }
     const size_t n = rs.types.size();
     RowStore& rows = rs.rows;
     const FieldType* types = rs.types.data();
@@ -398,7 +411,7 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
         rs->overflow32.assign(un, false);
         rs->fraction.assign(un, false);
         try {
-            FetchRows(*st, *rs);
+            FetchRows(*engine, *st, *rs);
         } catch (...) {
             // A read stopped halfway (the user cancelled it) leaves the statement ready to run again.
             st->Reset();

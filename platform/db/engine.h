@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +96,13 @@ public:
     // statement, a schema change or a commit by another connection. Reading it costs no query.
     virtual int WatchTables(const std::vector<std::string>& tables) = 0;
     virtual int64_t WatchVersion(int watch) = 0;
+
+    // Long work inside one statement (a sort or a hierarchy walk before its first row): the hook
+    // is called now and then while Step or Exec works. A hook that throws interrupts the statement:
+    // it is reset, usable again, and the exception reaches the caller of Step or Exec. Returns
+    // the hook it replaces (empty: none). An engine that cannot call back keeps no hook.
+    using WorkHook = std::function<void()>;
+    virtual WorkHook SetWorkHook(WorkHook) { return {}; }
 };
 
 // Opens the engine a connection string names. A file path (or ":memory:") is the embedded

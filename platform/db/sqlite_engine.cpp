@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "platform/db/ascii.h"
 #include "platform/db/errors.h"
@@ -76,13 +77,14 @@ public:
     }
     void ClearBindings() override { sqlite3_clear_bindings(st_); }
     bool Step() override {
-        int rc = sqlite3_step(st_);
+        int rc = engine_.Run([this] { return sqlite3_step(st_); });
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
         std::string msg = sqlite3_errmsg(db_);
         sqlite3_reset(st_);
         // the statement's own writes were undone: caches over them must look again
         ++engine_.anyChange_;
+        engine_.RaiseWorkStop();
         engine_.Fail(rc, msg);
     }
     void Reset() override { sqlite3_reset(st_); }
@@ -320,9 +322,10 @@ void SqliteEngine::Exec(const std::string& sql) {
     size_t word = sql.find_first_not_of(" \t\r\n");
     if (word != std::string::npos && sql.size() - word >= 8 && Upper(sql.substr(word, 8)) == "ROLLBACK") ++anyChange_;
     char* err = nullptr;
-    if (int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
+    if (int rc = Run([&] { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err); }); rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
+        RaiseWorkStop();
         Fail(rc, msg);
     }
 }
@@ -346,6 +349,38 @@ int SqliteEngine::OnStatement(unsigned, void* self, void* stmt, void*) {
     auto* e = static_cast<SqliteEngine*>(self);
     if (stmt != e->dataVersionStmt_) ++e->statements_;
     return 0;
+}
+
+// Called every kWorkHookOps virtual-machine steps of a statement. An exception cannot cross the
+// engine's C frames: it is kept, and a non-zero answer interrupts the statement.
+int SqliteEngine::OnProgress(void* self) {
+    auto* e = static_cast<SqliteEngine*>(self);
+    if (e->inWorkHook_ || !e->workHook_ || e->workStopped_) return e->workStopped_ ? 1 : 0;
+    e->inWorkHook_ = true;
+    try {
+        // A copy: the hook may pump the window loop, where another hook is set and restored.
+        const WorkHook hook = e->workHook_;
+        hook();
+    } catch (...) {
+        e->workStopped_ = std::current_exception();
+    }
+    e->inWorkHook_ = false;
+    return e->workStopped_ ? 1 : 0;
+}
+
+void SqliteEngine::RaiseWorkStop() {
+    if (!workStopped_) return;
+    // The outermost call takes the stop with it; one inside it leaves it for the calls around.
+    if (depth_ == 0) std::rethrow_exception(std::exchange(workStopped_, nullptr));
+    std::rethrow_exception(workStopped_);
+}
+
+Engine::WorkHook SqliteEngine::SetWorkHook(WorkHook hook) {
+    // Often enough for a window to repaint smoothly, seldom enough to cost nothing measurable.
+    constexpr int kWorkHookOps = 20000;
+    WorkHook previous = std::exchange(workHook_, std::move(hook));
+    sqlite3_progress_handler(db_, workHook_ ? kWorkHookOps : 0, workHook_ ? &SqliteEngine::OnProgress : nullptr, this);
+    return previous;
 }
 
 int SqliteEngine::WatchTables(const std::vector<std::string>& tables) {

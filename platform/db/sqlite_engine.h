@@ -3,6 +3,7 @@
 // texts that carry an ORA-style code where the meaning is known.
 #pragma once
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,7 @@ public:
     void CreateAggregate(const AggregateSpec& definition) override;
     void CreateTableFunction(const TableFunctionSpec& definition) override;
     int WatchTables(const std::vector<std::string>& tables) override;
+    WorkHook SetWorkHook(WorkHook hook) override;
     // The engine's own handle, for the benches whose baseline is raw SQLite on the same connection
     // (its data, temporary tables and installed functions); nothing else of the system reads it.
     sqlite3* Handle() const { return db_; }
@@ -63,6 +65,23 @@ private:
     static void OnUpdate(void* self, int op, const char* db, const char* table, long long rowid);
     static void OnRollback(void* self);
     static int OnStatement(unsigned type, void* self, void* stmt, void* sql);
+    static int OnProgress(void* self);
+    // One engine call that runs statements. The outermost one forgets an earlier stop; a
+    // statement run inside it (by an installed function) is stopped with it.
+    template <class Call>
+    int Run(Call&& call) {
+        if (depth_ == 0) workStopped_ = nullptr;
+        struct Depth {
+            int& depth;
+            ~Depth() { --depth; }
+        } inside{++depth_};
+        return call();
+    }
+    void RaiseWorkStop();  // rethrows what the work hook threw, if it stopped the statement
+    WorkHook workHook_;
+    int depth_ = 0;                   // engine calls under way (nested through installed functions)
+    bool inWorkHook_ = false;         // a statement the hook itself runs does not call it again
+    std::exception_ptr workStopped_;  // what the hook threw: every statement stops until the outer call returns
     std::vector<Watch> watches_;
     int64_t anyChange_ = 0;       // moves every watch: rollbacks, failed statements, DDL, other connections
     int64_t hookedChanges_ = 0;   // row changes the update hook reported

@@ -252,7 +252,9 @@ void RunInput(ui::Form& form, const std::function<void()>& action) {
     // progress window counts them and its Cancel stops the read.
     struct ReadProgress {
         db::FetchProgressHook previous = db::SetFetchProgressHook(
-            [](int64_t rows) { ui::App().Progress("Registros lidos: " + std::to_string(rows)); });
+            [](int64_t rows) {
+                ui::App().Progress(rows ? "Registros lidos: " + std::to_string(rows) : std::string("Consultando o banco de dados"));
+            });
         ~ReadProgress() { db::SetFetchProgressHook(std::move(previous)); }
     } reads;
     try {

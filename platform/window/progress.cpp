@@ -27,7 +27,9 @@ bool Progress::Step(const std::string& status) {
         lastPump_ = 0;
     }
     status_ = status;
-    if (label_) label_->SetCaption(status);
+    // The seconds so far: a person sees that work which reports no count yet is still alive.
+    const std::string shown = status + " (" + std::to_string((now - started_) / 1000000) + " s)";
+    if (label_) label_->SetCaption(shown);
     if (!window_ && now - started_ >= kShowAfterUs) {
         form_ = std::make_unique<ui::Form>(nullptr);
         form_->Name = "F_Progresso";
@@ -41,7 +43,7 @@ bool Progress::Step(const std::string& status) {
         label_->SetParent(form_.get());
         label_->AutoSize = false;
         label_->Left = 12, label_->Top = 14, label_->Width = 336, label_->Height = 20;
-        label_->SetCaption(status);
+        label_->SetCaption(shown);
         auto* cancel = new ui::Button(form_.get());
         cancel->Name = "B_Cancelar";
         cancel->SetParent(form_.get());

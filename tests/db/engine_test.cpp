@@ -21,6 +21,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
+#include "platform/db/fetch_progress.h"
 #include "platform/db/query.h"
 
 namespace {
@@ -433,4 +434,116 @@ TEST(Engine, AReadOnlyFolderReadsARollbackFileAndNamesTheWalOne) {
               std::string::npos)
         << *out;
     EXPECT_NE(out->find("a pasta \"" + folder.string() + "\" é só de leitura"), std::string::npos) << *out;
+}
+
+namespace {
+
+// The hook's own exception must come back as it was thrown, not as an engine error made of it.
+struct Stopped : std::runtime_error {
+    Stopped() : std::runtime_error("parado pelo usuário") {}
+};
+
+// 200,000 numbers generated and sorted before the first row comes out.
+const char* kSortedWalk =
+    "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200000) "
+    "SELECT x FROM n ORDER BY x DESC";
+
+}  // namespace
+
+// The engine calls the work hook while a statement works before its first row; a hook that
+// throws stops the statement (Step and Exec alike) with that very exception, and the statement,
+// the engine and later statements are usable at once; SetWorkHook hands back the hook it replaces.
+TEST(Engine, TheWorkHookRunsBeforeTheFirstRowAndItsThrowStopsOnlyThatStatement) {
+    auto c = db::Connection::Open(":memory:");
+    db::Engine& e = c->GetEngine();
+    int calls = 0;
+    bool stop = false;
+    EXPECT_FALSE(e.SetWorkHook([&] {
+        ++calls;
+        if (stop && calls >= 3) throw Stopped{};
+    }));
+    auto st = e.Prepare(kSortedWalk);
+    ASSERT_TRUE(st->Step());
+    const int beforeFirstRow = calls;
+    EXPECT_GT(beforeFirstRow, 2);
+    EXPECT_EQ(st->ColumnInt(0), 200000);
+    st->Reset();
+
+    calls = 0;
+    stop = true;
+    EXPECT_THROW(st->Step(), Stopped);
+    EXPECT_EQ(calls, 3);  // no call after the one that threw
+    EXPECT_THROW(e.Exec(kSortedWalk), Stopped);
+    EXPECT_FALSE(e.InTransaction());
+
+    // The same statement runs again to its end; the hook may go on throwing for others.
+    stop = false;
+    std::vector<int64_t> firstTwo;
+    while (st->Step())
+        if (firstTwo.size() < 2) firstTwo.push_back(st->ColumnInt(0));
+    EXPECT_EQ(firstTwo, (std::vector<int64_t>{200000, 199999}));
+    EXPECT_EQ(Rows(e, "SELECT COUNT(*) FROM (SELECT 1 UNION ALL SELECT 2)"), std::vector<std::string>{"2"});
+
+    // Removing the hook returns it, and then nothing calls it.
+    EXPECT_TRUE(e.SetWorkHook({}));
+    calls = 0;
+    e.Exec(kSortedWalk);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(e.SetWorkHook({}));
+}
+
+// A statement that an installed function runs inside a stopped one is stopped with it, and the
+// outer statement reports the hook's exception, not an engine error made of it.
+TEST(Engine, AStatementRunInsideAStoppedOneStopsWithIt) {
+    auto c = db::Connection::Open(":memory:");
+    db::Engine& e = c->GetEngine();
+    db::ScalarSpec inner;
+    inner.name = "INNER_WALK";
+    inner.args = 0;
+    inner.data = &e;
+    inner.body = [](db::Call& call, const db::Value*, int) {
+        auto st = static_cast<db::Engine*>(call.data)->Prepare(kSortedWalk);
+        st->Step();
+        call.ResultInt(st->ColumnInt(0));
+    };
+    e.CreateFunction(inner);
+    e.SetWorkHook([] { throw Stopped{}; });
+    auto st = e.Prepare("SELECT INNER_WALK()");
+    EXPECT_THROW(st->Step(), Stopped);
+    e.SetWorkHook({});
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(st->ColumnInt(0), 200000);
+}
+
+// A fetch reports through the fetch hook while the engine sorts before the first row (rows read
+// 0), then by rows; a throwing fetch hook stops the read there, the query opens again at once and
+// the hook of the engine is the one it had before the fetch.
+TEST(Engine, AFetchReportsTheWorkBeforeItsFirstRowAndCanBeStoppedThere) {
+    auto c = db::Connection::Open(":memory:");
+    const std::string sql = "SELECT LEVEL N FROM DUAL CONNECT BY LEVEL <= 200000 ORDER BY 1 DESC";
+    std::vector<int64_t> seen;
+    auto previous = db::SetFetchProgressHook([&](int64_t rows) { seen.push_back(rows); });
+    {
+        db::Query q(c.get());
+        q.SQL().SetText(sql);
+        q.Open();
+        EXPECT_EQ(q.RecordCount(), 200000);
+        EXPECT_EQ(q.FieldByName("N").AsInteger(), 200000);
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(seen.back(), db::kFetchProgressRows);
+
+    db::SetFetchProgressHook([](int64_t rows) {
+        if (rows == 0) throw Stopped{};
+    });
+    db::Query q(c.get());
+    q.SQL().SetText(sql);
+    EXPECT_THROW(q.Open(), Stopped);
+    EXPECT_FALSE(q.Active());
+    EXPECT_FALSE(c->GetEngine().SetWorkHook({}));
+    db::SetFetchProgressHook(std::move(previous));
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 200000);
 }

@@ -290,7 +290,7 @@ class ReportWindows(unittest.TestCase):
     TITLE = "Demonstrativo do Resultado do Exercício"
 
     def start_menu(self):
-        run = Run(self, "--lib", RELCONTABIL_LIB, extra_env={"ASAN_OPTIONS": "detect_leaks=0"}).start()
+        run = Run(self, "--lib", RELCONTABIL_LIB).start()
         menu = wait_window("Relatórios", run)
         if menu is None:
             code = run.wait(10)
@@ -306,7 +306,7 @@ class ReportWindows(unittest.TestCase):
         headless = os.path.join(folder, "report_headless.png")
         script = write(folder, "snap.txt", "key Enter\nexpect form F_RDemonstrativoResultadoExercicio\nsnapshot " +
                        headless + "\nclose\nclose\nexpect form none\n")
-        snap = Run(self, "--lib", RELCONTABIL_LIB, "--script", script, extra_env={"ASAN_OPTIONS": "detect_leaks=0"})
+        snap = Run(self, "--lib", RELCONTABIL_LIB, "--script", script)
         self.assertEqual(snap.run(), 0, snap.log())
 
         run, menu = self.start_menu()
@@ -379,7 +379,7 @@ class ReportWindows(unittest.TestCase):
                        "click DBGrid1 1\nmark DBGrid1 3\nkey Shift+Up\nsnapshot " + dialog_png + "\n"
                        "click B_OK\nexpect form F_RDemonstrativoResultadoExercicio\nsnapshot " + form_png + "\n"
                        "close\nclose\nexpect form none\n")
-        snap = Run(self, "--lib", RELCONTABIL_LIB, "--script", script, extra_env={"ASAN_OPTIONS": "detect_leaks=0"})
+        snap = Run(self, "--lib", RELCONTABIL_LIB, "--script", script)
         self.assertEqual(snap.run(), 0, snap.log())
 
         run, menu = self.start_menu()
@@ -423,8 +423,7 @@ class ReportWindows(unittest.TestCase):
         # The menu as it opens, headless: the entry selected, "Modal" ticked.
         folder = tempfile.mkdtemp(dir=WORK)
         headless = os.path.join(folder, "menu_headless.png")
-        snap = Run(self, "--lib", RELCONTABIL_LIB, "--script", write(folder, "snap.txt", "snapshot " + headless + "\nclose\n"),
-                   extra_env={"ASAN_OPTIONS": "detect_leaks=0"})
+        snap = Run(self, "--lib", RELCONTABIL_LIB, "--script", write(folder, "snap.txt", "snapshot " + headless + "\nclose\n"))
         self.assertEqual(snap.run(), 0, snap.log())
 
         run, menu = self.start_menu()
@@ -483,7 +482,7 @@ class SalesWindows(unittest.TestCase):
     def start_sales(self, db_change=None):
         """The form at the display, on a copy of the demo database that db_change (SQL) may alter first."""
         folder = tempfile.mkdtemp(dir=WORK)
-        env = {"ASAN_OPTIONS": "detect_leaks=0", "PATH": no_printer_path(folder)}
+        env = {"PATH": no_printer_path(folder)}
         run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, extra_env=env)
         if db_change:
             with sqlite3.connect(os.path.join(run.dir, "host.db")) as db:
@@ -505,8 +504,7 @@ class SalesWindows(unittest.TestCase):
         folder = tempfile.mkdtemp(dir=WORK)
         png = os.path.join(folder, name + ".png")
         script = write(folder, "snap.txt", steps + "snapshot " + png + "\n" + closing)
-        run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, "--script", script,
-                  extra_env={"ASAN_OPTIONS": "detect_leaks=0"})
+        run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, "--script", script)
         self.assertEqual(run.run(), 0, run.log())
         return png
 
@@ -673,7 +671,7 @@ class SalesWindows(unittest.TestCase):
         pdf = os.path.join(folder, name + ".pdf")
         script = write(folder, "print.txt", steps + "click B_Imprime\nanswer print\nanswer save " + pdf + "\nclose\n")
         run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, "--script", script,
-                  extra_env={"ASAN_OPTIONS": "detect_leaks=0", "PATH": no_printer_path(folder)})
+                  extra_env={"PATH": no_printer_path(folder)})
         self.assertEqual(run.run(timeout=300), 0, run.log())
         return pdf_text(pdf)
 
@@ -766,12 +764,11 @@ class EditionWindows(unittest.TestCase):
             with self.subTest(entry=entry, lang=lang):
                 folder = tempfile.mkdtemp(dir=WORK)
                 headless = os.path.join(folder, "headless.png")
-                quiet = {"ASAN_OPTIONS": "detect_leaks=0"}
                 snap = Run(self, "--lib", lib, "--entry", entry, "--lang", lang,
-                           "--script", write(folder, "snap.txt", "snapshot " + headless + "\nclose\n"), extra_env=quiet)
+                           "--script", write(folder, "snap.txt", "snapshot " + headless + "\nclose\n"))
                 self.assertEqual(snap.run(), 0, snap.log())
                 before = visible_ids()
-                run = Run(self, "--lib", lib, "--entry", entry, "--lang", lang, extra_env=quiet).start()
+                run = Run(self, "--lib", lib, "--entry", entry, "--lang", lang).start()
                 try:
                     window, title = wait_new_window(run, before, timeout=60)
                     self.assertIsNotNone(window, "no window (exit %s)\n%s" % (run.proc.poll(), run.log()))

@@ -7,28 +7,20 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
+#include "tests/plugin_fixture/fixture_report.h"
 
 #define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-void Report(const std::string& line) {
-    std::ofstream out(Env("FIXTURE_REPORT"), std::ios::app);
-    out << line << "\n";
-}
+using fixture::Env;
+using fixture::Report;
 
 }  // namespace
 
