@@ -8,7 +8,7 @@ of the same state.
     gui_test.py windows   erphost's own window, opened, worked and closed with real input
     gui_test.py sales     the standard sales statement filled, previewed and printed by a person
     gui_test.py search    its company field filled by F3 and printed, and its error form
-    gui_test.py editions  the new sales edition and the income statement in the three languages
+    gui_test.py editions  the three sales editions and the income statement in the three languages
 
 The environment names the parts: ERPHOST, ERPDB_SEED (which makes the small demo database every
 run starts from), FIXTURE_LIB (the test library that reports its calls to FIXTURE_REPORT),
@@ -750,9 +750,17 @@ class SalesWindows(unittest.TestCase):
 
 
 class EditionWindows(unittest.TestCase):
-    """The new sales edition and the income statement at the display, in each language, as their
+    """The three sales editions and the income statement at the display, in each language, as their
     headless drawings show them."""
     CASES = [
+        # The standard and the customer's editions shrink in their show handler (a hidden panel, a
+        # fixed height): the window follows the form's size as it is after that handler.
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamento", "1"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamento", "2"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamento", "3"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor", "1"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor", "2"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor", "3"),
         (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaNovo", "1"),
         (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaNovo", "2"),
         (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaNovo", "3"),
@@ -785,8 +793,9 @@ class EditionWindows(unittest.TestCase):
                         run.proc.kill()
                         run.wait()
         # The languages reach the window's own caption too.
-        new = "Ex_F_RDemonstrativoResultadoVendaNovo"
-        self.assertEqual(len({titles.get((new, l)) for l in "123"}), 3, titles)
+        for sales in ("Ex_F_RDemonstrativoResultadoVendaFaturamento", "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor",
+                      "Ex_F_RDemonstrativoResultadoVendaNovo"):
+            self.assertEqual(len({titles.get((sales, l)) for l in "123"}), 3, titles)
         income = "Ex_F_RDemonstrativoResultadoExercicio"
         self.assertNotEqual(titles.get((income, "2")), titles.get((income, "3")), titles)
 
