@@ -646,6 +646,33 @@ class SalesWindows(unittest.TestCase):
         click_close_box(form)
         self.assertEqual(run.wait(30), 0, run.log())
 
+    def test_the_preview_window_shows_the_page_as_the_headless_preview_at_two_zoom_levels(self):
+        # A quarter of company 1's sales: the first page holds rows of figures, not an empty frame.
+        period = ("01/01/2025", "31/03/2025")
+        run, form = self.start_sales()
+        self.fill(form, *period)
+        xdotool("key", "alt+v")
+        preview = wait_window("Visualização", run, timeout=120)
+        self.assertIsNotNone(preview, run.log())
+        first = self.stable_shot(preview, os.path.join(run.dir, "preview_width.png"))
+        # The headless preview in the same state, given the client size the desktop gave the window.
+        width, height = image_size(first)
+        # Page width as it opens; then Tab to the zoom list and 7, its item that starts so: 75 %.
+        steps = self.FILL.format(ini=period[0], fim=period[1]) + \
+            "key Alt+V\nexpect form F_Preview\nsize %d %d\n" % (width, height)
+        opened = self.headless(steps, "preview_width", closing="close\nclose\n")
+        zoomed = self.headless(steps + "key Tab\ntype 7\n", "preview_75", closing="close\nclose\n")
+        # The two zooms draw different pages: a comparison that passed for both would prove nothing.
+        self.assertGreater(self.differ(opened, zoomed), 0.05, "the zoom left the headless page as it was")
+        assert_like_headless(self, preview, opened, run.dir, "preview_width")
+        xdotool("key", "Tab")
+        xdotool("key", "7")
+        assert_like_headless(self, preview, zoomed, run.dir, "preview_75", timeout=30)
+        xdotool("key", "Escape")
+        self.wait_gone(run, preview)
+        click_close_box(form)
+        self.assertEqual(run.wait(30), 0, run.log())
+
     def test_a_period_that_ends_before_it_starts_is_answered_by_a_message_closed_with_enter(self):
         run, form = self.start_sales()
         self.fill(form, "12/01/2025", "10/01/2025")
