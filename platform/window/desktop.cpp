@@ -70,6 +70,9 @@ public:
         order_.push_back(&form);
         windows_[&form] = std::move(w);
         raw->Present();
+        // The window is up before the form's show handler runs; what that handler changes (a
+        // form that shrinks by a hidden panel) reaches the window on the loop's next turn.
+        ScheduleIdle();
     }
 
     void FormHidden(ui::Form& form) override {

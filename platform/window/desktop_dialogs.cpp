@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
@@ -69,6 +70,50 @@ std::vector<std::string> WrapLines(const std::string& text, const ui::Font& font
         start = nl + 1;
     }
     return out;
+}
+
+// The chooser's folder buttons ask for their whole name's width, so one long folder name made the
+// window wider than the screen: their labels shorten in the middle instead, now and whenever the
+// bar rebuilds its buttons for another folder.
+void ShortenLabels(GtkWidget* w, gpointer) {
+    if (GTK_IS_LABEL(w)) {
+        gtk_widget_set_size_request(w, -1, -1);
+        gtk_label_set_ellipsize(GTK_LABEL(w), PANGO_ELLIPSIZE_MIDDLE);
+        gtk_label_set_max_width_chars(GTK_LABEL(w), 40);
+    } else if (GTK_IS_CONTAINER(w)) {
+        gtk_container_forall(GTK_CONTAINER(w), ShortenLabels, nullptr);
+    }
+}
+
+void ShortenFolderButtons(GtkWidget* w, gpointer) {
+    if (std::string_view(G_OBJECT_TYPE_NAME(w)) == "GtkPathBar") {
+        g_signal_connect_after(w, "add", G_CALLBACK(+[](GtkContainer*, GtkWidget* child, gpointer) {
+            ShortenLabels(child, nullptr);
+        }), nullptr);
+        gtk_container_forall(GTK_CONTAINER(w), ShortenLabels, nullptr);
+    } else if (GTK_IS_CONTAINER(w)) {
+        gtk_container_forall(GTK_CONTAINER(w), ShortenFolderButtons, nullptr);
+    }
+}
+
+GdkRectangle WorkArea() {
+    GdkRectangle area{0, 0, 720, 480};
+    if (GdkDisplay* disp = gdk_display_get_default()) {
+        GdkMonitor* m = gdk_display_get_primary_monitor(disp);
+        if (!m && gdk_display_get_n_monitors(disp) > 0) m = gdk_display_get_monitor(disp, 0);
+        if (m) gdk_monitor_get_workarea(m, &area);
+    }
+    return area;
+}
+
+// The chooser sizes itself from its font once it is shown, past any default size given before:
+// each time it is laid out larger than the work area it is brought back inside it.
+void KeepInsideWorkArea(GtkWidget* w, GdkRectangle*, gpointer) {
+    const GdkRectangle area = WorkArea();
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(w), &width, &height);
+    if (width > area.width || height > area.height)
+        gtk_window_resize(GTK_WINDOW(w), std::min(width, area.width), std::min(height, area.height));
 }
 
 }  // namespace
@@ -266,13 +311,10 @@ std::optional<std::string> RunSaveDialog(const ui::SaveDialogRequest& rq) {
     if (FormWindow* top = TopWindow()) gtk_window_set_transient_for(GTK_WINDOW(d), top->Gtk());
     gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER_ON_PARENT);
     // Never larger than the work area of the screen it opens on, so its buttons stay in reach.
-    GdkRectangle area{0, 0, 720, 480};
-    if (GdkDisplay* disp = gdk_display_get_default()) {
-        GdkMonitor* m = gdk_display_get_primary_monitor(disp);
-        if (!m && gdk_display_get_n_monitors(disp) > 0) m = gdk_display_get_monitor(disp, 0);
-        if (m) gdk_monitor_get_workarea(m, &area);
-    }
+    const GdkRectangle area = WorkArea();
     gtk_window_set_default_size(GTK_WINDOW(d), std::min(720, area.width), std::min(480, area.height));
+    ShortenFolderButtons(d, nullptr);
+    g_signal_connect(d, "size-allocate", G_CALLBACK(KeepInsideWorkArea), nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
     gtk_window_set_modal(GTK_WINDOW(d), TRUE);

@@ -62,6 +62,8 @@ FormWindow::~FormWindow() {
 }
 
 void FormWindow::Present() {
+    // The form's show handler may have changed its size or caption since the window was made.
+    Sync();
     gtk_widget_show_all(window_);
     gtk_window_present(Gtk());
     gtk_widget_grab_focus(area_);

@@ -8,7 +8,7 @@ of the same state.
     gui_test.py windows   erphost's own window, opened, worked and closed with real input
     gui_test.py sales     the standard sales statement filled, previewed and printed by a person
     gui_test.py search    its company field filled by F3 and printed, and its error form
-    gui_test.py editions  the new sales edition and the income statement in the three languages
+    gui_test.py editions  the three sales editions and the income statement in the three languages
 
 The environment names the parts: ERPHOST, ERPDB_SEED (which makes the small demo database every
 run starts from), FIXTURE_LIB (the test library that reports its calls to FIXTURE_REPORT),
@@ -644,6 +644,33 @@ class SalesWindows(unittest.TestCase):
         click_close_box(form)
         self.assertEqual(run.wait(30), 0, run.log())
 
+    def test_the_preview_window_shows_the_page_as_the_headless_preview_at_two_zoom_levels(self):
+        # A quarter of company 1's sales: the first page holds rows of figures, not an empty frame.
+        period = ("01/01/2025", "31/03/2025")
+        run, form = self.start_sales()
+        self.fill(form, *period)
+        xdotool("key", "alt+v")
+        preview = wait_window("Visualização", run, timeout=120)
+        self.assertIsNotNone(preview, run.log())
+        first = self.stable_shot(preview, os.path.join(run.dir, "preview_width.png"))
+        # The headless preview in the same state, given the client size the desktop gave the window.
+        width, height = image_size(first)
+        # Page width as it opens; then Tab to the zoom list and 7, its item that starts so: 75 %.
+        steps = self.FILL.format(ini=period[0], fim=period[1]) + \
+            "key Alt+V\nexpect form F_Preview\nsize %d %d\n" % (width, height)
+        opened = self.headless(steps, "preview_width", closing="close\nclose\n")
+        zoomed = self.headless(steps + "key Tab\ntype 7\n", "preview_75", closing="close\nclose\n")
+        # The two zooms draw different pages: a comparison that passed for both would prove nothing.
+        self.assertGreater(self.differ(opened, zoomed), 0.05, "the zoom left the headless page as it was")
+        assert_like_headless(self, preview, opened, run.dir, "preview_width")
+        xdotool("key", "Tab")
+        xdotool("key", "7")
+        assert_like_headless(self, preview, zoomed, run.dir, "preview_75", timeout=30)
+        xdotool("key", "Escape")
+        self.wait_gone(run, preview)
+        click_close_box(form)
+        self.assertEqual(run.wait(30), 0, run.log())
+
     def test_a_period_that_ends_before_it_starts_is_answered_by_a_message_closed_with_enter(self):
         run, form = self.start_sales()
         self.fill(form, "12/01/2025", "10/01/2025")
@@ -748,9 +775,17 @@ class SalesWindows(unittest.TestCase):
 
 
 class EditionWindows(unittest.TestCase):
-    """The new sales edition and the income statement at the display, in each language, as their
+    """The three sales editions and the income statement at the display, in each language, as their
     headless drawings show them."""
     CASES = [
+        # The standard and the customer's editions shrink in their show handler (a hidden panel, a
+        # fixed height): the window follows the form's size as it is after that handler.
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamento", "1"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamento", "2"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamento", "3"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor", "1"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor", "2"),
+        (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor", "3"),
         (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaNovo", "1"),
         (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaNovo", "2"),
         (RELVENDAS_LIB, "Ex_F_RDemonstrativoResultadoVendaNovo", "3"),
@@ -782,8 +817,9 @@ class EditionWindows(unittest.TestCase):
                         run.proc.kill()
                         run.wait()
         # The languages reach the window's own caption too.
-        new = "Ex_F_RDemonstrativoResultadoVendaNovo"
-        self.assertEqual(len({titles.get((new, l)) for l in "123"}), 3, titles)
+        for sales in ("Ex_F_RDemonstrativoResultadoVendaFaturamento", "Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor",
+                      "Ex_F_RDemonstrativoResultadoVendaNovo"):
+            self.assertEqual(len({titles.get((sales, l)) for l in "123"}), 3, titles)
         income = "Ex_F_RDemonstrativoResultadoExercicio"
         self.assertNotEqual(titles.get((income, "2")), titles.get((income, "3")), titles)
 

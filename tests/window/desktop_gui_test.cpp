@@ -14,6 +14,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "platform/ui/form_data.h"
 #include "platform/ui/render.h"
 #include "platform/window/desktop.h"
+#include "platform/window/desktop_dialogs.h"
 
 extern char** environ;
 
@@ -335,4 +339,35 @@ TEST_F(DesktopGui, ComboListOfAModalFormTakesThePointerAfterWorkOnShow) {
     waitpid(typist, nullptr, 0);
     EXPECT_EQ(cbx->ItemIndex(), 2);
     EXPECT_FALSE(cbx->DroppedDown());
+}
+
+// A folder with a long name: the file chooser still fits the screen (1024 x 768 here), and Enter
+// in its name field saves the proposed name in that folder.
+TEST_F(DesktopGui, SaveDialogFitsTheScreenWhenTheFolderNameIsLong) {
+    const fs::path dir = fs::temp_directory_path() / ("relp_gui_save_" + std::to_string(::getpid())) /
+                         ("pasta_" + std::string(194, 'm'));
+    fs::create_directories(dir);
+    const fs::path geometry = dir.parent_path() / "geometria.txt";
+    ui::SaveDialogRequest rq;
+    rq.title = "Salvar relatório";
+    rq.initialDir = dir.string();
+    rq.fileName = "relatorio.pdf";
+    rq.filter = "PDF (*.pdf)|*.pdf";
+    rq.defaultExt = "pdf";
+    // The chooser lays itself out again while it reads the folder: its size is read once it has settled.
+    const pid_t typist = Spawn({"sh", "-c",
+                                "w=$(xdotool search --sync --onlyvisible --name '^Salvar relatório$' | head -1); sleep 2; "
+                                "xdotool getwindowgeometry --shell $w > '" + geometry.string() + "'; xdotool key Return"});
+    const std::optional<std::string> chosen = window::RunSaveDialog(rq);
+    waitpid(typist, nullptr, 0);
+    EXPECT_EQ(chosen.value_or("(cancelado)"), (dir / "relatorio.pdf").string());
+    std::map<std::string, int> g;
+    std::ifstream in(geometry);
+    for (std::string line; std::getline(in, line);)
+        if (auto eq = line.find('='); eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    ASSERT_TRUE(g.count("WIDTH") && g.count("HEIGHT")) << "no geometry of the chooser was read";
+    EXPECT_GT(g["WIDTH"], 300);
+    EXPECT_LE(g["WIDTH"], 1024);
+    EXPECT_LE(g["HEIGHT"], 768);
+    if (!HasFailure()) fs::remove_all(dir.parent_path());
 }
