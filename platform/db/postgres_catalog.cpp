@@ -38,7 +38,7 @@ std::vector<std::string> PostgresEngine::RelationNames(Relations which) {
     PGresult* r = QueryResult(
         "SELECT upper(n.nspname) || '.' || upper(c.relname) AS name FROM pg_catalog.pg_class c "
         "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE upper(n.nspname) LIKE 'DRAVO%' AND c.relkind IN (" + kinds + ") ORDER BY 1 COLLATE \"C\"",
+        "WHERE upper(n.nspname) LIKE 'DRAVO%' AND c.relkind IN (" + kinds + ") ORDER BY (upper(n.nspname) || '.' || upper(c.relname)) COLLATE \"C\"",
         {});
     std::vector<std::string> names;
     for (int i = 0; i < PQntuples(r); ++i) names.emplace_back(PQgetvalue(r, i, 0));

@@ -259,6 +259,10 @@ void PostgresEngine::Exec(const std::string& sql) {
 // Transaction control runs as it stands: a savepoint of its own before it would be wrong.
 void PostgresEngine::Control(const std::string& sql) {
     BeforeStatement(false);
+    RunControl(sql);
+}
+
+void PostgresEngine::RunControl(const std::string& sql) {
     PGresult* r = PQexec(conn_, sql.c_str());
     if (PQresultStatus(r) != PGRES_COMMAND_OK) Fail(r);
     PQclear(r);
@@ -287,7 +291,7 @@ void PostgresEngine::Rollback() {
 void PostgresEngine::Savepoint(const std::string& name) {
     const std::string n = ValidateIdentifier(name);
     std::string sql;
-    if (streaming_) streaming_->Drain();
+    BeforeStatement(false);
     if (!InTransaction()) {
         // outside a transaction a savepoint opens one, which its release commits
         sql = "BEGIN; ";
@@ -300,7 +304,7 @@ void PostgresEngine::Savepoint(const std::string& name) {
         statementSavepoint_ = false;
     }
     savepointFresh_ = false;
-    Control(sql + "SAVEPOINT " + n);
+    RunControl(sql + "SAVEPOINT " + n);
     savepoints_.push_back(detail::Upper(n));
 }
 

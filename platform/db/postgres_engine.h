@@ -83,6 +83,7 @@ private:
     pg_result* ExecResult(const std::string& sql);  // a result that succeeded, or Fail
     pg_result* QueryResult(const std::string& sql, const std::vector<std::string>& params);  // rows, or Fail
     void Control(const std::string& sql);  // transaction words, without a statement savepoint
+    void RunControl(const std::string& sql);  // ... with the session already made ready
     void Forget(const std::string& preparedName) { toDeallocate_.push_back(preparedName); }
     std::string NewStatementName() { return "relp_s" + std::to_string(++statementCount_); }
     void LoadFunctionNames();
