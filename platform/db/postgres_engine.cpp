@@ -193,6 +193,11 @@ void PostgresEngine::StatementFailed() {
     }
 }
 
+void PostgresEngine::AfterCancel() {
+    // the cancel failed the transaction's current statement: only that statement is undone
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_INERROR) StatementFailed();
+}
+
 void PostgresEngine::Fail(pg_result* failed) {
     ServerFailure f;
     f.server = server_;

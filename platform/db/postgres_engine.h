@@ -80,6 +80,7 @@ private:
     void BeforeStatement(bool atomic);
     void AfterStatement(pg_result* done);  // counts its changes; the result stays the caller's
     void StatementFailed();                // undoes what the failed statement did, nothing more
+    void AfterCancel();                    // a read stopped halfway inside a transaction
     pg_result* ExecResult(const std::string& sql);  // a result that succeeded, or Fail
     pg_result* QueryResult(const std::string& sql, const std::vector<std::string>& params);  // rows, or Fail
     void Control(const std::string& sql);  // transaction words, without a statement savepoint

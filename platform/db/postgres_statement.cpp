@@ -129,7 +129,18 @@ bool PostgresStatement::Step() {
 void PostgresStatement::Reset() {
     PQclear(row_);
     row_ = nullptr;
-    if (running_) Finish();
+    if (!running_) return;
+    // A read given up halfway (a cancelled report) stops on the server rather than sending the
+    // rest of a year of rows to be thrown away; a cancel that comes after the end does nothing.
+    if (readOnly_ && engine_.streaming_ == this) {
+        if (PGcancel* cancel = PQgetCancel(engine_.conn_)) {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }
+    }
+    Finish();
+    engine_.AfterCancel();
 }
 
 std::string PostgresStatement::ColumnName(int col) const {

@@ -108,7 +108,7 @@ TEST(ServerEngine, BindsOfEveryKindReadBackAsTheLayersKinds) {
 // only when the read gets there, and the rows before it were read already.
 TEST(ServerEngine, RowsStreamAndAnotherStatementMayRunBetweenThem) {
     auto e = ProgramDatabase::Get().Open();
-    auto st = e->Prepare("SELECT g, 1 / (300000 - g) FROM generate_series(1, 400000) g");
+    auto st = e->Prepare("SELECT g, 1 / (300000 - g) FROM (SELECT generate_series(1, 400000) AS g) s");
     int64_t rows = 0;
     try {
         while (st->Step()) ++rows;
@@ -142,6 +142,18 @@ TEST(ServerEngine, RowsStreamAndAnotherStatementMayRunBetweenThem) {
     EXPECT_EQ(outer->ColumnInt(0), 1);
     outer->Reset();
     EXPECT_EQ(Count(*e, "SELECT 7"), 7);
+
+    // a long read given up inside a transaction stops there, and the transaction's work stays
+    e->Exec("DROP TABLE IF EXISTS fluxo; CREATE TABLE fluxo (x integer)");
+    e->Begin();
+    e->Exec("INSERT INTO fluxo VALUES (1)");
+    auto year = e->Prepare("SELECT generate_series(1, 50000000)");
+    ASSERT_TRUE(year->Step());
+    year->Reset();
+    EXPECT_TRUE(e->InTransaction());
+    e->Exec("INSERT INTO fluxo VALUES (2)");
+    e->Commit();
+    EXPECT_EQ(Count(*e, "SELECT sum(x) FROM fluxo"), 3);
 }
 
 // Inside a transaction a failed statement undoes itself alone and the transaction goes on; a
@@ -259,7 +271,7 @@ TEST(ServerEngine, WatchesMoveOnChangesOfTheirTablesByAnySession) {
     other->Exec("INSERT INTO \"DRAVO_MAT\".\"OUTRA\" VALUES (1)");
     // the notice of a commit comes on its own: wait for it a little (it is no query of ours)
     auto settle = [&] {
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < 25; ++i) {
             const int64_t now = e->WatchVersion(w);
             if (now != v) return now;
             usleep(20000);

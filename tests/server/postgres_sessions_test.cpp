@@ -114,7 +114,7 @@ TEST(ServerSessions, ASessionEndedMidReadFailsClearly) {
     victim->Exec("DROP TABLE IF EXISTS meio; CREATE TABLE meio (x integer)");
     victim->Begin();
     victim->Exec("INSERT INTO meio VALUES (1)");
-    auto st = victim->Prepare("SELECT g FROM generate_series(1, 20000000) g");
+    auto st = victim->Prepare("SELECT generate_series(1, 20000000)");
     ASSERT_TRUE(st->Step());
     auto kill = admin->Prepare("SELECT pg_terminate_backend($1)");
     kill->BindInt(1, victim->BackendPid());
