@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/postgres_engine.h"
 #include "tests/server/server_db.h"
@@ -140,4 +141,25 @@ TEST(ServerSessions, ASessionEndedMidReadFailsClearly) {
     auto count = admin->Prepare("SELECT count(*) FROM meio");
     ASSERT_TRUE(count->Step());
     EXPECT_EQ(count->ColumnInt(0), 0);
+}
+
+// A connection of the layer opens on a server string with the environment's login, registers
+// its built-in functions against the server's (none of them is shipped), and runs its
+// transactions there.
+TEST(ServerSessions, ALayerConnectionOpensOnTheServer) {
+    auto c = db::Connection::Open(ProgramDatabase::Get().String());
+    auto* engine = dynamic_cast<db::PostgresEngine*>(&c->GetEngine());
+    ASSERT_NE(engine, nullptr);
+    engine->Exec("DROP TABLE IF EXISTS camada; CREATE TABLE camada (x integer)");
+    c->StartTransaction();
+    EXPECT_TRUE(c->InTransaction());
+    engine->Exec("INSERT INTO camada VALUES (5)");
+    c->Rollback();
+    c->StartTransaction();
+    engine->Exec("INSERT INTO camada VALUES (6)");
+    c->Commit();
+    EXPECT_FALSE(c->InTransaction());
+    auto st = engine->Prepare("SELECT sum(x) FROM camada");
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(st->ColumnInt(0), 6);
 }
