@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/rtl/datetime.h"
+
 namespace db::pgvalues {
 
 StorageKind KindOf(unsigned type) {
@@ -42,16 +44,6 @@ std::string TypeName(unsigned type, int modifier) {
 }
 
 namespace {
-
-// Days from 1970-01-01 of a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
 
 bool Digits(std::string_view& s, size_t count, int& out) {
     if (s.size() < count) return false;
@@ -97,9 +89,13 @@ bool ParseDayNumber(std::string_view s, double& dayNumber) {
         }
     }
     // year 1 BC is year 0 of the astronomical count
-    const int64_t y = bc ? 1 - static_cast<int64_t>(year) : year;
-    const int64_t days = DaysFromCivil(y, static_cast<unsigned>(month), static_cast<unsigned>(day)) - DaysFromCivil(1899, 12, 30);
-    dayNumber = static_cast<double>(days) + seconds / 86400.0;
+    double days = 0;
+    try {
+        days = rtl::EncodeDate(bc ? 1 - year : year, month, day);
+    } catch (const std::exception&) {
+        return false;  // a date the calendar of the layer does not hold
+    }
+    dayNumber = days + seconds / 86400.0;
     return true;
 }
 
