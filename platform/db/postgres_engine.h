@@ -91,6 +91,8 @@ private:
     void RequireFunction(const std::string& name);
 
     pg_conn* conn_ = nullptr;
+    // Statements kept past their session (a query object that outlives its connection) see it gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::string server_;
     int lockTimeoutMs_ = 0;
     PostgresStatement* streaming_ = nullptr;  // the statement whose rows are still arriving

@@ -13,7 +13,7 @@
 namespace db {
 
 PostgresStatement::PostgresStatement(PostgresEngine& engine, std::string name, pg_result* description, bool readOnly)
-    : engine_(engine), name_(std::move(name)), description_(description), readOnly_(readOnly) {
+    : engine_(engine), engineAlive_(engine.alive_), name_(std::move(name)), description_(description), readOnly_(readOnly) {
     columns_ = PQnfields(description_);
     types_.resize(static_cast<size_t>(columns_));
     for (int i = 0; i < columns_; ++i) types_[static_cast<size_t>(i)] = PQftype(description_, i);
@@ -22,11 +22,18 @@ PostgresStatement::PostgresStatement(PostgresEngine& engine, std::string name, p
 }
 
 PostgresStatement::~PostgresStatement() {
+    if (engineAlive_.expired()) {
+        PQclear(row_);
+        for (pg_result* r : drained_) PQclear(r);
+        PQclear(description_);
+        return;
+    }
     try {
         Reset();
     } catch (...) {
         // a session lost meanwhile has no statement left to drop
     }
+    for (pg_result* r : drained_) PQclear(r);
     PQclear(description_);
     engine_.Forget(name_);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ private:
     pg_result* NextResult();  // the next of the statement's results, read or already drained
     void Finish();            // the rest of the statement's results read and dropped
     PostgresEngine& engine_;
+    std::weak_ptr<int> engineAlive_;
     std::string name_;
     pg_result* description_;
     bool readOnly_;

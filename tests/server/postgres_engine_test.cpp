@@ -154,6 +154,12 @@ TEST(ServerEngine, RowsStreamAndAnotherStatementMayRunBetweenThem) {
     e->Exec("INSERT INTO fluxo VALUES (2)");
     e->Commit();
     EXPECT_EQ(Count(*e, "SELECT sum(x) FROM fluxo"), 3);
+
+    // a statement kept past its session, halfway through its rows, is dropped without it
+    auto late = e->Prepare("SELECT generate_series(1, 1000)");
+    ASSERT_TRUE(late->Step());
+    e.reset();
+    late.reset();
 }
 
 // Inside a transaction a failed statement undoes itself alone and the transaction goes on; a
