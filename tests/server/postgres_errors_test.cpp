@@ -2,7 +2,9 @@
 // and read back as the ORA code and text the embedded engine gives for the same fault.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/db/errors.h"
 #include "platform/db/postgres_engine.h"
@@ -46,6 +48,10 @@ TEST(ServerErrors, EachFaultGivesItsOraCode) {
         {"SELEC 1", 900, "ORA-00900: invalid SQL statement"},
         {"CREATE TABLE pai (x integer)", 955, "ORA-00955: name is already used by an existing object"},
         {"SELECT 1 FROM pai WHERE nome = 1", 932, "ORA-00932: inconsistent datatypes"},
+        {"SELECT 1)", 907, "ORA-00907: missing right parenthesis"},
+        {"SELECT id FROM pai WHERE row_number() OVER () > 1", 30483, "ORA-30483: window functions are not allowed here"},
+        {"SELECT 'ontem'::timestamp", 1861, "ORA-01861: literal does not match format string"},
+        {"SELECT timestamp '2024-01-01' + interval '300000 years'", 1841, "ORA-01841: (full) year must be between"},
     };
     for (const auto& c : cases) {
         try {
@@ -58,8 +64,73 @@ TEST(ServerErrors, EachFaultGivesItsOraCode) {
             EXPECT_EQ(std::string(err.what()).rfind(c.start, 0), 0u) << c.sql << ": " << err.what();
         }
     }
+    // a statement the server cancels (its time ran out)
+    e->Exec("SET statement_timeout = 50");
+    try {
+        e->Exec("SELECT pg_sleep(2)");
+        ADD_FAILURE() << "the statement outlived its time";
+    } catch (const db::DatabaseError& err) {
+        EXPECT_EQ(err.Code(), 1013) << err.what();
+        EXPECT_EQ(std::string(err.what()).rfind("ORA-01013: user requested cancel", 0), 0u) << err.what();
+    }
+    e->Exec("SET statement_timeout = 0");
+    // a statement nested past the parser's limit
+    const std::string deep = "SELECT " + std::string(20000, '(') + "1" + std::string(20000, ')');
+    try {
+        e->Prepare(deep);
+        ADD_FAILURE() << "the deep statement was taken";
+    } catch (const db::DatabaseError& err) {
+        EXPECT_EQ(err.Code(), 1706) << err.what();
+    }
     // nothing of the failed statements stayed, and the session goes on
     auto st = e->Prepare("SELECT count(*) FROM pai");
     ASSERT_TRUE(st->Step());
     EXPECT_EQ(st->ColumnInt(0), 1);
+}
+
+// A role without the grant is refused its read; two sessions that wait on each other's rows are
+// told of the deadlock, one of them, while the other goes on.
+TEST(ServerErrors, PrivilegesAndDeadlocks) {
+    auto e = ProgramDatabase::Get().Open();
+    e->Exec("DROP TABLE IF EXISTS guarda; CREATE TABLE guarda (id integer PRIMARY KEY, v integer); INSERT INTO guarda VALUES (1, 0), (2, 0)");
+    e->Exec("DROP ROLE IF EXISTS relp_sem_direitos; CREATE ROLE relp_sem_direitos NOLOGIN; GRANT relp_sem_direitos TO CURRENT_USER");
+    e->Exec("SET ROLE relp_sem_direitos");
+    try {
+        e->Exec("SELECT * FROM guarda");
+        ADD_FAILURE() << "a role without the grant read the table";
+    } catch (const db::DatabaseError& err) {
+        EXPECT_EQ(err.Code(), 1031) << err.what();
+        EXPECT_EQ(std::string(err.what()).rfind("ORA-01031: insufficient privileges", 0), 0u) << err.what();
+    }
+    e->Exec("RESET ROLE; DROP ROLE relp_sem_direitos");
+
+    auto other = ProgramDatabase::Get().Open();
+    e->Begin();
+    other->Begin();
+    e->Exec("UPDATE guarda SET v = 1 WHERE id = 1");
+    other->Exec("UPDATE guarda SET v = 2 WHERE id = 2");
+    std::optional<db::DatabaseError> otherError;
+    std::thread crossing([&] {
+        try {
+            other->Exec("UPDATE guarda SET v = 2 WHERE id = 1");
+        } catch (const db::DatabaseError& err) {
+            otherError = err;
+        }
+    });
+    std::optional<db::DatabaseError> mine;
+    try {
+        e->Exec("UPDATE guarda SET v = 1 WHERE id = 2");
+    } catch (const db::DatabaseError& err) {
+        mine = err;
+    }
+    // whichever is chosen gives way; its own transaction goes on and is ended here
+    if (mine) e->Rollback();
+    else e->Commit();
+    crossing.join();
+    if (otherError) other->Rollback();
+    else other->Commit();
+    ASSERT_NE(mine.has_value(), otherError.has_value()) << "exactly one session is told of the deadlock";
+    const db::DatabaseError& told = mine ? *mine : *otherError;
+    EXPECT_EQ(told.Code(), 60) << told.what();
+    EXPECT_EQ(std::string(told.what()).rfind("ORA-00060: deadlock detected", 0), 0u) << told.what();
 }
