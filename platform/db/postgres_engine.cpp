@@ -178,6 +178,10 @@ void PostgresEngine::AfterStatement(pg_result* done) {
         ++anyChange_;
         return;
     }
+    // this session's own DDL moves its schema version at once, before any notice of it
+    if (word == "CREATE" || word == "ALTER" || word == "DROP" || word == "TRUNCATE" || word == "COMMENT" || word == "GRANT" ||
+        word == "REVOKE")
+        ++localSchemaChanges_;
     // anything but a read or the session's own bookkeeping may have changed tables a cache reads
     static const char* const quiet[] = {"SELECT", "SHOW", "SET", "BEGIN", "START", "SAVEPOINT", "RELEASE",
                                         "DEALLOCATE", "COMMIT", "LISTEN", "EXPLAIN", "PREPARE", ""};

@@ -29,6 +29,11 @@ struct ServerLogin {
 // no other field of the string (a password among them) is ever part of it.
 std::string ServerDescription(const std::string& connection);
 
+// What an administrator installs once into a database so that every session learns of a
+// schema change by a notice instead of asking the catalog before each statement (an event
+// trigger needs a superuser). Without it the sessions ask the catalog.
+extern const char* const kSchemaNoticeInstall;
+
 class PostgresStatement;
 
 class PostgresEngine : public Engine {
@@ -87,6 +92,7 @@ private:
     void RunControl(const std::string& sql);  // ... with the session already made ready
     void Forget(const std::string& preparedName) { toDeallocate_.push_back(preparedName); }
     std::string NewStatementName() { return "relp_s" + std::to_string(++statementCount_); }
+    void ReadNotices();  // what the server told meanwhile, read without a query
     void LoadFunctionNames();
     void RequireFunction(const std::string& name);
 
@@ -122,6 +128,8 @@ private:
     };
     std::vector<Watch> watches_;
     bool listening_ = false;
+    int schemaNotices_ = -1;  // -1: not asked yet; 0: the database sends none; 1: it does
+    int64_t schemaNoticeCount_ = 0;
     int64_t anyChange_ = 0;   // this session wrote, rolled back, failed a statement or changed the schema
     int64_t statements_ = 0;  // statements started: a watch the server cannot notify moves with them
 };

@@ -262,6 +262,32 @@ TEST(ServerEngine, CatalogNamesColumnsAndSchemaVersion) {
     EXPECT_TRUE(e->RelationNames(db::Engine::Relations::TablesAndViews).empty());
 }
 
+// With the database's schema notices installed a session learns of another's DDL without asking
+// the catalog; its own DDL shows at once.
+TEST(ServerEngine, SchemaNoticesTellOfAnotherSessionsDdl) {
+    auto admin = ProgramDatabase::Get().OpenAdmin();
+    admin->Exec(db::kSchemaNoticeInstall);
+    auto e = ProgramDatabase::Get().Open();
+    auto other = ProgramDatabase::Get().Open();
+    e->Exec("CREATE SCHEMA \"DRAVO_GER\"; CREATE TABLE \"DRAVO_GER\".\"PARAM\" (\"NOME\" varchar(10))");
+    const int64_t v0 = e->SchemaVersion();
+    EXPECT_EQ(e->TableColumns("DRAVO_GER.PARAM").size(), 1u);
+    EXPECT_EQ(e->SchemaVersion(), v0);
+    other->Exec("ALTER TABLE \"DRAVO_GER\".\"PARAM\" ALTER COLUMN \"NOME\" TYPE varchar(40)");
+    int64_t v1 = v0;
+    for (int i = 0; i < 100 && v1 == v0; ++i) {
+        usleep(10000);
+        v1 = e->SchemaVersion();
+    }
+    EXPECT_NE(v1, v0) << "another session's DDL was never told";
+    EXPECT_EQ(e->ColumnDeclType("DRAVO_GER.PARAM", "NOME"), "character varying(40)");
+    e->Exec("ALTER TABLE \"DRAVO_GER\".\"PARAM\" RENAME COLUMN \"NOME\" TO \"CHAVE\"");
+    EXPECT_NE(e->SchemaVersion(), v1);
+    EXPECT_EQ(e->TableColumns("DRAVO_GER.PARAM").front().first, "CHAVE");
+    e->Exec("DROP SCHEMA \"DRAVO_GER\" CASCADE");
+    admin->Exec("DROP EVENT TRIGGER relp_esquema; DROP SCHEMA relp_ddl CASCADE");
+}
+
 // A watch moves when a watched table may have changed: this session's writes, its rollbacks and
 // failed statements, and another session's commit to that table, which reaches it without a query.
 TEST(ServerEngine, WatchesMoveOnChangesOfTheirTablesByAnySession) {

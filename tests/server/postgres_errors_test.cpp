@@ -109,27 +109,21 @@ TEST(ServerErrors, PrivilegesAndDeadlocks) {
     other->Begin();
     e->Exec("UPDATE guarda SET v = 1 WHERE id = 1");
     other->Exec("UPDATE guarda SET v = 2 WHERE id = 2");
-    std::optional<db::DatabaseError> otherError;
-    std::thread crossing([&] {
+    // each side ends its own transaction as soon as its statement ends: the one told gives way
+    auto cross = [](db::Engine& session, const char* sql, std::optional<db::DatabaseError>& told) {
         try {
-            other->Exec("UPDATE guarda SET v = 2 WHERE id = 1");
+            session.Exec(sql);
+            session.Commit();
         } catch (const db::DatabaseError& err) {
-            otherError = err;
+            told = err;
+            session.Rollback();
         }
-    });
-    std::optional<db::DatabaseError> mine;
-    try {
-        e->Exec("UPDATE guarda SET v = 1 WHERE id = 2");
-    } catch (const db::DatabaseError& err) {
-        mine = err;
-    }
-    // whichever is chosen gives way; its own transaction goes on and is ended here
-    if (mine) e->Rollback();
-    else e->Commit();
+    };
+    std::optional<db::DatabaseError> otherError, mine;
+    std::thread crossing([&] { cross(*other, "UPDATE guarda SET v = 2 WHERE id = 1", otherError); });
+    cross(*e, "UPDATE guarda SET v = 1 WHERE id = 2", mine);
     crossing.join();
-    if (otherError) other->Rollback();
-    else other->Commit();
-    ASSERT_NE(mine.has_value(), otherError.has_value()) << "exactly one session is told of the deadlock";
+    ASSERT_NE(mine.has_value(), otherError.has_value()) << "exactly one session is told of the deadlock: " << (mine ? mine->what() : "-") << " / " << (otherError ? otherError->what() : "-");
     const db::DatabaseError& told = mine ? *mine : *otherError;
     EXPECT_EQ(told.Code(), 60) << told.what();
     EXPECT_EQ(std::string(told.what()).rfind("ORA-00060: deadlock detected", 0), 0u) << told.what();

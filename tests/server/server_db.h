@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/db/engine.h"
@@ -40,6 +41,12 @@ public:
     // "host=DIR dbname=relp_t_PID": the fixture's string with this program's database.
     const std::string& String() const { return string_; }
     const std::string& Name() const { return name_; }
+    // A session of the cluster's administrator (a superuser) on this program's database.
+    std::unique_ptr<db::PostgresEngine> OpenAdmin() const {
+        const char* admin = std::getenv("ERPDB_SERVER_ADMIN");
+        if (!admin) throw std::runtime_error("ERPDB_SERVER_ADMIN is not set: run the server suites through ctest");
+        return std::make_unique<db::PostgresEngine>(std::string(admin) + " dbname=" + name_, db::EngineOptions{}, db::ServerLogin{});
+    }
     std::unique_ptr<db::PostgresEngine> Open(int busyTimeoutMs = 5000) const {
         db::EngineOptions o;
         o.busyTimeoutMs = busyTimeoutMs;
