@@ -18,6 +18,7 @@ PostgresStatement::PostgresStatement(PostgresEngine& engine, std::string name, p
     types_.resize(static_cast<size_t>(columns_));
     for (int i = 0; i < columns_; ++i) types_[static_cast<size_t>(i)] = PQftype(description_, i);
     params_.resize(static_cast<size_t>(PQnparams(description_)));
+    for (int i = 0; i < PQnparams(description_); ++i) paramTypes_.push_back(PQparamtype(description_, i));
     text_.resize(static_cast<size_t>(columns_));
 }
 
@@ -55,7 +56,7 @@ void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
         case rtl::varWord: case rtl::varLongWord: case rtl::varInt64: p = std::to_string(v.RawInt()); break;
         case rtl::varBoolean: p = v.RawInt() ? "1" : "0"; break;
         case rtl::varSingle: case rtl::varDouble: p = pgvalues::FloatText(v.RawDouble()); break;
-        case rtl::varDate: p = pgvalues::FloatText(DateToEngine(v.RawDouble())); break;
+        case rtl::varDate: BindFloat(pos, DateToEngine(v.RawDouble())); break;
         case rtl::varCurrency: p = pgvalues::FloatText(v.ToDouble()); break;
         default: {
             // Oracle reads an empty text as NULL.
@@ -67,7 +68,16 @@ void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
 }
 
 void PostgresStatement::BindBlob(int pos, const std::string& bytes) { Param(pos) = pgvalues::EncodeBytea(bytes); }
-void PostgresStatement::BindFloat(int pos, double v) { Param(pos) = pgvalues::FloatText(v); }
+// A number bound where the server reads a date is the layer's day number: written as a timestamp.
+void PostgresStatement::BindFloat(int pos, double v) {
+    auto& p = Param(pos);
+    p = pgvalues::IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) ? pgvalues::DayNumberText(v) : pgvalues::FloatText(v);
+}
+void PostgresStatement::BindInt(int pos, int64_t v) {
+    auto& p = Param(pos);
+    p = pgvalues::IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) ? pgvalues::DayNumberText(static_cast<double>(v))
+                                                                          : std::to_string(v);
+}
 
 void PostgresStatement::ClearBindings() {
     for (auto& p : params_) p.reset();

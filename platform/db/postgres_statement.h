@@ -25,7 +25,7 @@ public:
     void Bind(int pos, const rtl::Variant& v) override;
     void BindBlob(int pos, const std::string& bytes) override;
     void BindNull(int pos) override { Param(pos).reset(); }
-    void BindInt(int pos, int64_t v) override { Param(pos) = std::to_string(v); }
+    void BindInt(int pos, int64_t v) override;
     void BindFloat(int pos, double v) override;
     void BindText(int pos, std::string_view v) override { Param(pos) = std::string(v); }
     void ClearBindings() override;
@@ -61,6 +61,7 @@ private:
     int columns_ = 0;
     std::vector<unsigned> types_;
     std::vector<std::optional<std::string>> params_;
+    std::vector<unsigned> paramTypes_;  // as the server read the statement
     bool running_ = false;     // sent, and its last result not yet read
     pg_result* row_ = nullptr;  // the current row
     std::deque<pg_result*> drained_;

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -97,6 +98,27 @@ bool ParseDayNumber(std::string_view s, double& dayNumber) {
     }
     dayNumber = days + seconds / 86400.0;
     return true;
+}
+
+bool IsDateType(unsigned type) { return type == kDate || type == kTimestamp || type == kTimestampTz; }
+
+std::string DayNumberText(double dayNumber) {
+    if (!std::isfinite(dayNumber)) return dayNumber > 0 ? "infinity" : "-infinity";
+    double days = std::floor(dayNumber);
+    constexpr int64_t kDayMicros = 86400000000LL;
+    int64_t micros = std::llround((dayNumber - days) * static_cast<double>(kDayMicros));
+    if (micros >= kDayMicros) {
+        micros -= kDayMicros;
+        days += 1;
+    }
+    // whole days read the same on the engine's scale and the runtime's
+    const rtl::DateParts d = rtl::DecodeDate(days);
+    char buf[64];
+    const int64_t seconds = micros / 1000000;
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%06lld%s", d.year > 0 ? d.year : 1 - d.year, d.month, d.day,
+                  static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
+                  static_cast<long long>(micros % 1000000), d.year > 0 ? "" : " BC");
+    return buf;
 }
 
 bool WholeNumber(std::string_view s, int64_t& out) {

@@ -101,6 +101,22 @@ TEST(ServerEngine, BindsOfEveryKindReadBackAsTheLayersKinds) {
         again->Reset();
     }
     EXPECT_THROW(again->BindInt(2, 1), db::DatabaseError);
+
+    // a day number bound where the server reads a date lands as that moment, and reads back the same
+    auto when = e->Prepare("SELECT $1::timestamp, $2::date, $3::timestamp");
+    when->Bind(1, rtl::Variant::FromDate(45322.75));  // 31/01/2024 18:00
+    when->BindFloat(2, 45322.0);
+    when->BindFloat(3, -1.25);  // 28/12/1899 18:00 on the engine's continuous scale
+    ASSERT_TRUE(when->Step());
+    EXPECT_EQ(when->ColumnValue(0).kind, db::StorageKind::Float);
+    EXPECT_DOUBLE_EQ(when->ColumnFloat(0), 45322.75);
+    EXPECT_DOUBLE_EQ(when->ColumnFloat(1), 45322.0);
+    EXPECT_DOUBLE_EQ(when->ColumnFloat(2), -1.25);
+    when->Reset();
+    auto iso = e->Prepare("SELECT to_char($1::timestamp, 'YYYY-MM-DD HH24:MI:SS')");
+    iso->BindFloat(1, 45322.0 + 13.0 / 24 + 45.0 / 1440);
+    ASSERT_TRUE(iso->Step());
+    EXPECT_EQ(iso->ColumnText(0), "2024-01-31 13:45:00");
     e->Exec("DROP TABLE valores");
 }
 
