@@ -92,9 +92,9 @@ BEGIN
   RETURN texto;
 END $$;
 
--- possui_filhos(conta): 1 when another account has it as parent, else 0.
-CREATE OR REPLACE FUNCTION dravo_fis.pkg_conta_contabil__possui_filhos(conta numeric) RETURNS integer LANGUAGE sql STABLE AS $$
-  SELECT CASE WHEN EXISTS (SELECT 1 FROM dravo_fis.conta_contabil WHERE sequencial_conta_pai = conta) THEN 1 ELSE 0 END
+-- possui_filhos(sequencial_conta_contabil): 1 when another account has it as parent, else 0.
+CREATE OR REPLACE FUNCTION dravo_fis.pkg_conta_contabil__possui_filhos(sequencial numeric) RETURNS integer LANGUAGE sql STABLE AS $$
+  SELECT CASE WHEN EXISTS (SELECT 1 FROM dravo_fis.conta_contabil c WHERE c.sequencial_conta_pai = sequencial) THEN 1 ELSE 0 END
 $$;
 
 -- An amount with two decimals and a decimal comma, as the inconsistency texts show it.
@@ -265,7 +265,7 @@ BEGIN
     IF v IS NOT NULL THEN total := coalesce(total, 0) + v * p.qtd; END IF;
   END LOOP;
   IF kit THEN RETURN total; END IF;
-  SELECT round(codigo_material) INTO mat FROM dravo_ven.produto WHERE sequencial_produto = produto;
+  SELECT round(pr.codigo_material) INTO mat FROM dravo_ven.produto pr WHERE pr.sequencial_produto = produto;
   IF mat IS NULL THEN RETURN NULL; END IF;
   RETURN dravo_mat.custo_almoxarifado(mat, emp, alm, data);
 END $$;
