@@ -20,17 +20,9 @@ std::vector<std::string> Split(const std::string& s, const std::string& sep) {
 }
 
 std::string Render(const rtl::Variant& v) {
-    if (v.IsNullOrEmpty()) return "NULL";
-    if (v.IsString()) {
-        std::string out = "'";
-        for (char c : v.RawString()) out += c == '\'' ? std::string("''") : std::string(1, c);
-        return out + "'";
-    }
-    if (v.Type() == rtl::varDouble || v.Type() == rtl::varSingle || v.Type() == rtl::varCurrency) {
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, v.ToDouble(), std::chars_format::fixed);
-        return std::string(buf, r.ptr);
-    }
+    if (v.IsNullOrEmpty()) return RenderNull();
+    if (v.IsString()) return RenderText(v.RawString());
+    if (v.Type() == rtl::varDouble || v.Type() == rtl::varSingle || v.Type() == rtl::varCurrency) return RenderNumber(v.ToDouble());
     return v.ToString();
 }
 
@@ -74,16 +66,38 @@ std::vector<FunctionCase> LoadFunctionCases(const std::string& path) {
     return cases;
 }
 
-std::string RenderResult(db::Connection& c, const std::string& sql) {
-    db::Query q(&c);
-    q.SQL().SetText(sql);
-    q.Open();
-    std::string out;
-    for (q.First(); !q.Eof(); q.Next()) {
-        if (!out.empty()) out += " ; ";
-        for (int i = 0; i < q.FieldCount(); ++i) out += (i ? " | " : "") + Render(q.Fields(i).AsVariant());
-    }
-    return out.empty() ? "(nenhuma)" : out;
+std::string RenderNull() { return "NULL"; }
+
+std::string RenderNumber(double v) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+}
+
+std::string RenderInteger(long long v) { return std::to_string(v); }
+
+std::string RenderText(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+CaseRunner ConnectionRunner(db::Connection& c) {
+    return [&c](const std::string& sql, bool rows) {
+        db::Query q(&c);
+        q.SQL().SetText(sql);
+        if (!rows) {
+            q.ExecSQL();
+            return std::string("ok");
+        }
+        q.Open();
+        std::string out;
+        for (q.First(); !q.Eof(); q.Next()) {
+            if (!out.empty()) out += " ; ";
+            for (int i = 0; i < q.FieldCount(); ++i) out += (i ? " | " : "") + Render(q.Fields(i).AsVariant());
+        }
+        return out.empty() ? std::string("(nenhuma)") : out;
+    };
 }
 
 bool SameResult(const std::string& expected, const std::string& actual) {
@@ -98,26 +112,18 @@ bool SameResult(const std::string& expected, const std::string& actual) {
     return true;
 }
 
-std::vector<std::string> RunFunctionCases(db::Connection& c, const std::vector<FunctionCase>& cases, bool onServer) {
+std::vector<std::string> RunFunctionCases(const std::vector<FunctionCase>& cases, bool onServer, const CaseRunner& run) {
     std::vector<std::string> failures;
     for (const FunctionCase& k : cases) {
         const std::string& want = onServer && !k.serverExpected.empty() ? k.serverExpected : k.expected;
+        const bool error = want.rfind("ORA-", 0) == 0;
         std::string got;
         try {
-            if (want == "ok" || want.rfind("ORA-", 0) == 0) {
-                db::Query q(&c);
-                q.SQL().SetText(k.sql);
-                q.ExecSQL();
-                got = "ok";
-            } else {
-                got = RenderResult(c, k.sql);
-            }
+            got = run(k.sql, !(want == "ok" || error));
         } catch (const std::exception& e) {
             got = e.what();
         }
-        bool pass = want.rfind("ORA-", 0) == 0 ? got.find(want) != std::string::npos
-                    : want == "ok"             ? got == "ok"
-                                               : SameResult(want, got);
+        bool pass = error ? got.find(want) != std::string::npos : want == "ok" ? got == "ok" : SameResult(want, got);
         if (!pass) {
             std::ostringstream m;
             m << "linha " << k.line << ": " << k.sql << "\n  esperado: " << want << "\n  obtido:   " << got;

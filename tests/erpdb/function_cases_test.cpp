@@ -15,7 +15,7 @@ TEST(ErpFunctionCases, EveryCaseGivesItsValueOnTheEmbeddedEngine) {
     erpdb::CreateSchema(*c);
     erpdb::Install(*c);
     c->SetClock([] { return rtl::EncodeDate(2026, 3, 20) + 0.5; });
-    for (const std::string& f : erpdb_test::RunFunctionCases(*c, cases, false)) ADD_FAILURE() << f;
+    for (const std::string& f : erpdb_test::RunFunctionCases(cases, false, erpdb_test::ConnectionRunner(*c))) ADD_FAILURE() << f;
 }
 
 // The comparison the table stands on: exact decimals, rows and columns in order.
