@@ -8,6 +8,8 @@
 
 #include "erpdb/schema.h"
 #include "erpdb/server_install.h"
+#include "erpdb/install.h"
+#include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/postgres_engine.h"
 #include "tests/erpdb/function_cases.h"
@@ -62,6 +64,34 @@ TEST(ErpServerObjects, InstallMakesEverySchemaTableAndViewAndRunsAgain) {
               "timestamp without time zone");
     EXPECT_EQ(First(e, "SELECT rolcanlogin::text FROM pg_roles WHERE rolname = 'dravo_user'"), "false");
     EXPECT_EQ(First(e, "SELECT count(*) FROM dravo_ven.v_relacao_faturamento"), "0");
+}
+
+// A connection of the system on the server gets its session tables and its ERP user; on a database
+// without the ERP's objects it is told what to install.
+TEST(ErpServerObjects, ConnectionInstallPreparesTheSession) {
+    Installed();
+    db::ConnectionSettings settings;
+    settings.user = "dravo";
+    auto c = db::Connection::Open(ProgramDatabase::Get().String(), settings);
+    erpdb::Install(*c);
+    erpdb::Install(*c);  // again on the same connection: harmless
+    EXPECT_EQ(First(c->GetEngine(), "SELECT dravo.usuario()"), "DRAVO");
+    EXPECT_EQ(First(c->GetEngine(), "SELECT count(*) FROM pg_temp.clausula_in"), "0");
+
+    const std::string bare = ProgramDatabase::Get().Name() + "_vazio";
+    auto admin = ProgramDatabase::Get().Open();
+    admin->Exec("DROP DATABASE IF EXISTS " + bare);
+    admin->Exec("CREATE DATABASE " + bare + " TEMPLATE template0");
+    {
+        auto empty = db::Connection::Open(servertest::ClusterString() + " dbname=" + bare, settings);
+        try {
+            erpdb::Install(*empty);
+            ADD_FAILURE() << "installed on a database without the ERP's objects";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("erpdb-seed --out"), std::string::npos) << e.what();
+        }
+    }
+    admin->Exec("DROP DATABASE " + bare + " WITH (FORCE)");
 }
 
 // The same table of cases as the embedded suite, each to its exact value.
