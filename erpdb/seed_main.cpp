@@ -1,5 +1,7 @@
 // erpdb-seed: writes the demo database. `erpdb-seed --items N --seed S --out FILE`; progress on stderr.
-// `erpdb-seed --server-sql FILE` writes the script that installs the ERP's objects on a database server.
+// `erpdb-seed --out CONNECTION-STRING` installs the ERP's objects on a server database instead (the
+// login and the role password from the environment); `erpdb-seed --server-sql FILE` writes the
+// script that installs them, for a database administrator.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,8 @@
 
 #include "erpdb/seed.h"
 #include "erpdb/server_install.h"
+#include "platform/db/engine.h"
+#include "platform/db/postgres_engine.h"
 #include "platform/rtl/variant.h"
 
 namespace {
@@ -52,6 +56,21 @@ int main(int argc, char** argv) {
     }
     if (out.empty()) return Usage();
     o.progress = [](const std::string& line) { std::fprintf(stderr, "erpdb-seed: %s\n", line.c_str()); };
+    if (db::IsServerConnectionString(out)) {
+        // Only the server and database are ever shown: the string may carry more.
+        const std::string server = db::ServerDescription(out);
+        try {
+            auto engine = db::OpenEngine(out, db::EngineOptions{});
+            o.progress("instalando os objetos do ERP em " + server);
+            erpdb::InstallServer(*engine);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "erpdb-seed: %s: %s\n", server.c_str(), e.what());
+            return 1;
+        }
+        o.progress("objetos do ERP instalados em " + server +
+                   "; os dados de demonstração ainda não são carregados num servidor (só numa base em arquivo)");
+        return 0;
+    }
     try {
         auto t0 = std::chrono::steady_clock::now();
         erpdb::DemoStats st = erpdb::CreateDemoDatabase(out, o);

@@ -4,6 +4,10 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "erpdb/schema.h"
@@ -92,6 +96,46 @@ TEST(ErpServerObjects, ConnectionInstallPreparesTheSession) {
         }
     }
     admin->Exec("DROP DATABASE " + bare + " WITH (FORCE)");
+}
+
+// The seeder's command line installs the objects into an empty server database, naming the server and
+// never the login's password, and fails with a message for a server that cannot be reached.
+TEST(ErpServerObjects, SeederInstallsIntoAServerDatabase) {
+    const std::string target = ProgramDatabase::Get().Name() + "_seed";
+    auto admin = ProgramDatabase::Get().Open();
+    admin->Exec("DROP DATABASE IF EXISTS " + target);
+    admin->Exec("CREATE DATABASE " + target + " TEMPLATE template0");
+    const std::string log = ::testing::TempDir() + "erpdb_seed_" + std::to_string(::getpid()) + ".log";
+    auto seed = [&](const std::string& connection) {
+        std::string cmd = std::string("ERPHOST_ROLE_PASSWORD=") + kRolePassword + " '" ERPDB_SEED_BIN "' --out '" + connection +
+                          "' >'" + log + "' 2>&1";
+        int rc = std::system(cmd.c_str());
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::remove(log.c_str());
+        return std::make_pair(rc, text.str());
+    };
+    auto [rc, out] = seed(servertest::ClusterString() + " dbname=" + target);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("objetos do ERP instalados em"), std::string::npos) << out;
+    EXPECT_NE(out.find(target), std::string::npos) << out;
+    const char* password = std::getenv("ERPHOST_PASSWORD");
+    ASSERT_TRUE(password && *password);
+    EXPECT_EQ(out.find(password), std::string::npos) << out;
+    {
+        db::PostgresEngine e(servertest::ClusterString() + " dbname=" + target, {}, servertest::Login());
+        EXPECT_EQ(First(e, "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                           "WHERE n.nspname = 'dravo_mat' AND p.proname = 'custo_medio'"),
+                  "1");
+        EXPECT_EQ(First(e, "SELECT count(*) FROM dravo.senha_papel"), "1");
+    }
+    admin->Exec("DROP DATABASE " + target + " WITH (FORCE)");
+
+    auto [badRc, badOut] = seed("host=/nao/existe dbname=erp");
+    EXPECT_NE(badRc, 0) << badOut;
+    EXPECT_NE(badOut.find("/nao/existe"), std::string::npos) << badOut;
+    EXPECT_EQ(badOut.find(password), std::string::npos) << badOut;
 }
 
 // The same table of cases as the embedded suite, each to its exact value.
