@@ -19,6 +19,7 @@ using detail::Upper;
 // statement trigger the watch puts on the table: reading the version then costs no query.
 constexpr const char* kChannel = "relp_alteracoes";
 constexpr const char* kTrigger = "relp_aviso";
+constexpr const char* kSchemaChannel = "relp_esquema";
 
 // "SCHEMA.TABLE" as its two parts; a name without a schema is looked up where the session finds it.
 std::pair<std::string, std::string> Split(const std::string& table) {
@@ -33,12 +34,31 @@ constexpr const char* kRelationMatch =
 
 }  // namespace pgcatalog
 
+const char* const kSchemaNoticeInstall =
+    "CREATE SCHEMA IF NOT EXISTS relp_ddl; "
+    "CREATE OR REPLACE FUNCTION relp_ddl.avisa_esquema() RETURNS event_trigger LANGUAGE plpgsql AS "
+    "$$BEGIN PERFORM pg_catalog.pg_notify('relp_esquema', ''); END$$; "
+    "DROP EVENT TRIGGER IF EXISTS relp_esquema; "
+    "CREATE EVENT TRIGGER relp_esquema ON ddl_command_end EXECUTE FUNCTION relp_ddl.avisa_esquema()";
+
+void PostgresEngine::ReadNotices() {
+    if (!listening_ && schemaNotices_ != 1) return;
+    PQconsumeInput(conn_);
+    while (PGnotify* n = PQnotifies(conn_)) {
+        if (std::string(n->relname) == pgcatalog::kSchemaChannel) ++schemaNoticeCount_;
+        else
+            for (auto& w : watches_)
+                if (w.tables.count(n->extra)) ++w.version;
+        PQfreemem(n);
+    }
+}
+
 std::vector<std::string> PostgresEngine::RelationNames(Relations which) {
     const std::string kinds = which == Relations::Tables ? "'r', 'p'" : "'r', 'p', 'v', 'm'";
     PGresult* r = QueryResult(
         "SELECT upper(n.nspname) || '.' || upper(c.relname) AS name FROM pg_catalog.pg_class c "
         "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE upper(n.nspname) LIKE 'DRAVO%' AND c.relkind IN (" + kinds + ") ORDER BY 1 COLLATE \"C\"",
+        "WHERE upper(n.nspname) LIKE 'DRAVO%' AND c.relkind IN (" + kinds + ") ORDER BY (upper(n.nspname) || '.' || upper(c.relname)) COLLATE \"C\"",
         {});
     std::vector<std::string> names;
     for (int i = 0; i < PQntuples(r); ++i) names.emplace_back(PQgetvalue(r, i, 0));
@@ -47,6 +67,19 @@ std::vector<std::string> PostgresEngine::RelationNames(Relations which) {
 }
 
 int64_t PostgresEngine::SchemaVersion() {
+    if (schemaNotices_ < 0 && !InTransaction()) {
+        PGresult* t = QueryResult(std::string("SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_event_trigger WHERE evtname = '") +
+                                      pgcatalog::kSchemaChannel + "' AND evtenabled <> 'D')",
+                                  {});
+        schemaNotices_ = PQgetvalue(t, 0, 0)[0] == 't' ? 1 : 0;
+        PQclear(t);
+        if (schemaNotices_ == 1) PQclear(ExecResult(std::string("LISTEN ") + pgcatalog::kSchemaChannel));
+    }
+    // With the database's notices, outside a transaction (a notice waits for its end): no query.
+    if (schemaNotices_ == 1 && !InTransaction()) {
+        ReadNotices();
+        return -(schemaNoticeCount_ * 31 + localSchemaChanges_) - 1;
+    }
     // Every DDL writes a catalog row of the objects it touches (a new row version, a new xmin):
     // the user objects' rows of the two catalogs that hold names and column types sum it up.
     PGresult* r = QueryResult(
@@ -175,14 +208,7 @@ int PostgresEngine::WatchTables(const std::vector<std::string>& tables) {
 
 int64_t PostgresEngine::WatchVersion(int watch) {
     if (watch < 0 || static_cast<size_t>(watch) >= watches_.size()) throw DatabaseError("Observação de tabelas inválida");
-    if (listening_) {
-        PQconsumeInput(conn_);
-        while (PGnotify* n = PQnotifies(conn_)) {
-            for (auto& w : watches_)
-                if (w.tables.count(n->extra)) ++w.version;
-            PQfreemem(n);
-        }
-    }
+    ReadNotices();
     const Watch& w = watches_[static_cast<size_t>(watch)];
     // Notices reach a session between its transactions only; inside one, another session's
     // commit can show from any statement on.

@@ -178,6 +178,10 @@ void PostgresEngine::AfterStatement(pg_result* done) {
         ++anyChange_;
         return;
     }
+    // this session's own DDL moves its schema version at once, before any notice of it
+    if (word == "CREATE" || word == "ALTER" || word == "DROP" || word == "TRUNCATE" || word == "COMMENT" || word == "GRANT" ||
+        word == "REVOKE")
+        ++localSchemaChanges_;
     // anything but a read or the session's own bookkeeping may have changed tables a cache reads
     static const char* const quiet[] = {"SELECT", "SHOW", "SET", "BEGIN", "START", "SAVEPOINT", "RELEASE",
                                         "DEALLOCATE", "COMMIT", "LISTEN", "EXPLAIN", "PREPARE", ""};
@@ -191,6 +195,11 @@ void PostgresEngine::StatementFailed() {
         PQclear(PQexec(conn_, (std::string("ROLLBACK TO SAVEPOINT ") + pgengine::kStatementSavepoint).c_str()));
         savepointFresh_ = true;
     }
+}
+
+void PostgresEngine::AfterCancel() {
+    // the cancel failed the transaction's current statement: only that statement is undone
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_INERROR) StatementFailed();
 }
 
 void PostgresEngine::Fail(pg_result* failed) {
@@ -259,6 +268,10 @@ void PostgresEngine::Exec(const std::string& sql) {
 // Transaction control runs as it stands: a savepoint of its own before it would be wrong.
 void PostgresEngine::Control(const std::string& sql) {
     BeforeStatement(false);
+    RunControl(sql);
+}
+
+void PostgresEngine::RunControl(const std::string& sql) {
     PGresult* r = PQexec(conn_, sql.c_str());
     if (PQresultStatus(r) != PGRES_COMMAND_OK) Fail(r);
     PQclear(r);
@@ -287,7 +300,7 @@ void PostgresEngine::Rollback() {
 void PostgresEngine::Savepoint(const std::string& name) {
     const std::string n = ValidateIdentifier(name);
     std::string sql;
-    if (streaming_) streaming_->Drain();
+    BeforeStatement(false);
     if (!InTransaction()) {
         // outside a transaction a savepoint opens one, which its release commits
         sql = "BEGIN; ";
@@ -300,7 +313,7 @@ void PostgresEngine::Savepoint(const std::string& name) {
         statementSavepoint_ = false;
     }
     savepointFresh_ = false;
-    Control(sql + "SAVEPOINT " + n);
+    RunControl(sql + "SAVEPOINT " + n);
     savepoints_.push_back(detail::Upper(n));
 }
 

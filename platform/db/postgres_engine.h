@@ -29,6 +29,11 @@ struct ServerLogin {
 // no other field of the string (a password among them) is ever part of it.
 std::string ServerDescription(const std::string& connection);
 
+// What an administrator installs once into a database so that every session learns of a
+// schema change by a notice instead of asking the catalog before each statement (an event
+// trigger needs a superuser). Without it the sessions ask the catalog.
+extern const char* const kSchemaNoticeInstall;
+
 class PostgresStatement;
 
 class PostgresEngine : public Engine {
@@ -80,15 +85,20 @@ private:
     void BeforeStatement(bool atomic);
     void AfterStatement(pg_result* done);  // counts its changes; the result stays the caller's
     void StatementFailed();                // undoes what the failed statement did, nothing more
+    void AfterCancel();                    // a read stopped halfway inside a transaction
     pg_result* ExecResult(const std::string& sql);  // a result that succeeded, or Fail
     pg_result* QueryResult(const std::string& sql, const std::vector<std::string>& params);  // rows, or Fail
     void Control(const std::string& sql);  // transaction words, without a statement savepoint
+    void RunControl(const std::string& sql);  // ... with the session already made ready
     void Forget(const std::string& preparedName) { toDeallocate_.push_back(preparedName); }
     std::string NewStatementName() { return "relp_s" + std::to_string(++statementCount_); }
+    void ReadNotices();  // what the server told meanwhile, read without a query
     void LoadFunctionNames();
     void RequireFunction(const std::string& name);
 
     pg_conn* conn_ = nullptr;
+    // Statements kept past their session (a query object that outlives its connection) see it gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::string server_;
     int lockTimeoutMs_ = 0;
     PostgresStatement* streaming_ = nullptr;  // the statement whose rows are still arriving
@@ -118,6 +128,8 @@ private:
     };
     std::vector<Watch> watches_;
     bool listening_ = false;
+    int schemaNotices_ = -1;  // -1: not asked yet; 0: the database sends none; 1: it does
+    int64_t schemaNoticeCount_ = 0;
     int64_t anyChange_ = 0;   // this session wrote, rolled back, failed a statement or changed the schema
     int64_t statements_ = 0;  // statements started: a watch the server cannot notify moves with them
 };

@@ -74,8 +74,11 @@ DatabaseError ServerError(const ServerFailure& f) {
     }
     if (state == "42803" && Has(m, "aggregate functions are not allowed"))
         return DatabaseError("ORA-00934: group function is not allowed here (" + m + ")", 934);
-    if (state == "22P02" && (Has(m, "type timestamp") || Has(m, "type date") || Has(m, "type time")))
+    if (state == "22007" || (state == "22P02" && (Has(m, "type timestamp") || Has(m, "type date") || Has(m, "type time"))))
         return DatabaseError("ORA-01861: literal does not match format string (" + m + ")", 1861);
+    // the parser's own limit on nesting, as the embedded engine's parser stack
+    if (state == "42601" && Has(m, "memory exhausted"))
+        return DatabaseError("ORA-01706: the statement nests too deep (" + m + ")", 1706);
     if (state == "42883" && Has(m, "operator does not exist"))
         return DatabaseError("ORA-00932: inconsistent datatypes (" + m + ")", 932);
     if (state == "42601" && (Has(m, "at or near \")\"") || Has(m, "at or near \"(\"")))

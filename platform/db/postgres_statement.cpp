@@ -13,20 +13,28 @@
 namespace db {
 
 PostgresStatement::PostgresStatement(PostgresEngine& engine, std::string name, pg_result* description, bool readOnly)
-    : engine_(engine), name_(std::move(name)), description_(description), readOnly_(readOnly) {
+    : engine_(engine), engineAlive_(engine.alive_), name_(std::move(name)), description_(description), readOnly_(readOnly) {
     columns_ = PQnfields(description_);
     types_.resize(static_cast<size_t>(columns_));
     for (int i = 0; i < columns_; ++i) types_[static_cast<size_t>(i)] = PQftype(description_, i);
     params_.resize(static_cast<size_t>(PQnparams(description_)));
+    for (int i = 0; i < PQnparams(description_); ++i) paramTypes_.push_back(PQparamtype(description_, i));
     text_.resize(static_cast<size_t>(columns_));
 }
 
 PostgresStatement::~PostgresStatement() {
+    if (engineAlive_.expired()) {
+        PQclear(row_);
+        for (pg_result* r : drained_) PQclear(r);
+        PQclear(description_);
+        return;
+    }
     try {
         Reset();
     } catch (...) {
         // a session lost meanwhile has no statement left to drop
     }
+    for (pg_result* r : drained_) PQclear(r);
     PQclear(description_);
     engine_.Forget(name_);
 }
@@ -48,7 +56,7 @@ void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
         case rtl::varWord: case rtl::varLongWord: case rtl::varInt64: p = std::to_string(v.RawInt()); break;
         case rtl::varBoolean: p = v.RawInt() ? "1" : "0"; break;
         case rtl::varSingle: case rtl::varDouble: p = pgvalues::FloatText(v.RawDouble()); break;
-        case rtl::varDate: p = pgvalues::FloatText(DateToEngine(v.RawDouble())); break;
+        case rtl::varDate: BindFloat(pos, DateToEngine(v.RawDouble())); break;
         case rtl::varCurrency: p = pgvalues::FloatText(v.ToDouble()); break;
         default: {
             // Oracle reads an empty text as NULL.
@@ -60,7 +68,16 @@ void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
 }
 
 void PostgresStatement::BindBlob(int pos, const std::string& bytes) { Param(pos) = pgvalues::EncodeBytea(bytes); }
-void PostgresStatement::BindFloat(int pos, double v) { Param(pos) = pgvalues::FloatText(v); }
+// A number bound where the server reads a date is the layer's day number: written as a timestamp.
+void PostgresStatement::BindFloat(int pos, double v) {
+    auto& p = Param(pos);
+    p = pgvalues::IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) ? pgvalues::DayNumberText(v) : pgvalues::FloatText(v);
+}
+void PostgresStatement::BindInt(int pos, int64_t v) {
+    auto& p = Param(pos);
+    p = pgvalues::IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) ? pgvalues::DayNumberText(static_cast<double>(v))
+                                                                          : std::to_string(v);
+}
 
 void PostgresStatement::ClearBindings() {
     for (auto& p : params_) p.reset();
@@ -129,7 +146,18 @@ bool PostgresStatement::Step() {
 void PostgresStatement::Reset() {
     PQclear(row_);
     row_ = nullptr;
-    if (running_) Finish();
+    if (!running_) return;
+    // A read given up halfway (a cancelled report) stops on the server rather than sending the
+    // rest of a year of rows to be thrown away; a cancel that comes after the end does nothing.
+    if (readOnly_ && engine_.streaming_ == this) {
+        if (PGcancel* cancel = PQgetCancel(engine_.conn_)) {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }
+    }
+    Finish();
+    engine_.AfterCancel();
 }
 
 std::string PostgresStatement::ColumnName(int col) const {

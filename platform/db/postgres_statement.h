@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ public:
     void Bind(int pos, const rtl::Variant& v) override;
     void BindBlob(int pos, const std::string& bytes) override;
     void BindNull(int pos) override { Param(pos).reset(); }
-    void BindInt(int pos, int64_t v) override { Param(pos) = std::to_string(v); }
+    void BindInt(int pos, int64_t v) override;
     void BindFloat(int pos, double v) override;
     void BindText(int pos, std::string_view v) override { Param(pos) = std::string(v); }
     void ClearBindings() override;
@@ -53,12 +54,14 @@ private:
     pg_result* NextResult();  // the next of the statement's results, read or already drained
     void Finish();            // the rest of the statement's results read and dropped
     PostgresEngine& engine_;
+    std::weak_ptr<int> engineAlive_;
     std::string name_;
     pg_result* description_;
     bool readOnly_;
     int columns_ = 0;
     std::vector<unsigned> types_;
     std::vector<std::optional<std::string>> params_;
+    std::vector<unsigned> paramTypes_;  // as the server read the statement
     bool running_ = false;     // sent, and its last result not yet read
     pg_result* row_ = nullptr;  // the current row
     std::deque<pg_result*> drained_;

@@ -3,8 +3,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#include "platform/rtl/datetime.h"
 
 namespace db::pgvalues {
 
@@ -42,16 +45,6 @@ std::string TypeName(unsigned type, int modifier) {
 }
 
 namespace {
-
-// Days from 1970-01-01 of a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
 
 bool Digits(std::string_view& s, size_t count, int& out) {
     if (s.size() < count) return false;
@@ -97,10 +90,35 @@ bool ParseDayNumber(std::string_view s, double& dayNumber) {
         }
     }
     // year 1 BC is year 0 of the astronomical count
-    const int64_t y = bc ? 1 - static_cast<int64_t>(year) : year;
-    const int64_t days = DaysFromCivil(y, static_cast<unsigned>(month), static_cast<unsigned>(day)) - DaysFromCivil(1899, 12, 30);
-    dayNumber = static_cast<double>(days) + seconds / 86400.0;
+    double days = 0;
+    try {
+        days = rtl::EncodeDate(bc ? 1 - year : year, month, day);
+    } catch (const std::exception&) {
+        return false;  // a date the calendar of the layer does not hold
+    }
+    dayNumber = days + seconds / 86400.0;
     return true;
+}
+
+bool IsDateType(unsigned type) { return type == kDate || type == kTimestamp || type == kTimestampTz; }
+
+std::string DayNumberText(double dayNumber) {
+    if (!std::isfinite(dayNumber)) return dayNumber > 0 ? "infinity" : "-infinity";
+    double days = std::floor(dayNumber);
+    constexpr int64_t kDayMicros = 86400000000LL;
+    int64_t micros = std::llround((dayNumber - days) * static_cast<double>(kDayMicros));
+    if (micros >= kDayMicros) {
+        micros -= kDayMicros;
+        days += 1;
+    }
+    // whole days read the same on the engine's scale and the runtime's
+    const rtl::DateParts d = rtl::DecodeDate(days);
+    char buf[64];
+    const int64_t seconds = micros / 1000000;
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%06lld%s", d.year > 0 ? d.year : 1 - d.year, d.month, d.day,
+                  static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
+                  static_cast<long long>(micros % 1000000), d.year > 0 ? "" : " BC");
+    return buf;
 }
 
 bool WholeNumber(std::string_view s, int64_t& out) {

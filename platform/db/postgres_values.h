@@ -24,6 +24,9 @@ StorageKind KindOf(unsigned type);
 std::string TypeName(unsigned type, int modifier);
 // "2024-01-31 13:45:00.25" (a time zone after it ignored) as the day number; false when unreadable.
 bool ParseDayNumber(std::string_view text, double& dayNumber);
+// A day number as the server's timestamp text ("2024-01-31 12:00:00.000000"), to the microsecond.
+std::string DayNumberText(double dayNumber);
+bool IsDateType(unsigned type);
 // A numeric's text: a whole number that fits 64 bits as an integer, as the embedded engine stores it.
 bool WholeNumber(std::string_view text, int64_t& out);
 // The bytes of a bytea's hex text ("\x4142").

@@ -3,6 +3,8 @@
 // each statement atomic on its own, and the catalog questions.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -99,5 +101,282 @@ TEST(ServerEngine, BindsOfEveryKindReadBackAsTheLayersKinds) {
         again->Reset();
     }
     EXPECT_THROW(again->BindInt(2, 1), db::DatabaseError);
+
+    // a day number bound where the server reads a date lands as that moment, and reads back the same
+    auto when = e->Prepare("SELECT $1::timestamp, $2::date, $3::timestamp");
+    when->Bind(1, rtl::Variant::FromDate(45322.75));  // 31/01/2024 18:00
+    when->BindFloat(2, 45322.0);
+    when->BindFloat(3, -1.25);  // 28/12/1899 18:00 on the engine's continuous scale
+    ASSERT_TRUE(when->Step());
+    EXPECT_EQ(when->ColumnValue(0).kind, db::StorageKind::Float);
+    EXPECT_DOUBLE_EQ(when->ColumnFloat(0), 45322.75);
+    EXPECT_DOUBLE_EQ(when->ColumnFloat(1), 45322.0);
+    EXPECT_DOUBLE_EQ(when->ColumnFloat(2), -1.25);
+    when->Reset();
+    auto iso = e->Prepare("SELECT to_char($1::timestamp, 'YYYY-MM-DD HH24:MI:SS')");
+    iso->BindFloat(1, 45322.0 + 13.0 / 24 + 45.0 / 1440);
+    ASSERT_TRUE(iso->Step());
+    EXPECT_EQ(iso->ColumnText(0), "2024-01-31 13:45:00");
     e->Exec("DROP TABLE valores");
+}
+
+// Rows come as the server sends them, not after the whole result: a fault in a late row is met
+// only when the read gets there, and the rows before it were read already.
+TEST(ServerEngine, RowsStreamAndAnotherStatementMayRunBetweenThem) {
+    auto e = ProgramDatabase::Get().Open();
+    auto st = e->Prepare("SELECT g, 1 / (300000 - g) FROM (SELECT generate_series(1, 400000) AS g) s");
+    int64_t rows = 0;
+    try {
+        while (st->Step()) ++rows;
+        ADD_FAILURE() << "the division by zero at row 300000 was never met";
+    } catch (const db::DatabaseError& err) {
+        EXPECT_EQ(err.Code(), 1476) << err.what();
+    }
+    EXPECT_GE(rows, 200000);  // the single-result read would have thrown on the first step
+    EXPECT_LT(rows, 300000);
+
+    // a statement started while another's rows are still arriving sees its own, and the first goes on
+    auto outer = e->Prepare("SELECT g FROM generate_series(1, 50000) g");
+    auto inner = e->Prepare("SELECT $1::int * 2");
+    int64_t sum = 0, checked = 0;
+    while (outer->Step()) {
+        const int64_t g = outer->ColumnInt(0);
+        sum += g;
+        if (g % 10000 == 0) {
+            inner->BindInt(1, g);
+            ASSERT_TRUE(inner->Step());
+            EXPECT_EQ(inner->ColumnInt(0), 2 * g);
+            inner->Reset();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(sum, 50000LL * 50001 / 2);
+    EXPECT_EQ(checked, 5);
+    // a read stopped halfway leaves the session ready
+    outer->Reset();
+    ASSERT_TRUE(outer->Step());
+    EXPECT_EQ(outer->ColumnInt(0), 1);
+    outer->Reset();
+    EXPECT_EQ(Count(*e, "SELECT 7"), 7);
+
+    // a long read given up inside a transaction stops there, and the transaction's work stays
+    e->Exec("DROP TABLE IF EXISTS fluxo; CREATE TABLE fluxo (x integer)");
+    e->Begin();
+    e->Exec("INSERT INTO fluxo VALUES (1)");
+    auto year = e->Prepare("SELECT generate_series(1, 50000000)");
+    ASSERT_TRUE(year->Step());
+    year->Reset();
+    EXPECT_TRUE(e->InTransaction());
+    e->Exec("INSERT INTO fluxo VALUES (2)");
+    e->Commit();
+    EXPECT_EQ(Count(*e, "SELECT sum(x) FROM fluxo"), 3);
+
+    // a statement kept past its session, halfway through its rows, is dropped without it
+    auto late = e->Prepare("SELECT generate_series(1, 1000)");
+    ASSERT_TRUE(late->Step());
+    e.reset();
+    late.reset();
+}
+
+// Inside a transaction a failed statement undoes itself alone and the transaction goes on; a
+// savepoint outside one opens it and its release commits, as on the embedded engine.
+TEST(ServerEngine, TransactionsSavepointsAndAtomicStatements) {
+    auto e = ProgramDatabase::Get().Open();
+    auto other = ProgramDatabase::Get().Open();
+    e->Exec("DROP TABLE IF EXISTS mov; CREATE TABLE mov (id integer PRIMARY KEY, v integer)");
+    EXPECT_FALSE(e->InTransaction());
+    e->Begin();
+    EXPECT_TRUE(e->InTransaction());
+    e->Exec("INSERT INTO mov VALUES (1, 10)");
+    EXPECT_THROW(e->Exec("INSERT INTO mov VALUES (1, 11)"), db::DatabaseError);
+    auto dup = e->Prepare("INSERT INTO mov VALUES ($1, $2)");
+    dup->BindInt(1, 1);
+    dup->BindInt(2, 12);
+    EXPECT_THROW(dup->Step(), db::DatabaseError);
+    EXPECT_THROW(e->Prepare("SELECT nada FROM mov"), db::DatabaseError);
+    e->Exec("INSERT INTO mov VALUES (2, 20)");
+    EXPECT_EQ(e->Changes(), 1);
+    EXPECT_EQ(Count(*other, "SELECT count(*) FROM mov"), 0);  // not committed yet
+    e->Commit();
+    EXPECT_FALSE(e->InTransaction());
+    EXPECT_EQ(Count(*other, "SELECT count(*) FROM mov"), 2);
+
+    e->Begin();
+    e->Exec("UPDATE mov SET v = v + 1");
+    EXPECT_EQ(e->Changes(), 2);
+    e->Rollback();
+    EXPECT_EQ(Count(*e, "SELECT sum(v) FROM mov"), 30);
+
+    // savepoints, nested, with statements between them
+    e->Begin();
+    e->Exec("INSERT INTO mov VALUES (3, 30)");
+    e->Savepoint("a");
+    e->Exec("INSERT INTO mov VALUES (4, 40)");
+    e->Savepoint("b");
+    e->Exec("INSERT INTO mov VALUES (5, 50)");
+    e->RollbackTo("b");
+    e->Exec("INSERT INTO mov VALUES (6, 60)");
+    e->Release("b");
+    e->RollbackTo("a");
+    e->Release("a");
+    e->Exec("INSERT INTO mov VALUES (7, 70)");
+    e->Commit();
+    auto ids = e->Prepare("SELECT string_agg(id::text, ',' ORDER BY id) FROM mov");
+    ASSERT_TRUE(ids->Step());
+    EXPECT_EQ(ids->ColumnText(0), "1,2,3,7");
+    ids->Reset();
+
+    // outside a transaction: the savepoint opens one, and its release commits it
+    e->Savepoint("ora_block");
+    EXPECT_TRUE(e->InTransaction());
+    e->Exec("INSERT INTO mov VALUES (8, 80)");
+    e->Release("ora_block");
+    EXPECT_FALSE(e->InTransaction());
+    EXPECT_EQ(Count(*other, "SELECT count(*) FROM mov WHERE id = 8"), 1);
+    e->Savepoint("ora_block");
+    e->Exec("INSERT INTO mov VALUES (9, 90)");
+    e->RollbackTo("ora_block");
+    e->Release("ora_block");
+    EXPECT_FALSE(e->InTransaction());
+    EXPECT_EQ(Count(*other, "SELECT count(*) FROM mov WHERE id = 9"), 0);
+    // every row a statement changed, undone later or not (the failed ones changed none): 2 + 2 + 5 + 1 + 1
+    EXPECT_EQ(e->TotalChanges(), 11);
+}
+
+// The catalog answers by the names the layer uses ("SCHEMA.TABLE"), and the schema version
+// moves on DDL by any session, not on a write of rows.
+TEST(ServerEngine, CatalogNamesColumnsAndSchemaVersion) {
+    auto e = ProgramDatabase::Get().Open();
+    auto other = ProgramDatabase::Get().Open();
+    e->Exec("CREATE SCHEMA \"DRAVO_VEN\"; CREATE SCHEMA dravo_fis; CREATE SCHEMA outro");
+    e->Exec("CREATE TABLE \"DRAVO_VEN\".\"NOTA\" (\"NUMERO\" numeric(9), \"EMISSAO\" timestamp(0), \"VALOR\" numeric(15,2), \"OBS\" varchar(200))");
+    e->Exec("CREATE TABLE dravo_fis.empresa (id integer, nome text, logo bytea)");
+    e->Exec("CREATE VIEW \"DRAVO_VEN\".\"V_NOTA\" AS SELECT \"NUMERO\", \"EMISSAO\" FROM \"DRAVO_VEN\".\"NOTA\"");
+    e->Exec("CREATE TABLE outro.fora (x integer)");
+    EXPECT_EQ(e->RelationNames(db::Engine::Relations::Tables), (std::vector<std::string>{"DRAVO_FIS.EMPRESA", "DRAVO_VEN.NOTA"}));
+    EXPECT_EQ(e->RelationNames(db::Engine::Relations::TablesAndViews),
+              (std::vector<std::string>{"DRAVO_FIS.EMPRESA", "DRAVO_VEN.NOTA", "DRAVO_VEN.V_NOTA"}));
+    EXPECT_EQ(e->TableColumns("dravo_ven.nota"),
+              (db::Engine::ColumnList{{"NUMERO", "numeric(9,0)"}, {"EMISSAO", "timestamp without time zone"},
+                                      {"VALOR", "numeric(15,2)"}, {"OBS", "character varying(200)"}}));
+    EXPECT_EQ(e->TableColumns("DRAVO_FIS.EMPRESA"), (db::Engine::ColumnList{{"ID", "integer"}, {"NOME", "text"}, {"LOGO", "BLOB"}}));
+    EXPECT_EQ(e->ColumnDeclType("DRAVO_VEN.V_NOTA", "emissao"), "timestamp without time zone");
+    EXPECT_EQ(e->ColumnDeclType("DRAVO_VEN.NOTA", "NADA"), "");
+    EXPECT_TRUE(e->TableColumns("DRAVO_VEN.NADA").empty());
+
+    const int64_t v0 = e->SchemaVersion();
+    e->Exec("INSERT INTO dravo_fis.empresa VALUES (1, 'x', NULL)");
+    EXPECT_EQ(e->SchemaVersion(), v0) << "a row write is no schema change";
+    other->Exec("ALTER TABLE dravo_fis.empresa ADD COLUMN cnpj varchar(14)");
+    const int64_t v1 = e->SchemaVersion();
+    EXPECT_NE(v1, v0);
+    EXPECT_EQ(e->TableColumns("DRAVO_FIS.EMPRESA").back(), (std::pair<std::string, std::string>{"CNPJ", "character varying(14)"}));
+    other->Exec("ALTER TABLE dravo_fis.empresa RENAME COLUMN cnpj TO cgc");
+    EXPECT_NE(e->SchemaVersion(), v1);
+    EXPECT_EQ(e->TableColumns("DRAVO_FIS.EMPRESA").back().first, "CGC");
+    e->Exec("DROP SCHEMA \"DRAVO_VEN\" CASCADE; DROP SCHEMA dravo_fis CASCADE; DROP SCHEMA outro CASCADE");
+    EXPECT_TRUE(e->RelationNames(db::Engine::Relations::TablesAndViews).empty());
+}
+
+// With the database's schema notices installed a session learns of another's DDL without asking
+// the catalog; its own DDL shows at once.
+TEST(ServerEngine, SchemaNoticesTellOfAnotherSessionsDdl) {
+    auto admin = ProgramDatabase::Get().OpenAdmin();
+    admin->Exec(db::kSchemaNoticeInstall);
+    auto e = ProgramDatabase::Get().Open();
+    auto other = ProgramDatabase::Get().Open();
+    e->Exec("CREATE SCHEMA \"DRAVO_GER\"; CREATE TABLE \"DRAVO_GER\".\"PARAM\" (\"NOME\" varchar(10))");
+    const int64_t v0 = e->SchemaVersion();
+    EXPECT_EQ(e->TableColumns("DRAVO_GER.PARAM").size(), 1u);
+    EXPECT_EQ(e->SchemaVersion(), v0);
+    other->Exec("ALTER TABLE \"DRAVO_GER\".\"PARAM\" ALTER COLUMN \"NOME\" TYPE varchar(40)");
+    int64_t v1 = v0;
+    for (int i = 0; i < 100 && v1 == v0; ++i) {
+        usleep(10000);
+        v1 = e->SchemaVersion();
+    }
+    EXPECT_NE(v1, v0) << "another session's DDL was never told";
+    EXPECT_EQ(e->ColumnDeclType("DRAVO_GER.PARAM", "NOME"), "character varying(40)");
+    e->Exec("ALTER TABLE \"DRAVO_GER\".\"PARAM\" RENAME COLUMN \"NOME\" TO \"CHAVE\"");
+    EXPECT_NE(e->SchemaVersion(), v1);
+    EXPECT_EQ(e->TableColumns("DRAVO_GER.PARAM").front().first, "CHAVE");
+    e->Exec("DROP SCHEMA \"DRAVO_GER\" CASCADE");
+    admin->Exec("DROP EVENT TRIGGER relp_esquema; DROP SCHEMA relp_ddl CASCADE");
+}
+
+// A watch moves when a watched table may have changed: this session's writes, its rollbacks and
+// failed statements, and another session's commit to that table, which reaches it without a query.
+TEST(ServerEngine, WatchesMoveOnChangesOfTheirTablesByAnySession) {
+    auto e = ProgramDatabase::Get().Open();
+    auto other = ProgramDatabase::Get().Open();
+    e->Exec("CREATE SCHEMA IF NOT EXISTS \"DRAVO_MAT\"; CREATE TABLE \"DRAVO_MAT\".\"CUSTO\" (v integer); "
+            "CREATE TABLE \"DRAVO_MAT\".\"OUTRA\" (v integer)");
+    const int w = e->WatchTables({"dravo_mat.custo"});
+    int64_t v = e->WatchVersion(w);
+    EXPECT_EQ(Count(*e, "SELECT count(*) FROM \"DRAVO_MAT\".\"CUSTO\""), 0);
+    EXPECT_EQ(e->WatchVersion(w), v) << "a read moved the watch";
+
+    other->Exec("INSERT INTO \"DRAVO_MAT\".\"OUTRA\" VALUES (1)");
+    // the notice of a commit comes on its own: wait for it a little (it is no query of ours)
+    auto settle = [&] {
+        for (int i = 0; i < 25; ++i) {
+            const int64_t now = e->WatchVersion(w);
+            if (now != v) return now;
+            usleep(20000);
+        }
+        return e->WatchVersion(w);
+    };
+    EXPECT_EQ(settle(), v) << "a write to a table not watched moved the watch";
+    other->Exec("INSERT INTO \"DRAVO_MAT\".\"CUSTO\" VALUES (1)");
+    const int64_t afterOther = settle();
+    EXPECT_NE(afterOther, v) << "another session's commit to the watched table was missed";
+    v = afterOther;
+
+    e->Exec("UPDATE \"DRAVO_MAT\".\"CUSTO\" SET v = 2");
+    EXPECT_NE(e->WatchVersion(w), v);
+    v = e->WatchVersion(w);
+    EXPECT_THROW(e->Exec("INSERT INTO \"DRAVO_MAT\".\"CUSTO\" VALUES ('x')"), db::DatabaseError);
+    EXPECT_NE(e->WatchVersion(w), v);
+    v = e->WatchVersion(w);
+    e->Begin();
+    e->Exec("DELETE FROM \"DRAVO_MAT\".\"CUSTO\"");
+    e->Rollback();
+    EXPECT_NE(e->WatchVersion(w), v);
+    e->Exec("DROP SCHEMA \"DRAVO_MAT\" CASCADE");
+}
+
+// The bodies in this process do not run in the server: a registered function the server lacks
+// is noted, and a statement that calls it says what to install.
+TEST(ServerEngine, RegisteredFunctionsMustBeServerFunctions) {
+    auto e = ProgramDatabase::Get().Open();
+    e->Exec("CREATE OR REPLACE FUNCTION public.ora_teste_dobro(x numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS 'SELECT x * 2'");
+    db::ScalarSpec present;
+    present.name = "ora_teste_dobro";
+    db::ScalarSpec absent;
+    absent.name = "ora_teste_ausente";
+    e->CreateFunction(present);
+    e->CreateFunction(absent);
+    EXPECT_EQ(Count(*e, "SELECT ora_teste_dobro(21)"), 42);
+    try {
+        Count(*e, "SELECT ora_teste_ausente(1)");
+        ADD_FAILURE() << "a function the server lacks ran";
+    } catch (const db::DatabaseError& err) {
+        EXPECT_EQ(err.Code(), 904);
+        EXPECT_NE(std::string(err.what()).find("não está instalada no servidor"), std::string::npos) << err.what();
+    }
+    e->Exec("DROP FUNCTION public.ora_teste_dobro(numeric)");
+}
+
+// A session opened only to read refuses a write in the system's words.
+TEST(ServerEngine, ReadOnlySessionRefusesWrites) {
+    db::EngineOptions ro;
+    ro.readOnly = true;
+    db::PostgresEngine e(ProgramDatabase::Get().String(), ro, servertest::Login());
+    try {
+        e.Exec("CREATE TABLE escrita (x integer)");
+        ADD_FAILURE() << "a read-only session wrote";
+    } catch (const db::DatabaseError& err) {
+        EXPECT_EQ(err.Code(), 16000) << err.what();
+    }
+    EXPECT_EQ(Count(e, "SELECT 1"), 1);
 }

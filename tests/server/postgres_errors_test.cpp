@@ -2,7 +2,9 @@
 // and read back as the ORA code and text the embedded engine gives for the same fault.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/db/errors.h"
 #include "platform/db/postgres_engine.h"
@@ -46,20 +48,64 @@ TEST(ServerErrors, EachFaultGivesItsOraCode) {
         {"SELEC 1", 900, "ORA-00900: invalid SQL statement"},
         {"CREATE TABLE pai (x integer)", 955, "ORA-00955: name is already used by an existing object"},
         {"SELECT 1 FROM pai WHERE nome = 1", 932, "ORA-00932: inconsistent datatypes"},
+        {"SELECT 1)", 907, "ORA-00907: missing right parenthesis"},
+        {"SELECT id FROM pai WHERE row_number() OVER () > 1", 30483, "ORA-30483: window functions are not allowed here"},
+        {"SELECT 'ontem'::timestamp", 1861, "ORA-01861: literal does not match format string"},
+        {"SELECT timestamp '2024-01-01' + interval '300000 years'", 1841, "ORA-01841: (full) year must be between"},
     };
-    for (const auto& c : cases) {
-        try {
-            auto st = e->Prepare(c.sql);
-            while (st->Step()) {
-            }
-            ADD_FAILURE() << c.sql << " ran";
-        } catch (const db::DatabaseError& err) {
-            EXPECT_EQ(err.Code(), c.code) << c.sql << ": " << err.what();
-            EXPECT_EQ(std::string(err.what()).rfind(c.start, 0), 0u) << c.sql << ": " << err.what();
-        }
-    }
+    for (const auto& c : cases)
+        servertest::ExpectOra(
+            [&] {
+                auto st = e->Prepare(c.sql);
+                while (st->Step()) {
+                }
+            },
+            c.code, c.start, c.sql);
+    // a statement the server cancels (its time ran out)
+    e->Exec("SET statement_timeout = 50");
+    servertest::ExpectOra([&] { e->Exec("SELECT pg_sleep(2)"); }, 1013, "ORA-01013: user requested cancel", "a statement past its time");
+    e->Exec("SET statement_timeout = 0");
+    // a statement nested past the parser's limit
+    const std::string deep = "SELECT " + std::string(20000, '(') + "1" + std::string(20000, ')');
+    servertest::ExpectOra([&] { e->Prepare(deep); }, 1706, "ORA-01706: the statement nests too deep", "a deep statement");
     // nothing of the failed statements stayed, and the session goes on
     auto st = e->Prepare("SELECT count(*) FROM pai");
     ASSERT_TRUE(st->Step());
     EXPECT_EQ(st->ColumnInt(0), 1);
+}
+
+// A role without the grant is refused its read; two sessions that wait on each other's rows are
+// told of the deadlock, one of them, while the other goes on.
+TEST(ServerErrors, PrivilegesAndDeadlocks) {
+    auto e = ProgramDatabase::Get().Open();
+    e->Exec("DROP TABLE IF EXISTS guarda; CREATE TABLE guarda (id integer PRIMARY KEY, v integer); INSERT INTO guarda VALUES (1, 0), (2, 0)");
+    e->Exec("DROP ROLE IF EXISTS relp_sem_direitos; CREATE ROLE relp_sem_direitos NOLOGIN; GRANT relp_sem_direitos TO CURRENT_USER");
+    e->Exec("SET ROLE relp_sem_direitos");
+    servertest::ExpectOra([&] { e->Exec("SELECT * FROM guarda"); }, 1031, "ORA-01031: insufficient privileges",
+                          "a read by a role without the grant");
+    e->Exec("RESET ROLE; DROP ROLE relp_sem_direitos");
+
+    auto other = ProgramDatabase::Get().Open();
+    e->Begin();
+    other->Begin();
+    e->Exec("UPDATE guarda SET v = 1 WHERE id = 1");
+    other->Exec("UPDATE guarda SET v = 2 WHERE id = 2");
+    // each side ends its own transaction as soon as its statement ends: the one told gives way
+    auto cross = [](db::Engine& session, const char* sql, std::optional<db::DatabaseError>& told) {
+        try {
+            session.Exec(sql);
+            session.Commit();
+        } catch (const db::DatabaseError& err) {
+            told = err;
+            session.Rollback();
+        }
+    };
+    std::optional<db::DatabaseError> otherError, mine;
+    std::thread crossing([&] { cross(*other, "UPDATE guarda SET v = 2 WHERE id = 1", otherError); });
+    cross(*e, "UPDATE guarda SET v = 1 WHERE id = 2", mine);
+    crossing.join();
+    ASSERT_NE(mine.has_value(), otherError.has_value()) << "exactly one session is told of the deadlock: " << (mine ? mine->what() : "-") << " / " << (otherError ? otherError->what() : "-");
+    const db::DatabaseError& told = mine ? *mine : *otherError;
+    EXPECT_EQ(told.Code(), 60) << told.what();
+    EXPECT_EQ(std::string(told.what()).rfind("ORA-00060: deadlock detected", 0), 0u) << told.what();
 }

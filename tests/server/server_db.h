@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/db/engine.h"
+#include "platform/db/errors.h"
 #include "platform/db/postgres_engine.h"
 
 namespace servertest {
@@ -31,6 +33,26 @@ inline db::ServerLogin Login() {
     return l;
 }
 
+// Runs `work`, which must fail with the ORA code given; answers the error's text ("" when it ran).
+template <class Work>
+std::string FailureText(Work&& work, int code, const std::string& what) {
+    try {
+        work();
+    } catch (const db::DatabaseError& err) {
+        EXPECT_EQ(err.Code(), code) << what << ": " << err.what();
+        return err.what();
+    }
+    ADD_FAILURE() << what << " ran through";
+    return "";
+}
+
+// The same, the text starting with `start` (the ORA code and its words).
+template <class Work>
+void ExpectOra(Work&& work, int code, const std::string& start, const std::string& what) {
+    const std::string text = FailureText(work, code, what);
+    EXPECT_EQ(text.rfind(start, 0), 0u) << what << ": " << text;
+}
+
 class ProgramDatabase {
 public:
     static ProgramDatabase& Get() {
@@ -40,6 +62,12 @@ public:
     // "host=DIR dbname=relp_t_PID": the fixture's string with this program's database.
     const std::string& String() const { return string_; }
     const std::string& Name() const { return name_; }
+    // A session of the cluster's administrator (a superuser) on this program's database.
+    std::unique_ptr<db::PostgresEngine> OpenAdmin() const {
+        const char* admin = std::getenv("ERPDB_SERVER_ADMIN");
+        if (!admin) throw std::runtime_error("ERPDB_SERVER_ADMIN is not set: run the server suites through ctest");
+        return std::make_unique<db::PostgresEngine>(std::string(admin) + " dbname=" + name_, db::EngineOptions{}, db::ServerLogin{});
+    }
     std::unique_ptr<db::PostgresEngine> Open(int busyTimeoutMs = 5000) const {
         db::EngineOptions o;
         o.busyTimeoutMs = busyTimeoutMs;
