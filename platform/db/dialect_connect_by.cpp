@@ -1,6 +1,7 @@
 // Hierarchical queries: START WITH ... CONNECT BY over one source or over a join, built by a
 // recursive named query with LEVEL, PRIOR, paths, loop checks and the order Oracle returns.
 #include "platform/db/dialect_expr.h"
+#include "platform/db/dialect_writer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -577,7 +578,7 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     Append(step, keys);
     Append(step, {Op(")"), Id("IS"), Id("NOT"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, "0"), Id("END")});
 
-    Append(q, {Id("FROM"), Op("("), Id("WITH"), Id("ora_h"), Id("AS"), Op("(")});
+    Append(q, {Id("FROM"), Op("("), RecursiveWith(), Id("ora_h"), Id("AS"), Op("(")});
     Append(q, anchor);
     Append(q, {Id("UNION"), Id("ALL")});
     Append(q, step);

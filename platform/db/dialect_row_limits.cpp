@@ -1,6 +1,7 @@
 // The row-limiting clause: OFFSET and FETCH as the engine's LIMIT, and FETCH ... WITH TIES or
 // ... PERCENT as a ranked inline view, since LIMIT cannot say those counts.
 #include "platform/db/dialect_expr.h"
+#include "platform/db/dialect_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +81,7 @@ std::optional<Toks> RowLimits(const Toks& t, RowLimit& special) {
     }
     if (!offset.empty() || !fetch.empty()) {
         out.push_back(Id("LIMIT"));
-        Append(out, fetch.empty() ? Toks{Op("-"), Tk(TokKind::Number, "1", false)} : AtLeastZero(fetch));
+        Append(out, fetch.empty() ? Toks{NoLimit()} : AtLeastZero(fetch));
         if (!offset.empty()) {
             out.push_back(Id("OFFSET"));
             Append(out, AtLeastZero(offset));

@@ -29,7 +29,7 @@ inline bool Is(const Token& t, const char* word) {
 inline bool IsOp(const Token& t, const char* op) { return t.kind == TokKind::Op && t.text == op; }
 inline bool IsName(const Token& t) { return t.kind == TokKind::Ident || t.kind == TokKind::QIdent; }
 
-inline Token Tk(TokKind k, std::string text, bool space = true) { return Token{k, std::move(text), space, false, {}}; }
+inline Token Tk(TokKind k, std::string text, bool space = true) { return Token{k, std::move(text), space, false, {}, Fact::None, -1}; }
 inline Token Id(std::string text) { return Tk(TokKind::Ident, std::move(text)); }
 inline Token Op(std::string text) { return Tk(TokKind::Op, std::move(text)); }
 
@@ -102,7 +102,9 @@ inline bool IsCompare(const Token& t) {
                                      t.text == ">" || t.text == "<=" || t.text == ">=");
 }
 
-inline std::string Serialize(const Toks& t) {
+// Tokens as one text, each written by `spell` (its text as it stands when none is given).
+template <class Spell>
+std::string Serialize(const Toks& t, Spell spell) {
     std::string s;
     for (size_t i = 0; i < t.size(); ++i) {
         const Token& k = t[i];
@@ -112,9 +114,12 @@ inline std::string Serialize(const Toks& t) {
             // a space after a literal colon keeps the engine from reading ":name" as a parameter
             if (k.space || (word && prevWord) || IsOp(t[i - 1], ":")) s += ' ';
         }
-        s += k.text;
+        spell(k, s);
     }
     return s;
+}
+inline std::string Serialize(const Toks& t) {
+    return Serialize(t, [](const Token& k, std::string& s) { s += k.text; });
 }
 
 }  // namespace db::dialect::detail

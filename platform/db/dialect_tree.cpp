@@ -1,4 +1,4 @@
-// The typed statement tree's entry: a statement whose names and binds are mapped is read by the
+// The typed statement tree's entry: a statement whose names and binds are neutral tokens is read by the
 // reader (dialect_reader.h) into typed expressions and written as the engine's text, or left to the
 // token passes with the reason when it has a shape the tree does not read.
 #include "platform/db/dialect_tree.h"
@@ -22,10 +22,9 @@ void CheckNesting(const Toks& in) {
     }
 }
 
-bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
+bool Rewrite(const Toks& in, const Catalog& cat, const Writer& w, Output& out, int paramCount) {
     if (in.empty()) return false;
     // the reader builds the statement's tree, then the writer turns it into the engine's text
-    const Writer& w = SqliteWriter();
     Reader r(cat, paramCount >= 0);
     struct Scoped {
         explicit Scoped(TextBinds b) { g_textBinds = b; }
