@@ -177,8 +177,12 @@ Toks Names(const Toks& in, Ctx& c) {
                 continue;
             }
             if (U == "SYSDATE" || (U == "USER" && !called)) {
+                // a call of the connection's clock or user function, whose name the writer gives
+                size_t at = out.size();
                 out.push_back(tree::FactToken(U == "SYSDATE" ? Fact::Sysdate : Fact::User, TokKind::Ident, U, t.space));
-                wrote(out.size() - 1, i);
+                out.push_back(Tk(TokKind::Op, "(", false));
+                out.push_back(Tk(TokKind::Op, ")", false));
+                wrote(at, i);
                 continue;
             }
             // the tree reads these as the functions they are; GREATEST and LEAST keep their words for the writer

@@ -19,8 +19,8 @@ enum class TokKind { Ident, QIdent, String, Number, Bind, Op };
 enum class Fact : uint8_t {
     None,           // the text as it stands
     Table,          // an ERP table or view: text is its qualified name quoted as one ("\"DRAVO_FIS.EMPRESA\"")
-    Sysdate,        // the connection's clock (text SYSDATE)
-    User,           // the connection's login user (text USER)
+    Sysdate,        // the connection's clock function (text SYSDATE), called with the empty list after it
+    User,           // the connection's login-user function (text USER), likewise
     Greatest,       // GREATEST and LEAST of several values: text the tree's name (max, min)
     Least,
     Scratch,        // a work table of the connection's own: text its bare name

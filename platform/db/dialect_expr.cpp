@@ -378,12 +378,11 @@ NodeP Expr::Primary() {
         return n;
     }
     if (k->fact == Fact::Sysdate || k->fact == Fact::User) {
-        // the connection's clock and login user: calls without arguments, typed as the built-ins
-        NodeP n = Make(K::Call);
-        n->toks = {*k};
-        n->op = k->fact == Fact::Sysdate ? "ORA_SYSDATE" : "ORA_USER";
+        // the connection's clock and login user: functions of the connection the writer names,
+        // called with the empty list that follows them
+        const std::string fn = k->fact == Fact::Sysdate ? "ORA_SYSDATE" : "ORA_USER";
         ++pos;
-        return Typed(std::move(n));
+        return Call(Slice(t_, pos - 1, pos - 1), fn);
     }
     if (!IsName(*k) || IsReserved(*k) || Is(*k, "PRIOR") || Is(*k, "LEVEL")) throw Unsupported{"palavra reservada ou PRIOR/LEVEL"};
     if (k->kind == TokKind::Ident && k->text.size() > 1 && k->text[1] == '\'') return Single(K::Leaf, Ty::Unknown);  // X'0A1B'

@@ -349,8 +349,6 @@ Toks Emit(const Node& n) {
         case K::Call: {
             const std::string& f = n.op;
             Toks name = n.toks;
-            // the clock and the user are the ERP's built-ins, called as any other
-            if (f == "ORA_SYSDATE" || f == "ORA_USER") name = {Tk(TokKind::Ident, f == "ORA_SYSDATE" ? "ora_sysdate" : "ora_user", n.toks[0].space)};
             Toks args;
             if (n.star) {
                 args.push_back(Op("*"));
@@ -559,8 +557,8 @@ void Spell(const Token& t, std::string& out) {
         return;
     }
     switch (t.fact) {
-        case Fact::Sysdate: out += "ora_sysdate()"; return;
-        case Fact::User: out += "ora_user()"; return;
+        case Fact::Sysdate: out += "ora_sysdate"; return;
+        case Fact::User: out += "ora_user"; return;
         case Fact::Scratch: out += "temp." + t.text; return;
         case Fact::RowId: out += t.text.empty() ? "rowid" : t.text + ".rowid"; return;
         case Fact::RecursiveWith: out += "WITH"; return;
