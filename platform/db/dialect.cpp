@@ -1,6 +1,9 @@
-// Tokenizer and rewriter of the Oracle dialect. Names and binds are mapped on the tokens; the
-// statement then goes through the typed tree (dialect_tree.cpp), and NULL ordering and ROWNUM are
-// written on its text.
+// Tokenizer and rewriter of the Oracle dialect. The token pass (Names) reads names and binds into
+// neutral tokens: a bind keeps its name and gets its position, an ERP table stays one qualified name,
+// SYSDATE and USER become calls of the connection's functions (Fact, dialect.h). The statement then
+// goes through the typed tree (dialect_tree.cpp) and ROWNUM is lowered (dialect_rownum.cpp); the
+// writer (dialect_writer.h) orders NULLs as Oracle does and gives every neutral token the engine's
+// spelling in the final text.
 #include "platform/db/dialect.h"
 
 #include <algorithm>
