@@ -150,7 +150,7 @@ Toks Names(const Toks& in, Ctx& c) {
         if (parts.size() >= 2 && Schemas().count(parts[0])) {
             std::string table = parts[0] + "." + parts[1];
             if (parts.size() == 2) {
-                out.push_back(tree::FactToken(Fact::Table, TokKind::QIdent, "\"" + table + "\"", t.space));
+                out.push_back(FactToken(Fact::Table, TokKind::QIdent, "\"" + table + "\"", t.space));
                 wrote(out.size() - 1, j);
                 // the bare table name qualifies columns
                 if (tableCtx && !called && aliasAfter(j).empty()) out.push_back(Id(parts[1]));
@@ -182,7 +182,7 @@ Toks Names(const Toks& in, Ctx& c) {
             if (U == "SYSDATE" || (U == "USER" && !called)) {
                 // a call of the connection's clock or user function, whose name the writer gives
                 size_t at = out.size();
-                out.push_back(tree::FactToken(U == "SYSDATE" ? Fact::Sysdate : Fact::User, TokKind::Ident, U, t.space));
+                out.push_back(FactToken(U == "SYSDATE" ? Fact::Sysdate : Fact::User, TokKind::Ident, U, t.space));
                 out.push_back(Tk(TokKind::Op, "(", false));
                 out.push_back(Tk(TokKind::Op, ")", false));
                 wrote(at, i);
@@ -195,7 +195,7 @@ Toks Names(const Toks& in, Ctx& c) {
                                : U == "LEAST"         ? "min"
                                                       : nullptr;
             if (word) {
-                out.push_back(tree::FactToken(U == "GREATEST" ? Fact::Greatest : U == "LEAST" ? Fact::Least : Fact::None,
+                out.push_back(FactToken(U == "GREATEST" ? Fact::Greatest : U == "LEAST" ? Fact::Least : Fact::None,
                                               TokKind::Ident, word, t.space));
                 wrote(out.size() - 1, i);
                 continue;

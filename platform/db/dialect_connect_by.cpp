@@ -1,7 +1,6 @@
 // Hierarchical queries: START WITH ... CONNECT BY over one source or over a join, built by a
 // recursive named query with LEVEL, PRIOR, paths, loop checks and the order Oracle returns.
 #include "platform/db/dialect_expr.h"
-#include "platform/db/dialect_writer.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,6 @@
 // MERGE and multi-table INSERT: the rows read once into a snapshot before anything is written,
 // then one engine statement per clause over that snapshot, all or none.
 #include "platform/db/dialect_expr.h"
-#include "platform/db/dialect_writer.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,7 +1,6 @@
 // The row-limiting clause: OFFSET and FETCH as the engine's LIMIT, and FETCH ... WITH TIES or
 // ... PERCENT as a ranked inline view, since LIMIT cannot say those counts.
 #include "platform/db/dialect_expr.h"
-#include "platform/db/dialect_writer.h"
 
 #include <algorithm>
 #include <cmath>

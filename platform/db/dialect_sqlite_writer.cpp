@@ -3,6 +3,7 @@
 // built-ins, and the sizes of written columns.
 #include "platform/db/dialect_writer.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -547,6 +548,29 @@ Toks NullOrder(const Toks& in) {
     return out;
 }
 
+// The engine declares a view's column only where it is a table's column: the view's text names its
+// date columns for the engine's catalog. DUAL is each connection's own, and a stored view cannot
+// read a connection's objects: a view that reads DUAL carries a DUAL of its own.
+Toks StoredView(Toks query, const std::vector<size_t>& dateColumns) {
+    Toks out;
+    std::string dates;
+    for (size_t c : dateColumns) dates += " " + std::to_string(c);
+    if (!dates.empty()) out.push_back(Tk(TokKind::Op, "/*ora_dates" + dates + "*/"));
+    if (std::any_of(query.begin(), query.end(), [](const Token& x) { return Is(x, "DUAL"); })) {
+        Toks dual{Id("DUAL"), Id("AS"), Op("("), Id("SELECT"), Tk(TokKind::String, "'X'"), Id("AS"), Id("DUMMY"), Op(")")};
+        size_t at = 0;
+        if (Is(query[0], "WITH")) {
+            at = 1;
+            dual.push_back(Op(","));
+        } else {
+            dual.insert(dual.begin(), Id("WITH"));
+        }
+        query.insert(query.begin() + static_cast<long>(at), dual.begin(), dual.end());
+    }
+    Append(out, query);
+    return out;
+}
+
 // The engine's words for the neutral facts: binds by position, an ERP table as one quoted name of
 // the file's catalog, the ERP's clock and user as built-ins, work tables in the connection's temp
 // schema, the row id column, and a recursive WITH without a word of its own.
@@ -577,6 +601,9 @@ public:
     Toks Select(const SelectBlock& block) const override { return SelectText(block); }
     Toks Query(const QueryTree& query) const override { return WholeQuery(query); }
     Toks Text(const Pieces& pieces) const override { return PiecesText(pieces); }
+    Toks StoredView(Toks query, const std::vector<size_t>& dateColumns) const override {
+        return tree::StoredView(std::move(query), dateColumns);
+    }
     Toks Ordered(const Toks& t) const override { return NullOrder(t); }
     void Spell(const Token& t, std::string& out) const override { tree::Spell(t, out); }
 };

@@ -33,6 +33,21 @@ inline Token Tk(TokKind k, std::string text, bool space = true) { return Token{k
 inline Token Id(std::string text) { return Tk(TokKind::Ident, std::move(text)); }
 inline Token Op(std::string text) { return Tk(TokKind::Op, std::move(text)); }
 
+// The neutral tokens a reader or a lowering puts where an engine's words go; the writer spells them.
+inline Token FactToken(Fact fact, TokKind kind, std::string text, bool space = true) {
+    Token t = Tk(kind, std::move(text), space);
+    t.fact = fact;
+    return t;
+}
+// A work table of the connection's own, by its bare name.
+inline Token ScratchTable(const std::string& name, bool space = true) { return FactToken(Fact::Scratch, TokKind::Ident, name, space); }
+// The row id of the table under `alias` ("" the one table of the statement).
+inline Token RowIdOf(const std::string& alias, bool space = true) { return FactToken(Fact::RowId, TokKind::Ident, alias, space); }
+// The WITH of named queries of which one reads itself.
+inline Token RecursiveWith(bool space = true) { return FactToken(Fact::RecursiveWith, TokKind::Ident, "WITH", space); }
+// A LIMIT's row count that takes every row.
+inline Token NoLimit() { return FactToken(Fact::NoLimit, TokKind::Number, "ALL"); }
+
 // Words that end a table reference or an expression and are never an alias.
 inline const std::set<std::string>& Reserved() {
     static const std::set<std::string> s = {

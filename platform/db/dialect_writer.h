@@ -34,6 +34,8 @@ public:
     virtual Toks Query(const QueryTree& query) const = 0;
     // A statement or a clause in pieces (INSERT, UPDATE, DELETE, a FROM list).
     virtual Toks Text(const Pieces& pieces) const = 0;
+    // A view's written query as the engine stores it; `dateColumns` (from 1) are its dates.
+    virtual Toks StoredView(Toks query, const std::vector<size_t>& dateColumns) const = 0;
     // A written statement with Oracle's order of NULLs (last ascending, first descending) wherever
     // the engine's own order differs and the text does not say.
     virtual Toks Ordered(const Toks& t) const = 0;
@@ -47,20 +49,5 @@ public:
 
 // The writer of the embedded SQLite engine's text, where the ERP's functions are registered built-ins.
 const Writer& SqliteWriter();
-
-// The neutral tokens a reader or a lowering puts where an engine's words go.
-inline Token FactToken(Fact fact, TokKind kind, std::string text, bool space = true) {
-    Token t = Tk(kind, std::move(text), space);
-    t.fact = fact;
-    return t;
-}
-// A work table of the connection's own, by its bare name.
-inline Token ScratchTable(const std::string& name, bool space = true) { return FactToken(Fact::Scratch, TokKind::Ident, name, space); }
-// The row id of the table under `alias` ("" the one table of the statement).
-inline Token RowIdOf(const std::string& alias, bool space = true) { return FactToken(Fact::RowId, TokKind::Ident, alias, space); }
-// The WITH of named queries of which one reads itself.
-inline Token RecursiveWith(bool space = true) { return FactToken(Fact::RecursiveWith, TokKind::Ident, "WITH", space); }
-// A LIMIT's row count that takes every row.
-inline Token NoLimit() { return FactToken(Fact::NoLimit, TokKind::Number, "ALL"); }
 
 }  // namespace db::dialect::tree

@@ -32,6 +32,7 @@ public:
     db::dialect::detail::Toks Select(const tree::SelectBlock& b) const override { return base().Select(b); }
     db::dialect::detail::Toks Query(const tree::QueryTree& q) const override { return base().Query(q); }
     db::dialect::detail::Toks Text(const tree::Pieces& p) const override { return base().Text(p); }
+    db::dialect::detail::Toks StoredView(db::dialect::detail::Toks query, const std::vector<size_t>&) const override { return query; }
     db::dialect::detail::Toks Ordered(const db::dialect::detail::Toks& t) const override { return t; }
     void Spell(const Token& t, std::string& out) const override {
         if (t.kind == TokKind::Bind) {
