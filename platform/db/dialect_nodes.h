@@ -113,6 +113,9 @@ struct Node {
     int depth = 1;         // levels of the tree under and with this node
     bool oneColumn = false;  // Subquery: of one known column, so its rows can be counted
     FieldType num = FieldType::Unknown;  // as Col::num
+    // HasBind's answer once asked: a node is typed only after its kids are read, and typing a long
+    // chain asks again at every level.
+    mutable signed char hasBind = -1;
 };
 
 inline Token Str(const std::string& s) {

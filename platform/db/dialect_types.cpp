@@ -57,8 +57,10 @@ bool BindLike(const Node& n) {
 }
 
 bool HasBind(const Node& n) {
-    if (n.k == K::Bind) return true;
-    return std::any_of(n.kids.begin(), n.kids.end(), [](const auto& k) { return k && HasBind(*k); });
+    if (n.hasBind < 0)
+        n.hasBind = n.k == K::Bind ||
+                    std::any_of(n.kids.begin(), n.kids.end(), [](const auto& k) { return k && HasBind(*k); });
+    return n.hasBind > 0;
 }
 
 // Oracle's type of a node; binds listed in `dateBinds` are dates, other binds have no type.
