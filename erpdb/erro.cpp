@@ -54,8 +54,9 @@ std::string Upper(std::string s) {
 }  // namespace
 
 std::string MensagemErro(db::Connection& c, const std::string& text) {
-    // ORA-20nnn: the application's own message, up to the next error line of the stack.
-    static const std::regex app(R"(ORA-20\d{3}:\s*([^\n]*?)\s*(?:\nORA-\d{5}|\n|$))");
+    // ORA-20nnn: the application's own message, up to the next error line of the stack. An empty
+    // one is no message: the next line is another error, translated by the rules below.
+    static const std::regex app(R"(ORA-20\d{3}:[ \t]*([^\n]*?)\s*(?:\nORA-\d{5}|\n|$))");
     std::smatch m;
     if (std::regex_search(text, m, app) && !Trim(m[1]).empty()) return Trim(m[1]);
 

@@ -1,23 +1,31 @@
 // erpdb-seed: writes the demo database. `erpdb-seed --items N --seed S --out FILE`; progress on stderr.
+// `erpdb-seed --out CONNECTION-STRING` installs the ERP's objects on a server database instead (the
+// login and the role password from the environment); `erpdb-seed --server-sql FILE` writes the
+// script that installs them, for a database administrator.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <string>
 
 #include "erpdb/seed.h"
+#include "erpdb/server_install.h"
+#include "platform/db/engine.h"
+#include "platform/db/postgres_engine.h"
 #include "platform/rtl/variant.h"
 
 namespace {
 int Usage() {
-    std::fprintf(stderr, "uso: erpdb-seed [--items N] [--seed S] --out ARQUIVO\n");
+    std::fprintf(stderr, "uso: erpdb-seed [--items N] [--seed S] --out ARQUIVO\n"
+                         "     erpdb-seed --server-sql ARQUIVO\n");
     return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     erpdb::DemoOptions o;
-    std::string out;
+    std::string out, serverSql;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
@@ -28,6 +36,8 @@ int main(int argc, char** argv) {
         } else if (a == "--seed" && hasValue && rtl::TryStrToInt64(argv[i + 1], n) && n >= 0) {
             o.seed = static_cast<uint64_t>(n);
             ++i;
+        } else if (a == "--server-sql" && hasValue) {
+            serverSql = argv[++i];
         } else if (a == "--out" && hasValue) {
             out = argv[++i];
         } else {
@@ -35,8 +45,32 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
+    if (!serverSql.empty()) {
+        // The role's password is not in the script: the installer binds it (erpdb::InstallServer).
+        std::ofstream f(serverSql, std::ios::binary);
+        if (!f || !(f << erpdb::ServerInstallSql()) || !f.flush()) {
+            std::fprintf(stderr, "erpdb-seed: não foi possível gravar %s\n", serverSql.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (out.empty()) return Usage();
     o.progress = [](const std::string& line) { std::fprintf(stderr, "erpdb-seed: %s\n", line.c_str()); };
+    if (db::IsServerConnectionString(out)) {
+        // Only the server and database are ever shown: the string may carry more.
+        const std::string server = db::ServerDescription(out);
+        try {
+            auto engine = db::OpenEngine(out, db::EngineOptions{});
+            o.progress("instalando os objetos do ERP em " + server);
+            erpdb::InstallServer(*engine);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "erpdb-seed: %s: %s\n", server.c_str(), e.what());
+            return 1;
+        }
+        o.progress("objetos do ERP instalados em " + server +
+                   "; os dados de demonstração ainda não são carregados num servidor (só numa base em arquivo)");
+        return 0;
+    }
     try {
         auto t0 = std::chrono::steady_clock::now();
         erpdb::DemoStats st = erpdb::CreateDemoDatabase(out, o);

@@ -2,11 +2,13 @@
 # Installs the Debian packages the build, the tests and the demo need, when any is missing. The GUI
 # suite's virtual display: Xvfb, openbox as its window manager, xdotool for XTEST input, ImageMagick
 # for screenshots and their comparison, xclip to read the desktop's clipboard back.
+# The server engine's client library and the server the server suites start a throwaway cluster
+# of (tests/server/pg_cluster.sh); the cluster the server package makes by itself is dropped.
 # Extra package names given as arguments are installed too (CI's fuzz run adds clang).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config python3
-  libsqlite3-dev sqlite3 libpcre2-dev
+  libsqlite3-dev sqlite3 libpcre2-dev libpq-dev postgresql-15
   libcairo2-dev libpango1.0-dev libharfbuzz-dev libpng-dev libgtk-3-dev fonts-dejavu-core fonts-liberation
   libxlsxwriter-dev libminizip-dev zlib1g-dev libisal-dev libxml2-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -23,4 +25,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# The package's own cluster would be a server left running on the machine: the suites start theirs.
+if command -v pg_lsclusters >/dev/null 2>&1 && pg_lsclusters -h 2>/dev/null | awk '$1 == "15" && $2 == "main"' | grep -q .; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO pg_dropcluster --stop 15 main
 fi

@@ -1,6 +1,6 @@
 // The Oracle dialect: a tokenizer that never looks inside literals, quoted names or comments, and a
-// rewriter that turns one Oracle statement (or anonymous block) into SQLite text once; the
-// connection caches the result per distinct text.
+// rewriter that turns one Oracle statement (or anonymous block) into an engine's text once (SQLite's
+// by default, through its writer); the connection caches the result per distinct text.
 #pragma once
 
 #include <functional>
@@ -14,6 +14,21 @@ namespace db::dialect {
 
 enum class TokKind { Ident, QIdent, String, Number, Bind, Op };
 
+// What a token stands for that each engine spells its own way. The passes and the tree carry these
+// as they are; only the writer (dialect_writer.h) gives them the engine's words.
+enum class Fact : uint8_t {
+    None,           // the text as it stands
+    Table,          // an ERP table or view: text is its qualified name quoted as one ("\"DRAVO_FIS.EMPRESA\"")
+    Sysdate,        // the connection's clock function (text SYSDATE), called with the empty list after it
+    User,           // the connection's login-user function (text USER), likewise
+    Greatest,       // GREATEST and LEAST of several values: text the tree's name (max, min)
+    Least,
+    Scratch,        // a work table of the connection's own: text its bare name
+    RowId,          // the row id of the table under the alias in text ("" the statement's one table)
+    RecursiveWith,  // the WITH of named queries that read themselves
+    NoLimit,        // the row count of a LIMIT that takes every row
+};
+
 struct Token {
     TokKind kind;
     std::string text;    // Ident: as written; QIdent/String: with quotes; Bind: the name in upper case
@@ -22,6 +37,8 @@ struct Token {
     // on the first of them, "" on the rest; an expression's heading is read from them.
     bool replaced = false;
     std::string written;
+    Fact fact = Fact::None;
+    int bind = -1;  // Bind: the parameter's position from 0 once the statement's binds are numbered
 };
 
 // Throws DatabaseError on an unterminated literal, quoted name or comment.
@@ -75,6 +92,12 @@ struct Translation {
     std::string role, password;
 };
 
+namespace tree {
+class Writer;
+}
+// The statement as the writer's engine reads it.
+Translation Translate(const std::string& sql, const Catalog& catalog, const tree::Writer& writer);
+// ... as the embedded SQLite engine reads it.
 Translation Translate(const std::string& sql, const Catalog& catalog);
 
 // Whether a text must never be kept or shown (it carries a password).

@@ -577,7 +577,7 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     Append(step, keys);
     Append(step, {Op(")"), Id("IS"), Id("NOT"), Id("NULL"), Id("ELSE"), Tk(TokKind::Number, "0"), Id("END")});
 
-    Append(q, {Id("FROM"), Op("("), Id("WITH"), Id("ora_h"), Id("AS"), Op("(")});
+    Append(q, {Id("FROM"), Op("("), RecursiveWith(), Id("ora_h"), Id("AS"), Op("(")});
     Append(q, anchor);
     Append(q, {Id("UNION"), Id("ALL")});
     Append(q, step);

@@ -357,7 +357,7 @@ NodeP Expr::Primary() {
     if (k->kind == TokKind::String) return Single(K::Leaf, Ty::Text);
     if (k->kind == TokKind::Bind) {
         NodeP n = Single(K::Bind, Ty::Unknown);
-        n->bind = k->text.size() > 1 && k->text[0] == '?' ? std::stoi(k->text.substr(1)) - 1 : -1;
+        n->bind = k->bind;
         return n;
     }
     if (IsOp(*k, "(")) {
@@ -376,6 +376,13 @@ NodeP Expr::Primary() {
         n->query = std::move(q->query);
         n->ty = Ty::Number;
         return n;
+    }
+    if (k->fact == Fact::Sysdate || k->fact == Fact::User) {
+        // the connection's clock and login user: functions of the connection the writer names,
+        // called with the empty list that follows them
+        const std::string fn = k->fact == Fact::Sysdate ? "ORA_SYSDATE" : "ORA_USER";
+        ++pos;
+        return Call(Slice(t_, pos - 1, pos - 1), fn);
     }
     if (!IsName(*k) || IsReserved(*k) || Is(*k, "PRIOR") || Is(*k, "LEVEL")) throw Unsupported{"palavra reservada ou PRIOR/LEVEL"};
     if (k->kind == TokKind::Ident && k->text.size() > 1 && k->text[1] == '\'') return Single(K::Leaf, Ty::Unknown);  // X'0A1B'

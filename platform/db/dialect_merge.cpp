@@ -3,6 +3,7 @@
 #include "platform/db/dialect_expr.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <utility>
@@ -31,28 +32,33 @@ namespace {
 
 std::string Stored(size_t i) { return "ora_c" + std::to_string(i + 1); }
 
+Toks Joined(std::initializer_list<Toks> parts) {
+    Toks out;
+    for (const auto& p : parts) Append(out, p);
+    return out;
+}
+
 std::string BareOf(const std::string& table) {
     size_t dot = table.rfind('.');
     return Upper(dot == std::string::npos ? table : table.substr(dot + 1));
 }
 
 // The rows read once before anything is written: a TEMP table of the connection, emptied before
-// and after the statement (a failed one rolls back to its savepoint), with the target's rowid and
+// and after the statement (a failed one rolls back to its savepoint), with the target's row id and
 // the clauses' choices per row. Widths are powers of four so that few shapes exist: each is created
 // once per connection, since creating one changes the schema and drops the cached translations.
 struct Snapshot {
-    std::string table;  // temp.ora_rows_N
+    std::string name;  // ora_rows_N, the connection's own: the writer says where such a table lives
     Steps& steps;
     Snapshot(size_t columns, Steps& s) : steps(s) {
         size_t width = 16;
         while (width < columns) width *= 4;
         if (width > 1024) throw Unsupported{"fonte de mais de 1024 colunas"};
-        std::string name = "ora_rows_" + std::to_string(width);
+        name = "ora_rows_" + std::to_string(width);
         std::string cols = "ora_tid INTEGER, ora_upd INTEGER, ora_ins INTEGER";
         for (size_t i = 0; i < width; ++i) cols += ", " + Stored(i);
-        table = "temp." + name;
         Add(Tokenize("CREATE TEMP TABLE IF NOT EXISTS " + name + " (" + cols + ")"));
-        Add(Tokenize("CREATE INDEX IF NOT EXISTS temp." + name + "_tid ON " + name + " (ora_tid)"));
+        Add(Joined({Tokenize("CREATE INDEX IF NOT EXISTS"), {ScratchTable(name + "_tid")}, Tokenize(" ON " + name + " (ora_tid)")}));
         Add(Emptying());
     }
     void Add(Toks toks) {
@@ -63,10 +69,11 @@ struct Snapshot {
     void Close() { Add(Emptying()); }
     // row by row: a DELETE without WHERE truncates the table past the engine's update hook, which
     // would make every cache watching any table look again
-    Toks Emptying() const { return Tokenize("DELETE FROM " + table + " WHERE rowid IS NOT NULL"); }
+    Toks Emptying() const { return Joined({Tokenize("DELETE FROM"), {Table(), Id("WHERE"), RowIdOf("")}, Tokenize(" IS NOT NULL")}); }
+    Token Table() const { return ScratchTable(name); }
     // The rows of `from` under the source's own column names (and its stored names too, with
     // `stored`), so the clauses' expressions read them as written; `lead` and `where` as given.
-    static Toks Named(const std::vector<Col>& cols, const std::string& from, const std::string& lead, bool stored,
+    static Toks Named(const std::vector<Col>& cols, const Token& from, const std::string& lead, bool stored,
                       const std::string& where) {
         std::string s = "(SELECT " + lead;
         bool any = !lead.empty();
@@ -82,8 +89,7 @@ struct Snapshot {
                 any = true;
             }
         if (!any) s += "NULL";
-        s += " FROM " + from + (where.empty() ? "" : " WHERE " + where) + ")";
-        return Tokenize(s);
+        return Joined({Tokenize(s + " FROM"), {from}, Tokenize((where.empty() ? "" : " WHERE " + where) + ")")});
     }
     // WITH ora_src (ora_c1, ...) AS (query) INSERT INTO snapshot (lead..., ora_c1, ...): the source
     // query's rows by position, whatever its columns are named.
@@ -94,7 +100,7 @@ struct Snapshot {
         out.Query(q.query);
         std::string into = lead;
         for (size_t i = 0; i < q.cols.size() + extra; ++i) into += (into.empty() ? "" : ", ") + Stored(i);
-        Append(out.Text(), Tokenize(") INSERT INTO " + table + " (" + into + ") SELECT"));
+        Append(out.Text(), Joined({Tokenize(") INSERT INTO"), {Table()}, Tokenize(" (" + into + ") SELECT")}));
     }
 };
 
@@ -289,13 +295,13 @@ void Reader::Merge(const Toks& t, Steps& steps) {
     Snapshot snap(q.cols.size(), steps);
     {
         snap.Fill(q, "ora_tid, ora_upd, ora_ins", 0, fill.pieces);
-        Append(fill.pieces.Text(), Tokenize(ta + ".rowid, "));
+        Append(fill.pieces.Text(), {RowIdOf(ta, false), Tk(TokKind::Op, ",", false)});
         auto choice = [&](const char* matchedTest, bool present, const Toks& where) {
             if (!present) {
                 Append(fill.pieces.Text(), Tokenize("NULL"));
                 return;
             }
-            Append(fill.pieces.Text(), Tokenize(std::string("CASE WHEN ") + ta + ".rowid " + matchedTest));
+            Append(fill.pieces.Text(), Joined({Tokenize("CASE WHEN"), {RowIdOf(ta)}, Tokenize(std::string(" ") + matchedTest)}));
             if (!where.empty()) {
                 Append(fill.pieces.Text(), Tokenize("AND ("));
                 fill.pieces.Value(Read(where, both));
@@ -308,7 +314,7 @@ void Reader::Merge(const Toks& t, Steps& steps) {
         choice("IS NULL", insert, insertWhere);
         for (size_t i = 0; i < q.cols.size(); ++i) Append(fill.pieces.Text(), Tokenize(", " + sa + "." + Stored(i)));
         fill.pieces.Text().push_back(Id("FROM"));
-        Append(fill.pieces.Text(), Snapshot::Named(q.cols, "ora_src", "", true, ""));
+        Append(fill.pieces.Text(), Snapshot::Named(q.cols, Id("ora_src"), "", true, ""));
         Append(fill.pieces.Text(), Tokenize("AS " + sa + " LEFT JOIN"));
         fill.pieces.Text().push_back(targetName);
         Append(fill.pieces.Text(), Tokenize("AS " + ta + " ON ("));
@@ -317,11 +323,11 @@ void Reader::Merge(const Toks& t, Steps& steps) {
     }
     steps.push_back(std::move(fill));
 
-    const Toks updated = Snapshot::Named(q.cols, snap.table, "ora_tid", false, "ora_upd = 1");
+    const Toks updated = Snapshot::Named(q.cols, snap.Table(), "ora_tid", false, "ora_upd = 1");
     if (update) {
         // a target row that two source rows would update has no one value
-        snap.Add(Tokenize("SELECT ora_raise('ORA-30926: unable to get a stable set of rows in the source tables') FROM " +
-                          snap.table + " WHERE ora_upd = 1 GROUP BY ora_tid HAVING COUNT(*) > 1 LIMIT 1"));
+        snap.Add(Joined({Tokenize("SELECT ora_raise('ORA-30926: unable to get a stable set of rows in the source tables') FROM"),
+                         {snap.Table()}, Tokenize(" WHERE ora_upd = 1 GROUP BY ora_tid HAVING COUNT(*) > 1 LIMIT 1")}));
         StepTree st;
         st.counts = true;
         {
@@ -333,7 +339,7 @@ void Reader::Merge(const Toks& t, Steps& steps) {
             }
             st.pieces.Text().push_back(Id("FROM"));
             Append(st.pieces.Text(), updated);
-            Append(st.pieces.Text(), Tokenize("AS " + sa + " WHERE " + ta + ".rowid = " + sa + ".ora_tid"));
+            Append(st.pieces.Text(), Joined({Tokenize("AS " + sa + " WHERE"), {RowIdOf(ta)}, Tokenize(" = " + sa + ".ora_tid")}));
         }
         steps.push_back(std::move(st));
     }
@@ -343,11 +349,11 @@ void Reader::Merge(const Toks& t, Steps& steps) {
         {
             // the target and the source side by side, as in the other steps (a bare name both have is ambiguous)
             Append(st.pieces.Text(), {Id("DELETE"), Id("FROM"), targetName});
-            Append(st.pieces.Text(), Tokenize("WHERE rowid IN (SELECT " + ta + ".rowid FROM"));
+            Append(st.pieces.Text(), Joined({{Id("WHERE"), RowIdOf("")}, Tokenize(" IN (SELECT"), {RowIdOf(ta), Id("FROM")}}));
             st.pieces.Text().push_back(targetName);
             Append(st.pieces.Text(), Tokenize("AS " + ta + " JOIN"));
             Append(st.pieces.Text(), updated);
-            Append(st.pieces.Text(), Tokenize("AS " + sa + " ON " + sa + ".ora_tid = " + ta + ".rowid WHERE ("));
+            Append(st.pieces.Text(), Joined({Tokenize("AS " + sa + " ON " + sa + ".ora_tid ="), {RowIdOf(ta)}, Tokenize(" WHERE (")}));
             st.pieces.Value(Read(deleteWhere, both));
             Append(st.pieces.Text(), Tokenize("))"));
         }
@@ -367,7 +373,7 @@ void Reader::Merge(const Toks& t, Steps& steps) {
                 Written(values[i], sourceOnly, table, insertCols[i], st.pieces);
             }
             st.pieces.Text().push_back(Id("FROM"));
-            Append(st.pieces.Text(), Snapshot::Named(q.cols, snap.table, "", false, "ora_ins = 1"));
+            Append(st.pieces.Text(), Snapshot::Named(q.cols, snap.Table(), "", false, "ora_ins = 1"));
             Append(st.pieces.Text(), Tokenize("AS " + sa));
         }
         steps.push_back(std::move(st));
@@ -486,7 +492,7 @@ void Reader::MultiInsert(const Toks& t, Steps& steps) {
             Append(fill.pieces.Text(), Tokenize("ELSE 1 END"));
         }
         fill.pieces.Text().push_back(Id("FROM"));
-        Append(fill.pieces.Text(), Snapshot::Named(q.cols, "ora_src", "", true, ""));
+        Append(fill.pieces.Text(), Snapshot::Named(q.cols, Id("ora_src"), "", true, ""));
         Append(fill.pieces.Text(), Tokenize("AS ora_using"));
     }
     steps.push_back(std::move(fill));
@@ -516,7 +522,7 @@ void Reader::MultiInsert(const Toks& t, Steps& steps) {
                 }
             }
             st.pieces.Text().push_back(Id("FROM"));
-            Append(st.pieces.Text(), Snapshot::Named(q.cols, snap.table, "", true, where));
+            Append(st.pieces.Text(), Snapshot::Named(q.cols, snap.Table(), "", true, where));
             Append(st.pieces.Text(), Tokenize("AS ora_using"));
         }
         steps.push_back(std::move(st));

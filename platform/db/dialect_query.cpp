@@ -416,6 +416,9 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
                 for (const auto& nm : names) own.push_back(Col{nm, Ty::Unknown, false, {}, {}, FieldType::Unknown});
                 ctes[name] = std::move(own);
             }
+            // a named query that reads itself needs the recursive WITH in some engines' words
+            for (size_t k = i + 2; k < close; ++k)
+                if (IsName(t[k]) && NamePart(t[k]) == name) tree->parts.front().text.front().fact = Fact::RecursiveWith;
             QueryText sub = Query(Slice(t, i + 2, close - 1), outer, ctes);
             Append(head, Slice(t, i, i + 1));
             tree->Text(std::move(head));

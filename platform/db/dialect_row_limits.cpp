@@ -14,10 +14,10 @@ namespace db::dialect::tree {
 
 namespace {
 
-// A count of at least 0, whole unless a percentage: TRUNC(NVL(GREATEST(0, (x)), 0)), in the names
-// written for the engine.
+// A count of at least 0, whole unless a percentage: TRUNC(NVL(GREATEST(0, (x)), 0)), GREATEST in
+// the writer's words.
 Toks AtLeastZero(const Toks& x, bool whole = true) {
-    Toks w{Id("coalesce"), Tk(TokKind::Op, "(", false), Id("max"), Tk(TokKind::Op, "(", false), Tk(TokKind::Number, "0"),
+    Toks w{Id("coalesce"), Tk(TokKind::Op, "(", false), FactToken(Fact::Greatest, TokKind::Ident, "max"), Tk(TokKind::Op, "(", false), Tk(TokKind::Number, "0"),
            Op(","), Op("(")};
     Append(w, x);
     Append(w, {Op(")"), Op(")"), Op(","), Tk(TokKind::Number, "0"), Op(")")});
@@ -80,7 +80,7 @@ std::optional<Toks> RowLimits(const Toks& t, RowLimit& special) {
     }
     if (!offset.empty() || !fetch.empty()) {
         out.push_back(Id("LIMIT"));
-        Append(out, fetch.empty() ? Toks{Op("-"), Tk(TokKind::Number, "1", false)} : AtLeastZero(fetch));
+        Append(out, fetch.empty() ? Toks{NoLimit()} : AtLeastZero(fetch));
         if (!offset.empty()) {
             out.push_back(Id("OFFSET"));
             Append(out, AtLeastZero(offset));

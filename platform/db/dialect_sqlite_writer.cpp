@@ -3,6 +3,8 @@
 // built-ins, and the sizes of written columns.
 #include "platform/db/dialect_writer.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,8 @@ bool TextBind(const Node& n, Toks& out) {
     if (b->k != K::Bind || b->bind < 0 || !g_textBinds.list) return false;
     auto& list = *g_textBinds.list;
     list.push_back(b->bind);
-    out = {Tk(TokKind::Bind, "?" + std::to_string(g_textBinds.paramCount + static_cast<int>(list.size())), b->toks[0].space)};
+    out = {Tk(TokKind::Bind, b->toks[0].text, b->toks[0].space)};
+    out[0].bind = g_textBinds.paramCount + static_cast<int>(list.size()) - 1;
     return true;
 }
 
@@ -507,6 +510,88 @@ Toks WholeQuery(const QueryTree& q) {
     return t;
 }
 
+// The engine sorts NULLs first ascending: each ORDER BY item says Oracle's order (last ascending,
+// first descending) unless the text says its own.
+Toks NullOrder(const Toks& in) {
+    Toks out;
+    static const std::set<std::string> stops = {"LIMIT", "OFFSET", "FETCH", "UNION", "EXCEPT", "INTERSECT",
+                                                "MINUS", "FOR", "ROWS", "RANGE", "GROUPS"};
+    for (size_t i = 0; i < in.size(); ++i) {
+        out.push_back(in[i]);
+        if (!(Is(in[i], "ORDER") && i + 1 < in.size() && Is(in[i + 1], "BY"))) continue;
+        out.push_back(in[++i]);
+        size_t k = i + 1;
+        while (k < in.size()) {
+            int depth = 0;
+            size_t s = k;
+            while (k < in.size()) {
+                if (IsOp(in[k], "(")) ++depth;
+                if (IsOp(in[k], ")") && --depth < 0) break;
+                if (depth == 0 && (IsOp(in[k], ",") || IsOp(in[k], ";") ||
+                                   (in[k].kind == TokKind::Ident && stops.count(Upper(in[k].text)))))
+                    break;
+                ++k;
+            }
+            Toks item = Slice(in, s, k - 1);
+            Append(out, NullOrder(item));
+            bool explicitNulls = item.size() >= 2 && Is(item[item.size() - 2], "NULLS");
+            if (!explicitNulls && !item.empty()) {
+                bool desc = Is(item.back(), "DESC");
+                out.push_back(Id("NULLS"));
+                out.push_back(Id(desc ? "FIRST" : "LAST"));
+            }
+            if (k < in.size() && IsOp(in[k], ",")) { out.push_back(in[k]); ++k; continue; }
+            break;
+        }
+        i = k - 1;
+    }
+    return out;
+}
+
+// The engine declares a view's column only where it is a table's column: the view's text names its
+// date columns for the engine's catalog. DUAL is each connection's own, and a stored view cannot
+// read a connection's objects: a view that reads DUAL carries a DUAL of its own.
+Toks StoredView(Toks query, const std::vector<size_t>& dateColumns) {
+    Toks out;
+    std::string dates;
+    for (size_t c : dateColumns) dates += " " + std::to_string(c);
+    if (!dates.empty()) out.push_back(Tk(TokKind::Op, "/*ora_dates" + dates + "*/"));
+    if (std::any_of(query.begin(), query.end(), [](const Token& x) { return Is(x, "DUAL"); })) {
+        Toks dual{Id("DUAL"), Id("AS"), Op("("), Id("SELECT"), Tk(TokKind::String, "'X'"), Id("AS"), Id("DUMMY"), Op(")")};
+        size_t at = 0;
+        if (Is(query[0], "WITH")) {
+            at = 1;
+            dual.push_back(Op(","));
+        } else {
+            dual.insert(dual.begin(), Id("WITH"));
+        }
+        query.insert(query.begin() + static_cast<long>(at), dual.begin(), dual.end());
+    }
+    Append(out, query);
+    return out;
+}
+
+// The engine's words for the neutral facts: binds by position, an ERP table as one quoted name of
+// the file's catalog, the ERP's clock and user as built-ins, work tables in the connection's temp
+// schema, the row id column, and a recursive WITH without a word of its own.
+void Spell(const Token& t, std::string& out) {
+    if (t.kind == TokKind::Bind && t.bind >= 0) {
+        out += '?';
+        out += std::to_string(t.bind + 1);
+        return;
+    }
+    switch (t.fact) {
+        case Fact::Sysdate: out += "ora_sysdate"; return;
+        case Fact::User: out += "ora_user"; return;
+        case Fact::Scratch: out += "temp." + t.text; return;
+        case Fact::RowId: out += t.text.empty() ? "rowid" : t.text + ".rowid"; return;
+        case Fact::RecursiveWith: out += "WITH"; return;
+        case Fact::NoLimit: out += "-1"; return;
+        case Fact::None: case Fact::Table: case Fact::Greatest: case Fact::Least: break;
+    }
+    out += t.text;
+}
+
 class Sqlite final : public Writer {
 public:
     Toks Value(const Node& n) const override { return Emit(n); }
@@ -516,6 +601,11 @@ public:
     Toks Select(const SelectBlock& block) const override { return SelectText(block); }
     Toks Query(const QueryTree& query) const override { return WholeQuery(query); }
     Toks Text(const Pieces& pieces) const override { return PiecesText(pieces); }
+    Toks StoredView(Toks query, const std::vector<size_t>& dateColumns) const override {
+        return tree::StoredView(std::move(query), dateColumns);
+    }
+    Toks Ordered(const Toks& t) const override { return NullOrder(t); }
+    void Spell(const Token& t, std::string& out) const override { tree::Spell(t, out); }
 };
 
 }  // namespace

@@ -29,9 +29,24 @@ inline bool Is(const Token& t, const char* word) {
 inline bool IsOp(const Token& t, const char* op) { return t.kind == TokKind::Op && t.text == op; }
 inline bool IsName(const Token& t) { return t.kind == TokKind::Ident || t.kind == TokKind::QIdent; }
 
-inline Token Tk(TokKind k, std::string text, bool space = true) { return Token{k, std::move(text), space, false, {}}; }
+inline Token Tk(TokKind k, std::string text, bool space = true) { return Token{k, std::move(text), space, false, {}, Fact::None, -1}; }
 inline Token Id(std::string text) { return Tk(TokKind::Ident, std::move(text)); }
 inline Token Op(std::string text) { return Tk(TokKind::Op, std::move(text)); }
+
+// The neutral tokens a reader or a lowering puts where an engine's words go; the writer spells them.
+inline Token FactToken(Fact fact, TokKind kind, std::string text, bool space = true) {
+    Token t = Tk(kind, std::move(text), space);
+    t.fact = fact;
+    return t;
+}
+// A work table of the connection's own, by its bare name.
+inline Token ScratchTable(const std::string& name, bool space = true) { return FactToken(Fact::Scratch, TokKind::Ident, name, space); }
+// The row id of the table under `alias` ("" the one table of the statement).
+inline Token RowIdOf(const std::string& alias, bool space = true) { return FactToken(Fact::RowId, TokKind::Ident, alias, space); }
+// The WITH of named queries of which one reads itself.
+inline Token RecursiveWith(bool space = true) { return FactToken(Fact::RecursiveWith, TokKind::Ident, "WITH", space); }
+// A LIMIT's row count that takes every row.
+inline Token NoLimit() { return FactToken(Fact::NoLimit, TokKind::Number, "ALL"); }
 
 // Words that end a table reference or an expression and are never an alias.
 inline const std::set<std::string>& Reserved() {
@@ -102,7 +117,9 @@ inline bool IsCompare(const Token& t) {
                                      t.text == ">" || t.text == "<=" || t.text == ">=");
 }
 
-inline std::string Serialize(const Toks& t) {
+// Tokens as one text, each written by `spell` (its text as it stands when none is given).
+template <class Spell>
+std::string Serialize(const Toks& t, Spell spell) {
     std::string s;
     for (size_t i = 0; i < t.size(); ++i) {
         const Token& k = t[i];
@@ -112,9 +129,12 @@ inline std::string Serialize(const Toks& t) {
             // a space after a literal colon keeps the engine from reading ":name" as a parameter
             if (k.space || (word && prevWord) || IsOp(t[i - 1], ":")) s += ' ';
         }
-        s += k.text;
+        spell(k, s);
     }
     return s;
+}
+inline std::string Serialize(const Toks& t) {
+    return Serialize(t, [](const Token& k, std::string& s) { s += k.text; });
 }
 
 }  // namespace db::dialect::detail

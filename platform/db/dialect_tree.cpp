@@ -1,4 +1,4 @@
-// The typed statement tree's entry: a statement whose names and binds are mapped is read by the
+// The typed statement tree's entry: a statement whose names and binds are neutral tokens is read by the
 // reader (dialect_reader.h) into typed expressions and written as the engine's text, or left to the
 // token passes with the reason when it has a shape the tree does not read.
 #include "platform/db/dialect_tree.h"
@@ -22,10 +22,9 @@ void CheckNesting(const Toks& in) {
     }
 }
 
-bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
+bool Rewrite(const Toks& in, const Catalog& cat, const Writer& w, Output& out, int paramCount) {
     if (in.empty()) return false;
     // the reader builds the statement's tree, then the writer turns it into the engine's text
-    const Writer& w = SqliteWriter();
     Reader r(cat, paramCount >= 0);
     struct Scoped {
         explicit Scoped(TextBinds b) { g_textBinds = b; }
@@ -90,24 +89,11 @@ bool Rewrite(const Toks& in, const Catalog& cat, Output& out, int paramCount) {
                     auto read = r.Query(Slice(in, k + 1, in.size() - 1), nullptr, {});
                     Toks query = w.Query(*read.query);
                     bool view = std::any_of(in.begin() + 1, in.begin() + static_cast<long>(k), [](const Token& x) { return Is(x, "VIEW"); });
-                    // the engine declares a view's column only where it is a table's column: the
-                    // view's text names its date columns for the engine's catalog
-                    std::string dates;
-                    for (size_t c = 0; view && c < read.cols.size(); ++c)
-                        if (read.cols[c].ty == Ty::Date) dates += " " + std::to_string(c + 1);
-                    if (!dates.empty()) out.toks.push_back(Tk(TokKind::Op, "/*ora_dates" + dates + "*/"));
-                    if (view && std::any_of(query.begin(), query.end(), [](const Token& x) { return Is(x, "DUAL"); })) {
-                        // DUAL is each connection's own, and a stored view cannot read a connection's
-                        // objects: the view carries a DUAL of its own
-                        Toks dual{Id("DUAL"), Id("AS"), Op("("), Id("SELECT"), Tk(TokKind::String, "'X'"), Id("AS"), Id("DUMMY"), Op(")")};
-                        size_t at = 0;
-                        if (Is(query[0], "WITH")) {
-                            at = Is(query[1], "RECURSIVE") ? 2 : 1;
-                            dual.push_back(Op(","));
-                        } else {
-                            dual.insert(dual.begin(), Id("WITH"));
-                        }
-                        query.insert(query.begin() + static_cast<long>(at), dual.begin(), dual.end());
+                    if (view) {
+                        std::vector<size_t> dates;
+                        for (size_t c = 0; c < read.cols.size(); ++c)
+                            if (read.cols[c].ty == Ty::Date) dates.push_back(c + 1);
+                        query = w.StoredView(std::move(query), dates);
                     }
                     Append(out.toks, query);
                     return true;

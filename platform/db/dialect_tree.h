@@ -13,6 +13,8 @@
 
 namespace db::dialect::tree {
 
+class Writer;
+
 struct ResultColumn {
     std::string name;
     bool date = false;
@@ -40,13 +42,13 @@ struct Output {
     std::vector<Step> steps;
 };
 
-// Rewrites a statement whose names and binds are already mapped. False when the statement has a
+// Rewrites a statement whose names and binds are already read into neutral tokens, in `writer`'s words. False when the statement has a
 // shape the tree does not read (plain DDL, the engine's own WITH RECURSIVE...): the caller keeps its
 // token passes, and out.fallback says what it was.
 // Errors of the statement itself (a missing expression) are thrown as DatabaseError.
 // With paramCount < 0 every bind keeps its one position (statements of a block), and a statement
 // that needs several steps is not read.
-bool Rewrite(const detail::Toks& in, const Catalog& cat, Output& out, int paramCount = -1);
+bool Rewrite(const detail::Toks& in, const Catalog& cat, const Writer& writer, Output& out, int paramCount = -1);
 
 // Refuses (ORA-01706) a text whose parentheses or CASEs nest past the limit every pass keeps to,
 // before any pass reads it.

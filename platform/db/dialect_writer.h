@@ -1,7 +1,9 @@
 // The writers of the dialect's tree: what an engine's writer does with a typed expression and a
-// query block, Oracle's implicit conversions and decimal arithmetic included. A second engine joins
-// with a second Writer beside the SQLite one (the rare constructs lower themselves to plain SQL over
-// the ERP's built-ins before a writer sees them).
+// query block, Oracle's implicit conversions and decimal arithmetic included, and the engine's words
+// for the neutral facts the reader leaves in the tokens (Fact in dialect.h): a bind is a position, an
+// ERP table its qualified name, SYSDATE and USER the connection's, and the rare constructs' work
+// tables, row ids and recursive WITH are asked of the writer, never spelled by the lowering itself.
+// A second engine joins with a second Writer beside the SQLite one.
 #pragma once
 
 #include <string>
@@ -32,6 +34,17 @@ public:
     virtual Toks Query(const QueryTree& query) const = 0;
     // A statement or a clause in pieces (INSERT, UPDATE, DELETE, a FROM list).
     virtual Toks Text(const Pieces& pieces) const = 0;
+    // A view's written query as the engine stores it; `dateColumns` (from 1) are its dates.
+    virtual Toks StoredView(Toks query, const std::vector<size_t>& dateColumns) const = 0;
+    // A written statement with Oracle's order of NULLs (last ascending, first descending) wherever
+    // the engine's own order differs and the text does not say.
+    virtual Toks Ordered(const Toks& t) const = 0;
+    // The engine's words for one token (its text when it carries no fact), appended to `out`.
+    virtual void Spell(const Token& t, std::string& out) const = 0;
+    // A statement's final text.
+    std::string Spelled(const Toks& t) const {
+        return Serialize(t, [this](const Token& k, std::string& out) { Spell(k, out); });
+    }
 };
 
 // The writer of the embedded SQLite engine's text, where the ERP's functions are registered built-ins.

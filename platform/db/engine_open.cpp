@@ -1,10 +1,12 @@
-// The engine a connection string names: a file path or ":memory:" opens the embedded engine; a
-// server's connection string is refused with what to do, until a server engine joins here.
+// The engine a connection string names: a file path or ":memory:" opens the embedded engine, a
+// server's connection string the server engine, with the login of the environment.
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
+#include "platform/db/postgres_engine.h"
 #include "platform/db/sqlite_engine.h"
 
 namespace db {
@@ -15,9 +17,13 @@ bool IsServerConnectionString(const std::string& connection) {
 }
 
 std::unique_ptr<Engine> OpenEngine(const std::string& connection, const EngineOptions& options) {
-    // The server's address is shown, never the rest of the string, which may carry a password.
-    if (IsServerConnectionString(connection))
-        throw DatabaseError("Esta versão não traz o acesso a servidores de banco de dados; indique o caminho de um arquivo de banco de dados.");
+    if (IsServerConnectionString(connection)) {
+        // The login comes as the host's own does, from the environment, never inside the string.
+        ServerLogin login;
+        if (const char* u = std::getenv("ERPHOST_USER")) login.user = u;
+        if (const char* p = std::getenv("ERPHOST_PASSWORD")) login.password = p;
+        return std::make_unique<PostgresEngine>(connection, options, login);
+    }
     return std::make_unique<SqliteEngine>(connection, options);
 }
 

@@ -47,18 +47,21 @@ std::vector<std::string> Rows(db::Engine& e, const std::string& sql) {
 
 }  // namespace
 
-// A server's connection string is refused with what to do, and never taken for a file name.
-TEST(Engine, ServerConnectionStringsAreRefusedAndNoFileIsMade) {
+// A server's connection string opens the server engine, never a file of that name: a server
+// that is not there is refused naming it.
+TEST(Engine, ServerConnectionStringsNameAServerAndNoFileIsMade) {
     EngineDir dir;
     const fs::path cwd = fs::current_path();
     fs::current_path(dir.path);
-    for (const char* s : {"postgresql://erp@servidor/erp", "postgres://servidor/erp", "host=servidor dbname=erp"}) {
+    const std::string absent = (dir.path / "sem-servidor").string();
+    for (const std::string& s : std::vector<std::string>{"postgresql://erp@%2Fsem-servidor/erp", "postgres://%2Fsem-servidor/erp", "host=" + absent + " dbname=erp"}) {
         EXPECT_TRUE(db::IsServerConnectionString(s)) << s;
         try {
             db::Connection::Open(s);
             ADD_FAILURE() << s << " was opened";
         } catch (const db::DatabaseError& e) {
-            EXPECT_NE(std::string(e.what()).find("caminho de um arquivo"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("não foi possível conectar ao servidor de banco de dados"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("sem-servidor"), std::string::npos) << e.what();
         }
     }
     EXPECT_TRUE(fs::is_empty(dir.path)) << "a server string became a file";

@@ -1,0 +1,121 @@
+// The server install script, put together from the embedded scripts and the server's own files.
+#include "erpdb/server_install.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "erpdb/schema.h"
+#include "erpdb/server_ddl.h"
+#include "platform/db/engine.h"
+#include "platform/rtl/exception.h"
+
+extern const unsigned char erpdb_server_funcoes_sql[];
+extern const unsigned long erpdb_server_funcoes_sql_size;
+extern const unsigned char erpdb_server_papel_sql[];
+extern const unsigned long erpdb_server_papel_sql_size;
+extern const unsigned char erpdb_mensagens_erro_tsv[];
+extern const unsigned long erpdb_mensagens_erro_tsv_size;
+
+namespace erpdb {
+namespace {
+
+std::string_view ScriptView(const unsigned char* p, unsigned long n) {
+    return {reinterpret_cast<const char*>(p), static_cast<size_t>(n)};
+}
+
+std::string SqlLiteral(std::string_view s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+// A role name as an identifier: letters, digits and '_' only, so it never needs quoting.
+std::string RoleName(const std::string& name) {
+    bool ok = !name.empty() && name.size() <= 63;
+    for (char c : name) ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+    if (!ok) throw rtl::Exception("Nome de usuário do banco inválido: \"" + name + "\" (use letras, dígitos e _).");
+    return name;
+}
+
+// The rules of mensagens_erro.tsv as rows of dravo.regra_mensagem_erro, in their order.
+std::string MessageRules() {
+    std::ostringstream out;
+    out << "DELETE FROM dravo.regra_mensagem_erro;\n";
+    std::istringstream in{std::string(ScriptView(erpdb_mensagens_erro_tsv, erpdb_mensagens_erro_tsv_size))};
+    std::string line;
+    int ordem = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        auto tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        out << "INSERT INTO dravo.regra_mensagem_erro VALUES (" << ++ordem << ", " << SqlLiteral(line.substr(0, tab)) << ", "
+            << SqlLiteral(line.substr(tab + 1)) << ");\n";
+    }
+    return out.str();
+}
+
+void RunScript(db::Engine& engine, const std::string& sql) {
+    try {
+        engine.Exec(sql);
+    } catch (const std::exception& e) {
+        throw rtl::Exception(std::string("Erro ao instalar os objetos do ERP no servidor: ") + e.what());
+    }
+}
+
+}  // namespace
+
+ServerInstallOptions ServerInstallOptionsFromEnvironment() {
+    ServerInstallOptions o;
+    if (const char* p = std::getenv("ERPHOST_ROLE_PASSWORD")) o.rolePassword = p;
+    return o;
+}
+
+std::string ServerInstallSql() {
+    std::string sql =
+        "CREATE SCHEMA IF NOT EXISTS dravo;\nCREATE SCHEMA IF NOT EXISTS dravo_ven;\nCREATE SCHEMA IF NOT EXISTS dravo_fin;\n"
+        "CREATE SCHEMA IF NOT EXISTS dravo_fis;\nCREATE SCHEMA IF NOT EXISTS dravo_mat;\nCREATE SCHEMA IF NOT EXISTS dravo_nfe;\n"
+        "CREATE SCHEMA IF NOT EXISTS dravo_rh;\nCREATE SCHEMA IF NOT EXISTS dravo_ger;\n";
+    sql += ServerDdl(SchemaSql());
+    sql += "\n";
+    sql += ServerDdl(IndexSql());
+    sql += "\n";
+    sql += ScriptView(erpdb_server_funcoes_sql, erpdb_server_funcoes_sql_size);
+    sql += MessageRules();
+    sql += ScriptView(erpdb_server_papel_sql, erpdb_server_papel_sql_size);
+    return sql;
+}
+
+std::string ServerSessionSql() {
+    return ServerDdl(SessionSql()) +
+           "\nGRANT SELECT, INSERT, UPDATE, DELETE ON pg_temp.dravo_session, pg_temp.clausula_in TO dravo_user;\n";
+}
+
+void InstallServer(db::Engine& engine, const ServerInstallOptions& options) {
+    RunScript(engine, "BEGIN");
+    try {
+        RunScript(engine, ServerInstallSql());
+        for (const std::string& login : options.loginUsers) {
+            std::string role = RoleName(login);
+            RunScript(engine, "GRANT dravo_user TO " + role + ";\nALTER ROLE " + role + " NOINHERIT;\n");
+        }
+        if (!options.rolePassword.empty()) {
+            auto st = engine.Prepare("SELECT dravo.define_senha_papel($1)");
+            st->BindText(1, options.rolePassword);
+            while (st->Step()) {
+            }
+        }
+        RunScript(engine, "COMMIT");
+    } catch (...) {
+        try {
+            engine.Exec("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+    engine.ForgetSchema();
+}
+
+}  // namespace erpdb

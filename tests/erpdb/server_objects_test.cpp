@@ -1,0 +1,214 @@
+// The ERP's objects on a real server: the install on an empty database and again over it, the
+// function cases both engines run, and the role DRAVO_USER reached only through its password.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "erpdb/schema.h"
+#include "erpdb/server_install.h"
+#include "erpdb/install.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/postgres_engine.h"
+#include "tests/erpdb/function_cases.h"
+#include "tests/erpdb/server_case_sql.h"
+#include "tests/server/server_db.h"
+
+namespace {
+
+using servertest::ProgramDatabase;
+
+const char* kRolePassword = "ROLE7PASSWORD3TEST";
+
+std::string First(db::Engine& e, const std::string& sql) {
+    auto st = e.Prepare(sql);
+    if (!st->Step()) return "(nenhuma)";
+    return st->ColumnKind(0) == db::StorageKind::Null ? "NULL" : st->ColumnText(0);
+}
+
+// Installed once per program, as the template database of a test run would be.
+db::Engine& Installed() {
+    static std::unique_ptr<db::PostgresEngine> e = [] {
+        auto engine = ProgramDatabase::Get().Open();
+        erpdb::ServerInstallOptions o;
+        o.rolePassword = kRolePassword;
+        erpdb::InstallServer(*engine, o);
+        return engine;
+    }();
+    return *e;
+}
+
+TEST(ErpServerObjects, InstallMakesEverySchemaTableAndViewAndRunsAgain) {
+    db::Engine& e = Installed();
+    erpdb::ServerInstallOptions o;
+    o.rolePassword = kRolePassword;
+    erpdb::InstallServer(e, o);  // over an installed database, the role already there
+    EXPECT_EQ(First(e, "SELECT count(*) FROM pg_namespace WHERE nspname IN ('dravo', 'dravo_ven', 'dravo_fin', 'dravo_fis', "
+                       "'dravo_mat', 'dravo_nfe', 'dravo_rh', 'dravo_ger')"),
+              "8");
+    // as many tables and views as the embedded schema declares
+    std::string embedded(erpdb::SchemaSql());
+    int tables = 0, views = 0;
+    for (size_t p = 0; (p = embedded.find("CREATE TABLE \"", p)) != std::string::npos; ++p) ++tables;
+    for (size_t p = 0; (p = embedded.find("CREATE VIEW \"", p)) != std::string::npos; ++p) ++views;
+    const std::string ours = "table_schema LIKE 'dravo%' AND table_name NOT IN ('regra_mensagem_erro', 'senha_papel')";
+    EXPECT_EQ(First(e, "SELECT count(*) FROM information_schema.tables WHERE table_type = 'BASE TABLE' AND " + ours),
+              std::to_string(tables));
+    EXPECT_EQ(First(e, "SELECT count(*) FROM information_schema.tables WHERE table_type = 'VIEW' AND " + ours),
+              std::to_string(views));
+    EXPECT_EQ(First(e, "SELECT count(*) FROM dravo.regra_mensagem_erro"), First(e, "SELECT max(ordem) FROM dravo.regra_mensagem_erro"));
+    EXPECT_EQ(First(e, "SELECT data_type FROM information_schema.columns WHERE table_schema = 'dravo_ven' AND "
+                       "table_name = 'nota_saida' AND column_name = 'data_faturamento'"),
+              "timestamp without time zone");
+    EXPECT_EQ(First(e, "SELECT rolcanlogin::text FROM pg_roles WHERE rolname = 'dravo_user'"), "false");
+    EXPECT_EQ(First(e, "SELECT count(*) FROM dravo_ven.v_relacao_faturamento"), "0");
+}
+
+// A connection of the system on the server gets its session tables and its ERP user; on a database
+// without the ERP's objects it is told what to install.
+TEST(ErpServerObjects, ConnectionInstallPreparesTheSession) {
+    Installed();
+    db::ConnectionSettings settings;
+    settings.user = "dravo";
+    auto c = db::Connection::Open(ProgramDatabase::Get().String(), settings);
+    erpdb::Install(*c);
+    erpdb::Install(*c);  // again on the same connection: harmless
+    EXPECT_EQ(First(c->GetEngine(), "SELECT dravo.usuario()"), "DRAVO");
+    EXPECT_EQ(First(c->GetEngine(), "SELECT count(*) FROM pg_temp.clausula_in"), "0");
+
+    const std::string bare = ProgramDatabase::Get().Name() + "_vazio";
+    auto admin = ProgramDatabase::Get().Open();
+    admin->Exec("DROP DATABASE IF EXISTS " + bare);
+    admin->Exec("CREATE DATABASE " + bare + " TEMPLATE template0");
+    {
+        auto empty = db::Connection::Open(servertest::ClusterString() + " dbname=" + bare, settings);
+        try {
+            erpdb::Install(*empty);
+            ADD_FAILURE() << "installed on a database without the ERP's objects";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("erpdb-seed --out"), std::string::npos) << e.what();
+        }
+    }
+    admin->Exec("DROP DATABASE " + bare + " WITH (FORCE)");
+}
+
+// The seeder's command line installs the objects into an empty server database, naming the server and
+// never the login's password, and fails with a message for a server that cannot be reached.
+TEST(ErpServerObjects, SeederInstallsIntoAServerDatabase) {
+    const std::string target = ProgramDatabase::Get().Name() + "_seed";
+    auto admin = ProgramDatabase::Get().Open();
+    admin->Exec("DROP DATABASE IF EXISTS " + target);
+    admin->Exec("CREATE DATABASE " + target + " TEMPLATE template0");
+    const std::string log = ::testing::TempDir() + "erpdb_seed_" + std::to_string(::getpid()) + ".log";
+    auto seed = [&](const std::string& connection) {
+        std::string cmd = std::string("ERPHOST_ROLE_PASSWORD=") + kRolePassword + " '" ERPDB_SEED_BIN "' --out '" + connection +
+                          "' >'" + log + "' 2>&1";
+        int rc = std::system(cmd.c_str());
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::remove(log.c_str());
+        return std::make_pair(rc, text.str());
+    };
+    auto [rc, out] = seed(servertest::ClusterString() + " dbname=" + target);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("objetos do ERP instalados em"), std::string::npos) << out;
+    EXPECT_NE(out.find(target), std::string::npos) << out;
+    const char* password = std::getenv("ERPHOST_PASSWORD");
+    ASSERT_TRUE(password && *password);
+    EXPECT_EQ(out.find(password), std::string::npos) << out;
+    {
+        db::PostgresEngine e(servertest::ClusterString() + " dbname=" + target, {}, servertest::Login());
+        EXPECT_EQ(First(e, "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                           "WHERE n.nspname = 'dravo_mat' AND p.proname = 'custo_medio'"),
+                  "1");
+        EXPECT_EQ(First(e, "SELECT count(*) FROM dravo.senha_papel"), "1");
+    }
+    admin->Exec("DROP DATABASE " + target + " WITH (FORCE)");
+
+    auto [badRc, badOut] = seed("host=/nao/existe dbname=erp");
+    EXPECT_NE(badRc, 0) << badOut;
+    EXPECT_NE(badOut.find("/nao/existe"), std::string::npos) << badOut;
+    EXPECT_EQ(badOut.find(password), std::string::npos) << badOut;
+}
+
+// The same table of cases as the embedded suite, each to its exact value.
+TEST(ErpServerObjects, FunctionCasesGiveTheirValues) {
+    Installed();
+    auto e = ProgramDatabase::Get().Open();
+    e->Exec(erpdb::ServerSessionSql());
+    e->Exec("SELECT set_config('dravo.sysdate', '2026-03-20 12:00:00', false)");
+    auto run = [&](const std::string& sql, bool rows) {
+        std::string out;
+        for (const std::string& st : erpdb_test::ServerCaseSql(sql)) {
+            auto s = e->Prepare(st);
+            out.clear();
+            while (s->Step()) {
+                if (!out.empty()) out += " ; ";
+                for (int i = 0; i < s->ColumnCount(); ++i) {
+                    if (i) out += " | ";
+                    switch (s->ColumnKind(i)) {
+                        case db::StorageKind::Null: out += erpdb_test::RenderNull(); break;
+                        case db::StorageKind::Integer: out += erpdb_test::RenderInteger(s->ColumnInt(i)); break;
+                        case db::StorageKind::Float: out += erpdb_test::RenderNumber(s->ColumnFloat(i)); break;
+                        default: out += erpdb_test::RenderText(s->ColumnText(i));
+                    }
+                }
+            }
+        }
+        if (!rows) return std::string("ok");
+        return out.empty() ? std::string("(nenhuma)") : out;
+    };
+    auto cases = erpdb_test::LoadFunctionCases(ERPDB_CASES);
+    ASSERT_GT(cases.size(), 100u);
+    for (const std::string& f : erpdb_test::RunFunctionCases(cases, true, run)) ADD_FAILURE() << f;
+}
+
+// A login user that is a member of DRAVO_USER without inheriting it reaches the ERP's tables only
+// after the password check (its password a bind) and SET ROLE.
+TEST(ErpServerObjects, RoleIsReachedOnlyThroughItsPassword) {
+    db::Engine& admin = Installed();
+    const std::string login = "erp_login_" + std::to_string(::getpid());
+    const std::string password = "senha-do-login-" + std::to_string(::getpid());
+    admin.Exec("DROP ROLE IF EXISTS " + login);
+    admin.Exec("CREATE ROLE " + login + " LOGIN PASSWORD '" + password + "'");
+    erpdb::ServerInstallOptions o;
+    o.rolePassword = kRolePassword;
+    o.loginUsers = {login};
+    erpdb::InstallServer(admin, o);
+    EXPECT_EQ(First(admin, "SELECT rolinherit::text FROM pg_roles WHERE rolname = '" + login + "'"), "false");
+    {
+        db::PostgresEngine user(ProgramDatabase::Get().String(), {}, db::ServerLogin{login, password});
+        EXPECT_THROW(First(user, "SELECT count(*) FROM dravo_ven.nota_saida"), db::DatabaseError);
+        auto check = [&](const std::string& candidate) {
+            auto st = user.Prepare("SELECT dravo.confere_papel($1)");
+            st->BindText(1, candidate);
+            st->Step();
+            return st->ColumnText(0);
+        };
+        try {
+            check("ERRADA");
+            ADD_FAILURE() << "a wrong password passed";
+        } catch (const db::DatabaseError& err) {
+            EXPECT_NE(std::string(err.what()).find("ORA-01979"), std::string::npos) << err.what();
+            EXPECT_EQ(std::string(err.what()).find("ERRADA"), std::string::npos) << err.what();
+        }
+        EXPECT_THROW(First(user, "SELECT count(*) FROM dravo_rh.funcionario"), db::DatabaseError)
+            << "a failed check leaves the session as it was";
+        EXPECT_EQ(check(kRolePassword), "1");  // true, in the embedded kinds
+        user.Exec("SET ROLE dravo_user");
+        EXPECT_EQ(First(user, "SELECT count(*) FROM dravo_rh.funcionario"), "0");
+        user.Exec(erpdb::ServerSessionSql());
+        EXPECT_EQ(First(user, "SELECT count(*) FROM pg_temp.clausula_in"), "0");
+        EXPECT_THROW(First(user, "SELECT count(*) FROM dravo.senha_papel"), db::DatabaseError);
+    }
+    admin.Exec("DROP ROLE " + login);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The server's errors in the system's words: each mapped SQLSTATE provoked for real on the server
+// and read back as the ORA code and text the embedded engine gives for the same fault.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/db/errors.h"
+#include "platform/db/postgres_engine.h"
+#include "tests/server/server_db.h"
+
+namespace {
+
+using servertest::ProgramDatabase;
+
+}  // namespace
+
+TEST(ServerErrors, EachFaultGivesItsOraCode) {
+    auto e = ProgramDatabase::Get().Open();
+    e->Exec("DROP TABLE IF EXISTS filho; DROP TABLE IF EXISTS pai");
+    e->Exec("CREATE TABLE pai (id integer PRIMARY KEY, nome varchar(5) NOT NULL, valor numeric(4,2), qtd integer CHECK (qtd >= 0))");
+    e->Exec("CREATE TABLE filho (id integer PRIMARY KEY, pai integer REFERENCES pai (id))");
+    e->Exec("INSERT INTO pai VALUES (1, 'um', 1, 1); INSERT INTO filho VALUES (1, 1)");
+    struct Case {
+        const char* sql;
+        int code;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"INSERT INTO pai VALUES (1, 'outro', 1, 1)", 1, "ORA-00001: unique constraint violated"},
+        {"INSERT INTO pai VALUES (2, NULL, 1, 1)", 1400, "ORA-01400: cannot insert NULL"},
+        {"INSERT INTO pai VALUES (3, 'x', 1, -1)", 2290, "ORA-02290: check constraint violated"},
+        {"INSERT INTO filho VALUES (2, 99)", 2291, "ORA-02291: integrity constraint violated - parent key not found"},
+        {"DELETE FROM pai WHERE id = 1", 2292, "ORA-02292: integrity constraint violated - child record found"},
+        {"INSERT INTO pai VALUES (4, 'x', 123.45, 1)", 1438, "ORA-01438: value larger than specified precision"},
+        {"INSERT INTO pai VALUES (5, 'longo demais', 1, 1)", 12899, "ORA-12899: value too large for column"},
+        {"SELECT 1 / 0", 1476, "ORA-01476: divisor is equal to zero"},
+        {"SELECT 2147483647::int + 1", 1426, "ORA-01426: numeric overflow"},
+        {"SELECT 'abc'::numeric", 1722, "ORA-01722: invalid number"},
+        {"SELECT * FROM nao_existe", 942, "ORA-00942: table or view does not exist"},
+        {"SELECT coluna_nenhuma FROM pai", 904, "ORA-00904: invalid identifier"},
+        {"SELECT funcao_nenhuma(1)", 904, "ORA-00904: invalid identifier"},
+        {"SELECT id FROM pai, filho", 918, "ORA-00918: column ambiguously defined"},
+        {"SELECT nome, count(*) FROM pai", 979, "ORA-00979: not a GROUP BY expression"},
+        {"SELECT id FROM pai WHERE count(*) > 1", 934, "ORA-00934: group function is not allowed here"},
+        {"SELECT (SELECT id FROM pai UNION ALL SELECT id FROM pai)", 1427, "ORA-01427: single-row subquery returns more than one row"},
+        {"SELEC 1", 900, "ORA-00900: invalid SQL statement"},
+        {"CREATE TABLE pai (x integer)", 955, "ORA-00955: name is already used by an existing object"},
+        {"SELECT 1 FROM pai WHERE nome = 1", 932, "ORA-00932: inconsistent datatypes"},
+        {"SELECT 1)", 907, "ORA-00907: missing right parenthesis"},
+        {"SELECT id FROM pai WHERE row_number() OVER () > 1", 30483, "ORA-30483: window functions are not allowed here"},
+        {"SELECT 'ontem'::timestamp", 1861, "ORA-01861: literal does not match format string"},
+        {"SELECT timestamp '2024-01-01' + interval '300000 years'", 1841, "ORA-01841: (full) year must be between"},
+    };
+    for (const auto& c : cases) {
+        try {
+            auto st = e->Prepare(c.sql);
+            while (st->Step()) {
+            }
+            ADD_FAILURE() << c.sql << " ran";
+        } catch (const db::DatabaseError& err) {
+            EXPECT_EQ(err.Code(), c.code) << c.sql << ": " << err.what();
+            EXPECT_EQ(std::string(err.what()).rfind(c.start, 0), 0u) << c.sql << ": " << err.what();
+        }
+    }
+    // a statement the server cancels (its time ran out)
+    e->Exec("SET statement_timeout = 50");
+    try {
+        e->Exec("SELECT pg_sleep(2)");
+        ADD_FAILURE() << "the statement outlived its time";
+    } catch (const db::DatabaseError& err) {
+        EXPECT_EQ(err.Code(), 1013) << err.what();
+        EXPECT_EQ(std::string(err.what()).rfind("ORA-01013: user requested cancel", 0), 0u) << err.what();
+    }
+    e->Exec("SET statement_timeout = 0");
+    // a statement nested past the parser's limit
+    const std::string deep = "SELECT " + std::string(20000, '(') + "1" + std::string(20000, ')');
+    try {
+        e->Prepare(deep);
+        ADD_FAILURE() << "the deep statement was taken";
+    } catch (const db::DatabaseError& err) {
+        EXPECT_EQ(err.Code(), 1706) << err.what();
+    }
+    // nothing of the failed statements stayed, and the session goes on
+    auto st = e->Prepare("SELECT count(*) FROM pai");
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(st->ColumnInt(0), 1);
+}
+
+// A role without the grant is refused its read; two sessions that wait on each other's rows are
+// told of the deadlock, one of them, while the other goes on.
+TEST(ServerErrors, PrivilegesAndDeadlocks) {
+    auto e = ProgramDatabase::Get().Open();
+    e->Exec("DROP TABLE IF EXISTS guarda; CREATE TABLE guarda (id integer PRIMARY KEY, v integer); INSERT INTO guarda VALUES (1, 0), (2, 0)");
+    e->Exec("DROP ROLE IF EXISTS relp_sem_direitos; CREATE ROLE relp_sem_direitos NOLOGIN; GRANT relp_sem_direitos TO CURRENT_USER");
+    e->Exec("SET ROLE relp_sem_direitos");
+    try {
+        e->Exec("SELECT * FROM guarda");
+        ADD_FAILURE() << "a role without the grant read the table";
+    } catch (const db::DatabaseError& err) {
+        EXPECT_EQ(err.Code(), 1031) << err.what();
+        EXPECT_EQ(std::string(err.what()).rfind("ORA-01031: insufficient privileges", 0), 0u) << err.what();
+    }
+    e->Exec("RESET ROLE; DROP ROLE relp_sem_direitos");
+
+    auto other = ProgramDatabase::Get().Open();
+    e->Begin();
+    other->Begin();
+    e->Exec("UPDATE guarda SET v = 1 WHERE id = 1");
+    other->Exec("UPDATE guarda SET v = 2 WHERE id = 2");
+    // each side ends its own transaction as soon as its statement ends: the one told gives way
+    auto cross = [](db::Engine& session, const char* sql, std::optional<db::DatabaseError>& told) {
+        try {
+            session.Exec(sql);
+            session.Commit();
+        } catch (const db::DatabaseError& err) {
+            told = err;
+            session.Rollback();
+        }
+    };
+    std::optional<db::DatabaseError> otherError, mine;
+    std::thread crossing([&] { cross(*other, "UPDATE guarda SET v = 2 WHERE id = 1", otherError); });
+    cross(*e, "UPDATE guarda SET v = 1 WHERE id = 2", mine);
+    crossing.join();
+    ASSERT_NE(mine.has_value(), otherError.has_value()) << "exactly one session is told of the deadlock: " << (mine ? mine->what() : "-") << " / " << (otherError ? otherError->what() : "-");
+    const db::DatabaseError& told = mine ? *mine : *otherError;
+    EXPECT_EQ(told.Code(), 60) << told.what();
+    EXPECT_EQ(std::string(told.what()).rfind("ORA-00060: deadlock detected", 0), 0u) << told.what();
+}

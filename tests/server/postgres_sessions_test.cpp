@@ -1,0 +1,165 @@
+// Sessions as users share a server: a row lock held by one session and another's wait ending
+// in ORA-00054 after its stated time, a login refused or a server not there (named, the password
+// never shown), and a session the server ends while a read is under way.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/postgres_engine.h"
+#include "tests/server/server_db.h"
+#include "tests/support/stand_ins.h"
+
+namespace {
+
+using servertest::ProgramDatabase;
+
+}  // namespace
+
+// FOR UPDATE takes a real row lock: another session's FOR UPDATE of that row waits the stated
+// time and fails with ORA-00054 in the system's words, while other rows stay free; once the
+// holder commits the row is free again.
+TEST(ServerSessions, ForUpdateLocksTheRowAndAWaitPastItsTimeGivesOra00054) {
+    auto holder = ProgramDatabase::Get().Open();
+    auto waiter = ProgramDatabase::Get().Open(400);
+    holder->Exec("DROP TABLE IF EXISTS conta; CREATE TABLE conta (id integer PRIMARY KEY, saldo numeric(12,2))");
+    holder->Exec("INSERT INTO conta VALUES (1, 100), (2, 200)");
+    holder->Begin();
+    auto lock = holder->Prepare("SELECT saldo FROM conta WHERE id = $1 FOR UPDATE");
+    lock->BindInt(1, 1);
+    ASSERT_TRUE(lock->Step());
+    lock->Reset();
+
+    auto want = waiter->Prepare("SELECT saldo FROM conta WHERE id = $1 FOR UPDATE");
+    want->BindInt(1, 1);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        want->Step();
+        ADD_FAILURE() << "the locked row was taken";
+    } catch (const db::DatabaseError& e) {
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(e.Code(), db::kLocked) << e.what();
+        const std::string m = e.what();
+        EXPECT_EQ(m.rfind("ORA-00054: o registro está bloqueado por outra sessão no servidor ", 0), 0u) << m;
+        EXPECT_NE(m.find(ProgramDatabase::Get().Name()), std::string::npos) << m;
+        EXPECT_NE(m.find("esperou-se 1 s"), std::string::npos) << m;
+        EXPECT_GE(waited, 0.35) << "the wait ended before its stated time";
+    }
+    // the other row is free, and the waiter's session goes on
+    want->Reset();
+    want->BindInt(1, 2);
+    ASSERT_TRUE(want->Step());
+    want->Reset();
+    holder->Exec("UPDATE conta SET saldo = saldo - 10 WHERE id = 1");
+    holder->Commit();
+    want->BindInt(1, 1);
+    ASSERT_TRUE(want->Step());
+    EXPECT_EQ(want->ColumnInt(0), 90);
+}
+
+// A wrong password and a server not there are refused naming the server and database, with a
+// code of their own; the password is in no message.
+TEST(ServerSessions, RefusedLoginAndAbsentServerNameTheServerNeverThePassword) {
+    const std::string good = ProgramDatabase::Get().String();
+    const std::string secret = "senha-errada-1234";
+    db::ServerLogin wrong = servertest::Login();
+    wrong.password = secret;
+    try {
+        db::PostgresEngine e(good, {}, wrong);
+        ADD_FAILURE() << "a wrong password logged in";
+    } catch (const db::DatabaseError& err) {
+        const std::string m = err.what();
+        EXPECT_EQ(err.Code(), 1017) << m;
+        EXPECT_NE(m.find("usuário ou senha inválidos"), std::string::npos) << m;
+        EXPECT_NE(m.find(ProgramDatabase::Get().Name()), std::string::npos) << m;
+        EXPECT_EQ(m.find(secret), std::string::npos) << m;
+    }
+    // the same through the layer's opening, with the login of the environment
+    {
+        standin::ScopedEnv pw("ERPHOST_PASSWORD", secret);
+        try {
+            db::OpenEngine(good, {});
+            ADD_FAILURE() << "a wrong password logged in";
+        } catch (const db::DatabaseError& err) {
+            EXPECT_EQ(err.Code(), 1017) << err.what();
+            EXPECT_EQ(std::string(err.what()).find(secret), std::string::npos) << err.what();
+        }
+    }
+    // a password written into the string itself is not shown either
+    const std::string absent = "host=/tmp/relp-sem-servidor-aqui port=6543 dbname=erp_vendas password=" + secret;
+    try {
+        db::OpenEngine(absent, {});
+        ADD_FAILURE() << "an absent server opened";
+    } catch (const db::DatabaseError& err) {
+        const std::string m = err.what();
+        EXPECT_EQ(err.Code(), 12541) << m;
+        EXPECT_NE(m.find("não foi possível conectar ao servidor de banco de dados /tmp/relp-sem-servidor-aqui:6543/erp_vendas"),
+                  std::string::npos)
+            << m;
+        EXPECT_EQ(m.find(secret), std::string::npos) << m;
+    }
+    // the environment's login opens the session
+    auto e = db::OpenEngine(good, {});
+    auto st = e->Prepare("SELECT current_user");
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(st->ColumnText(0), servertest::Login().user);
+}
+
+// A session the server ends in the middle of a read fails with a clear error naming the server,
+// and so does every statement after it; nothing of its open transaction was kept.
+TEST(ServerSessions, ASessionEndedMidReadFailsClearly) {
+    auto victim = ProgramDatabase::Get().Open();
+    auto admin = ProgramDatabase::Get().Open();
+    victim->Exec("DROP TABLE IF EXISTS meio; CREATE TABLE meio (x integer)");
+    victim->Begin();
+    victim->Exec("INSERT INTO meio VALUES (1)");
+    auto st = victim->Prepare("SELECT generate_series(1, 20000000)");
+    ASSERT_TRUE(st->Step());
+    auto kill = admin->Prepare("SELECT pg_terminate_backend($1)");
+    kill->BindInt(1, victim->BackendPid());
+    ASSERT_TRUE(kill->Step());
+    ASSERT_EQ(kill->ColumnInt(0), 1);
+    kill->Reset();
+    try {
+        while (st->Step()) {
+        }
+        ADD_FAILURE() << "the read ended as if nothing happened";
+    } catch (const db::DatabaseError& e) {
+        const std::string m = e.what();
+        EXPECT_EQ(e.Code(), 3113) << m;
+        EXPECT_NE(m.find("foi perdida"), std::string::npos) << m;
+        EXPECT_NE(m.find(ProgramDatabase::Get().Name()), std::string::npos) << m;
+    }
+    try {
+        victim->Exec("INSERT INTO meio VALUES (2)");
+        ADD_FAILURE() << "a lost session ran a statement";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(e.Code(), 3113) << e.what();
+    }
+    auto count = admin->Prepare("SELECT count(*) FROM meio");
+    ASSERT_TRUE(count->Step());
+    EXPECT_EQ(count->ColumnInt(0), 0);
+}
+
+// A connection of the layer opens on a server string with the environment's login, registers
+// its built-in functions against the server's (none of them is shipped), and runs its
+// transactions there.
+TEST(ServerSessions, ALayerConnectionOpensOnTheServer) {
+    auto c = db::Connection::Open(ProgramDatabase::Get().String());
+    auto* engine = dynamic_cast<db::PostgresEngine*>(&c->GetEngine());
+    ASSERT_NE(engine, nullptr);
+    engine->Exec("DROP TABLE IF EXISTS camada; CREATE TABLE camada (x integer)");
+    c->StartTransaction();
+    EXPECT_TRUE(c->InTransaction());
+    engine->Exec("INSERT INTO camada VALUES (5)");
+    c->Rollback();
+    c->StartTransaction();
+    engine->Exec("INSERT INTO camada VALUES (6)");
+    c->Commit();
+    EXPECT_FALSE(c->InTransaction());
+    auto st = engine->Prepare("SELECT sum(x) FROM camada");
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(st->ColumnInt(0), 6);
+}
