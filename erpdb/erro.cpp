@@ -5,14 +5,11 @@
 #include <cctype>
 #include <memory>
 #include <regex>
-#include <sstream>
 
 #include "erpdb/functions.h"
+#include "erpdb/schema.h"
 #include "erpdb/sql_util.h"
 #include "platform/db/errors.h"
-
-extern const unsigned char erpdb_mensagens_erro_tsv[];
-extern const unsigned long erpdb_mensagens_erro_tsv_size;
 
 namespace erpdb {
 namespace {
@@ -25,15 +22,8 @@ struct Rule {
 const std::vector<Rule>& Rules() {
     static const std::vector<Rule> rules = [] {
         std::vector<Rule> out;
-        std::istringstream in(std::string(reinterpret_cast<const char*>(erpdb_mensagens_erro_tsv),
-                                          static_cast<size_t>(erpdb_mensagens_erro_tsv_size)));
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            auto tab = line.find('\t');
-            if (tab == std::string::npos) continue;
-            out.push_back({std::regex(line.substr(0, tab), std::regex::ECMAScript | std::regex::icase), line.substr(tab + 1)});
-        }
+        for (const auto& row : TsvRows(ErrorMessageRules()))
+            if (row.size() >= 2) out.push_back({std::regex(row[0], std::regex::ECMAScript | std::regex::icase), row[1]});
         return out;
     }();
     return rules;

@@ -3,12 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
+#include "erpdb/schema.h"
 #include "platform/rtl/exception.h"
-
-extern const unsigned char erpdb_server_nomes_tsv[];
-extern const unsigned long erpdb_server_nomes_tsv_size;
 
 namespace erpdb {
 namespace {
@@ -44,18 +41,8 @@ bool Refused(const std::string& up) {
 const std::vector<ServerName>& ServerNames() {
     static const std::vector<ServerName> names = [] {
         std::vector<ServerName> out;
-        std::istringstream in(std::string(reinterpret_cast<const char*>(erpdb_server_nomes_tsv),
-                                          static_cast<size_t>(erpdb_server_nomes_tsv_size)));
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            std::istringstream cols(line);
-            ServerName n;
-            std::getline(cols, n.name, '\t');
-            std::getline(cols, n.server, '\t');
-            std::getline(cols, n.kind, '\t');
-            out.push_back(std::move(n));
-        }
+        for (auto& row : TsvRows(ServerNamesTsv()))
+            if (row.size() >= 3) out.push_back({row[0], row[1], row[2]});
         return out;
     }();
     return names;

@@ -9,19 +9,8 @@
 #include "platform/db/engine.h"
 #include "platform/rtl/exception.h"
 
-extern const unsigned char erpdb_server_funcoes_sql[];
-extern const unsigned long erpdb_server_funcoes_sql_size;
-extern const unsigned char erpdb_server_papel_sql[];
-extern const unsigned long erpdb_server_papel_sql_size;
-extern const unsigned char erpdb_mensagens_erro_tsv[];
-extern const unsigned long erpdb_mensagens_erro_tsv_size;
-
 namespace erpdb {
 namespace {
-
-std::string_view ScriptView(const unsigned char* p, unsigned long n) {
-    return {reinterpret_cast<const char*>(p), static_cast<size_t>(n)};
-}
 
 std::string SqlLiteral(std::string_view s) {
     std::string out = "'";
@@ -44,15 +33,11 @@ std::string RoleName(const std::string& name) {
 std::string MessageRules() {
     std::ostringstream out;
     out << "DELETE FROM dravo.regra_mensagem_erro;\n";
-    std::istringstream in{std::string(ScriptView(erpdb_mensagens_erro_tsv, erpdb_mensagens_erro_tsv_size))};
-    std::string line;
     int ordem = 0;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        auto tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        out << "INSERT INTO dravo.regra_mensagem_erro VALUES (" << ++ordem << ", " << SqlLiteral(line.substr(0, tab)) << ", "
-            << SqlLiteral(line.substr(tab + 1)) << ");\n";
+    for (const auto& row : TsvRows(ErrorMessageRules())) {
+        if (row.size() < 2) continue;
+        out << "INSERT INTO dravo.regra_mensagem_erro VALUES (" << ++ordem << ", " << SqlLiteral(row[0]) << ", "
+            << SqlLiteral(row[1]) << ");\n";
     }
     return out.str();
 }
@@ -82,9 +67,9 @@ std::string ServerInstallSql() {
     sql += "\n";
     sql += ServerDdl(IndexSql());
     sql += "\n";
-    sql += ScriptView(erpdb_server_funcoes_sql, erpdb_server_funcoes_sql_size);
+    sql += ServerFunctionsSql();
     sql += MessageRules();
-    sql += ScriptView(erpdb_server_papel_sql, erpdb_server_papel_sql_size);
+    sql += ServerRoleSql();
     return sql;
 }
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -195,8 +194,8 @@ Toks Names(const Toks& in, Ctx& c) {
                                : U == "LEAST"         ? "min"
                                                       : nullptr;
             if (word) {
-                out.push_back(FactToken(U == "GREATEST" ? Fact::Greatest : U == "LEAST" ? Fact::Least : Fact::None,
-                                              TokKind::Ident, word, t.space));
+                const Fact fact = U == "GREATEST" ? Fact::Greatest : U == "LEAST" ? Fact::Least : Fact::None;
+                out.push_back(FactToken(fact, TokKind::Ident, word, t.space));
                 wrote(out.size() - 1, i);
                 continue;
             }

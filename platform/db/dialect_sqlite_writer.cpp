@@ -1,6 +1,7 @@
 // The SQLite writer: a typed expression or query block as the engine's text, with the conversions
 // Oracle applies where text meets a number or a date, decimal arithmetic through the registered
-// built-ins, and the sizes of written columns.
+// built-ins, and the sizes of written columns; then Oracle's NULL order and the engine's words for
+// binds, ERP tables, the clock, work tables and row ids in the final text.
 #include "platform/db/dialect_writer.h"
 
 #include <algorithm>

@@ -53,35 +53,21 @@ TEST(ServerErrors, EachFaultGivesItsOraCode) {
         {"SELECT 'ontem'::timestamp", 1861, "ORA-01861: literal does not match format string"},
         {"SELECT timestamp '2024-01-01' + interval '300000 years'", 1841, "ORA-01841: (full) year must be between"},
     };
-    for (const auto& c : cases) {
-        try {
-            auto st = e->Prepare(c.sql);
-            while (st->Step()) {
-            }
-            ADD_FAILURE() << c.sql << " ran";
-        } catch (const db::DatabaseError& err) {
-            EXPECT_EQ(err.Code(), c.code) << c.sql << ": " << err.what();
-            EXPECT_EQ(std::string(err.what()).rfind(c.start, 0), 0u) << c.sql << ": " << err.what();
-        }
-    }
+    for (const auto& c : cases)
+        servertest::ExpectOra(
+            [&] {
+                auto st = e->Prepare(c.sql);
+                while (st->Step()) {
+                }
+            },
+            c.code, c.start, c.sql);
     // a statement the server cancels (its time ran out)
     e->Exec("SET statement_timeout = 50");
-    try {
-        e->Exec("SELECT pg_sleep(2)");
-        ADD_FAILURE() << "the statement outlived its time";
-    } catch (const db::DatabaseError& err) {
-        EXPECT_EQ(err.Code(), 1013) << err.what();
-        EXPECT_EQ(std::string(err.what()).rfind("ORA-01013: user requested cancel", 0), 0u) << err.what();
-    }
+    servertest::ExpectOra([&] { e->Exec("SELECT pg_sleep(2)"); }, 1013, "ORA-01013: user requested cancel", "a statement past its time");
     e->Exec("SET statement_timeout = 0");
     // a statement nested past the parser's limit
     const std::string deep = "SELECT " + std::string(20000, '(') + "1" + std::string(20000, ')');
-    try {
-        e->Prepare(deep);
-        ADD_FAILURE() << "the deep statement was taken";
-    } catch (const db::DatabaseError& err) {
-        EXPECT_EQ(err.Code(), 1706) << err.what();
-    }
+    servertest::ExpectOra([&] { e->Prepare(deep); }, 1706, "ORA-01706: the statement nests too deep", "a deep statement");
     // nothing of the failed statements stayed, and the session goes on
     auto st = e->Prepare("SELECT count(*) FROM pai");
     ASSERT_TRUE(st->Step());
@@ -95,13 +81,8 @@ TEST(ServerErrors, PrivilegesAndDeadlocks) {
     e->Exec("DROP TABLE IF EXISTS guarda; CREATE TABLE guarda (id integer PRIMARY KEY, v integer); INSERT INTO guarda VALUES (1, 0), (2, 0)");
     e->Exec("DROP ROLE IF EXISTS relp_sem_direitos; CREATE ROLE relp_sem_direitos NOLOGIN; GRANT relp_sem_direitos TO CURRENT_USER");
     e->Exec("SET ROLE relp_sem_direitos");
-    try {
-        e->Exec("SELECT * FROM guarda");
-        ADD_FAILURE() << "a role without the grant read the table";
-    } catch (const db::DatabaseError& err) {
-        EXPECT_EQ(err.Code(), 1031) << err.what();
-        EXPECT_EQ(std::string(err.what()).rfind("ORA-01031: insufficient privileges", 0), 0u) << err.what();
-    }
+    servertest::ExpectOra([&] { e->Exec("SELECT * FROM guarda"); }, 1031, "ORA-01031: insufficient privileges",
+                          "a read by a role without the grant");
     e->Exec("RESET ROLE; DROP ROLE relp_sem_direitos");
 
     auto other = ProgramDatabase::Get().Open();

@@ -66,40 +66,23 @@ TEST(ServerSessions, RefusedLoginAndAbsentServerNameTheServerNeverThePassword) {
     const std::string secret = "senha-errada-1234";
     db::ServerLogin wrong = servertest::Login();
     wrong.password = secret;
-    try {
-        db::PostgresEngine e(good, {}, wrong);
-        ADD_FAILURE() << "a wrong password logged in";
-    } catch (const db::DatabaseError& err) {
-        const std::string m = err.what();
-        EXPECT_EQ(err.Code(), 1017) << m;
-        EXPECT_NE(m.find("usuário ou senha inválidos"), std::string::npos) << m;
-        EXPECT_NE(m.find(ProgramDatabase::Get().Name()), std::string::npos) << m;
-        EXPECT_EQ(m.find(secret), std::string::npos) << m;
-    }
+    const std::string m = servertest::FailureText([&] { db::PostgresEngine e(good, {}, wrong); }, 1017, "a wrong password");
+    EXPECT_NE(m.find("usuário ou senha inválidos"), std::string::npos) << m;
+    EXPECT_NE(m.find(ProgramDatabase::Get().Name()), std::string::npos) << m;
+    EXPECT_EQ(m.find(secret), std::string::npos) << m;
     // the same through the layer's opening, with the login of the environment
     {
         standin::ScopedEnv pw("ERPHOST_PASSWORD", secret);
-        try {
-            db::OpenEngine(good, {});
-            ADD_FAILURE() << "a wrong password logged in";
-        } catch (const db::DatabaseError& err) {
-            EXPECT_EQ(err.Code(), 1017) << err.what();
-            EXPECT_EQ(std::string(err.what()).find(secret), std::string::npos) << err.what();
-        }
+        const std::string env = servertest::FailureText([&] { db::OpenEngine(good, {}); }, 1017, "a wrong password in the environment");
+        EXPECT_EQ(env.find(secret), std::string::npos) << env;
     }
     // a password written into the string itself is not shown either
     const std::string absent = "host=/tmp/relp-sem-servidor-aqui port=6543 dbname=erp_vendas password=" + secret;
-    try {
-        db::OpenEngine(absent, {});
-        ADD_FAILURE() << "an absent server opened";
-    } catch (const db::DatabaseError& err) {
-        const std::string m = err.what();
-        EXPECT_EQ(err.Code(), 12541) << m;
-        EXPECT_NE(m.find("não foi possível conectar ao servidor de banco de dados /tmp/relp-sem-servidor-aqui:6543/erp_vendas"),
-                  std::string::npos)
-            << m;
-        EXPECT_EQ(m.find(secret), std::string::npos) << m;
-    }
+    const std::string away = servertest::FailureText([&] { db::OpenEngine(absent, {}); }, 12541, "an absent server");
+    EXPECT_NE(away.find("não foi possível conectar ao servidor de banco de dados /tmp/relp-sem-servidor-aqui:6543/erp_vendas"),
+              std::string::npos)
+        << away;
+    EXPECT_EQ(away.find(secret), std::string::npos) << away;
     // the environment's login opens the session
     auto e = db::OpenEngine(good, {});
     auto st = e->Prepare("SELECT current_user");
@@ -122,22 +105,15 @@ TEST(ServerSessions, ASessionEndedMidReadFailsClearly) {
     ASSERT_TRUE(kill->Step());
     ASSERT_EQ(kill->ColumnInt(0), 1);
     kill->Reset();
-    try {
-        while (st->Step()) {
-        }
-        ADD_FAILURE() << "the read ended as if nothing happened";
-    } catch (const db::DatabaseError& e) {
-        const std::string m = e.what();
-        EXPECT_EQ(e.Code(), 3113) << m;
-        EXPECT_NE(m.find("foi perdida"), std::string::npos) << m;
-        EXPECT_NE(m.find(ProgramDatabase::Get().Name()), std::string::npos) << m;
-    }
-    try {
-        victim->Exec("INSERT INTO meio VALUES (2)");
-        ADD_FAILURE() << "a lost session ran a statement";
-    } catch (const db::DatabaseError& e) {
-        EXPECT_EQ(e.Code(), 3113) << e.what();
-    }
+    const std::string m = servertest::FailureText(
+        [&] {
+            while (st->Step()) {
+            }
+        },
+        3113, "a read on a session the server ended");
+    EXPECT_NE(m.find("foi perdida"), std::string::npos) << m;
+    EXPECT_NE(m.find(ProgramDatabase::Get().Name()), std::string::npos) << m;
+    servertest::FailureText([&] { victim->Exec("INSERT INTO meio VALUES (2)"); }, 3113, "a statement on a lost session");
     auto count = admin->Prepare("SELECT count(*) FROM meio");
     ASSERT_TRUE(count->Step());
     EXPECT_EQ(count->ColumnInt(0), 0);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/db/engine.h"
+#include "platform/db/errors.h"
 #include "platform/db/postgres_engine.h"
 
 namespace servertest {
@@ -30,6 +31,26 @@ inline db::ServerLogin Login() {
     if (const char* u = std::getenv("ERPHOST_USER")) l.user = u;
     if (const char* p = std::getenv("ERPHOST_PASSWORD")) l.password = p;
     return l;
+}
+
+// Runs `work`, which must fail with the ORA code given; answers the error's text ("" when it ran).
+template <class Work>
+std::string FailureText(Work&& work, int code, const std::string& what) {
+    try {
+        work();
+    } catch (const db::DatabaseError& err) {
+        EXPECT_EQ(err.Code(), code) << what << ": " << err.what();
+        return err.what();
+    }
+    ADD_FAILURE() << what << " ran through";
+    return "";
+}
+
+// The same, the text starting with `start` (the ORA code and its words).
+template <class Work>
+void ExpectOra(Work&& work, int code, const std::string& start, const std::string& what) {
+    const std::string text = FailureText(work, code, what);
+    EXPECT_EQ(text.rfind(start, 0), 0u) << what << ": " << text;
 }
 
 class ProgramDatabase {
