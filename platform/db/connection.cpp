@@ -338,7 +338,9 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
                     std::vector<rtl::Variant> args;
                     for (const auto& a : step.call.argSql) args.push_back(SingleValue(*engine, a, values));
                     CallContext ctx{self};
-                    r->procedure(ctx, std::span<rtl::Variant>(args));
+                    // a server runs its own install of the ERP's procedures, where their state lives
+                    if (IsServerConnectionString(path)) CallServerProcedure(*engine, step.call.name, args);
+                    else r->procedure(ctx, std::span<rtl::Variant>(args));
                     for (size_t k = 0; k < args.size(); ++k)
                         if (step.call.outParam[k] >= 0) values[static_cast<size_t>(step.call.outParam[k])] = args[k];
                 } else {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/db/dialect_writer.h"
+#include "platform/rtl/variant.h"
 
 namespace db::dialect::tree {
 
@@ -24,4 +26,6 @@ class Connection;
 class Engine;
 // Gives a server session the connection's clock and login user, which SYSDATE and USER read there.
 void ShareSessionSettings(Engine& engine, Connection& c);
+// Runs an ERP procedure of a block (its arguments' values in order) as the server's function.
+void CallServerProcedure(Engine& engine, const std::string& name, const std::vector<rtl::Variant>& args);
 }  // namespace db

@@ -73,7 +73,7 @@ std::unique_ptr<db::Connection> SeededServer() {
 TEST(ServerSqlTexts, EachTextCarriedGivesTheEmbeddedRowsAndTheRestAreRefused) {
     std::vector<std::filesystem::path> paths;
     for (const auto& e : std::filesystem::directory_iterator(std::string(RELP_TEST_DATA) + "/../sqltexts"))
-        if (e.path().extension() == ".txt") paths.push_back(e.path());
+        if (e.path().extension() == ".txt" && e.path().filename() != "CMakeLists.txt") paths.push_back(e.path());
     std::sort(paths.begin(), paths.end());
     auto c = SeededServer();
     int carried = 0, refused = 0, total = 0;
