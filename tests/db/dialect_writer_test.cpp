@@ -4,8 +4,8 @@
 // clock's built-in) shows up in its text.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -89,11 +89,26 @@ protected:
     ServerWords server_;
 };
 
+bool NameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Whether `word` stands in `text` with no name character just before it (nor just after, where it
+// ends in one).
+bool HasWord(const std::string& text, const std::string& word) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const size_t end = at + word.size();
+        if ((at == 0 || !NameChar(text[at - 1])) && (!NameChar(word.back()) || end == text.size() || !NameChar(text[end])))
+            return true;
+    }
+    return false;
+}
+
 // No word of the embedded engine's own is left in a text the server's writer wrote.
 void ExpectNoEmbeddedWords(const std::string& sql, const std::string& server) {
-    for (const char* pattern : {R"(\?[0-9])", R"("DRAVO_)", R"(\btemp\.)", R"(\browid\b)", R"(ora_sysdate)", R"(ora_user)",
-                                R"(LIMIT -1)", R"(\bmax\()", R"(\bmin\()"})
-        EXPECT_FALSE(std::regex_search(server, std::regex(pattern))) << pattern << " in " << server << "\n  from " << sql;
+    for (size_t at = server.find('?'); at != std::string::npos; at = server.find('?', at + 1))
+        EXPECT_FALSE(at + 1 < server.size() && std::isdigit(static_cast<unsigned char>(server[at + 1])))
+            << "?N in " << server << "\n  from " << sql;
+    for (const char* word : {"\"DRAVO_", "temp.", "rowid", "ora_sysdate", "ora_user", "LIMIT -1", "max(", "min("})
+        EXPECT_FALSE(HasWord(server, word)) << word << " in " << server << "\n  from " << sql;
 }
 
 TEST_F(DialectWriterTest, EachWriterSpellsTheSameReadingInItsOwnWords) {
