@@ -291,8 +291,12 @@ Toks CallText(const Node& n) {
     static const std::set<std::string> ranking = {"ROW_NUMBER", "RANK", "DENSE_RANK"};
     if (ranking.count(f) && count == 0 && !n.over.empty()) return over(Wrap(f.c_str(), {}));
     if (!n.over.empty()) Refuse("a função analítica " + f);
+    if (f == "NULLIF" && count == 2) {
+        Ty first = arg(0).ty;
+        return Call("NULLIF", {Typed(arg(0)), first != Ty::Unknown ? ToType(arg(1), first) : Typed(arg(1))});
+    }
     if (f == "COALESCE" && count >= 2) {
-        Ty first = MeetingType({&arg(0)});
+        Ty first = arg(0).ty;
         std::vector<Toks> args;
         for (size_t i = 0; i < count; ++i) args.push_back(first != Ty::Unknown ? ToType(arg(i), first) : Typed(arg(i)));
         return Call("COALESCE", args);
@@ -365,9 +369,10 @@ Toks CallText(const Node& n) {
         return CastTo(Call("replace", {AsText(arg(0)), {Str(",")}, {Str(".")}}), "numeric");
     }
     if (f == "TO_CHAR" && count == 1) return AsText(arg(0));
-    if (f == "TO_CHAR" && count == 2 && arg(0).ty == Ty::Date) {
+    if (f == "TO_CHAR" && count == 2 && (arg(0).ty == Ty::Date || BindLike(arg(0)))) {
+        // a bind written with a date mask is a date
         CheckMask(arg(1));
-        return NullIfEmpty(Call("to_char", {Emit(arg(0)), Emit(arg(1))}));
+        return NullIfEmpty(Call("to_char", {AsDate(arg(0)), Emit(arg(1))}));
     }
     if (f == "TO_DATE" && (count == 1 || count == 2)) {
         if (arg(0).ty == Ty::Date) return Emit(arg(0));
@@ -587,7 +592,12 @@ Toks Emit(const Node& n) {
 // A value written into a column of declared type `decl`: converted as Oracle converts it; the
 // server holds it to the column's size and scale, refusing a text too long.
 Toks Fit(const Node& n, const std::string& decl) {
-    Ty to = TyOf(Upper(decl));
+    const std::string u = Upper(decl);
+    Ty to = TyOf(u);
+    // the server's own names of a column's type
+    if (u.rfind("TIMESTAMP", 0) == 0) to = Ty::Date;
+    else if (u.rfind("NUMERIC", 0) == 0 || u == "INTEGER" || u == "BIGINT" || u == "SMALLINT") to = Ty::Number;
+    else if (u.rfind("CHARACTER", 0) == 0 || u == "TEXT") to = Ty::Text;
     if (decl.empty() || to == Ty::Unknown) return Typed(n);
     return ToType(n, to);
 }
@@ -682,7 +692,31 @@ void RefuseBuiltins(const Toks& t) {
 // The server has no DUAL: a one-row query of its own stands in its place, named as the text names it.
 Toks WithDual(const Toks& in) {
     Toks out;
+    // the server names every query in FROM: one the text leaves unnamed gets a name of its own
+    std::set<size_t> unnamed;
+    std::vector<std::string> clause{""};  // the clause each open parenthesis is in
+    for (size_t i = 1; i + 1 < in.size(); ++i) {
+        const Token& p = in[i - 1];
+        if (IsOp(p, "(")) clause.push_back("");
+        else if (IsOp(p, ")") && clause.size() > 1) clause.pop_back();
+        else if (p.kind == TokKind::Ident && (Is(p, "SELECT") || Is(p, "FROM") || Is(p, "WHERE") || Is(p, "GROUP") ||
+                                              Is(p, "ORDER") || Is(p, "HAVING") || Is(p, "ON")))
+            clause.back() = Upper(p.text);
+        const bool source = Is(p, "FROM") || Is(p, "JOIN") || (IsOp(p, ",") && clause.back() == "FROM");
+        if (!IsOp(in[i], "(") || !source) continue;
+        if (!Is(in[i + 1], "SELECT") && !Is(in[i + 1], "WITH")) continue;
+        const size_t close = MatchParen(in, i);
+        if (close >= in.size()) continue;
+        const bool named = close + 1 < in.size() && (Is(in[close + 1], "AS") || (IsName(in[close + 1]) && !IsReserved(in[close + 1])));
+        if (!named) unnamed.insert(close);
+    }
+    int names = 0;
     for (size_t i = 0; i < in.size(); ++i) {
+        if (unnamed.count(i)) {
+            out.push_back(in[i]);
+            out.push_back(Id("ora_de_" + std::to_string(++names)));
+            continue;
+        }
         const bool source = i > 0 && (Is(in[i - 1], "FROM") || Is(in[i - 1], "JOIN") || IsOp(in[i - 1], ","));
         if (!(source && in[i].kind == TokKind::Ident && Is(in[i], "DUAL"))) {
             out.push_back(in[i]);

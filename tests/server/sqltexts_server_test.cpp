@@ -78,6 +78,7 @@ TEST(ServerSqlTexts, EachTextCarriedGivesTheEmbeddedRowsAndTheRestAreRefused) {
     auto c = SeededServer();
     int carried = 0, refused = 0, total = 0;
     std::vector<std::string> differ;
+    std::map<std::string, int> reasons;  // the start of each refusal's message
     for (const auto& p : paths) {
         const dbtest::SqlCaseFile file = dbtest::LoadSqlCases(p.string());
         int fileCarried = 0;
@@ -92,8 +93,9 @@ TEST(ServerSqlTexts, EachTextCarriedGivesTheEmbeddedRowsAndTheRestAreRefused) {
             if (diff.empty()) {
                 ++carried;
                 ++fileCarried;
-            } else if (diff.find(" failed: ORA-") != std::string::npos && diff.find("rows differ") == std::string::npos) {
+            } else if (const size_t at = diff.find(" failed: ORA-"); at != std::string::npos && diff.find("rows differ") == std::string::npos) {
                 ++refused;
+                ++reasons[diff.substr(at + 9, 70)];
             } else {
                 differ.push_back(p.filename().string() + " " + k.name + ": " + diff);
             }
@@ -102,6 +104,7 @@ TEST(ServerSqlTexts, EachTextCarriedGivesTheEmbeddedRowsAndTheRestAreRefused) {
     }
     std::printf("SQL texts on the server: %d of %d carried, %d refused with an ORA code, %zu differ\n", carried, total,
                 refused, differ.size());
+    for (const auto& [reason, n] : reasons) std::printf("  %3d refused: %s\n", n, reason.c_str());
     for (const auto& d : differ) ADD_FAILURE() << "ran with another meaning on the server: " << d;
     EXPECT_GT(total, 0);
 }
