@@ -622,7 +622,8 @@ Toks SelectText(const SelectBlock& b) {
             Append(q, item.star);
             continue;
         }
-        Toks value = item.fitted ? Fit(*item.value, item.decl) : Typed(*item.value);
+        // a bind alone in the list takes the type its place gives it (the column an INSERT fills)
+        Toks value = item.fitted ? Fit(*item.value, item.decl) : Emit(*item.value);
         if (!value.empty()) value[0].space = item.space;
         Append(q, value);
         Append(q, item.alias);
