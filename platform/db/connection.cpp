@@ -11,6 +11,7 @@
 
 #include "platform/db/ascii.h"
 #include "platform/db/connection_impl.h"
+#include "platform/db/dialect_pg_writer.h"
 #include "platform/db/errors.h"
 #include "platform/db/fetch_progress.h"
 
@@ -154,7 +155,12 @@ TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& 
         return engine->ColumnDeclType(table, column);
     };
     cat.columns = [this](const std::string& table) { return engine->TableColumns(table); };
-    auto tr = std::make_shared<const dialect::Translation>(dialect::Translate(sql, cat));
+    // a server's text is written by its own writer, over the ERP's objects installed there
+    const auto& writer = IsServerConnectionString(path) ? dialect::tree::PgWriter() : dialect::tree::SqliteWriter();
+    auto tr = std::make_shared<const dialect::Translation>(dialect::Translate(sql, cat, writer));
+    // a text the typed tree did not read would reach the server without Oracle's meaning
+    if (&writer != &dialect::tree::SqliteWriter() && !tr->fallback.empty())
+        throw DatabaseError("ORA-03001: unimplemented feature: " + tr->fallback + " no servidor de banco de dados", 3001);
     // Only SET ROLE may carry a password; anything else that does never reaches the engine,
     // whose error texts quote the statement.
     if (tr->kind != dialect::Translation::Kind::SetRole && dialect::CarriesSecret(sql))
@@ -322,6 +328,7 @@ FetchProgressHook SetFetchProgressHook(FetchProgressHook hook) {
 int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std::vector<rtl::Variant>& values,
                               ResultSet* rs, Statement* prepared) {
     using K = dialect::Translation::Kind;
+    if (IsServerConnectionString(path)) ShareSessionSettings(*engine, self);
     if (tr.kind == K::SetRole) {
         ValidateIdentifier(tr.role);
         if (settings.rolePassword.empty() || tr.password != settings.rolePassword)
@@ -344,7 +351,9 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
                     std::vector<rtl::Variant> args;
                     for (const auto& a : step.call.argSql) args.push_back(SingleValue(*engine, a, values));
                     CallContext ctx{self};
-                    r->procedure(ctx, std::span<rtl::Variant>(args));
+                    // a server runs its own install of the ERP's procedures, where their state lives
+                    if (IsServerConnectionString(path)) CallServerProcedure(*engine, step.call.name, args);
+                    else r->procedure(ctx, std::span<rtl::Variant>(args));
                     for (size_t k = 0; k < args.size(); ++k)
                         if (step.call.outParam[k] >= 0) values[static_cast<size_t>(step.call.outParam[k])] = args[k];
                 } else {

@@ -1,0 +1,38 @@
+// The session settings a server's text reads for SYSDATE and USER (dravo.sysdate(), dravo.usuario()):
+// the connection's clock and login user, handed to the session before a statement runs.
+#include "platform/db/dialect_pg_writer.h"
+
+#include <any>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/engine.h"
+#include "platform/db/nls.h"
+
+namespace db {
+
+void ShareSessionSettings(Engine& engine, Connection& c) {
+    const std::string clock = nls::FormatDate(c.SysDate(), "YYYY-MM-DD HH24:MI:SS");
+    const std::string key = c.User() + '\n' + clock;
+    std::any& last = c.State("servidor.sessao");
+    if (const auto* k = std::any_cast<std::string>(&last); k && *k == key) return;
+    auto st = engine.Prepare("SELECT set_config('dravo.sysdate', $1, false), set_config('dravo.usuario', $2, false)");
+    st->BindText(1, clock);
+    st->BindText(2, c.User());
+    st->Step();
+    st->Reset();
+    // a setting made inside a transaction goes back with its rollback: it is made again next time
+    last = engine.InTransaction() ? std::string() : key;
+}
+
+void CallServerProcedure(Engine& engine, const std::string& name, const std::vector<rtl::Variant>& args) {
+    std::string sql = "SELECT " + dialect::tree::PgRoutineName(name) + "(";
+    for (size_t i = 0; i < args.size(); ++i) sql += (i ? ", $" : "$") + std::to_string(i + 1);
+    auto st = engine.Prepare(sql + ")");
+    for (size_t i = 0; i < args.size(); ++i) st->Bind(static_cast<int>(i) + 1, args[i]);
+    st->Step();
+    st->Reset();
+}
+
+}  // namespace db
