@@ -3,7 +3,8 @@
 # (after --) may be given:
 #   scripts/test.sh                      # build/ , release with debug info
 #   scripts/test.sh --quick              # leaves out the suites labelled slow (a year at a million
-#                                        # items, the contract messages of 1 to 60 MB)
+#                                        # items, the contract messages of 1 to 60 MB) and the GUI
+#                                        # suite (label gui), whose windows take turns at one display
 #   BUILD_DIR=build-asan scripts/test.sh -DRELP_SANITIZE=ON -DRELP_BENCH=OFF -- -LE year
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ cmake_args=()
 ctest_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --quick) ctest_args+=(-LE slow) ;;
+    --quick) ctest_args+=(-LE 'slow|gui') ;;
     --) shift; ctest_args+=("$@"); break ;;
     *) cmake_args+=("$1") ;;
   esac
