@@ -572,13 +572,13 @@ class SalesWindows(unittest.TestCase):
                 return path
             time.sleep(0.4)
 
-    def stable_shot(self, window, path, timeout=30):
-        """A screenshot once two in a row agree: the window has finished drawing."""
+    def stable_shot(self, window, path, timeout=30, quiet=0.4):
+        """A screenshot once two in a row, `quiet` seconds apart, agree: the window has finished drawing."""
         previous = path + ".previous.png"
         screenshot(window, previous)
         deadline = time.time() + timeout
         while True:
-            time.sleep(0.4)
+            time.sleep(quiet)
             screenshot(window, path)
             if self.differ(previous, path) < 0.001 or time.time() >= deadline:
                 return path
@@ -598,7 +598,9 @@ class SalesWindows(unittest.TestCase):
         self.assertIsNotNone(preview, run.log())
         # A page is drawn some time after its key (long under the sanitizers): each shot is taken
         # again until the screen shows what the key should bring, or the time runs out.
-        first = self.stable_shot(preview, os.path.join(run.dir, "preview_first.png"))
+        # The first page has no earlier shot to tell it from: a window just mapped stays blank while its
+        # first page is read back, so it must hold still for a few seconds, not for one glance.
+        first = self.stable_shot(preview, os.path.join(run.dir, "preview_first.png"), timeout=90, quiet=3)
         xdotool("key", "ctrl+End")
         last = self.shot_until(preview, os.path.join(run.dir, "preview_last.png"), lambda p: self.differ(first, p) > 0.01)
         self.assertGreater(self.differ(first, last), 0.01, "Ctrl+End left the first page showing")
