@@ -16,6 +16,7 @@
 #include "host/script_hook.h"
 #include "host/session_rows.h"
 #include "platform/db/connection.h"
+#include "platform/db/engine.h"
 #include "platform/rtl/plugin_abi.h"
 #include "platform/ui/application.h"
 #include "platform/ui/script.h"
@@ -143,7 +144,9 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     // the user's slip, refused as such and never written.
     std::string dbPath = o.db;
     if (dbPath.empty()) dbPath = o.out.empty() ? "demo.db" : (fs::path(o.out) / "demo.db").string();
-    if (dbPath != ":memory:") {
+    // A server's database is the server's to check: it is never created here nor read as a file.
+    const bool server = db::IsServerConnectionString(dbPath);
+    if (dbPath != ":memory:" && !server) {
         std::error_code ec;
         const bool exists = fs::exists(dbPath, ec);
         if (!exists && !o.db.empty()) {
@@ -216,10 +219,10 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     std::unique_ptr<db::Connection> connection;
     try {
         InstallErpObjects(log);
-        if (dbPath != ":memory:" && !fs::exists(dbPath)) CreateDemoDatabase(dbPath, log);
+        if (dbPath != ":memory:" && !server && !fs::exists(dbPath)) CreateDemoDatabase(dbPath, log);
         db::ConnectionSettings settings;
         std::string user = !o.user.empty() ? o.user : env("ERPHOST_USER");
-        if (!user.empty()) settings.user = user;
+        if (!user.empty()) settings.user = settings.loginUser = user;
         settings.rolePassword = env("ERPHOST_ROLE_PASSWORD");
         connection = db::Connection::Open(dbPath, settings);
         log << "erphost: banco de dados " << dbPath << " aberto\n";  // the login is not printed either

@@ -46,7 +46,10 @@ std::unique_ptr<Connection> Connection::Open(const std::string& connection, Conn
     options.walMode = im.settings.walMode;
     options.readOnly = im.settings.readOnly;
     options.busyTimeoutMs = im.settings.busyTimeoutMs;
+    options.loginUser = im.settings.loginUser;
+    options.loginPassword = im.settings.loginPassword;
     im.engine = OpenEngine(connection, options);
+    im.settings.loginPassword.clear();  // the engine's session holds the login now
     im.registry = std::make_unique<Registry>(*c);
     InstallBuiltins(*c, *im.engine);
     std::vector<Initializer> inits;

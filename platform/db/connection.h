@@ -28,6 +28,10 @@ struct ConnectionSettings {
     bool walMode = true;       // ignored for ":memory:"
     bool readOnly = false;     // the database is only read, and never created when missing
     int busyTimeoutMs = 5000;
+    // On a server: the login (empty: ERPHOST_USER and ERPHOST_PASSWORD of the environment); the
+    // password is never printed or logged. The embedded engine has no login.
+    std::string loginUser;
+    std::string loginPassword;
     // Encoded rows the open queries of the connection keep in memory together; the rows fetched
     // beyond them wait in a temporary file.
     size_t rowMemoryBytes = RowMemory::kDefaultLimit;

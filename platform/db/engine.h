@@ -53,6 +53,10 @@ struct EngineOptions {
     bool walMode = true;  // a file the engine creates keeps its log beside it
     bool readOnly = false;  // the database is never written, nor created when missing
     int busyTimeoutMs = 5000;
+    // A server's login, given apart from the connection string; empty: ERPHOST_USER and
+    // ERPHOST_PASSWORD of the environment. The password is never shown or logged.
+    std::string loginUser;
+    std::string loginPassword;
 };
 
 class Engine {
@@ -107,7 +111,7 @@ public:
 
 // Opens the engine a connection string names. A file path (or ":memory:") is the embedded
 // engine's database; a server's connection string (one that starts with "postgresql://" or
-// "postgres://", or holds '=') names a server engine, which this build does not carry.
+// "postgres://", or holds '=') names the server engine (postgres_engine.h).
 std::unique_ptr<Engine> OpenEngine(const std::string& connection, const EngineOptions& options);
 bool IsServerConnectionString(const std::string& connection);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "platform/db/ascii.h"
 #include "platform/db/connection.h"
@@ -91,7 +92,14 @@ PostgresEngine::PostgresEngine(const std::string& connection, const EngineOption
     if (!parsed)
         throw DatabaseError("A conexão com o servidor de banco de dados não pôde ser lida: escreva-a como "
                             "\"host=SERVIDOR dbname=BANCO\" ou \"postgresql://SERVIDOR/BANCO\".");
+    bool secret = false;
+    for (PQconninfoOption* o = parsed; o->keyword; ++o)
+        if (o->val && *o->val && std::string_view(o->keyword) == "password") secret = true;
     PQconninfoFree(parsed);
+    // A string is shown and logged as it stands, so a password in it would be too.
+    if (secret)
+        throw DatabaseError("A conexão com o servidor de banco de dados " + server_ +
+                            " traz uma senha: tire-a da conexão e informe-a em ERPHOST_PASSWORD.");
     // The string's own fields come first so the login given apart (never in the string) wins.
     std::vector<const char*> keys = {"connect_timeout", "fallback_application_name", "dbname"};
     std::vector<const char*> values = {"10", "relp", connection.c_str()};

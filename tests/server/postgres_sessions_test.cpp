@@ -76,13 +76,43 @@ TEST(ServerSessions, RefusedLoginAndAbsentServerNameTheServerNeverThePassword) {
         const std::string env = servertest::FailureText([&] { db::OpenEngine(good, {}); }, 1017, "a wrong password in the environment");
         EXPECT_EQ(env.find(secret), std::string::npos) << env;
     }
-    // a password written into the string itself is not shown either
-    const std::string absent = "host=/tmp/relp-sem-servidor-aqui port=6543 dbname=erp_vendas password=" + secret;
+    // a server not there is named by its host, port and database
+    const std::string absent = "host=/tmp/relp-sem-servidor-aqui port=6543 dbname=erp_vendas";
     const std::string away = servertest::FailureText([&] { db::OpenEngine(absent, {}); }, 12541, "an absent server");
     EXPECT_NE(away.find("não foi possível conectar ao servidor de banco de dados /tmp/relp-sem-servidor-aqui:6543/erp_vendas"),
               std::string::npos)
         << away;
-    EXPECT_EQ(away.find(secret), std::string::npos) << away;
+    // a string is shown and logged as it stands: one that holds a password is refused before any
+    // connection, in either form, and the password is in no message
+    for (const std::string& holding : {good + " password=" + secret, absent + " password='" + secret + "'",
+                                       "postgresql://relp:" + secret + "@localhost/erp_vendas"}) {
+        try {
+            db::OpenEngine(holding, {});
+            ADD_FAILURE() << "a string with a password opened";
+        } catch (const db::DatabaseError& err) {
+            const std::string m = err.what();
+            EXPECT_NE(m.find("traz uma senha"), std::string::npos) << m;
+            EXPECT_NE(m.find("ERPHOST_PASSWORD"), std::string::npos) << m;
+            EXPECT_EQ(m.find(secret), std::string::npos) << m;
+        }
+    }
+    // a login given by the caller wins over the environment's, both ways, and is not kept after
+    {
+        const db::ServerLogin right = servertest::Login();
+        db::ConnectionSettings given;
+        given.loginUser = right.user;
+        given.loginPassword = secret;
+        const std::string m2 = servertest::FailureText([&] { db::Connection::Open(good, given); }, 1017, "a wrong password given");
+        EXPECT_EQ(m2.find(secret), std::string::npos) << m2;
+        standin::ScopedEnv pw("ERPHOST_PASSWORD", secret);
+        standin::ScopedEnv user("ERPHOST_USER", "ninguem_aqui");
+        given.loginPassword = right.password;
+        auto c = db::Connection::Open(good, given);
+        auto who = c->GetEngine().Prepare("SELECT current_user");
+        ASSERT_TRUE(who->Step());
+        EXPECT_EQ(who->ColumnText(0), right.user);
+        EXPECT_TRUE(c->Settings().loginPassword.empty());
+    }
     // the environment's login opens the session
     auto e = db::OpenEngine(good, {});
     auto st = e->Prepare("SELECT current_user");
