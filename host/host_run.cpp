@@ -225,9 +225,9 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
         if (!user.empty()) settings.user = settings.loginUser = user;
         settings.rolePassword = env("ERPHOST_ROLE_PASSWORD");
         connection = db::Connection::Open(dbPath, settings);
-        log << "erphost: banco de dados " << dbPath << " aberto\n";  // the login is not printed either
+        log << "erphost: banco de dados " << db::ShownConnection(dbPath) << " aberto\n";  // the login is not printed either
     } catch (const std::exception& e) {
-        log << "erphost: não foi possível abrir o banco de dados " << dbPath << ": " << e.what() << "\n";
+        log << "erphost: não foi possível abrir o banco de dados " << db::ShownConnection(dbPath) << ": " << e.what() << "\n";
         ExitAll(libs, log);
         return 1;
     }

@@ -2,10 +2,16 @@
 -- not inherit it, so it reaches the ERP's objects only after SET ROLE, which the connection does once
 -- dravo.confere_papel has checked the role's password (passed as a bind) against the salted hash
 -- stored at install. A role that already exists is kept.
+-- Roles belong to the whole server: two databases installed at once may both find it missing, so
+-- the one that loses the race keeps the other's.
 DO $$
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'dravo_user') THEN
-    CREATE ROLE dravo_user NOLOGIN;
+    BEGIN
+      CREATE ROLE dravo_user NOLOGIN;
+    EXCEPTION WHEN duplicate_object OR unique_violation THEN
+      NULL;
+    END;
   END IF;
 END $$;
 

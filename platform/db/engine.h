@@ -114,5 +114,8 @@ public:
 // "postgres://", or holds '=') names the server engine (postgres_engine.h).
 std::unique_ptr<Engine> OpenEngine(const std::string& connection, const EngineOptions& options);
 bool IsServerConnectionString(const std::string& connection);
+// The connection as messages and logs show it: a file's path as it stands, a server as its host,
+// port and database only, so nothing else a string may carry is ever printed.
+std::string ShownConnection(const std::string& connection);
 
 }  // namespace db

@@ -16,6 +16,10 @@ bool IsServerConnectionString(const std::string& connection) {
            connection.find('=') != std::string::npos;
 }
 
+std::string ShownConnection(const std::string& connection) {
+    return IsServerConnectionString(connection) ? ServerDescription(connection) : connection;
+}
+
 std::unique_ptr<Engine> OpenEngine(const std::string& connection, const EngineOptions& options) {
     if (IsServerConnectionString(connection)) {
         // The login comes apart from the string: the caller's, else the environment's, as the host's.
