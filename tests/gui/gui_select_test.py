@@ -13,13 +13,12 @@ The environment is gui_test.py's, plus FIXTURE_FORMS_LIB. The leak checker stays
 build (its suppressions name only the toolkit's libraries). Exit 77 when erphost opens no windows.
 """
 import os
-import sys
 import tempfile
 import time
 import unittest
 
-from gui_test import (SKIP, WORK, Run, assert_like_headless, click_at, click_close_box, differing_pixels,
-                      env_path, screenshot, visible_ids, visible_titles, wait_new_window, wait_window, write,
+from gui_test import (WORK, Run, assert_like_headless, click_at, click_close_box, differing_pixels, env_path,
+                      run_suite, screenshot, visible_ids, visible_titles, wait_new_window, wait_window, write,
                       xdotool)
 
 FIXTURE_FORMS_LIB = env_path("FIXTURE_FORMS_LIB")
@@ -167,17 +166,8 @@ class LongQuery(unittest.TestCase):
 
 
 def main():
-    if os.path.isdir(WORK):
-        import shutil
-        shutil.rmtree(WORK)
-    os.makedirs(WORK)
     loader = unittest.defaultTestLoader
-    suite = unittest.TestSuite([loader.loadTestsFromTestCase(SearchSelection), loader.loadTestsFromTestCase(LongQuery)])
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    if not result.wasSuccessful():
-        sys.exit(1)
-    if result.skipped and len(result.skipped) == result.testsRun:
-        sys.exit(SKIP)
+    run_suite(unittest.TestSuite([loader.loadTestsFromTestCase(SearchSelection), loader.loadTestsFromTestCase(LongQuery)]))
 
 
 if __name__ == "__main__":

@@ -841,12 +841,21 @@ SEARCH_TESTS = {
 }
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in ("harness", "windows", "sales", "search", "editions"):
-        sys.exit("usage: gui_test.py harness|windows|sales|search|editions")
+def run_suite(suite):
+    """Runs a part's suite in a fresh work folder; exits 1 on a failure, SKIP when all were skipped."""
     if os.path.isdir(WORK):
         shutil.rmtree(WORK)
     os.makedirs(WORK)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped and len(result.skipped) == result.testsRun:
+        sys.exit(SKIP)
+
+
+def main():
+    if len(sys.argv) != 2 or sys.argv[1] not in ("harness", "windows", "sales", "search", "editions"):
+        sys.exit("usage: gui_test.py harness|windows|sales|search|editions")
     loader = unittest.defaultTestLoader
     if sys.argv[1] == "harness":
         suite = loader.loadTestsFromTestCase(Harness)
@@ -858,11 +867,7 @@ def main():
         suite = loader.loadTestsFromTestCase(EditionWindows)
     else:
         suite = unittest.TestSuite([loader.loadTestsFromTestCase(HostWindow), loader.loadTestsFromTestCase(ReportWindows)])
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    if not result.wasSuccessful():
-        sys.exit(1)
-    if result.skipped and len(result.skipped) == result.testsRun:
-        sys.exit(SKIP)
+    run_suite(suite)
 
 
 if __name__ == "__main__":
