@@ -40,6 +40,7 @@ std::unique_ptr<Connection> Connection::Open(const std::string& connection, Conn
     std::unique_ptr<Connection> c(new Connection());
     Impl& im = *c->impl_;
     im.path = connection;
+    im.server = IsServerConnectionString(connection);
     im.user = settings.user;
     im.settings = std::move(settings);
     EngineOptions options;
@@ -159,7 +160,7 @@ TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& 
     };
     cat.columns = [this](const std::string& table) { return engine->TableColumns(table); };
     // a server's text is written by its own writer, over the ERP's objects installed there
-    const auto& writer = IsServerConnectionString(path) ? dialect::tree::PgWriter() : dialect::tree::SqliteWriter();
+    const auto& writer = server ? dialect::tree::PgWriter() : dialect::tree::SqliteWriter();
     auto tr = std::make_shared<const dialect::Translation>(dialect::Translate(sql, cat, writer));
     // a text the typed tree did not read would reach the server without Oracle's meaning
     if (&writer != &dialect::tree::SqliteWriter() && !tr->fallback.empty())
@@ -331,7 +332,7 @@ FetchProgressHook SetFetchProgressHook(FetchProgressHook hook) {
 int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std::vector<rtl::Variant>& values,
                               ResultSet* rs, Statement* prepared) {
     using K = dialect::Translation::Kind;
-    if (IsServerConnectionString(path)) ShareSessionSettings(*engine, self);
+    if (server) ShareSessionSettings(*engine, self);
     if (tr.kind == K::SetRole) {
         ValidateIdentifier(tr.role);
         if (settings.rolePassword.empty() || tr.password != settings.rolePassword)
@@ -355,7 +356,7 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
                     for (const auto& a : step.call.argSql) args.push_back(SingleValue(*engine, a, values));
                     CallContext ctx{self};
                     // a server runs its own install of the ERP's procedures, where their state lives
-                    if (IsServerConnectionString(path)) CallServerProcedure(*engine, step.call.name, args);
+                    if (server) CallServerProcedure(*engine, step.call.name, args);
                     else r->procedure(ctx, std::span<rtl::Variant>(args));
                     for (size_t k = 0; k < args.size(); ++k)
                         if (step.call.outParam[k] >= 0) values[static_cast<size_t>(step.call.outParam[k])] = args[k];
