@@ -15,7 +15,6 @@
 
 #include "bench/raw_sqlite.h"
 #include "platform/db/connection.h"
-#include "platform/db/dialect.h"
 #include "platform/db/engine.h"
 #include "platform/db/query.h"
 
@@ -103,9 +102,8 @@ Data& Fixture() {
         Exec(db, "CREATE INDEX \"DRAVO_VEN.ITEM_NOTA_I1\" ON \"DRAVO_VEN.ITEM_NOTA\" (NOTA)");
         Exec(db, "COMMIT");
         Exec(db, "ANALYZE");
-        db::dialect::Catalog cat;
-        cat.declType = [&x](const std::string& t, const std::string& c) { return x.conn->GetEngine().ColumnDeclType(t, c); };
-        x.translated = db::dialect::Translate(kReport, cat).sql;
+        // the very text db::Query prepares: the same catalog (column types by table) and writer
+        x.translated = x.conn->EngineText(kReport);
         x.binary = x.translated;
         auto swap = [&x](const std::string& from, const std::string& to) {
             for (size_t at; (at = x.binary.find(from)) != std::string::npos;) x.binary.replace(at, from.size(), to);

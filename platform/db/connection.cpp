@@ -138,6 +138,7 @@ const std::string& ValidateIdentifier(const std::string& name) {
 // ---- translation and running ----
 
 std::string Connection::TreeFallback(const std::string& sql) { return impl_->Translate(*this, sql)->fallback; }
+std::string Connection::EngineText(const std::string& sql) { return impl_->Translate(*this, sql)->sql; }
 
 TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& sql) {
     // Translations read column types, so a schema change (by any path) makes them stale.

@@ -106,6 +106,9 @@ public:
     // What of a statement the dialect's typed tree leaves to its token passes ("" when the tree
     // reads all of it, or it is plain DDL); the statement is translated, not run.
     std::string TreeFallback(const std::string& sql);
+    // The engine's text of a statement as this connection runs it (its catalog, writer and
+    // functions), translated, not run: what a bench runs on the engine beside the layer.
+    std::string EngineText(const std::string& sql);
 
     FunctionRegistry& Functions();
 
