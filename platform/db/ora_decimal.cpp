@@ -1,8 +1,10 @@
 // Built-ins of NUMBER's decimal arithmetic: + - and / rounded to 15 significant digits, division
 // that is never integral and raises on zero, TRUNC and ROUND (of dates too, by their format), MOD,
 // REMAINDER, POWER, FLOOR, CEIL, SIGN and BITAND.
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string_view>
 
 #include "platform/rtl/decimal15.h"
 
@@ -52,9 +54,23 @@ void R15(Call& ctx, const Value* argv, int) {
     ctx.ResultFloat(rtl::Round15(d));
 }
 
+// A format of TRUNC that keeps the day alone ("DD", "DDD", "J", any case).
+bool ByDay(std::string_view f) {
+    auto is = [f](std::string_view w) {
+        return f.size() == w.size() &&
+               std::equal(f.begin(), f.end(), w.begin(), [](char a, char b) { return (a & ~0x20) == b; });
+    };
+    return is("DD") || is("DDD") || is("J");
+}
+
 void Trunc(Call& ctx, const Value* argv, int argc) {
     if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { ctx.ResultNull(); return; }
     if (argc > 1 && argv[1].kind == StorageKind::Text) {
+        // A report groups by the day row by row: the day's start without taking the date apart.
+        if (IsNumber(argv[0]) && ByDay(argv[1].s)) {
+            ResultDate(ctx, rtl::DateOf(DateFromEngine(argv[0].AsDouble())));
+            return;
+        }
         ResultDate(ctx, TruncDate(DateValue(ctx, argv[0], Nls(ctx).dateFormat), RawText(argv[1])));
         return;
     }
