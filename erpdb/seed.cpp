@@ -436,7 +436,8 @@ private:
             mat(p.material, desc, "P", grupo, familia, p.unit, p.pesoUnit, 0, 1);
             prod(p.seq, std::to_string(p.material), desc, line + 1, p.material, p.unit, p.pesoUnit, 1);
             if (p.unit != "KG") conv(p.material, p.unit, p.pesoUnit);
-            if (p.unit == "UN") conv(p.material, "CX", p.pesoUnit * 12);
+            // rounded to the column's scale, as the database would keep it: no binary residue
+            if (p.unit == "UN") conv(p.material, "CX", R4(p.pesoUnit * 12));
             preco(1, p.seq, p.price);
             preco(2, p.seq, R2(p.price * 0.93));
             preco(3, p.seq, R4(p.price / 5.2));
