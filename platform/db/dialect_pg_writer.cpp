@@ -652,6 +652,12 @@ Toks SelectText(const SelectBlock& b) {
     list(b.order, false);
     one(b.limit);
     one(b.offset);
+    // the server locks the rows read, as Oracle does; the file engine takes its lock at the first write
+    using Lock = SelectBlock::RowLock;
+    if (b.lock == Lock::WaitSeconds) Refuse("FOR UPDATE WAIT n");
+    if (b.lock != Lock::None) Append(q, {Id("FOR"), Id("UPDATE")});
+    if (b.lock == Lock::NoWait) Append(q, {Id("NOWAIT")});
+    if (b.lock == Lock::SkipLocked) Append(q, {Id("SKIP"), Id("LOCKED")});
     return q;
 }
 
