@@ -17,6 +17,7 @@
 #include "host/session_rows.h"
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/plugin_abi.h"
 #include "platform/ui/application.h"
 #include "platform/ui/script.h"
@@ -101,6 +102,15 @@ std::string ProcessEnv(const char* name) {
 
 int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     namespace fs = std::filesystem;
+    // --clock: one moment for the whole run, the pages' print time and the database's SYSDATE alike,
+    // so runs of the same work give the same pages.
+    struct ClockGuard {
+        bool set;
+        ~ClockGuard() {
+            if (set) rtl::SetLocalClock({});
+        }
+    } clockGuard{o.clock > 0};
+    if (o.clock > 0) rtl::SetLocalClock([t = o.clock] { return t; });
     // Which user the forms meet: the script, nobody (--headless), or a person at the display.
     std::unique_ptr<Desktop> desktop;
     if (o.script.empty() && !o.headless) {
