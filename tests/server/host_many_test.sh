@@ -16,7 +16,7 @@ days=${HOST_MANY_DAYS:-730}
 bindir=${PG_BINDIR:-/usr/lib/postgresql/15/bin}
 db=relp_varios_$$
 work=$(mktemp -d)
-admin() { "$bindir/psql" -X -q -v ON_ERROR_STOP=1 "$ERPDB_SERVER_ADMIN" "$@"; }
+admin() { "$bindir/psql" -X -q -v ON_ERROR_STOP=1 -d "$ERPDB_SERVER_ADMIN${on:+ dbname=$on}" "$@"; }
 cleanup() {
   admin -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" >/dev/null 2>&1
   rm -rf "$work"
@@ -28,11 +28,14 @@ admin -c "CREATE DATABASE $db OWNER \"$ERPHOST_USER\" TEMPLATE template0 ENCODIN
 echo "carregando a demonstração ($items itens, $days dias) em $db"
 "$seed" --items "$items" --days "$days" --out "$ERPDB_SERVER dbname=$db" >"$work/seed.txt" 2>&1 ||
   { echo "FALHOU: a carga da demonstração"; cat "$work/seed.txt"; exit 1; }
+# On a server the login is the ERP's user: it sees the companies the demo's user DRAVO sees.
+on=$db admin -c "INSERT INTO dravo.usuario_empresa (usuario, codigo_empresa, padrao)
+                   SELECT upper('$ERPHOST_USER'), codigo_empresa, padrao FROM dravo.usuario_empresa WHERE usuario = 'DRAVO'" || exit 1
 
 i=1
 while [ "$i" -le "$runs" ]; do
   mkdir -p "$work/run$i/out"
-  (cd "$work/run$i" && exec "$erphost" --db "$ERPDB_SERVER dbname=$db" --lib "$vendas" \
+  (cd "$work/run$i" && "$erphost" --db "$ERPDB_SERVER dbname=$db" --lib "$vendas" \
       --entry Ex_F_RDemonstrativoResultadoVendaFaturamento --modal --clock "31/12/2025 18:00:00" \
       --script "$here/roteiros/vendas_ano_visualiza_imprime.txt" --out out --png 3 >log.txt 2>&1; echo $? >rc) &
   i=$((i + 1))
