@@ -5,12 +5,14 @@
 #include <exception>
 
 #include "platform/rtl/plugin_abi.h"
+#include "platform/rtl/variant.h"
 
 namespace host {
 
 const char* HostUsage() {
     return "uso: erphost [--db ARQUIVO] --lib BIBLIOTECA [--lib BIBLIOTECA] [--entry NOME [--modal|--modeless]]... "
-           "[--lang 1|2|3] [--company N] [--user NOME] [--script ARQUIVO | --headless] [--out PASTA [--png N]] | --help";
+           "[--lang 1|2|3] [--company N] [--user NOME] [--script ARQUIVO | --headless] [--out PASTA [--png N]] "
+           "[--clock \"DD/MM/AAAA HH:MM:SS\"] | --help";
 }
 
 std::string HostHelp(const std::string& entryPoints) {
@@ -38,6 +40,9 @@ std::string HostHelp(const std::string& entryPoints) {
            "  --headless        sem janelas e sem usuário: um formulário modal fecha-se logo (execução de fumaça)\n"
            "  --out PASTA       pasta das páginas, PDFs e imagens gerados\n"
            "  --png N           com --out, as N primeiras páginas de cada demonstrativo de vendas visualizado em PNG\n"
+           "  --clock DATA      o relógio da execução fica parado em DATA (\"DD/MM/AAAA HH:MM:SS\"): a data e a hora\n"
+           "                    impressas nas páginas e o SYSDATE do banco; execuções com o mesmo relógio dão as\n"
+           "                    mesmas páginas\n"
            "  --help            mostra esta ajuda\n"
            "Ambiente (nunca mostrados): ERPHOST_USER, ERPHOST_PASSWORD, ERPHOST_ROLE_PASSWORD (senha do papel\n"
            "DRAVO_USER que o banco confere); RELP_DB_SERVER, RELP_DB_USER, RELP_DB_PASSWORD, RELP_ROLE_PASSWORD\n"
@@ -95,6 +100,10 @@ HostOptions ParseHostOptions(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--out") {
             o.out = value();
+        } else if (a == "--clock") {
+            const std::string& v = value();
+            if (!rtl::TryStrToDateTime(v, o.clock) || o.clock <= 0)
+                throw UsageError("relógio inválido: " + v + " (uma data e hora como \"31/12/2025 18:00:00\")");
         } else if (a == "--png") {
             const std::string& v = value();
             size_t used = 0;

@@ -1,5 +1,6 @@
 // The host's command line: erphost --db FILE --lib PATH [--lib PATH] [--entry NAME --modal|--modeless]...
-// [--lang 1|2|3] [--company N] [--user NAME] [--script FILE | --headless] [--out DIR [--png N]], or --help.
+// [--lang 1|2|3] [--company N] [--user NAME] [--script FILE | --headless] [--out DIR [--png N]]
+// [--clock "dd/mm/yyyy hh:nn:ss"], or --help.
 #pragma once
 
 #include <stdexcept>
@@ -26,6 +27,7 @@ struct HostOptions {
     bool headless = false;  // --headless: no windows and no user (a modal form closes at once)
     std::string out;
     int pngPages = 0;       // the first pages of each previewed sales statement written as PNG in --out
+    double clock = 0;       // --clock: the moment the local clock and SYSDATE stand at (0: the system clock)
 };
 
 // A command line the host cannot run; the message is for the user.

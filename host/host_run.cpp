@@ -17,6 +17,8 @@
 #include "host/session_rows.h"
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
+#include "platform/db/errors.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/plugin_abi.h"
 #include "platform/ui/application.h"
 #include "platform/ui/script.h"
@@ -99,8 +101,22 @@ std::string ProcessEnv(const char* name) {
     return v ? v : "";
 }
 
+namespace {
+// ORA-03113: the server ended the session or the link to it broke.
+constexpr int kServerLost = 3113;
+}  // namespace
+
 int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     namespace fs = std::filesystem;
+    // --clock: one moment for the whole run, the pages' print time and the database's SYSDATE alike,
+    // so runs of the same work give the same pages.
+    struct ClockGuard {
+        bool set;
+        ~ClockGuard() {
+            if (set) rtl::SetLocalClock({});
+        }
+    } clockGuard{o.clock > 0};
+    if (o.clock > 0) rtl::SetLocalClock([t = o.clock] { return t; });
     // Which user the forms meet: the script, nobody (--headless), or a person at the display.
     std::unique_ptr<Desktop> desktop;
     if (o.script.empty() && !o.headless) {
@@ -332,6 +348,20 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
         ui::App().DestroyComponents();
         ui::App().ProcessMessages();
         ok = shown && !failed;
+    }
+    // A server lost during the run leaves the report undone even where a form showed the error and
+    // the user went on: the run names the server and fails.
+    if (server && connection) {
+        try {
+            connection->Execute("SELECT 1 FROM DUAL");
+        } catch (const db::DatabaseError& e) {
+            if (e.Code() == kServerLost) {
+                log << "erphost: " << e.what() << "\n";
+                ok = false;
+            }
+        } catch (const std::exception&) {
+            // any other failure of the probe says nothing about the link
+        }
     }
     // 5. LibExit, then unload.
     if (!ExitAll(libs, log, /*announce=*/true)) ok = false;

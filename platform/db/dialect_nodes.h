@@ -177,6 +177,10 @@ struct SelectBlock {
     // An aggregate of the groups' aggregates (MAX(SUM(v)) ... GROUP BY): the groups become an inline
     // view and the outer aggregates run over it.
     bool nestedAggregates = false;
+    // FOR UPDATE: the rows read stay locked until the transaction ends; NOWAIT fails at once on a
+    // row another session holds, SKIP LOCKED passes it by, WAIT n waits n seconds for it.
+    enum class RowLock { None, Wait, NoWait, SkipLocked, WaitSeconds };
+    RowLock lock = RowLock::None;
 };
 
 // A query as read: named queries, the branches of a compound and the words between them, in the

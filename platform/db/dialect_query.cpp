@@ -164,12 +164,17 @@ std::string Quoted(const std::string& name) {
 QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
                         const std::vector<std::pair<std::string, std::string>>* fit) {
     if (t.empty() || !Is(t[0], "SELECT")) throw Unsupported{"bloco que não é SELECT"};
+    const SelectBlock::RowLock lock = std::exchange(lock_, SelectBlock::RowLock::None);
     if (std::any_of(t.begin(), t.end(), [](const Token& k) { return IsOp(k, "+"); })) {
-        if (auto joins = OuterJoinMarks(t, outer, ctes)) return Block(*joins, outer, ctes, fit);
+        if (auto joins = OuterJoinMarks(t, outer, ctes)) {
+            lock_ = lock;
+            return Block(*joins, outer, ctes, fit);
+        }
     }
     RowLimit special;
     if (auto limited = RowLimits(t, special)) {
         if (special.ties || special.percent) return RankedRows(*limited, special, outer, ctes, fit);
+        lock_ = special.lock;
         return Block(*limited, outer, ctes, fit);
     }
     {
@@ -203,6 +208,7 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
     Scope scope;
     scope.outer = outer;
     SelectBlock block;
+    block.lock = lock;
     if (fromAt < t.size()) {
         block.from = From(Slice(t, fromAt + 1, endOf(fromAt) - 1), outer, ctes, scope);
         block.from.insert(block.from.begin(), Piece{{t[fromAt]}, nullptr, false, {}, {}, nullptr});

@@ -31,6 +31,7 @@ struct StepTree {
 struct RowLimit {
     Toks offset, fetch;  // as written (offset empty: none)
     bool ties = false, percent = false;
+    SelectBlock::RowLock lock = SelectBlock::RowLock::None;  // FOR UPDATE and how it waits
 };
 
 class Reader {
@@ -49,6 +50,7 @@ private:
     const Catalog& cat_;
     const bool statement_;
     bool compound_ = false;  // the next block read is a branch of a compound query
+    SelectBlock::RowLock lock_ = SelectBlock::RowLock::None;  // the next block read is FOR UPDATE
     QueryText Block(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
     QueryText Hierarchical(const Toks& t, const Scope* outer, const Ctes& ctes, const std::vector<std::pair<std::string, std::string>>* fit);
     Toks OverJoin(const Toks& t, const std::vector<size_t>& starts, const Scope* outer, const Ctes& ctes);

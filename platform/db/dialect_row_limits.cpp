@@ -70,6 +70,17 @@ std::optional<Toks> RowLimits(const Toks& t, RowLimit& special) {
         // FOR UPDATE reads no further clause of the block
         for (size_t i = forAt + 2; i < t.size(); ++i)
             if (IsClauseWord(t[i]) && !Is(t[i], "OFFSET")) throw DatabaseError("ORA-00933: SQL command not properly ended", 933);
+        // [OF columns] [NOWAIT | WAIT n | SKIP LOCKED]: the columns name the tables whose rows are locked
+        using Lock = SelectBlock::RowLock;
+        special.lock = Lock::Wait;
+        size_t i = forAt + 2;
+        if (i < t.size() && Is(t[i], "OF"))
+            while (++i < t.size() && !Is(t[i], "NOWAIT") && !Is(t[i], "WAIT") && !Is(t[i], "SKIP")) {
+            }
+        if (i + 1 == t.size() && Is(t[i], "NOWAIT")) special.lock = Lock::NoWait;
+        else if (i + 2 == t.size() && Is(t[i], "WAIT") && t[i + 1].kind == TokKind::Number) special.lock = Lock::WaitSeconds;
+        else if (i + 2 == t.size() && Is(t[i], "SKIP") && Is(t[i + 1], "LOCKED")) special.lock = Lock::SkipLocked;
+        else if (i < t.size()) throw DatabaseError("ORA-00933: SQL command not properly ended", 933);
     }
     size_t first = std::min({offsetAt, fetchAt, end});
     Toks out = Slice(t, 0, first - 1);

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include "platform/db/ascii.h"
+#include "platform/db/dialect_pg_writer.h"
 #include "platform/db/errors.h"
 #include "platform/db/postgres_values.h"
 
@@ -100,6 +101,8 @@ const Engine::ColumnList& PostgresEngine::TableColumns(const std::string& table)
     const std::string key = pgcatalog::Upper(table);
     if (auto it = columnTypes_.find(key); it != columnTypes_.end()) return it->second;
     auto [schema, name] = pgcatalog::Split(table);
+    // the session tables are the connection's temporary tables, first on its search path
+    if (dialect::tree::PgTableName(table).rfind("pg_temp.", 0) == 0) schema.clear();
     PGresult* r = QueryResult(
         std::string("SELECT upper(a.attname), a.atttypid, a.atttypmod, pg_catalog.format_type(a.atttypid, a.atttypmod) "
                     "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "

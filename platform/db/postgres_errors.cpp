@@ -57,6 +57,10 @@ DatabaseError ServerError(const ServerFailure& f) {
                              3113);
     if (m.rfind("ORA-", 0) == 0 && m.size() >= 9) return DatabaseError(m, std::atoi(m.c_str() + 4));
     if (state == "55P03") {
+        if (Has(m, "could not obtain lock"))
+            return DatabaseError("ORA-00054: o registro está bloqueado por outra sessão no servidor " + f.server +
+                                     "; a consulta pediu para não esperar (NOWAIT). Tente de novo quando essa sessão terminar.",
+                                 kLocked);
         const int seconds = (f.lockTimeoutMs + 999) / 1000;
         return DatabaseError("ORA-00054: o registro está bloqueado por outra sessão no servidor " + f.server + "; esperou-se " +
                                  std::to_string(seconds) + " s. Tente de novo quando essa sessão terminar.",

@@ -1,8 +1,12 @@
 // Parser and runner of SQL case files (see dialect_case_runner.h for the format).
 #include "tests/db/dialect_case_runner.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -39,13 +43,27 @@ bool IsCaseStart(const std::string& l) {
     return Keyword(l, "case", &rest) && !rest.empty() && rest.find_first_of(" \t") == std::string::npos;
 }
 
+// "on A begin", "on B query": a step of a case over two sessions (an SQL line "ON ..." is no step).
+bool IsStepLine(const std::string& l, char* session = nullptr, std::string* what = nullptr) {
+    if (l.size() < 6 || l.rfind("on ", 0) != 0 || (l[3] != 'A' && l[3] != 'B') || l[4] != ' ') return false;
+    const std::string w = Trim(l.substr(5));
+    for (const char* k : {"begin", "commit", "rollback", "exec", "query"})
+        if (w == k) {
+            if (session) *session = l[3];
+            if (what) *what = w;
+            return true;
+        }
+    return false;
+}
+
 // Whether a line ends the SQL body before it. `afterBlank`: a blank line stood before it (comment
 // lines between do not count). `case NAME` ends a body only there, and `end` never does (it
 // only closes a fixture), so SQL lines starting with CASE or END in any letter case stay SQL.
 bool IsSectionLine(const std::string& l, bool afterBlank) {
     if (IsCaseStart(l)) return afterBlank;
+    if (IsStepLine(l)) return true;
     for (const char* kw : {"fixture", "use", "clock", "rolepassword", "setup", "bind", "exec", "rows", "out", "query", "columns",
-                           "types", "----", "error"})
+                           "types", "----", "error", "waited", "teardown", "lockwait", "serveronly"})
         if (Keyword(l, kw)) return true;
     return false;
 }
@@ -162,6 +180,30 @@ SqlCaseFile ParseSqlCases(const std::string& text) {
             c->line = static_cast<int>(i + 1);
         } else if (!c) {
             throw std::runtime_error("line " + std::to_string(i + 1) + ": outside a case: " + l);
+        } else if (char session = 0; IsStepLine(l, &session, &rest)) {
+            SessionStep& st = c->steps.emplace_back();
+            st.session = session;
+            st.line = static_cast<int>(i + 1);
+            using K = SessionStep::Kind;
+            st.kind = rest == "begin" ? K::Begin : rest == "commit" ? K::Commit : rest == "rollback" ? K::Rollback
+                    : rest == "exec" ? K::Exec : K::Query;
+            if (st.kind == K::Exec || st.kind == K::Query)
+                for (auto& b : body(false)) st.sql += b + "\n";
+        } else if (!c->steps.empty() && l == "----") {
+            c->steps.back().expectRows = true;
+            for (auto& b : body(true)) c->steps.back().expected.push_back(Trim(b));
+        } else if (!c->steps.empty() && Keyword(l, "error", &rest)) {
+            c->steps.back().errors.push_back(rest);
+        } else if (Keyword(l, "waited", &rest)) {
+            if (c->steps.empty()) throw std::runtime_error("line " + std::to_string(i + 1) + ": waited without a step before it");
+            c->steps.back().waitedMs = std::stoi(rest);
+        } else if (Keyword(l, "teardown")) {
+            auto st = SplitStatements(body(false));
+            c->teardown.insert(c->teardown.end(), st.begin(), st.end());
+        } else if (Keyword(l, "lockwait", &rest)) {
+            c->lockWaitMs = std::stoi(rest);
+        } else if (Keyword(l, "serveronly", &rest)) {
+            c->serverOnly = rest;
         } else if (Keyword(l, "use", &rest)) {
             c->fixtures.push_back(rest);
         } else if (Keyword(l, "clock", &rest)) {
@@ -216,15 +258,192 @@ SqlCaseFile LoadSqlCases(const std::string& path) {
     return ParseSqlCases(ss.str());
 }
 
+namespace {
+
+// Binds a case's parameters to the statement's own.
+void BindAll(const SqlCase& c, db::Query& q) {
+    for (const auto& [name, v] : c.binds)
+        if (db::Param* p = q.FindParam(name)) p->SetAsVariant(v);
+}
+
+std::vector<std::string> Rows(db::Query& q) {
+    std::vector<std::string> got;
+    for (q.First(); !q.Eof(); q.Next()) {
+        std::string row;
+        for (int i = 0; i < q.FieldCount(); ++i) row += (i ? " | " : "") + RenderField(q.Fields(i));
+        got.push_back(row);
+    }
+    return got;
+}
+
+std::string RowsDiffer(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+    std::string diff = "rows differ\n  got:\n";
+    for (auto& r : got) diff += "    " + r + "\n";
+    diff += "  want:\n";
+    for (auto& r : want) diff += "    " + r + "\n";
+    return diff;
+}
+
+const char* StepWord(SessionStep::Kind k) {
+    switch (k) {
+        case SessionStep::Kind::Begin: return "begin";
+        case SessionStep::Kind::Commit: return "commit";
+        case SessionStep::Kind::Rollback: return "rollback";
+        case SessionStep::Kind::Exec: return "exec";
+        case SessionStep::Kind::Query: return "query";
+    }
+    return "?";
+}
+
+// One step on its session; "" when it went as the case says.
+std::string RunStep(db::Connection& conn, const SqlCase& c, const SessionStep& st) {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    std::vector<std::string> got;
+    std::string failure;
+    try {
+        switch (st.kind) {
+            case SessionStep::Kind::Begin: conn.StartTransaction(); break;
+            case SessionStep::Kind::Commit: conn.Commit(); break;
+            case SessionStep::Kind::Rollback: conn.Rollback(); break;
+            case SessionStep::Kind::Exec:
+            case SessionStep::Kind::Query: {
+                std::string why;
+                try {
+                    why = conn.TreeFallback(st.sql);
+                } catch (const std::exception&) {
+                    // refused on translation: running it reports the error
+                }
+                if (!why.empty() && why != c.fallback) return "left to the token passes (" + why + ")";
+                db::Query q(&conn);
+                q.SQL().SetText(st.sql);
+                BindAll(c, q);
+                if (st.kind == SessionStep::Kind::Exec) {
+                    q.ExecSQL();
+                } else {
+                    q.Open();
+                    got = Rows(q);
+                }
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    const long waited = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+    if (st.errors.empty()) {
+        if (!failure.empty()) return "failed: " + failure;
+        if (st.expectRows && got != st.expected) return RowsDiffer(got, st.expected);
+        return "";
+    }
+    if (failure.empty()) return "expected an error, none raised";
+    for (const auto& part : st.errors)
+        if (failure.find(part) == std::string::npos) return "the error lacks '" + part + "': " + failure;
+    if (st.waitedMs >= 0 && waited < st.waitedMs)
+        return "failed after " + std::to_string(waited) + " ms, before the lock wait of " + std::to_string(st.waitedMs) + " ms";
+    // a stated wait shorter than the default must be the one the engine kept
+    const int defaultWait = db::ConnectionSettings{}.busyTimeoutMs;
+    if (st.waitedMs >= 0 && c.lockWaitMs >= 0 && c.lockWaitMs < defaultWait && waited >= defaultWait)
+        return "waited " + std::to_string(waited) + " ms, the default wait and not the stated " + std::to_string(c.lockWaitMs) + " ms";
+    return "";
+}
+
+// Setup committed on A, the steps in order, then whatever is open rolled back and the teardown on A.
+std::string RunSessions(db::Connection& a, db::Connection& b, const SqlCaseFile& file, const SqlCase& c) {
+    std::string diff;
+    try {
+        for (const auto& f : c.fixtures) {
+            auto it = file.fixtures.find(f);
+            if (it == file.fixtures.end()) return "unknown fixture " + f;
+            for (const auto& s : it->second) a.Execute(s);
+        }
+        for (const auto& s : c.setup) a.Execute(s);
+    } catch (const std::exception& e) {
+        diff = std::string("setup failed: ") + e.what();
+    }
+    if (diff.empty())
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const SessionStep& st = c.steps[i];
+            const std::string d = RunStep(st.session == 'A' ? a : b, c, st);
+            if (d.empty()) continue;
+            diff = "step " + std::to_string(i + 1) + " (on " + st.session + " " + StepWord(st.kind) + ", line " +
+                   std::to_string(st.line) + "): " + d;
+            break;
+        }
+    for (db::Connection* s : {&b, &a}) {
+        try {
+            s->Rollback();
+        } catch (const std::exception& e) {
+            diff += std::string("\nrollback failed: ") + e.what();
+        }
+    }
+    for (const auto& s : c.teardown) {
+        try {
+            a.Execute(s);
+        } catch (const std::exception& e) {
+            diff += std::string("\nteardown failed: ") + e.what();
+        }
+    }
+    return diff;
+}
+
+}  // namespace
+
 std::string RunSqlCase(const SqlCaseFile& file, const SqlCase& c, const std::function<void(db::Connection&)>& prepare) {
     db::ConnectionSettings settings;
     settings.rolePassword = c.rolePassword;
+    if (c.TwoSessions()) {
+        // two sessions meet only in a database file; it goes with the case
+        if (c.lockWaitMs >= 0) settings.busyTimeoutMs = c.lockWaitMs;
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                          ("relp_sessions_" + std::to_string(::getpid()) + "_" + std::to_string(c.line));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        struct Remove {
+            std::filesystem::path dir;
+            ~Remove() {
+                std::error_code ec;
+                std::filesystem::remove_all(dir, ec);
+            }
+        } remove{dir};
+        const std::string path = (dir / "sessoes.db").string();
+        auto open = [&] {
+            auto s = db::Connection::Open(path, settings);
+            if (prepare) prepare(*s);
+            return s;
+        };
+        auto a = open();
+        return RunSqlCaseOn(*a, file, c, [&](int) { return open(); });
+    }
     auto conn = db::Connection::Open(":memory:", settings);
     if (prepare) prepare(*conn);
     return RunSqlCaseOn(*conn, file, c);
 }
 
-std::string RunSqlCaseOn(db::Connection& shared, const SqlCaseFile& file, const SqlCase& c) {
+std::string RunSqlCaseOn(db::Connection& shared, const SqlCaseFile& file, const SqlCase& c, const SessionOpener& openOther) {
+    if (c.TwoSessions()) {
+        if (shared.InTransaction()) return "a case over two sessions commits its setup: run it outside a transaction";
+        std::unique_ptr<db::Connection> other;
+        try {
+            if (openOther) {
+                other = openOther(c.lockWaitMs);
+            } else {
+                db::ConnectionSettings settings = shared.Settings();
+                if (c.lockWaitMs >= 0) settings.busyTimeoutMs = c.lockWaitMs;
+                other = db::Connection::Open(shared.Path(), settings);
+            }
+        } catch (const std::exception& e) {
+            return std::string("the second session did not open: ") + e.what();
+        }
+        if (!c.clock.empty()) {
+            rtl::TDateTime t = ParseBind("date", c.clock).ToDouble();
+            shared.SetClock([t] { return t; });
+            other->SetClock([t] { return t; });
+        }
+        std::string diff = RunSessions(shared, *other, file, c);
+        shared.SetClock({});
+        return diff;
+    }
     db::Connection* conn = &shared;
     if (!c.clock.empty()) {
         rtl::TDateTime t = ParseBind("date", c.clock).ToDouble();
@@ -268,10 +487,7 @@ std::string RunSqlCaseOn(db::Connection& shared, const SqlCaseFile& file, const 
             for (const auto& s : it->second) { throughTree(s); conn->Execute(s); }
         }
         for (const auto& s : c.setup) { throughTree(s); conn->Execute(s); }
-        auto bindAll = [&](db::Query& q) {
-            for (const auto& [name, v] : c.binds)
-                if (db::Param* p = q.FindParam(name)) p->SetAsVariant(v);
-        };
+        auto bindAll = [&](db::Query& q) { BindAll(c, q); };
         std::map<std::string, std::string> outs;
         for (size_t i = 0; i < c.exec.size(); ++i) {
             const auto& e = c.exec[i];
@@ -300,18 +516,8 @@ std::string RunSqlCaseOn(db::Connection& shared, const SqlCaseFile& file, const 
             q.SQL().SetText(c.query);
             bindAll(q);
             q.Open();
-            std::vector<std::string> got;
-            for (q.First(); !q.Eof(); q.Next()) {
-                std::string row;
-                for (int i = 0; i < q.FieldCount(); ++i) row += (i ? " | " : "") + RenderField(q.Fields(i));
-                got.push_back(row);
-            }
-            if (c.expectRows && got != c.expected) {
-                diff += "rows differ\n  got:\n";
-                for (auto& r : got) diff += "    " + r + "\n";
-                diff += "  want:\n";
-                for (auto& r : c.expected) diff += "    " + r + "\n";
-            }
+            const std::vector<std::string> got = Rows(q);
+            if (c.expectRows && got != c.expected) diff += RowsDiffer(got, c.expected);
             if (!c.types.empty()) {
                 std::string t;
                 for (int i = 0; i < q.FieldCount(); ++i) t += (i ? " " : "") + std::string(db::FieldTypeName(q.Fields(i).DataType()));

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,18 @@
 #include "platform/db/query.h"
 
 namespace dbtest {
+
+// A step of a case over two sessions: on session A or B, in the order written.
+struct SessionStep {
+    char session = 'A';
+    enum class Kind { Begin, Commit, Rollback, Exec, Query } kind = Kind::Exec;
+    std::string sql;
+    std::vector<std::string> expected;  // a query's rows
+    bool expectRows = false;
+    std::vector<std::string> errors;    // parts the step's error text holds, all of them
+    int waitedMs = -1;                  // the step fails only after waiting at least this long
+    int line = 0;
+};
 
 struct SqlCase {
     std::string name;
@@ -31,6 +44,13 @@ struct SqlCase {
     std::string clock;                  // SYSDATE as dd/mm/yyyy hh:nn:ss
     std::string rolePassword;
     std::string fallback;  // what the typed tree may leave to the token passes in this case's texts
+    // Two sessions on one database: `setup` is committed on A before the steps, `teardown` runs on
+    // A at the end whatever happened; B waits for a lock `lockWaitMs` (ConnectionSettings::busyTimeoutMs).
+    std::vector<SessionStep> steps;
+    std::vector<std::string> teardown;
+    int lockWaitMs = -1;
+    std::string serverOnly;  // why the embedded engine cannot show this case; it runs on a server only
+    bool TwoSessions() const { return !steps.empty(); }
 };
 
 struct SqlCaseFile {
@@ -55,6 +75,15 @@ struct SqlCaseFile {
 //   error TEXT                             the statement fails with TEXT in the message
 //   fallback TEXT                          the typed tree leaves its statements to the token passes,
 //                                          for the reason TEXT (any other reason, or none given, fails)
+// A case over two sessions A and B of one database writes its steps in order, each `on` line one:
+//   lockwait MS                            how long a session waits for a lock before ORA-00054
+//   serveronly TEXT                        the embedded engine cannot show it, for the reason TEXT
+//   on A begin | on A commit | on A rollback
+//   on B exec  / statement
+//   on B query / SELECT ...   then ---- and its rows, or:
+//   error TEXT                             (one or more) the step fails with every TEXT in the message
+//   waited MS                              ... and only after waiting at least MS milliseconds
+//   teardown / statements                  run on A at the end, whatever happened
 // Keywords are lower case and stand at the start of a line. Lines starting with CASE or END, in
 // any letter case, belong to the SQL around them, so SQL is written with its natural breaks:
 //   - `case NAME` (NAME one word) starts a case only at the start of the file or after a blank line
@@ -69,12 +98,16 @@ std::string RenderField(const db::Field& f);
 
 // Every statement a case runs must be read whole by the typed tree (or be plain DDL), so that no
 // text loses its checks and decimal arithmetic unnoticed.
-// Runs a case on a fresh in-memory connection (after `prepare`, e.g. installing a schema).
+// Runs a case on a fresh in-memory connection (after `prepare`, e.g. installing a schema); a case
+// over two sessions, on two connections to a database file of its own (`prepare` run on both).
 // Returns "" when it passes, else what differed.
 std::string RunSqlCase(const SqlCaseFile& file, const SqlCase& c,
                        const std::function<void(db::Connection&)>& prepare = {});
 // Runs a case on an open connection (e.g. one seeded database shared by many cases) inside a
-// transaction that is rolled back afterwards; the clock and role password are restored.
-std::string RunSqlCaseOn(db::Connection& conn, const SqlCaseFile& file, const SqlCase& c);
+// transaction that is rolled back afterwards; the clock and role password are restored. A case
+// over two sessions uses `conn` as A and a second session on the same database as B (opened by
+// `openOther`; without it, by conn's connection string and settings), and commits its setup.
+using SessionOpener = std::function<std::unique_ptr<db::Connection>(int lockWaitMs)>;
+std::string RunSqlCaseOn(db::Connection& conn, const SqlCaseFile& file, const SqlCase& c, const SessionOpener& openOther = {});
 
 }  // namespace dbtest

@@ -81,6 +81,7 @@ class DialectCase : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(DialectCase, Runs) {
     const auto& c = Cases().cases[GetParam()];
+    if (!c.serverOnly.empty()) GTEST_SKIP() << "on a server only: " << c.serverOnly;
     std::string diff = dbtest::RunSqlCase(Cases(), c, InstallTestRoutines);
     EXPECT_EQ(diff, "") << "case " << c.name << " (dialect_cases/" << Files().fileOf[GetParam()] << ":" << c.line << ")";
 }

@@ -56,6 +56,9 @@ TEST(HostOptions, ParsesTheCommandLine) {
     EXPECT_EQ(ParseHostOptions({"--lib", "l.so", "--company", "12"}).company, "12");
     EXPECT_TRUE(ParseHostOptions({"--help"}).help);  // needs no --lib
     EXPECT_EQ(ParseHostOptions({"--lib", "l.so", "--out", "o"}).pngPages, 0) << "no pictures unless asked for";
+    EXPECT_EQ(ParseHostOptions({"--lib", "l.so"}).clock, 0) << "the system clock unless one is given";
+    EXPECT_EQ(ParseHostOptions({"--lib", "l.so", "--clock", "31/12/2025 18:30:05"}).clock,
+              rtl::EncodeDate(2025, 12, 31) + rtl::EncodeTime(18, 30, 5, 0));
     // Both report libraries side by side, in the order given.
     const HostOptions two = ParseHostOptions({"--lib", "a.so", "--headless", "--lib", "b.so"});
     EXPECT_EQ(two.libs, (std::vector<std::string>{"a.so", "b.so"}));
@@ -83,6 +86,8 @@ TEST(HostOptions, RejectsBadCommandLines) {
         {{"--lib", "l.so", "--company", "1234567890"}, "de até 9 dígitos"},
         {{"--lib", "a.so", "--lib", "b.so", "--lib", "c.so"}, "--lib aceita no máximo 2 bibliotecas"},
         {{"--lib", "a.so", "--lib", "a.so"}, "a biblioteca a.so já foi dada"},
+        {{"--lib", "l.so", "--clock", "31/02/2025 10:00:00"}, "relógio inválido: 31/02/2025"},
+        {{"--lib", "l.so", "--clock", "amanhã"}, "relógio inválido: amanhã"},
     };
     for (const Row& r : rows) {
         try {

@@ -244,7 +244,11 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
         }
         auto& f = byFile[files.fileOf[i]];
         ++f.second;
-        if (KnownDepartures().count(k.name)) {
+        // a case over two sessions shows what a server shares between users: it is never refused
+        if (k.TwoSessions() && !outcome.empty())
+            ADD_FAILURE() << "case " << k.name << " (dialect_cases/" << files.fileOf[i] << ":" << k.line << ") over two sessions:\n"
+                          << outcome;
+        else if (KnownDepartures().count(k.name)) {
             EXPECT_NE(outcome, "") << "case " << k.name << " now passes on the server: take it off the known departures";
             ++departures;
         } else if (outcome.empty()) {

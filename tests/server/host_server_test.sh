@@ -1,12 +1,22 @@
 #!/bin/sh
 # erphost on a server's connection string: the database is the server's (never looked for or made
-# as a file), a refused login names the server and never the password, and a string that holds a
-# password is refused before anything connects.
+# as a file), a refused login and a server out of reach name the server and never the password, and
+# a string that holds a password is refused before anything connects.
+#   host_server_test.sh ERPHOST LIBRARY [LIBRELVENDAS ERPDB_SEED]
+# With the sales library and the seeder, a connection lost mid-report too: the demo year is loaded
+# into a database of the test's own, and its backend is ended from an administrator's session
+# while erphost prints the year's statement.
 set -u
 erphost=$1
 lib=$2
+vendas=${3:-}
+seed=${4:-}
+bindir=${PG_BINDIR:-/usr/lib/postgresql/15/bin}
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+lostdb=relp_perdida_$$
+admin() { "$bindir/psql" -X -q -At -v ON_ERROR_STOP=1 -d "$ERPDB_SERVER_ADMIN${on:+ dbname=$on}" "$@"; }
+trap 'admin -c "DROP DATABASE IF EXISTS $lostdb WITH (FORCE)" >/dev/null 2>&1; rm -rf "$work"' EXIT
 fail=0
 check() {  # what, file, pattern, present (1) or absent (0)
   if grep -q -- "$3" "$2"; then found=1; else found=0; fi
@@ -27,4 +37,63 @@ rc=$?
 [ "$rc" = 1 ] || { echo "FALHOU: senha na conexão: saída $rc"; cat "$work/b.txt"; fail=1; }
 check "senha na conexão" "$work/b.txt" "traz uma senha" 1
 check "senha na conexão" "$work/b.txt" "$secret" 0
+
+# A server that cannot be reached, by a socket folder with no server and by a loopback port where
+# none listens: named by host, port and database, never the password, nothing written.
+for conn in "host=$work/sem_servidor port=5499 dbname=relp_nenhum|$work/sem_servidor:5499/relp_nenhum" \
+            "host=127.0.0.1 port=1 dbname=relp_nenhum connect_timeout=5|127.0.0.1:1/relp_nenhum"; do
+  string=${conn%%|*}
+  shown=${conn#*|}
+  rm -rf "$work/out"
+  ERPHOST_PASSWORD=$secret "$erphost" --db "$string" --lib "$lib" --headless --out "$work/out" >"$work/c.txt" 2>&1
+  rc=$?
+  [ "$rc" = 1 ] || { echo "FALHOU: servidor fora do ar ($shown): saída $rc"; cat "$work/c.txt"; fail=1; }
+  check "servidor fora do ar" "$work/c.txt" "ORA-12541: não foi possível conectar ao servidor de banco de dados $shown" 1
+  check "servidor fora do ar" "$work/c.txt" "$secret" 0
+  [ -z "$(ls -A "$work/out" 2>/dev/null)" ] || { echo "FALHOU: servidor fora do ar: algo foi gravado em --out"; ls -A "$work/out"; fail=1; }
+done
+# The refused login names the server it was refused by.
+shown_dir=$(echo "$ERPDB_SERVER" | sed -n 's/^host=\([^ ]*\) dbname=.*$/\1/p')
+shown=$shown_dir/$(echo "$ERPDB_SERVER" | sed -n 's/^.* dbname=\([^ ]*\)$/\1/p')
+check "senha errada" "$work/a.txt" "no servidor de banco de dados $shown" 1
+
+[ -n "$vendas" ] || exit $fail
+# The connection lost mid-report: the run shows the user the server it lost, fails, and leaves no
+# file (the print reads its rows before it asks where to print, so none is begun).
+admin -c "CREATE DATABASE $lostdb OWNER \"$ERPHOST_USER\" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'" || exit 1
+"$seed" --out "$ERPDB_SERVER dbname=$lostdb" >"$work/seed.txt" 2>&1 || { echo "FALHOU: a carga da demonstração"; cat "$work/seed.txt"; exit 1; }
+on=$lostdb admin -c "INSERT INTO dravo.usuario_empresa (usuario, codigo_empresa, padrao)
+                     SELECT upper('$ERPHOST_USER'), codigo_empresa, padrao FROM dravo.usuario_empresa WHERE usuario = 'DRAVO'" || exit 1
+lost="ORA-03113: a conexão com o servidor de banco de dados $shown_dir/$lostdb foi perdida"
+{
+  sed -n '/^click B_Imprime/q;p' "$here/roteiros/vendas_ano_imprime.txt"
+  echo "click B_Imprime"
+  echo "expect form F_Erro"
+  echo "expect text Memo1 \"$lost (terminating connection due to administrator command); nada da operação em curso foi gravado. Verifique o servidor e abra a conexão de novo.\""
+  echo "click SpeedButton1"
+  echo "expect form F_RDemonstrativoResultadoVendaFaturamento"
+  echo "close"
+} >"$work/perdida.txt"
+mkdir -p "$work/perdida/out"
+(cd "$work/perdida" && "$erphost" --db "$ERPDB_SERVER dbname=$lostdb" --lib "$vendas" --entry Ex_F_RDemonstrativoResultadoVendaFaturamento \
+   --modal --script "$work/perdida.txt" --out out >"$work/d.txt" 2>&1; echo $? >"$work/d.rc") &
+# the report's query is the statement that runs past a second; at most a minute is waited for it
+ended=
+k=0
+while [ $k -lt 240 ] && [ -z "$ended" ]; do
+  pid=$(admin -c "SELECT pid FROM pg_stat_activity WHERE datname = '$lostdb' AND usename = '$ERPHOST_USER'
+                  AND state = 'active' AND query_start < now() - interval '1 second' LIMIT 1")
+  [ -n "$pid" ] && ended=$(admin -c "SELECT pg_terminate_backend($pid)")
+  k=$((k + 1))
+  [ -n "$ended" ] || sleep 0.25
+done
+wait
+[ "$ended" = t ] || { echo "FALHOU: a consulta do relatório não foi vista no servidor"; fail=1; }
+rc=$(cat "$work/d.rc")
+[ "$rc" = 1 ] || { echo "FALHOU: conexão perdida: saída $rc"; cat "$work/d.txt"; fail=1; }
+check "conexão perdida" "$work/d.txt" "erphost: $lost" 1
+check "conexão perdida" "$work/d.txt" "roteiro .* incompleto" 0
+check "conexão perdida" "$work/d.txt" "$ERPHOST_PASSWORD" 0
+[ -z "$(ls -A "$work/perdida/out")" ] || { echo "FALHOU: conexão perdida: ficou em --out:"; ls -A "$work/perdida/out"; fail=1; }
+[ -z "$(find "$work/perdida" -name '*.tmp')" ] || { echo "FALHOU: conexão perdida: temporários deixados"; fail=1; }
 exit $fail
