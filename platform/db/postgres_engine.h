@@ -83,8 +83,9 @@ public:
     // The session's own handle, for the benches whose baseline is raw SQL on the same session.
     pg_conn* Handle() const { return conn_; }
     const std::string& Server() const { return server_; }
-    // The routine "schema.name" as the server has it, for a call with `args` arguments (the first
-    // of its overloads that takes that many); not found: the call goes as written.
+    // The routine "schema.name" as the server has it, for a call with `args` arguments (of its
+    // overloads that take that many, the one with the fewest); not found: the call goes as written.
+    // Read once per session, and again after a schema change of the session's own.
     const ServerRoutine& Routine(const std::string& qualified, size_t args);
     // The process id of the session on the server (to end it from another one in a test).
     int BackendPid() const;
