@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/db/errors.h"
+#include "platform/db/nls.h"
 #include "platform/db/postgres_engine.h"
 #include "platform/db/postgres_values.h"
 
@@ -56,12 +57,20 @@ void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
         case rtl::varWord: case rtl::varLongWord: case rtl::varInt64: p = std::to_string(v.RawInt()); break;
         case rtl::varBoolean: p = v.RawInt() ? "1" : "0"; break;
         case rtl::varSingle: case rtl::varDouble: p = pgvalues::FloatText(v.RawDouble()); break;
-        case rtl::varDate: BindFloat(pos, DateToEngine(v.RawDouble())); break;
+        case rtl::varDate:
+            // a date the text reads as text is its NLS text, as Oracle converts it (TO_DATE(:d))
+            if (pgvalues::IsTextType(paramTypes_[static_cast<size_t>(pos) - 1])) p = nls::FormatDate(v.RawDouble(), "DD/MM/YYYY HH24:MI:SS");
+            else BindFloat(pos, DateToEngine(v.RawDouble()));
+            break;
         case rtl::varCurrency: p = pgvalues::FloatText(v.ToDouble()); break;
         default: {
             // Oracle reads an empty text as NULL.
             const std::string& s = v.RawString();
+            // a text bound where the server reads a date converts by the NLS date format, as in Oracle
+            rtl::TDateTime day = 0;
             if (s.empty()) p.reset();
+            else if (pgvalues::IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) && nls::ParseDate(s, "DD/MM/YYYY HH24:MI:SS", day))
+                BindFloat(pos, DateToEngine(day));
             else p = s;
         }
     }

@@ -1,7 +1,7 @@
 // The system's SQL texts (tests/sqltexts) on the server: the ERP's objects installed on the test
 // cluster, the same small demo year as the embedded suite's copied into them, and every text run
-// with the embedded suite's expected rows. A text the server writer carries gives those rows; one
-// it does not is refused with an ORA code.
+// with the embedded suite's expected rows. Every text gives those rows there; a text the server
+// writer ever stops carrying is refused with an ORA code, and fails here by name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,9 +25,16 @@ namespace {
 
 using servertest::ProgramDatabase;
 
-std::unique_ptr<db::Connection> SeededServer() {
+// The server checks SET ROLE itself: the install stores the role password the texts' cases give,
+// and the login takes the role as a member.
+std::unique_ptr<db::Connection> SeededServer(const std::string& rolePassword) {
     auto admin = ProgramDatabase::Get().Open();
-    erpdb::InstallServer(*admin, erpdb::ServerInstallOptionsFromEnvironment());
+    erpdb::ServerInstallOptions install = erpdb::ServerInstallOptionsFromEnvironment();
+    if (!rolePassword.empty()) {
+        install.rolePassword = rolePassword;
+        install.loginUsers = {servertest::Login().user};
+    }
+    erpdb::InstallServer(*admin, install);
     auto embedded = db::Connection::Open(":memory:");
     erpdb::DemoOptions o;
     o.items = 300;
@@ -43,9 +50,13 @@ TEST(ServerSqlTexts, EachTextCarriedGivesTheEmbeddedRowsAndTheRestAreRefused) {
     for (const auto& e : std::filesystem::directory_iterator(std::string(RELP_TEST_DATA) + "/../sqltexts"))
         if (e.path().extension() == ".txt" && e.path().filename() != "CMakeLists.txt") paths.push_back(e.path());
     std::sort(paths.begin(), paths.end());
-    auto c = SeededServer();
+    std::string rolePassword;
+    for (const auto& p : paths)
+        for (const auto& k : dbtest::LoadSqlCases(p.string()).cases)
+            if (rolePassword.empty()) rolePassword = k.rolePassword;
+    auto c = SeededServer(rolePassword);
     int carried = 0, refused = 0, total = 0;
-    std::vector<std::string> differ;
+    std::vector<std::string> differ, refusals;
     std::map<std::string, int> reasons;  // the start of each refusal's message
     for (const auto& p : paths) {
         const dbtest::SqlCaseFile file = dbtest::LoadSqlCases(p.string());
@@ -64,6 +75,7 @@ TEST(ServerSqlTexts, EachTextCarriedGivesTheEmbeddedRowsAndTheRestAreRefused) {
             } else if (const size_t at = diff.find(" failed: ORA-"); at != std::string::npos && diff.find("rows differ") == std::string::npos) {
                 ++refused;
                 ++reasons[diff.substr(at + 9, 70)];
+                refusals.push_back(p.filename().string() + " " + k.name + ": " + diff);
             } else {
                 differ.push_back(p.filename().string() + " " + k.name + ": " + diff);
             }
@@ -74,7 +86,10 @@ TEST(ServerSqlTexts, EachTextCarriedGivesTheEmbeddedRowsAndTheRestAreRefused) {
                 refused, differ.size());
     for (const auto& [reason, n] : reasons) std::printf("  %3d refused: %s\n", n, reason.c_str());
     for (const auto& d : differ) ADD_FAILURE() << "ran with another meaning on the server: " << d;
-    EXPECT_GT(total, 0);
+    // every text of the system runs on the server: a refusal is a text the server writer lost
+    for (const auto& r : refusals) ADD_FAILURE() << "refused on the server: " << r;
+    EXPECT_EQ(carried, total);
+    EXPECT_GT(total, 80);
 }
 
 }  // namespace
