@@ -26,15 +26,14 @@ namespace {
 using servertest::ProgramDatabase;
 
 // The server checks SET ROLE itself: the install stores the role password the texts' cases give,
-// and the login takes the role as a member.
+// and the login may take the role. It stays a member that inherits: the run's other suites create
+// tables as the databases' owner, which a login that inherits nothing could no longer do.
 std::unique_ptr<db::Connection> SeededServer(const std::string& rolePassword) {
     auto admin = ProgramDatabase::Get().Open();
     erpdb::ServerInstallOptions install = erpdb::ServerInstallOptionsFromEnvironment();
-    if (!rolePassword.empty()) {
-        install.rolePassword = rolePassword;
-        install.loginUsers = {servertest::Login().user};
-    }
+    if (!rolePassword.empty()) install.rolePassword = rolePassword;
     erpdb::InstallServer(*admin, install);
+    if (!rolePassword.empty()) admin->Exec("GRANT dravo_user TO " + servertest::Login().user);
     auto embedded = db::Connection::Open(":memory:");
     erpdb::DemoOptions o;
     o.items = 300;
