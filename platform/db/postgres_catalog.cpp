@@ -84,6 +84,9 @@ int64_t PostgresEngine::SchemaVersion() {
         ReadNotices();
         return -(schemaNoticeCount_ * 31 + localSchemaChanges_) - 1;
     }
+    const bool inTransaction = InTransaction();
+    if (!inTransaction) transactionCatalog_ = -1;
+    else if (transactionCatalog_ >= 0) return transactionCatalog_ * 31 + localSchemaChanges_;
     // Every DDL writes a catalog row of the objects it touches (a new row version, a new xmin):
     // the user objects' rows of the two catalogs that hold names and column types sum it up.
     PGresult* r = QueryResult(
@@ -92,6 +95,7 @@ int64_t PostgresEngine::SchemaVersion() {
         {});
     const int64_t v = std::atoll(PQgetvalue(r, 0, 0));
     PQclear(r);
+    if (inTransaction) transactionCatalog_ = v;
     return v * 31 + localSchemaChanges_;
 }
 

@@ -131,6 +131,9 @@ private:
     std::map<std::string, ColumnList> columnTypes_;  // "SCHEMA.TABLE" in upper case
     int64_t typesVersion_ = -1;
     int64_t localSchemaChanges_ = 0;
+    // Inside a transaction the catalogs are summed once: other sessions' DDL is seen from its end
+    // on, the session's own at once (localSchemaChanges_). -1: not summed in this transaction yet.
+    int64_t transactionCatalog_ = -1;
 
     std::map<std::string, ServerRoutine> routines_;  // "schema.name/args"
     std::set<std::string> functions_;  // server functions by "NAME" and "SCHEMA.NAME", upper case

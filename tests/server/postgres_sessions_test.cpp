@@ -219,3 +219,29 @@ TEST(ServerSessions, AnErpSessionTableIsTheSessionsOwnTemporaryTable) {
     EXPECT_EQ(mine->TableColumns("DRAVO.PROPRIA")[0].first, "A");
     mine->Exec("DROP TABLE dravo.propria");
 }
+
+// Inside a transaction the session's own DDL changes the columns it knows at once, and another
+// session's committed DDL is known once the transaction ends.
+TEST(ServerSessions, SchemaChangesReachTheColumnsInsideAndAfterATransaction) {
+    auto mine = ProgramDatabase::Get().Open();
+    auto other = ProgramDatabase::Get().Open();
+    mine->Exec("DROP TABLE IF EXISTS versao; CREATE TABLE versao (a integer)");
+    auto names = [&] {
+        std::string s;
+        for (const auto& [name, type] : mine->TableColumns("versao")) s += name + " ";
+        return s;
+    };
+    mine->Begin();
+    EXPECT_EQ(names(), "A ");
+    mine->Exec("ALTER TABLE versao ADD COLUMN b integer");
+    EXPECT_EQ(names(), "A B ");
+    mine->Exec("ALTER TABLE versao ADD COLUMN c integer");
+    EXPECT_EQ(names(), "A B C ");
+    mine->Rollback();
+    EXPECT_EQ(names(), "A ");
+    other->Exec("ALTER TABLE versao ADD COLUMN d integer");
+    mine->Begin();
+    EXPECT_EQ(names(), "A D ");
+    mine->Commit();
+    mine->Exec("DROP TABLE versao");
+}
