@@ -132,8 +132,11 @@ PostgresEngine::PostgresEngine(const std::string& connection, const EngineOption
     PQsetNoticeProcessor(conn_, &pgengine::IgnoreNotice, nullptr);
     // A lock wait ends where the embedded engine's busy wait does; 0 there means not to wait at all.
     lockTimeoutMs_ = std::max(1, options.busyTimeoutMs);
+    // The texts the layer writes and reads do not follow what the server, database or role set
+    // as their defaults: literals keep their backslashes and a blob comes as hex.
     std::string setup =
         "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'; SET extra_float_digits = 3; "
+        "SET standard_conforming_strings = on; SET bytea_output = 'hex'; "
         "SET client_min_messages = warning; SET lock_timeout = " + std::to_string(lockTimeoutMs_) + ";";
     if (options.readOnly) setup += " SET default_transaction_read_only = on;";
     try {
@@ -186,6 +189,9 @@ void PostgresEngine::AfterStatement(pg_result* done) {
         ++anyChange_;
         return;
     }
+    if (word == "BEGIN" || word == "START" || word == "COMMIT" || word == "ROLLBACK" || word == "END") transactionCatalog_ = -1;
+    // a rollback may undo the session's own DDL, which moved the version inside the transaction
+    if (word == "ROLLBACK") ++localSchemaChanges_;
     // this session's own DDL moves its schema version at once, before any notice of it
     if (word == "CREATE" || word == "ALTER" || word == "DROP" || word == "TRUNCATE" || word == "COMMENT" || word == "GRANT" ||
         word == "REVOKE")
@@ -280,6 +286,7 @@ void PostgresEngine::Control(const std::string& sql) {
 }
 
 void PostgresEngine::RunControl(const std::string& sql) {
+    transactionCatalog_ = -1;  // a transaction that starts or ends sums the catalogs again
     PGresult* r = PQexec(conn_, sql.c_str());
     if (PQresultStatus(r) != PGRES_COMMAND_OK) Fail(r);
     PQclear(r);
@@ -300,6 +307,7 @@ void PostgresEngine::Commit() {
 
 void PostgresEngine::Rollback() {
     ++anyChange_;
+    ++localSchemaChanges_;
     statementSavepoint_ = savepointFresh_ = false;
     savepoints_.clear();
     Control("ROLLBACK");
@@ -345,6 +353,7 @@ void PostgresEngine::RollbackTo(const std::string& name) {
     if (it != savepoints_.end()) savepoints_.erase(it + 1, savepoints_.end());
     statementSavepoint_ = savepointFresh_ = false;
     ++anyChange_;
+    ++localSchemaChanges_;
     Control("ROLLBACK TO SAVEPOINT " + n);
 }
 

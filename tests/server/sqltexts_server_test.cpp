@@ -23,8 +23,20 @@
 namespace {
 
 // The embedded suite's demo (300 items over the default two years), cloned from the run's template.
-std::unique_ptr<db::Connection> SeededServer() {
-    auto c = servertest::SeededDatabase::Get(300, erpdb::DemoOptions{}.days).Connect();
+// The server checks SET ROLE itself: the clone stores the role password the texts' cases give, and
+// the login may take the role (a member that inherits, since the run's other suites create tables as
+// the databases' owner).
+std::unique_ptr<db::Connection> SeededServer(const std::string& rolePassword) {
+    const auto& seeded = servertest::SeededDatabase::Get(300, erpdb::DemoOptions{}.days);
+    if (!rolePassword.empty()) {
+        db::PostgresEngine admin(seeded.String(), {}, servertest::Login());
+        auto st = admin.Prepare("SELECT dravo.define_senha_papel($1)");
+        st->BindText(1, rolePassword);
+        while (st->Step()) {
+        }
+        admin.Exec("GRANT dravo_user TO " + servertest::Login().user);
+    }
+    auto c = seeded.Connect();
     erpdb::Install(*c);
     return c;
 }
@@ -34,7 +46,11 @@ TEST(ServerSqlTexts, EachTextCarriedGivesTheEmbeddedRowsAndTheRestAreRefused) {
     for (const auto& e : std::filesystem::directory_iterator(std::string(RELP_TEST_DATA) + "/../sqltexts"))
         if (e.path().extension() == ".txt" && e.path().filename() != "CMakeLists.txt") paths.push_back(e.path());
     std::sort(paths.begin(), paths.end());
-    auto c = SeededServer();
+    std::string rolePassword;
+    for (const auto& p : paths)
+        for (const auto& k : dbtest::LoadSqlCases(p.string()).cases)
+            if (rolePassword.empty()) rolePassword = k.rolePassword;
+    auto c = SeededServer(rolePassword);
     int carried = 0, refused = 0, total = 0;
     std::vector<std::string> differ, refusals;
     std::map<std::string, int> reasons;  // the start of each refusal's message
