@@ -1,5 +1,6 @@
 #!/bin/sh
-# A throwaway database server for the server suites: `pg_cluster.sh start DIR ROLE PASSWORD DB`
+# A throwaway database server for the server suites, the server demo and the server bench:
+# `pg_cluster.sh start DIR ROLE PASSWORD DB`
 # makes a cluster in DIR (C locale, UTF-8), serves it on a socket in DIR only (no TCP port) and
 # makes a login role with a password and its database; `pg_cluster.sh stop DIR` stops it and
 # removes DIR. As root the server runs as the unprivileged user `postgres`, which owns DIR.
