@@ -18,10 +18,8 @@
 
 #include "erpdb/install.h"
 #include "erpdb/seed.h"
-#include "erpdb/server_install.h"
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
-#include "platform/db/dialect_pg_writer.h"
 #include "platform/db/postgres_engine.h"
 
 namespace relp_bench {
@@ -76,39 +74,6 @@ std::string WithDatabase(const std::string& connection, const std::string& dbnam
     return out;
 }
 
-// Copies every table of the embedded year into the server's tables of the same names.
-void CopyYear(db::Engine& from, db::Engine& to) {
-    to.Begin();
-    for (const auto& table : from.RelationNames(db::Engine::Relations::Tables)) {
-        const auto columns = from.TableColumns(table);
-        if (columns.empty() || to.TableColumns(table).empty()) continue;
-        std::string names, marks, select;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            names += (i ? ", " : "") + columns[i].first;
-            marks += (i ? ", $" : "$") + std::to_string(i + 1);
-            select += (i ? ", \"" : "\"") + columns[i].first + "\"";
-        }
-        auto read = from.Prepare("SELECT " + select + " FROM \"" + table + "\"");
-        auto write = to.Prepare("INSERT INTO " + db::dialect::tree::PgTableName(table) + " (" + names + ") VALUES (" + marks + ")");
-        while (read->Step()) {
-            write->Reset();
-            write->ClearBindings();
-            for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-                switch (read->ColumnKind(i)) {
-                    case db::StorageKind::Null: write->BindNull(i + 1); break;
-                    case db::StorageKind::Integer: write->BindInt(i + 1, read->ColumnInt(i)); break;
-                    case db::StorageKind::Float: write->BindFloat(i + 1, read->ColumnFloat(i)); break;
-                    case db::StorageKind::Text: write->BindText(i + 1, read->ColumnView(i)); break;
-                    case db::StorageKind::Blob: write->BindBlob(i + 1, read->ColumnText(i)); break;
-                }
-            }
-            write->Step();
-        }
-    }
-    to.Commit();
-    to.Exec("ANALYZE");
-}
-
 }  // namespace
 
 std::unique_ptr<BenchServer> BenchServer::FindOrStart() {
@@ -147,7 +112,7 @@ BenchServer::~BenchServer() {
 
 std::string BenchServer::Shown() const { return db::ShownConnection(base_); }
 
-std::unique_ptr<db::Connection> BenchServer::OpenYear(int64_t items, int years, db::Connection& embedded) {
+std::unique_ptr<db::Connection> BenchServer::OpenYear(int64_t items, int years) {
     const std::string name = "relp_bench_" + std::to_string(items) + (years > 1 ? "_" + std::to_string(years) + "y" : "");
     auto admin = db::OpenEngine(base_, db::EngineOptions{});
     auto has = admin->Prepare("SELECT 1 FROM pg_database WHERE datname = '" + name + "'");
@@ -159,9 +124,13 @@ std::unique_ptr<db::Connection> BenchServer::OpenYear(int64_t items, int years, 
         admin->Exec("DROP DATABASE IF EXISTS " + loading + " WITH (FORCE)");
         admin->Exec("CREATE DATABASE " + loading + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
         {
+            // the embedded bench's year: the same options give the same rows
+            erpdb::DemoOptions o;
+            o.items = items * years;
+            o.days = 365 * years;
+            o.progress = [](const std::string& line) { std::fprintf(stderr, "server_bench: %s\n", line.c_str()); };
             auto engine = db::OpenEngine(WithDatabase(base_, loading), db::EngineOptions{});
-            erpdb::InstallServer(*engine);
-            CopyYear(embedded.GetEngine(), *engine);
+            erpdb::SeedServer(*engine, db::ShownConnection(WithDatabase(base_, loading)), o);
         }
         admin->Exec("ALTER DATABASE " + loading + " RENAME TO " + name);
     }

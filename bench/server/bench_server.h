@@ -19,10 +19,11 @@ public:
     static std::unique_ptr<BenchServer> FindOrStart();
     ~BenchServer();
 
-    // The seeded year of `items` invoice items a year over `years` years, in a database of its own
-    // on the server (made, with the ERP's objects and the rows of the same year on `embedded`,
-    // when missing; kept for the next run), with the ERP's functions installed on the connection.
-    std::unique_ptr<db::Connection> OpenYear(int64_t items, int years, db::Connection& embedded);
+    // The seeded year of `items` invoice items a year over `years` years, the same rows as the
+    // embedded benches' file of that size, in a database of its own on the server (made, with the
+    // ERP's objects, when missing; kept for the next run), with the ERP's functions installed on
+    // the connection.
+    std::unique_ptr<db::Connection> OpenYear(int64_t items, int years);
     // The server as messages show it.
     std::string Shown() const;
 

@@ -1,7 +1,8 @@
 // The standard edition's analytic query over the seeded year on a database server: through
 // db::Query against the same text, as the server writer writes it, run raw through libpq on the
 // same session (layer / raw as a counter, target <= 1.5); then the server's time against the
-// embedded engine's over the same year. The server is ERPDB_SERVER (its login from ERPHOST_USER and
+// embedded engine's over the same year. The billing view's rows of the year, the sales bench's
+// baseline scan, are measured the same way. The server is ERPDB_SERVER (its login from ERPHOST_USER and
 // ERPHOST_PASSWORD), or a throwaway cluster the bench starts and removes when that is not set.
 // RELP_BENCH_ITEMS sets the year's invoice items (default 1,000,000); the server's database of
 // that size is kept for the next run on the same server, as the embedded file is.
@@ -33,14 +34,26 @@ namespace {
 
 using namespace sales_bench;
 
+// A text measured on both engines.
+struct Medida {
+    std::string nome;                // for messages
+    std::string oracle;              // as the form holds it
+    db::dialect::Translation texto;  // as the server writer wrote it
+    std::string erro;                // why the server cannot run it ("" when it can)
+    double serverSeconds = 0;        // its median through the layer on the server
+    long serverRows = 0;
+};
+
 struct Data {
     std::unique_ptr<db::Connection> embedded;  // the embedded year the sales bench prints
     std::unique_ptr<db::Connection> server;    // the same year on the server
-    db::dialect::Translation texto;            // the analytic query as the server writer wrote it
-    std::string erro;                          // why the server cannot run it ("" when it can)
-    double serverSeconds = 0;                  // the last run of the query through the layer there
-    long serverRows = 0;
+    Medida varredura, analitico;
 };
+
+// The billing view's rows of the year for company 1, every column.
+const char* const kVarredura =
+    "SELECT * FROM DRAVO_VEN.V_RELACAO_FATURAMENTO WHERE CODIGO_EMPRESA = :EMPRESA "
+    "AND DATA_FATURAMENTO >= :P_DATA_INICIAL AND DATA_FATURAMENTO < :P_DATA_FINAL + 1";
 
 Data* fixture = nullptr;
 
@@ -66,13 +79,13 @@ void FiltroEmpresa(db::Connection& c) {
     c.Execute("INSERT INTO DRAVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (2, 1)");
 }
 
-// The analytic query through db::Query, every value of every row read as a report reads it: the
-// rows, the seconds in `segundos`.
-long PelaCamada(db::Connection& c, double& segundos) {
+// `sql` through db::Query, every value of every row read as a report reads it: the rows, the
+// seconds in `segundos`.
+long PelaCamada(db::Connection& c, const std::string& sql, double& segundos) {
     FiltroEmpresa(c);
     const auto t0 = std::chrono::steady_clock::now();
     db::Query q(&c);
-    q.SQL().SetText(sales_standard::Sql("Q_Relatorio"));
+    q.SQL().SetText(sql);
     for (int i = 0; i < q.ParamCount(); ++i) q.Params(i).SetAsVariant(Valor(Maiusculas(q.Params(i).Name())));
     q.Open();
     long rows = 0;
@@ -181,13 +194,14 @@ double Mediana(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Raw (row by row and whole), then through the layer, in rounds (RELP_BENCH_PAIRS, default 3):
+// Through the layer, then raw (row by row and whole), in rounds (RELP_BENCH_PAIRS, default 3):
 // the machine's speed drifts between two timings a minute apart, so the ratio printed is the
 // median of the rounds', each against the faster raw way of its round.
-void BM_ServerQueryAgainstRaw(benchmark::State& state) {
+void BM_ServerAgainstRaw(benchmark::State& state, Medida Data::*qual) {
     Data& d = *fixture;
-    if (!d.erro.empty()) {
-        state.SkipWithError(d.erro.c_str());
+    Medida& m = d.*qual;
+    if (!m.erro.empty()) {
+        state.SkipWithError(m.erro.c_str());
         return;
     }
     std::vector<double> razoes, camada, porLinha, inteiro;
@@ -195,21 +209,21 @@ void BM_ServerQueryAgainstRaw(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < Pares(); ++i) {
             double sl = 0, si = 0, ss = 0;
+            try {
+                rows = PelaCamada(*d.server, m.oracle, ss);
+            } catch (const std::exception& e) {
+                m.erro = m.nome + " fails on the server: " + e.what();
+                state.SkipWithError(m.erro.c_str());
+                return;
+            }
             std::string erro;
             for (bool modo : {true, false}) {
-                rowsCru = Cru(*d.server, d.texto, modo, modo ? sl : si, erro);
+                rowsCru = Cru(*d.server, m.texto, modo, modo ? sl : si, erro);
                 if (rowsCru < 0) {
-                    d.erro = "libpq: " + erro;
-                    state.SkipWithError(d.erro.c_str());
+                    m.erro = m.nome + " raw through libpq: " + erro;
+                    state.SkipWithError(m.erro.c_str());
                     return;
                 }
-            }
-            try {
-                rows = PelaCamada(*d.server, ss);
-            } catch (const std::exception& e) {
-                d.erro = e.what();
-                state.SkipWithError(d.erro.c_str());
-                return;
             }
             porLinha.push_back(sl);
             inteiro.push_back(si);
@@ -218,46 +232,49 @@ void BM_ServerQueryAgainstRaw(benchmark::State& state) {
         }
     }
     if (rows != rowsCru) {
-        d.erro = "the layer read " + std::to_string(rows) + " rows, the raw text " + std::to_string(rowsCru);
-        state.SkipWithError(d.erro.c_str());
+        m.erro = m.nome + ": the layer read " + std::to_string(rows) + " rows, the raw text " + std::to_string(rowsCru);
+        state.SkipWithError(m.erro.c_str());
     }
-    d.serverSeconds = Mediana(camada);
-    d.serverRows = rows;
+    m.serverSeconds = Mediana(camada);
+    m.serverRows = rows;
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["raw_rows_s"] = Mediana(porLinha);
     state.counters["raw_whole_s"] = Mediana(inteiro);
-    state.counters["layer_s"] = d.serverSeconds;
+    state.counters["layer_s"] = m.serverSeconds;
     state.counters["ratio_to_raw"] = Mediana(razoes);
     state.counters["ratio_min"] = *std::min_element(razoes.begin(), razoes.end());
     state.counters["ratio_max"] = *std::max_element(razoes.begin(), razoes.end());
 }
 
-// The same query through the layer on the embedded engine over the same year: the server's time
+// The same text through the layer on the embedded engine over the same year: the server's time
 // over it as a counter.
-void BM_EmbeddedQuery(benchmark::State& state) {
+void BM_Embedded(benchmark::State& state, Medida Data::*qual) {
     Data& d = *fixture;
+    Medida& m = d.*qual;
     std::vector<double> segundos;
     long rows = 0;
     for (auto _ : state)
         for (int i = 0; i < Pares(); ++i) {
             double s = 0;
-            rows = PelaCamada(*d.embedded, s);
+            rows = PelaCamada(*d.embedded, m.oracle, s);
             segundos.push_back(s);
         }
     const double embutido = Mediana(segundos);
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["embedded_s"] = embutido;
-    if (d.serverSeconds > 0 && embutido > 0) state.counters["server_over_embedded"] = d.serverSeconds / embutido;
-    if (d.serverRows && rows != d.serverRows) {
-        d.erro = "the embedded year read " + std::to_string(rows) + " rows, the server's " + std::to_string(d.serverRows);
-        state.SkipWithError(d.erro.c_str());
+    if (m.serverSeconds > 0 && embutido > 0) state.counters["server_over_embedded"] = m.serverSeconds / embutido;
+    if (m.serverRows && rows != m.serverRows) {
+        m.erro = m.nome + ": the embedded year read " + std::to_string(rows) + " rows, the server's " + std::to_string(m.serverRows);
+        state.SkipWithError(m.erro.c_str());
     }
 }
 
 }  // namespace
 
-BENCHMARK(BM_ServerQueryAgainstRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EmbeddedQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ServerAgainstRaw, scan, &Data::varredura)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Embedded, scan, &Data::varredura)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ServerAgainstRaw, analytic, &Data::analitico)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Embedded, analytic, &Data::analitico)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -268,8 +285,8 @@ int main(int argc, char** argv) {
     Data d;
     try {
         servidor = relp_bench::BenchServer::FindOrStart();
+        d.server = servidor->OpenYear(items, Anos());
         d.embedded = AbreAno();
-        d.server = servidor->OpenYear(items, Anos(), *d.embedded);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "server_bench: %s\n", e.what());
         return 1;
@@ -279,20 +296,28 @@ int main(int argc, char** argv) {
                     {{"DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", K::Scalar}, {"DRAVO_FIN.CONVERSAO_MOEDAS2", K::Scalar},
                      {"DRAVO.EMPRESAS_PERMITIDAS", K::Table}},
                     &db::dialect::tree::PgWriter());
-    try {
-        d.texto = traduz.Completa(sales_standard::Sql("Q_Relatorio"));
-        if (!d.texto.fallback.empty()) d.erro = "the server writer does not carry: " + d.texto.fallback;
-    } catch (const std::exception& e) {
-        d.erro = std::string("the server writer refuses the analytic query: ") + e.what();
+    d.varredura.nome = "the billing view's scan";
+    d.varredura.oracle = kVarredura;
+    d.analitico.nome = "the analytic query (Q_Relatorio)";
+    d.analitico.oracle = sales_standard::Sql("Q_Relatorio");
+    for (Medida* m : {&d.varredura, &d.analitico}) {
+        try {
+            m->texto = traduz.Completa(m->oracle);
+            if (!m->texto.fallback.empty()) m->erro = "the server writer does not carry " + m->nome + ": " + m->texto.fallback;
+        } catch (const std::exception& e) {
+            m->erro = "the server writer refuses " + m->nome + ": " + e.what();
+        }
     }
     fixture = &d;
     std::printf("server: %s; year: %lld items\n", servidor->Shown().c_str(), static_cast<long long>(items * Anos()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fixture = nullptr;
-    if (!d.erro.empty()) {
-        std::fprintf(stderr, "server_bench: %s\n", d.erro.c_str());
-        return 1;
-    }
-    return 0;
+    int rc = 0;
+    for (const Medida* m : {&d.varredura, &d.analitico})
+        if (!m->erro.empty()) {
+            std::fprintf(stderr, "server_bench: %s\n", m->erro.c_str());
+            rc = 1;
+        }
+    return rc;
 }
