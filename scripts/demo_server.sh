@@ -55,7 +55,11 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 # A login and a role password of this run's own (letters and digits: the role's password is one).
-secret() { tr -dc 'A-Za-z0-9' </dev/urandom | head -c 24; }
+secret() {
+  local s
+  s=$(head -c 512 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9')
+  echo "${s:0:24}"
+}
 export ERPHOST_USER=relp_demo
 ERPHOST_PASSWORD=$(secret)
 export ERPHOST_PASSWORD
