@@ -8,24 +8,22 @@
 # BUILD_DIR another build tree than build/, which DEMO_BUILT=1 takes as built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build}
+. scripts/demo_paths.sh
 if [ "${DEMO_BUILT:-}" != 1 ]; then
   scripts/deps.sh
   cmake -S . -B "$build" -G Ninja >/dev/null
   cmake --build "$build"
 fi
-out=${DEMO_OUT:-out}
-db=${DEMO_DB:-$out/demo.db}
 mkdir -p "$out"
 [ -n "${DEMO_DB:-}" ] || [ -f "$db" ] || "$build"/erpdb/erpdb-seed --out "$db"
 vendas="$build"/plugins/relvendas/librelvendas.so
 entrada=Ex_F_RDemonstrativoResultadoVendaFaturamento
 echo "== Demonstrativo de Resultado de Vendas: visualização"
-"$build"/host/erphost --db "$db" --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_visualiza.txt --out "$out" --png 3
+"$build"/host/erphost --db "$db" --lib "$vendas" --entry "$entrada" --modal --script "$(host_script host/demo/vendas_visualiza.txt)" --out "$out" --png 3
 echo "== Demonstrativo de Resultado de Vendas: visualização do sintético com o resumo por linha"
-"$build"/host/erphost --db "$db" --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_sintetico.txt --out "$out" --png 3
+"$build"/host/erphost --db "$db" --lib "$vendas" --entry "$entrada" --modal --script "$(host_script host/demo/vendas_sintetico.txt)" --out "$out" --png 3
 echo "== Demonstrativo de Resultado de Vendas: impressão em arquivo"
-"$build"/host/erphost --db "$db" --lib "$vendas" --entry "$entrada" --modal --script host/demo/vendas_imprime.txt --out "$out"
+"$build"/host/erphost --db "$db" --lib "$vendas" --entry "$entrada" --modal --script "$(host_script host/demo/vendas_imprime.txt)" --out "$out"
 [ -f "$out/PPR_ResultadoVenda_impresso.pdf" ] && echo "$out/PPR_ResultadoVenda_impresso.pdf"
 echo "== Demonstrativo de Resultado de Vendas, nova edição: visualização"
 scripts/demo_vendas_novo.sh

@@ -5,14 +5,12 @@
 # reads them); builds what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build}
+. scripts/demo_paths.sh
 if [ ! -x "$build"/host/erphost ] || [ ! -f "$build"/plugins/relcontabil/librelcontabil.so ]; then
   cmake -S . -B "$build" -G Ninja >/dev/null
   cmake --build "$build"
 fi
-out=${DEMO_OUT:-out}
-db=${DEMO_DB:-$out/demo.db}
 mkdir -p "$out"
 "$build"/host/erphost --db "$db" --lib "$build"/plugins/relcontabil/librelcontabil.so \
-  --entry Ex_F_RDemonstrativoResultadoExercicio --modal --script scripts/relcontabil_demo.txt --out "$out" "$@"
+  --entry Ex_F_RDemonstrativoResultadoExercicio --modal --script "$(host_script scripts/relcontabil_demo.txt)" --out "$out" "$@"
 ls "$out"/relcontabil_demonstrativo*

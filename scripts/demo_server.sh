@@ -60,7 +60,7 @@ secret() {
   s=$(head -c 512 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9')
   echo "${s:0:24}"
 }
-export ERPHOST_USER=relp_demo
+export ERPHOST_USER=dravo
 ERPHOST_PASSWORD=$(secret)
 export ERPHOST_PASSWORD
 ERPHOST_ROLE_PASSWORD=${ERPHOST_ROLE_PASSWORD:-$(secret)}

@@ -6,16 +6,14 @@
 # what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build}
+. scripts/demo_paths.sh
 if [ ! -x "$build"/host/erphost ] || [ ! -f "$build"/plugins/relvendas/librelvendas.so ]; then
   cmake -S . -B "$build" -G Ninja >/dev/null
   cmake --build "$build"
 fi
-out=${DEMO_OUT:-out}
-db=${DEMO_DB:-$out/demo.db}
 mkdir -p "$out/cliente"
 [ -n "${DEMO_DB:-}" ] || [ -f "$db" ] || "$build"/erpdb/erpdb-seed --out "$db"
 "$build"/host/erphost --db "$db" --lib "$build"/plugins/relvendas/librelvendas.so \
-  --entry Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor --modal --script scripts/demo_vendas_cliente.txt \
+  --entry Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor --modal --script "$(host_script scripts/demo_vendas_cliente.txt)" \
   --out "$out/cliente" --png 3 "$@"
 ls "$out"/cliente/PPR_ResultadoVenda*

@@ -5,15 +5,13 @@
 # out/demo.db, or DEMO_DB and DEMO_OUT as it reads them); builds what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build}
+. scripts/demo_paths.sh
 if [ ! -x "$build"/host/erphost ] || [ ! -f "$build"/plugins/relvendas/librelvendas.so ]; then
   cmake -S . -B "$build" -G Ninja >/dev/null
   cmake --build "$build"
 fi
-out=${DEMO_OUT:-out}
-db=${DEMO_DB:-$out/demo.db}
 mkdir -p "$out"
 [ -n "${DEMO_DB:-}" ] || [ -f "$db" ] || "$build"/erpdb/erpdb-seed --out "$db"
 "$build"/host/erphost --db "$db" --lib "$build"/plugins/relvendas/librelvendas.so \
-  --entry Ex_F_RDemonstrativoResultadoVendaNovo --modal --script scripts/demo_vendas_novo.txt --out "$out" --png 3 "$@"
+  --entry Ex_F_RDemonstrativoResultadoVendaNovo --modal --script "$(host_script scripts/demo_vendas_novo.txt)" --out "$out" --png 3 "$@"
 ls "$out"/Novo_PPR_ResultadoVenda*
