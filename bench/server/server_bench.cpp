@@ -102,19 +102,20 @@ long PelaCamada(db::Connection& c, const std::string& sql, double& segundos) {
     return rows;
 }
 
-// The bind of the server's parameter of type `type` for `v`: text as the server reads it, a date
-// as its timestamp, NULL as no value.
+// The bind of the server's parameter of type `type` for `v`, written as the server engine writes
+// it: a date as its timestamp, or as its NLS text where the text reads it as text; NULL as no value.
 std::optional<std::string> TextoDoBind(const rtl::Variant& v, unsigned type, db::Connection& c, bool comoTexto) {
     if (v.IsNullOrEmpty()) return std::nullopt;
     if (v.Type() == rtl::varDate) {
         if (comoTexto) return db::nls::FormatDate(v.RawDouble(), db::GetNls(c).dateFormat);
-        return db::pgvalues::DayNumberText(v.RawDouble());
+        if (db::pgvalues::IsTextType(type)) return db::nls::FormatDate(v.RawDouble(), "DD/MM/YYYY HH24:MI:SS");
+        const double dia = db::DateToEngine(v.RawDouble());
+        return db::pgvalues::IsDateType(type) ? db::pgvalues::DayNumberText(dia) : db::pgvalues::FloatText(dia);
     }
-    if (v.IsNumeric()) {
-        if (db::pgvalues::IsDateType(type)) return db::pgvalues::DayNumberText(v.ToDouble());
-        return db::pgvalues::FloatText(v.ToDouble());
-    }
-    return v.ToString();
+    if (v.IsNumeric()) return db::pgvalues::FloatText(v.ToDouble());
+    const std::string s = v.ToString();
+    if (s.empty()) return std::nullopt;  // Oracle's empty text is NULL
+    return s;
 }
 
 // Adds every number of row `i` of `r` to `soma` (the value read as a client reads it).
@@ -303,6 +304,15 @@ int main(int argc, char** argv) {
     for (Medida* m : {&d.varredura, &d.analitico}) {
         try {
             m->texto = traduz.Completa(m->oracle);
+            // RELP_BENCH_SQL shows the texts as the server runs them
+            if (std::getenv("RELP_BENCH_SQL")) {
+                std::printf("%s:\n%s\n binds:", m->nome.c_str(), m->texto.sql.c_str());
+                for (size_t i = 0; i < m->texto.params.size(); ++i) std::printf(" $%zu %s", i + 1, m->texto.params[i].c_str());
+                for (size_t k = 0; k < m->texto.textBinds.size(); ++k)
+                    std::printf(" $%zu %s (text)", m->texto.params.size() + k + 1,
+                                m->texto.params[static_cast<size_t>(m->texto.textBinds[k])].c_str());
+                std::printf("\n");
+            }
             if (!m->texto.fallback.empty()) m->erro = "the server writer does not carry " + m->nome + ": " + m->texto.fallback;
         } catch (const std::exception& e) {
             m->erro = "the server writer refuses " + m->nome + ": " + e.what();
