@@ -15,7 +15,7 @@ if [ "${DEMO_BUILT:-}" != 1 ]; then
   cmake --build "$build"
 fi
 mkdir -p "$out"
-[ -n "${DEMO_DB:-}" ] || [ -f "$db" ] || "$build"/erpdb/erpdb-seed --out "$db"
+seed_missing
 vendas="$build"/plugins/relvendas/librelvendas.so
 entrada=Ex_F_RDemonstrativoResultadoVendaFaturamento
 echo "== Demonstrativo de Resultado de Vendas: visualização"

@@ -6,10 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/demo_paths.sh
-if [ ! -x "$build"/host/erphost ] || [ ! -f "$build"/plugins/relcontabil/librelcontabil.so ]; then
-  cmake -S . -B "$build" -G Ninja >/dev/null
-  cmake --build "$build"
-fi
+build_missing "$build"/plugins/relcontabil/librelcontabil.so
 mkdir -p "$out"
 "$build"/host/erphost --db "$db" --lib "$build"/plugins/relcontabil/librelcontabil.so \
   --entry Ex_F_RDemonstrativoResultadoExercicio --modal --script "$(host_script scripts/relcontabil_demo.txt)" --out "$out" "$@"

@@ -19,3 +19,18 @@ host_script() {
   sed "s#\([[:space:]]\)out/#\1$out/#g" "$1" >"$demo_scripts/$(basename "$1")"
   echo "$demo_scripts/$(basename "$1")"
 }
+# build_missing LIBRARY...: builds the tree when erphost or one of the libraries is not there.
+build_missing() {
+  local f
+  for f in "$build/host/erphost" "$@"; do
+    if [ ! -e "$f" ]; then
+      cmake -S . -B "$build" -G Ninja >/dev/null
+      cmake --build "$build"
+      return
+    fi
+  done
+}
+# seed_missing: the demo's own database file, seeded when missing (a DEMO_DB given is used as it is).
+seed_missing() {
+  [ -n "${DEMO_DB:-}" ] || [ -f "$db" ] || "$build"/erpdb/erpdb-seed --out "$db"
+}

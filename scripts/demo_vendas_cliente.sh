@@ -7,12 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/demo_paths.sh
-if [ ! -x "$build"/host/erphost ] || [ ! -f "$build"/plugins/relvendas/librelvendas.so ]; then
-  cmake -S . -B "$build" -G Ninja >/dev/null
-  cmake --build "$build"
-fi
+build_missing "$build"/plugins/relvendas/librelvendas.so
 mkdir -p "$out/cliente"
-[ -n "${DEMO_DB:-}" ] || [ -f "$db" ] || "$build"/erpdb/erpdb-seed --out "$db"
+seed_missing
 "$build"/host/erphost --db "$db" --lib "$build"/plugins/relvendas/librelvendas.so \
   --entry Ex_F_RDemonstrativoResultadoVendaFaturamentoDalvor --modal --script "$(host_script scripts/demo_vendas_cliente.txt)" \
   --out "$out/cliente" --png 3 "$@"
