@@ -44,13 +44,16 @@ run_demo() {  # cluster folder, pages folder, log, items
 }
 
 # The whole demo on the server.
-run_demo "$work/servidor" "$work/paginas" "$work/demo.log" 400
+run_demo "$work/servidor" "$work/paginas" "$work/demo.log" 4000
 rc=$?
 [ "$rc" = 0 ] || { failed "a demonstração saiu com $rc"; tail -40 "$work/demo.log"; }
 for page in PPR_ResultadoVenda.pdf PPR_ResultadoVenda_p1.png PPR_ResultadoVenda_impresso.pdf PPR_ResultadoVendaSintetico.pdf \
             Novo_PPR_ResultadoVenda.pdf cliente/PPR_ResultadoVenda.pdf relcontabil_demonstrativo.pdf; do
   [ -s "$work/paginas/$page" ] || failed "a página $page não foi escrita"
 done
+# The printed statement holds the server's rows: the company read there heads it.
+pdftotext "$work/paginas/PPR_ResultadoVenda_impresso.pdf" - 2>/dev/null | grep -q "(01) Dravo Alimentos Ltda" ||
+  failed "o demonstrativo impresso não traz a empresa lida no servidor"
 grep -q "== Servidor: iniciando um servidor em $work/servidor" "$work/demo.log" || failed "sem a linha de início do servidor"
 grep -q "== Servidor: parando o servidor" "$work/demo.log" || failed "sem a linha de parada do servidor"
 left_behind "demonstração completa" "$work/servidor"
