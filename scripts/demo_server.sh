@@ -60,6 +60,7 @@ secret() {
   s=$(head -c 512 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9')
   echo "${s:0:24}"
 }
+# The login is the ERP user whose companies the demo data permits (the server compares the login).
 export ERPHOST_USER=dravo
 ERPHOST_PASSWORD=$(secret)
 export ERPHOST_PASSWORD

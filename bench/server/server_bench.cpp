@@ -2,14 +2,16 @@
 // db::Query against the same text, as the server writer writes it, run raw through libpq on the
 // same session (layer / raw as a counter, target <= 1.5); then the server's time against the
 // embedded engine's over the same year. The billing view's rows of the year, the sales bench's
-// baseline scan, are measured the same way. The server is ERPDB_SERVER (its login from ERPHOST_USER and
-// ERPHOST_PASSWORD), or a throwaway cluster the bench starts and removes when that is not set.
+// baseline scan, are measured the same way. The server is ERPDB_SERVER (its login from
+// ERPHOST_USER and ERPHOST_PASSWORD), or a throwaway cluster the bench starts and removes when
+// that is not set.
 // RELP_BENCH_ITEMS sets the year's invoice items (default 1,000,000); the server's database of
 // that size is kept for the next run on the same server, as the embedded file is.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
