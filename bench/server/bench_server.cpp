@@ -1,7 +1,8 @@
 // The bench's server: taken from the environment, or a throwaway cluster of its own (the project's
 // cluster script: C locale, a socket in its folder, no TCP port) stopped and removed at exit or on
-// SIGINT, SIGTERM and SIGHUP. The seeded year gets a database of its own, loaded under another name
-// and renamed when complete, so a run cut short never leaves a half-loaded year to a later one.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE. The seeded year gets a database of its own, loaded under
+// another name and renamed when complete, so a run cut short never leaves a half-loaded year to a
+// later one.
 #include "bench/server/bench_server.h"
 
 #include <sys/wait.h>
@@ -91,7 +92,7 @@ std::unique_ptr<BenchServer> BenchServer::FindOrStart() {
     const std::string password = "bancada-" + std::to_string(getpid()) + "-" + std::to_string(std::time(nullptr));
     std::snprintf(stopDir, sizeof stopDir, "%s", s->cluster_.c_str());
     std::snprintf(stopScript, sizeof stopScript, "%s", RELP_PG_CLUSTER_SCRIPT);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, OnSignal);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, OnSignal);
     std::fprintf(stderr, "server_bench: iniciando um servidor em %s\n", s->cluster_.c_str());
     const std::string cmd = std::string("sh '") + RELP_PG_CLUSTER_SCRIPT + "' start " + s->cluster_ + " relp_bench '" + password +
                             "' relp_bench >&2";
