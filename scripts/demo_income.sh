@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # The income statement demo: relcontabil's statement for the seeded year, previewed through the
 # host's scripted user; its pages go to out/ as relcontabil_demonstrativo.pdf and _pN.png.
-# Expects the build of scripts/demo.sh (build/ and out/demo.db); builds what is missing.
+# Expects the build of scripts/demo.sh (build/ and out/demo.db, or DEMO_DB and DEMO_OUT as it
+# reads them); builds what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ ! -x build/host/erphost ] || [ ! -f build/plugins/relcontabil/librelcontabil.so ]; then
-  cmake -S . -B build -G Ninja >/dev/null
-  cmake --build build
-fi
-mkdir -p out
-build/host/erphost --db out/demo.db --lib build/plugins/relcontabil/librelcontabil.so \
-  --entry Ex_F_RDemonstrativoResultadoExercicio --modal --script scripts/relcontabil_demo.txt --out out "$@"
-ls out/relcontabil_demonstrativo*
+. scripts/demo_paths.sh
+build_missing "$build"/plugins/relcontabil/librelcontabil.so
+mkdir -p "$out"
+"$build"/host/erphost --db "$db" --lib "$build"/plugins/relcontabil/librelcontabil.so \
+  --entry Ex_F_RDemonstrativoResultadoExercicio --modal --script "$(host_script scripts/relcontabil_demo.txt)" --out "$out" "$@"
+ls "$out"/relcontabil_demonstrativo*

@@ -2,15 +2,13 @@
 # The new sales-results statement demo: relvendas's new edition for three days of the seeded
 # calendar, previewed through the host's scripted user; its pages go to out/ as
 # Novo_PPR_ResultadoVenda.pdf and its first three pages as _pN.png. Expects the build of scripts/demo.sh (build/ and
-# out/demo.db); builds what is missing.
+# out/demo.db, or DEMO_DB and DEMO_OUT as it reads them); builds what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ ! -x build/host/erphost ] || [ ! -f build/plugins/relvendas/librelvendas.so ]; then
-  cmake -S . -B build -G Ninja >/dev/null
-  cmake --build build
-fi
-mkdir -p out
-[ -f out/demo.db ] || build/erpdb/erpdb-seed --out out/demo.db
-build/host/erphost --db out/demo.db --lib build/plugins/relvendas/librelvendas.so \
-  --entry Ex_F_RDemonstrativoResultadoVendaNovo --modal --script scripts/demo_vendas_novo.txt --out out --png 3 "$@"
-ls out/Novo_PPR_ResultadoVenda*
+. scripts/demo_paths.sh
+build_missing "$build"/plugins/relvendas/librelvendas.so
+mkdir -p "$out"
+seed_missing
+"$build"/host/erphost --db "$db" --lib "$build"/plugins/relvendas/librelvendas.so \
+  --entry Ex_F_RDemonstrativoResultadoVendaNovo --modal --script "$(host_script scripts/demo_vendas_novo.txt)" --out "$out" --png 3 "$@"
+ls "$out"/Novo_PPR_ResultadoVenda*

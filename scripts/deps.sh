@@ -3,7 +3,7 @@
 # suite's virtual display: Xvfb, openbox as its window manager, xdotool for XTEST input, ImageMagick
 # for screenshots and their comparison, xclip to read the desktop's clipboard back.
 # The server engine's client library and the server the server suites start a throwaway cluster
-# of (tests/server/pg_cluster.sh); the cluster the server package makes by itself is dropped.
+# of (scripts/pg_cluster.sh); the cluster the server package makes by itself is dropped.
 # Extra package names given as arguments are installed too (CI's fuzz run adds clang).
 set -euo pipefail
 packages=(

@@ -83,11 +83,13 @@ inline std::unique_ptr<db::Connection> AbreAno() {
     return conn;
 }
 
-// Translates texts for `c`: the ERP routines in `rotinas` resolve to the engine names the
-// connection registered them by.
+// Translates texts for `c` (by `writer`'s engine, the embedded one when null): the ERP routines in
+// `rotinas` resolve to the engine names the connection registered them by.
 class Tradutor {
 public:
-    Tradutor(db::Connection* c, std::map<std::string, db::dialect::Catalog::Kind> rotinas) {
+    Tradutor(db::Connection* c, std::map<std::string, db::dialect::Catalog::Kind> rotinas,
+             const db::dialect::tree::Writer* writer = nullptr)
+        : writer_(writer) {
         cat_.routine = [rotinas = std::move(rotinas)](const std::string& name, std::string& engineName) {
             auto it = rotinas.find(name);
             if (it == rotinas.end()) return db::dialect::Catalog::Kind::None;
@@ -99,12 +101,16 @@ public:
         cat_.declType = [c](const std::string& t, const std::string& col) { return c->GetEngine().ColumnDeclType(t, col); };
     }
     Texto operator()(const std::string& sql) const {
-        auto tr = db::dialect::Translate(sql, cat_);
+        auto tr = Completa(sql);
         return {tr.sql, tr.params};
+    }
+    db::dialect::Translation Completa(const std::string& sql) const {
+        return writer_ ? db::dialect::Translate(sql, cat_, *writer_) : db::dialect::Translate(sql, cat_);
     }
 
 private:
     db::dialect::Catalog cat_;
+    const db::dialect::tree::Writer* writer_;
 };
 
 // The panel's binds, by the upper-case names of the translated text: the numbers in `valores`,
