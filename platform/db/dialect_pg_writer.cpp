@@ -248,7 +248,9 @@ Toks Postgres::Retyped(const Node& n, Ty t) const {
 
 Toks Postgres::AsNumber(const Node& n) const {
     if (Untyped(n)) return Retyped(n, Ty::Number);
-    if (n.ty == Ty::Text || BindLike(n) || IsNumberLeaf(n)) return CastTo(Emit(n), "numeric");
+    // a text reads as a number with the ERP's decimal comma
+    if (n.ty == Ty::Text && !BindLike(n)) return TextNumber(Emit(n));
+    if (BindLike(n) || IsNumberLeaf(n)) return CastTo(Emit(n), "numeric");
     return Emit(n);
 }
 
