@@ -108,6 +108,9 @@ TEST(ServerWriter, KeepsOraclesMeaningOnTheServer) {
         // masks of the system's texts, a number as Oracle writes it with the decimal comma
         {"SELECT TO_CHAR(SYSDATE, 'DD/MM/YYYY HH24:MI'), TO_CHAR(SYSDATE, 'MM/YYYY'), 'x' || 0.5, 'n' || 12.50 FROM DUAL",
          {"15/01/2026 10:30", "01/2026", "x,5", "n12,5"}},
+        // a number by a mask of digits, and a text with the decimal comma read as a number
+        {"SELECT TO_CHAR(1, 'FM00'), TO_CHAR(-7, 'FM000'), TO_CHAR(1234, 'FM00'), TO_CHAR('2,5' + 1) FROM DUAL",
+         {"01", "-007", "###", "3,5"}},
     };
     for (const auto& k : cases) {
         db::Query q(c.get());
