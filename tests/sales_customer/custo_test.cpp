@@ -14,6 +14,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "reports/sales/customer/sales_customer_data.h"
+#include "tests/support/seeded_engine.h"
 
 namespace fs = std::filesystem;
 
@@ -64,18 +65,25 @@ protected:
         static fs::path d;
         return d;
     }
+    static std::string& Banco() {
+        static std::string b;
+        return b;
+    }
     static void SetUpTestSuite() {
         Dir() = fs::temp_directory_path() / ("custo_" + std::to_string(::getpid()));
         fs::create_directories(Dir());
         erpdb::DemoOptions o;
         o.items = 600;
         o.days = 30;
-        erpdb::CreateDemoDatabase((Dir() / "erp.db").string(), o);
+        Banco() = seeded::SeedDemo(Dir(), o);
     }
-    static void TearDownTestSuite() { fs::remove_all(Dir()); }
+    static void TearDownTestSuite() {
+        seeded::Drop(Banco());
+        fs::remove_all(Dir());
+    }
 
     void SetUp() override {
-        conn = db::Connection::Open((Dir() / "erp.db").string());
+        conn = db::Connection::Open(Banco());
         erpdb::Install(*conn);
         conn->StartTransaction();
         int pedido = 880000, item = 880000, nota = 880000;
