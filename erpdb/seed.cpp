@@ -21,7 +21,10 @@
 
 #include "erpdb/install.h"
 #include "erpdb/schema.h"
+#include "erpdb/seed_rows.h"
+#include "erpdb/server_ddl.h"
 #include "platform/db/connection.h"
+#include "platform/db/dialect_pg_writer.h"
 #include "platform/db/engine.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/temp_file.h"
@@ -70,18 +73,20 @@ struct Opt {
 using OptD = Opt<double>;
 using OptI = Opt<int64_t>;
 
-// One prepared INSERT, reused for every row of its table.
+// The rows of one table, handed to the engine's bulk load value by value.
 class Insert {
 public:
     Insert(db::Engine& db, const std::string& table, const std::string& columns, DemoStats& stats)
         : table_(table), count_(stats.tables[table]), total_(stats.rows) {
-        int n = 1;
-        for (char c : columns) n += c == ',';
-        std::string sql = "INSERT INTO \"" + table + "\" (" + columns + ") VALUES (";
-        for (int i = 0; i < n; ++i) sql += i ? ",?" : "?";
-        sql += ")";
+        std::vector<std::string> names;
+        for (size_t from = 0;;) {
+            const size_t comma = columns.find(',', from);
+            names.push_back(columns.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
         try {
-            st_ = db.Prepare(sql);
+            sink_ = db.BulkLoad(table, names);
         } catch (const std::exception& e) {
             throw rtl::Exception("Erro ao preparar a carga de " + table + ": " + e.what());
         }
@@ -91,38 +96,42 @@ public:
 
     template <class... A>
     void operator()(const A&... values) {
-        int i = 0;
-        (Bind(++i, values), ...);
         try {
-            st_->Step();
+            (Put(values), ...);
+            sink_->EndRow();
         } catch (const std::exception& e) {
             throw rtl::Exception("Erro ao gravar em " + table_ + ": " + e.what());
         }
-        st_->Reset();
         ++count_;
         ++total_;
     }
-
-private:
-    void Bind(int i, int v) { st_->BindInt(i, v); }
-    void Bind(int i, int64_t v) { st_->BindInt(i, v); }
-    void Bind(int i, double v) { st_->BindFloat(i, v); }
-    void Bind(int i, const char* v) { st_->BindText(i, v); }
-    void Bind(int i, const std::string& v) { st_->BindText(i, v); }
-    void Bind(int i, Null) { st_->BindNull(i); }
-    void Bind(int i, const Blob& b) { st_->BindBlob(i, b.bytes); }
-    template <class T>
-    void Bind(int i, const Opt<T>& v) {
-        if (v.has) Bind(i, v.v); else st_->BindNull(i);
+    // The rows the engine still keeps are written.
+    void Finish() {
+        try {
+            sink_->Finish();
+        } catch (const std::exception& e) {
+            throw rtl::Exception("Erro ao gravar em " + table_ + ": " + e.what());
+        }
     }
 
-    std::unique_ptr<db::Statement> st_;
+private:
+    void Put(int v) { sink_->Int(v); }
+    void Put(int64_t v) { sink_->Int(v); }
+    void Put(double v) { sink_->Float(v); }
+    void Put(const char* v) { sink_->Text(v); }
+    void Put(const std::string& v) { sink_->Text(v); }
+    void Put(Null) { sink_->Null(); }
+    void Put(const Blob& b) { sink_->Blob(b.bytes); }
+    template <class T>
+    void Put(const Opt<T>& v) {
+        if (v.has) Put(v.v); else sink_->Null();
+    }
+
+    std::unique_ptr<db::BulkSink> sink_;
     std::string table_;
     int64_t& count_;
     int64_t& total_;
 };
-
-
 
 // A small 24-bit Windows bitmap (the logo format the frame reads).
 Blob BitmapLogo(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
@@ -216,13 +225,14 @@ struct PendingReturn {
 
 class Generator {
 public:
-    Generator(db::Engine& db, const DemoOptions& o, DemoStats& st)
-        : db_(db), o_(o), st_(st), rng_(o.seed),
+    Generator(db::Engine& db, const DemoOptions& o, DemoStats& st, bool server)
+        : db_(db), o_(o), st_(st), server_(server), rng_(o.seed),
           firstDay_(static_cast<int>(o.firstDay)), lastDay_(static_cast<int>(o.firstDay) + o.days - 1) {}
 
     void Run() {
-        ExecScript(db_, DemoMastersSql());
-        CountFixedRows();
+        const std::map<std::string, int64_t> before = RowCounts();
+        ExecScript(db_, server_ ? ServerDdl(DemoMastersSql()) : std::string(DemoMastersSql()));
+        CountFixedRows(before);
         Logos();
         Indices();
         Agents();
@@ -233,17 +243,39 @@ public:
         Simulate();
         PurchaseApportionment();
         Stock();
+        if (o_.progress && server_) o_.progress("enviando as últimas linhas");
+        for (auto& [table, ins] : ins_) ins->Finish();
     }
 
 private:
-    // The reference rows come from a script: count them while they are all the tables hold.
-    void CountFixedRows() {
-        for (auto& n : db_.RelationNames(db::Engine::Relations::Tables)) {
-            auto st = db_.Prepare("SELECT COUNT(*) FROM \"" + n + "\"");
-            int64_t count = st->Step() ? st->ColumnInt(0) : 0;
-            if (count > 0) {
-                st_.tables[n] += count;
-                st_.rows += count;
+    // A table's name in the engine's own text, and a bind's mark, for the few statements run past
+    // the bulk load.
+    std::string Relation(const std::string& name) const {
+        return server_ ? db::dialect::tree::PgTableName(name) : "\"" + name + "\"";
+    }
+    std::string Mark(int pos) const { return server_ ? "$" + std::to_string(pos) : "?"; }
+
+    // Every table's rows in one statement (a server answers each statement over the network).
+    std::map<std::string, int64_t> RowCounts() {
+        std::map<std::string, int64_t> counts;
+        const auto names = db_.RelationNames(db::Engine::Relations::Tables);
+        std::string sql;
+        for (size_t i = 0; i < names.size(); ++i)
+            sql += (i ? " UNION ALL " : "") + std::string("SELECT ") + std::to_string(i) + ", COUNT(*) FROM " + Relation(names[i]);
+        if (sql.empty()) return counts;
+        auto st = db_.Prepare(sql);
+        while (st->Step()) counts[names.at(static_cast<size_t>(st->ColumnInt(0)))] = st->ColumnInt(1);
+        return counts;
+    }
+    // The reference rows come from a script: counted as the rows it added (a server's install has
+    // rows of its own in tables the demo does not fill).
+    void CountFixedRows(const std::map<std::string, int64_t>& before) {
+        for (const auto& [n, count] : RowCounts()) {
+            auto it = before.find(n);
+            const int64_t added = count - (it == before.end() ? 0 : it->second);
+            if (added > 0) {
+                st_.tables[n] += added;
+                st_.rows += added;
             }
         }
     }
@@ -255,7 +287,8 @@ private:
     }
 
     void Logos() {
-        auto st = db_.Prepare("UPDATE \"DRAVO_FIS.EMPRESA\" SET LOGOTIPO = ? WHERE CODIGO_EMPRESA = ?");
+        auto st = db_.Prepare("UPDATE " + Relation("DRAVO_FIS.EMPRESA") + " SET LOGOTIPO = " + Mark(1) +
+                              " WHERE CODIGO_EMPRESA = " + Mark(2));
         auto set = [&](int company, const std::optional<Blob>& b) {
             if (b) st->BindBlob(1, b->bytes);
             else st->BindNull(1);
@@ -403,7 +436,8 @@ private:
             mat(p.material, desc, "P", grupo, familia, p.unit, p.pesoUnit, 0, 1);
             prod(p.seq, std::to_string(p.material), desc, line + 1, p.material, p.unit, p.pesoUnit, 1);
             if (p.unit != "KG") conv(p.material, p.unit, p.pesoUnit);
-            if (p.unit == "UN") conv(p.material, "CX", p.pesoUnit * 12);
+            // rounded to the column's scale, as the database would keep it: no binary residue
+            if (p.unit == "UN") conv(p.material, "CX", R4(p.pesoUnit * 12));
             preco(1, p.seq, p.price);
             preco(2, p.seq, R2(p.price * 0.93));
             preco(3, p.seq, R4(p.price / 5.2));
@@ -973,6 +1007,7 @@ private:
     db::Engine& db_;
     const DemoOptions& o_;
     DemoStats& st_;
+    const bool server_;
     Rng rng_;
     int firstDay_, lastDay_;
     std::map<std::string, std::unique_ptr<Insert>> ins_;
@@ -1002,24 +1037,26 @@ void Pragma(db::Engine& db, const char* sql) {
     }
 }
 
-void CheckOptions(const DemoOptions& options) {
+}  // namespace
+
+void CheckDemoOptions(const DemoOptions& options) {
     if (options.items < 0) throw rtl::Exception("Quantidade de itens inválida: " + std::to_string(options.items));
     if (options.days < 30) throw rtl::Exception("O período da base de demonstração deve ter ao menos 30 dias.");
 }
 
-}  // namespace
+void LoadDemoRows(db::Engine& engine, const DemoOptions& options, DemoStats& stats, bool server) {
+    Generator g(engine, options, stats, server);
+    g.Run();
+}
 
 DemoStats SeedDemo(db::Connection& connection, const DemoOptions& options) {
-    CheckOptions(options);
+    CheckDemoOptions(options);
     DemoStats stats;
     db::Engine& db = connection.GetEngine();
     ExecScript(db, SchemaSql());
     db.Savepoint("erpdb_seed");
     try {
-        {
-            Generator g(db, options, stats);
-            g.Run();
-        }
+        LoadDemoRows(db, options, stats, false);
         if (options.progress) options.progress("criando índices");
         ExecScript(db, IndexSql());
         db.Release("erpdb_seed");
@@ -1037,7 +1074,7 @@ DemoStats SeedDemo(db::Connection& connection, const DemoOptions& options) {
 }
 
 DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options) {
-    CheckOptions(options);
+    CheckDemoOptions(options);
     namespace fs = std::filesystem;
     // A name of its own beside the target (exclusive, owner only): two seeds of one file never write
     // into each other's, and one killed half way is cleaned up by the next.

@@ -8,10 +8,12 @@
 #include <map>
 #include <string>
 
+#include "erpdb/server_install.h"
 #include "platform/rtl/datetime.h"
 
 namespace db {
 class Connection;
+class Engine;
 }
 
 namespace erpdb {
@@ -37,5 +39,15 @@ DemoStats SeedDemo(db::Connection& connection, const DemoOptions& options = {});
 // Writes the demo database to `path` (replacing it). The file is built beside the target and moved
 // into place only when complete, so a failure never leaves a half-written database at `path`.
 DemoStats CreateDemoDatabase(const std::string& path, const DemoOptions& options = {});
+
+// Installs the ERP's objects into the empty server database `engine` is a session of and loads the
+// same rows as CreateDemoDatabase writes for the same options, in one transaction: a failure leaves
+// the database as it was. The indexes come after the rows, then the statistics. `shown` names the
+// server in the progress lines and messages (never the login). Throws rtl::Exception.
+DemoStats SeedServer(db::Engine& engine, const std::string& shown, const DemoOptions& options = {},
+                     const ServerInstallOptions& install = ServerInstallOptionsFromEnvironment());
+
+// Moves every sequence behind a key of the ERP's tables past the largest key loaded.
+void AdvanceServerSequences(db::Engine& engine);
 
 }  // namespace erpdb

@@ -1,7 +1,8 @@
-// erpdb-seed: writes the demo database. `erpdb-seed --items N --seed S --out FILE`; progress on stderr.
-// `erpdb-seed --out CONNECTION-STRING` installs the ERP's objects on a server database instead (the
-// login and the role password from the environment); `erpdb-seed --server-sql FILE` writes the
-// script that installs them, for a database administrator.
+// erpdb-seed: writes the demo database. `erpdb-seed --items N --days D --seed S --out FILE`; progress
+// on stderr. `erpdb-seed --out CONNECTION-STRING` installs the ERP's objects into an empty server
+// database and loads the same demo rows into it (the login and the role password from the
+// environment); `erpdb-seed --server-sql FILE` writes the script that installs the objects alone,
+// for a database administrator.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +18,7 @@
 
 namespace {
 int Usage() {
-    std::fprintf(stderr, "uso: erpdb-seed [--items N] [--seed S] --out ARQUIVO\n"
+    std::fprintf(stderr, "uso: erpdb-seed [--items N] [--days D] [--seed S] --out ARQUIVO|CONEXÃO\n"
                          "     erpdb-seed --server-sql ARQUIVO\n");
     return 2;
 }
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
         int64_t n = 0;
         if (a == "--items" && hasValue && rtl::TryStrToInt64(argv[i + 1], n) && n >= 0) {
             o.items = n;
+            ++i;
+        } else if (a == "--days" && hasValue && rtl::TryStrToInt64(argv[i + 1], n) && n >= 30 && n <= 36600) {
+            o.days = static_cast<int>(n);
             ++i;
         } else if (a == "--seed" && hasValue && rtl::TryStrToInt64(argv[i + 1], n) && n >= 0) {
             o.seed = static_cast<uint64_t>(n);
@@ -56,23 +60,22 @@ int main(int argc, char** argv) {
     }
     if (out.empty()) return Usage();
     o.progress = [](const std::string& line) { std::fprintf(stderr, "erpdb-seed: %s\n", line.c_str()); };
+    const auto t0 = std::chrono::steady_clock::now();
     if (db::IsServerConnectionString(out)) {
         // Only the server and database are ever shown: the string may carry more.
         const std::string server = db::ServerDescription(out);
         try {
             auto engine = db::OpenEngine(out, db::EngineOptions{});
-            o.progress("instalando os objetos do ERP em " + server);
-            erpdb::InstallServer(*engine);
+            erpdb::DemoStats st = erpdb::SeedServer(*engine, server, o);
+            double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            std::fprintf(stderr, "erpdb-seed: %s: %lld linhas em %.1f s\n", server.c_str(), static_cast<long long>(st.rows), s);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "erpdb-seed: %s: %s\n", server.c_str(), e.what());
             return 1;
         }
-        o.progress("objetos do ERP instalados em " + server +
-                   "; os dados de demonstração ainda não são carregados num servidor (só numa base em arquivo)");
         return 0;
     }
     try {
-        auto t0 = std::chrono::steady_clock::now();
         erpdb::DemoStats st = erpdb::CreateDemoDatabase(out, o);
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::fprintf(stderr, "erpdb-seed: %s: %lld linhas em %.1f s\n", out.c_str(), static_cast<long long>(st.rows), s);

@@ -58,14 +58,12 @@ ServerInstallOptions ServerInstallOptionsFromEnvironment() {
     return o;
 }
 
-std::string ServerInstallSql() {
+std::string ServerObjectsSql() {
     std::string sql =
         "CREATE SCHEMA IF NOT EXISTS dravo;\nCREATE SCHEMA IF NOT EXISTS dravo_ven;\nCREATE SCHEMA IF NOT EXISTS dravo_fin;\n"
         "CREATE SCHEMA IF NOT EXISTS dravo_fis;\nCREATE SCHEMA IF NOT EXISTS dravo_mat;\nCREATE SCHEMA IF NOT EXISTS dravo_nfe;\n"
         "CREATE SCHEMA IF NOT EXISTS dravo_rh;\nCREATE SCHEMA IF NOT EXISTS dravo_ger;\n";
     sql += ServerDdl(SchemaSql());
-    sql += "\n";
-    sql += ServerDdl(IndexSql());
     sql += "\n";
     sql += ServerFunctionsSql();
     sql += MessageRules();
@@ -73,25 +71,34 @@ std::string ServerInstallSql() {
     return sql;
 }
 
+std::string ServerIndexSql() { return ServerDdl(IndexSql()); }
+
+std::string ServerInstallSql() { return ServerObjectsSql() + "\n" + ServerIndexSql(); }
+
 std::string ServerSessionSql() {
     return ServerDdl(SessionSql()) +
            "\nGRANT SELECT, INSERT, UPDATE, DELETE ON pg_temp.dravo_session, pg_temp.clausula_in TO dravo_user;\n";
 }
 
+void InstallServerObjects(db::Engine& engine, const ServerInstallOptions& options) {
+    RunScript(engine, ServerObjectsSql());
+    for (const std::string& login : options.loginUsers) {
+        std::string role = RoleName(login);
+        RunScript(engine, "GRANT dravo_user TO " + role + ";\nALTER ROLE " + role + " NOINHERIT;\n");
+    }
+    if (!options.rolePassword.empty()) {
+        auto st = engine.Prepare("SELECT dravo.define_senha_papel($1)");
+        st->BindText(1, options.rolePassword);
+        while (st->Step()) {
+        }
+    }
+}
+
 void InstallServer(db::Engine& engine, const ServerInstallOptions& options) {
     RunScript(engine, "BEGIN");
     try {
-        RunScript(engine, ServerInstallSql());
-        for (const std::string& login : options.loginUsers) {
-            std::string role = RoleName(login);
-            RunScript(engine, "GRANT dravo_user TO " + role + ";\nALTER ROLE " + role + " NOINHERIT;\n");
-        }
-        if (!options.rolePassword.empty()) {
-            auto st = engine.Prepare("SELECT dravo.define_senha_papel($1)");
-            st->BindText(1, options.rolePassword);
-            while (st->Step()) {
-            }
-        }
+        InstallServerObjects(engine, options);
+        RunScript(engine, ServerIndexSql());
         RunScript(engine, "COMMIT");
     } catch (...) {
         try {

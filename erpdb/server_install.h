@@ -25,6 +25,10 @@ ServerInstallOptions ServerInstallOptionsFromEnvironment();
 
 // Everything but the password, as one script of the server's statements; may run again.
 std::string ServerInstallSql();
+// The same in two steps, for rows loaded between them: every object but the indexes, then the
+// indexes (and what indexes.sql adds after a load).
+std::string ServerObjectsSql();
+std::string ServerIndexSql();
 
 // The temporary tables of one connection (dravo_session, clausula_in in pg_temp) with their grant
 // to the role; each connection runs it once before its first report.
@@ -33,5 +37,8 @@ std::string ServerSessionSql();
 // Runs the install script on `engine` (a server connection), then stores the role password by a bind
 // and makes the login users members of the role. Throws rtl::Exception with the server's text.
 void InstallServer(db::Engine& engine, const ServerInstallOptions& options = ServerInstallOptionsFromEnvironment());
+// The objects but the indexes, with the role's members and password, inside the transaction the
+// caller has open (a load follows before the indexes).
+void InstallServerObjects(db::Engine& engine, const ServerInstallOptions& options);
 
 }  // namespace erpdb

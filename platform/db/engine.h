@@ -48,6 +48,22 @@ public:
     virtual bool ReadOnly() const = 0;                  // does not write the database
 };
 
+// Rows for one table handed over in bulk, each value in the order of the columns the load names
+// and read as its column's type reads it (a number where the column is a date is the day number
+// from 30/12/1899); an empty text stays a text. Rows may wait in the sink until Finish, or until the
+// next of the engine's own statements; a load failed on the way fails the transaction it runs in.
+class BulkSink {
+public:
+    virtual ~BulkSink() = default;
+    virtual void Null() = 0;
+    virtual void Int(int64_t v) = 0;
+    virtual void Float(double v) = 0;
+    virtual void Text(std::string_view v) = 0;
+    virtual void Blob(std::string_view bytes) = 0;
+    virtual void EndRow() = 0;  // throws DatabaseError for a row the engine refuses
+    virtual void Finish() = 0;  // every row written into the table; throws DatabaseError
+};
+
 // How a connection string opens an engine.
 struct EngineOptions {
     bool walMode = true;  // a file the engine creates keeps its log beside it
@@ -75,6 +91,10 @@ public:
     virtual void Savepoint(const std::string& name) { Exec("SAVEPOINT " + name); }
     virtual void Release(const std::string& name) { Exec("RELEASE SAVEPOINT " + name); }
     virtual void RollbackTo(const std::string& name) { Exec("ROLLBACK TO SAVEPOINT " + name); }
+
+    // A bulk load of `table` (a name as RelationNames gives it, "DRAVO_VEN.NOTA_SAIDA") by its
+    // `columns`: one prepared INSERT reused for every row, unless the engine has a faster way.
+    virtual std::unique_ptr<BulkSink> BulkLoad(const std::string& table, const std::vector<std::string>& columns);
 
     // The catalog: the tables (and views, when asked) of the database by the names the engine
     // knows them, in name order, without the engine's own bookkeeping tables.

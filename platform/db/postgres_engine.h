@@ -63,6 +63,9 @@ public:
     }
     int64_t SchemaVersion() override;
 
+    // By COPY (postgres_copy.h).
+    std::unique_ptr<BulkSink> BulkLoad(const std::string& table, const std::vector<std::string>& columns) override;
+
     void CreateFunction(const ScalarSpec& definition) override;
     void CreateAggregate(const AggregateSpec& definition) override;
     void CreateTableFunction(const TableFunctionSpec& definition) override;
@@ -80,6 +83,7 @@ public:
 
 private:
     friend class PostgresStatement;
+    friend class PostgresCopy;
     // Before a statement: rows another statement still streams are read into it, statements
     // already finalized are deallocated, and inside a transaction the statement's savepoint is set.
     void BeforeStatement(bool atomic);

@@ -1,8 +1,10 @@
 #!/bin/sh
-# A throwaway database server for the server suites: `pg_cluster.sh start DIR ROLE PASSWORD DB`
+# A throwaway database server for the server suites: `pg_cluster.sh start DIR ROLE PASSWORD DB [SEED]`
 # makes a cluster in DIR (C locale, UTF-8), serves it on a socket in DIR only (no TCP port) and
-# makes a login role with a password and its database; `pg_cluster.sh stop DIR` stops it and
-# removes DIR. As root the server runs as the unprivileged user `postgres`, which owns DIR.
+# makes a login role with a password and its database; with SEED (the erpdb-seed program) also the
+# template relp_demo_300_30, the demo of the suites' size loaded once, that a suite clones a
+# database of its own from. `pg_cluster.sh stop DIR` stops the cluster and removes DIR. As root the
+# server runs as the unprivileged user `postgres`, which owns DIR.
 set -eu
 bindir=${PG_BINDIR:-/usr/lib/postgresql/15/bin}
 cmd=${1:?usage: pg_cluster.sh start|stop DIR [ROLE PASSWORD DB]}
@@ -47,6 +49,15 @@ HBA
 CREATE ROLE :"role" LOGIN CREATEDB CREATEROLE PASSWORD :'password';
 SQL
     psql -d postgres -c "CREATE DATABASE \"$db\" OWNER \"$role\" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"
+    seed=${6:-}
+    if [ -n "$seed" ]; then
+      demo=relp_demo_300_30
+      psql -d postgres -c "CREATE DATABASE $demo OWNER \"$role\" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"
+      ERPHOST_USER=$role ERPHOST_PASSWORD=$password "$seed" --items 300 --days 30 --out "host=$dir dbname=$demo" \
+        >"$dir/seed.log" 2>&1 || { cat "$dir/seed.log" >&2; exit 1; }
+      # a template nobody connects to can be cloned at any time
+      psql -d postgres -c "ALTER DATABASE $demo IS_TEMPLATE true" -c "ALTER DATABASE $demo ALLOW_CONNECTIONS false"
+    fi
     ;;
   *)
     echo "pg_cluster: comando desconhecido $cmd (start ou stop)" >&2; exit 2

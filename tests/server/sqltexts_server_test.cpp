@@ -1,6 +1,6 @@
-// The system's SQL texts (tests/sqltexts) on the server: the ERP's objects installed on the test
-// cluster, the same small demo year as the embedded suite's copied into them, and every text run
-// with the embedded suite's expected rows. A text the server writer carries gives those rows; one
+// The system's SQL texts (tests/sqltexts) on the server: the same small demo as the embedded
+// suite's, loaded into the server by the seeder, and every text run with the embedded suite's
+// expected rows. A text the server writer carries gives those rows; one
 // it does not is refused with an ORA code.
 #include <gtest/gtest.h>
 
@@ -18,54 +18,13 @@
 #include "platform/db/dialect_pg_writer.h"
 #include "platform/db/engine.h"
 #include "tests/db/dialect_case_runner.h"
-#include "tests/server/server_db.h"
+#include "tests/server/seeded_server_db.h"
 
 namespace {
 
-using servertest::ProgramDatabase;
-
-// Every table of a seeded embedded database copied row by row into the server's tables of the
-// same names, dates and numbers as the values they are.
-void CopyDemo(db::Engine& from, db::Engine& to) {
-    to.Begin();
-    for (const auto& table : from.RelationNames(db::Engine::Relations::Tables)) {
-        const auto columns = from.TableColumns(table);
-        if (columns.empty() || to.TableColumns(table).empty()) continue;
-        std::string names, marks, select;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            names += (i ? ", " : "") + columns[i].first;
-            marks += (i ? ", $" : "$") + std::to_string(i + 1);
-            select += (i ? ", \"" : "\"") + columns[i].first + "\"";
-        }
-        auto read = from.Prepare("SELECT " + select + " FROM \"" + table + "\"");
-        auto write = to.Prepare("INSERT INTO " + db::dialect::tree::PgTableName(table) + " (" + names + ") VALUES (" + marks + ")");
-        while (read->Step()) {
-            write->Reset();
-            write->ClearBindings();
-            for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-                switch (read->ColumnKind(i)) {
-                    case db::StorageKind::Null: write->BindNull(i + 1); break;
-                    case db::StorageKind::Integer: write->BindInt(i + 1, read->ColumnInt(i)); break;
-                    case db::StorageKind::Float: write->BindFloat(i + 1, read->ColumnFloat(i)); break;
-                    case db::StorageKind::Text: write->BindText(i + 1, read->ColumnView(i)); break;
-                    case db::StorageKind::Blob: write->BindBlob(i + 1, read->ColumnText(i)); break;
-                }
-            }
-            write->Step();
-        }
-    }
-    to.Commit();
-}
-
+// The embedded suite's demo (300 items over the default two years), cloned from the run's template.
 std::unique_ptr<db::Connection> SeededServer() {
-    auto admin = ProgramDatabase::Get().Open();
-    erpdb::InstallServer(*admin, erpdb::ServerInstallOptionsFromEnvironment());
-    auto embedded = db::Connection::Open(":memory:");
-    erpdb::DemoOptions o;
-    o.items = 300;
-    erpdb::SeedDemo(*embedded, o);
-    CopyDemo(embedded->GetEngine(), *admin);
-    auto c = db::Connection::Open(ProgramDatabase::Get().String());
+    auto c = servertest::SeededDatabase::Get(300, erpdb::DemoOptions{}.days).Connect();
     erpdb::Install(*c);
     return c;
 }

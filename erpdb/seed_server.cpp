@@ -1,0 +1,107 @@
+// The demo database on a server: the ERP's objects installed and the demo rows loaded by the
+// server's bulk load, the indexes made after the rows, all in one transaction, then ANALYZE.
+#include <set>
+#include <string>
+
+#include "erpdb/schema.h"
+#include "erpdb/seed.h"
+#include "erpdb/seed_rows.h"
+#include "erpdb/server_install.h"
+#include "platform/db/ascii.h"
+#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/engine.h"
+#include "platform/rtl/exception.h"
+
+namespace erpdb {
+namespace {
+
+// The tables of the embedded schema, as the catalog names them ("DRAVO_VEN.NOTA_SAIDA").
+std::set<std::string> DemoTables() {
+    std::set<std::string> names;
+    const std::string_view sql = SchemaSql();
+    const std::string_view create = "CREATE TABLE \"";
+    for (size_t at = sql.find(create); at != std::string_view::npos; at = sql.find(create, at + 1)) {
+        const size_t from = at + create.size(), to = sql.find('"', from);
+        if (to != std::string_view::npos) names.insert(db::detail::Upper(std::string(sql.substr(from, to - from))));
+    }
+    return names;
+}
+
+// A database that already holds rows of the demo's tables is left as it is: a second load would
+// fail on its keys half way, or double its figures.
+void RefuseLoaded(db::Engine& engine, const std::string& shown) {
+    const std::set<std::string> demo = DemoTables();
+    std::string probe;
+    for (const std::string& table : engine.RelationNames(db::Engine::Relations::Tables)) {
+        if (!demo.count(table)) continue;
+        probe += (probe.empty() ? "" : " UNION ALL ") + std::string("(SELECT '") + table + "' FROM " +
+                 db::dialect::tree::PgTableName(table) + " LIMIT 1)";
+    }
+    if (probe.empty()) return;
+    auto st = engine.Prepare("SELECT * FROM (" + probe + ") t LIMIT 1");
+    if (st->Step())
+        throw rtl::Exception("O banco " + shown + " já tem dados (tabela " + st->ColumnText(0) +
+                             "): a base de demonstração é carregada num banco vazio.");
+}
+
+// Sequences that give the demo tables' keys continue after the loaded ones.
+const char* const kAdvanceSequences = R"(DO $$
+DECLARE
+  r record;
+  m numeric;
+BEGIN
+  FOR r IN
+    SELECT s.oid::regclass AS seq, t.oid::regclass AS tab, a.attname AS col
+      FROM pg_catalog.pg_class s
+      JOIN pg_catalog.pg_depend d ON d.objid = s.oid AND d.classid = 'pg_catalog.pg_class'::regclass AND d.deptype IN ('a', 'i')
+      JOIN pg_catalog.pg_class t ON t.oid = d.refobjid
+      JOIN pg_catalog.pg_attribute a ON a.attrelid = t.oid AND a.attnum = d.refobjsubid
+      JOIN pg_catalog.pg_namespace n ON n.oid = t.relnamespace
+     WHERE s.relkind = 'S' AND n.nspname LIKE 'dravo%'
+  LOOP
+    EXECUTE format('SELECT max(%I) FROM %s', r.col, r.tab) INTO m;
+    IF m IS NOT NULL THEN
+      PERFORM pg_catalog.setval(r.seq, m::bigint, true);
+    END IF;
+  END LOOP;
+END $$)";
+
+}  // namespace
+
+void AdvanceServerSequences(db::Engine& engine) { engine.Exec(kAdvanceSequences); }
+
+DemoStats SeedServer(db::Engine& engine, const std::string& shown, const DemoOptions& options,
+                     const ServerInstallOptions& install) {
+    CheckDemoOptions(options);
+    auto progress = [&](const std::string& line) {
+        if (options.progress) options.progress(line);
+    };
+    DemoStats stats;
+    progress("instalando os objetos do ERP em " + shown);
+    engine.Begin();
+    try {
+        InstallServerObjects(engine, install);
+        engine.ForgetSchema();
+        RefuseLoaded(engine, shown);
+        progress("objetos do ERP instalados em " + shown + "; carregando os dados de demonstração");
+        LoadDemoRows(engine, options, stats, true);
+        progress("criando índices");
+        ExecScript(engine, ServerIndexSql());
+        AdvanceServerSequences(engine);
+        engine.Commit();
+    } catch (...) {
+        try {
+            engine.Rollback();
+        } catch (...) {
+            // a session lost on the way has nothing left to undo: the server dropped its transaction
+        }
+        engine.ForgetSchema();
+        throw;
+    }
+    engine.ForgetSchema();
+    progress("analisando as tabelas");
+    engine.Exec("ANALYZE");
+    return stats;
+}
+
+}  // namespace erpdb
