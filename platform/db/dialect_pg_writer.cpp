@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dialect_writer_walk.h"
 #include "platform/db/errors.h"
 
 namespace db::dialect::tree {
 
 namespace pg {
 namespace {
-
-Toks Emit(const Node& n);
-Toks WholeQuery(const QueryTree& q);
-Toks PiecesText(const Pieces& pieces);
 
 // The system's date texts without a mask, and the ERP's decimal comma.
 const char* const kDateMask = "'DD/MM/YYYY HH24:MI:SS'";
@@ -50,10 +47,10 @@ Toks Join(const std::vector<Toks>& parts, const char* sep = ",") {
     return t;
 }
 
-Toks Call(const char* fn, const std::vector<Toks>& args) { return Wrap(fn, Join(args)); }
+Toks Fn(const char* fn, const std::vector<Toks>& args) { return Wrap(fn, Join(args)); }
 
 // A text result that comes out empty is NULL, as every Oracle text is.
-Toks NullIfEmpty(Toks t) { return Call("NULLIF", {std::move(t), {Str("")}}); }
+Toks NullIfEmpty(Toks t) { return Fn("NULLIF", {std::move(t), {Str("")}}); }
 
 bool IsNumberLeaf(const Node& n) { return n.k == K::Leaf && n.ty == Ty::Number; }
 
@@ -80,589 +77,20 @@ void CheckMask(const Node& mask) {
     }
 }
 
-Toks AsNumber(const Node& n) {
-    if (n.ty == Ty::Text || BindLike(n) || IsNumberLeaf(n)) return CastTo(Emit(n), "numeric");
-    return Emit(n);
-}
-
-Toks BindDays(const Node& n);
-Toks Days(Toks number);
-
-Toks AsDate(const Node& n) {
-    if (Toks t = BindDays(n); !t.empty()) return t;
-    if (n.ty == Ty::Text) return CastTo(Call("to_timestamp", {Emit(n), {Tk(TokKind::String, kDateMask)}}), "timestamp");
-    if (BindLike(n)) return CastTo(Emit(n), "timestamp");
-    return Emit(n);
-}
-
 // A number as Oracle writes it without a mask: no trailing zeros, no zero before the decimal
 // comma ("1,5", ",5", "-,5").
 Toks NumberText(Toks number) {
-    Toks text = CastTo(Call("trim_scale", {CastTo(std::move(number), "numeric")}), "text");
-    Toks noZero = Call("regexp_replace", {text, {Str("^(-?)0\\.")}, {Str("\\1.")}});
-    return Call("replace", {noZero, {Str(".")}, {Str(",")}});
+    Toks text = CastTo(Fn("trim_scale", {CastTo(std::move(number), "numeric")}), "text");
+    Toks noZero = Fn("regexp_replace", {text, {Str("^(-?)0\\.")}, {Str("\\1.")}});
+    return Fn("replace", {noZero, {Str(".")}, {Str(",")}});
 }
 
-Toks DateText(Toks date) { return Call("to_char", {std::move(date), {Tk(TokKind::String, kDateMask)}}); }
-
-Toks AsText(const Node& n) {
-    if (n.ty == Ty::Date) return DateText(Emit(n));
-    if (n.ty == Ty::Number) return NumberText(Emit(n));
-    if (BindLike(n)) return CastTo(Emit(n), "text");
-    return Emit(n);
-}
-
-Toks ToType(const Node& n, Ty t) {
-    switch (t) {
-        case Ty::Number: return AsNumber(n);
-        case Ty::Date: return AsDate(n);
-        case Ty::Text: return AsText(n);
-        default: return Emit(n);
-    }
-}
-
-// An operand the server must know the type of: a bind alone says nothing, so it goes as text.
-Toks Typed(const Node& n) { return BindLike(n) ? AsText(n) : Emit(n); }
-
-void Meet(const Node& a, const Node& b, Toks& ea, Toks& eb) {
-    auto loose = [](const Node& x) { return x.ty == Ty::Text || BindLike(x) || !BindDays(x).empty(); };
-    ea = Emit(a);
-    eb = Emit(b);
-    if ((a.ty == Ty::Number || a.ty == Ty::Date) && loose(b)) eb = ToType(b, a.ty);
-    else if ((b.ty == Ty::Number || b.ty == Ty::Date) && loose(a)) ea = ToType(a, b.ty);
-    else if (BindLike(a) && BindLike(b)) {
-        ea = AsText(a);
-        eb = AsText(b);
-    }
-}
-
-Ty MeetingType(const std::vector<const Node*>& nodes) {
-    for (const Node* x : nodes)
-        if (x->ty == Ty::Number || x->ty == Ty::Date) return x->ty;
-    return Ty::Unknown;
-}
+Toks DateText(Toks date) { return Fn("to_char", {std::move(date), {Tk(TokKind::String, kDateMask)}}); }
 
 Toks Days(Toks number) {
     Toks t = Paren(std::move(number));
     Append(t, {Op("*"), Id("interval"), Tk(TokKind::String, "'1 day'")});
     return Paren(t);
-}
-
-// A bind of unknown type and a number added where a date is read (:data_final + 0.99999): the
-// bind is that date and the number its days.
-Toks BindDays(const Node& n) {
-    const Node* a = &n;
-    while (a->k == K::Paren && a->kids.size() == 1) a = a->kids[0].get();
-    if (a->k != K::Arith || (a->op != "+" && a->op != "-")) return {};
-    const Node& l = *a->kids[0];
-    const Node& r = *a->kids[1];
-    const bool lb = BindLike(l) && r.ty == Ty::Number, rb = a->op == "+" && BindLike(r) && l.ty == Ty::Number;
-    if (!lb && !rb) return {};
-    Toks t = Paren(CastTo(Emit(lb ? l : r), "timestamp"));
-    t.push_back(Op(a->op));
-    Append(t, Days(AsNumber(lb ? r : l)));
-    return Paren(t);
-}
-
-Toks Arith(const Node& n) {
-    const Node& a = *n.kids[0];
-    const Node& b = *n.kids[1];
-    auto number = [](const Node& x, bool bindToo) {
-        return x.ty == Ty::Number || x.ty == Ty::Text || (bindToo && BindLike(x));
-    };
-    // DATE arithmetic counts days, fractions of a day included (:data_final + 0.99999)
-    if (n.op == "+" && ((a.ty == Ty::Date && number(b, true)) || (b.ty == Ty::Date && number(a, true)))) {
-        const Node& d = a.ty == Ty::Date ? a : b;
-        const Node& x = a.ty == Ty::Date ? b : a;
-        Toks t = Paren(Emit(d));
-        t.push_back(Op("+"));
-        Append(t, Days(AsNumber(x)));
-        return Paren(t);
-    }
-    if (n.op == "-" && a.ty == Ty::Date && number(b, false)) {
-        Toks t = Paren(Emit(a));
-        t.push_back(Op("-"));
-        Append(t, Days(AsNumber(b)));
-        return Paren(t);
-    }
-    if (n.op == "-" && a.ty == Ty::Date && b.ty == Ty::Date) {
-        Toks diff = Paren(Emit(a));
-        diff.push_back(Op("-"));
-        Append(diff, Paren(Emit(b)));
-        Toks t{Id("EXTRACT"), Tk(TokKind::Op, "(", false), Id("EPOCH"), Id("FROM")};
-        Append(t, Paren(diff));
-        Append(t, {Op(")"), Op("/"), Tk(TokKind::Number, "86400")});
-        return Paren(t);
-    }
-    if (a.ty == Ty::Date || b.ty == Ty::Date) Refuse("aritmética de datas '" + n.op + "'");
-    // NUMBER is the server's exact numeric: a quotient of whole numbers keeps its decimals
-    Toks t = AsNumber(a);
-    t.push_back(Op(n.op));
-    Append(t, AsNumber(b));
-    return Paren(t);
-}
-
-// SUBSTR with Oracle's positions: 0 is the first character, a negative one counts from the end.
-Toks Substr(const Node& n) {
-    if (n.kids.size() < 2 || n.kids.size() > 3) Refuse("SUBSTR com esses argumentos");
-    Toks s = AsText(*n.kids[0]);
-    Toks p = Paren(AsNumber(*n.kids[1]));
-    Toks len = Call("length", {s});
-    Toks from{Id("CASE"), Id("WHEN")};
-    Append(from, p);
-    Append(from, {Op(">"), Tk(TokKind::Number, "0"), Id("THEN")});
-    Append(from, Call("trunc", {p}));
-    Append(from, {Id("WHEN")});
-    Append(from, p);
-    Append(from, {Op("="), Tk(TokKind::Number, "0"), Id("THEN"), Tk(TokKind::Number, "1"), Id("ELSE")});
-    Append(from, len);
-    from.push_back(Op("+"));
-    Append(from, Call("trunc", {p}));
-    Append(from, {Op("+"), Tk(TokKind::Number, "1"), Id("END")});
-    std::vector<Toks> args{s, CastTo(from, "integer")};
-    Toks guard{Id("CASE"), Id("WHEN")};
-    // a start before the text's beginning, or a length under one, gives NULL
-    Append(guard, p);
-    guard.push_back(Op("<"));
-    guard.push_back(Op("-"));
-    Append(guard, len);
-    if (n.kids.size() == 3) {
-        Toks l = Paren(AsNumber(*n.kids[2]));
-        Append(guard, {Id("OR")});
-        Append(guard, l);
-        Append(guard, {Op("<"), Tk(TokKind::Number, "1")});
-        args.push_back(CastTo(Call("trunc", {l}), "integer"));
-    }
-    Append(guard, {Id("THEN"), Id("NULL"), Id("ELSE")});
-    Append(guard, NullIfEmpty(Call("substr", args)));
-    guard.push_back(Id("END"));
-    return Paren(guard);
-}
-
-// Any NULL among GREATEST's or LEAST's values makes it NULL, where the server would skip it.
-Toks GreatestLeast(const Node& n, const Toks& name) {
-    Ty first = n.kids[0]->ty;
-    std::vector<Toks> args;
-    Toks anyNull;
-    for (size_t i = 0; i < n.kids.size(); ++i) {
-        args.push_back(i > 0 && first != Ty::Unknown ? ToType(*n.kids[i], first) : Typed(*n.kids[i]));
-        if (i) anyNull.push_back(Id("OR"));
-        Append(anyNull, Paren(args.back()));
-        Append(anyNull, {Id("IS"), Id("NULL")});
-    }
-    Toks t{Id("CASE"), Id("WHEN")};
-    Append(t, anyNull);
-    Append(t, {Id("THEN"), Id("NULL"), Id("ELSE")});
-    Append(t, name);
-    t.push_back(Tk(TokKind::Op, "(", false));
-    Append(t, Join(args));
-    Append(t, {Op(")"), Id("END")});
-    return Paren(t);
-}
-
-bool IsRoutine(const std::string& engineName);
-
-Toks CallText(const Node& n) {
-    const std::string& f = n.op;
-    auto arg = [&](size_t i) -> const Node& { return *n.kids[i]; };
-    auto count = n.kids.size();
-    auto over = [&](Toks t) {
-        Append(t, PiecesText(n.over));
-        return t;
-    };
-    if (!n.toks.empty() && (n.toks[0].fact == Fact::Greatest || n.toks[0].fact == Fact::Least) && count > 1)
-        return GreatestLeast(n, n.toks);
-    if (!n.toks.empty() && (n.toks[0].fact == Fact::Sysdate || n.toks[0].fact == Fact::User)) {
-        Toks t = n.toks;
-        Append(t, {Tk(TokKind::Op, "(", false), Op(")")});
-        return t;
-    }
-    if (n.star) return over(Wrap(f == "COUNT" ? "count" : "count", {Op("*")}));
-    static const std::set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
-    if (aggregates.count(f) && count == 1) {
-        Toks inner;
-        if (n.distinct) inner.push_back(Id("DISTINCT"));
-        Append(inner, f == "SUM" || f == "AVG" ? AsNumber(arg(0)) : Typed(arg(0)));
-        std::string lower = f;
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return over(Wrap(lower.c_str(), inner));
-    }
-    if (n.distinct) Refuse("DISTINCT em " + f);
-    static const std::set<std::string> ranking = {"ROW_NUMBER", "RANK", "DENSE_RANK"};
-    if (ranking.count(f) && count == 0 && !n.over.empty()) return over(Wrap(f.c_str(), {}));
-    if (!n.over.empty()) Refuse("a função analítica " + f);
-    if (f == "NULLIF" && count == 2) {
-        Ty first = arg(0).ty;
-        return Call("NULLIF", {Typed(arg(0)), first != Ty::Unknown ? ToType(arg(1), first) : Typed(arg(1))});
-    }
-    if (f == "COALESCE" && count >= 2) {
-        Ty first = arg(0).ty;
-        std::vector<Toks> args;
-        for (size_t i = 0; i < count; ++i) args.push_back(first != Ty::Unknown ? ToType(arg(i), first) : Typed(arg(i)));
-        return Call("COALESCE", args);
-    }
-    if (f == "NVL2" && count == 3) {
-        Toks t{Id("CASE"), Id("WHEN")};
-        Append(t, Paren(Typed(arg(0))));
-        Append(t, {Id("IS"), Id("NOT"), Id("NULL"), Id("THEN")});
-        Append(t, Typed(arg(1)));
-        t.push_back(Id("ELSE"));
-        Append(t, arg(1).ty != Ty::Unknown ? ToType(arg(2), arg(1).ty) : Typed(arg(2)));
-        t.push_back(Id("END"));
-        return Paren(t);
-    }
-    if ((f == "UPPER" || f == "LOWER") && count == 1) {
-        // the database's C character type changes only unaccented letters: the accented ones go too
-        static const char* const lower = "'áàâãäéèêëíìîïóòôõöúùûüçñ'";
-        static const char* const upper = "'ÁÀÂÃÄÉÈÊËÍÌÎÏÓÒÔÕÖÚÙÛÜÇÑ'";
-        const bool up = f == "UPPER";
-        return Call("translate", {Wrap(up ? "upper" : "lower", AsText(arg(0))), {Tk(TokKind::String, up ? lower : upper)},
-                                  {Tk(TokKind::String, up ? upper : lower)}});
-    }
-    if (f == "LENGTH" && count == 1) return Wrap("length", AsText(arg(0)));
-    if ((f == "TRIM" || f == "LTRIM" || f == "RTRIM") && count == 1) return NullIfEmpty(Wrap(f.c_str(), AsText(arg(0))));
-    if (f == "REPLACE" && (count == 2 || count == 3)) {
-        // without a replacement, or with a NULL one, the text loses the searched text
-        Toks with = count == 3 ? Call("COALESCE", {AsText(arg(2)), {Str("")}}) : Toks{Str("")};
-        Toks t = Call("replace", {AsText(arg(0)), AsText(arg(1)), with});
-        // a NULL search text leaves the text as it is
-        return NullIfEmpty(Call("COALESCE", {t, AsText(arg(0))}));
-    }
-    if ((f == "LPAD" || f == "RPAD") && (count == 2 || count == 3)) {
-        std::vector<Toks> args{AsText(arg(0)), CastTo(Call("trunc", {AsNumber(arg(1))}), "integer")};
-        if (count == 3) args.push_back(AsText(arg(2)));
-        return NullIfEmpty(Call(f == "LPAD" ? "lpad" : "rpad", args));
-    }
-    if (f == "INSTR" && count == 2) return Call("strpos", {AsText(arg(0)), AsText(arg(1))});
-    if (f == "SUBSTR") return Substr(n);
-    if ((f == "ABS" || f == "SIGN" || f == "FLOOR" || f == "CEIL" || f == "SQRT") && count == 1)
-        return Wrap(f.c_str(), AsNumber(arg(0)));
-    if (f == "POWER" && count == 2) return Call("power", {AsNumber(arg(0)), AsNumber(arg(1))});
-    if (f == "MOD" && count == 2) {
-        // MOD by zero is the number itself
-        Toks a = AsNumber(arg(0)), b = AsNumber(arg(1));
-        Toks t{Id("CASE"), Id("WHEN")};
-        Append(t, Paren(b));
-        Append(t, {Op("="), Tk(TokKind::Number, "0"), Id("THEN")});
-        Append(t, a);
-        t.push_back(Id("ELSE"));
-        Append(t, Call("mod", {a, b}));
-        t.push_back(Id("END"));
-        return Paren(t);
-    }
-    if ((f == "ROUND" || f == "TRUNC") && count >= 1 && count <= 2 && arg(0).ty == Ty::Date) {
-        if (count == 2) Refuse(f + " de data com formato");
-        if (f == "TRUNC") return Call("date_trunc", {{Str("day")}, Emit(arg(0))});
-        // a date rounds to the nearer midnight, noon going up
-        Toks half = Paren(Emit(arg(0)));
-        Append(half, {Op("+"), Id("interval"), Tk(TokKind::String, "'12 hours'")});
-        return Call("date_trunc", {{Str("day")}, half});
-    }
-    if ((f == "ROUND" || f == "TRUNC") && count >= 1 && count <= 2 && arg(0).ty != Ty::Date) {
-        // the server's numeric rounds half away from zero, as Oracle does
-        std::vector<Toks> args{AsNumber(arg(0))};
-        if (count == 2) args.push_back(CastTo(Call("trunc", {AsNumber(arg(1))}), "integer"));
-        return Call(f == "ROUND" ? "round" : "trunc", args);
-    }
-    if (f == "TO_NUMBER" && count == 1) {
-        if (arg(0).ty == Ty::Number) return Emit(arg(0));
-        return CastTo(Call("replace", {AsText(arg(0)), {Str(",")}, {Str(".")}}), "numeric");
-    }
-    if (f == "TO_CHAR" && count == 1) return AsText(arg(0));
-    if (f == "TO_CHAR" && count == 2 && (arg(0).ty == Ty::Date || BindLike(arg(0)))) {
-        // a bind written with a date mask is a date
-        CheckMask(arg(1));
-        return NullIfEmpty(Call("to_char", {AsDate(arg(0)), Emit(arg(1))}));
-    }
-    if (f == "TO_DATE" && (count == 1 || count == 2)) {
-        if (arg(0).ty == Ty::Date) return Emit(arg(0));
-        Toks mask{Tk(TokKind::String, kDateMask)};
-        if (count == 2) {
-            CheckMask(arg(1));
-            mask = Emit(arg(1));
-        }
-        return CastTo(Call("to_timestamp", {AsText(arg(0)), mask}), "timestamp");
-    }
-    // the ERP's functions, installed on the server under their own names
-    if (!n.toks.empty() && IsRoutine(n.toks[0].text)) {
-        std::vector<Toks> args;
-        for (size_t i = 0; i < count; ++i) args.push_back(Typed(arg(i)));
-        Toks t = n.toks;
-        t.push_back(Tk(TokKind::Op, "(", false));
-        Append(t, Join(args));
-        t.push_back(Op(")"));
-        return t;
-    }
-    Refuse("a função " + f);
-}
-
-Toks Emit(const Node& n) {
-    Toks t;
-    switch (n.k) {
-        case K::Leaf: case K::Null: case K::Column: return n.toks;
-        case K::Bind:
-            if (n.ty == Ty::Number) return CastTo(n.toks, "numeric");
-            if (n.ty == Ty::Date) return CastTo(n.toks, "timestamp");
-            if (n.ty == Ty::Text) return CastTo(n.toks, "text");
-            return n.toks;
-        case K::Subquery: return Paren(WholeQuery(*n.query));
-        case K::Exists:
-            if (n.neg) t.push_back(Id("NOT"));
-            t.push_back(Id("EXISTS"));
-            Append(t, Paren(WholeQuery(*n.query)));
-            return t;
-        case K::Quantified: {
-            // x op ANY|ALL (query): true, false or unknown as Oracle compares x with every row
-            const bool all = n.op == "ALL";
-            const Toks query = WholeQuery(*n.query), cmp = Emit(*n.kids[1]);
-            auto exists = [&](bool unknown) {
-                Toks e{Id("EXISTS"), Op("("), Id("WITH"), Id("ora_q"), Op("("), Id("ora_v"), Op(")"), Id("AS"), Op("(")};
-                Append(e, query);
-                Append(e, {Op(")"), Id("SELECT"), Tk(TokKind::Number, "1"), Id("FROM"), Id("ora_q"), Id("WHERE")});
-                if (unknown) e.push_back(Op("("));
-                else if (all) Append(e, {Id("NOT"), Op("(")});
-                Append(e, cmp);
-                if (unknown) Append(e, {Op(")"), Id("IS"), Id("NULL")});
-                else if (all) e.push_back(Op(")"));
-                e.push_back(Op(")"));
-                return e;
-            };
-            t = {Id("CASE"), Id("WHEN")};
-            Append(t, exists(false));
-            Append(t, {Id("THEN"), Id(all ? "FALSE" : "TRUE"), Id("WHEN")});
-            Append(t, exists(true));
-            Append(t, {Id("THEN"), Id("NULL"), Id("ELSE"), Id(all ? "TRUE" : "FALSE"), Id("END")});
-            return t;
-        }
-        case K::Paren: {
-            std::vector<Toks> parts;
-            for (const auto& k : n.kids) parts.push_back(Emit(*k));
-            return Paren(Join(parts));
-        }
-        case K::Neg:
-            t.push_back(Op(n.op));
-            Append(t, n.op == "-" ? AsNumber(*n.kids[0]) : Emit(*n.kids[0]));
-            return t;
-        case K::Not:
-            t.push_back(Id("NOT"));
-            Append(t, Emit(*n.kids[0]));
-            return t;
-        case K::Logic:
-            Append(t, Emit(*n.kids[0]));
-            t.push_back(Id(n.op));
-            Append(t, Emit(*n.kids[1]));
-            return t;
-        case K::Arith: return Arith(n);
-        case K::Concat: {
-            // a NULL side adds nothing, and an empty result is NULL
-            std::vector<Toks> args;
-            for (const auto& k : n.kids) args.push_back(AsText(*k));
-            return NullIfEmpty(Call("concat", args));
-        }
-        case K::Compare: {
-            Toks ea, eb;
-            Meet(*n.kids[0], *n.kids[1], ea, eb);
-            // two text literals are CHAR values, compared blank-padded
-            if (n.kids[0]->k == K::Leaf && n.kids[1]->k == K::Leaf && n.kids[0]->ty == Ty::Text && n.kids[1]->ty == Ty::Text) {
-                ea = Wrap("rtrim", ea);
-                eb = Wrap("rtrim", eb);
-            }
-            Append(t, ea);
-            t.push_back(Op(n.op));
-            Append(t, eb);
-            return t;
-        }
-        case K::IsNull:
-            Append(t, Paren(Typed(*n.kids[0])));
-            t.push_back(Id("IS"));
-            if (n.neg) t.push_back(Id("NOT"));
-            t.push_back(Id("NULL"));
-            return t;
-        case K::Like:
-            Append(t, AsText(*n.kids[0]));
-            if (n.neg) t.push_back(Id("NOT"));
-            t.push_back(Id("LIKE"));
-            Append(t, AsText(*n.kids[1]));
-            if (n.kids.size() > 2) {
-                t.push_back(Id("ESCAPE"));
-                Append(t, Emit(*n.kids[2]));
-            } else {
-                // Oracle's LIKE has no escape character of its own
-                Append(t, {Id("ESCAPE"), Str("")});
-            }
-            return t;
-        case K::In: case K::Between: {
-            std::vector<const Node*> all;
-            for (const auto& k : n.kids) all.push_back(k.get());
-            Ty meet = n.kids[0]->ty == Ty::Number || n.kids[0]->ty == Ty::Date ? n.kids[0]->ty : MeetingType(all);
-            if (meet == Ty::Unknown) meet = Ty::Text;
-            Append(t, ToType(*n.kids[0], meet));
-            if (n.neg) t.push_back(Id("NOT"));
-            if (n.k == K::Between) {
-                t.push_back(Id("BETWEEN"));
-                Append(t, ToType(*n.kids[1], meet));
-                t.push_back(Id("AND"));
-                Append(t, ToType(*n.kids[2], meet));
-                return t;
-            }
-            t.push_back(Id("IN"));
-            if (n.kids.size() == 2 && n.kids[1]->k == K::Subquery) {
-                Append(t, Paren(WholeQuery(*n.kids[1]->query)));
-                return t;
-            }
-            std::vector<Toks> values;
-            for (size_t i = 1; i < n.kids.size(); ++i) values.push_back(ToType(*n.kids[i], meet));
-            Append(t, Paren(Join(values)));
-            return t;
-        }
-        case K::Case: {
-            t.push_back(Id("CASE"));
-            size_t i = 0;
-            size_t end = n.kids.size() - (n.hasElse ? 1 : 0);
-            Ty meet = Ty::Unknown;
-            if (n.hasOperand) {
-                std::vector<const Node*> values{n.kids[0].get()};
-                for (size_t w = 1; w + 1 < end; w += 2) values.push_back(n.kids[w].get());
-                meet = MeetingType(values);
-                if (meet == Ty::Unknown) meet = Ty::Text;
-                Append(t, ToType(*n.kids[i++], meet));
-            }
-            for (; i + 1 < end; i += 2) {
-                t.push_back(Id("WHEN"));
-                Append(t, n.hasOperand ? ToType(*n.kids[i], meet) : Emit(*n.kids[i]));
-                t.push_back(Id("THEN"));
-                Append(t, n.ty != Ty::Unknown ? ToType(*n.kids[i + 1], n.ty) : Emit(*n.kids[i + 1]));
-            }
-            if (n.hasElse) {
-                t.push_back(Id("ELSE"));
-                Append(t, n.ty != Ty::Unknown ? ToType(*n.kids.back(), n.ty) : Emit(*n.kids.back()));
-            }
-            t.push_back(Id("END"));
-            return t;
-        }
-        case K::Decode: {
-            // the search values compare as the first one's type, NULL matching NULL
-            Ty search = n.kids[1]->ty != Ty::Unknown ? n.kids[1]->ty : n.kids[0]->ty;
-            if (search == Ty::Unknown) search = Ty::Text;
-            Ty result = n.ty;
-            bool def = n.kids.size() % 2 == 0;
-            size_t pairsEnd = def ? n.kids.size() - 1 : n.kids.size();
-            t.push_back(Id("CASE"));
-            for (size_t i = 1; i + 1 < pairsEnd; i += 2) {
-                t.push_back(Id("WHEN"));
-                Append(t, Paren(ToType(*n.kids[0], search)));
-                Append(t, {Id("IS"), Id("NOT"), Id("DISTINCT"), Id("FROM")});
-                Append(t, Paren(ToType(*n.kids[i], search)));
-                t.push_back(Id("THEN"));
-                Append(t, Paren(ToType(*n.kids[i + 1], result)));
-            }
-            if (def) {
-                t.push_back(Id("ELSE"));
-                Append(t, Paren(ToType(*n.kids.back(), result)));
-            }
-            t.push_back(Id("END"));
-            return t;
-        }
-        case K::Extract: {
-            if (n.op != "YEAR" && n.op != "MONTH" && n.op != "DAY") Refuse("EXTRACT(" + n.op + ")");
-            t = {Id("EXTRACT"), Tk(TokKind::Op, "(", false), Id(n.op.c_str()), Id("FROM")};
-            Append(t, AsDate(*n.kids[0]));
-            t.push_back(Op(")"));
-            return t;
-        }
-        case K::Cast: {
-            if (n.ty == Ty::Number) {
-                // held to the type's precision: a number too large for it is refused by the server
-                Toks t{Id("CAST"), Tk(TokKind::Op, "(", false)};
-                Append(t, AsNumber(*n.kids[0]));
-                t.push_back(Id("AS"));
-                Append(t, n.toks);
-                t.push_back(Op(")"));
-                return t;
-            }
-            if (n.ty == Ty::Date) return AsDate(*n.kids[0]);
-            // the server would cut a text to the size of its type, where Oracle refuses it
-            Refuse("CAST para " + Upper(Serialize(n.toks)));
-        }
-        case K::Call: return CallText(n);
-    }
-    return t;
-}
-
-// A value written into a column of declared type `decl`: converted as Oracle converts it; the
-// server holds it to the column's size and scale, refusing a text too long.
-Toks Fit(const Node& n, const std::string& decl) {
-    const std::string u = Upper(decl);
-    Ty to = TyOf(u);
-    // the server's own names of a column's type
-    if (u.rfind("TIMESTAMP", 0) == 0) to = Ty::Date;
-    else if (u.rfind("NUMERIC", 0) == 0 || u == "INTEGER" || u == "BIGINT" || u == "SMALLINT") to = Ty::Number;
-    else if (u.rfind("CHARACTER", 0) == 0 || u == "TEXT") to = Ty::Text;
-    if (decl.empty() || to == Ty::Unknown) return Typed(n);
-    return ToType(n, to);
-}
-
-Toks PiecesText(const Pieces& pieces) {
-    Toks t;
-    for (const auto& piece : pieces) {
-        if (piece.query) Append(t, WholeQuery(*piece.query));
-        else if (!piece.value) Append(t, piece.text);
-        else if (piece.fitted) Append(t, Fit(*piece.value, piece.decl));
-        else Append(t, Emit(*piece.value));
-    }
-    return t;
-}
-
-Toks SelectText(const SelectBlock& b) {
-    if (b.nestedAggregates) Refuse("agregação de agregações");
-    Toks q = b.head;
-    for (const auto& item : b.items) {
-        Append(q, item.before);
-        if (!item.value) {
-            Append(q, item.star);
-            continue;
-        }
-        // a bind alone in the list takes the type its place gives it (the column an INSERT fills)
-        Toks value = item.fitted ? Fit(*item.value, item.decl) : Emit(*item.value);
-        if (!value.empty()) value[0].space = item.space;
-        Append(q, value);
-        Append(q, item.alias);
-    }
-    Append(q, PiecesText(b.from));
-    auto one = [&q](const SelectBlock::Clause& c) {
-        if (!c.present()) return;
-        Append(q, c.words);
-        Append(q, Emit(*c.values[0]));
-    };
-    auto list = [&q](const SelectBlock::Clause& c, bool group) {
-        if (!c.present()) return;
-        Append(q, c.words);
-        for (size_t k = 0; k < c.values.size(); ++k) {
-            Append(q, c.before[k]);
-            const Node& n = *c.values[k];
-            // a number in GROUP BY is a constant, not a column's position
-            if (group && n.k == K::Leaf && n.ty == Ty::Number) Append(q, CastTo(n.toks, "numeric"));
-            else Append(q, Emit(n));
-            Append(q, c.after[k]);
-        }
-    };
-    one(b.where);
-    list(b.group, true);
-    one(b.having);
-    list(b.order, false);
-    one(b.limit);
-    one(b.offset);
-    return q;
-}
-
-Toks WholeQuery(const QueryTree& q) {
-    Toks t;
-    for (const auto& part : q.parts) {
-        if (part.block) Append(t, SelectText(*part.block));
-        else if (part.query) Append(t, WholeQuery(*part.query));
-        else Append(t, part.text);
-    }
-    return t;
 }
 
 const std::set<std::string>& Schemas() {
@@ -740,52 +168,391 @@ const char* ServerType(const std::string& upper) {
     return nullptr;
 }
 
-class Postgres final : public Writer {
+class Postgres final : public WriterWalk {
 public:
-    Toks Value(const Node& n) const override { return Emit(n); }
-    Toks Written(const Node& n, const std::string& decl, const std::string&) const override { return Fit(n, decl); }
-    Toks Select(const SelectBlock& block) const override { return SelectText(block); }
-    Toks Query(const QueryTree& query) const override { return WholeQuery(query); }
-    Toks Text(const Pieces& pieces) const override { return PiecesText(pieces); }
+    Toks Select(const SelectBlock& block) const override;
+    Toks Written(const Node& n, const std::string& decl, const std::string&) const override;
     Toks StoredView(Toks query, const std::vector<size_t>&) const override { return query; }
     // The server sorts NULLs as Oracle does; this last pass only refuses what it cannot run.
     Toks Ordered(const Toks& t) const override {
         RefuseBuiltins(t);
         return WithDual(t);
     }
-    void Spell(const Token& t, std::string& out) const override {
-        if (t.kind == TokKind::Bind && t.bind >= 0) {
-            out += '$';
-            out += std::to_string(t.bind + 1);
+    void Spell(const Token& t, std::string& out) const override;
+
+protected:
+    Toks AsNumber(const Node& n) const override;
+    Toks AsDate(const Node& n) const override;
+    Toks AsText(const Node& n) const override;
+    bool Loose(const Node& x) const override { return WriterWalk::Loose(x) || !BindDays(x).empty(); }
+    // two binds of no known type compare as texts, which the server must be told
+    void MeetUntyped(const Node& a, const Node& b, Toks& ea, Toks& eb) const override {
+        if (!BindLike(a) || !BindLike(b)) return;
+        ea = AsText(a);
+        eb = AsText(b);
+    }
+    // values of no known type meet as texts: the server refuses to guess
+    Ty UntypedMeeting() const override { return Ty::Text; }
+    Toks BindValue(const Node& n) const override {
+        if (n.ty == Ty::Number) return CastTo(n.toks, "numeric");
+        if (n.ty == Ty::Date) return CastTo(n.toks, "timestamp");
+        if (n.ty == Ty::Text) return CastTo(n.toks, "text");
+        return n.toks;
+    }
+    Token Truth(bool value) const override { return Id(value ? "TRUE" : "FALSE"); }
+    Toks DateAdd(const Node& date, const Node& days, bool minus) const override;
+    Toks DateDiff(const Node& a, const Node& b) const override;
+    Toks NumberArith(const Node& n) const override;
+    Toks Concat(const Node& n) const override {
+        // a NULL side adds nothing, and an empty result is NULL
+        std::vector<Toks> args;
+        for (const auto& k : n.kids) args.push_back(AsText(*k));
+        return NullIfEmpty(Fn("concat", args));
+    }
+    Toks Tested(const Node& n) const override { return Paren(Typed(n)); }
+    // Oracle's LIKE has no escape character of its own
+    Toks NoEscape() const override { return {Id("ESCAPE"), Str("")}; }
+    Toks CaseResult(const Node& n, Ty ty) const override { return ty != Ty::Unknown ? ToType(n, ty) : Emit(n); }
+    Toks NullSafeEqual() const override { return {Id("IS"), Id("NOT"), Id("DISTINCT"), Id("FROM")}; }
+    Toks Extract(const Node& n) const override;
+    Toks Cast(const Node& n) const override;
+    Toks Call(const Node& n) const override;
+    Toks GroupConstant(const Toks& number) const override { return CastTo(number, "numeric"); }
+
+private:
+    Toks Typed(const Node& n) const;
+    Toks BindDays(const Node& n) const;
+    Toks Substr(const Node& n) const;
+    Toks GreatestLeast(const Node& n, const Toks& name) const;
+};
+
+Toks Postgres::AsNumber(const Node& n) const {
+    if (n.ty == Ty::Text || BindLike(n) || IsNumberLeaf(n)) return CastTo(Emit(n), "numeric");
+    return Emit(n);
+}
+
+Toks Postgres::AsDate(const Node& n) const {
+    if (Toks t = BindDays(n); !t.empty()) return t;
+    if (n.ty == Ty::Text) return CastTo(Fn("to_timestamp", {Emit(n), {Tk(TokKind::String, kDateMask)}}), "timestamp");
+    if (BindLike(n)) return CastTo(Emit(n), "timestamp");
+    return Emit(n);
+}
+
+Toks Postgres::AsText(const Node& n) const {
+    if (n.ty == Ty::Date) return DateText(Emit(n));
+    if (n.ty == Ty::Number) return NumberText(Emit(n));
+    if (BindLike(n)) return CastTo(Emit(n), "text");
+    return Emit(n);
+}
+
+// An operand the server must know the type of: a bind alone says nothing, so it goes as text.
+Toks Postgres::Typed(const Node& n) const { return BindLike(n) ? AsText(n) : Emit(n); }
+
+// A bind of unknown type and a number added where a date is read (:data_final + 0.99999): the
+// bind is that date and the number its days.
+Toks Postgres::BindDays(const Node& n) const {
+    const Node* a = &n;
+    while (a->k == K::Paren && a->kids.size() == 1) a = a->kids[0].get();
+    if (a->k != K::Arith || (a->op != "+" && a->op != "-")) return {};
+    const Node& l = *a->kids[0];
+    const Node& r = *a->kids[1];
+    const bool lb = BindLike(l) && r.ty == Ty::Number, rb = a->op == "+" && BindLike(r) && l.ty == Ty::Number;
+    if (!lb && !rb) return {};
+    Toks t = Paren(CastTo(Emit(lb ? l : r), "timestamp"));
+    t.push_back(Op(a->op));
+    Append(t, Days(AsNumber(lb ? r : l)));
+    return Paren(t);
+}
+
+// DATE arithmetic counts days, fractions of a day included (:data_final + 0.99999)
+Toks Postgres::DateAdd(const Node& date, const Node& days, bool minus) const {
+    Toks t = Paren(Emit(date));
+    t.push_back(Op(minus ? "-" : "+"));
+    Append(t, Days(AsNumber(days)));
+    return Paren(t);
+}
+
+Toks Postgres::DateDiff(const Node& a, const Node& b) const {
+    Toks diff = Paren(Emit(a));
+    diff.push_back(Op("-"));
+    Append(diff, Paren(Emit(b)));
+    Toks t{Id("EXTRACT"), Tk(TokKind::Op, "(", false), Id("EPOCH"), Id("FROM")};
+    Append(t, Paren(diff));
+    Append(t, {Op(")"), Op("/"), Tk(TokKind::Number, "86400")});
+    return Paren(t);
+}
+
+Toks Postgres::NumberArith(const Node& n) const {
+    const Node& a = *n.kids[0];
+    const Node& b = *n.kids[1];
+    if (a.ty == Ty::Date || b.ty == Ty::Date) Refuse("aritmética de datas '" + n.op + "'");
+    // NUMBER is the server's exact numeric: a quotient of whole numbers keeps its decimals
+    Toks t = AsNumber(a);
+    t.push_back(Op(n.op));
+    Append(t, AsNumber(b));
+    return Paren(t);
+}
+
+// SUBSTR with Oracle's positions: 0 is the first character, a negative one counts from the end.
+Toks Postgres::Substr(const Node& n) const {
+    if (n.kids.size() < 2 || n.kids.size() > 3) Refuse("SUBSTR com esses argumentos");
+    Toks s = AsText(*n.kids[0]);
+    Toks p = Paren(AsNumber(*n.kids[1]));
+    Toks len = Fn("length", {s});
+    Toks from{Id("CASE"), Id("WHEN")};
+    Append(from, p);
+    Append(from, {Op(">"), Tk(TokKind::Number, "0"), Id("THEN")});
+    Append(from, Fn("trunc", {p}));
+    Append(from, {Id("WHEN")});
+    Append(from, p);
+    Append(from, {Op("="), Tk(TokKind::Number, "0"), Id("THEN"), Tk(TokKind::Number, "1"), Id("ELSE")});
+    Append(from, len);
+    from.push_back(Op("+"));
+    Append(from, Fn("trunc", {p}));
+    Append(from, {Op("+"), Tk(TokKind::Number, "1"), Id("END")});
+    std::vector<Toks> args{s, CastTo(from, "integer")};
+    Toks guard{Id("CASE"), Id("WHEN")};
+    // a start before the text's beginning, or a length under one, gives NULL
+    Append(guard, p);
+    guard.push_back(Op("<"));
+    guard.push_back(Op("-"));
+    Append(guard, len);
+    if (n.kids.size() == 3) {
+        Toks l = Paren(AsNumber(*n.kids[2]));
+        Append(guard, {Id("OR")});
+        Append(guard, l);
+        Append(guard, {Op("<"), Tk(TokKind::Number, "1")});
+        args.push_back(CastTo(Fn("trunc", {l}), "integer"));
+    }
+    Append(guard, {Id("THEN"), Id("NULL"), Id("ELSE")});
+    Append(guard, NullIfEmpty(Fn("substr", args)));
+    guard.push_back(Id("END"));
+    return Paren(guard);
+}
+
+// Any NULL among GREATEST's or LEAST's values makes it NULL, where the server would skip it.
+Toks Postgres::GreatestLeast(const Node& n, const Toks& name) const {
+    Ty first = n.kids[0]->ty;
+    std::vector<Toks> args;
+    Toks anyNull;
+    for (size_t i = 0; i < n.kids.size(); ++i) {
+        args.push_back(i > 0 && first != Ty::Unknown ? ToType(*n.kids[i], first) : Typed(*n.kids[i]));
+        if (i) anyNull.push_back(Id("OR"));
+        Append(anyNull, Paren(args.back()));
+        Append(anyNull, {Id("IS"), Id("NULL")});
+    }
+    Toks t{Id("CASE"), Id("WHEN")};
+    Append(t, anyNull);
+    Append(t, {Id("THEN"), Id("NULL"), Id("ELSE")});
+    Append(t, name);
+    t.push_back(Tk(TokKind::Op, "(", false));
+    Append(t, Join(args));
+    Append(t, {Op(")"), Id("END")});
+    return Paren(t);
+}
+
+Toks Postgres::Call(const Node& n) const {
+    const std::string& f = n.op;
+    auto arg = [&](size_t i) -> const Node& { return *n.kids[i]; };
+    auto count = n.kids.size();
+    auto over = [&](Toks t) {
+        Append(t, Text(n.over));
+        return t;
+    };
+    if (!n.toks.empty() && (n.toks[0].fact == Fact::Greatest || n.toks[0].fact == Fact::Least) && count > 1)
+        return GreatestLeast(n, n.toks);
+    if (!n.toks.empty() && (n.toks[0].fact == Fact::Sysdate || n.toks[0].fact == Fact::User)) {
+        Toks t = n.toks;
+        Append(t, {Tk(TokKind::Op, "(", false), Op(")")});
+        return t;
+    }
+    if (n.star) return over(Wrap(f == "COUNT" ? "count" : "count", {Op("*")}));
+    static const std::set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
+    if (aggregates.count(f) && count == 1) {
+        Toks inner;
+        if (n.distinct) inner.push_back(Id("DISTINCT"));
+        Append(inner, f == "SUM" || f == "AVG" ? AsNumber(arg(0)) : Typed(arg(0)));
+        std::string lower = f;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return over(Wrap(lower.c_str(), inner));
+    }
+    if (n.distinct) Refuse("DISTINCT em " + f);
+    static const std::set<std::string> ranking = {"ROW_NUMBER", "RANK", "DENSE_RANK"};
+    if (ranking.count(f) && count == 0 && !n.over.empty()) return over(Wrap(f.c_str(), {}));
+    if (!n.over.empty()) Refuse("a função analítica " + f);
+    if (f == "NULLIF" && count == 2) {
+        Ty first = arg(0).ty;
+        return Fn("NULLIF", {Typed(arg(0)), first != Ty::Unknown ? ToType(arg(1), first) : Typed(arg(1))});
+    }
+    if (f == "COALESCE" && count >= 2) {
+        Ty first = arg(0).ty;
+        std::vector<Toks> args;
+        for (size_t i = 0; i < count; ++i) args.push_back(first != Ty::Unknown ? ToType(arg(i), first) : Typed(arg(i)));
+        return Fn("COALESCE", args);
+    }
+    if (f == "NVL2" && count == 3) {
+        Toks t{Id("CASE"), Id("WHEN")};
+        Append(t, Paren(Typed(arg(0))));
+        Append(t, {Id("IS"), Id("NOT"), Id("NULL"), Id("THEN")});
+        Append(t, Typed(arg(1)));
+        t.push_back(Id("ELSE"));
+        Append(t, arg(1).ty != Ty::Unknown ? ToType(arg(2), arg(1).ty) : Typed(arg(2)));
+        t.push_back(Id("END"));
+        return Paren(t);
+    }
+    if ((f == "UPPER" || f == "LOWER") && count == 1) {
+        // the database's C character type changes only unaccented letters: the accented ones go too
+        static const char* const lower = "'áàâãäéèêëíìîïóòôõöúùûüçñ'";
+        static const char* const upper = "'ÁÀÂÃÄÉÈÊËÍÌÎÏÓÒÔÕÖÚÙÛÜÇÑ'";
+        const bool up = f == "UPPER";
+        return Fn("translate", {Wrap(up ? "upper" : "lower", AsText(arg(0))), {Tk(TokKind::String, up ? lower : upper)},
+                                  {Tk(TokKind::String, up ? upper : lower)}});
+    }
+    if (f == "LENGTH" && count == 1) return Wrap("length", AsText(arg(0)));
+    if ((f == "TRIM" || f == "LTRIM" || f == "RTRIM") && count == 1) return NullIfEmpty(Wrap(f.c_str(), AsText(arg(0))));
+    if (f == "REPLACE" && (count == 2 || count == 3)) {
+        // without a replacement, or with a NULL one, the text loses the searched text
+        Toks with = count == 3 ? Fn("COALESCE", {AsText(arg(2)), {Str("")}}) : Toks{Str("")};
+        Toks t = Fn("replace", {AsText(arg(0)), AsText(arg(1)), with});
+        // a NULL search text leaves the text as it is
+        return NullIfEmpty(Fn("COALESCE", {t, AsText(arg(0))}));
+    }
+    if ((f == "LPAD" || f == "RPAD") && (count == 2 || count == 3)) {
+        std::vector<Toks> args{AsText(arg(0)), CastTo(Fn("trunc", {AsNumber(arg(1))}), "integer")};
+        if (count == 3) args.push_back(AsText(arg(2)));
+        return NullIfEmpty(Fn(f == "LPAD" ? "lpad" : "rpad", args));
+    }
+    if (f == "INSTR" && count == 2) return Fn("strpos", {AsText(arg(0)), AsText(arg(1))});
+    if (f == "SUBSTR") return Substr(n);
+    if ((f == "ABS" || f == "SIGN" || f == "FLOOR" || f == "CEIL" || f == "SQRT") && count == 1)
+        return Wrap(f.c_str(), AsNumber(arg(0)));
+    if (f == "POWER" && count == 2) return Fn("power", {AsNumber(arg(0)), AsNumber(arg(1))});
+    if (f == "MOD" && count == 2) {
+        // MOD by zero is the number itself
+        Toks a = AsNumber(arg(0)), b = AsNumber(arg(1));
+        Toks t{Id("CASE"), Id("WHEN")};
+        Append(t, Paren(b));
+        Append(t, {Op("="), Tk(TokKind::Number, "0"), Id("THEN")});
+        Append(t, a);
+        t.push_back(Id("ELSE"));
+        Append(t, Fn("mod", {a, b}));
+        t.push_back(Id("END"));
+        return Paren(t);
+    }
+    if ((f == "ROUND" || f == "TRUNC") && count >= 1 && count <= 2 && arg(0).ty == Ty::Date) {
+        if (count == 2) Refuse(f + " de data com formato");
+        if (f == "TRUNC") return Fn("date_trunc", {{Str("day")}, Emit(arg(0))});
+        // a date rounds to the nearer midnight, noon going up
+        Toks half = Paren(Emit(arg(0)));
+        Append(half, {Op("+"), Id("interval"), Tk(TokKind::String, "'12 hours'")});
+        return Fn("date_trunc", {{Str("day")}, half});
+    }
+    if ((f == "ROUND" || f == "TRUNC") && count >= 1 && count <= 2 && arg(0).ty != Ty::Date) {
+        // the server's numeric rounds half away from zero, as Oracle does
+        std::vector<Toks> args{AsNumber(arg(0))};
+        if (count == 2) args.push_back(CastTo(Fn("trunc", {AsNumber(arg(1))}), "integer"));
+        return Fn(f == "ROUND" ? "round" : "trunc", args);
+    }
+    if (f == "TO_NUMBER" && count == 1) {
+        if (arg(0).ty == Ty::Number) return Emit(arg(0));
+        return CastTo(Fn("replace", {AsText(arg(0)), {Str(",")}, {Str(".")}}), "numeric");
+    }
+    if (f == "TO_CHAR" && count == 1) return AsText(arg(0));
+    if (f == "TO_CHAR" && count == 2 && (arg(0).ty == Ty::Date || BindLike(arg(0)))) {
+        // a bind written with a date mask is a date
+        CheckMask(arg(1));
+        return NullIfEmpty(Fn("to_char", {AsDate(arg(0)), Emit(arg(1))}));
+    }
+    if (f == "TO_DATE" && (count == 1 || count == 2)) {
+        if (arg(0).ty == Ty::Date) return Emit(arg(0));
+        Toks mask{Tk(TokKind::String, kDateMask)};
+        if (count == 2) {
+            CheckMask(arg(1));
+            mask = Emit(arg(1));
+        }
+        return CastTo(Fn("to_timestamp", {AsText(arg(0)), mask}), "timestamp");
+    }
+    // the ERP's functions, installed on the server under their own names
+    if (!n.toks.empty() && IsRoutine(n.toks[0].text)) {
+        std::vector<Toks> args;
+        for (size_t i = 0; i < count; ++i) args.push_back(Typed(arg(i)));
+        Toks t = n.toks;
+        t.push_back(Tk(TokKind::Op, "(", false));
+        Append(t, Join(args));
+        t.push_back(Op(")"));
+        return t;
+    }
+    Refuse("a função " + f);
+}
+
+Toks Postgres::Extract(const Node& n) const {
+    if (n.op != "YEAR" && n.op != "MONTH" && n.op != "DAY") Refuse("EXTRACT(" + n.op + ")");
+    Toks t{Id("EXTRACT"), Tk(TokKind::Op, "(", false), Id(n.op.c_str()), Id("FROM")};
+    Append(t, AsDate(*n.kids[0]));
+    t.push_back(Op(")"));
+    return t;
+}
+
+Toks Postgres::Cast(const Node& n) const {
+    if (n.ty == Ty::Number) {
+        // held to the type's precision: a number too large for it is refused by the server
+        return CastAs(AsNumber(*n.kids[0]), n.toks);
+    }
+    if (n.ty == Ty::Date) return AsDate(*n.kids[0]);
+    // the server would cut a text to the size of its type, where Oracle refuses it
+    Refuse("CAST para " + Upper(Serialize(n.toks)));
+}
+
+// A value written into a column of declared type `decl`: converted as Oracle converts it; the
+// server holds it to the column's size and scale, refusing a text too long.
+Toks Postgres::Written(const Node& n, const std::string& decl, const std::string&) const {
+    const std::string u = Upper(decl);
+    Ty to = TyOf(u);
+    // the server's own names of a column's type
+    if (u.rfind("TIMESTAMP", 0) == 0) to = Ty::Date;
+    else if (u.rfind("NUMERIC", 0) == 0 || u == "INTEGER" || u == "BIGINT" || u == "SMALLINT") to = Ty::Number;
+    else if (u.rfind("CHARACTER", 0) == 0 || u == "TEXT") to = Ty::Text;
+    if (decl.empty() || to == Ty::Unknown) return Typed(n);
+    return ToType(n, to);
+}
+
+Toks Postgres::Select(const SelectBlock& b) const {
+    if (b.nestedAggregates) Refuse("agregação de agregações");
+    return WriterWalk::Select(b);
+}
+
+void Postgres::Spell(const Token& t, std::string& out) const {
+    if (t.kind == TokKind::Bind && t.bind >= 0) {
+        out += '$';
+        out += std::to_string(t.bind + 1);
+        return;
+    }
+    switch (t.fact) {
+        case Fact::Table: out += PgTableName(t.text.substr(1, t.text.size() - 2)); return;
+        // the connection's clock and login, by the session settings the connection keeps
+        case Fact::Sysdate: out += "dravo.sysdate"; return;
+        case Fact::User: out += "dravo.usuario"; return;
+        case Fact::Greatest: out += "GREATEST"; return;
+        case Fact::Least: out += "LEAST"; return;
+        case Fact::Scratch: out += "pg_temp." + t.text; return;
+        case Fact::RowId: out += (t.text.empty() ? "" : t.text + ".") + "ctid"; return;
+        case Fact::RecursiveWith: out += "WITH RECURSIVE"; return;
+        case Fact::NoLimit: out += "ALL"; return;
+        case Fact::None: break;
+    }
+    if (t.kind == TokKind::Ident) {
+        if (t.text == "ora_rownum_limit") Refuse("ROWNUM");
+        if (IsRoutine(t.text)) {
+            out += PgRoutineName(t.text.substr(4));
             return;
         }
-        switch (t.fact) {
-            case Fact::Table: out += PgTableName(t.text.substr(1, t.text.size() - 2)); return;
-            // the connection's clock and login, by the session settings the connection keeps
-            case Fact::Sysdate: out += "dravo.sysdate"; return;
-            case Fact::User: out += "dravo.usuario"; return;
-            case Fact::Greatest: out += "GREATEST"; return;
-            case Fact::Least: out += "LEAST"; return;
-            case Fact::Scratch: out += "pg_temp." + t.text; return;
-            case Fact::RowId: out += (t.text.empty() ? "" : t.text + ".") + "ctid"; return;
-            case Fact::RecursiveWith: out += "WITH RECURSIVE"; return;
-            case Fact::NoLimit: out += "ALL"; return;
-            case Fact::None: break;
+        if (const char* type = ServerType(Upper(t.text))) {
+            out += type;
+            return;
         }
-        if (t.kind == TokKind::Ident) {
-            if (t.text == "ora_rownum_limit") Refuse("ROWNUM");
-            if (IsRoutine(t.text)) {
-                out += PgRoutineName(t.text.substr(4));
-                return;
-            }
-            if (const char* type = ServerType(Upper(t.text))) {
-                out += type;
-                return;
-            }
-        }
-        out += t.text;
     }
-};
+    out += t.text;
+}
 
 }  // namespace
 }  // namespace pg
