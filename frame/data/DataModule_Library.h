@@ -14,7 +14,7 @@ namespace frame {
 
 // Process environment variables holding the deployment settings of Database1's own connections.
 // They are read, never logged, shown or put into an error text.
-inline constexpr const char* kEnvServerName = "RELP_DB_SERVER";       // SERVER NAME (database file)
+inline constexpr const char* kEnvServerName = "RELP_DB_SERVER";       // SERVER NAME (file or server)
 inline constexpr const char* kEnvUserName = "RELP_DB_USER";           // USER NAME
 inline constexpr const char* kEnvPassword = "RELP_DB_PASSWORD";       // PASSWORD
 inline constexpr const char* kEnvRolePassword = "RELP_ROLE_PASSWORD"; // password of role DRAVO_USER

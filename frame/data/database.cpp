@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/db/connection.h"
+#include "platform/db/engine.h"
 #include "platform/db/errors.h"
 #include "platform/db/query.h"
 #include "platform/ui/grid.h"
@@ -92,11 +93,18 @@ void TDatabase::Open() {
     const std::string server = ParamValue("SERVER NAME");
     if (server.empty())
         throw db::DatabaseError("Banco de dados \"" + DatabaseName + "\": parâmetro SERVER NAME não informado.");
-    if (server != ":memory:" && !std::filesystem::exists(server))
+    // A server's connection string names the server and its database, never the login: that is
+    // USER NAME and PASSWORD, handed to the server apart and kept out of every message.
+    const bool onServer = db::IsServerConnectionString(server);
+    if (!onServer && server != ":memory:" && !std::filesystem::exists(server))
         throw db::DatabaseError("Banco de dados \"" + DatabaseName + "\": o servidor \"" + server + "\" não foi encontrado.");
     db::ConnectionSettings settings;
     const std::string user = ParamValue("USER NAME");
     if (!user.empty()) settings.user = user;
+    if (onServer) {
+        settings.loginUser = user;
+        settings.loginPassword = ParamValue("PASSWORD");
+    }
     // The database's own check of SET ROLE: a deployment setting, never a built-in value.
     if (const char* role = std::getenv(kEnvServerRolePassword)) settings.rolePassword = role;
     own_ = db::Connection::Open(server, settings);

@@ -43,8 +43,9 @@ public:
     void SetHandle(db::Connection* handle);
     db::Connection* Handle() const { return handle_; }
 
-    // Opens a connection of its own from the parameter list ("SERVER NAME" is the database file,
-    // "USER NAME" the login) and runs AfterConnect; a failure there closes it again.
+    // Opens a connection of its own from the parameter list ("SERVER NAME" is the database file or
+    // a server's connection string, "USER NAME" and "PASSWORD" the login) and runs AfterConnect; a
+    // failure there closes it again.
     void Open();
     // Closes the open datasets, drops a connection of its own and detaches from the host's.
     void Close();

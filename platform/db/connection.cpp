@@ -14,6 +14,7 @@
 #include "platform/db/dialect_pg_writer.h"
 #include "platform/db/errors.h"
 #include "platform/db/fetch_progress.h"
+#include "platform/db/postgres_session.h"
 
 namespace db {
 
@@ -335,6 +336,12 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
     if (server) ShareSessionSettings(*engine, self);
     if (tr.kind == K::SetRole) {
         ValidateIdentifier(tr.role);
+        // a server checks the password itself, against what its install stored
+        if (server) {
+            TakeServerRole(*engine, tr.role, tr.password);
+            state["ROLE"] = tr.role;
+            return 0;
+        }
         if (settings.rolePassword.empty() || tr.password != settings.rolePassword)
             throw DatabaseError("ORA-01979: missing or invalid password for role '" + tr.role + "'", 1979);
         state["ROLE"] = tr.role;
@@ -353,7 +360,13 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
                     const Routine* r = registry->Find(step.call.name);
                     if (!r || !r->procedure) throw DatabaseError("ORA-06550: PLS-00201: identifier '" + step.call.name + "' must be declared", 6550);
                     std::vector<rtl::Variant> args;
-                    for (const auto& a : step.call.argSql) args.push_back(SingleValue(*engine, a, values));
+                    for (size_t k = 0; k < step.call.argSql.size(); ++k) {
+                        // a bind goes to the server as the value it holds, with its kind (a date stays
+                        // a date), and without a round trip of its own
+                        const int bind = step.call.outParam[k];
+                        if (server && bind >= 0) args.push_back(values[static_cast<size_t>(bind)]);
+                        else args.push_back(SingleValue(*engine, step.call.argSql[k], values));
+                    }
                     CallContext ctx{self};
                     // a server runs its own install of the ERP's procedures, where their state lives
                     if (server) CallServerProcedure(*engine, step.call.name, args);

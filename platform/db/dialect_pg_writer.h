@@ -26,6 +26,4 @@ class Connection;
 class Engine;
 // Gives a server session the connection's clock and login user, which SYSDATE and USER read there.
 void ShareSessionSettings(Engine& engine, Connection& c);
-// Runs an ERP procedure of a block (its arguments' values in order) as the server's function.
-void CallServerProcedure(Engine& engine, const std::string& name, const std::vector<rtl::Variant>& args);
 }  // namespace db

@@ -26,13 +26,4 @@ void ShareSessionSettings(Engine& engine, Connection& c) {
     last = engine.InTransaction() ? std::string() : key;
 }
 
-void CallServerProcedure(Engine& engine, const std::string& name, const std::vector<rtl::Variant>& args) {
-    std::string sql = "SELECT " + dialect::tree::PgRoutineName(name) + "(";
-    for (size_t i = 0; i < args.size(); ++i) sql += (i ? ", $" : "$") + std::to_string(i + 1);
-    auto st = engine.Prepare(sql + ")");
-    for (size_t i = 0; i < args.size(); ++i) st->Bind(static_cast<int>(i) + 1, args[i]);
-    st->Step();
-    st->Reset();
-}
-
 }  // namespace db

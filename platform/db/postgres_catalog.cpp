@@ -5,6 +5,10 @@
 
 #include <libpq-fe.h>
 
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
 #include "platform/db/ascii.h"
 #include "platform/db/errors.h"
 #include "platform/db/postgres_values.h"
@@ -100,11 +104,16 @@ const Engine::ColumnList& PostgresEngine::TableColumns(const std::string& table)
     const std::string key = pgcatalog::Upper(table);
     if (auto it = columnTypes_.find(key); it != columnTypes_.end()) return it->second;
     auto [schema, name] = pgcatalog::Split(table);
+    // A name of the ERP's session tables is this session's temporary table of that name, where the
+    // schema has no table of its own by it.
     PGresult* r = QueryResult(
         std::string("SELECT upper(a.attname), a.atttypid, a.atttypmod, pg_catalog.format_type(a.atttypid, a.atttypmod) "
-                    "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
-                    "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE ") +
-            pgcatalog::kRelationMatch + " AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.oid, a.attnum",
+                    "FROM pg_catalog.pg_attribute a WHERE a.attrelid = (SELECT c.oid FROM pg_catalog.pg_class c "
+                    "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE (") +
+            pgcatalog::kRelationMatch +
+            ") OR (upper(c.relname) = upper($2) AND c.relnamespace = pg_catalog.pg_my_temp_schema()) "
+            "ORDER BY c.relnamespace = pg_catalog.pg_my_temp_schema(), c.oid LIMIT 1) "
+            "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
         {schema, name});
     ColumnList cols;
     for (int i = 0; i < PQntuples(r); ++i) {
@@ -148,6 +157,53 @@ void PostgresEngine::RequireFunction(const std::string& name) {
 void PostgresEngine::CreateFunction(const ScalarSpec& definition) { RequireFunction(definition.name); }
 void PostgresEngine::CreateAggregate(const AggregateSpec& definition) { RequireFunction(definition.name); }
 void PostgresEngine::CreateTableFunction(const TableFunctionSpec& definition) { RequireFunction(definition.name); }
+
+const ServerRoutine& PostgresEngine::Routine(const std::string& qualified, size_t args) {
+    const std::string key = qualified + "/" + std::to_string(args);
+    if (auto it = routines_.find(key); it != routines_.end()) return it->second;
+    auto [schema, name] = pgcatalog::Split(qualified);
+    // every argument in order with its mode and type; a routine of IN arguments only has no modes
+    PGresult* r = QueryResult(
+        "SELECT p.prokind, coalesce(array_to_string(p.proargmodes, ''), ''), "
+        "array_to_string(coalesce(p.proallargtypes, p.proargtypes::oid[]), ','), p.pronargdefaults "
+        "FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
+        "WHERE n.nspname = $1 AND p.proname = $2 AND p.prokind IN ('f', 'p') ORDER BY p.oid",
+        {schema, name});
+    ServerRoutine found;
+    size_t fewest = SIZE_MAX;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        ServerRoutine candidate;
+        candidate.found = true;
+        candidate.procedure = PQgetvalue(r, i, 0)[0] == 'p';
+        std::vector<unsigned> types;
+        for (const char* t = PQgetvalue(r, i, 2); *t;) {
+            char* end = nullptr;
+            types.push_back(static_cast<unsigned>(std::strtoul(t, &end, 10)));
+            t = *end == ',' ? end + 1 : end;
+        }
+        candidate.modes = PQgetvalue(r, i, 1);
+        if (candidate.modes.empty()) candidate.modes.assign(types.size(), 'i');
+        if (candidate.modes.size() != types.size() || candidate.modes.find_first_of("vt") != std::string::npos) continue;
+        for (unsigned t : types) candidate.dates.push_back(pgvalues::IsDateType(t));
+        // the arguments left out of the call must be IN ones with defaults (or a function's OUT ones)
+        size_t inputs = 0, required = 0;
+        for (char m : candidate.modes) inputs += m != 'o';
+        const size_t defaults = static_cast<size_t>(std::atoi(PQgetvalue(r, i, 3)));
+        size_t seenInputs = 0;
+        for (size_t k = 0; k < candidate.modes.size(); ++k) {
+            if (candidate.modes[k] != 'o') ++seenInputs;
+            const bool optional = candidate.modes[k] == 'o' ? !candidate.procedure : seenInputs > inputs - defaults;
+            if (!optional) required = k + 1;
+        }
+        if (args < required || args > candidate.modes.size()) continue;
+        if (candidate.modes.size() < fewest) {
+            fewest = candidate.modes.size();
+            found = std::move(candidate);
+        }
+    }
+    PQclear(r);
+    return routines_.emplace(key, std::move(found)).first->second;
+}
 
 // ---- change watches ----
 

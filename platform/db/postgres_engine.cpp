@@ -132,8 +132,11 @@ PostgresEngine::PostgresEngine(const std::string& connection, const EngineOption
     PQsetNoticeProcessor(conn_, &pgengine::IgnoreNotice, nullptr);
     // A lock wait ends where the embedded engine's busy wait does; 0 there means not to wait at all.
     lockTimeoutMs_ = std::max(1, options.busyTimeoutMs);
+    // The texts the layer writes and reads do not follow what the server, database or role set
+    // as their defaults: literals keep their backslashes and a blob comes as hex.
     std::string setup =
         "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'; SET extra_float_digits = 3; "
+        "SET standard_conforming_strings = on; SET bytea_output = 'hex'; "
         "SET client_min_messages = warning; SET lock_timeout = " + std::to_string(lockTimeoutMs_) + ";";
     if (options.readOnly) setup += " SET default_transaction_read_only = on;";
     try {

@@ -36,6 +36,16 @@ extern const char* const kSchemaNoticeInstall;
 
 class PostgresStatement;
 
+// A server routine's arguments as an Oracle call by position passes them: per argument its mode
+// ('i' in, 'o' out, 'b' in and out) and whether it is a date; a procedure runs by CALL, its OUT
+// arguments given too, a function by SELECT without them.
+struct ServerRoutine {
+    bool found = false;
+    bool procedure = false;
+    std::string modes;
+    std::vector<bool> dates;
+};
+
 class PostgresEngine : public Engine {
 public:
     PostgresEngine(const std::string& connection, const EngineOptions& options, const ServerLogin& login);
@@ -58,6 +68,7 @@ public:
     const ColumnList& TableColumns(const std::string& table) override;
     void ForgetSchema() override {
         columnTypes_.clear();
+        routines_.clear();
         ++localSchemaChanges_;
         ++anyChange_;
     }
@@ -75,6 +86,9 @@ public:
     // The session's own handle, for the benches whose baseline is raw SQL on the same session.
     pg_conn* Handle() const { return conn_; }
     const std::string& Server() const { return server_; }
+    // The routine "schema.name" as the server has it, for a call with `args` arguments (the first
+    // of its overloads that takes that many); not found: the call goes as written.
+    const ServerRoutine& Routine(const std::string& qualified, size_t args);
     // The process id of the session on the server (to end it from another one in a test).
     int BackendPid() const;
 
@@ -121,6 +135,7 @@ private:
     int64_t typesVersion_ = -1;
     int64_t localSchemaChanges_ = 0;
 
+    std::map<std::string, ServerRoutine> routines_;  // "schema.name/args"
     std::set<std::string> functions_;  // server functions by "NAME" and "SCHEMA.NAME", upper case
     bool functionsLoaded_ = false;
     std::set<std::string> missingFunctions_;  // registered, yet not installed in the server

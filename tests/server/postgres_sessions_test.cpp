@@ -169,3 +169,53 @@ TEST(ServerSessions, ALayerConnectionOpensOnTheServer) {
     ASSERT_TRUE(st->Step());
     EXPECT_EQ(st->ColumnInt(0), 6);
 }
+
+// A session reads and writes its texts by its own conventions, whatever the database's defaults
+// say: a backslash in a literal stays one, a blob comes back whole, a date and a fraction read
+// back as the values they are.
+TEST(ServerSessions, TheDatabasesDefaultsDoNotChangeHowASessionReadsItsValues) {
+    const std::string db = ProgramDatabase::Get().Name();
+    auto admin = ProgramDatabase::Get().Open();
+    const char* defaults[] = {"standard_conforming_strings = off", "bytea_output = 'escape'", "DateStyle = 'SQL, DMY'",
+                              "extra_float_digits = 0", "IntervalStyle = 'sql_standard'"};
+    for (const char* d : defaults) admin->Exec("ALTER DATABASE " + db + " SET " + d);
+    struct Reset {
+        db::PostgresEngine& admin;
+        std::string db;
+        ~Reset() {
+            try {
+                admin.Exec("ALTER DATABASE " + db + " RESET ALL");
+            } catch (...) {
+            }
+        }
+    } reset{*admin, db};
+    auto e = ProgramDatabase::Get().Open();
+    auto st = e->Prepare(
+        "SELECT length('a\\b'), '\\x00ff41'::bytea, timestamp '2026-01-15 10:30:00', 0.1::float8 * 3, "
+        "regexp_replace('0.5', '^(-?)0\\.', '\\1.')");
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(st->ColumnInt(0), 3);
+    EXPECT_EQ(st->ColumnText(1), std::string("\0\xff" "A", 3));
+    EXPECT_DOUBLE_EQ(st->ColumnFloat(2), rtl::EncodeDate(2026, 1, 15) + rtl::EncodeTime(10, 30, 0, 0));
+    EXPECT_EQ(st->ColumnFloat(3), 0.1 * 3);
+    EXPECT_EQ(st->ColumnText(4), ".5");
+}
+
+// A session table of the ERP (DRAVO.CLAUSULA_IN) is the session's own temporary table: its
+// columns are found under the ERP's name there, and in no other session; a table the schema
+// itself has by a name keeps it.
+TEST(ServerSessions, AnErpSessionTableIsTheSessionsOwnTemporaryTable) {
+    auto mine = ProgramDatabase::Get().Open();
+    auto other = ProgramDatabase::Get().Open();
+    mine->Exec("CREATE SCHEMA IF NOT EXISTS dravo; DROP TABLE IF EXISTS dravo.propria; CREATE TABLE dravo.propria (a integer)");
+    mine->Exec("CREATE TEMP TABLE clausula_in (chave integer, numero numeric(15,2)); CREATE TEMP TABLE propria (b text)");
+    const auto& cols = mine->TableColumns("DRAVO.CLAUSULA_IN");
+    ASSERT_EQ(cols.size(), 2u);
+    EXPECT_EQ(cols[0].first, "CHAVE");
+    EXPECT_EQ(cols[1].first, "NUMERO");
+    EXPECT_EQ(mine->ColumnDeclType("dravo.clausula_in", "numero"), "numeric(15,2)");
+    EXPECT_TRUE(other->TableColumns("DRAVO.CLAUSULA_IN").empty());
+    ASSERT_EQ(mine->TableColumns("DRAVO.PROPRIA").size(), 1u);
+    EXPECT_EQ(mine->TableColumns("DRAVO.PROPRIA")[0].first, "A");
+    mine->Exec("DROP TABLE dravo.propria");
+}

@@ -64,3 +64,34 @@ RELP_EXPORT void Ex_ProbeForm(void* /*unused*/, uint8_t modal) {
     form->Name = "F_Probe";
     frame::ExibeFormulario(form, modal);
 }
+
+// Database1 lets go of the host's handle and opens a connection of its own from the parameters
+// DBSync left (the host's database and login), then prints who the database says the session
+// is, its conventions, a look-up and a report's sum over the IN-list (no parameter value).
+RELP_EXPORT void Ex_ProbeOwnConnection(void* /*unused*/, uint8_t /*modal*/) {
+    frame::ExigeSincronizacao();
+    frame::TDatabase& d = frame::DataModule_Library->Database1;
+    db::Connection* host = d.Handle();
+    d.Close();
+    d.Open();
+    std::printf("probe own_connection=%s\n", d.Handle() != host ? "yes" : "no");
+    db::Query q;
+    frame::PrepareQuery(q);
+    q.SQL().Add("SELECT TO_CHAR(1234.5) N, TO_CHAR(TO_DATE('15/01/2026 10:30:00')) D, 'x' || 0.25 T FROM DUAL");
+    q.Open();
+    std::printf("probe nls=%s|%s|%s\nprobe company=%d\nprobe lookup=%s\n", q.FieldByName("N").AsString().c_str(),
+                q.FieldByName("D").AsString().c_str(), q.FieldByName("T").AsString().c_str(), frame::EmpresaAtual().ToInt(),
+                frame::BuscaValorCampo("DRAVO_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", rtl::Variant(int32_t{1}))
+                    .ToString()
+                    .c_str());
+    q.Close();
+    frame::LimpaClausulaIn(2);
+    frame::GravaClausulaIn(2, rtl::Variant(int32_t{1}));
+    frame::GravaClausulaIn(2, rtl::Variant(int32_t{2}));
+    q.SQL().SetText(
+        "SELECT COUNT(*) N, SUM(v.VALOR_PRODUTO_ITEM) V FROM DRAVO_VEN.V_RELACAO_FATURAMENTO v "
+        "WHERE v.CODIGO_EMPRESA IN (SELECT NUMERO FROM DRAVO.CLAUSULA_IN WHERE CHAVE = 2)");
+    q.Open();
+    std::printf("probe report=%d|%.2f\n", q.FieldByName("N").AsInteger(), q.FieldByName("V").AsFloat());
+    std::fflush(stdout);
+}
