@@ -242,6 +242,18 @@ CREATE OR REPLACE FUNCTION dravo_mat.custo_medio_capote(material numeric, data t
    ORDER BY c.data_inicio DESC LIMIT 1
 $$;
 
+-- The two costs as the texts call them with a product's code (a text column): the code read as the
+-- number it holds, as Oracle converts a text argument; one that is no number fails (ORA-01722).
+CREATE OR REPLACE FUNCTION dravo_mat.custo_medio(material text, data timestamp, empresa numeric DEFAULT NULL)
+  RETURNS numeric LANGUAGE sql STABLE AS $$
+  SELECT dravo_mat.custo_medio(CAST(replace(material, ',', '.') AS numeric), data, empresa)
+$$;
+
+CREATE OR REPLACE FUNCTION dravo_mat.custo_medio_capote(material text, data timestamp, empresa numeric)
+  RETURNS numeric LANGUAGE sql STABLE AS $$
+  SELECT dravo_mat.custo_medio_capote(CAST(replace(material, ',', '.') AS numeric), data, empresa)
+$$;
+
 -- CUSTO_MEDIO_COMPOSTO(produto, data, empresa, almoxarifado, peso): a kit's components' costs times
 -- their quantities, else its material's cost; each the warehouse's average, or the company's when
 -- the warehouse never valued the material. The weight does not change a unit cost.

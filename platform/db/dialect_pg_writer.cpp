@@ -85,6 +85,9 @@ Toks NumberText(Toks number) {
     return Fn("replace", {noZero, {Str(".")}, {Str(",")}});
 }
 
+// A text as a number with the ERP's decimal comma.
+Toks TextNumber(Toks text) { return CastTo(Fn("replace", {std::move(text), {Str(",")}, {Str(".")}}), "numeric"); }
+
 Toks DateText(Toks date) { return Fn("to_char", {std::move(date), {Tk(TokKind::String, kDateMask)}}); }
 
 Toks Days(Toks number) {
@@ -184,7 +187,7 @@ protected:
     Toks AsNumber(const Node& n) const override;
     Toks AsDate(const Node& n) const override;
     Toks AsText(const Node& n) const override;
-    bool Loose(const Node& x) const override { return WriterWalk::Loose(x) || !BindDays(x).empty(); }
+    bool Loose(const Node& x) const override { return WriterWalk::Loose(x) || !BindDate(x).empty() || Untyped(x); }
     // two binds of no known type compare as texts, which the server must be told
     void MeetUntyped(const Node& a, const Node& b, Toks& ea, Toks& eb) const override {
         if (!BindLike(a) || !BindLike(b)) return;
@@ -218,27 +221,41 @@ protected:
     Toks Cast(const Node& n) const override;
     Toks Call(const Node& n) const override;
     Toks GroupConstant(const Toks& number) const override { return CastTo(number, "numeric"); }
+    Toks OrderKey(const Node& n, const SelectBlock& b) const override;
 
 private:
     Toks Typed(const Node& n) const;
-    Toks BindDays(const Node& n) const;
+    Toks BindDate(const Node& n) const;
+    // A CASE or DECODE whose results are binds alone: the server cannot type it, the place it is
+    // read in does.
+    static bool Untyped(const Node& n) { return n.ty == Ty::Unknown && (n.k == K::Case || n.k == K::Decode); }
+    Toks Retyped(const Node& n, Ty t) const;
+    Toks RoutineArgument(const Node& n) const;
     Toks Substr(const Node& n) const;
     Toks GreatestLeast(const Node& n, const Toks& name) const;
 };
 
+Toks Postgres::Retyped(const Node& n, Ty t) const {
+    NodeP typed = Clone(n);
+    typed->ty = t;
+    return Emit(*typed);
+}
+
 Toks Postgres::AsNumber(const Node& n) const {
+    if (Untyped(n)) return Retyped(n, Ty::Number);
     if (n.ty == Ty::Text || BindLike(n) || IsNumberLeaf(n)) return CastTo(Emit(n), "numeric");
     return Emit(n);
 }
 
 Toks Postgres::AsDate(const Node& n) const {
-    if (Toks t = BindDays(n); !t.empty()) return t;
+    if (Untyped(n)) return Retyped(n, Ty::Date);
+    if (Toks t = BindDate(n); !t.empty()) return t;
     if (n.ty == Ty::Text) return CastTo(Fn("to_timestamp", {Emit(n), {Tk(TokKind::String, kDateMask)}}), "timestamp");
-    if (BindLike(n)) return CastTo(Emit(n), "timestamp");
     return Emit(n);
 }
 
 Toks Postgres::AsText(const Node& n) const {
+    if (Untyped(n)) return Retyped(n, Ty::Text);
     if (n.ty == Ty::Date) return DateText(Emit(n));
     if (n.ty == Ty::Number) return NumberText(Emit(n));
     if (BindLike(n)) return CastTo(Emit(n), "text");
@@ -248,20 +265,39 @@ Toks Postgres::AsText(const Node& n) const {
 // An operand the server must know the type of: a bind alone says nothing, so it goes as text.
 Toks Postgres::Typed(const Node& n) const { return BindLike(n) ? AsText(n) : Emit(n); }
 
-// A bind of unknown type and a number added where a date is read (:data_final + 0.99999): the
-// bind is that date and the number its days.
-Toks Postgres::BindDays(const Node& n) const {
+// A value of binds that is a date where a date is read: the bind itself, TRUNC or ROUND of it, and
+// it plus or minus days (:data_final + 0.99999, TRUNC(:data_inicial) - 1). Empty: no such value.
+Toks Postgres::BindDate(const Node& n) const {
     const Node* a = &n;
     while (a->k == K::Paren && a->kids.size() == 1) a = a->kids[0].get();
+    if (BindLike(*a)) return CastTo(Emit(*a), "timestamp");
+    if (a->k == K::Call && (a->op == "TRUNC" || a->op == "ROUND") && a->kids.size() == 1) {
+        Toks day = BindDate(*a->kids[0]);
+        if (day.empty()) return {};
+        // a date rounds to the nearer midnight, noon going up
+        if (a->op == "ROUND") Append(day, {Op("+"), Id("interval"), Tk(TokKind::String, "'12 hours'")});
+        return Fn("date_trunc", {{Str("day")}, day});
+    }
     if (a->k != K::Arith || (a->op != "+" && a->op != "-")) return {};
     const Node& l = *a->kids[0];
     const Node& r = *a->kids[1];
-    const bool lb = BindLike(l) && r.ty == Ty::Number, rb = a->op == "+" && BindLike(r) && l.ty == Ty::Number;
-    if (!lb && !rb) return {};
-    Toks t = Paren(CastTo(Emit(lb ? l : r), "timestamp"));
+    Toks day = r.ty == Ty::Number ? BindDate(l) : Toks{};
+    const bool left = !day.empty();
+    if (!left && a->op == "+" && l.ty == Ty::Number) day = BindDate(r);
+    if (day.empty()) return {};
+    Toks t = Paren(day);
     t.push_back(Op(a->op));
-    Append(t, Days(AsNumber(lb ? r : l)));
+    Append(t, Days(AsNumber(left ? r : l)));
     return Paren(t);
+}
+
+// An argument of an ERP routine: a bind goes without a type, so the server reads it as the
+// routine's parameter (as Oracle converts a bound value), and a date made of binds as a date, which
+// a routine that takes a number refuses.
+Toks Postgres::RoutineArgument(const Node& n) const {
+    if (BindLike(n)) return Emit(n);
+    if (Toks t = BindDate(n); !t.empty()) return t;
+    return Emit(n);
 }
 
 // DATE arithmetic counts days, fractions of a day included (:data_final + 0.99999)
@@ -385,7 +421,8 @@ Toks Postgres::Call(const Node& n) const {
         return Fn("NULLIF", {Typed(arg(0)), first != Ty::Unknown ? ToType(arg(1), first) : Typed(arg(1))});
     }
     if (f == "COALESCE" && count >= 2) {
-        Ty first = arg(0).ty;
+        // NVL(:b, 0) is of the first typed value's type
+        Ty first = arg(0).ty != Ty::Unknown ? arg(0).ty : n.ty;
         std::vector<Toks> args;
         for (size_t i = 0; i < count; ++i) args.push_back(first != Ty::Unknown ? ToType(arg(i), first) : Typed(arg(i)));
         return Fn("COALESCE", args);
@@ -455,7 +492,7 @@ Toks Postgres::Call(const Node& n) const {
     }
     if (f == "TO_NUMBER" && count == 1) {
         if (arg(0).ty == Ty::Number) return Emit(arg(0));
-        return CastTo(Fn("replace", {AsText(arg(0)), {Str(",")}, {Str(".")}}), "numeric");
+        return TextNumber(AsText(arg(0)));
     }
     if (f == "TO_CHAR" && count == 1) return AsText(arg(0));
     if (f == "TO_CHAR" && count == 2 && (arg(0).ty == Ty::Date || BindLike(arg(0)))) {
@@ -475,7 +512,7 @@ Toks Postgres::Call(const Node& n) const {
     // the ERP's functions, installed on the server under their own names
     if (!n.toks.empty() && IsRoutine(n.toks[0].text)) {
         std::vector<Toks> args;
-        for (size_t i = 0; i < count; ++i) args.push_back(Typed(arg(i)));
+        for (size_t i = 0; i < count; ++i) args.push_back(RoutineArgument(arg(i)));
         Toks t = n.toks;
         t.push_back(Tk(TokKind::Op, "(", false));
         Append(t, Join(args));
@@ -513,7 +550,26 @@ Toks Postgres::Written(const Node& n, const std::string& decl, const std::string
     else if (u.rfind("NUMERIC", 0) == 0 || u == "INTEGER" || u == "BIGINT" || u == "SMALLINT") to = Ty::Number;
     else if (u.rfind("CHARACTER", 0) == 0 || u == "TEXT") to = Ty::Text;
     if (decl.empty() || to == Ty::Unknown) return Typed(n);
+    // a text or a bound value written into a number or a date converts by the ERP's NLS settings
+    if ((BindLike(n) || n.ty == Ty::Text) && to == Ty::Number) return TextNumber(AsText(n));
+    if (BindLike(n) && to == Ty::Date) return CastTo(Fn("to_timestamp", {AsText(n), {Tk(TokKind::String, kDateMask)}}), "timestamp");
     return ToType(n, to);
+}
+
+// A quoted name in capitals is Oracle's unquoted name, which the server keeps in small letters:
+// ORDER BY "RAZAO_SOCIAL" sorts by the column razao_social, unless the block names a heading so.
+Toks Postgres::OrderKey(const Node& n, const SelectBlock& b) const {
+    if (n.k != K::Column || n.toks.empty() || n.toks.back().kind != TokKind::QIdent) return Emit(n);
+    const std::string& quoted = n.toks.back().text;
+    const std::string name = quoted.substr(1, quoted.size() - 2);
+    if (name.empty() || Upper(name) != name || name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_$#") != std::string::npos)
+        return Emit(n);
+    for (const auto& item : b.items)
+        for (const Token& a : item.alias)
+            if (a.kind == TokKind::QIdent && NamePart(a) == name) return Emit(n);
+    Toks t = n.toks;
+    t.back().text = "\"" + Lower(name) + "\"";
+    return t;
 }
 
 Toks Postgres::Select(const SelectBlock& b) const {

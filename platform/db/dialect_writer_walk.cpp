@@ -306,6 +306,7 @@ Toks WriterWalk::Select(const SelectBlock& b) const {
             Append(q, c.before[k]);
             const Node& n = *c.values[k];
             if (group && n.k == K::Leaf && n.ty == Ty::Number) Append(q, GroupConstant(n.toks));
+            else if (!group && &c == &b.order) Append(q, OrderKey(n, b));
             else Append(q, Emit(n));
             Append(q, c.after[k]);
         }

@@ -60,6 +60,8 @@ protected:
     virtual Toks Call(const Node& n) const = 0;
     // A number in GROUP BY, a constant and not a column's position.
     virtual Toks GroupConstant(const Toks& number) const = 0;
+    // A key of the block's ORDER BY.
+    virtual Toks OrderKey(const Node& n, const SelectBlock&) const { return Emit(n); }
     // CAST(value AS type), the type as written.
     static Toks CastAs(Toks value, const Toks& type);
 

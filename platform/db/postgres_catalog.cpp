@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/db/ascii.h"
+#include "platform/db/dialect_pg_writer.h"
 #include "platform/db/errors.h"
 #include "platform/db/postgres_values.h"
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/db/errors.h"
+#include "platform/db/nls.h"
 #include "platform/db/postgres_engine.h"
 #include "platform/db/postgres_values.h"
 
@@ -56,7 +57,11 @@ void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
         case rtl::varWord: case rtl::varLongWord: case rtl::varInt64: p = std::to_string(v.RawInt()); break;
         case rtl::varBoolean: p = v.RawInt() ? "1" : "0"; break;
         case rtl::varSingle: case rtl::varDouble: p = pgvalues::FloatText(v.RawDouble()); break;
-        case rtl::varDate: BindFloat(pos, DateToEngine(v.RawDouble())); break;
+        case rtl::varDate:
+            // a date the text reads as text is its NLS text, as Oracle converts it (TO_DATE(:d))
+            if (pgvalues::IsTextType(paramTypes_[static_cast<size_t>(pos) - 1])) p = nls::FormatDate(v.RawDouble(), "DD/MM/YYYY HH24:MI:SS");
+            else BindFloat(pos, DateToEngine(v.RawDouble()));
+            break;
         case rtl::varCurrency: p = pgvalues::FloatText(v.ToDouble()); break;
         default: {
             // Oracle reads an empty text as NULL.

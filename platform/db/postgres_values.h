@@ -13,7 +13,7 @@ namespace db::pgvalues {
 
 // Type numbers of the server's built-in types the layer reads apart.
 enum : unsigned {
-    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
+    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26, kFloat4 = 700, kFloat8 = 701,
     kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
 };
 
@@ -27,6 +27,7 @@ bool ParseDayNumber(std::string_view text, double& dayNumber);
 // A day number as the server's timestamp text ("2024-01-31 12:00:00.000000"), to the microsecond.
 std::string DayNumberText(double dayNumber);
 bool IsDateType(unsigned type);
+inline bool IsTextType(unsigned type) { return type == kText || type == kVarchar || type == kBpchar; }
 // A numeric's text: a whole number that fits 64 bits as an integer, as the embedded engine stores it.
 bool WholeNumber(std::string_view text, int64_t& out);
 // The bytes of a bytea's hex text ("\x4142").
