@@ -15,8 +15,8 @@
 #include "erpdb/install.h"
 #include "erpdb/seed.h"
 #include "frame/data/U_RotinasBanco.h"
-#include "frame/forms/TF_PesquisaGlobal5.h"
 #include "frame/data/database.h"
+#include "frame/forms/TF_PesquisaGlobal5.h"
 #include "frame/forms/preview.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -24,8 +24,9 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formats.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
-#include "tests/support/linhas_total.h"
 #include "tests/sales/sales_fixture.h"
+#include "tests/support/data_sql.h"
+#include "tests/support/linhas_total.h"
 
 
 
@@ -196,7 +197,7 @@ TEST_F(SalesTest, AnalyticDayTotalsMatchTheBaseTables) {
         "JOIN DRAVO_VEN.CATEGORIA_PEDIDO c ON c.SEQUENCIAL_CATEGORIA_PEDIDO = ns.SEQUENCIAL_CATEGORIA_PEDIDO "
         "WHERE ns.CODIGO_EMPRESA = 1 AND c.OPERACAO_CATEGORIA = 'V' AND ns.SITUACAO_NOTA NOT IN ('C', 'R') "
         "  AND ns.CODIGO_INDICE = 1 "
-        "  AND ns.DATA_FATURAMENTO BETWEEN 45658 AND 45667.99999 "
+        "  AND ns.DATA_FATURAMENTO BETWEEN " + data_sql::Dia(45658) + " AND " + data_sql::FimDoDia(45667) + " "
         "GROUP BY ns.DATA_FATURAMENTO");
     q.Open();
     int dias = 0;
@@ -530,7 +531,7 @@ TEST_F(SalesTest, AnInvoiceCurrencyWithoutAQuoteStopsTheConversion) {
     painel(1, 0);
     ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, "Moeda 6 sem cotação até " + data + ": informe a cotação ou o valor.", ""));
     // A quote on the day converts the pounds into reais at 7.
-    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (6, :d, 7)", {{"d", rtl::Variant(dia)}});
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (6, :d, 7)", {{"d", rtl::Variant::FromDate(dia)}});
     painel(1, 0);
     Imprime();
     ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSintetico.get());
@@ -555,7 +556,7 @@ TEST_F(SalesTest, AProductSoldInTwoCurrenciesPrintsOnceInTheConversionCurrency) 
     InsereNota({9201, 921, 1, 3, 3, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0}, dia, produto);  // R$ 1.000
     InsereNota({9202, 921, 2, 2, 2, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0}, dia, produto);   // US$ 100
     conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
-                  "VALUES (9921, 9201, :d, 1, 1), (9922, 9202, :d, 1, 1)", {{"d", rtl::Variant(dia)}});
+                  "VALUES (9921, 9201, :d, 1, 1), (9922, 9202, :d, 1, 1)", {{"d", rtl::Variant::FromDate(dia)}});
     for (int layout : {1, 2}) {
         SCOPED_TRACE(layout);
         Painel(layout);

@@ -14,6 +14,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "reports/sales/customer/sales_customer_data.h"
+#include "tests/support/data_sql.h"
 #include "tests/support/seeded_engine.h"
 
 namespace fs = std::filesystem;
@@ -96,7 +97,7 @@ protected:
             for (auto [dia, empresa] : p.pedidos) {
                 ++pedido;
                 conn->Execute("INSERT INTO DRAVO_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, DATA_EMISSAO) VALUES (:p, :e, :d)",
-                              {{"p", rtl::Variant(pedido)}, {"e", rtl::Variant(empresa)}, {"d", rtl::Variant(dia)}});
+                              {{"p", rtl::Variant(pedido)}, {"e", rtl::Variant(empresa)}, {"d", rtl::Variant::FromDate(dia)}});
                 conn->Execute("INSERT INTO DRAVO_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, QUANTIDADE) "
                               "VALUES (:i, :p, :s, 1)",
                               {{"i", rtl::Variant(++item)}, {"p", rtl::Variant(pedido)}, {"s", rtl::Variant(seq)}});
@@ -105,7 +106,7 @@ protected:
                 ++nota;
                 conn->Execute("INSERT INTO DRAVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, DATA_ENTRADA, SITUACAO, "
                               "SEQUENCIAL_CATEGORIA_ENTRADA) VALUES (:n, :e, :d, :s, :c)",
-                              {{"n", rtl::Variant(nota)}, {"e", rtl::Variant(c.empresa)}, {"d", rtl::Variant(c.dia)},
+                              {{"n", rtl::Variant(nota)}, {"e", rtl::Variant(c.empresa)}, {"d", rtl::Variant::FromDate(c.dia)},
                                {"s", rtl::Variant(std::string(c.situacao))}, {"c", rtl::Variant(c.categoria)}});
                 conn->Execute("INSERT INTO DRAVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
                               "QUANTIDADE, VALOR_TOTAL) VALUES (:i, :n, :m, :q, :v)",

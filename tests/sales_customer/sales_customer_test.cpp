@@ -19,6 +19,7 @@
 #include "platform/report/printer.h"
 #include "platform/rtl/exception.h"
 #include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
+#include "tests/support/data_sql.h"
 #include "tests/support/linhas_total.h"
 #include "tests/support/sales_form_test.h"
 
@@ -201,7 +202,7 @@ TEST_F(ClienteTest, HandMadeDayNetDeductsOnlyCommissionDiscountAndExpenses) {
                       {{"s", rtl::Variant(9101 + k)}, {"c", rtl::Variant(std::to_string(99101 + k))},
                        {"d", rtl::Variant(std::string(k ? "SEM COMPRA" : "COM COMPRA"))}, {"m", rtl::Variant(79101 + k)}});
         conn->Execute("INSERT INTO DRAVO_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, DATA_EMISSAO) VALUES (:p, 1, :d)",
-                      {{"p", rtl::Variant(9101 + k)}, {"d", rtl::Variant(dia)}});
+                      {{"p", rtl::Variant(9101 + k)}, {"d", rtl::Variant::FromDate(dia)}});
         conn->Execute("INSERT INTO DRAVO_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, QUANTIDADE) "
                       "VALUES (:p, :p, :s, 10)",
                       {{"p", rtl::Variant(9101 + k)}, {"s", rtl::Variant(9101 + k)}});
@@ -225,7 +226,7 @@ TEST_F(ClienteTest, HandMadeDayNetDeductsOnlyCommissionDiscountAndExpenses) {
                       "CODIGO_INDICE, SITUACAO_NOTA) VALUES (:s, 1, :s, '1', :d, :d, "
                       "(SELECT MIN(CODIGO_CLIENTE) FROM DRAVO_FIN.CLIENTE), (SELECT MIN(CODIGO_REPRESENTANTE) FROM DRAVO_FIN.REPRESENTANTE), "
                       ":s, :c, 1, 'N')",
-                      {{"s", rtl::Variant(n.seq)}, {"d", rtl::Variant(dia)}, {"c", rtl::Variant(n.categoria)}});
+                      {{"s", rtl::Variant(n.seq)}, {"d", rtl::Variant::FromDate(dia)}, {"c", rtl::Variant(n.categoria)}});
         conn->Execute("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_UNITARIA, "
                       "QUANTIDADE_PESO, VALOR_PRODUTO_ITEM, COMISSAO, VALOR_FRETE, VALOR_ICMS, ICMS_ST, VALOR_IPI, VALOR_PIS, VALOR_COFINS, "
                       "DESCONTO_ITEM, DESPESAS_ACESSORIAS) VALUES (:s, :s, :p, :q, :w, :v, :co, :f, :i, :st, :ipi, :pis, :cof, :de, :da)",
@@ -317,7 +318,7 @@ TEST_F(ClienteTest, AnalyticDayTotalsMatchTheBaseTables) {
                  "JOIN DRAVO_VEN.PRODUTO p ON p.SEQUENCIAL_PRODUTO = i.SEQUENCIAL_PRODUTO "
                  "JOIN DRAVO_VEN.CATEGORIA_PEDIDO c ON c.SEQUENCIAL_CATEGORIA_PEDIDO = ns.SEQUENCIAL_CATEGORIA_PEDIDO "
                  "WHERE ns.CODIGO_EMPRESA = 1 AND c.OPERACAO_CATEGORIA = 'V' AND ns.SITUACAO_NOTA NOT IN ('C', 'R') AND ns.CODIGO_INDICE = 1 "
-                 "  AND ns.DATA_FATURAMENTO BETWEEN 45718 AND 45732.99999 GROUP BY ns.DATA_FATURAMENTO");
+                 "  AND ns.DATA_FATURAMENTO BETWEEN " + data_sql::Dia(45718) + " AND " + data_sql::FimDoDia(45732) + " GROUP BY ns.DATA_FATURAMENTO");
     int dias = 0;
     for (q->First(); !q->Eof(); q->Next()) {
         double d = std::floor(q->Fields(0).AsFloat());
@@ -538,7 +539,7 @@ TEST_F(ClienteTest, AgentTotalWhoseLastRowHasNoCostPrintsItsOwnPercentage) {
     Painel(0);
     const std::string ultimo =
         "SELECT MAX(DESCRICAO_PRODUTO) FROM DRAVO_VEN.V_RELACAO_FATURAMENTO WHERE CODIGO_EMPRESA = 1 AND OPERACAO_CATEGORIA = 'V' "
-        "AND DATA_FATURAMENTO BETWEEN " + std::to_string(45658 + 60) + " AND " + std::to_string(45658 + 75);
+        "AND DATA_FATURAMENTO BETWEEN " + data_sql::Dia(45658 + 60) + " AND " + data_sql::Dia(45658 + 75);
     conn->Execute("DELETE FROM DRAVO_MAT.ITEM_ENTRADA WHERE CODIGO_MATERIAL IN (SELECT CODIGO_MATERIAL FROM DRAVO_VEN.PRODUTO "
                   "WHERE DESCRICAO = (" + ultimo + "))");
     Imprime();

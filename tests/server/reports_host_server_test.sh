@@ -24,6 +24,13 @@ export RELP_RELOGIO_FIXO
 admin -c "CREATE DATABASE $banco OWNER \"$ERPHOST_USER\" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'" ||
   { echo "FALHOU: o banco $banco não pôde ser criado no servidor"; exit 1; }
 servidor="$ERPDB_SERVER dbname=$banco"
+# Both runs as the demo's user DRAVO, whose companies the seeded rows list: on the file the host's
+# default user, on the server a login of that name that is a member of the objects' owner.
+admin -c "CREATE ROLE dravo LOGIN" >/dev/null 2>&1  # made once per cluster
+admin -v senha="$ERPHOST_PASSWORD" -v dono="$ERPHOST_USER" >/dev/null <<'SQL' || { echo "FALHOU: o login dravo não pôde ser preparado"; exit 1; }
+ALTER ROLE dravo PASSWORD :'senha';
+GRANT :"dono" TO dravo;
+SQL
 
 mkdir -p "$work/arquivo/out/cliente" "$work/servidor/out/cliente"
 "$seed" --out "$work/arquivo/demo.db" >"$work/semeia_arquivo.txt" 2>&1 ||
@@ -33,8 +40,9 @@ mkdir -p "$work/arquivo/out/cliente" "$work/servidor/out/cliente"
 
 # edition: name, library, entry, script, the folder --out gives, the PDFs it leaves there
 roda() {  # where (arquivo|servidor), database, name, library, entry, script, out
-  (cd "$work/$1" && LD_PRELOAD="$relogio" "$erphost" --db "$2" --lib "$4" --entry "$5" --modal --script "$src/$6" \
-    --out "$7") >"$work/$1/$3.txt" 2>&1 || { falha "$3 em $1: saída $?"; cat "$work/$1/$3.txt"; }
+  if [ "$1" = servidor ]; then usuario=dravo; else usuario=; fi
+  (cd "$work/$1" && ERPHOST_USER=$usuario LD_PRELOAD="$relogio" "$erphost" --db "$2" --lib "$4" --entry "$5" --modal \
+    --script "$src/$6" --out "$7") >"$work/$1/$3.txt" 2>&1 || { falha "$3 em $1: saída $?"; cat "$work/$1/$3.txt"; }
 }
 edicoes="padrao|$relvendas|Ex_F_RDemonstrativoResultadoVendaFaturamento|host/demo/vendas_imprime.txt|out
 novo|$relvendas|Ex_F_RDemonstrativoResultadoVendaNovo|scripts/demo_vendas_novo.txt|out

@@ -26,6 +26,7 @@ namespace servertest {
 inline std::string DemoTemplate(int64_t items = 300, int days = 30) {
     const std::string name = "relp_demo_" + std::to_string(items) + "_" + std::to_string(days);
     db::PostgresEngine admin(ClusterString(), {}, Login());
+    admin.Exec("SET lock_timeout = 0");  // another program may be loading a template for minutes
     admin.Exec("SELECT pg_advisory_lock(46002)");
     try {
         auto exists = admin.Prepare("SELECT 1 FROM pg_database WHERE datname = $1");
