@@ -86,6 +86,8 @@ DemoStats SeedServer(db::Engine& engine, const std::string& shown, const DemoOpt
         progress("objetos do ERP instalados em " + shown + "; carregando os dados de demonstração");
         LoadDemoRows(engine, options, stats, true);
         progress("criando índices");
+        // the sorts of a year's indexes in memory rather than in runs on disk, for this transaction only
+        engine.Exec("SET LOCAL maintenance_work_mem = '256MB'");
         ExecScript(engine, ServerIndexSql());
         AdvanceServerSequences(engine);
         engine.Commit();

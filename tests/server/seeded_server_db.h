@@ -26,7 +26,8 @@ namespace servertest {
 inline std::string DemoTemplate(int64_t items = 300, int days = 30) {
     const std::string name = "relp_demo_" + std::to_string(items) + "_" + std::to_string(days);
     db::PostgresEngine admin(ClusterString(), {}, Login());
-    admin.Exec("SET lock_timeout = 0");  // another program may be loading a template for minutes
+    // another program may be loading a size for a minute: its lock is waited for however long
+    admin.Exec("SET lock_timeout = 0");
     admin.Exec("SELECT pg_advisory_lock(46002)");
     try {
         auto exists = admin.Prepare("SELECT 1 FROM pg_database WHERE datname = $1");
