@@ -227,31 +227,23 @@ BEGIN
 END $$;
 
 -- CUSTO_MEDIO(material, data, empresa): the moving-average unit cost in the company's warehouses.
-CREATE OR REPLACE FUNCTION dravo_mat.custo_medio(material numeric, data timestamp, empresa numeric DEFAULT NULL)
+-- The material comes as a number or as a product's code (a text column of the texts): read as the
+-- number it holds, as Oracle converts a text argument; a code that is no number fails (ORA-01722).
+CREATE OR REPLACE FUNCTION dravo_mat.custo_medio(material anycompatible, data timestamp, empresa numeric DEFAULT NULL)
   RETURNS numeric LANGUAGE sql STABLE AS $$
   SELECT CASE WHEN material IS NULL OR data IS NULL THEN NULL
-              ELSE (dravo_mat.posicao_estoque(material, empresa, NULL, data)).custo END
+              ELSE (dravo_mat.posicao_estoque(CAST(replace(CAST(material AS text), ',', '.') AS numeric), empresa, NULL,
+                                              data)).custo END
 $$;
 
 -- CUSTO_MEDIO_CAPOTE(material, data, empresa): the fixed unit cost in force on that day.
-CREATE OR REPLACE FUNCTION dravo_mat.custo_medio_capote(material numeric, data timestamp, empresa numeric)
+-- The material as CUSTO_MEDIO takes it.
+CREATE OR REPLACE FUNCTION dravo_mat.custo_medio_capote(material anycompatible, data timestamp, empresa numeric)
   RETURNS numeric LANGUAGE sql STABLE AS $$
   SELECT c.custo_unitario FROM dravo_mat.custo_capote c
-   WHERE c.codigo_empresa = empresa AND c.codigo_material = material
+   WHERE c.codigo_empresa = empresa AND c.codigo_material = CAST(replace(CAST(material AS text), ',', '.') AS numeric)
      AND c.data_inicio < date_trunc('day', data) + interval '1 day'
    ORDER BY c.data_inicio DESC LIMIT 1
-$$;
-
--- The two costs as the texts call them with a product's code (a text column): the code read as the
--- number it holds, as Oracle converts a text argument; one that is no number fails (ORA-01722).
-CREATE OR REPLACE FUNCTION dravo_mat.custo_medio(material text, data timestamp, empresa numeric DEFAULT NULL)
-  RETURNS numeric LANGUAGE sql STABLE AS $$
-  SELECT dravo_mat.custo_medio(CAST(replace(material, ',', '.') AS numeric), data, empresa)
-$$;
-
-CREATE OR REPLACE FUNCTION dravo_mat.custo_medio_capote(material text, data timestamp, empresa numeric)
-  RETURNS numeric LANGUAGE sql STABLE AS $$
-  SELECT dravo_mat.custo_medio_capote(CAST(replace(material, ',', '.') AS numeric), data, empresa)
 $$;
 
 -- CUSTO_MEDIO_COMPOSTO(produto, data, empresa, almoxarifado, peso): a kit's components' costs times

@@ -222,6 +222,11 @@ protected:
     Toks Call(const Node& n) const override;
     Toks GroupConstant(const Toks& number) const override { return CastTo(number, "numeric"); }
     Toks OrderKey(const Node& n, const SelectBlock& b) const override;
+    bool RoutineArguments(const Toks& words, bool was) const override {
+        if (words.size() >= 2 && IsOp(words.back(), "(") && IsRoutine(words[words.size() - 2].text)) return true;
+        return was && words.size() == 1 && IsOp(words[0], ",");
+    }
+    Toks RoutineArgument(const Node& n) const override;
 
 private:
     Toks Typed(const Node& n) const;
@@ -230,7 +235,7 @@ private:
     // read in does.
     static bool Untyped(const Node& n) { return n.ty == Ty::Unknown && (n.k == K::Case || n.k == K::Decode); }
     Toks Retyped(const Node& n, Ty t) const;
-    Toks RoutineArgument(const Node& n) const;
+
     Toks Substr(const Node& n) const;
     Toks GreatestLeast(const Node& n, const Toks& name) const;
 };
@@ -407,7 +412,10 @@ Toks Postgres::Call(const Node& n) const {
     if (aggregates.count(f) && count == 1) {
         Toks inner;
         if (n.distinct) inner.push_back(Id("DISTINCT"));
-        Append(inner, f == "SUM" || f == "AVG" ? AsNumber(arg(0)) : Typed(arg(0)));
+        // a column the server could not type (a NULL of an inline view) is a text there: summed as a number
+        const bool number = f == "SUM" || f == "AVG";
+        Append(inner, number && arg(0).ty == Ty::Unknown && arg(0).k == K::Column ? CastTo(Emit(arg(0)), "numeric")
+                      : number ? AsNumber(arg(0)) : Typed(arg(0)));
         std::string lower = f;
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         return over(Wrap(lower.c_str(), inner));
@@ -502,6 +510,8 @@ Toks Postgres::Call(const Node& n) const {
     }
     if (f == "TO_DATE" && (count == 1 || count == 2)) {
         if (arg(0).ty == Ty::Date) return Emit(arg(0));
+        // a bind without a mask is the date it holds, or a text read by the NLS date format
+        if (count == 1 && BindLike(arg(0))) return AsDate(arg(0));
         Toks mask{Tk(TokKind::String, kDateMask)};
         if (count == 2) {
             CheckMask(arg(1));

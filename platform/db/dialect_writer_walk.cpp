@@ -247,11 +247,18 @@ Toks WriterWalk::Emit(const Node& n) const {
 
 Toks WriterWalk::Text(const Pieces& pieces) const {
     Toks t;
+    bool arguments = false;
     for (const auto& piece : pieces) {
-        if (piece.query) Append(t, Query(*piece.query));
-        else if (!piece.value) Append(t, piece.text);
-        else if (piece.fitted) Append(t, Written(*piece.value, piece.decl, piece.column));
-        else Append(t, Emit(*piece.value));
+        if (piece.query) {
+            Append(t, Query(*piece.query));
+        } else if (!piece.value) {
+            Append(t, piece.text);
+            arguments = RoutineArguments(piece.text, arguments);
+        } else if (piece.fitted) {
+            Append(t, Written(*piece.value, piece.decl, piece.column));
+        } else {
+            Append(t, arguments ? RoutineArgument(*piece.value) : Emit(*piece.value));
+        }
     }
     return t;
 }

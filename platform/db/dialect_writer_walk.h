@@ -60,6 +60,10 @@ protected:
     virtual Toks Call(const Node& n) const = 0;
     // A number in GROUP BY, a constant and not a column's position.
     virtual Toks GroupConstant(const Toks& number) const = 0;
+    // Whether the values after these words are the arguments of an ERP table function read in FROM
+    // (`was`: the values before them were), and such an argument as the engine passes it.
+    virtual bool RoutineArguments(const Toks&, bool) const { return false; }
+    virtual Toks RoutineArgument(const Node& n) const { return Emit(n); }
     // A key of the block's ORDER BY.
     virtual Toks OrderKey(const Node& n, const SelectBlock&) const { return Emit(n); }
     // CAST(value AS type), the type as written.

@@ -66,7 +66,11 @@ void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
         default: {
             // Oracle reads an empty text as NULL.
             const std::string& s = v.RawString();
+            // a text bound where the server reads a date converts by the NLS date format, as in Oracle
+            rtl::TDateTime day = 0;
             if (s.empty()) p.reset();
+            else if (pgvalues::IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) && nls::ParseDate(s, "DD/MM/YYYY HH24:MI:SS", day))
+                BindFloat(pos, DateToEngine(day));
             else p = s;
         }
     }

@@ -1,7 +1,7 @@
 // The system's SQL texts (tests/sqltexts) on the server: the same small demo as the embedded
 // suite's, loaded into the server by the seeder, and every text run with the embedded suite's
-// expected rows. A text the server writer carries gives those rows; one
-// it does not is refused with an ORA code.
+// expected rows. Every text gives those rows there; a text the server writer ever stops carrying
+// is refused with an ORA code, and fails here by name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +36,7 @@ TEST(ServerSqlTexts, EachTextCarriedGivesTheEmbeddedRowsAndTheRestAreRefused) {
     std::sort(paths.begin(), paths.end());
     auto c = SeededServer();
     int carried = 0, refused = 0, total = 0;
-    std::vector<std::string> differ;
+    std::vector<std::string> differ, refusals;
     std::map<std::string, int> reasons;  // the start of each refusal's message
     for (const auto& p : paths) {
         const dbtest::SqlCaseFile file = dbtest::LoadSqlCases(p.string());
@@ -55,6 +55,7 @@ TEST(ServerSqlTexts, EachTextCarriedGivesTheEmbeddedRowsAndTheRestAreRefused) {
             } else if (const size_t at = diff.find(" failed: ORA-"); at != std::string::npos && diff.find("rows differ") == std::string::npos) {
                 ++refused;
                 ++reasons[diff.substr(at + 9, 70)];
+                refusals.push_back(p.filename().string() + " " + k.name + ": " + diff);
             } else {
                 differ.push_back(p.filename().string() + " " + k.name + ": " + diff);
             }
@@ -65,7 +66,10 @@ TEST(ServerSqlTexts, EachTextCarriedGivesTheEmbeddedRowsAndTheRestAreRefused) {
                 refused, differ.size());
     for (const auto& [reason, n] : reasons) std::printf("  %3d refused: %s\n", n, reason.c_str());
     for (const auto& d : differ) ADD_FAILURE() << "ran with another meaning on the server: " << d;
-    EXPECT_GT(total, 0);
+    // every text of the system runs on the server: a refusal is a text the server writer lost
+    for (const auto& r : refusals) ADD_FAILURE() << "refused on the server: " << r;
+    EXPECT_EQ(carried, total);
+    EXPECT_GT(total, 80);
 }
 
 }  // namespace
