@@ -45,7 +45,7 @@ protected:
             if (comVendas || n.seq == 9001 || n.seq == 9005) InsereNota(n, kDia, produto);
         }
         conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
-                      "VALUES (9901, 9001, 46500, 3, 1.5)");
+                      "VALUES (9901, 9001, " + data_sql::Dia(46500) + ", 3, 1.5)");
         Painel();
         f->cxDataInicial->SetDate(kDia);
         f->cxDataFinal->SetDate(kDia);

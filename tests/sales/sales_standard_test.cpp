@@ -271,7 +271,7 @@ TEST_F(SalesTest, HandMadeDayFiguresOfTheAnalyticQueries) {
     };
     for (const NotaTeste& n : notas) InsereNota(n, dia, produto);
     conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
-                  "VALUES (9901, 9001, 46500, 3, 1.5)");
+                  "VALUES (9901, 9001, " + data_sql::Dia(46500) + ", 3, 1.5)");
     Painel(0);
     f->cxDataInicial->SetDate(dia);
     f->cxDataFinal->SetDate(dia);
@@ -465,7 +465,7 @@ TEST_F(SalesTest, ConversionWithoutARateStopsTheRunWithItsMessage) {
     converte(2, 1, 45667, 0);
     ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Imprime, "Moeda 2 sem cotação até 10/01/2025: informe a cotação ou o valor.", ""));
     // A quote on Friday 03/01/2025: the day before has none, Sunday 05/01 reads Friday's.
-    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (3, 45660, 6)");
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (3, " + data_sql::Dia(45660) + ", 6)");
     converte(3, 0, 45659, 0);
     ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, "Moeda 3 sem cotação até 02/01/2025: informe a cotação ou o valor.", ""));
     // Each currency's gross unconverted, then in euros at Sunday's rate date: reais / 6 and dollars
@@ -527,7 +527,7 @@ TEST_F(SalesTest, AnInvoiceCurrencyWithoutAQuoteStopsTheConversion) {
     EXPECT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSintetico.get());
     EXPECT_NEAR(bruta(), 1000, 1e-9);
     // The day after the rate date is still no quote for it.
-    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (6, :d, 7)", {{"d", rtl::Variant(dia + 1)}});
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (6, :d, 7)", {{"d", rtl::Variant::FromDate(dia + 1)}});
     painel(1, 0);
     ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, "Moeda 6 sem cotação até " + data + ": informe a cotação ou o valor.", ""));
     // A quote on the day converts the pounds into reais at 7.

@@ -236,7 +236,7 @@ TEST_F(ClienteTest, HandMadeDayNetDeductsOnlyCommissionDiscountAndExpenses) {
                        {"de", rtl::Variant(n.desconto)}, {"da", rtl::Variant(n.desp)}});
     }
     conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
-                  "VALUES (9901, 9001, 46500, 3, 1.5)");
+                  "VALUES (9901, 9001, " + data_sql::Dia(46500) + ", 3, 1.5)");
     Painel(0);
     f->cxDataInicial->SetDate(dia);
     f->cxDataFinal->SetDate(dia);
@@ -270,7 +270,7 @@ TEST_F(ClienteTest, HandMadeDayNetDeductsOnlyCommissionDiscountAndExpenses) {
     const double composto = One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(9101, 46500, 1, 1, 1.5), 0) FROM DUAL");
     EXPECT_NEAR(tot.FieldByName("VENDA_BRUTA_D").AsFloat(), (308.4 - 12) + 200, 1e-6);
     EXPECT_NEAR(tot.FieldByName("CUSTO_TOTAL_D").AsFloat(),
-                std::round(composto * 3 * 100) / 100 + std::round(One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(9101, 46500, 1, 1, 1), 0) FROM DUAL") * 2 * 100) / 100,
+                std::round(composto * 3 * 100) / 100 + std::round(One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(9101, " + data_sql::Dia(46500) + ", 1, 1, 1), 0) FROM DUAL") * 2 * 100) / 100,
                 0.011);
     // The summary re-opens the period totals every time it prints.
     tot.Close();
@@ -279,7 +279,7 @@ TEST_F(ClienteTest, HandMadeDayNetDeductsOnlyCommissionDiscountAndExpenses) {
     EXPECT_TRUE(tot.Active());
     // A returned product never bought keeps no cost in the returns.
     conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
-                  "VALUES (9902, 9002, 46500, 1, 0.5)");
+                  "VALUES (9902, 9002, " + data_sql::Dia(46500) + ", 1, 0.5)");
     Imprime();
     bool achou = false;
     for (dev.First(); !dev.Eof(); dev.Next())
@@ -501,7 +501,7 @@ TEST_F(ClienteTest, FormTextsFollowTheLanguage) {
 // typed rate of 0, stops the run with its message; Sunday's rate date reads Friday's quote.
 TEST_F(ClienteTest, ConversionWithoutARateStopsTheRunWithItsMessage) {
     conn->Execute("INSERT INTO DRAVO_FIN.INDICE (CODIGO_INDICE, CIFRA, DESCRICAO) VALUES (3, 'EU$', 'EURO')");
-    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (3, 45723, 6)");  // Friday 07/03/2025
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (3, " + data_sql::Dia(45723) + ", 6)");  // Friday 07/03/2025
     struct Caso {
         double moeda;
         int modo;

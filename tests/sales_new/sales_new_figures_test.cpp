@@ -12,6 +12,7 @@
 #include "platform/rtl/exception.h"
 #include "reports/sales/new/sales_new_data.h"
 #include "tests/sales_new/sales_new_fixture.h"
+#include "tests/support/data_sql.h"
 
 namespace {
 
@@ -144,10 +145,10 @@ protected:
             ex("INSERT INTO DRAVO_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, CODIGO_MATERIAL, "
                "CODIGO_UNIDADE_MEDIDA, ATIVO) VALUES (" + std::to_string(p) + ", '" + std::to_string(p) + "', 'Produto teste " +
                std::to_string(p) + "', 1, " + std::to_string(p) + ", '" + (p == 9101 ? "KG" : p == 9102 ? "UN" : "CX") + "', 1)");
-        ex("INSERT INTO DRAVO_MAT.CUSTO_CAPOTE (CODIGO_EMPRESA, CODIGO_MATERIAL, DATA_INICIO, CUSTO_UNITARIO) VALUES (1, 9101, 46000, 2.5)");
+        ex("INSERT INTO DRAVO_MAT.CUSTO_CAPOTE (CODIGO_EMPRESA, CODIGO_MATERIAL, DATA_INICIO, CUSTO_UNITARIO) VALUES (1, 9101, " + data_sql::Dia(46000) + ", 2.5)");
         ex("INSERT INTO DRAVO_MAT.MOVIMENTO_ESTOQUE (SEQUENCIAL_MOVIMENTO, CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, CODIGO_MATERIAL, "
-           "DATA_MOVIMENTO, TIPO_MOVIMENTO, QUANTIDADE, PESO, VALOR_TOTAL) VALUES (99000001, 1, 1, 9102, 46000, 'E', 100, 100, 400)");
-        ex("INSERT INTO DRAVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA_SAIDA, VALOR_FRETE) VALUES (9601, 1, 46500, 30)");
+           "DATA_MOVIMENTO, TIPO_MOVIMENTO, QUANTIDADE, PESO, VALOR_TOTAL) VALUES (99000001, 1, 1, 9102, " + data_sql::Dia(46000) + ", 'E', 100, 100, 400)");
+        ex("INSERT INTO DRAVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA_SAIDA, VALOR_FRETE) VALUES (9601, 1, " + data_sql::Dia(46500) + ", 30)");
         for (const ItemPedido& p : kPedidos)
             conn->Execute("INSERT INTO DRAVO_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, VALOR_UNITARIO, COMISSAO) "
                           "VALUES (:s, :p, :r, :u, :c)",
