@@ -261,7 +261,7 @@ TEST_F(SalesTest, HandMadeDayFiguresOfTheAnalyticQueries) {
                   "VALUES (903, 'BONIFICAÇÃO TESTE', 'B', 0, 1)");
     const double produto = One("SELECT MIN(SEQUENCIAL_PRODUTO) FROM DRAVO_VEN.PRODUTO WHERE CODIGO_UNIDADE_MEDIDA <> 'KG'");
     const double dia = 46500;  // a day far from the seeded calendar
-    const double custo = One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(" + std::to_string(produto) + ", 46500, 1, 1, 5), 0) FROM DUAL");
+    const double custo = One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(" + std::to_string(produto) + ", " + data_sql::Dia(46500) + ", 1, 1, 5), 0) FROM DUAL");
     const NotaTeste notas[] = {
         {9001, 901, 1, 10, 5, 1000, 10, 20, 100, 5, 15, 6, 30, 40, 8},
         {9002, 902, 1, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0},

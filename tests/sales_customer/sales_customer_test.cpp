@@ -208,7 +208,7 @@ TEST_F(ClienteTest, HandMadeDayNetDeductsOnlyCommissionDiscountAndExpenses) {
                       {{"p", rtl::Variant(9101 + k)}, {"s", rtl::Variant(9101 + k)}});
     }
     conn->Execute("INSERT INTO DRAVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, DATA_ENTRADA, SITUACAO, SEQUENCIAL_CATEGORIA_ENTRADA) "
-                  "VALUES (9101, 1, :d, 'F', 1)", {{"d", rtl::Variant(dia - 7)}});
+                  "VALUES (9101, 1, :d, 'F', 1)", {{"d", rtl::Variant::FromDate(dia - 7)}});
     conn->Execute("INSERT INTO DRAVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, QUANTIDADE, VALOR_TOTAL) "
                   "VALUES (9101, 9101, 79101, 50, 200)");
     struct Nota {
