@@ -479,7 +479,7 @@ TEST_F(SalesTest, ConversionWithoutARateStopsTheRunWithItsMessage) {
         db::Query& q = f->Q_RelatorioSintetico->Query();
         bruta[moeda - 1] = q.IsEmpty() ? 0 : q.FieldByName("VENDA_BRUTA_GERAL").AsFloat();
     }
-    const double dolar = One("SELECT DRAVO_FIN.VALOR_INDICE(2, 45662) FROM DUAL");
+    const double dolar = One("SELECT DRAVO_FIN.VALOR_INDICE(2, " + data_sql::Dia(45662) + ") FROM DUAL");
     converte(3, 0, 45662, 0);
     Imprime();
     ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSintetico.get());

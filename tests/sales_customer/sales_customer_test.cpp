@@ -136,7 +136,7 @@ TEST_F(ClienteTest, RunCostsEveryOrderedProductFromItsPurchases) {
         std::map<std::string, std::vector<Compra>> compras;
         auto q = Sql("SELECT DISTINCT p.CODIGO_PRODUTO FROM DRAVO_VEN.PEDIDO pe JOIN DRAVO_VEN.ITEM_PEDIDO ip ON ip.SEQUENCIAL_PEDIDO = pe.SEQUENCIAL_PEDIDO "
                      "JOIN DRAVO_VEN.PRODUTO p ON p.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO WHERE pe.DATA_EMISSAO >= " +
-                     std::to_string(I - 60) + " AND pe.DATA_EMISSAO <= " + std::to_string(F) + empresas("pe"));
+                     data_sql::Dia(I - 60) + " AND pe.DATA_EMISSAO <= " + data_sql::Dia(F) + empresas("pe"));
         for (q->First(); !q->Eof(); q->Next()) compras[q->Fields(0).AsString()];
         auto c = Sql("SELECT p.CODIGO_PRODUTO, ne.DATA_ENTRADA, ie.QUANTIDADE, ie.VALOR_TOTAL FROM DRAVO_MAT.NOTA_ENTRADA ne "
                      "JOIN DRAVO_MAT.ITEM_ENTRADA ie ON ie.SEQUENCIAL_NOTA_ENTRADA = ne.SEQUENCIAL_NOTA_ENTRADA "
@@ -267,7 +267,7 @@ TEST_F(ClienteTest, HandMadeDayNetDeductsOnlyCommissionDiscountAndExpenses) {
     EXPECT_NEAR(r.Variable("vPercMargemContrib").value.ToDouble(), (liquida - (40 - 20)) / (1330 - 508.4) * 100, 1e-6);
     // Period totals keep the composite average cost of the returns, and the gross less the discount.
     db::Query& tot = f->Q_Total->Query();
-    const double composto = One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(9101, 46500, 1, 1, 1.5), 0) FROM DUAL");
+    const double composto = One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(9101, " + data_sql::Dia(46500) + ", 1, 1, 1.5), 0) FROM DUAL");
     EXPECT_NEAR(tot.FieldByName("VENDA_BRUTA_D").AsFloat(), (308.4 - 12) + 200, 1e-6);
     EXPECT_NEAR(tot.FieldByName("CUSTO_TOTAL_D").AsFloat(),
                 std::round(composto * 3 * 100) / 100 + std::round(One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(9101, " + data_sql::Dia(46500) + ", 1, 1, 1), 0) FROM DUAL") * 2 * 100) / 100,
