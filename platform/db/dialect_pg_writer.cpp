@@ -248,7 +248,9 @@ Toks Postgres::Retyped(const Node& n, Ty t) const {
 
 Toks Postgres::AsNumber(const Node& n) const {
     if (Untyped(n)) return Retyped(n, Ty::Number);
-    if (n.ty == Ty::Text || BindLike(n) || IsNumberLeaf(n)) return CastTo(Emit(n), "numeric");
+    // a text reads as a number with the ERP's decimal comma
+    if (n.ty == Ty::Text && !BindLike(n)) return TextNumber(Emit(n));
+    if (BindLike(n) || IsNumberLeaf(n)) return CastTo(Emit(n), "numeric");
     return Emit(n);
 }
 
@@ -507,6 +509,23 @@ Toks Postgres::Call(const Node& n) const {
         // a bind written with a date mask is a date
         CheckMask(arg(1));
         return NullIfEmpty(Fn("to_char", {AsDate(arg(0)), Emit(arg(1))}));
+    }
+    if (f == "TO_CHAR" && count == 2 && arg(0).ty == Ty::Number) {
+        // the masks of digits alone ('FM00' of a company's code) the server writes as Oracle does
+        const Node& mask = arg(1);
+        std::string m = mask.k == K::Leaf && mask.toks.size() == 1 && mask.toks[0].kind == TokKind::String
+                            ? Upper(mask.toks[0].text.substr(1, mask.toks[0].text.size() - 2)) : "";
+        const std::string digits = m.rfind("FM", 0) == 0 ? m.substr(2) : m;
+        if (digits.empty() || digits.find_first_not_of("09") != std::string::npos) Refuse("máscara de número '" + m + "'");
+        // a number past the mask's digits is the mask's width and its sign's in '#'
+        Toks v = CastTo(AsNumber(arg(0)), "numeric");
+        Toks t{Id("CASE"), Id("WHEN")};
+        Append(t, Fn("abs", {Fn("round", {v})}));
+        Append(t, {Op(">="), Tk(TokKind::Number, "1" + std::string(digits.size(), '0')), Id("THEN"),
+                   Str(std::string(digits.size() + 1, '#')), Id("ELSE")});
+        Append(t, NullIfEmpty(Fn("to_char", {v, Emit(mask)})));
+        t.push_back(Id("END"));
+        return Paren(t);
     }
     if (f == "TO_DATE" && (count == 1 || count == 2)) {
         if (arg(0).ty == Ty::Date) return Emit(arg(0));

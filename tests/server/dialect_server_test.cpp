@@ -108,6 +108,9 @@ TEST(ServerWriter, KeepsOraclesMeaningOnTheServer) {
         // masks of the system's texts, a number as Oracle writes it with the decimal comma
         {"SELECT TO_CHAR(SYSDATE, 'DD/MM/YYYY HH24:MI'), TO_CHAR(SYSDATE, 'MM/YYYY'), 'x' || 0.5, 'n' || 12.50 FROM DUAL",
          {"15/01/2026 10:30", "01/2026", "x,5", "n12,5"}},
+        // a number by a mask of digits, and a text with the decimal comma read as a number
+        {"SELECT TO_CHAR(1, 'FM00'), TO_CHAR(-7, 'FM000'), TO_CHAR(1234, 'FM00'), TO_CHAR('2,5' + 1) FROM DUAL",
+         {"01", "-007", "###", "3,5"}},
     };
     for (const auto& k : cases) {
         db::Query q(c.get());
@@ -232,13 +235,16 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
     auto c = OpenPrepared();
     int carried = 0, refused = 0, departures = 0;
     std::map<std::string, std::pair<int, int>> byFile;
+    std::map<std::string, int> reasons;  // the start of each refusal's message
     for (size_t i = 0; i < files.all.cases.size(); ++i) {
         const auto& k = files.all.cases[i];
         std::string outcome;
         dbtest::SqlCase server = k;
         if (auto it = ServerRows().find(k.name); it != ServerRows().end()) server.expected = it->second;
+        std::string diff;
         try {
-            outcome = Outcome(dbtest::RunSqlCaseOn(*c, files.all, server));
+            diff = dbtest::RunSqlCaseOn(*c, files.all, server);
+            outcome = Outcome(diff);
         } catch (const std::exception& e) {
             outcome = std::string("escaped: ") + e.what();
         }
@@ -252,6 +258,8 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
             ++f.first;
         } else if (outcome == "refused") {
             ++refused;
+            const size_t at = diff.find("ORA-");
+            ++reasons[diff.substr(at, std::min<size_t>(60, diff.find('\n', at) - at))];
         } else {
             ADD_FAILURE() << "case " << k.name << " (dialect_cases/" << files.fileOf[i] << ":" << k.line
                           << ") ran with another meaning on the server:\n"
@@ -261,7 +269,9 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
     for (const auto& [file, n] : byFile) std::printf("  %-28s %3d of %3d carried\n", file.c_str(), n.first, n.second);
     std::printf("dialect cases on the server: %d of %zu carried, %d refused with an ORA code, %d known departures\n",
                 carried, files.all.cases.size(), refused, departures);
-    EXPECT_GT(carried, 0);
+    for (const auto& [reason, n] : reasons) std::printf("  %3d refused: %s\n", n, reason.c_str());
+    // what the writer carries today: a change that loses a case fails here, one that gains raises it
+    EXPECT_GE(carried, 235);
 }
 
 }  // namespace
