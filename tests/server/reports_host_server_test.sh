@@ -8,7 +8,7 @@ erphost=$1 seed=$2 relvendas=$3 relcontabil=$4 relogio=$5 src=$6
 bindir=${PG_BINDIR:-/usr/lib/postgresql/15/bin}
 work=$(mktemp -d)
 banco=relp_hostrel_$$
-admin() { "$bindir/psql" -X -q -v ON_ERROR_STOP=1 "$ERPDB_SERVER_ADMIN" "$@"; }
+admin() { PGOPTIONS=--client-min-messages=warning "$bindir/psql" -X -q -v ON_ERROR_STOP=1 "$ERPDB_SERVER_ADMIN" "$@"; }
 cleanup() {
   admin -c "DROP DATABASE IF EXISTS $banco WITH (FORCE)" >/dev/null 2>&1
   rm -rf "$work"
