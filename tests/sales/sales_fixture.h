@@ -9,6 +9,7 @@
 #include "frame/data/U_RotinasBanco.h"
 #include "platform/db/connection.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
+#include "tests/support/data_sql.h"
 #include "tests/support/sales_form_test.h"
 
 // One outbound invoice with one item: the invoice's sequence is also its number, item and order.
@@ -33,7 +34,7 @@ protected:
                       "CODIGO_INDICE, SITUACAO_NOTA) VALUES (:s, 1, :s, '1', :d, :d, "
                       "" + cliente + ", (SELECT MIN(CODIGO_REPRESENTANTE) FROM DRAVO_FIN.REPRESENTANTE), "
                       ":s, :c, :m, 'N')",
-                      {{"s", rtl::Variant(n.seq)}, {"d", rtl::Variant(dia)}, {"c", rtl::Variant(n.categoria)}, {"m", rtl::Variant(n.moeda)}});
+                      {{"s", rtl::Variant(n.seq)}, {"d", rtl::Variant::FromDate(dia)}, {"c", rtl::Variant(n.categoria)}, {"m", rtl::Variant(n.moeda)}});
         conn->Execute("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_UNITARIA, "
                       "QUANTIDADE_PESO, VALOR_PRODUTO_ITEM, COMISSAO, VALOR_FRETE, VALOR_ICMS, ICMS_ST, VALOR_IPI, VALOR_PIS, VALOR_COFINS, "
                       "DESCONTO_ITEM, DESPESAS_ACESSORIAS) VALUES (:s, :s, :p, :q, :w, :v, :co, :f, :i, :st, :ipi, :pis, :cof, :de, :da)",

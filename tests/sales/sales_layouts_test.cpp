@@ -12,6 +12,7 @@
 #include "platform/rtl/formats.h"
 #include "reports/sales/standard/sales_standard_data.h"
 #include "tests/sales/sales_fixture.h"
+#include "tests/support/data_sql.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
             if (comVendas || n.seq == 9001 || n.seq == 9005) InsereNota(n, kDia, produto);
         }
         conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
-                      "VALUES (9901, 9001, 46500, 3, 1.5)");
+                      "VALUES (9901, 9001, " + data_sql::Dia(46500) + ", 3, 1.5)");
         Painel();
         f->cxDataInicial->SetDate(kDia);
         f->cxDataFinal->SetDate(kDia);
@@ -166,7 +167,7 @@ TEST_F(SalesLayoutsTest, SummaryByLineMatchesTheSeededInvoices) {
         "  JOIN DRAVO_VEN.PRODUTO p ON p.SEQUENCIAL_PRODUTO = i.SEQUENCIAL_PRODUTO "
         "  JOIN DRAVO_VEN.CATEGORIA_PEDIDO c ON c.SEQUENCIAL_CATEGORIA_PEDIDO = ns.SEQUENCIAL_CATEGORIA_PEDIDO "
         " WHERE ns.CODIGO_EMPRESA = 1 AND c.OPERACAO_CATEGORIA = 'V' AND ns.SITUACAO_NOTA NOT IN ('C', 'R') AND ns.CODIGO_INDICE = 1 "
-        "   AND ns.DATA_FATURAMENTO BETWEEN 45658 AND 45667.99999 "
+        "   AND ns.DATA_FATURAMENTO BETWEEN " + data_sql::Dia(45658) + " AND " + data_sql::FimDoDia(45667) + " "
         " GROUP BY p.SEQUENCIAL_LINHA");
     b.Open();
     int linhas = 0;

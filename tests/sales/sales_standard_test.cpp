@@ -15,8 +15,8 @@
 #include "erpdb/install.h"
 #include "erpdb/seed.h"
 #include "frame/data/U_RotinasBanco.h"
-#include "frame/forms/TF_PesquisaGlobal5.h"
 #include "frame/data/database.h"
+#include "frame/forms/TF_PesquisaGlobal5.h"
 #include "frame/forms/preview.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -24,8 +24,9 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formats.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
-#include "tests/support/linhas_total.h"
 #include "tests/sales/sales_fixture.h"
+#include "tests/support/data_sql.h"
+#include "tests/support/linhas_total.h"
 
 
 
@@ -196,7 +197,7 @@ TEST_F(SalesTest, AnalyticDayTotalsMatchTheBaseTables) {
         "JOIN DRAVO_VEN.CATEGORIA_PEDIDO c ON c.SEQUENCIAL_CATEGORIA_PEDIDO = ns.SEQUENCIAL_CATEGORIA_PEDIDO "
         "WHERE ns.CODIGO_EMPRESA = 1 AND c.OPERACAO_CATEGORIA = 'V' AND ns.SITUACAO_NOTA NOT IN ('C', 'R') "
         "  AND ns.CODIGO_INDICE = 1 "
-        "  AND ns.DATA_FATURAMENTO BETWEEN 45658 AND 45667.99999 "
+        "  AND ns.DATA_FATURAMENTO BETWEEN " + data_sql::Dia(45658) + " AND " + data_sql::FimDoDia(45667) + " "
         "GROUP BY ns.DATA_FATURAMENTO");
     q.Open();
     int dias = 0;
@@ -260,7 +261,7 @@ TEST_F(SalesTest, HandMadeDayFiguresOfTheAnalyticQueries) {
                   "VALUES (903, 'BONIFICAÇÃO TESTE', 'B', 0, 1)");
     const double produto = One("SELECT MIN(SEQUENCIAL_PRODUTO) FROM DRAVO_VEN.PRODUTO WHERE CODIGO_UNIDADE_MEDIDA <> 'KG'");
     const double dia = 46500;  // a day far from the seeded calendar
-    const double custo = One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(" + std::to_string(produto) + ", 46500, 1, 1, 5), 0) FROM DUAL");
+    const double custo = One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(" + std::to_string(produto) + ", " + data_sql::Dia(46500) + ", 1, 1, 5), 0) FROM DUAL");
     const NotaTeste notas[] = {
         {9001, 901, 1, 10, 5, 1000, 10, 20, 100, 5, 15, 6, 30, 40, 8},
         {9002, 902, 1, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -270,7 +271,7 @@ TEST_F(SalesTest, HandMadeDayFiguresOfTheAnalyticQueries) {
     };
     for (const NotaTeste& n : notas) InsereNota(n, dia, produto);
     conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
-                  "VALUES (9901, 9001, 46500, 3, 1.5)");
+                  "VALUES (9901, 9001, " + data_sql::Dia(46500) + ", 3, 1.5)");
     Painel(0);
     f->cxDataInicial->SetDate(dia);
     f->cxDataFinal->SetDate(dia);
@@ -464,7 +465,7 @@ TEST_F(SalesTest, ConversionWithoutARateStopsTheRunWithItsMessage) {
     converte(2, 1, 45667, 0);
     ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Imprime, "Moeda 2 sem cotação até 10/01/2025: informe a cotação ou o valor.", ""));
     // A quote on Friday 03/01/2025: the day before has none, Sunday 05/01 reads Friday's.
-    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (3, 45660, 6)");
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (3, " + data_sql::Dia(45660) + ", 6)");
     converte(3, 0, 45659, 0);
     ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, "Moeda 3 sem cotação até 02/01/2025: informe a cotação ou o valor.", ""));
     // Each currency's gross unconverted, then in euros at Sunday's rate date: reais / 6 and dollars
@@ -478,7 +479,7 @@ TEST_F(SalesTest, ConversionWithoutARateStopsTheRunWithItsMessage) {
         db::Query& q = f->Q_RelatorioSintetico->Query();
         bruta[moeda - 1] = q.IsEmpty() ? 0 : q.FieldByName("VENDA_BRUTA_GERAL").AsFloat();
     }
-    const double dolar = One("SELECT DRAVO_FIN.VALOR_INDICE(2, 45662) FROM DUAL");
+    const double dolar = One("SELECT DRAVO_FIN.VALOR_INDICE(2, " + data_sql::Dia(45662) + ") FROM DUAL");
     converte(3, 0, 45662, 0);
     Imprime();
     ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSintetico.get());
@@ -526,11 +527,11 @@ TEST_F(SalesTest, AnInvoiceCurrencyWithoutAQuoteStopsTheConversion) {
     EXPECT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSintetico.get());
     EXPECT_NEAR(bruta(), 1000, 1e-9);
     // The day after the rate date is still no quote for it.
-    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (6, :d, 7)", {{"d", rtl::Variant(dia + 1)}});
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (6, :d, 7)", {{"d", rtl::Variant::FromDate(dia + 1)}});
     painel(1, 0);
     ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, "Moeda 6 sem cotação até " + data + ": informe a cotação ou o valor.", ""));
     // A quote on the day converts the pounds into reais at 7.
-    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (6, :d, 7)", {{"d", rtl::Variant(dia)}});
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (6, :d, 7)", {{"d", rtl::Variant::FromDate(dia)}});
     painel(1, 0);
     Imprime();
     ASSERT_EQ(f->RelatorioEscolhido, f->PPR_ResultadoVendaSintetico.get());
@@ -555,7 +556,7 @@ TEST_F(SalesTest, AProductSoldInTwoCurrenciesPrintsOnceInTheConversionCurrency) 
     InsereNota({9201, 921, 1, 3, 3, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0}, dia, produto);  // R$ 1.000
     InsereNota({9202, 921, 2, 2, 2, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0}, dia, produto);   // US$ 100
     conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
-                  "VALUES (9921, 9201, :d, 1, 1), (9922, 9202, :d, 1, 1)", {{"d", rtl::Variant(dia)}});
+                  "VALUES (9921, 9201, :d, 1, 1), (9922, 9202, :d, 1, 1)", {{"d", rtl::Variant::FromDate(dia)}});
     for (int layout : {1, 2}) {
         SCOPED_TRACE(layout);
         Painel(layout);

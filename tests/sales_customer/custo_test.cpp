@@ -14,6 +14,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "reports/sales/customer/sales_customer_data.h"
+#include "tests/support/data_sql.h"
+#include "tests/support/seeded_engine.h"
 
 namespace fs = std::filesystem;
 
@@ -64,18 +66,25 @@ protected:
         static fs::path d;
         return d;
     }
+    static std::string& Banco() {
+        static std::string b;
+        return b;
+    }
     static void SetUpTestSuite() {
         Dir() = fs::temp_directory_path() / ("custo_" + std::to_string(::getpid()));
         fs::create_directories(Dir());
         erpdb::DemoOptions o;
         o.items = 600;
         o.days = 30;
-        erpdb::CreateDemoDatabase((Dir() / "erp.db").string(), o);
+        Banco() = seeded::SeedDemo(Dir(), o);
     }
-    static void TearDownTestSuite() { fs::remove_all(Dir()); }
+    static void TearDownTestSuite() {
+        seeded::Drop(Banco());
+        fs::remove_all(Dir());
+    }
 
     void SetUp() override {
-        conn = db::Connection::Open((Dir() / "erp.db").string());
+        conn = db::Connection::Open(Banco());
         erpdb::Install(*conn);
         conn->StartTransaction();
         int pedido = 880000, item = 880000, nota = 880000;
@@ -88,7 +97,7 @@ protected:
             for (auto [dia, empresa] : p.pedidos) {
                 ++pedido;
                 conn->Execute("INSERT INTO DRAVO_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, DATA_EMISSAO) VALUES (:p, :e, :d)",
-                              {{"p", rtl::Variant(pedido)}, {"e", rtl::Variant(empresa)}, {"d", rtl::Variant(dia)}});
+                              {{"p", rtl::Variant(pedido)}, {"e", rtl::Variant(empresa)}, {"d", rtl::Variant::FromDate(dia)}});
                 conn->Execute("INSERT INTO DRAVO_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, QUANTIDADE) "
                               "VALUES (:i, :p, :s, 1)",
                               {{"i", rtl::Variant(++item)}, {"p", rtl::Variant(pedido)}, {"s", rtl::Variant(seq)}});
@@ -97,7 +106,7 @@ protected:
                 ++nota;
                 conn->Execute("INSERT INTO DRAVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, DATA_ENTRADA, SITUACAO, "
                               "SEQUENCIAL_CATEGORIA_ENTRADA) VALUES (:n, :e, :d, :s, :c)",
-                              {{"n", rtl::Variant(nota)}, {"e", rtl::Variant(c.empresa)}, {"d", rtl::Variant(c.dia)},
+                              {{"n", rtl::Variant(nota)}, {"e", rtl::Variant(c.empresa)}, {"d", rtl::Variant::FromDate(c.dia)},
                                {"s", rtl::Variant(std::string(c.situacao))}, {"c", rtl::Variant(c.categoria)}});
                 conn->Execute("INSERT INTO DRAVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
                               "QUANTIDADE, VALOR_TOTAL) VALUES (:i, :n, :m, :q, :v)",

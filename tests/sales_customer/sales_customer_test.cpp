@@ -19,6 +19,7 @@
 #include "platform/report/printer.h"
 #include "platform/rtl/exception.h"
 #include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
+#include "tests/support/data_sql.h"
 #include "tests/support/linhas_total.h"
 #include "tests/support/sales_form_test.h"
 
@@ -135,7 +136,7 @@ TEST_F(ClienteTest, RunCostsEveryOrderedProductFromItsPurchases) {
         std::map<std::string, std::vector<Compra>> compras;
         auto q = Sql("SELECT DISTINCT p.CODIGO_PRODUTO FROM DRAVO_VEN.PEDIDO pe JOIN DRAVO_VEN.ITEM_PEDIDO ip ON ip.SEQUENCIAL_PEDIDO = pe.SEQUENCIAL_PEDIDO "
                      "JOIN DRAVO_VEN.PRODUTO p ON p.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO WHERE pe.DATA_EMISSAO >= " +
-                     std::to_string(I - 60) + " AND pe.DATA_EMISSAO <= " + std::to_string(F) + empresas("pe"));
+                     data_sql::Dia(I - 60) + " AND pe.DATA_EMISSAO <= " + data_sql::Dia(F) + empresas("pe"));
         for (q->First(); !q->Eof(); q->Next()) compras[q->Fields(0).AsString()];
         auto c = Sql("SELECT p.CODIGO_PRODUTO, ne.DATA_ENTRADA, ie.QUANTIDADE, ie.VALOR_TOTAL FROM DRAVO_MAT.NOTA_ENTRADA ne "
                      "JOIN DRAVO_MAT.ITEM_ENTRADA ie ON ie.SEQUENCIAL_NOTA_ENTRADA = ne.SEQUENCIAL_NOTA_ENTRADA "
@@ -201,13 +202,13 @@ TEST_F(ClienteTest, HandMadeDayNetDeductsOnlyCommissionDiscountAndExpenses) {
                       {{"s", rtl::Variant(9101 + k)}, {"c", rtl::Variant(std::to_string(99101 + k))},
                        {"d", rtl::Variant(std::string(k ? "SEM COMPRA" : "COM COMPRA"))}, {"m", rtl::Variant(79101 + k)}});
         conn->Execute("INSERT INTO DRAVO_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, DATA_EMISSAO) VALUES (:p, 1, :d)",
-                      {{"p", rtl::Variant(9101 + k)}, {"d", rtl::Variant(dia)}});
+                      {{"p", rtl::Variant(9101 + k)}, {"d", rtl::Variant::FromDate(dia)}});
         conn->Execute("INSERT INTO DRAVO_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, QUANTIDADE) "
                       "VALUES (:p, :p, :s, 10)",
                       {{"p", rtl::Variant(9101 + k)}, {"s", rtl::Variant(9101 + k)}});
     }
     conn->Execute("INSERT INTO DRAVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, DATA_ENTRADA, SITUACAO, SEQUENCIAL_CATEGORIA_ENTRADA) "
-                  "VALUES (9101, 1, :d, 'F', 1)", {{"d", rtl::Variant(dia - 7)}});
+                  "VALUES (9101, 1, :d, 'F', 1)", {{"d", rtl::Variant::FromDate(dia - 7)}});
     conn->Execute("INSERT INTO DRAVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, QUANTIDADE, VALOR_TOTAL) "
                   "VALUES (9101, 9101, 79101, 50, 200)");
     struct Nota {
@@ -225,7 +226,7 @@ TEST_F(ClienteTest, HandMadeDayNetDeductsOnlyCommissionDiscountAndExpenses) {
                       "CODIGO_INDICE, SITUACAO_NOTA) VALUES (:s, 1, :s, '1', :d, :d, "
                       "(SELECT MIN(CODIGO_CLIENTE) FROM DRAVO_FIN.CLIENTE), (SELECT MIN(CODIGO_REPRESENTANTE) FROM DRAVO_FIN.REPRESENTANTE), "
                       ":s, :c, 1, 'N')",
-                      {{"s", rtl::Variant(n.seq)}, {"d", rtl::Variant(dia)}, {"c", rtl::Variant(n.categoria)}});
+                      {{"s", rtl::Variant(n.seq)}, {"d", rtl::Variant::FromDate(dia)}, {"c", rtl::Variant(n.categoria)}});
         conn->Execute("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_UNITARIA, "
                       "QUANTIDADE_PESO, VALOR_PRODUTO_ITEM, COMISSAO, VALOR_FRETE, VALOR_ICMS, ICMS_ST, VALOR_IPI, VALOR_PIS, VALOR_COFINS, "
                       "DESCONTO_ITEM, DESPESAS_ACESSORIAS) VALUES (:s, :s, :p, :q, :w, :v, :co, :f, :i, :st, :ipi, :pis, :cof, :de, :da)",
@@ -235,7 +236,7 @@ TEST_F(ClienteTest, HandMadeDayNetDeductsOnlyCommissionDiscountAndExpenses) {
                        {"de", rtl::Variant(n.desconto)}, {"da", rtl::Variant(n.desp)}});
     }
     conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
-                  "VALUES (9901, 9001, 46500, 3, 1.5)");
+                  "VALUES (9901, 9001, " + data_sql::Dia(46500) + ", 3, 1.5)");
     Painel(0);
     f->cxDataInicial->SetDate(dia);
     f->cxDataFinal->SetDate(dia);
@@ -266,10 +267,10 @@ TEST_F(ClienteTest, HandMadeDayNetDeductsOnlyCommissionDiscountAndExpenses) {
     EXPECT_NEAR(r.Variable("vPercMargemContrib").value.ToDouble(), (liquida - (40 - 20)) / (1330 - 508.4) * 100, 1e-6);
     // Period totals keep the composite average cost of the returns, and the gross less the discount.
     db::Query& tot = f->Q_Total->Query();
-    const double composto = One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(9101, 46500, 1, 1, 1.5), 0) FROM DUAL");
+    const double composto = One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(9101, " + data_sql::Dia(46500) + ", 1, 1, 1.5), 0) FROM DUAL");
     EXPECT_NEAR(tot.FieldByName("VENDA_BRUTA_D").AsFloat(), (308.4 - 12) + 200, 1e-6);
     EXPECT_NEAR(tot.FieldByName("CUSTO_TOTAL_D").AsFloat(),
-                std::round(composto * 3 * 100) / 100 + std::round(One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(9101, 46500, 1, 1, 1), 0) FROM DUAL") * 2 * 100) / 100,
+                std::round(composto * 3 * 100) / 100 + std::round(One("SELECT NVL(DRAVO_MAT.CUSTO_MEDIO_COMPOSTO(9101, " + data_sql::Dia(46500) + ", 1, 1, 1), 0) FROM DUAL") * 2 * 100) / 100,
                 0.011);
     // The summary re-opens the period totals every time it prints.
     tot.Close();
@@ -278,7 +279,7 @@ TEST_F(ClienteTest, HandMadeDayNetDeductsOnlyCommissionDiscountAndExpenses) {
     EXPECT_TRUE(tot.Active());
     // A returned product never bought keeps no cost in the returns.
     conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
-                  "VALUES (9902, 9002, 46500, 1, 0.5)");
+                  "VALUES (9902, 9002, " + data_sql::Dia(46500) + ", 1, 0.5)");
     Imprime();
     bool achou = false;
     for (dev.First(); !dev.Eof(); dev.Next())
@@ -317,7 +318,7 @@ TEST_F(ClienteTest, AnalyticDayTotalsMatchTheBaseTables) {
                  "JOIN DRAVO_VEN.PRODUTO p ON p.SEQUENCIAL_PRODUTO = i.SEQUENCIAL_PRODUTO "
                  "JOIN DRAVO_VEN.CATEGORIA_PEDIDO c ON c.SEQUENCIAL_CATEGORIA_PEDIDO = ns.SEQUENCIAL_CATEGORIA_PEDIDO "
                  "WHERE ns.CODIGO_EMPRESA = 1 AND c.OPERACAO_CATEGORIA = 'V' AND ns.SITUACAO_NOTA NOT IN ('C', 'R') AND ns.CODIGO_INDICE = 1 "
-                 "  AND ns.DATA_FATURAMENTO BETWEEN 45718 AND 45732.99999 GROUP BY ns.DATA_FATURAMENTO");
+                 "  AND ns.DATA_FATURAMENTO BETWEEN " + data_sql::Dia(45718) + " AND " + data_sql::FimDoDia(45732) + " GROUP BY ns.DATA_FATURAMENTO");
     int dias = 0;
     for (q->First(); !q->Eof(); q->Next()) {
         double d = std::floor(q->Fields(0).AsFloat());
@@ -500,7 +501,7 @@ TEST_F(ClienteTest, FormTextsFollowTheLanguage) {
 // typed rate of 0, stops the run with its message; Sunday's rate date reads Friday's quote.
 TEST_F(ClienteTest, ConversionWithoutARateStopsTheRunWithItsMessage) {
     conn->Execute("INSERT INTO DRAVO_FIN.INDICE (CODIGO_INDICE, CIFRA, DESCRICAO) VALUES (3, 'EU$', 'EURO')");
-    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (3, 45723, 6)");  // Friday 07/03/2025
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (3, " + data_sql::Dia(45723) + ", 6)");  // Friday 07/03/2025
     struct Caso {
         double moeda;
         int modo;
@@ -538,7 +539,7 @@ TEST_F(ClienteTest, AgentTotalWhoseLastRowHasNoCostPrintsItsOwnPercentage) {
     Painel(0);
     const std::string ultimo =
         "SELECT MAX(DESCRICAO_PRODUTO) FROM DRAVO_VEN.V_RELACAO_FATURAMENTO WHERE CODIGO_EMPRESA = 1 AND OPERACAO_CATEGORIA = 'V' "
-        "AND DATA_FATURAMENTO BETWEEN " + std::to_string(45658 + 60) + " AND " + std::to_string(45658 + 75);
+        "AND DATA_FATURAMENTO BETWEEN " + data_sql::Dia(45658 + 60) + " AND " + data_sql::Dia(45658 + 75);
     conn->Execute("DELETE FROM DRAVO_MAT.ITEM_ENTRADA WHERE CODIGO_MATERIAL IN (SELECT CODIGO_MATERIAL FROM DRAVO_VEN.PRODUTO "
                   "WHERE DESCRICAO = (" + ultimo + "))");
     Imprime();

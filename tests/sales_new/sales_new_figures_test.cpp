@@ -12,6 +12,7 @@
 #include "platform/rtl/exception.h"
 #include "reports/sales/new/sales_new_data.h"
 #include "tests/sales_new/sales_new_fixture.h"
+#include "tests/support/data_sql.h"
 
 namespace {
 
@@ -144,10 +145,10 @@ protected:
             ex("INSERT INTO DRAVO_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, CODIGO_MATERIAL, "
                "CODIGO_UNIDADE_MEDIDA, ATIVO) VALUES (" + std::to_string(p) + ", '" + std::to_string(p) + "', 'Produto teste " +
                std::to_string(p) + "', 1, " + std::to_string(p) + ", '" + (p == 9101 ? "KG" : p == 9102 ? "UN" : "CX") + "', 1)");
-        ex("INSERT INTO DRAVO_MAT.CUSTO_CAPOTE (CODIGO_EMPRESA, CODIGO_MATERIAL, DATA_INICIO, CUSTO_UNITARIO) VALUES (1, 9101, 46000, 2.5)");
+        ex("INSERT INTO DRAVO_MAT.CUSTO_CAPOTE (CODIGO_EMPRESA, CODIGO_MATERIAL, DATA_INICIO, CUSTO_UNITARIO) VALUES (1, 9101, " + data_sql::Dia(46000) + ", 2.5)");
         ex("INSERT INTO DRAVO_MAT.MOVIMENTO_ESTOQUE (SEQUENCIAL_MOVIMENTO, CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, CODIGO_MATERIAL, "
-           "DATA_MOVIMENTO, TIPO_MOVIMENTO, QUANTIDADE, PESO, VALOR_TOTAL) VALUES (99000001, 1, 1, 9102, 46000, 'E', 100, 100, 400)");
-        ex("INSERT INTO DRAVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA_SAIDA, VALOR_FRETE) VALUES (9601, 1, 46500, 30)");
+           "DATA_MOVIMENTO, TIPO_MOVIMENTO, QUANTIDADE, PESO, VALOR_TOTAL) VALUES (99000001, 1, 1, 9102, " + data_sql::Dia(46000) + ", 'E', 100, 100, 400)");
+        ex("INSERT INTO DRAVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA_SAIDA, VALOR_FRETE) VALUES (9601, 1, " + data_sql::Dia(46500) + ", 30)");
         for (const ItemPedido& p : kPedidos)
             conn->Execute("INSERT INTO DRAVO_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, VALOR_UNITARIO, COMISSAO) "
                           "VALUES (:s, :p, :r, :u, :c)",
@@ -159,13 +160,13 @@ protected:
                           "DATA_EMISSAO, DATA_FATURAMENTO, CODIGO_CLIENTE, CODIGO_REPRESENTANTE, SEQUENCIAL_PEDIDO, SEQUENCIAL_CATEGORIA_PEDIDO, "
                           "CODIGO_INDICE, SEQUENCIAL_ROMANEIO, ESTADO_EMISSAO, SITUACAO_NOTA) VALUES (:s, 1, :s, '1', :d, :d, :c, "
                           "(SELECT MIN(CODIGO_REPRESENTANTE) FROM DRAVO_FIN.REPRESENTANTE), :p, :g, 1, :r, :e, 'N')",
-                          {{"s", rtl::Variant(n.seq)}, {"d", rtl::Variant(kDia)}, {"c", rtl::Variant(n.cliente)}, {"p", opt(n.pedido)},
+                          {{"s", rtl::Variant(n.seq)}, {"d", rtl::Variant::FromDate(kDia)}, {"c", rtl::Variant(n.cliente)}, {"p", opt(n.pedido)},
                            {"g", rtl::Variant(n.categoria)}, {"r", opt(n.romaneio)}, {"e", rtl::Variant(n.estado)}});
         // Two receivable titles of the first invoice: terms of 30 and 61 days average 45.5, rounded 46.
         for (int t = 0; t < 2; ++t) {
             conn->Execute("INSERT INTO DRAVO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, DATA_EMISSAO, DATA_VENCIMENTO_ORIGINAL) "
                           "VALUES (:s, 1, :d, :v)",
-                          {{"s", rtl::Variant(99100 + t)}, {"d", rtl::Variant(kDia)}, {"v", rtl::Variant(kDia + (t ? 61 : 30))}});
+                          {{"s", rtl::Variant(99100 + t)}, {"d", rtl::Variant::FromDate(kDia)}, {"v", rtl::Variant::FromDate(kDia + (t ? 61 : 30))}});
             conn->Execute("INSERT INTO DRAVO_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_TITULO_RECEBER) VALUES (9001, :s)",
                           {{"s", rtl::Variant(99100 + t)}});
         }
@@ -186,9 +187,9 @@ protected:
         }
         // Returns: 20 of the 100 kg of the first item, and 1 of the 5 units of the export sale.
         conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, "
-                      "PESO_DEVOLVIDO, SEQUENCIAL_CATEGORIA_ENTRADA) VALUES (99201, 9801, :d, 2, 20, 2)", {{"d", rtl::Variant(kDia)}});
+                      "PESO_DEVOLVIDO, SEQUENCIAL_CATEGORIA_ENTRADA) VALUES (99201, 9801, :d, 2, 20, 2)", {{"d", rtl::Variant::FromDate(kDia)}});
         conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, "
-                      "PESO_DEVOLVIDO, SEQUENCIAL_CATEGORIA_ENTRADA) VALUES (99202, 9805, :d, 1, 1, 2)", {{"d", rtl::Variant(kDia)}});
+                      "PESO_DEVOLVIDO, SEQUENCIAL_CATEGORIA_ENTRADA) VALUES (99202, 9805, :d, 1, 1, 2)", {{"d", rtl::Variant::FromDate(kDia)}});
         Painel(1);
         f->cxDataInicial->SetDate(kDia);
         f->cxDataFinal->SetDate(kDia);
@@ -331,8 +332,8 @@ TEST_F(SalesNewFigures, ADollarInvoiceCountsInReaisAtItsDaysQuote) {
     const double bruta = exporta("VENDA_BRUTA"), custo = exporta("CUSTO_TOTAL");
     ASSERT_GT(bruta, 0);
     conn->Execute("UPDATE DRAVO_VEN.NOTA_SAIDA SET CODIGO_INDICE = 2 WHERE SEQUENCIAL_NOTA_SAIDA = 9002");
-    conn->Execute("DELETE FROM DRAVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = 2 AND DATA = :d", {{"d", rtl::Variant(kDia)}});
-    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (2, :d, 5)", {{"d", rtl::Variant(kDia)}});
+    conn->Execute("DELETE FROM DRAVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = 2 AND DATA = :d", {{"d", rtl::Variant::FromDate(kDia)}});
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (2, :d, 5)", {{"d", rtl::Variant::FromDate(kDia)}});
     EXPECT_NEAR(exporta("VENDA_BRUTA"), bruta * 5, 1e-3 * 5);
     EXPECT_NEAR(exporta("CUSTO_TOTAL"), custo, 1e-9);
 }
@@ -357,9 +358,9 @@ TEST_F(SalesNewFigures, AnInvoiceCurrencyWithoutAQuoteUpToItsDayStopsTheRun) {
     conn->Execute("INSERT INTO DRAVO_FIN.INDICE (CODIGO_INDICE, CIFRA, DESCRICAO) VALUES (5, 'L$', 'LIBRA')");
     conn->Execute("UPDATE DRAVO_VEN.NOTA_SAIDA SET CODIGO_INDICE = 5 WHERE SEQUENCIAL_NOTA_SAIDA = 9002");
     ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Visualiza, mensagem, ""));
-    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (5, :d, 7)", {{"d", rtl::Variant(kDia + 1)}});
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (5, :d, 7)", {{"d", rtl::Variant::FromDate(kDia + 1)}});
     ASSERT_NO_FATAL_FAILURE(Recusa(f->B_Imprime, mensagem, ""));
-    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (5, :d, 7)", {{"d", rtl::Variant(kDia)}});
+    conn->Execute("INSERT INTO DRAVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (5, :d, 7)", {{"d", rtl::Variant::FromDate(kDia)}});
     EXPECT_NEAR(exporta(), bruta * 7, 1e-3 * 7);
     conn->Execute("DELETE FROM DRAVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = 5");
     conn->Execute("UPDATE DRAVO_VEN.NOTA_SAIDA SET SITUACAO_NOTA = 'C' WHERE SEQUENCIAL_NOTA_SAIDA = 9002");

@@ -10,6 +10,7 @@
 #include "platform/report/devices.h"
 #include "platform/rtl/exception.h"
 #include "tests/sales_new/sales_new_fixture.h"
+#include "tests/support/data_sql.h"
 #include "tests/support/linhas_total.h"
 
 namespace {
@@ -215,7 +216,7 @@ TEST_F(SalesNewTest, BreakAndDateGroupingAgainstTheInvoiceTables) {
         "JOIN DRAVO_VEN.CATEGORIA_PEDIDO cp ON cp.SEQUENCIAL_CATEGORIA_PEDIDO = ns.SEQUENCIAL_CATEGORIA_PEDIDO "
         "JOIN DRAVO_FIN.CLIENTE c ON c.CODIGO_CLIENTE = ns.CODIGO_CLIENTE JOIN DRAVO_MAT.ESTADO e ON e.UF = c.UF "
         "WHERE ns.CODIGO_EMPRESA = 1 AND cp.OPERACAO_CATEGORIA = 'V' AND ns.SITUACAO_NOTA NOT IN ('C', 'R') "
-        "AND ns.DATA_FATURAMENTO BETWEEN 45658 AND 45667.99999 GROUP BY TRUNC(ns.DATA_FATURAMENTO)");
+        "AND ns.DATA_FATURAMENTO BETWEEN " + data_sql::Dia(45658) + " AND " + data_sql::FimDoDia(45667) + " GROUP BY TRUNC(ns.DATA_FATURAMENTO)");
     q.Open();
     std::map<double, std::pair<double, int>> base;
     for (q.First(); !q.Eof(); q.Next()) base[q.Fields(0).AsFloat()] = {q.Fields(1).AsFloat(), static_cast<int>(q.Fields(2).AsFloat())};
@@ -286,7 +287,7 @@ TEST_F(SalesNewTest, ZeroDivisorsPrintZeros) {
         conn->Execute("INSERT INTO DRAVO_VEN.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, DATA_EMISSAO, "
                       "DATA_FATURAMENTO, CODIGO_CLIENTE, SEQUENCIAL_CATEGORIA_PEDIDO, CODIGO_INDICE, SITUACAO_NOTA) VALUES (:s, 1, :s, '1', :d, :d, "
                       "(SELECT MIN(CODIGO_CLIENTE) FROM DRAVO_FIN.CLIENTE WHERE UF = 'PR'), 1, 1, 'N')",
-                      {{"s", rtl::Variant(seq)}, {"d", rtl::Variant(dia)}});
+                      {{"s", rtl::Variant(seq)}, {"d", rtl::Variant::FromDate(dia)}});
         conn->Execute("INSERT INTO DRAVO_VEN.ITEM_NOTA_SAIDA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE_UNITARIA, "
                       "QUANTIDADE_PESO, VALOR_PRODUTO_ITEM, VALOR_ICMS) VALUES (:s, :s, (SELECT MIN(SEQUENCIAL_PRODUTO) FROM DRAVO_VEN.PRODUTO "
                       "WHERE CODIGO_UNIDADE_MEDIDA = :u), :q, :w, :v, :i)",
@@ -295,7 +296,7 @@ TEST_F(SalesNewTest, ZeroDivisorsPrintZeros) {
         conn->Execute("INSERT INTO DRAVO_NFE.ITEM_NOTA (ID_ITEM_NOTA, CFOP) VALUES (:s, 5102)", {{"s", rtl::Variant(seq)}});
         conn->Execute("INSERT INTO DRAVO_VEN.DEVOLUCAO_VENDA (SEQUENCIAL_DEVOLUCAO, ID_ITEM_NOTA, DATA_MOVIMENTO, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO) "
                       "VALUES (:s, :s, :d, :q, :w)",
-                      {{"s", rtl::Variant(seq)}, {"d", rtl::Variant(dia)}, {"q", rtl::Variant(c.qtd)}, {"w", rtl::Variant(c.peso)}});
+                      {{"s", rtl::Variant(seq)}, {"d", rtl::Variant::FromDate(dia)}, {"q", rtl::Variant(c.qtd)}, {"w", rtl::Variant(c.peso)}});
         std::string erro;
         auto antes = ui::App().OnException;
         ui::App().OnException = [&](ui::Component*, const std::exception& e) { erro = e.what(); };
@@ -378,7 +379,7 @@ TEST_F(SalesNewTest, TheBreakIsBoundForTheAnalyticLayoutOnly) {
 TEST_F(SalesNewTest, PrintingTwiceReopensTheSummaryAndTypeFootersNameTheType) {
     Painel(0);
     f->cxDataFinal->SetDate(45697);  // the seeded 40 days, with their returns
-    ASSERT_GT(One("SELECT COUNT(*) FROM DRAVO_VEN.DEVOLUCAO_VENDA WHERE DATA_MOVIMENTO < 45698"), 0);
+    ASSERT_GT(One("SELECT COUNT(*) FROM DRAVO_VEN.DEVOLUCAO_VENDA WHERE DATA_MOVIMENTO < " + data_sql::Dia(45698)), 0);
     f->cbAgruparDataFaturramento->SetChecked(true);
     Imprime();
     ASSERT_TRUE(f->AbriuResumo);

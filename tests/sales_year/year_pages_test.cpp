@@ -104,7 +104,10 @@ protected:
     // The editions' entries print side by side into one folder: each its own file.
     AnoMilhaoTest() : SalesFormTest<Form>(Pdf()) {}
     static std::string Pdf() { return "ano_milhao_" + std::to_string(::getpid()) + ".pdf"; }
-    static void SetUpTestSuite() { SeededDbTest::Dir() = AnoMilhao::Pasta(); }
+    static void SetUpTestSuite() {
+        SeededDbTest::Dir() = AnoMilhao::Pasta();
+        SeededDbTest::Banco() = AnoMilhao::Banco().string();
+    }
     static void TearDownTestSuite() {}  // the environment, or ctest's cleanup entry, removes the year
     void SetUp() override {
         if (pagecheck::kUnderSanitizer) GTEST_SKIP() << "a year at a million items: the plain build prints it";

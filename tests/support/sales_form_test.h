@@ -15,6 +15,7 @@
 #include "platform/report/printer.h"
 #include "platform/rtl/formats.h"
 #include "platform/ui/script.h"
+#include "tests/support/data_sql.h"
 #include "tests/support/linhas_total.h"
 #include "tests/support/nomes_longos.h"
 #include "tests/support/page_text_check.h"
@@ -165,7 +166,7 @@ protected:
             conn->Execute("UPDATE DRAVO_VEN.PRODUTO SET DESCRICAO = :d WHERE SEQUENCIAL_PRODUTO = :s",
                           {{"d", rtl::Variant(nomes_longos::Nome(seq, 100, k % 3))}, {"s", rtl::Variant(seq)}});
         }
-        const std::string periodo = std::to_string(f->cxDataInicial->Date()) + " AND " + std::to_string(f->cxDataFinal->Date());
+        const std::string periodo = data_sql::Dia(f->cxDataInicial->Date()) + " AND " + data_sql::Dia(f->cxDataFinal->Date());
         conn->Execute("UPDATE DRAVO_VEN.ITEM_NOTA_SAIDA SET VALOR_PRODUTO_ITEM = 987654321098.76 WHERE ID_ITEM_NOTA = "
                       "(SELECT MIN(i.ID_ITEM_NOTA) FROM DRAVO_VEN.ITEM_NOTA_SAIDA i JOIN DRAVO_VEN.NOTA_SAIDA n "
                       "ON n.SEQUENCIAL_NOTA_SAIDA = i.SEQUENCIAL_NOTA_SAIDA JOIN DRAVO_VEN.CATEGORIA_PEDIDO c "
