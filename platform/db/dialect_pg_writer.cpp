@@ -588,6 +588,8 @@ Toks Postgres::Written(const Node& n, const std::string& decl, const std::string
     if (u.rfind("TIMESTAMP", 0) == 0) to = Ty::Date;
     else if (u.rfind("NUMERIC", 0) == 0 || u == "INTEGER" || u == "BIGINT" || u == "SMALLINT") to = Ty::Number;
     else if (u.rfind("CHARACTER", 0) == 0 || u == "TEXT") to = Ty::Text;
+    // a bound value written into a binary column is read by the server as the column's bytes
+    if ((u == "BYTEA" || u == "BLOB" || u == "RAW" || u.rfind("RAW(", 0) == 0) && BindLike(n)) return Emit(n);
     if (decl.empty() || to == Ty::Unknown) return Typed(n);
     // a text or a bound value written into a number or a date converts by the ERP's NLS settings
     if ((BindLike(n) || n.ty == Ty::Text) && to == Ty::Number) return TextNumber(AsText(n));

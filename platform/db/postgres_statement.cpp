@@ -69,6 +69,8 @@ void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
             // a text bound where the server reads a date converts by the NLS date format, as in Oracle
             rtl::TDateTime day = 0;
             if (s.empty()) p.reset();
+            // a text bound where the server reads bytes (a picture kept in a BLOB) is those bytes
+            else if (paramTypes_[static_cast<size_t>(pos) - 1] == pgvalues::kBytea) p = pgvalues::EncodeBytea(s);
             else if (pgvalues::IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) && nls::ParseDate(s, "DD/MM/YYYY HH24:MI:SS", day))
                 BindFloat(pos, DateToEngine(day));
             else p = s;

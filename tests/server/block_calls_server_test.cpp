@@ -178,9 +178,6 @@ TEST(BlockCalls, ConversionsWithoutAMaskGiveTheSameTextOnBothEngines) {
     struct Conversion {
         const char* expression;
         const char* text;
-        // the ORA code the server still refuses it with, until its writer reads a text with the
-        // decimal comma where a number is wanted; such a case must keep failing there
-        int serverRefuses = 0;
     };
     const Conversion conversions[] = {
         {"TO_CHAR(TO_DATE('15/01/2026 10:30:00'))", "15/01/2026 10:30:00"},
@@ -190,7 +187,7 @@ TEST(BlockCalls, ConversionsWithoutAMaskGiveTheSameTextOnBothEngines) {
         {"TO_CHAR(-0.5)", "-,5"},
         {"TO_CHAR(12.50)", "12,5"},
         {"TO_CHAR(TO_NUMBER('1,5') * 2)", "3"},
-        {"TO_CHAR('2,5' + 1)", "3,5", 1722},
+        {"TO_CHAR('2,5' + 1)", "3,5"},
         {"'total ' || (10 / 4)", "total 2,5"},
     };
     auto embedded = Embedded();
@@ -199,16 +196,13 @@ TEST(BlockCalls, ConversionsWithoutAMaskGiveTheSameTextOnBothEngines) {
         const char* engine = c == embedded.get() ? "embedded" : "server";
         c->Execute("BEGIN DRAVO.SET_NLS_PARAMETERS; END;");
         for (const Conversion& k : conversions) {
-            const bool refused = k.serverRefuses && c == server.get();
             try {
                 db::Query q(c);
                 q.SQL().SetText(std::string("SELECT ") + k.expression + " T FROM DUAL");
                 q.Open();
-                EXPECT_FALSE(refused) << k.expression << " now runs on the server: take its refusal off";
                 EXPECT_EQ(q.FieldByName("T").AsString(), k.text) << k.expression << " (" << engine << ")";
             } catch (const db::DatabaseError& e) {
-                if (refused) EXPECT_EQ(e.Code(), k.serverRefuses) << k.expression << ": " << e.what();
-                else ADD_FAILURE() << k.expression << " (" << engine << "): " << e.what();
+                ADD_FAILURE() << k.expression << " (" << engine << "): " << e.what();
             }
         }
     }
