@@ -20,7 +20,10 @@ void ShareSessionSettings(Engine& engine, Connection& c) {
     auto st = engine.Prepare("SELECT set_config('dravo.sysdate', $1, false), set_config('dravo.usuario', $2, false)");
     st->BindText(1, clock);
     st->BindText(2, c.User());
-    st->Step();
+    // read to its end: a statement reset with its result still open is cancelled on the server,
+    // a round trip of its own before every statement of a transaction
+    while (st->Step()) {
+    }
     st->Reset();
     // a setting made inside a transaction goes back with its rollback: it is made again next time
     last = engine.InTransaction() ? std::string() : key;
