@@ -16,6 +16,7 @@
 #include "platform/db/dialect.h"
 #include "platform/db/dialect_pg_writer.h"
 #include "platform/db/errors.h"
+#include "platform/db/postgres_builtins.h"
 #include "platform/db/query.h"
 #include "tests/db/dialect_case_runner.h"
 #include "tests/server/server_db.h"
@@ -34,11 +35,12 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-// The ERP's schemas, empty, and the two session functions SYSDATE and USER read, taken from the
-// server install's own script: the dialect cases make their own tables.
+// The ERP's schemas, empty, the dialect's own routines, and the two session functions SYSDATE and
+// USER read, taken from the server install's own script: the dialect cases make their own tables.
 void PrepareDatabase(db::Engine& e) {
     for (const char* s : {"dravo", "dravo_ven", "dravo_fin", "dravo_fis", "dravo_mat", "dravo_nfe", "dravo_rh", "dravo_ger"})
         e.Exec(std::string("CREATE SCHEMA IF NOT EXISTS ") + s);
+    e.Exec(std::string(db::PostgresBuiltinsSql()));
     const std::string script = ReadFile(kSource + "/erpdb/server/funcoes.sql");
     for (const char* head : {"CREATE OR REPLACE FUNCTION dravo.usuario()", "CREATE OR REPLACE FUNCTION dravo.sysdate()"}) {
         const size_t at = script.find(head);
