@@ -1,10 +1,10 @@
 #!/bin/sh
 # The three sales editions and the income statement through erphost and the demo's scripts, once on
-# an embedded demo file and once on a server database seeded with the same data, with the wall
-# clock held at one instant for both: the text of every PDF the runs write is the same.
-# usage: reports_host_server_test.sh ERPHOST ERPDB_SEED RELVENDAS RELCONTABIL RELOGIO_FIXO_SO SOURCE_DIR
+# an embedded demo file and once on a server database seeded with the same data, with the run's
+# clock held at one instant for both (--clock): the text of every PDF the runs write is the same.
+# usage: reports_host_server_test.sh ERPHOST ERPDB_SEED RELVENDAS RELCONTABIL SOURCE_DIR
 set -u
-erphost=$1 seed=$2 relvendas=$3 relcontabil=$4 relogio=$5 src=$6
+erphost=$1 seed=$2 relvendas=$3 relcontabil=$4 src=$5
 bindir=${PG_BINDIR:-/usr/lib/postgresql/15/bin}
 work=$(mktemp -d)
 banco=relp_hostrel_$$
@@ -17,9 +17,8 @@ trap cleanup EXIT
 fail=0
 falha() { echo "FALHOU: $*"; fail=1; }
 
-# 15/01/2027 10:30:00 local time: after the seeded calendar and the income statement's year.
-RELP_RELOGIO_FIXO=$(TZ=${TZ:-UTC} date -d '2027-01-15 10:30:00' +%s)
-export RELP_RELOGIO_FIXO
+# after the seeded calendar and the income statement's year
+relogio="15/01/2027 10:30:00"
 
 admin -c "CREATE DATABASE $banco OWNER \"$ERPHOST_USER\" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'" ||
   { echo "FALHOU: o banco $banco não pôde ser criado no servidor"; exit 1; }
@@ -41,7 +40,7 @@ mkdir -p "$work/arquivo/out/cliente" "$work/servidor/out/cliente"
 # edition: name, library, entry, script, the folder --out gives, the PDFs it leaves there
 roda() {  # where (arquivo|servidor), database, name, library, entry, script, out
   if [ "$1" = servidor ]; then usuario=dravo; else usuario=; fi
-  (cd "$work/$1" && ERPHOST_USER=$usuario LD_PRELOAD="$relogio" "$erphost" --db "$2" --lib "$4" --entry "$5" --modal \
+  (cd "$work/$1" && ERPHOST_USER=$usuario "$erphost" --db "$2" --lib "$4" --entry "$5" --modal --clock "$relogio" \
     --script "$src/$6" --out "$7") >"$work/$1/$3.txt" 2>&1 || { falha "$3 em $1: saída $?"; cat "$work/$1/$3.txt"; }
 }
 edicoes="padrao|$relvendas|Ex_F_RDemonstrativoResultadoVendaFaturamento|host/demo/vendas_imprime.txt|out
@@ -69,6 +68,7 @@ for pdf in $pdfs; do
   linhas=$(grep -c . "$work/a.txt")
   paginas=$(pdfinfo "$work/arquivo/$pdf" | sed -n 's/^Pages: *//p')
   [ "$linhas" -gt 10 ] || falha "$pdf: só $linhas linhas de texto"
+  grep -q "15/01/2027" "$work/s.txt" || falha "$pdf: a data do relógio da execução não está nas páginas"
   if cmp -s "$work/a.txt" "$work/s.txt"; then
     echo "igual: $pdf ($paginas páginas, $linhas linhas)"
   else
