@@ -19,8 +19,9 @@ if [ ${#folder} -gt 90 ]; then
   echo "demo_server: o caminho $folder é longo demais para o soquete do servidor: dê uma pasta mais curta" >&2
   exit 2
 fi
-# The folder is removed at the end: it must be new, or a cluster an earlier run of this left.
-if [ -e "$folder" ] && [ ! -f "$folder/data/PG_VERSION" ] && [ -n "$(ls -A "$folder" 2>/dev/null)" ]; then
+# The folder is removed at the end: it must be new, or a cluster an earlier run of this left (the
+# mark of scripts/pg_cluster.sh), never a server or files of someone else's.
+if [ -e "$folder" ] && [ ! -f "$folder/.relp_pg_cluster" ] && [ -n "$(ls -A "$folder" 2>/dev/null)" ]; then
   echo "demo_server: $folder já existe e não é um servidor deixado por esta demonstração: dê uma pasta nova" >&2
   exit 2
 fi

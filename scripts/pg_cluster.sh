@@ -4,7 +4,8 @@
 # makes a login role with a password and its database; with SEED (the erpdb-seed program) also the
 # template relp_demo_300_30, the demo of the suites' size loaded once, that a suite clones a
 # database of its own from. `pg_cluster.sh stop DIR` stops the cluster and removes DIR. As root the
-# server runs as the unprivileged user `postgres`, which owns DIR.
+# server runs as the unprivileged user `postgres`, which owns DIR. Only a folder that is new, empty
+# or made by this script is taken: any other is left as it is (exit 2).
 set -eu
 bindir=${PG_BINDIR:-/usr/lib/postgresql/15/bin}
 cmd=${1:?usage: pg_cluster.sh start|stop DIR [ROLE PASSWORD DB]}
@@ -14,7 +15,17 @@ as_owner() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 
+# A folder this script made holds this mark; one without it is never stopped nor removed.
+mark=.relp_pg_cluster
+ours() {
+  [ ! -e "$dir" ] || [ -f "$dir/$mark" ] || [ -z "$(ls -A "$dir" 2>/dev/null)" ]
+}
+
 stop_cluster() {
+  if ! ours; then
+    echo "pg_cluster: $dir não é uma pasta feita por pg_cluster.sh: nada foi parado nem removido" >&2
+    exit 2
+  fi
   if [ -f "$dir/data/postmaster.pid" ]; then
     as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null 2>&1 ||
       as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -w -t 30 stop >/dev/null 2>&1 || true
@@ -32,6 +43,7 @@ case "$cmd" in
     # A cluster left by a run that was killed is stopped and made again.
     stop_cluster
     mkdir -p "$dir"
+    : >"$dir/$mark"
     if [ "$(id -u)" -eq 0 ]; then chown postgres:postgres "$dir"; fi
     chmod 700 "$dir"
     as_owner "$bindir/initdb" -D "$dir/data" -U relp_admin --auth-local=trust --auth-host=reject \

@@ -9,7 +9,8 @@ build=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d /tmp/relp_demo_server.XXXXXX)
 chmod 755 "$work"
-trap 'rm -rf "$work"' EXIT
+# a failed run may leave a cluster: it is stopped before its folder goes
+trap 'for d in servidor falha sinal; do sh "$root/scripts/pg_cluster.sh" stop "$work/$d" >/dev/null 2>&1; done; rm -rf "$work"' EXIT
 fail=0
 failed() { echo "FALHOU: $*"; fail=1; }
 
@@ -89,5 +90,14 @@ rc=$?
 [ "$rc" = 2 ] || failed "pasta alheia: saiu com $rc"
 grep -q "não é um servidor deixado por esta demonstração" "$work/alheia.log" || failed "pasta alheia: sem a mensagem"
 [ "$(cat "$work/alheia/arquivo" 2>/dev/null)" = guardado ] || failed "pasta alheia: o arquivo foi alterado"
+# Nor is a server's folder that this demo did not make, even one laid out as its own is.
+mkdir -p "$work/outro/data"
+echo 15 >"$work/outro/data/PG_VERSION"
+run_demo "$work/outro" "$work/paginas_outro" "$work/outro.log" 400
+rc=$?
+[ "$rc" = 2 ] || failed "servidor alheio: saiu com $rc"
+[ "$(cat "$work/outro/data/PG_VERSION" 2>/dev/null)" = 15 ] || failed "servidor alheio: a pasta foi alterada"
+sh "$root/scripts/pg_cluster.sh" stop "$work/outro" 2>/dev/null && failed "pg_cluster.sh stop removeu uma pasta que não fez"
+[ -f "$work/outro/data/PG_VERSION" ] || failed "pg_cluster.sh stop: a pasta alheia foi removida"
 
 exit $fail
