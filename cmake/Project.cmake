@@ -1,8 +1,16 @@
 # Shared helpers: our warnings as errors on our own targets, and the test-executable helper.
 
+# GCC 12's -Wrestrict misfires at -O3 inside std::string's own copies (chains of +), so with it
+# that warning does not fail the build.
+set(RELP_EXTRA_WARNINGS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12 AND
+   CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(RELP_EXTRA_WARNINGS -Wno-error=restrict)
+endif()
+
 function(relp_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
-    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage> ${RELP_EXTRA_WARNINGS})
 endfunction()
 
 # relp_test(NAME SOURCES... LIBS ... [NO_ENTRY]): one GoogleTest executable per area, run by ctest;

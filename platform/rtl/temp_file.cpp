@@ -365,12 +365,7 @@ void FileBeside::Create(int dirFd) {
         InstallInterruptCleanup();
         RemoveStaleIn(dirFd);
         const std::string pid = std::to_string(::getpid());
-        // appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on the chain of + it replaces
-        std::string stem = ".";
-        stem += ShortenedForTemporary(name_, 1 + 1 + pid.size() + 1 + 16 + 4);
-        stem += '.';
-        stem += pid;
-        stem += '.';
+        const std::string stem = "." + ShortenedForTemporary(name_, 1 + 1 + pid.size() + 1 + 16 + 4) + "." + pid + ".";
         for (int attempt = 0; attempt < 32 && fd_ < 0; ++attempt) {
             tempName_ = stem + RandomPart() + ".tmp";
             // Published before it exists, so an interrupt in the instant after its creation still
