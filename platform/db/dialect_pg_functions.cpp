@@ -261,6 +261,10 @@ Toks PgTextCast(const PgValues& v, const Node& n) {
     // the size as written, VARCHAR2(10) or VARCHAR2(10 CHAR); a type without one takes any length
     if (n.ty != Ty::Text)
         throw DatabaseError("ORA-03001: unimplemented feature: CAST para " + Upper(Serialize(n.toks)) + " no servidor de banco de dados", 3001);
+    // CHAR pads with blanks, and a size in bytes counts what a character takes: neither is carried
+    const std::string type = Upper(Serialize(n.toks));
+    if (type.rfind("CHAR", 0) == 0 || type.rfind("NCHAR", 0) == 0 || type.find("BYTE") != std::string::npos)
+        throw DatabaseError("ORA-03001: unimplemented feature: CAST para " + type + " no servidor de banco de dados", 3001);
     std::string size;
     for (const Token& t : n.toks)
         if (t.kind == TokKind::Number) {

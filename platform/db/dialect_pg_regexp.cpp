@@ -91,16 +91,17 @@ bool Quantifier(char c) { return c == '*' || c == '+' || c == '?' || c == '{'; }
 // A pattern in the server's words: '.' leaves out a line break unless 'n', the escapes both flavours
 // read alike pass, the rest is refused. A group that repeats what repeats inside it ((a+)+) is
 // refused: the embedded engine stops it on a text it backtracks over, the server would answer.
-std::string Pattern(const std::string& p, const Match& m) {
+// Where a match's extent counts (all but REGEXP_LIKE), alternatives, lazy quantifiers and repeated
+// groups are refused too: the embedded engine takes the first way that matches, the server the longest.
+std::string Pattern(const std::string& p, const Match& m, bool extentCounts) {
+    auto extent = [&](const char* what) {
+        if (extentCounts) Refuse(std::string(what) + " em expressão regular de REGEXP_SUBSTR, _INSTR, _COUNT ou _REPLACE");
+    };
     std::string out;
     std::vector<bool> repeats{false};  // per open group: whether a quantifier stands inside
     bool closedRepeats = false;         // the group just closed had one
     auto escape = [&](size_t& i, bool inBracket) {
-        if (i + 1 >= p.size()) {
-            out += "\\\\";  // a trailing backslash stands for itself
-            ++i;
-            return;
-        }
+        if (i + 1 >= p.size()) Refuse("expressão regular que termina por \\");
         const char c = p[i + 1];
         const bool punct = std::ispunct(static_cast<unsigned char>(c)) != 0;
         const bool cls = c == 'd' || c == 's' || c == 'w' || (!inBracket && (c == 'D' || c == 'S' || c == 'W'));
@@ -111,8 +112,11 @@ std::string Pattern(const std::string& p, const Match& m) {
         i += 2;
     };
     if (p.rfind("***", 0) == 0) Refuse("expressão regular que começa por ***");
+    bool groupClosed = false;  // the last thing read closed a group
     for (size_t i = 0; i < p.size();) {
         const char c = p[i];
+        const bool afterGroup = groupClosed;
+        groupClosed = false;
         if (c == '\\') {
             closedRepeats = false;
             escape(i, false);
@@ -125,8 +129,11 @@ std::string Pattern(const std::string& p, const Match& m) {
             if (j < p.size() && p[j] == '^') out += p[j++];
             if (j < p.size() && p[j] == ']') out += p[j++];
             while (j < p.size() && p[j] != ']') {
-                if (p[j] == '[' && j + 1 < p.size() && (p[j + 1] == ':' || p[j + 1] == '.' || p[j + 1] == '=')) {
-                    const size_t end = p.find(std::string(1, p[j + 1]) + "]", j + 2);
+                // a collating element or an equivalence class the embedded engine does not read
+                if (p[j] == '[' && j + 1 < p.size() && (p[j + 1] == '.' || p[j + 1] == '='))
+                    Refuse("elemento de ordenação em expressão regular");
+                if (p[j] == '[' && j + 1 < p.size() && p[j + 1] == ':') {
+                    const size_t end = p.find(":]", j + 2);
                     if (end == std::string::npos) break;
                     out += p.substr(j, end + 2 - j);
                     j = end + 2;
@@ -161,6 +168,7 @@ std::string Pattern(const std::string& p, const Match& m) {
             if (repeats.size() > 1) repeats.pop_back();
             out += ')';
             ++i;
+            groupClosed = true;
             // a group inside a repeated group repeats too
             if (closedRepeats) repeats.back() = true;
             continue;
@@ -174,6 +182,7 @@ std::string Pattern(const std::string& p, const Match& m) {
                 continue;
             }
             if (closedRepeats) Refuse("grupo repetido que repete por dentro em expressão regular");
+            if (afterGroup) extent("grupo repetido");
             size_t j = i + 1;
             if (bound) {
                 const size_t end = p.find('}', i);
@@ -181,13 +190,17 @@ std::string Pattern(const std::string& p, const Match& m) {
                 j = end + 1;
             }
             out += p.substr(i, j - i);
-            if (j < p.size() && p[j] == '?') out += p[j++];  // a lazy one
+            if (j < p.size() && p[j] == '?') {
+                extent("quantificador preguiçoso");
+                out += p[j++];
+            }
             else if (j < p.size() && p[j] == '+') Refuse("quantificador possessivo em expressão regular");
             repeats.back() = true;
             i = j;
             continue;
         }
         closedRepeats = false;
+        if (c == '|') extent("alternativa");
         if (c == '.' && !m.dotAll) out += "[^\\n]";
         else out += c;
         ++i;
@@ -241,7 +254,7 @@ Toks PgRegexp(const PgValues& v, const Node& n) {
     // the letters of the text as Unicode has them: classes, \w and 'i' know the accented ones
     Toks source = Paren(text);
     Append(source, {Id("COLLATE"), Tk(TokKind::QIdent, "\"und-x-icu\"")});
-    Toks pat{Str(Pattern(pattern, m))};
+    Toks pat{Str(Pattern(pattern, m, f != "REGEXP_LIKE"))};
     Toks flags{Str(Flags(m))};
     auto number = [&](size_t i, const char* dflt) -> Toks {
         if (i >= count) return {Tk(TokKind::Number, dflt)};
