@@ -238,7 +238,8 @@ Toks PgFunction(const PgValues& v, const Node& n) {
         return Fn("dravo.ora_instr", {v.ValueAsText(arg(0)), v.ValueAsText(arg(1)), CastTo(v.ValueAsNumber(arg(2)), "numeric"),
                                       count == 4 ? CastTo(v.ValueAsNumber(arg(3)), "numeric") : Toks{Tk(TokKind::Number, "1")}});
     if (f == "INITCAP" && count == 1) return NullIfEmpty(Fn("dravo.ora_initcap", {v.ValueAsText(arg(0))}));
-    if (f == "ASCII" && count == 1) return Fn("ascii", {v.ValueAsText(arg(0))});
+    // an empty text is NULL, where the server would give 0
+    if (f == "ASCII" && count == 1) return Fn("ascii", {NullIfEmpty(v.ValueAsText(arg(0)))});
     if (f == "CHR" && count == 1) return Fn("chr", {CastTo(Fn("trunc", {CastTo(v.ValueAsNumber(arg(0)), "numeric")}), "integer")});
     if (f == "BITAND" && count == 2) {
         Toks t = CastTo(Fn("trunc", {CastTo(v.ValueAsNumber(arg(0)), "numeric")}), "bigint");

@@ -256,24 +256,26 @@ Toks PgRegexp(const PgValues& v, const Node& n) {
     Append(source, {Id("COLLATE"), Tk(TokKind::QIdent, "\"und-x-icu\"")});
     Toks pat{Str(Pattern(pattern, m, f != "REGEXP_LIKE"))};
     Toks flags{Str(Flags(m))};
-    auto number = [&](size_t i, const char* dflt) -> Toks {
+    // a whole number from `least` to `most` (a subexpression up to 9), else ORA-01428
+    auto number = [&](size_t i, const char* dflt, int least = 1, const char* most = "4000000000") -> Toks {
         if (i >= count) return {Tk(TokKind::Number, dflt)};
-        return CastTo(Fn("trunc", {CastTo(v.ValueAsNumber(*n.kids[i]), "numeric")}), "integer");
+        return Fn("dravo.ora_regexp_arg", {CastTo(v.ValueAsNumber(*n.kids[i]), "numeric"), {Tk(TokKind::Number, std::to_string(least))},
+                                           {Tk(TokKind::Number, most)}});
     };
     if (f == "REGEXP_LIKE") return Fn("regexp_like", {source, pat, flags});
     if (f == "REGEXP_COUNT") return Fn("regexp_count", {source, pat, number(2, "1"), flags});
     if (f == "REGEXP_SUBSTR") {
-        Toks t = Fn("regexp_substr", {source, pat, number(2, "1"), number(3, "1"), flags, number(5, "0")});
+        Toks t = Fn("regexp_substr", {source, pat, number(2, "1"), number(3, "1"), flags, number(5, "0", 0, "9")});
         return Fn("NULLIF", {t, {Str("")}});
     }
     if (f == "REGEXP_INSTR") {
         // any return option but 0 is the position after the match
-        Toks ret = number(4, "0");
+        Toks ret = number(4, "0", 0);
         Toks end{Id("CASE"), Id("WHEN")};
         Append(end, ret);
         Append(end, {Op("="), Tk(TokKind::Number, "0"), Id("THEN"), Tk(TokKind::Number, "0"), Id("ELSE"), Tk(TokKind::Number, "1"),
                      Id("END")});
-        return Fn("regexp_instr", {source, pat, number(2, "1"), number(3, "1"), Paren(end), flags, number(6, "0")});
+        return Fn("regexp_instr", {source, pat, number(2, "1"), number(3, "1"), Paren(end), flags, number(6, "0", 0, "9")});
     }
     // REGEXP_REPLACE: every match unless an occurrence is named; no replacement (or a NULL one)
     // takes the matches away, and a text left empty is NULL
@@ -283,7 +285,7 @@ Toks PgRegexp(const PgValues& v, const Node& n) {
         if (!Literal(*n.kids[2], r)) Refuse("substituição de expressão regular que não é um literal");
         with = {Str(Replacement(r))};
     }
-    Toks t = Fn("regexp_replace", {source, pat, with, number(3, "1"), number(4, "0"), flags});
+    Toks t = Fn("regexp_replace", {source, pat, with, number(3, "1"), number(4, "0", 0), flags});
     return Fn("NULLIF", {t, {Str("")}});
 }
 

@@ -80,9 +80,6 @@ DatabaseError ServerError(const ServerFailure& f) {
     // no real root of a negative (SQRT, POWER to a fraction), nor zero to a negative power
     if (state == "2201F" || state == "2201E")
         return DatabaseError("ORA-01428: argument is out of range (" + m + ")", 1428);
-    // a position or an occurrence of the REGEXP_ functions under one
-    if (state == "22023" && Has(m, "invalid value for parameter"))
-        return DatabaseError("ORA-01428: argument is out of range (" + m + ")", 1428);
     // a pattern the server cannot read, as the embedded engine names it
     if (state == "2201B") {
         if (Has(m, "parentheses"))

@@ -190,3 +190,15 @@ BEGIN
     RETURN (y * 12 + (mo - 1))::numeric * 2764800 + (dy - 1) * 86400
            + round(extract(epoch FROM d - date_trunc('day', d)));
 END $$;
+
+-- A position, an occurrence, a return option or a subexpression of the REGEXP_ functions: a whole
+-- number from `lo` to `hi`, else ORA-01428; NULL stays NULL.
+CREATE OR REPLACE FUNCTION dravo.ora_regexp_arg(n numeric, lo integer, hi bigint) RETURNS integer
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF n IS NULL THEN RETURN NULL; END IF;
+    IF trunc(n) < lo OR trunc(n) > hi THEN
+        RAISE EXCEPTION 'ORA-01428: argument ''%'' is out of range', n;
+    END IF;
+    RETURN trunc(n);
+END $$;
