@@ -269,13 +269,9 @@ Toks PgRegexp(const PgValues& v, const Node& n) {
         return Fn("NULLIF", {t, {Str("")}});
     }
     if (f == "REGEXP_INSTR") {
-        // any return option but 0 is the position after the match
-        Toks ret = number(4, "0", 0);
-        Toks end{Id("CASE"), Id("WHEN")};
-        Append(end, ret);
-        Append(end, {Op("="), Tk(TokKind::Number, "0"), Id("THEN"), Tk(TokKind::Number, "0"), Id("ELSE"), Tk(TokKind::Number, "1"),
-                     Id("END")});
-        return Fn("regexp_instr", {source, pat, number(2, "1"), number(3, "1"), Paren(end), flags, number(6, "0", 0, "9")});
+        // any return option but 0 is the position after the match (a NULL one gives NULL)
+        Toks end = CastTo(Fn("sign", {number(4, "0", 0)}), "integer");
+        return Fn("regexp_instr", {source, pat, number(2, "1"), number(3, "1"), end, flags, number(6, "0", 0, "9")});
     }
     // REGEXP_REPLACE: every match unless an occurrence is named; no replacement (or a NULL one)
     // takes the matches away, and a text left empty is NULL
