@@ -96,6 +96,9 @@ DatabaseError ServerError(const ServerFailure& f) {
             return DatabaseError("ORA-12727: invalid back reference in regular expression (" + m + ")", 12727);
         return DatabaseError("ORA-12722: regular expression internal error (" + m + ")", 12722);
     }
+    // the regular expressions read letters by the server's ICU collations: a server without them
+    if (state == "42704" && Has(m, "collation") && Has(m, "und-x-icu"))
+        return DatabaseError("ORA-03001: unimplemented feature: expressão regular num servidor sem as ordenações ICU (" + m + ")", 3001);
     // ---- end of the functions' block ----
     if (state == "42803" && Has(m, "aggregate functions are not allowed"))
         return DatabaseError("ORA-00934: group function is not allowed here (" + m + ")", 934);
