@@ -247,10 +247,10 @@ Toks PgRegexp(const PgValues& v, const Node& n) {
     if (count < 2 || count > most) return {};
     const Match m = ReadMatch(count > matchAt ? n.kids[matchAt].get() : nullptr);
     Toks text = v.ValueAsText(*n.kids[0]);
-    // a NULL pattern matches nothing: NULL, and REGEXP_REPLACE keeps the text
-    if (IsNullNode(*n.kids[1])) return f == "REGEXP_REPLACE" ? text : Toks{Id("NULL")};
     std::string pattern;
-    if (!Literal(*n.kids[1], pattern)) Refuse("expressão regular que não é um literal");
+    if (!IsNullNode(*n.kids[1]) && !Literal(*n.kids[1], pattern)) Refuse("expressão regular que não é um literal");
+    // a NULL pattern ('' is one) matches nothing: NULL, and REGEXP_REPLACE keeps the text
+    if (pattern.empty()) return f == "REGEXP_REPLACE" ? text : Toks{Id("NULL")};
     // the letters of the text as Unicode has them: classes, \w and 'i' know the accented ones
     Toks source = Paren(text);
     Append(source, {Id("COLLATE"), Tk(TokKind::QIdent, "\"und-x-icu\"")});
