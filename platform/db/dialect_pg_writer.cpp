@@ -182,7 +182,8 @@ public:
     Toks Words(const Pieces& p) const override { return Text(p); }
     Toks Written(const Node& n, const std::string& decl, const std::string&) const override;
     Toks StoredView(Toks query, const std::vector<size_t>&) const override { return query; }
-    // The server sorts NULLs as Oracle does; this last pass only refuses what it cannot run.
+    // The server sorts NULLs as Oracle does; this last pass names the built-ins the server has in
+    // dravo and refuses the others.
     Toks Ordered(const Toks& t) const override {
         const Toks named = PgServerBuiltins(t);
         RefuseBuiltins(named);
