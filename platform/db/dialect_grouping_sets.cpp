@@ -396,6 +396,9 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
             for (size_t j = 0; j < k; ++j)
                 if (Upper(shape.cols[j].name) == Upper(shape.cols[k].name)) throw Unsupported{"ROLLUP com duas colunas de um nome"};
             if (k) wrapped.push_back(Op(","));
+            // a name the text wrote unquoted is read as written: an engine may keep it in small letters
+            const Token& alias = t[items[k].second - 1];
+            if (exprEnd[k] < items[k].second && alias.kind == TokKind::Ident) wrapped.push_back(alias);
             wrapped.push_back(HeadingAlias(shape.cols[k].name));
         }
         Append(wrapped, {Id("FROM"), Op("(")});

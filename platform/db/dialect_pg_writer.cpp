@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dialect_pg_functions.h"
 #include "platform/db/dialect_writer_walk.h"
 #include "platform/db/errors.h"
 
@@ -171,15 +172,22 @@ const char* ServerType(const std::string& upper) {
     return nullptr;
 }
 
-class Postgres final : public WriterWalk {
+class Postgres final : public WriterWalk, public PgValues {
 public:
-    Toks Select(const SelectBlock& block) const override;
+    Toks ValueAsNumber(const Node& n) const override { return AsNumber(n); }
+    Toks ValueAsDate(const Node& n) const override { return AsDate(n); }
+    Toks ValueAsText(const Node& n) const override { return AsText(n); }
+    Toks ValueAs(const Node& n, Ty t) const override { return ToType(n, t); }
+    Toks ValueTyped(const Node& n) const override { return Typed(n); }
+    Toks Words(const Pieces& p) const override { return Text(p); }
     Toks Written(const Node& n, const std::string& decl, const std::string&) const override;
     Toks StoredView(Toks query, const std::vector<size_t>&) const override { return query; }
-    // The server sorts NULLs as Oracle does; this last pass only refuses what it cannot run.
+    // The server sorts NULLs as Oracle does; this last pass names the built-ins the server has in
+    // dravo and refuses the others.
     Toks Ordered(const Toks& t) const override {
-        RefuseBuiltins(t);
-        return WithDual(t);
+        const Toks named = PgServerBuiltins(t);
+        RefuseBuiltins(named);
+        return WithDual(named);
     }
     void Spell(const Token& t, std::string& out) const override;
 
@@ -419,6 +427,7 @@ Toks Postgres::Call(const Node& n) const {
         Append(t, {Tk(TokKind::Op, "(", false), Op(")")});
         return t;
     }
+    if (Toks t = PgFunction(*this, n); !t.empty()) return t;
     if (n.star) return over(Wrap(f == "COUNT" ? "count" : "count", {Op("*")}));
     static const std::set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
     if (aggregates.count(f) && count == 1) {
@@ -575,8 +584,7 @@ Toks Postgres::Cast(const Node& n) const {
         return CastAs(AsNumber(*n.kids[0]), n.toks);
     }
     if (n.ty == Ty::Date) return AsDate(*n.kids[0]);
-    // the server would cut a text to the size of its type, where Oracle refuses it
-    Refuse("CAST para " + Upper(Serialize(n.toks)));
+    return PgTextCast(*this, n);
 }
 
 // A value written into a column of declared type `decl`: converted as Oracle converts it; the
@@ -611,11 +619,6 @@ Toks Postgres::OrderKey(const Node& n, const SelectBlock& b) const {
     Toks t = n.toks;
     t.back().text = "\"" + Lower(name) + "\"";
     return t;
-}
-
-Toks Postgres::Select(const SelectBlock& b) const {
-    if (b.nestedAggregates) Refuse("agregação de agregações");
-    return WriterWalk::Select(b);
 }
 
 void Postgres::Spell(const Token& t, std::string& out) const {

@@ -76,6 +76,30 @@ DatabaseError ServerError(const ServerFailure& f) {
             return DatabaseError("ORA-01438: value larger than specified precision allowed for this column (" + m + ")", 1438);
         return DatabaseError("ORA-01426: numeric overflow (" + m + ")", 1426);
     }
+    // ---- functions: what the server's arithmetic refuses, as the embedded engine names it ----
+    // no real root of a negative (SQRT, POWER to a fraction), nor zero to a negative power
+    if (state == "2201F" || state == "2201E")
+        return DatabaseError("ORA-01428: argument is out of range (" + m + ")", 1428);
+    // a pattern the server cannot read, as the embedded engine names it
+    if (state == "2201B") {
+        if (Has(m, "parentheses"))
+            return DatabaseError("ORA-12725: unmatched parentheses in regular expression (" + m + ")", 12725);
+        if (Has(m, "brackets"))
+            return DatabaseError("ORA-12726: unmatched bracket in regular expression (" + m + ")", 12726);
+        if (Has(m, "braces") || Has(m, "repetition"))
+            return DatabaseError("ORA-12732: invalid interval value in regular expression (" + m + ")", 12732);
+        if (Has(m, "range"))
+            return DatabaseError("ORA-12728: invalid range in regular expression (" + m + ")", 12728);
+        if (Has(m, "character class"))
+            return DatabaseError("ORA-12729: invalid character class in regular expression (" + m + ")", 12729);
+        if (Has(m, "backreference"))
+            return DatabaseError("ORA-12727: invalid back reference in regular expression (" + m + ")", 12727);
+        return DatabaseError("ORA-12722: regular expression internal error (" + m + ")", 12722);
+    }
+    // the regular expressions read letters by the server's ICU collations: a server without them
+    if (state == "42704" && Has(m, "collation") && Has(m, "und-x-icu"))
+        return DatabaseError("ORA-03001: unimplemented feature: expressão regular num servidor sem as ordenações ICU (" + m + ")", 3001);
+    // ---- end of the functions' block ----
     if (state == "42803" && Has(m, "aggregate functions are not allowed"))
         return DatabaseError("ORA-00934: group function is not allowed here (" + m + ")", 934);
     if (state == "22007" || (state == "22P02" && (Has(m, "type timestamp") || Has(m, "type date") || Has(m, "type time"))))

@@ -160,7 +160,7 @@ TEST(ServerWriter, BindsOrderAndTablesOnTheServer) {
 TEST(ServerWriter, RefusesWhatItDoesNotCarry) {
     auto c = OpenPrepared();
     for (const char* sql : {"SELECT TO_CHAR(SYSDATE, 'Day') FROM DUAL", "SELECT CAST('abc' AS VARCHAR2(2)) FROM DUAL",
-                            "SELECT SOUNDEX('a') FROM DUAL", "SELECT INITCAP('ação') FROM DUAL",
+                            "SELECT SOUNDEX('a') FROM DUAL", "SELECT REGEXP_COUNT('a b', '\\bb') FROM DUAL",
                             "SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 3"}) {
         try {
             db::Query q(c.get());
@@ -228,6 +228,8 @@ const std::map<std::string, std::string>& KnownDepartures() {
         {"date_past_the_year_9999_is_refused", "a date past 9999 fails in the value conversion, without an ORA code"},
         {"types_through_named_queries_stars_and_unions", "a numeric column of whole values is read as Integer"},
         {"bound_date_arithmetic_types", "a day count of whole days is read as Integer"},
+        {"rollup_sets_in_order_with_binds_in_every_branch", "a date bind read as a text is the server's own text of a timestamp"},
+        {"grouping_sets_with_the_empty_set", "without ORDER BY the server gives a set's groups in its own order"},
     };
     return known;
 }
@@ -277,7 +279,7 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
                 carried, files.all.cases.size(), refused, departures);
     for (const auto& [reason, n] : reasons) std::printf("  %3d refused: %s\n", n, reason.c_str());
     // what the writer carries today: a change that loses a case fails here, one that gains raises it
-    EXPECT_GE(carried, 235);
+    EXPECT_GE(carried, 305);
 }
 
 }  // namespace
