@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +39,8 @@ std::string ReadFile(const std::string& path) {
 
 // The ERP's schemas, empty, the dialect's own routines, and the two session functions SYSDATE and
 // USER read, taken from the server install's own script: the dialect cases make their own tables.
+// Also the role DRAVO_USER with its password check, which the login may take, and the routines the
+// cases call (dialect_test_routines.sql, the server's own of the embedded suite's C++ ones).
 void PrepareDatabase(db::Engine& e) {
     for (const char* s : {"dravo", "dravo_ven", "dravo_fin", "dravo_fis", "dravo_mat", "dravo_nfe", "dravo_rh", "dravo_ger"})
         e.Exec(std::string("CREATE SCHEMA IF NOT EXISTS ") + s);
@@ -48,6 +52,43 @@ void PrepareDatabase(db::Engine& e) {
         const size_t end = script.find("$$;", script.find("$$", at) + 2);
         e.Exec(script.substr(at, end + 3 - at));
     }
+    e.Exec(ReadFile(kSource + "/tests/server/dialect_test_routines.sql"));
+    e.Exec(ReadFile(kSource + "/erpdb/server/papel.sql"));
+    e.Exec("GRANT dravo_user TO " + servertest::Login().user);
+}
+
+// The test routines as the connection's registry knows them: on a server their bodies never run,
+// the server's functions of the same names do.
+void RegisterTestRoutines(db::Connection& c) {
+    auto& f = c.Functions();
+    const auto onServer = [](const char* name) {
+        return [name](auto&&...) -> rtl::Variant { throw std::logic_error(std::string(name) + " runs on the server"); };
+    };
+    f.AddProcedure("DRAVO.TEST_NLS_DOT", [](db::CallContext&, std::span<rtl::Variant>) { throw std::logic_error("runs on the server"); });
+    f.AddProcedure("DRAVO.TEST_PKG.DOBRA", [](db::CallContext&, std::span<rtl::Variant>) { throw std::logic_error("runs on the server"); });
+    f.AddProcedure("DRAVO.TEST_PKG.SET_VALOR", [](db::CallContext&, std::span<rtl::Variant>) { throw std::logic_error("runs on the server"); });
+    f.AddScalar("DRAVO.TEST_PKG.GET_VALOR", 0, 0, onServer("GET_VALOR"));
+    f.AddScalar("DRAVO.TEST_PKG.SOMA", 2, 2, onServer("SOMA"));
+    f.AddTable("DRAVO.TEST_PERMITIDAS", {"CODIGO_EMPRESA"}, 0, [](db::CallContext&, db::Args) -> db::TableRows { throw std::logic_error("runs on the server"); });
+    f.AddTable("DRAVO_MAT.TEST_SALDO.LINHAS", {"QUANTIDADE NUMBER(9)"}, 1,
+               [](db::CallContext&, db::Args) -> db::TableRows { throw std::logic_error("runs on the server"); });
+}
+
+// The role's password as the case gives it ("" none stored, so every SET ROLE is refused): the server
+// keeps it in the database, where the embedded engine reads the connection's settings.
+void StoreRolePassword(db::Connection& c, const std::string& password) {
+    static std::string stored = "\n";  // none known yet
+    if (password == stored) return;
+    auto& e = c.GetEngine();
+    if (password.empty()) {
+        e.Exec("DELETE FROM dravo.senha_papel");
+    } else {
+        auto st = e.Prepare("SELECT dravo.define_senha_papel($1)");
+        st->BindText(1, password);
+        while (st->Step()) {
+        }
+    }
+    stored = password;
 }
 
 std::unique_ptr<db::Connection> OpenPrepared() {
@@ -57,6 +98,7 @@ std::unique_ptr<db::Connection> OpenPrepared() {
         PrepareDatabase(c->GetEngine());
         prepared = true;
     }
+    RegisterTestRoutines(*c);
     return c;
 }
 
@@ -245,6 +287,7 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
         if (auto it = ServerRows().find(k.name); it != ServerRows().end()) server.expected = it->second;
         std::string diff;
         try {
+            StoreRolePassword(*c, k.rolePassword);
             diff = dbtest::RunSqlCaseOn(*c, files.all, server);
             outcome = Outcome(diff);
         } catch (const std::exception& e) {
@@ -277,7 +320,7 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
                 carried, files.all.cases.size(), refused, departures);
     for (const auto& [reason, n] : reasons) std::printf("  %3d refused: %s\n", n, reason.c_str());
     // what the writer carries today: a change that loses a case fails here, one that gains raises it
-    EXPECT_GE(carried, 235);
+    EXPECT_GE(carried, 248);
 }
 
 }  // namespace
