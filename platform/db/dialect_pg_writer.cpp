@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dialect_pg_lowered.h"
 #include "platform/db/dialect_writer_walk.h"
 #include "platform/db/errors.h"
 
@@ -117,7 +118,8 @@ bool IsRoutine(const std::string& engineName) {
 // The embedded engine's built-ins that the rare constructs' lowerings call: the server has none.
 void RefuseBuiltins(const Toks& t) {
     for (size_t i = 0; i + 1 < t.size(); ++i)
-        if (t[i].kind == TokKind::Ident && t[i].text.rfind("ora_", 0) == 0 && IsOp(t[i + 1], "(") && !IsRoutine(t[i].text))
+        if (t[i].kind == TokKind::Ident && t[i].fact == Fact::None && t[i].text.rfind("ora_", 0) == 0 && IsOp(t[i + 1], "(") && !IsRoutine(t[i].text) &&
+            !PgLoweredRoutine(t[i].text) && !(i > 0 && Is(t[i - 1], "WITH")))
             Refuse("a construção que usa " + t[i].text);
 }
 
@@ -182,6 +184,7 @@ public:
         return WithDual(t);
     }
     void Spell(const Token& t, std::string& out) const override;
+    bool TypedScratch() const override { return true; }
 
 protected:
     Toks AsNumber(const Node& n) const override;
@@ -638,7 +641,10 @@ void Postgres::Spell(const Token& t, std::string& out) const {
         case Fact::None: break;
     }
     if (t.kind == TokKind::Ident) {
-        if (t.text == "ora_rownum_limit") Refuse("ROWNUM");
+        if (const char* own = PgLoweredRoutine(t.text)) {
+            out += own;
+            return;
+        }
         if (IsRoutine(t.text)) {
             out += PgRoutineName(t.text.substr(4));
             return;

@@ -1,0 +1,24 @@
+-- The server's routines of the statements and rare constructs the dialect lowers: ROWNUM's row
+-- count, the refusal a MERGE step raises. Each may run again.
+
+-- The LIMIT that `ROWNUM op bound` leaves of the rows passing the rest of the WHERE: NULL takes every
+-- row (ROWNUM > 0), 0 none (ROWNUM = 2, ROWNUM > 1: no first row ever passes).
+CREATE OR REPLACE FUNCTION dravo.ora_rownum_limit(v numeric, op text) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE
+    WHEN v IS NULL THEN 0
+    WHEN op = '<=' THEN greatest(floor(v), 0)
+    WHEN op = '<' THEN greatest(ceil(v) - 1, 0)
+    WHEN op = '=' THEN CASE WHEN v = 1 THEN 1 ELSE 0 END
+    WHEN op = '>' THEN CASE WHEN v < 1 THEN NULL ELSE 0 END
+    WHEN op = '>=' THEN CASE WHEN v <= 1 THEN NULL ELSE 0 END
+    WHEN op IN ('<>', '!=') THEN CASE WHEN v = 1 THEN 0 WHEN v > 1 AND floor(v) = v THEN v - 1 ELSE NULL END
+  END::bigint
+$$;
+
+-- Fails the statement with the text, an ORA code first, which the connection keeps as its error (a
+-- MERGE whose two source rows would update one target row). Typed as the text, so it stands in a
+-- select list as the embedded one does.
+CREATE OR REPLACE FUNCTION dravo.ora_raise(mensagem text) RETURNS text LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+  RAISE EXCEPTION '%', mensagem USING ERRCODE = 'P0001';
+END $$;
