@@ -13,6 +13,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/postgres_errors.h"
+#include "platform/db/postgres_params.h"
 #include "platform/db/postgres_statement.h"
 
 namespace db {
@@ -263,7 +264,8 @@ std::unique_ptr<Statement> PostgresEngine::Prepare(const std::string& sql) {
     if (sql.find_first_not_of(" \t\r\n;") == std::string::npos) throw DatabaseError("ORA-00900: invalid SQL statement", 900);
     BeforeStatement(true);
     const std::string name = NewStatementName();
-    PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr);
+    const std::vector<unsigned> types = pgparams::UnreadParamTypes(sql);
+    PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.empty() ? nullptr : types.data());
     if (PQresultStatus(r) != PGRES_COMMAND_OK) Fail(r);
     PQclear(r);
     PGresult* d = PQdescribePrepared(conn_, name.c_str());
