@@ -235,6 +235,13 @@ void PostgresEngine::Fail(pg_result* failed) {
                 throw DatabaseError(std::string(e.what()) + " A função " + name + " não está instalada no servidor " + server_ +
                                         ": instale nele os objetos do ERP (erpdb-seed --out CONEXÃO).",
                                     e.Code());
+    // a function of that name is the server's: the call's arguments are what it does not take
+    if (f.sqlstate == "42883" && f.message.rfind("function ", 0) == 0) {
+        const std::string called = detail::Upper(f.message.substr(9, f.message.find('(') - 9));
+        if (functions_.count(called))
+            throw DatabaseError("ORA-06553: PLS-306: wrong number or types of arguments in call to '" + called + "' (" + f.message + ")",
+                                6553);
+    }
     throw e;
 }
 
