@@ -198,6 +198,47 @@ TEST(ServerWriter, BindsOrderAndTablesOnTheServer) {
     c->Execute("DROP TABLE DRAVO_VEN.NOTA_SERVIDOR");
 }
 
+// MERGE and INSERT ALL read their rows into a temporary table made from them, of the rows' own types:
+// statements of other types follow on the same connection, one refused leaves the next to run, and
+// none leaves its table behind.
+TEST(ServerWriter, MergeWorkTablesFollowEachStatementsTypes) {
+    auto c = OpenPrepared();
+    c->Execute("CREATE TABLE DRAVO_VEN.ALVO (CODIGO NUMBER(9), NOME VARCHAR2(10), DIA DATE)");
+    c->Execute("INSERT INTO DRAVO_VEN.ALVO VALUES (1, 'ANA', NULL)");
+    auto run = [&](const std::string& sql) {
+        db::Query q(c.get());
+        q.SQL().SetText(sql);
+        q.ExecSQL();
+        return q.RowsAffected();
+    };
+    EXPECT_EQ(run("MERGE INTO DRAVO_VEN.ALVO a USING (SELECT 1 CODIGO, 2 OUTRO FROM dual) s ON (a.CODIGO = s.CODIGO) "
+                  "WHEN MATCHED THEN UPDATE SET NOME = 'UM'"),
+              1);
+    // the same shape of source, of a text and a date where numbers were
+    EXPECT_EQ(run("MERGE INTO DRAVO_VEN.ALVO a USING (SELECT 'BIA' NOME, TO_DATE('02/01/2026', 'DD/MM/YYYY') DIA FROM dual) s "
+                  "ON (a.NOME = s.NOME) WHEN NOT MATCHED THEN INSERT (CODIGO, NOME, DIA) VALUES (2, s.NOME, s.DIA)"),
+              1);
+    try {
+        run("MERGE INTO DRAVO_VEN.ALVO a USING (SELECT 1 CODIGO FROM dual UNION ALL SELECT 1 FROM dual) s "
+            "ON (a.CODIGO = s.CODIGO) WHEN MATCHED THEN UPDATE SET NOME = 'DOIS'");
+        ADD_FAILURE() << "two source rows updated one target row";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-30926", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(run("INSERT ALL INTO DRAVO_VEN.ALVO (CODIGO, DIA) VALUES (C, D) SELECT 3 C, TO_DATE('03/01/2026', 'DD/MM/YYYY') D FROM dual"), 1);
+    db::Query q(c.get());
+    q.SQL().SetText("SELECT CODIGO, NOME, DIA FROM DRAVO_VEN.ALVO ORDER BY CODIGO");
+    q.Open();
+    std::vector<std::string> rows;
+    for (q.First(); !q.Eof(); q.Next())
+        rows.push_back(dbtest::RenderField(q.Fields(0)) + " " + dbtest::RenderField(q.Fields(1)) + " " + dbtest::RenderField(q.Fields(2)));
+    EXPECT_EQ(rows, (std::vector<std::string>{"1 UM NULL", "2 BIA 02/01/2026", "3 NULL 03/01/2026"}));
+    auto left = c->GetEngine().Prepare("SELECT count(*) FROM pg_class WHERE relname LIKE 'ora\\_rows\\_%' AND relpersistence = 't'");
+    ASSERT_TRUE(left->Step());
+    EXPECT_EQ(left->ColumnInt(0), 0);
+    c->Execute("DROP TABLE DRAVO_VEN.ALVO");
+}
+
 // A construct the writer does not carry is refused with an ORA code before it reaches the server.
 TEST(ServerWriter, RefusesWhatItDoesNotCarry) {
     auto c = OpenPrepared();
