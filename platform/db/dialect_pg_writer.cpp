@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/db/dialect_pg_lowered.h"
+#include "platform/db/dialect_pg_rowid.h"
 #include "platform/db/dialect_writer_walk.h"
 #include "platform/db/errors.h"
 
@@ -641,6 +642,10 @@ void Postgres::Spell(const Token& t, std::string& out) const {
         case Fact::None: break;
     }
     if (t.kind == TokKind::Ident) {
+        if (IsRowIdWord(t)) {
+            SpellRowId(out);
+            return;
+        }
         if (const char* own = PgLoweredRoutine(t.text)) {
             out += own;
             return;

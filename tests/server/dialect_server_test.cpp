@@ -239,6 +239,29 @@ TEST(ServerWriter, MergeWorkTablesFollowEachStatementsTypes) {
     c->Execute("DROP TABLE DRAVO_VEN.ALVO");
 }
 
+// A table's ROWID is the row's place, bare or qualified: read back, it finds the same row.
+TEST(ServerWriter, RowIdFindsItsRowAgain) {
+    auto c = OpenPrepared();
+    c->Execute("CREATE TABLE DRAVO_VEN.LUGAR (NUMERO NUMBER(9))");
+    c->Execute("INSERT INTO DRAVO_VEN.LUGAR VALUES (7)");
+    c->Execute("INSERT INTO DRAVO_VEN.LUGAR VALUES (8)");
+    db::Query q(c.get());
+    q.SQL().SetText("SELECT ROWID FROM DRAVO_VEN.LUGAR WHERE NUMERO = 8");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(0).FieldName(), "ROWID");
+    const rtl::Variant place = q.Fields(0).AsVariant();
+    db::Query again(c.get());
+    again.SQL().SetText("SELECT l.NUMERO FROM DRAVO_VEN.LUGAR l WHERE l.ROWID = :r");
+    again.ParamByName("r").SetAsVariant(place);
+    again.Open();
+    ASSERT_FALSE(again.Eof());
+    EXPECT_EQ(dbtest::RenderField(again.Fields(0)), "8");
+    again.Next();
+    EXPECT_TRUE(again.Eof());
+    c->Execute("DROP TABLE DRAVO_VEN.LUGAR");
+}
+
 // A construct the writer does not carry is refused with an ORA code before it reaches the server.
 TEST(ServerWriter, RefusesWhatItDoesNotCarry) {
     auto c = OpenPrepared();
@@ -361,7 +384,7 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
                 carried, files.all.cases.size(), refused, departures);
     for (const auto& [reason, n] : reasons) std::printf("  %3d refused: %s\n", n, reason.c_str());
     // what the writer carries today: a change that loses a case fails here, one that gains raises it
-    EXPECT_GE(carried, 298);
+    EXPECT_GE(carried, 299);
 }
 
 }  // namespace

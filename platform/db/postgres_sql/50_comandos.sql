@@ -22,3 +22,9 @@ CREATE OR REPLACE FUNCTION dravo.ora_raise(mensagem text) RETURNS text LANGUAGE 
 BEGIN
   RAISE EXCEPTION '%', mensagem USING ERRCODE = 'P0001';
 END $$;
+
+-- A table's ROWID: the row's place in the server's table (its ctid) as one number, as Oracle's
+-- ROWID is its place in the database; named so, since a query heads the column with it.
+CREATE OR REPLACE FUNCTION dravo.rowid(lugar tid) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$
+  SELECT ((lugar::text::point)[0] * 65536 + (lugar::text::point)[1])::bigint
+$$;
