@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dialect_pg_fit.h"
 #include "platform/db/dialect_pg_lowered.h"
 #include "platform/db/dialect_pg_rowid.h"
 #include "platform/db/dialect_writer_walk.h"
@@ -585,7 +586,7 @@ Toks Postgres::Cast(const Node& n) const {
 
 // A value written into a column of declared type `decl`: converted as Oracle converts it; the
 // server holds it to the column's size and scale, refusing a text too long.
-Toks Postgres::Written(const Node& n, const std::string& decl, const std::string&) const {
+Toks Postgres::Written(const Node& n, const std::string& decl, const std::string& column) const {
     const std::string u = Upper(decl);
     Ty to = TyOf(u);
     // the server's own names of a column's type
@@ -598,6 +599,7 @@ Toks Postgres::Written(const Node& n, const std::string& decl, const std::string
     // a text or a bound value written into a number or a date converts by the ERP's NLS settings
     if ((BindLike(n) || n.ty == Ty::Text) && to == Ty::Number) return TextNumber(AsText(n));
     if (BindLike(n) && to == Ty::Date) return CastTo(Fn("to_timestamp", {AsText(n), {Tk(TokKind::String, kDateMask)}}), "timestamp");
+    if (to == Ty::Text) return PgFitText(ToType(n, to), u, column);
     return ToType(n, to);
 }
 

@@ -28,3 +28,13 @@ END $$;
 CREATE OR REPLACE FUNCTION dravo.rowid(lugar tid) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$
   SELECT ((lugar::text::point)[0] * 65536 + (lugar::text::point)[1])::bigint
 $$;
+
+-- A text written into a column of `maximo` characters: as it is, or Oracle's refusal naming the
+-- column ("SCHEMA.TABLE.COLUMN") and both lengths. Volatile, so the planner never folds a refusal
+-- of constants into a statement whose rows never reach it.
+CREATE OR REPLACE FUNCTION dravo.ora_cabe(valor text, maximo integer, coluna text) RETURNS text LANGUAGE sql VOLATILE AS $$
+  SELECT CASE WHEN char_length(valor) > maximo
+    THEN dravo.ora_raise('ORA-12899: value too large for column "' || replace(coluna, '.', '"."') || '" (actual: ' ||
+                         char_length(valor) || ', maximum: ' || maximo || ')')
+    ELSE valor END
+$$;
