@@ -61,6 +61,17 @@ BEGIN
     EXECUTE format('GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %I TO dravo_user', s);
   END LOOP;
 END $$;
+-- The dialect's own routines (platform/db/postgres_sql: dravo.ora_*, dravo.rowid) read none of the
+-- ERP's rows, and the server writer calls them in any statement, before SET ROLE too: every user runs them.
+DO $$
+DECLARE
+  f regprocedure;
+BEGIN
+  FOR f IN SELECT p.oid::regprocedure FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+           WHERE n.nspname = 'dravo' AND (p.proname LIKE 'ora\_%' OR p.proname = 'rowid') LOOP
+    EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO PUBLIC', f);
+  END LOOP;
+END $$;
 REVOKE ALL ON dravo.senha_papel FROM dravo_user;
 REVOKE EXECUTE ON FUNCTION dravo.define_senha_papel(text) FROM dravo_user;
 -- Before SET ROLE a login user reaches only the password check.

@@ -165,6 +165,9 @@ TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& 
     const auto& writer = server ? dialect::tree::PgWriter() : dialect::tree::SqliteWriter();
     auto tr = std::make_shared<const dialect::Translation>(dialect::Translate(sql, cat, writer));
     // a text the typed tree did not read would reach the server without Oracle's meaning
+    if (&writer != &dialect::tree::SqliteWriter() && tr->fallback.rfind("operador ", 0) == 0)
+        // an operator Oracle has no word for (the embedded engine's own %, a colon left after ::) is Oracle's refusal
+        throw DatabaseError("ORA-00911: invalid character \"" + tr->fallback.substr(9) + "\"", 911);
     if (&writer != &dialect::tree::SqliteWriter() && !tr->fallback.empty())
         throw DatabaseError("ORA-03001: unimplemented feature: " + tr->fallback + " no servidor de banco de dados", 3001);
     // Only SET ROLE may carry a password; anything else that does never reaches the engine,

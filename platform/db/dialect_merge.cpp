@@ -38,6 +38,24 @@ Toks Joined(std::initializer_list<Toks> parts) {
     return out;
 }
 
+// A name of the lowering's text. An engine whose quoted names keep their case (typed work tables)
+// has Oracle's unquoted names, the ones in capitals, in small letters, as its tables were made.
+std::string NameOf(const std::string& name, bool typed) {
+    if (!typed || name.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) return Quoted(name);
+    std::string lower = name;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return Quoted(lower);
+}
+
+// The source's columns as the clauses read them from the snapshot: a typed one keeps a value of no
+// known type (a bind alone, a NULL) as its text, converted where it is read as Oracle converts a text.
+std::vector<Col> StoredCols(std::vector<Col> cols, bool typed) {
+    if (typed)
+        for (Col& c : cols)
+            if (c.ty == Ty::Unknown) c.ty = Ty::Text;
+    return cols;
+}
+
 std::string BareOf(const std::string& table) {
     size_t dot = table.rfind('.');
     return Upper(dot == std::string::npos ? table : table.substr(dot + 1));
@@ -47,14 +65,21 @@ std::string BareOf(const std::string& table) {
 // and after the statement (a failed one rolls back to its savepoint), with the target's row id and
 // the clauses' choices per row. Widths are powers of four so that few shapes exist: each is created
 // once per connection, since creating one changes the schema and drops the cached translations.
+// An engine of typed columns (`typed`) makes the table from the rows that fill it, with their types,
+// and drops it at the end.
 struct Snapshot {
     std::string name;  // ora_rows_N, the connection's own: the writer says where such a table lives
     Steps& steps;
-    Snapshot(size_t columns, Steps& s) : steps(s) {
+    bool typed;
+    Snapshot(size_t columns, Steps& s, bool typedTable) : steps(s), typed(typedTable) {
         size_t width = 16;
         while (width < columns) width *= 4;
         if (width > 1024) throw Unsupported{"fonte de mais de 1024 colunas"};
         name = "ora_rows_" + std::to_string(width);
+        if (typed) {
+            Add(Joined({Tokenize("DROP TABLE IF EXISTS"), {Table()}}));
+            return;
+        }
         std::string cols = "ora_tid INTEGER, ora_upd INTEGER, ora_ins INTEGER";
         for (size_t i = 0; i < width; ++i) cols += ", " + Stored(i);
         Add(Tokenize("CREATE TEMP TABLE IF NOT EXISTS " + name + " (" + cols + ")"));
@@ -66,21 +91,21 @@ struct Snapshot {
         Append(st.pieces.Text(), toks);
         steps.push_back(std::move(st));
     }
-    void Close() { Add(Emptying()); }
+    void Close() { Add(typed ? Joined({Tokenize("DROP TABLE"), {Table()}}) : Emptying()); }
     // row by row: a DELETE without WHERE truncates the table past the engine's update hook, which
     // would make every cache watching any table look again
     Toks Emptying() const { return Joined({Tokenize("DELETE FROM"), {Table(), Id("WHERE"), RowIdOf("")}, Tokenize(" IS NOT NULL")}); }
     Token Table() const { return ScratchTable(name); }
     // The rows of `from` under the source's own column names (and its stored names too, with
     // `stored`), so the clauses' expressions read them as written; `lead` and `where` as given.
-    static Toks Named(const std::vector<Col>& cols, const Token& from, const std::string& lead, bool stored,
-                      const std::string& where) {
+    Toks Named(const std::vector<Col>& cols, const Token& from, const std::string& lead, bool stored,
+               const std::string& where) const {
         std::string s = "(SELECT " + lead;
         bool any = !lead.empty();
         std::set<std::string> seen;
         for (size_t i = 0; i < cols.size(); ++i) {
             if (cols[i].name.empty() || !seen.insert(Upper(cols[i].name)).second) continue;
-            s += (any ? ", " : "") + Stored(i) + " AS " + Quoted(cols[i].name);
+            s += (any ? ", " : "") + Stored(i) + " AS " + NameOf(cols[i].name, typed);
             any = true;
         }
         if (stored)
@@ -96,11 +121,13 @@ struct Snapshot {
     void Fill(const QueryText& q, const std::string& lead, size_t extra, PieceList& out) const {
         std::string list;
         for (size_t i = 0; i < q.cols.size(); ++i) list += (i ? ", " : "") + Stored(i);
-        Append(out.Text(), Tokenize("WITH ora_src (" + list + ") AS ("));
-        out.Query(q.query);
         std::string into = lead;
         for (size_t i = 0; i < q.cols.size() + extra; ++i) into += (into.empty() ? "" : ", ") + Stored(i);
-        Append(out.Text(), Joined({Tokenize(") INSERT INTO"), {Table()}, Tokenize(" (" + into + ") SELECT")}));
+        if (typed) Append(out.Text(), Joined({Tokenize("CREATE TEMP TABLE"), {Table()}, Tokenize(" (" + into + ") AS")}));
+        Append(out.Text(), Tokenize("WITH ora_src (" + list + ") AS ("));
+        out.Query(q.query);
+        if (typed) Append(out.Text(), Tokenize(") SELECT"));
+        else Append(out.Text(), Joined({Tokenize(") INSERT INTO"), {Table()}, Tokenize(" (" + into + ") SELECT")}));
     }
 };
 
@@ -166,7 +193,7 @@ void Reader::Written(const Toks& t, const Scope& scope, const std::string& table
 // Every source row is joined to the target once, before any write, and the joined rows are kept:
 // the update, the delete and the insert then read that snapshot, so a row inserted is never
 // updated, and a row the delete removes never makes its source row "not matched".
-void Reader::Merge(const Toks& t, Steps& steps) {
+void Reader::Merge(const Toks& t, Steps& steps, bool typed) {
     const DatabaseError missingKeyword("ORA-00905: missing keyword", 905);
     size_t k = 1;
     if (k >= t.size() || !Is(t[k], "INTO")) throw DatabaseError("ORA-00925: missing INTO keyword", 925);
@@ -286,13 +313,14 @@ void Reader::Merge(const Toks& t, Steps& steps) {
 
     // Source rows joined to the target as it is now, with the clauses' choices.
     StepTree fill;
-    const QueryText q = ReadRows(sourceQuery, "MERGE");
+    QueryText q = ReadRows(sourceQuery, "MERGE");
+    q.cols = StoredCols(std::move(q.cols), typed);
     source.cols = q.cols;
     source.known = true;
     Scope both;
     both.sources = {target, source};
-    const std::string sa = Quoted(source.alias.empty() ? "ORA_USING" : source.alias), ta = Quoted(target.alias);
-    Snapshot snap(q.cols.size(), steps);
+    const std::string sa = NameOf(source.alias.empty() ? "ORA_USING" : source.alias, typed), ta = NameOf(target.alias, typed);
+    Snapshot snap(q.cols.size(), steps, typed);
     {
         snap.Fill(q, "ora_tid, ora_upd, ora_ins", 0, fill.pieces);
         Append(fill.pieces.Text(), {RowIdOf(ta, false), Tk(TokKind::Op, ",", false)});
@@ -314,7 +342,7 @@ void Reader::Merge(const Toks& t, Steps& steps) {
         choice("IS NULL", insert, insertWhere);
         for (size_t i = 0; i < q.cols.size(); ++i) Append(fill.pieces.Text(), Tokenize(", " + sa + "." + Stored(i)));
         fill.pieces.Text().push_back(Id("FROM"));
-        Append(fill.pieces.Text(), Snapshot::Named(q.cols, Id("ora_src"), "", true, ""));
+        Append(fill.pieces.Text(), snap.Named(q.cols, Id("ora_src"), "", true, ""));
         Append(fill.pieces.Text(), Tokenize("AS " + sa + " LEFT JOIN"));
         fill.pieces.Text().push_back(targetName);
         Append(fill.pieces.Text(), Tokenize("AS " + ta + " ON ("));
@@ -323,7 +351,7 @@ void Reader::Merge(const Toks& t, Steps& steps) {
     }
     steps.push_back(std::move(fill));
 
-    const Toks updated = Snapshot::Named(q.cols, snap.Table(), "ora_tid", false, "ora_upd = 1");
+    const Toks updated = snap.Named(q.cols, snap.Table(), "ora_tid", false, "ora_upd = 1");
     if (update) {
         // a target row that two source rows would update has no one value
         snap.Add(Joined({Tokenize("SELECT ora_raise('ORA-30926: unable to get a stable set of rows in the source tables') FROM"),
@@ -331,15 +359,23 @@ void Reader::Merge(const Toks& t, Steps& steps) {
         StepTree st;
         st.counts = true;
         {
+            // where an update moves a row's id, the snapshot learns the new one for the DELETE WHERE
+            if (typed) Append(st.pieces.Text(), Tokenize("WITH ora_moved AS ("));
             Append(st.pieces.Text(), {Id("UPDATE"), targetName});
             Append(st.pieces.Text(), Tokenize("AS " + ta + " SET"));
             for (size_t i = 0; i < sets.size(); ++i) {
-                Append(st.pieces.Text(), Tokenize((i ? ", " : "") + Quoted(sets[i].first) + " ="));
+                Append(st.pieces.Text(), Tokenize((i ? ", " : "") + NameOf(sets[i].first, typed) + " ="));
                 Written(sets[i].second, both, table, sets[i].first, st.pieces);
             }
             st.pieces.Text().push_back(Id("FROM"));
             Append(st.pieces.Text(), updated);
             Append(st.pieces.Text(), Joined({Tokenize("AS " + sa + " WHERE"), {RowIdOf(ta)}, Tokenize(" = " + sa + ".ora_tid")}));
+            if (typed) {
+                Append(st.pieces.Text(), Joined({Tokenize("RETURNING " + sa + ".ora_tid AS ora_old,"), {RowIdOf(ta)},
+                                                 Tokenize(" AS ora_new) UPDATE"), {snap.Table()},
+                                                 Tokenize(" AS ora_s SET ora_tid = ora_moved.ora_new FROM ora_moved "
+                                                          "WHERE ora_s.ora_tid = ora_moved.ora_old AND ora_s.ora_upd = 1")}));
+            }
         }
         steps.push_back(std::move(st));
     }
@@ -366,14 +402,14 @@ void Reader::Merge(const Toks& t, Steps& steps) {
             Scope sourceOnly;
             sourceOnly.sources = {source};
             Append(st.pieces.Text(), {Id("INSERT"), Id("INTO"), targetName, Op("(")});
-            for (size_t i = 0; i < insertCols.size(); ++i) Append(st.pieces.Text(), Tokenize((i ? ", " : "") + Quoted(insertCols[i])));
+            for (size_t i = 0; i < insertCols.size(); ++i) Append(st.pieces.Text(), Tokenize((i ? ", " : "") + NameOf(insertCols[i], typed)));
             Append(st.pieces.Text(), Tokenize(") SELECT"));
             for (size_t i = 0; i < values.size(); ++i) {
                 if (i) st.pieces.Text().push_back(Op(","));
                 Written(values[i], sourceOnly, table, insertCols[i], st.pieces);
             }
             st.pieces.Text().push_back(Id("FROM"));
-            Append(st.pieces.Text(), Snapshot::Named(q.cols, snap.Table(), "", false, "ora_ins = 1"));
+            Append(st.pieces.Text(), snap.Named(q.cols, snap.Table(), "", false, "ora_ins = 1"));
             Append(st.pieces.Text(), Tokenize("AS " + sa));
         }
         steps.push_back(std::move(st));
@@ -384,7 +420,7 @@ void Reader::Merge(const Toks& t, Steps& steps) {
 // INSERT ALL INTO t [(cols)] [VALUES (...)] ... query, and the conditional INSERT ALL | FIRST
 // WHEN c THEN INTO ... [ELSE INTO ...] query. The query is read once, before any row is written,
 // with the conditions' outcome per row; each INTO then inserts from those rows.
-void Reader::MultiInsert(const Toks& t, Steps& steps) {
+void Reader::MultiInsert(const Toks& t, Steps& steps, bool typed) {
     const DatabaseError missingKeyword("ORA-00905: missing keyword", 905);
     const bool first = Is(t[1], "FIRST");
     size_t k = 2;
@@ -452,7 +488,8 @@ void Reader::MultiInsert(const Toks& t, Steps& steps) {
 
     // The query's rows, with one flag per WHEN and one for ELSE (INSERT FIRST: the first WHEN that holds).
     StepTree fill;
-    const QueryText q = ReadRows(query, "INSERT ALL");
+    QueryText q = ReadRows(query, "INSERT ALL");
+    q.cols = StoredCols(std::move(q.cols), typed);
     Scope scope;
     scope.sources = {Source{"", q.cols, true}};
     const size_t n = q.cols.size();
@@ -461,7 +498,7 @@ void Reader::MultiInsert(const Toks& t, Steps& steps) {
         if (in.values.empty() && in.cols.size() != n)
             throw DatabaseError(in.cols.size() < n ? "ORA-00913: too many values" : "ORA-00947: not enough values",
                                 in.cols.size() < n ? 913 : 947);
-    Snapshot snap(n + flags, steps);
+    Snapshot snap(n + flags, steps, typed);
     {
         snap.Fill(q, "", flags, fill.pieces);
         for (size_t i = 0; i < n; ++i) Append(fill.pieces.Text(), Tokenize((i ? ", " : "") + Stored(i)));
@@ -492,7 +529,7 @@ void Reader::MultiInsert(const Toks& t, Steps& steps) {
             Append(fill.pieces.Text(), Tokenize("ELSE 1 END"));
         }
         fill.pieces.Text().push_back(Id("FROM"));
-        Append(fill.pieces.Text(), Snapshot::Named(q.cols, Id("ora_src"), "", true, ""));
+        Append(fill.pieces.Text(), snap.Named(q.cols, Id("ora_src"), "", true, ""));
         Append(fill.pieces.Text(), Tokenize("AS ora_using"));
     }
     steps.push_back(std::move(fill));
@@ -505,7 +542,7 @@ void Reader::MultiInsert(const Toks& t, Steps& steps) {
         st.counts = true;
         {
             Append(st.pieces.Text(), {Id("INSERT"), Id("INTO"), in.name, Op("(")});
-            for (size_t i = 0; i < in.cols.size(); ++i) Append(st.pieces.Text(), Tokenize((i ? ", " : "") + Quoted(in.cols[i])));
+            for (size_t i = 0; i < in.cols.size(); ++i) Append(st.pieces.Text(), Tokenize((i ? ", " : "") + NameOf(in.cols[i], typed)));
             Append(st.pieces.Text(), Tokenize(") SELECT"));
             for (size_t i = 0; i < in.cols.size(); ++i) {
                 if (i) st.pieces.Text().push_back(Op(","));
@@ -522,7 +559,7 @@ void Reader::MultiInsert(const Toks& t, Steps& steps) {
                 }
             }
             st.pieces.Text().push_back(Id("FROM"));
-            Append(st.pieces.Text(), Snapshot::Named(q.cols, snap.Table(), "", true, where));
+            Append(st.pieces.Text(), snap.Named(q.cols, snap.Table(), "", true, where));
             Append(st.pieces.Text(), Tokenize("AS ora_using"));
         }
         steps.push_back(std::move(st));

@@ -3,6 +3,7 @@
 #include "platform/db/dialect_expr.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <set>
 #include <string>
@@ -189,18 +190,31 @@ std::optional<Toks> Reader::OuterJoinMarks(const Toks& t, const Scope* outer, co
         for (size_t s = 0; s < n; ++s) {
             if (probe.sources[s].alias.empty()) throw Unsupported{"(+) com asterisco e fonte sem nome"};
             if (s) out.push_back(Op(","));
-            Append(out, {Tk(TokKind::QIdent, "\"" + probe.sources[s].alias + "\""), Tk(TokKind::Op, ".", false),
+            // an alias in Oracle's unquoted form unquoted, as a server that keeps quoted names' case made it
+            const std::string& alias = probe.sources[s].alias;
+            const bool plain = !std::isdigit(static_cast<unsigned char>(alias[0])) && !IsReserved(Id(alias)) &&
+                               alias.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_$#") == std::string::npos;
+            Append(out, {plain ? Id(alias) : Tk(TokKind::QIdent, "\"" + alias + "\""), Tk(TokKind::Op, ".", false),
                          Tk(TokKind::Op, "*", false)});
         }
     }
+    // a source before a LEFT JOIN that reads it joins by JOIN, not a comma: a server binds a JOIN
+    // tighter than a comma, so its ON would not see the sources before the comma
+    size_t lastJoined = 0;
+    for (size_t k = 1; k < n; ++k)
+        if (joined[order[k]]) lastJoined = k;
     for (size_t k = 0; k < n; ++k) {
         size_t s = order[k];
+        const bool inner = k > 0 && !joined[s] && k < lastJoined;
         if (k > 0 && joined[s]) Append(out, {Id("LEFT"), Id("JOIN")});
+        else if (inner) out.push_back(Id("JOIN"));
         else if (k > 0) out.push_back(Op(","));
         Append(out, pieces[s]);
         if (k > 0 && joined[s]) {
             out.push_back(Id("ON"));
             Append(out, on[s]);
+        } else if (inner) {
+            Append(out, {Id("ON"), Tk(TokKind::Number, "1"), Op("="), Tk(TokKind::Number, "1")});
         } else if (joined[s]) {
             // nothing to its left to join to: its conditions only filter, as Oracle reads them then
             rest.push_back(on[s]);

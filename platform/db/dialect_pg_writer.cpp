@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dialect_pg_fit.h"
 #include "platform/db/dialect_pg_functions.h"
+#include "platform/db/dialect_pg_lowered.h"
+#include "platform/db/dialect_pg_rowid.h"
 #include "platform/db/dialect_writer_walk.h"
 #include "platform/db/errors.h"
 
@@ -118,7 +121,8 @@ bool IsRoutine(const std::string& engineName) {
 // The embedded engine's built-ins that the rare constructs' lowerings call: the server has none.
 void RefuseBuiltins(const Toks& t) {
     for (size_t i = 0; i + 1 < t.size(); ++i)
-        if (t[i].kind == TokKind::Ident && t[i].text.rfind("ora_", 0) == 0 && IsOp(t[i + 1], "(") && !IsRoutine(t[i].text))
+        if (t[i].kind == TokKind::Ident && t[i].fact == Fact::None && t[i].text.rfind("ora_", 0) == 0 && IsOp(t[i + 1], "(") && !IsRoutine(t[i].text) &&
+            !PgLoweredRoutine(t[i].text) && !(i > 0 && Is(t[i - 1], "WITH")))
             Refuse("a construção que usa " + t[i].text);
 }
 
@@ -190,6 +194,7 @@ public:
         return WithDual(named);
     }
     void Spell(const Token& t, std::string& out) const override;
+    bool TypedScratch() const override { return true; }
 
 protected:
     Toks AsNumber(const Node& n) const override;
@@ -589,7 +594,7 @@ Toks Postgres::Cast(const Node& n) const {
 
 // A value written into a column of declared type `decl`: converted as Oracle converts it; the
 // server holds it to the column's size and scale, refusing a text too long.
-Toks Postgres::Written(const Node& n, const std::string& decl, const std::string&) const {
+Toks Postgres::Written(const Node& n, const std::string& decl, const std::string& column) const {
     const std::string u = Upper(decl);
     Ty to = TyOf(u);
     // the server's own names of a column's type
@@ -602,6 +607,7 @@ Toks Postgres::Written(const Node& n, const std::string& decl, const std::string
     // a text or a bound value written into a number or a date converts by the ERP's NLS settings
     if ((BindLike(n) || n.ty == Ty::Text) && to == Ty::Number) return TextNumber(AsText(n));
     if (BindLike(n) && to == Ty::Date) return CastTo(Fn("to_timestamp", {AsText(n), {Tk(TokKind::String, kDateMask)}}), "timestamp");
+    if (to == Ty::Text) return PgFitText(ToType(n, to), u, column);
     return ToType(n, to);
 }
 
@@ -641,7 +647,14 @@ void Postgres::Spell(const Token& t, std::string& out) const {
         case Fact::None: break;
     }
     if (t.kind == TokKind::Ident) {
-        if (t.text == "ora_rownum_limit") Refuse("ROWNUM");
+        if (IsRowIdWord(t)) {
+            SpellRowId(out);
+            return;
+        }
+        if (const char* own = PgLoweredRoutine(t.text)) {
+            out += own;
+            return;
+        }
         if (IsRoutine(t.text)) {
             out += PgRoutineName(t.text.substr(4));
             return;

@@ -3,6 +3,7 @@
 #include "platform/db/dialect_expr.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -22,6 +23,15 @@ namespace {
 
 // A source's column as a name the reader finds it by.
 Token ColumnName(const Col& c) { return c.quoted ? Tk(TokKind::QIdent, Quoted(c.name)) : Id(c.name); }
+
+// A column the clause makes, headed as Oracle heads it. A name in Oracle's unquoted form is written
+// unquoted, so an engine whose quoted names keep their case finds it by the query's unquoted words.
+Toks Heading(const std::string& name) {
+    const bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0])) &&
+                       name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_$#") == std::string::npos;
+    if (!plain || IsReserved(Id(name))) return {HeadingAlias(name)};
+    return {Id("AS"), Id(name)};
+}
 
 // "name" or "(name, name, ...)" at c[i], moving i past it.
 Toks NameList(const Toks& c, size_t& i) {
@@ -208,7 +218,7 @@ Toks Reader::Pivot(const Toks& source, const Toks& words, const Toks& c, const S
             Append(q, g.star ? Toks{Tk(TokKind::Number, "1")} : g.arg);
             q.push_back(Id("END"));
             Append(q, g.tail);
-            q.push_back(HeadingAlias(g.alias.empty() ? name : name + "_" + g.alias));
+            Append(q, Heading(g.alias.empty() ? name : name + "_" + g.alias));
         }
     }
     q.push_back(Id("FROM"));
@@ -287,13 +297,13 @@ Toks Reader::Unpivot(const Toks& source, const Toks& words, const Toks& c, const
         Append(q, carried);
         for (size_t n = 0; n < names.size(); ++n) {
             Append(q, it.labels[n]);
-            q.push_back(HeadingAlias(NamePart(names[n])));
+            Append(q, Heading(NamePart(names[n])));
             q.push_back(Op(","));
         }
         for (size_t v = 0; v < values.size(); ++v) {
             if (v) q.push_back(Op(","));
             q.push_back(it.columns[v]);
-            q.push_back(HeadingAlias(NamePart(values[v])));
+            Append(q, Heading(NamePart(values[v])));
         }
         q.push_back(Id("FROM"));
         Append(q, source);

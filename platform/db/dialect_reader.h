@@ -43,8 +43,9 @@ public:
     // INSERT, UPDATE and DELETE as read: the words, the typed values and the inserted query in order.
     Pieces Insert(const Toks& t);
     Pieces UpdateOrDelete(const Toks& t);
-    void Merge(const Toks& t, std::vector<StepTree>& steps);
-    void MultiInsert(const Toks& t, std::vector<StepTree>& steps);
+    // `typed`: the engine's work tables are typed and its row ids move on update (Writer::TypedScratch)
+    void Merge(const Toks& t, std::vector<StepTree>& steps, bool typed = false);
+    void MultiInsert(const Toks& t, std::vector<StepTree>& steps, bool typed = false);
 
 private:
     const Catalog& cat_;

@@ -3,6 +3,7 @@
 #include "platform/db/dialect_expr.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -100,6 +101,18 @@ std::optional<Toks> RowLimits(const Toks& t, RowLimit& special) {
     return out;
 }
 
+namespace {
+
+// A column of the block by the name it heads it with: an unquoted one unquoted, since an engine
+// whose quoted names keep their case has made it in its own letters.
+Token ColumnRef(const Col& c) {
+    const bool plain = !c.name.empty() && !std::isdigit(static_cast<unsigned char>(c.name[0])) &&
+                       c.name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_$#") == std::string::npos;
+    return c.quoted || !plain ? Tk(TokKind::QIdent, Quoted(c.name)) : Id(c.name);
+}
+
+}  // namespace
+
 // FETCH ... WITH TIES and FETCH ... n PERCENT over the block t (its row-limiting clause taken off):
 // the block as an inline view numbered and ranked by its ORDER BY keys, with the count of all its
 // rows, and the rows past the offset kept up to the n-th (or CEIL(n% of all rows)-th) row, or up to
@@ -140,10 +153,10 @@ QueryText Reader::RankedRows(const Toks& t, const RowLimit& limit, const Scope* 
                 double at = std::strtod(key[0].text.c_str(), nullptr);
                 if (at < 1 || at > static_cast<double>(cols.size()) || at != std::floor(at))
                     throw DatabaseError("ORA-01785: ORDER BY item must be the number of a SELECT-list expression", 1785);
-                name = {Tk(TokKind::QIdent, Quoted(cols[static_cast<size_t>(at) - 1].name))};
+                name = {ColumnRef(cols[static_cast<size_t>(at) - 1])};
             } else if (key.size() == 1 && IsName(key[0])) {
                 for (const auto& col : cols)
-                    if (NamesColumn(key[0], col)) name = {Tk(TokKind::QIdent, Quoted(col.name))};
+                    if (NamesColumn(key[0], col)) name = {ColumnRef(col)};
             }
             if (name.empty()) {
                 name = {Id("ora_k" + std::to_string(++added))};
@@ -169,7 +182,7 @@ QueryText Reader::RankedRows(const Toks& t, const RowLimit& limit, const Scope* 
     Toks q{Id("SELECT")};
     for (size_t j = 0; j < cols.size(); ++j) {
         if (j) q.push_back(Op(","));
-        q.push_back(Tk(TokKind::QIdent, Quoted(cols[j].name)));
+        q.push_back(ColumnRef(cols[j]));
     }
     Append(q, {Id("FROM"), Op("("), Id("SELECT"), Id("ora_v"), Op("."), Op("*"), Op(",")});
     Append(q, window("ROW_NUMBER"));

@@ -259,6 +259,7 @@ Toks RownumBlock(const Toks& t) {
     outer.push_back(Op("("));
     Append(outer, inner);
     outer.push_back(Op(")"));
+    outer.push_back(Id("ora_rownum"));  // a server names every derived table
     if (!order.empty()) {
         outer.push_back(Id("ORDER"));
         outer.push_back(Id("BY"));
@@ -328,6 +329,7 @@ Toks RownumQuery(const Toks& in) {
         out.push_back(Op("("));
         Append(out, RownumBlock(block));
         out.push_back(Op(")"));
+        out.push_back(Id("ora_rownum"));
         Append(out, compoundOrder);
     }
     return out;

@@ -67,8 +67,8 @@ bool Rewrite(const Toks& in, const Catalog& cat, const Writer& w, Output& out, i
             // several engine statements, each with its own binds read as text: not inside a block
             if (paramCount < 0) throw Unsupported{Upper(in[0].text) + " num bloco"};
             std::vector<StepTree> steps;
-            if (Is(in[0], "MERGE")) r.Merge(in, steps);
-            else r.MultiInsert(in, steps);
+            if (Is(in[0], "MERGE")) r.Merge(in, steps, w.TypedScratch());
+            else r.MultiInsert(in, steps, w.TypedScratch());
             // each step is written with its own binds read as text
             for (auto& st : steps) {
                 Output::Step& step = out.steps.emplace_back();

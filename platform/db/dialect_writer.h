@@ -39,6 +39,9 @@ public:
     // A written statement with Oracle's order of NULLs (last ascending, first descending) wherever
     // the engine's own order differs and the text does not say.
     virtual Toks Ordered(const Toks& t) const = 0;
+    // Whether the engine's work tables (Fact::Scratch) take their columns' types from the rows that
+    // fill them, and a row's id moves when it is updated (a server's temporary table and ctid).
+    virtual bool TypedScratch() const { return false; }
     // The engine's words for one token (its text when it carries no fact), appended to `out`.
     virtual void Spell(const Token& t, std::string& out) const = 0;
     // A statement's final text.

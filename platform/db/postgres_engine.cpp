@@ -13,6 +13,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/postgres_errors.h"
+#include "platform/db/postgres_params.h"
 #include "platform/db/postgres_statement.h"
 
 namespace db {
@@ -234,6 +235,13 @@ void PostgresEngine::Fail(pg_result* failed) {
                 throw DatabaseError(std::string(e.what()) + " A função " + name + " não está instalada no servidor " + server_ +
                                         ": instale nele os objetos do ERP (erpdb-seed --out CONEXÃO).",
                                     e.Code());
+    // a function of that name is the server's: the call's arguments are what it does not take
+    if (f.sqlstate == "42883" && f.message.rfind("function ", 0) == 0) {
+        const std::string called = detail::Upper(f.message.substr(9, f.message.find('(') - 9));
+        if (functions_.count(called))
+            throw DatabaseError("ORA-06553: PLS-306: wrong number or types of arguments in call to '" + called + "' (" + f.message + ")",
+                                6553);
+    }
     throw e;
 }
 
@@ -263,7 +271,8 @@ std::unique_ptr<Statement> PostgresEngine::Prepare(const std::string& sql) {
     if (sql.find_first_not_of(" \t\r\n;") == std::string::npos) throw DatabaseError("ORA-00900: invalid SQL statement", 900);
     BeforeStatement(true);
     const std::string name = NewStatementName();
-    PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr);
+    const std::vector<unsigned> types = pgparams::UnreadParamTypes(sql);
+    PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.empty() ? nullptr : types.data());
     if (PQresultStatus(r) != PGRES_COMMAND_OK) Fail(r);
     PQclear(r);
     PGresult* d = PQdescribePrepared(conn_, name.c_str());

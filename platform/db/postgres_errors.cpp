@@ -109,6 +109,8 @@ DatabaseError ServerError(const ServerFailure& f) {
         return DatabaseError("ORA-01706: the statement nests too deep (" + m + ")", 1706);
     if (state == "42883" && Has(m, "operator does not exist"))
         return DatabaseError("ORA-00932: inconsistent datatypes (" + m + ")", 932);
+    if (state == "42601" && Has(m, "must have the same number of columns"))
+        return DatabaseError("ORA-01789: query block has incorrect number of result columns (" + m + ")", 1789);
     if (state == "42601" && (Has(m, "at or near \")\"") || Has(m, "at or near \"(\"")))
         return DatabaseError("ORA-00907: missing right parenthesis (" + m + ")", 907);
     for (const auto& k : pgerrors::kKnown)

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +39,8 @@ std::string ReadFile(const std::string& path) {
 
 // The ERP's schemas, empty, the dialect's own routines, and the two session functions SYSDATE and
 // USER read, taken from the server install's own script: the dialect cases make their own tables.
+// Also the role DRAVO_USER with its password check, which the login may take, and the routines the
+// cases call (dialect_test_routines.sql, the server's own of the embedded suite's C++ ones).
 void PrepareDatabase(db::Engine& e) {
     for (const char* s : {"dravo", "dravo_ven", "dravo_fin", "dravo_fis", "dravo_mat", "dravo_nfe", "dravo_rh", "dravo_ger"})
         e.Exec(std::string("CREATE SCHEMA IF NOT EXISTS ") + s);
@@ -48,6 +52,43 @@ void PrepareDatabase(db::Engine& e) {
         const size_t end = script.find("$$;", script.find("$$", at) + 2);
         e.Exec(script.substr(at, end + 3 - at));
     }
+    e.Exec(ReadFile(kSource + "/tests/server/dialect_test_routines.sql"));
+    e.Exec(ReadFile(kSource + "/erpdb/server/papel.sql"));
+    e.Exec("GRANT dravo_user TO " + servertest::Login().user);
+}
+
+// The test routines as the connection's registry knows them: on a server their bodies never run,
+// the server's functions of the same names do.
+void RegisterTestRoutines(db::Connection& c) {
+    auto& f = c.Functions();
+    const auto onServer = [](const char* name) {
+        return [name](auto&&...) -> rtl::Variant { throw std::logic_error(std::string(name) + " runs on the server"); };
+    };
+    f.AddProcedure("DRAVO.TEST_NLS_DOT", [](db::CallContext&, std::span<rtl::Variant>) { throw std::logic_error("runs on the server"); });
+    f.AddProcedure("DRAVO.TEST_PKG.DOBRA", [](db::CallContext&, std::span<rtl::Variant>) { throw std::logic_error("runs on the server"); });
+    f.AddProcedure("DRAVO.TEST_PKG.SET_VALOR", [](db::CallContext&, std::span<rtl::Variant>) { throw std::logic_error("runs on the server"); });
+    f.AddScalar("DRAVO.TEST_PKG.GET_VALOR", 0, 0, onServer("GET_VALOR"));
+    f.AddScalar("DRAVO.TEST_PKG.SOMA", 2, 2, onServer("SOMA"));
+    f.AddTable("DRAVO.TEST_PERMITIDAS", {"CODIGO_EMPRESA"}, 0, [](db::CallContext&, db::Args) -> db::TableRows { throw std::logic_error("runs on the server"); });
+    f.AddTable("DRAVO_MAT.TEST_SALDO.LINHAS", {"QUANTIDADE NUMBER(9)"}, 1,
+               [](db::CallContext&, db::Args) -> db::TableRows { throw std::logic_error("runs on the server"); });
+}
+
+// The role's password as the case gives it ("" none stored, so every SET ROLE is refused): the server
+// keeps it in the database, where the embedded engine reads the connection's settings.
+void StoreRolePassword(db::Connection& c, const std::string& password) {
+    static std::string stored = "\n";  // none known yet
+    if (password == stored) return;
+    auto& e = c.GetEngine();
+    if (password.empty()) {
+        e.Exec("DELETE FROM dravo.senha_papel");
+    } else {
+        auto st = e.Prepare("SELECT dravo.define_senha_papel($1)");
+        st->BindText(1, password);
+        while (st->Step()) {
+        }
+    }
+    stored = password;
 }
 
 std::unique_ptr<db::Connection> OpenPrepared() {
@@ -57,6 +98,7 @@ std::unique_ptr<db::Connection> OpenPrepared() {
         PrepareDatabase(c->GetEngine());
         prepared = true;
     }
+    RegisterTestRoutines(*c);
     return c;
 }
 
@@ -156,6 +198,70 @@ TEST(ServerWriter, BindsOrderAndTablesOnTheServer) {
     c->Execute("DROP TABLE DRAVO_VEN.NOTA_SERVIDOR");
 }
 
+// MERGE and INSERT ALL read their rows into a temporary table made from them, of the rows' own types:
+// statements of other types follow on the same connection, one refused leaves the next to run, and
+// none leaves its table behind.
+TEST(ServerWriter, MergeWorkTablesFollowEachStatementsTypes) {
+    auto c = OpenPrepared();
+    c->Execute("CREATE TABLE DRAVO_VEN.ALVO (CODIGO NUMBER(9), NOME VARCHAR2(10), DIA DATE)");
+    c->Execute("INSERT INTO DRAVO_VEN.ALVO VALUES (1, 'ANA', NULL)");
+    auto run = [&](const std::string& sql) {
+        db::Query q(c.get());
+        q.SQL().SetText(sql);
+        q.ExecSQL();
+        return q.RowsAffected();
+    };
+    EXPECT_EQ(run("MERGE INTO DRAVO_VEN.ALVO a USING (SELECT 1 CODIGO, 2 OUTRO FROM dual) s ON (a.CODIGO = s.CODIGO) "
+                  "WHEN MATCHED THEN UPDATE SET NOME = 'UM'"),
+              1);
+    // the same shape of source, of a text and a date where numbers were
+    EXPECT_EQ(run("MERGE INTO DRAVO_VEN.ALVO a USING (SELECT 'BIA' NOME, TO_DATE('02/01/2026', 'DD/MM/YYYY') DIA FROM dual) s "
+                  "ON (a.NOME = s.NOME) WHEN NOT MATCHED THEN INSERT (CODIGO, NOME, DIA) VALUES (2, s.NOME, s.DIA)"),
+              1);
+    try {
+        run("MERGE INTO DRAVO_VEN.ALVO a USING (SELECT 1 CODIGO FROM dual UNION ALL SELECT 1 FROM dual) s "
+            "ON (a.CODIGO = s.CODIGO) WHEN MATCHED THEN UPDATE SET NOME = 'DOIS'");
+        ADD_FAILURE() << "two source rows updated one target row";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-30926", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(run("INSERT ALL INTO DRAVO_VEN.ALVO (CODIGO, DIA) VALUES (C, D) SELECT 3 C, TO_DATE('03/01/2026', 'DD/MM/YYYY') D FROM dual"), 1);
+    db::Query q(c.get());
+    q.SQL().SetText("SELECT CODIGO, NOME, DIA FROM DRAVO_VEN.ALVO ORDER BY CODIGO");
+    q.Open();
+    std::vector<std::string> rows;
+    for (q.First(); !q.Eof(); q.Next())
+        rows.push_back(dbtest::RenderField(q.Fields(0)) + " " + dbtest::RenderField(q.Fields(1)) + " " + dbtest::RenderField(q.Fields(2)));
+    EXPECT_EQ(rows, (std::vector<std::string>{"1 UM NULL", "2 BIA 02/01/2026", "3 NULL 03/01/2026"}));
+    auto left = c->GetEngine().Prepare("SELECT count(*) FROM pg_class WHERE relname LIKE 'ora\\_rows\\_%' AND relpersistence = 't'");
+    ASSERT_TRUE(left->Step());
+    EXPECT_EQ(left->ColumnInt(0), 0);
+    c->Execute("DROP TABLE DRAVO_VEN.ALVO");
+}
+
+// A table's ROWID is the row's place, bare or qualified: read back, it finds the same row.
+TEST(ServerWriter, RowIdFindsItsRowAgain) {
+    auto c = OpenPrepared();
+    c->Execute("CREATE TABLE DRAVO_VEN.LUGAR (NUMERO NUMBER(9))");
+    c->Execute("INSERT INTO DRAVO_VEN.LUGAR VALUES (7)");
+    c->Execute("INSERT INTO DRAVO_VEN.LUGAR VALUES (8)");
+    db::Query q(c.get());
+    q.SQL().SetText("SELECT ROWID FROM DRAVO_VEN.LUGAR WHERE NUMERO = 8");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(0).FieldName(), "ROWID");
+    const rtl::Variant place = q.Fields(0).AsVariant();
+    db::Query again(c.get());
+    again.SQL().SetText("SELECT l.NUMERO FROM DRAVO_VEN.LUGAR l WHERE l.ROWID = :r");
+    again.ParamByName("r").SetAsVariant(place);
+    again.Open();
+    ASSERT_FALSE(again.Eof());
+    EXPECT_EQ(dbtest::RenderField(again.Fields(0)), "8");
+    again.Next();
+    EXPECT_TRUE(again.Eof());
+    c->Execute("DROP TABLE DRAVO_VEN.LUGAR");
+}
+
 // A construct the writer does not carry is refused with an ORA code before it reaches the server.
 TEST(ServerWriter, RefusesWhatItDoesNotCarry) {
     auto c = OpenPrepared();
@@ -247,6 +353,7 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
         if (auto it = ServerRows().find(k.name); it != ServerRows().end()) server.expected = it->second;
         std::string diff;
         try {
+            StoreRolePassword(*c, k.rolePassword);
             diff = dbtest::RunSqlCaseOn(*c, files.all, server);
             outcome = Outcome(diff);
         } catch (const std::exception& e) {
@@ -279,7 +386,7 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
                 carried, files.all.cases.size(), refused, departures);
     for (const auto& [reason, n] : reasons) std::printf("  %3d refused: %s\n", n, reason.c_str());
     // what the writer carries today: a change that loses a case fails here, one that gains raises it
-    EXPECT_GE(carried, 305);
+    EXPECT_GE(carried, 370);
 }
 
 }  // namespace

@@ -364,7 +364,31 @@ TEST(ServerEngine, RegisteredFunctionsMustBeServerFunctions) {
         EXPECT_EQ(err.Code(), 904);
         EXPECT_NE(std::string(err.what()).find("não está instalada no servidor"), std::string::npos) << err.what();
     }
+    // one the server has, called with arguments it does not take
+    servertest::ExpectOra([&] { Count(*e, "SELECT ora_teste_dobro(1, 2)"); }, 6553,
+                          "ORA-06553: PLS-306: wrong number or types of arguments in call to 'ORA_TESTE_DOBRO'", "too many arguments");
     e->Exec("DROP FUNCTION public.ora_teste_dobro(numeric)");
+}
+
+// A statement run in several engine statements binds all its values to each: a parameter a text
+// never reads is prepared as text (a $N inside a literal, a quoted name, a comment or a
+// dollar-quoted body is not read), and the ones it reads keep the types the server gives them.
+TEST(ServerEngine, ParametersATextNeverReadsAreText) {
+    auto e = ProgramDatabase::Get().Open();
+    auto st = e->Prepare("SELECT $3::integer + 1, '$1' AS \"$2\" /* $1 */ -- $2\n");
+    st->BindInt(1, 10);
+    st->BindText(2, "nada");
+    st->BindInt(3, 41);
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(st->ColumnInt(0), 42);
+    EXPECT_EQ(st->ColumnText(1), "$1");
+    e->Exec("CREATE OR REPLACE FUNCTION public.ora_teste_par(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $f$ SELECT $1 + $2 $f$");
+    auto body = e->Prepare("SELECT public.ora_teste_par($2, $2) FROM (SELECT $$ $1 $$ AS x) s");
+    body->BindText(1, "lido como texto");
+    body->BindInt(2, 4);
+    ASSERT_TRUE(body->Step());
+    EXPECT_EQ(body->ColumnInt(0), 8);
+    e->Exec("DROP FUNCTION public.ora_teste_par(numeric, numeric)");
 }
 
 // A session opened only to read refuses a write in the system's words.

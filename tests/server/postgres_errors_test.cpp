@@ -49,6 +49,7 @@ TEST(ServerErrors, EachFaultGivesItsOraCode) {
         {"CREATE TABLE pai (x integer)", 955, "ORA-00955: name is already used by an existing object"},
         {"SELECT 1 FROM pai WHERE nome = 1", 932, "ORA-00932: inconsistent datatypes"},
         {"SELECT 1)", 907, "ORA-00907: missing right parenthesis"},
+        {"SELECT id FROM pai UNION SELECT id, nome FROM pai", 1789, "ORA-01789: query block has incorrect number of result columns"},
         {"SELECT id FROM pai WHERE row_number() OVER () > 1", 30483, "ORA-30483: window functions are not allowed here"},
         {"SELECT 'ontem'::timestamp", 1861, "ORA-01861: literal does not match format string"},
         {"SELECT timestamp '2024-01-01' + interval '300000 years'", 1841, "ORA-01841: (full) year must be between"},
