@@ -340,8 +340,24 @@ const std::map<std::string, std::string>& KnownDepartures() {
     return known;
 }
 
+// The cases the server writer refuses today, by name (dialect_refusals.txt: a name and the
+// refusal's start on a line): a change that loses a case or carries one more names it.
+std::map<std::string, std::string> ExpectedRefusals() {
+    std::map<std::string, std::string> names;
+    std::istringstream in(ReadFile(kSource + "/tests/server/dialect_refusals.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t tab = line.find('\t');
+        names.emplace(line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1));
+    }
+    return names;
+}
+
 TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
     const CaseFiles files = LoadCaseFiles();
+    std::map<std::string, std::string> expectedRefusals = ExpectedRefusals();
+    ASSERT_FALSE(expectedRefusals.empty());
     auto c = OpenPrepared();
     int carried = 0, refused = 0, departures = 0;
     std::map<std::string, std::pair<int, int>> byFile;
@@ -371,10 +387,17 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
         } else if (outcome.empty()) {
             ++carried;
             ++f.first;
+            EXPECT_EQ(expectedRefusals.count(k.name), 0u)
+                << "case " << k.name << " is now carried on the server: take it off tests/server/dialect_refusals.txt";
         } else if (outcome == "refused") {
             ++refused;
             const size_t at = diff.find("ORA-");
-            ++reasons[diff.substr(at, std::min<size_t>(60, diff.find('\n', at) - at))];
+            const std::string reason = diff.substr(at, std::min<size_t>(60, diff.find('\n', at) - at));
+            ++reasons[reason];
+            EXPECT_EQ(expectedRefusals.count(k.name), 1u)
+                << "case " << k.name << " (dialect_cases/" << files.fileOf[i] << ":" << k.line
+                << ") is refused on the server, and tests/server/dialect_refusals.txt does not expect it:\n"
+                << k.name << "\t" << reason;
         } else {
             ADD_FAILURE() << "case " << k.name << " (dialect_cases/" << files.fileOf[i] << ":" << k.line
                           << ") ran with another meaning on the server:\n"
@@ -385,8 +408,10 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
     std::printf("dialect cases on the server: %d of %zu carried, %d refused with an ORA code, %d known departures\n",
                 carried, files.all.cases.size(), refused, departures);
     for (const auto& [reason, n] : reasons) std::printf("  %3d refused: %s\n", n, reason.c_str());
-    // what the writer carries today: a change that loses a case fails here, one that gains raises it
-    EXPECT_GE(carried, 370);
+    // every name of the list is a case of the files
+    for (const auto& k : files.all.cases) expectedRefusals.erase(k.name);
+    for (const auto& [name, why] : expectedRefusals)
+        ADD_FAILURE() << "tests/server/dialect_refusals.txt names " << name << ", which is no dialect case";
 }
 
 }  // namespace
