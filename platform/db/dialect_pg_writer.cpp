@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dialect_pg_hier.h"
 #include "platform/db/dialect_writer_walk.h"
 #include "platform/db/errors.h"
 
@@ -149,7 +150,9 @@ Toks WithDual(const Toks& in) {
             out.push_back(Id("ora_de_" + std::to_string(++names)));
             continue;
         }
-        const bool source = i > 0 && (Is(in[i - 1], "FROM") || Is(in[i - 1], "JOIN") || IsOp(in[i - 1], ","));
+        // DUAL. qualifies a column: only the source is the one-row query
+        const bool source = i > 0 && (Is(in[i - 1], "FROM") || Is(in[i - 1], "JOIN") || IsOp(in[i - 1], ",")) &&
+                            !(i + 1 < in.size() && IsOp(in[i + 1], "."));
         if (!(source && in[i].kind == TokKind::Ident && Is(in[i], "DUAL"))) {
             out.push_back(in[i]);
             continue;
@@ -174,6 +177,12 @@ const char* ServerType(const std::string& upper) {
 class Postgres final : public WriterWalk {
 public:
     Toks Select(const SelectBlock& block) const override;
+    Toks Query(const QueryTree& q) const override {
+        // a recursive WITH's first branches in the types of its columns (dialect_pg_hier.cpp)
+        Toks t = PgRecursiveQuery(q, [this](const QueryTree& x) { return Query(x); }, [this](const SelectBlock& b) { return Select(b); },
+                                  [this](const Node& x, Ty ty) { return ToType(x, ty); });
+        return t.empty() ? WriterWalk::Query(q) : t;
+    }
     Toks Written(const Node& n, const std::string& decl, const std::string&) const override;
     Toks StoredView(Toks query, const std::vector<size_t>&) const override { return query; }
     // The server sorts NULLs as Oracle does; this last pass only refuses what it cannot run.
@@ -215,6 +224,8 @@ protected:
     Toks Tested(const Node& n) const override { return Paren(Typed(n)); }
     // Oracle's LIKE has no escape character of its own
     Toks NoEscape() const override { return {Id("ESCAPE"), Str("")}; }
+    // a CASE of conditions is a truth (dialect_pg_hier.cpp)
+    Toks OwnCase(const Node& n) const override { return PgTruthCase(n, [this](const Node& x) { return Emit(x); }); }
     Toks CaseResult(const Node& n, Ty ty) const override { return ty != Ty::Unknown ? ToType(n, ty) : Emit(n); }
     Toks NullSafeEqual() const override { return {Id("IS"), Id("NOT"), Id("DISTINCT"), Id("FROM")}; }
     Toks Extract(const Node& n) const override;
@@ -419,6 +430,7 @@ Toks Postgres::Call(const Node& n) const {
         Append(t, {Tk(TokKind::Op, "(", false), Op(")")});
         return t;
     }
+    if (Toks t = PgHierCall(n, [this](const Node& x, Ty ty) { return ToType(x, ty); }); !t.empty()) return t;
     if (n.star) return over(Wrap(f == "COUNT" ? "count" : "count", {Op("*")}));
     static const std::set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
     if (aggregates.count(f) && count == 1) {

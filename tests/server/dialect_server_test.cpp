@@ -161,7 +161,7 @@ TEST(ServerWriter, RefusesWhatItDoesNotCarry) {
     auto c = OpenPrepared();
     for (const char* sql : {"SELECT TO_CHAR(SYSDATE, 'Day') FROM DUAL", "SELECT CAST('abc' AS VARCHAR2(2)) FROM DUAL",
                             "SELECT SOUNDEX('a') FROM DUAL", "SELECT INITCAP('ação') FROM DUAL",
-                            "SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 3"}) {
+                            "SELECT SYS_CONNECT_BY_PATH(DUMMY, DUMMY) FROM DUAL CONNECT BY LEVEL <= 3"}) {
         try {
             db::Query q(c.get());
             q.SQL().SetText(sql);
@@ -277,7 +277,7 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
                 carried, files.all.cases.size(), refused, departures);
     for (const auto& [reason, n] : reasons) std::printf("  %3d refused: %s\n", n, reason.c_str());
     // what the writer carries today: a change that loses a case fails here, one that gains raises it
-    EXPECT_GE(carried, 235);
+    EXPECT_GE(carried, 273);
 }
 
 }  // namespace

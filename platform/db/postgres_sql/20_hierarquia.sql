@@ -1,0 +1,58 @@
+-- Hierarchical queries (CONNECT BY) on the server: a built row's path of PRIOR values, which finds
+-- loops and sorts parent before children, and SYS_CONNECT_BY_PATH's elements. The path's text is
+-- the embedded engine's, byte for byte, so both engines return the rows in the same order.
+
+-- One PRIOR value in a path: its kind ('n' NULL, 'd' a number or a date's day number, 't' a text)
+-- and its text, with the path's own marks escaped.
+CREATE OR REPLACE FUNCTION dravo.ora_hier_key(v numeric) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN v IS NULL THEN 'n' ELSE 'd' || trim_scale(v)::text END
+$$;
+CREATE OR REPLACE FUNCTION dravo.ora_hier_key(v timestamp) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN v IS NULL THEN 'n' ELSE 'd' || trim_scale(extract(epoch FROM v) / 86400 + 25569)::text END
+$$;
+CREATE OR REPLACE FUNCTION dravo.ora_hier_key(v text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN v IS NULL THEN 'n'
+              ELSE 't' || replace(replace(replace(v, chr(92), chr(92) || chr(92)), '|', chr(92) || 'p'), ',', chr(92) || 'c') END
+$$;
+
+-- ora_hier_path(path, mode, keys): the row's path from its parent's (NULL for a root) and its keys.
+-- Mode 1: a row whose keys the path already holds is a loop (ORA-01436); mode 2 (NOCYCLE): such a
+-- row is NULL; mode 0 builds the path without the test; mode 3 (no PRIOR) gives the path as it is.
+-- Modes 1 to 3 run once per built row: past 1,000,000 of them the query stops (ORA-30009), where a
+-- CONNECT BY never turns false. A root (mode 0 of no path) starts the count of a new run.
+CREATE OR REPLACE FUNCTION dravo.ora_hier_path(path text, mode integer, keys text) RETURNS text
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+  n bigint;
+  p text := coalesce(path, '|');
+BEGIN
+  IF mode = 0 THEN
+    IF path IS NULL THEN PERFORM set_config('dravo.ora_hier_rows', '0', false); END IF;
+    RETURN p || keys || '|';
+  END IF;
+  n := coalesce(nullif(current_setting('dravo.ora_hier_rows', true), '')::bigint, 0) + 1;
+  IF n > 1000000 THEN
+    RAISE EXCEPTION 'ORA-30009: Not enough memory for CONNECT BY operation (more than 1000000 rows)' USING ERRCODE = '54000';
+  END IF;
+  PERFORM set_config('dravo.ora_hier_rows', n::text, false);
+  IF mode = 3 THEN RETURN path; END IF;
+  IF strpos(p, '|' || keys || '|') > 0 THEN
+    IF mode = 2 THEN RETURN NULL; END IF;
+    RAISE EXCEPTION 'ORA-01436: CONNECT BY loop in user data' USING ERRCODE = '22000';
+  END IF;
+  RETURN p || keys || '|';
+END
+$$;
+
+-- ora_path_element(element, separator): one element of SYS_CONNECT_BY_PATH, the separator and then
+-- the value's text; a value that holds the separator would make the path ambiguous (ORA-30004).
+CREATE OR REPLACE FUNCTION dravo.ora_path_element(element text, sep text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+  IF coalesce(sep, '') <> '' AND length(element) > length(sep) AND strpos(substr(element, length(sep) + 1), sep) > 0 THEN
+    RAISE EXCEPTION 'ORA-30004: when using SYS_CONNECT_BY_PATH function, cannot have separator as part of column value'
+      USING ERRCODE = '22000';
+  END IF;
+  RETURN element;
+END
+$$;
