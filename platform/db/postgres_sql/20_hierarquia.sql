@@ -2,13 +2,57 @@
 -- loops and sorts parent before children, and SYS_CONNECT_BY_PATH's elements. The path's text is
 -- the embedded engine's, byte for byte, so both engines return the rows in the same order.
 
+-- A number in a path as the embedded engine writes it: a whole one by its digits, any other as the
+-- nearest double in 17 significant digits (C's %.17g), so that paths sort alike on both engines.
+CREATE OR REPLACE FUNCTION dravo.ora_hier_number(v numeric) RETURNS text LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+  bits bigint;
+  e integer;
+  m numeric;
+  digits text;
+  x integer;  -- the decimal exponent of the first digit
+  r numeric;
+  out text;
+BEGIN
+  IF v = trunc(v) AND abs(v) < 1e17 THEN RETURN trim_scale(v)::text; END IF;
+  -- the double's exact value, m * 2^e, as the digits of m * 5^-e (or m * 2^e) and a power of ten
+  bits := ('x' || encode(float8send(v::float8), 'hex'))::bit(64)::bigint;
+  e := ((bits >> 52) & 2047)::integer;
+  m := (bits & 4503599627370495)::numeric;
+  IF e = 0 THEN e := -1074; ELSE m := m + 4503599627370496; e := e - 1075; END IF;
+  IF e >= 0 THEN
+    digits := trim_scale(m * 2::numeric ^ e)::text;
+    x := length(digits) - 1;
+  ELSE
+    digits := trim_scale(m * 5::numeric ^ (-e))::text;
+    x := length(digits) - 1 + e;
+  END IF;
+  IF length(digits) > 17 THEN
+    r := round(substr(digits, 1, 17)::numeric + ('0.' || substr(digits, 18))::numeric);
+    IF length(r::text) > 17 THEN x := x + 1; END IF;
+    digits := substr(r::text, 1, 17);
+  END IF;
+  digits := rtrim(digits, '0');
+  IF x < -4 OR x >= 17 THEN
+    out := substr(digits, 1, 1) || CASE WHEN length(digits) > 1 THEN '.' || substr(digits, 2) ELSE '' END ||
+           'e' || CASE WHEN x < 0 THEN '-' ELSE '+' END || lpad(abs(x)::text, 2, '0');
+  ELSIF x >= 0 THEN
+    out := rpad(substr(digits, 1, x + 1), x + 1, '0') ||
+           CASE WHEN length(digits) > x + 1 THEN '.' || substr(digits, x + 2) ELSE '' END;
+  ELSE
+    out := '0.' || repeat('0', -x - 1) || digits;
+  END IF;
+  RETURN CASE WHEN bits < 0 THEN '-' ELSE '' END || out;
+END
+$$;
+
 -- One PRIOR value in a path: its kind ('n' NULL, 'd' a number or a date's day number, 't' a text)
 -- and its text, with the path's own marks escaped.
 CREATE OR REPLACE FUNCTION dravo.ora_hier_key(v numeric) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-  SELECT CASE WHEN v IS NULL THEN 'n' ELSE 'd' || trim_scale(v)::text END
+  SELECT CASE WHEN v IS NULL THEN 'n' ELSE 'd' || dravo.ora_hier_number(v) END
 $$;
 CREATE OR REPLACE FUNCTION dravo.ora_hier_key(v timestamp) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-  SELECT CASE WHEN v IS NULL THEN 'n' ELSE 'd' || trim_scale(extract(epoch FROM v) / 86400 + 25569)::text END
+  SELECT CASE WHEN v IS NULL THEN 'n' ELSE 'd' || dravo.ora_hier_number(extract(epoch FROM v) / 86400 + 25569) END
 $$;
 CREATE OR REPLACE FUNCTION dravo.ora_hier_key(v text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT CASE WHEN v IS NULL THEN 'n'

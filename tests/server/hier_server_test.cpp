@@ -1,0 +1,86 @@
+// Hierarchical queries on the server beside the embedded engine: where Oracle leaves a parent's rows
+// in no order of their own, both engines give them in the one order their paths sort in (numbers,
+// texts holding the path's marks, dates with a time of day), and the stop past a million rows
+// counts each run of a statement afresh.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/postgres_builtins.h"
+#include "platform/db/query.h"
+#include "tests/db/dialect_case_runner.h"
+#include "tests/server/server_db.h"
+
+namespace {
+
+using servertest::ProgramDatabase;
+
+std::vector<std::string> Rows(db::Connection& c, const std::string& sql) {
+    db::Query q(&c);
+    q.SQL().SetText(sql);
+    q.Open();
+    std::vector<std::string> rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+        std::string r;
+        for (int i = 0; i < q.FieldCount(); ++i) r += (i ? " | " : "") + dbtest::RenderField(q.Fields(i));
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+const char* const kTree[] = {
+    "CREATE TABLE DRAVO_FIS.ARVORE_H (ID NUMBER(8,3), PAI NUMBER(8,3), COD VARCHAR2(10), COD_PAI VARCHAR2(10), DIA DATE, NOME VARCHAR2(30))",
+    "INSERT INTO DRAVO_FIS.ARVORE_H VALUES (10, NULL, 'a', NULL, TO_DATE('01/01/2026 10:30:01', 'DD/MM/YYYY HH24:MI:SS'), 'dez')",
+    "INSERT INTO DRAVO_FIS.ARVORE_H VALUES (2, NULL, 'a|b', 'a', TO_DATE('01/01/2026 10:30:00', 'DD/MM/YYYY HH24:MI:SS'), 'dois')",
+    "INSERT INTO DRAVO_FIS.ARVORE_H VALUES (1.5, NULL, 'a,b', 'a', TO_DATE('01/01/2026 23:59:59', 'DD/MM/YYYY HH24:MI:SS'), 'um e meio')",
+    "INSERT INTO DRAVO_FIS.ARVORE_H VALUES (-3, NULL, 'a\\b', 'a', TO_DATE('02/01/2026', 'DD/MM/YYYY'), 'menos tres')",
+    "INSERT INTO DRAVO_FIS.ARVORE_H VALUES (0.3, NULL, 'b', 'a|b', TO_DATE('01/01/2026 10:30:02', 'DD/MM/YYYY HH24:MI:SS'), 'tres decimos')",
+    "INSERT INTO DRAVO_FIS.ARVORE_H VALUES (0.31, NULL, 'B', 'a,b', TO_DATE('01/01/2026 12:00:00', 'DD/MM/YYYY HH24:MI:SS'), 'trinta e um')",
+    "INSERT INTO DRAVO_FIS.ARVORE_H VALUES (20, 2, 'c', 'b', TO_DATE('03/01/2026 00:00:01', 'DD/MM/YYYY HH24:MI:SS'), 'vinte')",
+    "INSERT INTO DRAVO_FIS.ARVORE_H VALUES (3.25, 2, 'C', 'b', TO_DATE('31/12/2025 18:00:00', 'DD/MM/YYYY HH24:MI:SS'), 'tres e um quarto')",
+    "INSERT INTO DRAVO_FIS.ARVORE_H VALUES (100, 2, 'a|b|c', 'a|b', TO_DATE('01/01/2026 10:29:59', 'DD/MM/YYYY HH24:MI:SS'), 'cem')",
+    "INSERT INTO DRAVO_FIS.ARVORE_H VALUES (0.305, 0.3, 'a,b,c', 'a,b', TO_DATE('01/01/2026 10:30:03', 'DD/MM/YYYY HH24:MI:SS'), 'tres e meio milesimos')",
+};
+
+// The same tree on both engines, the same rows in the same order.
+TEST(ServerHierarchies, ComeInTheEmbeddedEnginesOrder) {
+    auto server = db::Connection::Open(ProgramDatabase::Get().String());
+    server->GetEngine().Exec(std::string(db::PostgresBuiltinsSql()));
+    auto embedded = db::Connection::Open(":memory:");
+    for (db::Connection* c : {server.get(), embedded.get()})
+        for (const char* sql : kTree) c->Execute(sql);
+    const char* const queries[] = {
+        // siblings by number: whole ones, decimals close to each other, a negative one
+        "SELECT NOME, LEVEL FROM DRAVO_FIS.ARVORE_H START WITH PAI IS NULL CONNECT BY PRIOR ID = PAI",
+        // by texts that hold the path's own marks
+        "SELECT NOME, LEVEL, SYS_CONNECT_BY_PATH(COD, '>') FROM DRAVO_FIS.ARVORE_H START WITH COD_PAI IS NULL CONNECT BY PRIOR COD = COD_PAI",
+        // by dates a second apart, and over two PRIOR values
+        "SELECT NOME, LEVEL FROM DRAVO_FIS.ARVORE_H START WITH ID = 3.25 CONNECT BY PRIOR DIA < DIA AND LEVEL <= 2",
+        "SELECT NOME, LEVEL FROM DRAVO_FIS.ARVORE_H START WITH PAI IS NULL CONNECT BY PRIOR ID = PAI AND PRIOR DIA < DIA + 2",
+        // a loop through texts with the marks, found and marked alike
+        "SELECT NOME, CONNECT_BY_ISCYCLE, CONNECT_BY_ISLEAF FROM DRAVO_FIS.ARVORE_H START WITH COD = 'a,b' "
+        "CONNECT BY NOCYCLE PRIOR COD = COD_PAI OR (PRIOR COD = 'a,b,c' AND COD = 'a,b')",
+    };
+    for (const char* sql : queries) {
+        std::vector<std::string> onServer, onEmbedded;
+        ASSERT_NO_THROW(onServer = Rows(*server, sql)) << sql;
+        ASSERT_NO_THROW(onEmbedded = Rows(*embedded, sql)) << sql;
+        EXPECT_GT(onEmbedded.size(), 2u) << sql;
+        EXPECT_EQ(onServer, onEmbedded) << sql;
+    }
+    server->Execute("DROP TABLE DRAVO_FIS.ARVORE_H");
+}
+
+// A million rows past the roots is the most a run builds (the case files show the stop past it);
+// the count starts again with each run, so running it twice on one session stops neither.
+TEST(ServerHierarchies, EachRunCountsItsOwnRows) {
+    auto server = db::Connection::Open(ProgramDatabase::Get().String());
+    server->GetEngine().Exec(std::string(db::PostgresBuiltinsSql()));
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(Rows(*server, "SELECT COUNT(*) FROM DUAL CONNECT BY LEVEL <= 1000001"), std::vector<std::string>{"1000001"}) << run;
+}
+
+}  // namespace
