@@ -1,16 +1,17 @@
 // Hierarchical queries on the server beside the embedded engine: where Oracle leaves a parent's rows
 // in no order of their own, both engines give them in the one order their paths sort in (numbers,
-// texts holding the path's marks, dates with a time of day), and the stop past a million rows
-// counts each run of a statement afresh.
+// texts holding the path's marks, dates with a time of day); views and other queries around a
+// hierarchy give the same rows; and the stop past a million rows counts each run afresh.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/db/connection.h"
-#include "platform/db/errors.h"
 #include "platform/db/postgres_builtins.h"
 #include "platform/db/query.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/variant.h"
 #include "tests/db/dialect_case_runner.h"
 #include "tests/server/server_db.h"
 
@@ -18,9 +19,11 @@ namespace {
 
 using servertest::ProgramDatabase;
 
+// The rows of a query, values joined with " | "; a date bound as :dia where the text has it.
 std::vector<std::string> Rows(db::Connection& c, const std::string& sql) {
     db::Query q(&c);
     q.SQL().SetText(sql);
+    if (sql.find(":dia") != std::string::npos) q.ParamByName("dia").SetAsVariant(rtl::Variant::FromDate(rtl::EncodeDate(2026, 1, 2)));
     q.Open();
     std::vector<std::string> rows;
     for (q.First(); !q.Eof(); q.Next()) {
@@ -71,6 +74,37 @@ TEST(ServerHierarchies, ComeInTheEmbeddedEnginesOrder) {
         EXPECT_GT(onEmbedded.size(), 2u) << sql;
         EXPECT_EQ(onServer, onEmbedded) << sql;
     }
+    server->Execute("DROP TABLE DRAVO_FIS.ARVORE_H");
+}
+
+// The sources a hierarchy reads and the places it is read in, alike on both engines: an inline view,
+// a stored view, a hierarchy in a subquery and in a compound, a date bound in START WITH.
+TEST(ServerHierarchies, OverViewsAndInsideOtherQueries) {
+    auto server = db::Connection::Open(ProgramDatabase::Get().String());
+    server->GetEngine().Exec(std::string(db::PostgresBuiltinsSql()));
+    auto embedded = db::Connection::Open(":memory:");
+    for (db::Connection* c : {server.get(), embedded.get()}) {
+        for (const char* sql : kTree) c->Execute(sql);
+        c->Execute("CREATE VIEW DRAVO_FIS.ARVORE_V AS SELECT ID, PAI, NOME, DIA, ID * 2 DOBRO FROM DRAVO_FIS.ARVORE_H WHERE ID <> 20");
+    }
+    const char* const queries[] = {
+        "SELECT x.NOME, LEVEL, x.DOBRO + 0.1 FROM (SELECT ID, PAI, NOME, ID * 2 DOBRO FROM DRAVO_FIS.ARVORE_H) x "
+        "START WITH x.PAI IS NULL CONNECT BY PRIOR x.ID = x.PAI ORDER SIBLINGS BY x.NOME",
+        "SELECT NOME, LEVEL, CONNECT_BY_ROOT DIA, DOBRO FROM DRAVO_FIS.ARVORE_V START WITH PAI IS NULL CONNECT BY PRIOR ID = PAI",
+        "SELECT NOME FROM DRAVO_FIS.ARVORE_H WHERE ID IN (SELECT ID FROM DRAVO_FIS.ARVORE_H WHERE LEVEL = 2 "
+        "START WITH PAI IS NULL CONNECT BY PRIOR ID = PAI) ORDER BY NOME",
+        "SELECT LEVEL, 'g' FROM DUAL CONNECT BY LEVEL <= 3 UNION ALL SELECT LEVEL, NOME FROM DRAVO_FIS.ARVORE_H "
+        "START WITH ID = 2 CONNECT BY PRIOR ID = PAI",
+        "SELECT NOME, LEVEL FROM DRAVO_FIS.ARVORE_H START WITH DIA >= :dia CONNECT BY PRIOR ID = PAI",
+    };
+    for (const char* sql : queries) {
+        std::vector<std::string> onServer, onEmbedded;
+        ASSERT_NO_THROW(onServer = Rows(*server, sql)) << sql;
+        ASSERT_NO_THROW(onEmbedded = Rows(*embedded, sql)) << sql;
+        EXPECT_GT(onEmbedded.size(), 1u) << sql;
+        EXPECT_EQ(onServer, onEmbedded) << sql;
+    }
+    server->Execute("DROP VIEW DRAVO_FIS.ARVORE_V");
     server->Execute("DROP TABLE DRAVO_FIS.ARVORE_H");
 }
 
