@@ -13,6 +13,17 @@ namespace db::dialect::tree {
 
 namespace {
 
+// Inside a CASE of conditions, the lowering's join test of a hierarchy's step: the path test there
+// runs once per row built, which the stop past a million rows counts; a test read elsewhere (whether
+// a built row has a child among its ancestors) is not a row built.
+thread_local int t_joinTest = 0;
+struct InJoinTest {
+    InJoinTest() { ++t_joinTest; }
+    ~InJoinTest() { --t_joinTest; }
+    InJoinTest(const InJoinTest&) = delete;
+    InJoinTest& operator=(const InJoinTest&) = delete;
+};
+
 Toks CastTo(Toks inner, const char* type) {
     Toks t{Id("CAST"), Tk(TokKind::Op, "(", false)};
     Append(t, std::move(inner));
@@ -118,8 +129,11 @@ Toks PgHierCall(const Node& n, const PgAs& as) {
     }
     if (keys.empty()) keys = {Tk(TokKind::String, "''")};
     const Node& path = *n.kids[0];
+    const Node& mode = *n.kids[1];
+    // NOCYCLE's loop test out of the step (CONNECT_BY_ISCYCLE) is mode 4, which counts no row
+    const bool uncounted = t_joinTest == 0 && mode.k == K::Leaf && mode.toks.size() == 1 && mode.toks[0].text == "2";
     return Call("dravo.ora_hier_path", {path.k == K::Null ? CastTo({Id("NULL")}, "text") : as(path, Ty::Text),
-                                        CastTo(as(*n.kids[1], Ty::Unknown), "integer"), keys});
+                                        uncounted ? Toks{Tk(TokKind::Number, "4")} : CastTo(as(mode, Ty::Unknown), "integer"), keys});
 }
 
 Toks PgTruthCase(const Node& n, const std::function<Toks(const Node&)>& emit) {
@@ -144,6 +158,7 @@ Toks PgTruthCase(const Node& n, const std::function<Toks(const Node&)>& emit) {
         else if (!truth(*r)) return {};
     }
     if (!any) return {};
+    InJoinTest inside;
     auto result = [&](const Node& r) {
         if (condition(r)) return emit(r);
         return Toks{Id(r.toks[0].text == "1" ? "TRUE" : "FALSE")};

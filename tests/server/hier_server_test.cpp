@@ -4,6 +4,7 @@
 // hierarchy give the same rows; and the stop past a million rows counts each run afresh.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@
 namespace {
 
 using servertest::ProgramDatabase;
+
+// The program's server database with the schema the tests' tables are made in and the dialect's routines.
+std::unique_ptr<db::Connection> OpenServer() {
+    auto c = db::Connection::Open(ProgramDatabase::Get().String());
+    c->GetEngine().Exec("CREATE SCHEMA IF NOT EXISTS dravo_fis");
+    c->GetEngine().Exec(std::string(db::PostgresBuiltinsSql()));
+    return c;
+}
 
 // The rows of a query, values joined with " | "; a date bound as :dia where the text has it.
 std::vector<std::string> Rows(db::Connection& c, const std::string& sql) {
@@ -50,8 +59,7 @@ const char* const kTree[] = {
 
 // The same tree on both engines, the same rows in the same order.
 TEST(ServerHierarchies, ComeInTheEmbeddedEnginesOrder) {
-    auto server = db::Connection::Open(ProgramDatabase::Get().String());
-    server->GetEngine().Exec(std::string(db::PostgresBuiltinsSql()));
+    auto server = OpenServer();
     auto embedded = db::Connection::Open(":memory:");
     for (db::Connection* c : {server.get(), embedded.get()})
         for (const char* sql : kTree) c->Execute(sql);
@@ -80,8 +88,7 @@ TEST(ServerHierarchies, ComeInTheEmbeddedEnginesOrder) {
 // The sources a hierarchy reads and the places it is read in, alike on both engines: an inline view,
 // a stored view, a hierarchy in a subquery and in a compound, a date bound in START WITH.
 TEST(ServerHierarchies, OverViewsAndInsideOtherQueries) {
-    auto server = db::Connection::Open(ProgramDatabase::Get().String());
-    server->GetEngine().Exec(std::string(db::PostgresBuiltinsSql()));
+    auto server = OpenServer();
     auto embedded = db::Connection::Open(":memory:");
     for (db::Connection* c : {server.get(), embedded.get()}) {
         for (const char* sql : kTree) c->Execute(sql);
@@ -109,12 +116,24 @@ TEST(ServerHierarchies, OverViewsAndInsideOtherQueries) {
 }
 
 // A million rows past the roots is the most a run builds (the case files show the stop past it);
-// the count starts again with each run, so running it twice on one session stops neither.
+// the count starts again with each run, so the next statement on the session builds its rows.
 TEST(ServerHierarchies, EachRunCountsItsOwnRows) {
-    auto server = db::Connection::Open(ProgramDatabase::Get().String());
-    server->GetEngine().Exec(std::string(db::PostgresBuiltinsSql()));
-    for (int run = 0; run < 2; ++run)
-        EXPECT_EQ(Rows(*server, "SELECT COUNT(*) FROM DUAL CONNECT BY LEVEL <= 1000001"), std::vector<std::string>{"1000001"}) << run;
+    auto server = OpenServer();
+    EXPECT_EQ(Rows(*server, "SELECT COUNT(*) FROM DUAL CONNECT BY LEVEL <= 1000001"), std::vector<std::string>{"1000001"});
+    EXPECT_EQ(Rows(*server, "SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 2"), (std::vector<std::string>{"1", "2"}));
+}
+
+// What the stop counts is the rows built: CONNECT_BY_ISCYCLE's test on the built rows (one per row
+// and child) counts none, so a tree of 520,000 rows runs with it, as on the embedded engine.
+TEST(ServerHierarchies, TheLoopMarkCountsNoRowBuilt) {
+    auto server = OpenServer();
+    server->Execute("CREATE TABLE DRAVO_FIS.ARVORE_G (ID NUMBER(7), PAI NUMBER(7))");
+    server->Execute("INSERT INTO DRAVO_FIS.ARVORE_G SELECT LEVEL, TRUNC(LEVEL / 2) FROM DUAL CONNECT BY LEVEL <= 520000");
+    server->Execute("CREATE INDEX ARVORE_G_PAI ON DRAVO_FIS.ARVORE_G (PAI)");
+    EXPECT_EQ(Rows(*server, "SELECT COUNT(*), SUM(CONNECT_BY_ISCYCLE), MAX(LEVEL) FROM DRAVO_FIS.ARVORE_G START WITH PAI = 0 "
+                            "CONNECT BY NOCYCLE PRIOR ID = PAI"),
+              std::vector<std::string>{"520000 | 0 | 19"});
+    server->Execute("DROP TABLE DRAVO_FIS.ARVORE_G");
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ $$;
 -- One PRIOR value in a path: its kind ('n' NULL, 'd' a number or a date's day number, 't' a text)
 -- and its text, with the path's own marks escaped.
 CREATE OR REPLACE FUNCTION dravo.ora_hier_key(v numeric) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-  SELECT CASE WHEN v IS NULL THEN 'n' ELSE 'd' || dravo.ora_hier_number(v) END
+  SELECT CASE WHEN v IS NULL THEN 'n' WHEN v = trunc(v) AND abs(v) < 1e17 THEN 'd' || trim_scale(v)::text
+              ELSE 'd' || dravo.ora_hier_number(v) END
 $$;
 CREATE OR REPLACE FUNCTION dravo.ora_hier_key(v timestamp) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT CASE WHEN v IS NULL THEN 'n' ELSE 'd' || dravo.ora_hier_number(extract(epoch FROM v) / 86400 + 25569) END
@@ -63,7 +64,8 @@ $$;
 -- Mode 1: a row whose keys the path already holds is a loop (ORA-01436); mode 2 (NOCYCLE): such a
 -- row is NULL; mode 0 builds the path without the test; mode 3 (no PRIOR) gives the path as it is.
 -- Modes 1 to 3 run once per built row: past 1,000,000 of them the query stops (ORA-30009), where a
--- CONNECT BY never turns false. A root (mode 0 of no path) starts the count of a new run.
+-- CONNECT BY never turns false. A root (mode 0 of no path) starts the count of a new run. Mode 4 is
+-- mode 2 read on rows already built (CONNECT_BY_ISCYCLE), counting nothing.
 CREATE OR REPLACE FUNCTION dravo.ora_hier_path(path text, mode integer, keys text) RETURNS text
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
@@ -74,14 +76,16 @@ BEGIN
     IF path IS NULL THEN PERFORM set_config('dravo.ora_hier_rows', '0', false); END IF;
     RETURN p || keys || '|';
   END IF;
-  n := coalesce(nullif(current_setting('dravo.ora_hier_rows', true), '')::bigint, 0) + 1;
-  IF n > 1000000 THEN
-    RAISE EXCEPTION 'ORA-30009: Not enough memory for CONNECT BY operation (more than 1000000 rows)' USING ERRCODE = '54000';
+  IF mode <> 4 THEN
+    n := set_config('dravo.ora_hier_rows', (coalesce(nullif(current_setting('dravo.ora_hier_rows', true), '')::bigint, 0) + 1)::text,
+                    false)::bigint;
+    IF n > 1000000 THEN
+      RAISE EXCEPTION 'ORA-30009: Not enough memory for CONNECT BY operation (more than 1000000 rows)' USING ERRCODE = '54000';
+    END IF;
   END IF;
-  PERFORM set_config('dravo.ora_hier_rows', n::text, false);
   IF mode = 3 THEN RETURN path; END IF;
   IF strpos(p, '|' || keys || '|') > 0 THEN
-    IF mode = 2 THEN RETURN NULL; END IF;
+    IF mode IN (2, 4) THEN RETURN NULL; END IF;
     RAISE EXCEPTION 'ORA-01436: CONNECT BY loop in user data' USING ERRCODE = '22000';
   END IF;
   RETURN p || keys || '|';
