@@ -1,7 +1,8 @@
 // The server writer's part for hierarchical queries: the CONNECT BY lowering's path and path element
 // as the server's routines (dravo.ora_hier_path, dravo.ora_path_element), each PRIOR value given to
-// the path by its kind; and the first branch of a recursive named query typed as the whole query's
-// columns, which the server requires where the embedded engine takes any value.
+// the path by its kind; the lowering's join test, a CASE of conditions, as the server's truth; and the
+// first branch of a recursive named query typed as the whole query's columns, which the server
+// requires where the embedded engine takes any value.
 #include "platform/db/dialect_pg_hier.h"
 
 #include <memory>
