@@ -248,6 +248,14 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     // the source's columns (its text is read again below, into the query that is written)
     Scope probe;
     From(source, outer, ctes, probe);
+    if (probe.sources.size() == 1 && !probe.sources[0].known && bare.size() == 1 && Is(bare[0], "DUAL")) {
+        // an engine whose catalog has no DUAL (a server) reads its one row as a query, whose column is known
+        bare = {Op("("), Id("SELECT"), Tk(TokKind::String, "'X'"), Id("DUMMY"), Id("FROM"), bare[0], Op(")")};
+        source = bare;
+        source.push_back(Id(alias));
+        probe = Scope{};
+        From(source, outer, ctes, probe);
+    }
     if (probe.sources.size() != 1 || !probe.sources[0].known) throw Unsupported{"CONNECT BY de fonte desconhecida"};
     std::vector<Col> cols = probe.sources[0].cols;
     // the built rows' own columns beside the source's

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dialect_pg_words.h"
 #include "platform/db/dialect_writer.h"
 #include "platform/db/errors.h"
 
@@ -18,30 +19,7 @@ namespace db::dialect::tree {
 namespace pgfunctions {
 namespace {
 
-Toks Paren(Toks inner) {
-    Toks t{Op("(")};
-    Append(t, inner);
-    t.push_back(Op(")"));
-    return t;
-}
-
-Toks Fn(const char* fn, const std::vector<Toks>& args) {
-    Toks inner;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i) inner.push_back(Op(","));
-        Append(inner, args[i]);
-    }
-    return Wrap(fn, inner);
-}
-
-Toks CastTo(Toks inner, const char* type) {
-    Toks t{Id("CAST"), Tk(TokKind::Op, "(", false)};
-    Append(t, inner);
-    Append(t, {Id("AS"), Id(type), Op(")")});
-    return t;
-}
-
-Toks NullIfEmpty(Toks t) { return Fn("NULLIF", {std::move(t), {Str("")}}); }
+using namespace pgwords;
 
 // The text of a literal the readings write for their own use ('PERCENTILE_CONT', 'AL').
 std::string LiteralText(const Node& n) {

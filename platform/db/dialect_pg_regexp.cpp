@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dialect_pg_words.h"
 #include "platform/db/errors.h"
 
 namespace db::dialect::tree {
@@ -15,32 +16,7 @@ namespace db::dialect::tree {
 namespace pgregexp {
 namespace {
 
-[[noreturn]] void Refuse(const std::string& what) {
-    throw DatabaseError("ORA-03001: unimplemented feature: " + what + " no servidor de banco de dados", 3001);
-}
-
-Toks Fn(const char* fn, const std::vector<Toks>& args) {
-    Toks inner;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i) inner.push_back(Op(","));
-        Append(inner, args[i]);
-    }
-    return Wrap(fn, inner);
-}
-
-Toks CastTo(Toks inner, const char* type) {
-    Toks t{Id("CAST"), Tk(TokKind::Op, "(", false)};
-    Append(t, inner);
-    Append(t, {Id("AS"), Id(type), Op(")")});
-    return t;
-}
-
-Toks Paren(Toks inner) {
-    Toks t{Op("(")};
-    Append(t, inner);
-    t.push_back(Op(")"));
-    return t;
-}
+using namespace pgwords;
 
 bool IsNullNode(const Node& n) { return n.k == K::Null || (n.k == K::Leaf && n.toks.size() == 1 && Is(n.toks[0], "NULL")); }
 

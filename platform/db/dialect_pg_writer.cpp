@@ -11,8 +11,10 @@
 
 #include "platform/db/dialect_pg_fit.h"
 #include "platform/db/dialect_pg_functions.h"
+#include "platform/db/dialect_pg_hier.h"
 #include "platform/db/dialect_pg_lowered.h"
 #include "platform/db/dialect_pg_rowid.h"
+#include "platform/db/dialect_pg_words.h"
 #include "platform/db/dialect_writer_walk.h"
 #include "platform/db/errors.h"
 
@@ -21,40 +23,10 @@ namespace db::dialect::tree {
 namespace pg {
 namespace {
 
+using namespace pgwords;
+
 // The system's date texts without a mask, and the ERP's decimal comma.
 const char* const kDateMask = "'DD/MM/YYYY HH24:MI:SS'";
-
-[[noreturn]] void Refuse(const std::string& what) {
-    throw DatabaseError("ORA-03001: unimplemented feature: " + what + " no servidor de banco de dados", 3001);
-}
-
-Toks Paren(Toks inner) {
-    Toks t{Op("(")};
-    Append(t, inner);
-    t.push_back(Op(")"));
-    return t;
-}
-
-Toks CastTo(Toks inner, const char* type) {
-    Toks t{Id("CAST"), Tk(TokKind::Op, "(", false)};
-    Append(t, inner);
-    Append(t, {Id("AS"), Id(type), Op(")")});
-    return t;
-}
-
-Toks Join(const std::vector<Toks>& parts, const char* sep = ",") {
-    Toks t;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) t.push_back(Op(sep));
-        Append(t, parts[i]);
-    }
-    return t;
-}
-
-Toks Fn(const char* fn, const std::vector<Toks>& args) { return Wrap(fn, Join(args)); }
-
-// A text result that comes out empty is NULL, as every Oracle text is.
-Toks NullIfEmpty(Toks t) { return Fn("NULLIF", {std::move(t), {Str("")}}); }
 
 bool IsNumberLeaf(const Node& n) { return n.k == K::Leaf && n.ty == Ty::Number; }
 
@@ -154,7 +126,9 @@ Toks WithDual(const Toks& in) {
             out.push_back(Id("ora_de_" + std::to_string(++names)));
             continue;
         }
-        const bool source = i > 0 && (Is(in[i - 1], "FROM") || Is(in[i - 1], "JOIN") || IsOp(in[i - 1], ","));
+        // DUAL. qualifies a column: only the source is the one-row query
+        const bool source = i > 0 && (Is(in[i - 1], "FROM") || Is(in[i - 1], "JOIN") || IsOp(in[i - 1], ",")) &&
+                            !(i + 1 < in.size() && IsOp(in[i + 1], "."));
         if (!(source && in[i].kind == TokKind::Ident && Is(in[i], "DUAL"))) {
             out.push_back(in[i]);
             continue;
@@ -184,6 +158,12 @@ public:
     Toks ValueAs(const Node& n, Ty t) const override { return ToType(n, t); }
     Toks ValueTyped(const Node& n) const override { return Typed(n); }
     Toks Words(const Pieces& p) const override { return Text(p); }
+    Toks Query(const QueryTree& q) const override {
+        // a recursive WITH's first branches in the types of its columns (dialect_pg_hier.cpp)
+        Toks t = PgRecursiveQuery(q, [this](const QueryTree& x) { return Query(x); }, [this](const SelectBlock& b) { return Select(b); },
+                                  [this](const Node& x, Ty ty) { return ToType(x, ty); });
+        return t.empty() ? WriterWalk::Query(q) : t;
+    }
     Toks Written(const Node& n, const std::string& decl, const std::string&) const override;
     Toks StoredView(Toks query, const std::vector<size_t>&) const override { return query; }
     // The server sorts NULLs as Oracle does; this last pass names the built-ins the server has in
@@ -228,6 +208,8 @@ protected:
     Toks Tested(const Node& n) const override { return Paren(Typed(n)); }
     // Oracle's LIKE has no escape character of its own
     Toks NoEscape() const override { return {Id("ESCAPE"), Str("")}; }
+    // a CASE of conditions is a truth (dialect_pg_hier.cpp)
+    Toks OwnCase(const Node& n) const override { return PgTruthCase(n, [this](const Node& x) { return Emit(x); }); }
     Toks CaseResult(const Node& n, Ty ty) const override { return ty != Ty::Unknown ? ToType(n, ty) : Emit(n); }
     Toks NullSafeEqual() const override { return {Id("IS"), Id("NOT"), Id("DISTINCT"), Id("FROM")}; }
     Toks Extract(const Node& n) const override;
@@ -432,6 +414,7 @@ Toks Postgres::Call(const Node& n) const {
         Append(t, {Tk(TokKind::Op, "(", false), Op(")")});
         return t;
     }
+    if (Toks t = PgHierCall(n, [this](const Node& x, Ty ty) { return ToType(x, ty); }); !t.empty()) return t;
     if (Toks t = PgFunction(*this, n); !t.empty()) return t;
     if (n.star) return over(Wrap(f == "COUNT" ? "count" : "count", {Op("*")}));
     static const std::set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};

@@ -184,6 +184,7 @@ Toks WriterWalk::Emit(const Node& n) const {
             return t;
         }
         case K::Case: {
+            if (Toks own = OwnCase(n); !own.empty()) return own;
             t.push_back(Id("CASE"));
             size_t i = 0;
             size_t end = n.kids.size() - (n.hasElse ? 1 : 0);

@@ -51,6 +51,8 @@ protected:
     virtual Toks Tested(const Node& n) const { return Emit(n); }
     // What a LIKE without ESCAPE adds.
     virtual Toks NoEscape() const { return {}; }
+    // A CASE the engine writes its own way; empty: the walk writes it.
+    virtual Toks OwnCase(const Node&) const { return {}; }
     // A result of CASE, where the CASE has the type `ty`.
     virtual Toks CaseResult(const Node& n, Ty) const { return Emit(n); }
     // The comparison under which DECODE's NULL matches a NULL.

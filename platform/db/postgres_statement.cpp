@@ -73,7 +73,12 @@ void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
             else if (paramTypes_[static_cast<size_t>(pos) - 1] == pgvalues::kBytea) p = pgvalues::EncodeBytea(s);
             else if (pgvalues::IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) && nls::ParseDate(s, "DD/MM/YYYY HH24:MI:SS", day))
                 BindFloat(pos, DateToEngine(day));
-            else p = s;
+            // ... and where it reads a number, by the ERP's decimal comma, its digits kept as they are
+            else if (double number = 0; pgvalues::IsNumberType(paramTypes_[static_cast<size_t>(pos) - 1]) &&
+                                        nls::ParseNumber(s, NlsSettings{}, number) && s.find(NlsSettings{}.decimal) != std::string::npos) {
+                p = s;
+                p->at(s.find(NlsSettings{}.decimal)) = '.';
+            } else p = s;
         }
     }
 }

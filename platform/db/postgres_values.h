@@ -27,6 +27,9 @@ bool ParseDayNumber(std::string_view text, double& dayNumber);
 // A day number as the server's timestamp text ("2024-01-31 12:00:00.000000"), to the microsecond.
 std::string DayNumberText(double dayNumber);
 bool IsDateType(unsigned type);
+inline bool IsNumberType(unsigned type) {
+    return type == kNumeric || type == kInt2 || type == kInt4 || type == kInt8 || type == kFloat4 || type == kFloat8;
+}
 inline bool IsTextType(unsigned type) { return type == kText || type == kVarchar || type == kBpchar; }
 // A numeric's text: a whole number that fits 64 bits as an integer, as the embedded engine stores it.
 bool WholeNumber(std::string_view text, int64_t& out);

@@ -267,7 +267,7 @@ TEST(ServerWriter, RefusesWhatItDoesNotCarry) {
     auto c = OpenPrepared();
     for (const char* sql : {"SELECT TO_CHAR(SYSDATE, 'Day') FROM DUAL", "SELECT CAST('abc' AS VARCHAR2(2)) FROM DUAL",
                             "SELECT SOUNDEX('a') FROM DUAL", "SELECT REGEXP_COUNT('a b', '\\bb') FROM DUAL",
-                            "SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 3"}) {
+                            "SELECT SYS_CONNECT_BY_PATH(DUMMY, DUMMY) FROM DUAL CONNECT BY LEVEL <= 3"}) {
         try {
             db::Query q(c.get());
             q.SQL().SetText(sql);
