@@ -159,7 +159,7 @@ TEST(ServerWriter, BindsOrderAndTablesOnTheServer) {
 // A construct the writer does not carry is refused with an ORA code before it reaches the server.
 TEST(ServerWriter, RefusesWhatItDoesNotCarry) {
     auto c = OpenPrepared();
-    for (const char* sql : {"SELECT TO_CHAR(SYSDATE, 'Day') FROM DUAL", "SELECT CAST('abc' AS VARCHAR2(2)) FROM DUAL",
+    for (const char* sql : {"SELECT EXTRACT(HOUR FROM SYSDATE) FROM DUAL", "SELECT CAST('abc' AS VARCHAR2(2)) FROM DUAL",
                             "SELECT SOUNDEX('a') FROM DUAL", "SELECT INITCAP('ação') FROM DUAL",
                             "SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 3"}) {
         try {
@@ -219,10 +219,6 @@ const std::map<std::string, std::vector<std::string>>& ServerRows() {
 // must still differ (a case that starts to pass leaves this list), and is counted apart.
 const std::map<std::string, std::string>& KnownDepartures() {
     static const std::map<std::string, std::string> known = {
-        {"to_date_names_what_is_wrong_at_the_edges", "to_timestamp takes text past the mask"},
-        {"to_date_names_what_is_wrong_at_the_edges_2", "to_timestamp takes month 00"},
-        {"to_date_refusals_name_what_is_wrong_1", "to_timestamp takes day 00"},
-        {"to_date_refusals_name_what_is_wrong_9", "to_timestamp takes text past the mask"},
         {"arithmetic_past_the_range_overflows", "numeric holds 1e600, past NUMBER's range"},
         {"the_last_second_of_9999_is_the_end_of_the_range", "a date past 9999 fails in the value conversion, without an ORA code"},
         {"date_past_the_year_9999_is_refused", "a date past 9999 fails in the value conversion, without an ORA code"},
@@ -277,7 +273,7 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
                 carried, files.all.cases.size(), refused, departures);
     for (const auto& [reason, n] : reasons) std::printf("  %3d refused: %s\n", n, reason.c_str());
     // what the writer carries today: a change that loses a case fails here, one that gains raises it
-    EXPECT_GE(carried, 235);
+    EXPECT_GE(carried, 287);
 }
 
 }  // namespace
