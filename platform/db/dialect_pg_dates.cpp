@@ -5,6 +5,7 @@
 #include "platform/db/dialect_pg_dates.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,6 +115,16 @@ Toks ToChar(const Node& n, const Conversions& as) {
 }
 
 }  // namespace
+
+Toks InRange(Toks date) { return Fn("dravo.ora_in_range", {std::move(date)}); }
+
+Toks FitText(Toks text, const std::string& decl, const std::string& column) {
+    const size_t open = decl.find('(');
+    if (open == std::string::npos || column.empty()) return text;
+    const int size = std::atoi(decl.c_str() + open + 1);
+    if (size <= 0) return text;
+    return Fn("dravo.ora_fit_text", {std::move(text), {Tk(TokKind::Number, std::to_string(size))}, {Str(column)}});
+}
 
 Toks TextDate(Toks text) { return Fn("dravo.ora_to_date", {std::move(text), {Tk(TokKind::String, kDateMask)}}); }
 

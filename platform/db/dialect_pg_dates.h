@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/db/dialect_nodes.h"
 
@@ -19,5 +20,12 @@ Toks Call(const Node& n, const Conversions& as);
 
 // A text read as a date by the NLS date format, each wrong text with Oracle's code.
 Toks TextDate(Toks text);
+
+// A date past the range a DATE holds is ORA-01841, as date arithmetic gives it.
+Toks InRange(Toks date);
+
+// A text written into a column of declared type `decl` ("character varying(2)") held to its size:
+// one too long is ORA-12899 with its length. `text` as it is when the type has no size.
+Toks FitText(Toks text, const std::string& decl, const std::string& column);
 
 }  // namespace db::dialect::tree::pgdates

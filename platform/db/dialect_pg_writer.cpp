@@ -300,7 +300,7 @@ Toks Postgres::DateAdd(const Node& date, const Node& days, bool minus) const {
     Toks t = Paren(Emit(date));
     t.push_back(Op(minus ? "-" : "+"));
     Append(t, Days(AsNumber(days)));
-    return Paren(t);
+    return pgdates::InRange(t);
 }
 
 Toks Postgres::DateDiff(const Node& a, const Node& b) const {
@@ -526,7 +526,7 @@ Toks Postgres::Cast(const Node& n) const {
 
 // A value written into a column of declared type `decl`: converted as Oracle converts it; the
 // server holds it to the column's size and scale, refusing a text too long.
-Toks Postgres::Written(const Node& n, const std::string& decl, const std::string&) const {
+Toks Postgres::Written(const Node& n, const std::string& decl, const std::string& column) const {
     const std::string u = Upper(decl);
     Ty to = TyOf(u);
     // the server's own names of a column's type
@@ -539,6 +539,8 @@ Toks Postgres::Written(const Node& n, const std::string& decl, const std::string
     // a text or a bound value written into a number or a date converts by the ERP's NLS settings
     if ((BindLike(n) || n.ty == Ty::Text) && to == Ty::Number) return TextNumber(AsText(n));
     if (BindLike(n) && to == Ty::Date) return pgdates::TextDate(AsText(n));
+    // a text too long for its column is refused with its length, as Oracle's message gives it
+    if (to == Ty::Text) return pgdates::FitText(ToType(n, to), u, column);
     return ToType(n, to);
 }
 

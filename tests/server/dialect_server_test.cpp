@@ -220,8 +220,6 @@ const std::map<std::string, std::vector<std::string>>& ServerRows() {
 const std::map<std::string, std::string>& KnownDepartures() {
     static const std::map<std::string, std::string> known = {
         {"arithmetic_past_the_range_overflows", "numeric holds 1e600, past NUMBER's range"},
-        {"the_last_second_of_9999_is_the_end_of_the_range", "a date past 9999 fails in the value conversion, without an ORA code"},
-        {"date_past_the_year_9999_is_refused", "a date past 9999 fails in the value conversion, without an ORA code"},
         {"types_through_named_queries_stars_and_unions", "a numeric column of whole values is read as Integer"},
         {"bound_date_arithmetic_types", "a day count of whole days is read as Integer"},
     };
@@ -273,7 +271,7 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
                 carried, files.all.cases.size(), refused, departures);
     for (const auto& [reason, n] : reasons) std::printf("  %3d refused: %s\n", n, reason.c_str());
     // what the writer carries today: a change that loses a case fails here, one that gains raises it
-    EXPECT_GE(carried, 287);
+    EXPECT_GE(carried, 294);
 }
 
 }  // namespace

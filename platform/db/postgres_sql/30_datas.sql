@@ -3,15 +3,33 @@
 -- a format, ADD_MONTHS, LAST_DAY, NEXT_DAY, MONTHS_BETWEEN and TO_CHAR of a number by a mask. The
 -- writer keeps the server's own to_char and date_trunc where their meaning is Oracle's.
 
--- A DATE lies between 01/01/4712 BC and 31/12/9999 23:59:59.
-CREATE OR REPLACE FUNCTION dravo.ora_in_range(d timestamp) RETURNS timestamp
-LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+-- (the date is an argument so that the server never calls it ahead on a constant it does not reach)
+CREATE OR REPLACE FUNCTION dravo.ora_past_the_date_range(d timestamp) RETURNS timestamp
+LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN
-  IF d >= timestamp '10000-01-01 00:00:00' OR d < timestamp '4712-01-01 00:00:00 BC' THEN
-    RAISE EXCEPTION 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0';
-  END IF;
-  RETURN d;
+  RAISE EXCEPTION 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0';
 END $$;
+
+-- A DATE lies between 01/01/4712 BC and 31/12/9999 23:59:59; written in SQL so that the server
+-- puts the test in place of the call, as cheap per row as the comparisons.
+CREATE OR REPLACE FUNCTION dravo.ora_in_range(d timestamp) RETURNS timestamp
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN d >= timestamp '10000-01-01 00:00:00' OR d < timestamp '4712-01-01 00:00:00 BC'
+              THEN dravo.ora_past_the_date_range(d) ELSE d END
+$$;
+
+CREATE OR REPLACE FUNCTION dravo.ora_too_large(col text, actual int, maximum int) RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+  RAISE EXCEPTION 'ORA-12899: value too large for column % (actual: %, maximum: %)',
+    '"' || replace(upper(col), '.', '"."') || '"', actual, maximum;
+END $$;
+
+-- A text written into a column of `maximum` characters: one too long is refused with its length.
+CREATE OR REPLACE FUNCTION dravo.ora_fit_text(v text, maximum int, col text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN length(v) > maximum THEN dravo.ora_too_large(col, length(v), maximum) ELSE v END
+$$;
 
 -- The items of a date mask: an element in capitals with the text as written (its letter case), a
 -- literal (element ''), 'FM', or '?' for a letter or digit that starts no element.
