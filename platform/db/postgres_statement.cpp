@@ -54,10 +54,11 @@ bool IsDecimalType(unsigned type) {
     return type == pgvalues::kNumeric || type == pgvalues::kFloat4 || type == pgvalues::kFloat8;
 }
 
-// A text that is a number by the ERP's decimal comma, in the server's form; false for any other.
+// A text as a number by the ERP's decimal comma, in the server's form; one that is none ("1.5",
+// "NaN") is ORA-01722, as Oracle reads it.
 bool DecimalCommaNumber(const std::string& s, std::string& out) {
     double ignored = 0;
-    if (s.find(',') == std::string::npos || !nls::ParseNumber(s, NlsSettings{}, ignored)) return false;
+    if (!nls::ParseNumber(s, NlsSettings{}, ignored)) throw DatabaseError("ORA-01722: invalid number", 1722);
     out = s;
     for (char& c : out)
         if (c == ',') c = '.';

@@ -375,15 +375,20 @@ BEGIN
   RETURN dravo.ora_in_range(d + CASE WHEN ahead = 0 THEN 7 ELSE ahead END * interval '1 day');
 END $$;
 
--- Text as a number by the session's decimal comma, ORA-01722 when it is none.
-CREATE OR REPLACE FUNCTION dravo.ora_to_number(t text) RETURNS numeric
-LANGUAGE plpgsql IMMUTABLE STRICT AS $$
-DECLARE
-  s text := btrim(t, E' \t\n\r\f\v');
+CREATE OR REPLACE FUNCTION dravo.ora_invalid_number(t text) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN
-  IF s !~ '^[+-]?([0-9]+(,[0-9]*)?|,[0-9]+)([eE][+-]?[0-9]+)?$' THEN RAISE EXCEPTION 'ORA-01722: invalid number'; END IF;
-  RETURN replace(s, ',', '.')::numeric;
+  RAISE EXCEPTION 'ORA-01722: invalid number';
 END $$;
+
+-- Text as a number by the ERP's decimal comma, ORA-01722 when it is none. The server's numeric reads
+-- the rest as Oracle does once the full stop and its NaN and Infinity are refused; in SQL, so that
+-- the server puts the test in place of the call (TO_NUMBER of a code on every row).
+CREATE OR REPLACE FUNCTION dravo.ora_to_number(t text) RETURNS numeric
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN strpos(t, '.') > 0 OR strpos(t, 'n') > 0 OR strpos(t, 'N') > 0 THEN dravo.ora_invalid_number(t)
+              ELSE CAST(replace(t, ',', '.') AS numeric) END
+$$;
 
 -- TO_NUMBER(text, mask): a mask with a full stop reads '.' as the decimal point and ',' as the
 -- group separator; one with a comma alone drops the commas.
