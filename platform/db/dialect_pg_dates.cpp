@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/errors.h"
+
 namespace db::dialect::tree::pgdates {
 
 namespace {
@@ -224,6 +226,8 @@ Toks ToChar(const Node& n, const Conversions& as) {
     const Node& mask = *n.kids[1];
     std::string m;
     const bool literal = LiteralText(mask, m);
+    // a NULL of no type is a NULL text
+    if (value.k == K::Null) return CastTo(as.emit(value), "text");
     const bool number = value.ty == Ty::Number || (literal && NumberMask(m) && value.ty != Ty::Date && !BindLike(value));
     if (number) {
         const std::string digits = m.rfind("FM", 0) == 0 ? m.substr(2) : m;
@@ -265,6 +269,8 @@ Toks ToChar(const Node& n, const Conversions& as) {
 
 }  // namespace
 
+Toks Digits15(Toks number) { return CastTo(CastTo(std::move(number), "double precision"), "numeric"); }
+
 Toks InRange(Toks date) { return Fn("dravo.ora_in_range", {std::move(date)}); }
 
 Toks FitText(Toks text, const std::string& decl, const std::string& column) {
@@ -299,9 +305,12 @@ Toks Call(const Node& n, const Conversions& as) {
     if ((f == "TRUNC" || f == "ROUND") && count == 2) {
         std::string fmt;
         const bool literal = LiteralText(arg(1), fmt);
-        // a bind truncated by a date's format is a date
-        const bool date = arg(0).ty == Ty::Date || (BindLike(arg(0)) && literal && !fmt.empty() && std::isalpha(static_cast<unsigned char>(fmt[0])));
-        if (!date) return {};
+        if (arg(0).ty != Ty::Date) {
+            // a value of no known type by a format: a date or a number only where it runs
+            if (arg(0).ty == Ty::Unknown && (arg(1).ty == Ty::Text || literal))
+                throw DatabaseError("ORA-03001: unimplemented feature: " + f + " com formato de um valor sem tipo no servidor de banco de dados", 3001);
+            return {};
+        }
         Toks d = as.date(arg(0));
         if (f == "TRUNC" && literal)
             if (Toks t = NativeTrunc(fmt, d); !t.empty()) return t;

@@ -21,6 +21,10 @@ Toks Call(const Node& n, const Conversions& as);
 // A text read as a date by the NLS date format, each wrong text with Oracle's code.
 Toks TextDate(Toks text);
 
+// A number held to the fifteen significant digits the embedded engine computes a day count or a
+// count of months in, so that its text is the same.
+Toks Digits15(Toks number);
+
 // A date past the range a DATE holds is ORA-01841, as date arithmetic gives it.
 Toks InRange(Toks date);
 

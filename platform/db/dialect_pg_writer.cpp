@@ -310,7 +310,7 @@ Toks Postgres::DateDiff(const Node& a, const Node& b) const {
     Toks t{Id("EXTRACT"), Tk(TokKind::Op, "(", false), Id("EPOCH"), Id("FROM")};
     Append(t, Paren(diff));
     Append(t, {Op(")"), Op("/"), Tk(TokKind::Number, "86400")});
-    return Paren(t);
+    return Paren(pgdates::Digits15(t));
 }
 
 Toks Postgres::NumberArith(const Node& n) const {

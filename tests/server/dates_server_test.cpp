@@ -38,7 +38,8 @@ std::string Value(db::Connection& c, const std::string& sql, const std::vector<s
     try {
         db::Query q(&c);
         q.SQL().SetText(sql);
-        for (const auto& [name, v] : binds) q.ParamByName(name).SetAsVariant(v);
+        for (const auto& [name, v] : binds)
+            if (sql.find(":" + name) != std::string::npos) q.ParamByName(name).SetAsVariant(v);
         q.Open();
         if (q.Eof()) return "no row";
         return q.Fields(0).IsNull() ? "NULL" : q.Fields(0).AsString();
@@ -122,6 +123,37 @@ TEST(ServerDates, ToCharOfANumberByAMaskWritesTheEmbeddedText) {
                 << mask << " of " << v;
         }
     }
+}
+
+// Date functions of bound dates and edge values: each statement's text or ORA code on both engines.
+TEST(ServerDates, DateFunctionsGiveTheEmbeddedValues) {
+    Both c;
+    const std::vector<std::pair<std::string, rtl::Variant>> binds = {
+        {"d", rtl::Variant::FromDate(rtl::EncodeDate(2026, 1, 31) + rtl::EncodeTime(18, 45, 10, 0))},
+        {"e", rtl::Variant::FromDate(rtl::EncodeDate(1800, 2, 28) + rtl::EncodeTime(6, 0, 0, 0))}};
+    const char* const statements[] = {
+        "SELECT TO_CHAR(ADD_MONTHS(:d, 1)) FROM DUAL", "SELECT TO_CHAR(ADD_MONTHS(:d, 1.9)) FROM DUAL",
+        "SELECT TO_CHAR(ADD_MONTHS(:d, -13)) FROM DUAL", "SELECT TO_CHAR(ADD_MONTHS(:e, 12)) FROM DUAL",
+        "SELECT TO_CHAR(ADD_MONTHS(:d, 12 * 8000)) FROM DUAL", "SELECT TO_CHAR(ADD_MONTHS(:d, -12 * 2026)) FROM DUAL",
+        "SELECT TO_CHAR(LAST_DAY(:e)) FROM DUAL", "SELECT TO_CHAR(MONTHS_BETWEEN(:d, :e)) FROM DUAL",
+        "SELECT TO_CHAR(MONTHS_BETWEEN(:e, :d)) FROM DUAL", "SELECT TO_CHAR(MONTHS_BETWEEN(LAST_DAY(:e), :d)) FROM DUAL",
+        "SELECT TO_CHAR(NEXT_DAY(:d, 'sáb')) FROM DUAL", "SELECT TO_CHAR(NEXT_DAY(:d, 'Sábado ')) FROM DUAL",
+        "SELECT TO_CHAR(NEXT_DAY(:e, 'DOM')) FROM DUAL", "SELECT TO_CHAR(NEXT_DAY(:d, 'SATURDAY')) FROM DUAL",
+        "SELECT TO_CHAR(ROUND(TO_DATE(:d), 'IW')) FROM DUAL", "SELECT TO_CHAR(ROUND(TO_DATE(:d), 'HH')) FROM DUAL",
+        "SELECT TO_CHAR(ROUND(TO_DATE(:d), 'MI')) FROM DUAL", "SELECT TO_CHAR(ROUND(TO_DATE(:e), 'YYYY')) FROM DUAL",
+        "SELECT TO_CHAR(ROUND(TO_DATE(:d), 'DAY')) FROM DUAL", "SELECT TO_CHAR(ROUND(TO_DATE(:d), 'W')) FROM DUAL",
+        "SELECT TO_CHAR(TRUNC(TO_DATE(:d), 'WW')) FROM DUAL", "SELECT TO_CHAR(TRUNC(TO_DATE(:e), 'D')) FROM DUAL",
+        "SELECT TO_CHAR(TRUNC(TO_DATE(:d), 'W')) FROM DUAL", "SELECT TO_CHAR(TRUNC(TO_DATE(:d), 'Q')) FROM DUAL",
+        "SELECT TO_CHAR(TRUNC(TO_DATE(:d), 'XX')) FROM DUAL", "SELECT TO_CHAR(ROUND(TO_DATE(:d), 'XX')) FROM DUAL",
+        "SELECT TO_CHAR(TRUNC(TO_DATE(:d), :f)) FROM DUAL", "SELECT TO_CHAR(:d, 'DD/MM') || TO_CHAR(:e, 'FMMonth') FROM DUAL",
+        "SELECT TO_CHAR('05/03/2026', 'DD \"de\" Month') FROM DUAL", "SELECT TO_CHAR('1,5', '9D99') FROM DUAL",
+        "SELECT NVL(TO_CHAR(NULL, 'DD/MM/YYYY'), 'nada') FROM DUAL", "SELECT NVL(TO_CHAR(TO_DATE(''), 'DD'), 'nada') FROM DUAL",
+        "SELECT TO_CHAR(TO_DATE(:d) - TO_DATE(:e)) FROM DUAL", "SELECT TO_CHAR(TRUNC(:d) - 0.5) FROM DUAL",
+        "SELECT TO_CHAR(TO_DATE('31/12/9999 23:59:59', 'DD/MM/YYYY HH24:MI:SS') - 1 / 86400) FROM DUAL",
+    };
+    std::vector<std::pair<std::string, rtl::Variant>> all = binds;
+    all.push_back({"f", rtl::Variant(std::string("mon"))});
+    for (const char* sql : statements) EXPECT_EQ(Value(*c.server, sql, all), Value(*c.embedded, sql, all)) << sql;
 }
 
 TEST(ServerDates, TextReadsAsANumberByTheDecimalCommaOrIsRefusedAsTheEmbeddedEngine) {

@@ -338,6 +338,8 @@ BEGIN
   IF date_trunc('day', d) = date_trunc('month', d) + interval '1 month' - interval '1 day' THEN
     r := date_trunc('month', r) + interval '1 month' - interval '1 day' + (d - date_trunc('day', d));
   END IF;
+  -- the year before 1 is no year of a DATE's
+  IF r < timestamp '0001-01-01 00:00:00' THEN RETURN dravo.ora_past_the_date_range(r); END IF;
   RETURN dravo.ora_in_range(r);
 END $$;
 
@@ -350,12 +352,14 @@ $$;
 -- otherwise the rest counts in 31-day months, time of day included.
 CREATE OR REPLACE FUNCTION dravo.ora_months_between(a timestamp, b timestamp) RETURNS numeric
 LANGUAGE sql IMMUTABLE STRICT AS $$
-  SELECT (extract(year FROM a) - extract(year FROM b)) * 12 + extract(month FROM a) - extract(month FROM b)
+  -- in the fifteen significant digits the embedded engine counts them in
+  SELECT CAST(CAST(((extract(year FROM a) - extract(year FROM b)) * 12 + extract(month FROM a) - extract(month FROM b)
          + CASE WHEN extract(day FROM a) = extract(day FROM b)
                   OR (dravo.ora_last_day(date_trunc('day', a)) = date_trunc('day', a)
                       AND dravo.ora_last_day(date_trunc('day', b)) = date_trunc('day', b)) THEN 0
                 ELSE ((extract(day FROM a) + extract(epoch FROM a - date_trunc('day', a)) / 86400)
-                      - (extract(day FROM b) + extract(epoch FROM b - date_trunc('day', b)) / 86400)) / 31 END
+                      - (extract(day FROM b) + extract(epoch FROM b - date_trunc('day', b)) / 86400)) / 31 END)
+              AS double precision) AS numeric)
 $$;
 
 -- NEXT_DAY(date, day name): the first later date on that day of the week, its time kept; the name
