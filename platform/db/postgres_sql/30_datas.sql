@@ -85,7 +85,7 @@ END $$;
 
 -- TO_DATE(text, mask): trailing elements may be left out, any punctuation stands for the mask's,
 -- and what is wrong is named by Oracle's code.
-CREATE OR REPLACE FUNCTION dravo.ora_to_date(t text, mask text) RETURNS timestamp
+CREATE OR REPLACE FUNCTION dravo.ora_to_date_read(t text, mask text) RETURNS timestamp
 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
   months constant text[] := ARRAY['JAN','FEV','MAR','ABR','MAI','JUN','JUL','AGO','SET','OUT','NOV','DEZ'];
@@ -192,6 +192,27 @@ BEGIN
   END IF;
   RETURN make_timestamp(yr, mon, dy, hr, mi, se);
 END $$;
+
+-- The same, a text of the NLS date format that is surely a date made at once (in SQL, so that the
+-- server puts the test in place of the call); any other goes to the reading above.
+CREATE OR REPLACE FUNCTION dravo.ora_to_date(t text, mask text) RETURNS timestamp
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE
+    WHEN t IS NULL OR mask IS NULL THEN NULL
+    WHEN CASE WHEN mask = 'DD/MM/YYYY HH24:MI:SS'
+                THEN t ~ '^(0[1-9]|[12][0-9]|3[01])/(0[1-9]|1[0-2])/[0-9]{4}( ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9])?$'
+              WHEN mask = 'DD/MM/YYYY' THEN t ~ '^(0[1-9]|[12][0-9]|3[01])/(0[1-9]|1[0-2])/[0-9]{4}$'
+              ELSE false END
+     AND substr(t, 7, 4) <> '0000'
+     AND (substr(t, 1, 2) <= '28'
+          OR substr(t, 1, 2)::int <= extract(day FROM make_date(substr(t, 7, 4)::int, substr(t, 4, 2)::int, 1)
+                                                        + interval '1 month' - interval '1 day'))
+      THEN make_timestamp(substr(t, 7, 4)::int, substr(t, 4, 2)::int, substr(t, 1, 2)::int,
+                          coalesce(nullif(substr(t, 12, 2), '')::int, 0), coalesce(nullif(substr(t, 15, 2), '')::int, 0),
+                          coalesce(nullif(substr(t, 18, 2), '')::int, 0))
+    ELSE dravo.ora_to_date_read(t, mask)
+  END
+$$;
 
 -- A name in the letter case its mask element was written in: "DAY", "Day" (each word
 -- capitalised, "Quinta-Feira") or "day".
