@@ -228,7 +228,8 @@ Toks ToChar(const Node& n, const Conversions& as) {
     const bool literal = LiteralText(mask, m);
     // a NULL of no type is a NULL text
     if (value.k == K::Null) return CastTo(as.emit(value), "text");
-    const bool number = value.ty == Ty::Number || (literal && NumberMask(m) && value.ty != Ty::Date && !BindLike(value));
+    // a bind written with a number's mask is a number, with a date's a date
+    const bool number = value.ty == Ty::Number || (literal && NumberMask(m) && value.ty != Ty::Date);
     if (number) {
         const std::string digits = m.rfind("FM", 0) == 0 ? m.substr(2) : m;
         if (!literal || digits.empty() || digits.find_first_not_of("09") != std::string::npos)
@@ -254,7 +255,6 @@ Toks ToChar(const Node& n, const Conversions& as) {
         p.push_back(Op(")"));
         return p;
     }
-    // a bind written with a date mask is a date
     if (literal) {
         std::string text;
         const std::string& quoted = mask.toks[0].text;

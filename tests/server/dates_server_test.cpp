@@ -118,9 +118,12 @@ TEST(ServerDates, ToCharOfANumberByAMaskWritesTheEmbeddedText) {
     const std::vector<double> numbers = {0, 5, -5, 7, -7, 1234.5, -1234.567, 0.5, -0.05, 123, 99.995, 12345, 1e20};
     for (const auto& mask : masks) {
         for (double v : numbers) {
-            const std::string sql = "SELECT TO_CHAR(:n + 0, " + Quoted(mask) + ") FROM DUAL";
-            EXPECT_EQ(Value(*c.server, sql, {{"n", rtl::Variant(v)}}), Value(*c.embedded, sql, {{"n", rtl::Variant(v)}}))
-                << mask << " of " << v;
+            // a number, and a bind that the mask says is one
+            for (const char* value : {":n + 0", ":n"}) {
+                const std::string sql = "SELECT TO_CHAR(" + std::string(value) + ", " + Quoted(mask) + ") FROM DUAL";
+                EXPECT_EQ(Value(*c.server, sql, {{"n", rtl::Variant(v)}}), Value(*c.embedded, sql, {{"n", rtl::Variant(v)}}))
+                    << sql << " of " << v;
+            }
         }
     }
 }
