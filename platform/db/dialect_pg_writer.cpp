@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dialect_pg_dates.h"
 #include "platform/db/dialect_pg_fit.h"
 #include "platform/db/dialect_pg_functions.h"
 #include "platform/db/dialect_pg_hier.h"
@@ -29,29 +30,6 @@ using namespace pgwords;
 const char* const kDateMask = "'DD/MM/YYYY HH24:MI:SS'";
 
 bool IsNumberLeaf(const Node& n) { return n.k == K::Leaf && n.ty == Ty::Number; }
-
-// A mask of the elements whose meaning the server's to_char and to_timestamp share with Oracle's.
-void CheckMask(const Node& mask) {
-    if (mask.k != K::Leaf || mask.ty != Ty::Text || mask.toks.size() != 1 || mask.toks[0].kind != TokKind::String)
-        Refuse("máscara de data que não é um literal");
-    std::string m = mask.toks[0].text.substr(1, mask.toks[0].text.size() - 2);
-    for (char& ch : m) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    static const char* const elements[] = {"HH24", "YYYY", "DD", "MM", "YY", "MI", "SS"};
-    for (size_t i = 0; i < m.size();) {
-        bool matched = false;
-        for (const char* e : elements) {
-            const std::string s(e);
-            if (m.compare(i, s.size(), s) == 0) {
-                i += s.size();
-                matched = true;
-                break;
-            }
-        }
-        if (matched) continue;
-        if (std::string(" /:-.,").find(m[i]) == std::string::npos) Refuse("máscara de data '" + m + "'");
-        ++i;
-    }
-}
 
 // A number as Oracle writes it without a mask: no trailing zeros, no zero before the decimal
 // comma ("1,5", ",5", "-,5").
@@ -262,7 +240,7 @@ Toks Postgres::AsNumber(const Node& n) const {
 Toks Postgres::AsDate(const Node& n) const {
     if (Untyped(n)) return Retyped(n, Ty::Date);
     if (Toks t = BindDate(n); !t.empty()) return t;
-    if (n.ty == Ty::Text) return CastTo(Fn("to_timestamp", {Emit(n), {Tk(TokKind::String, kDateMask)}}), "timestamp");
+    if (n.ty == Ty::Text) return pgdates::TextDate(Emit(n));
     return Emit(n);
 }
 
@@ -317,7 +295,7 @@ Toks Postgres::DateAdd(const Node& date, const Node& days, bool minus) const {
     Toks t = Paren(Emit(date));
     t.push_back(Op(minus ? "-" : "+"));
     Append(t, Days(AsNumber(days)));
-    return Paren(t);
+    return pgdates::InRange(t);
 }
 
 Toks Postgres::DateDiff(const Node& a, const Node& b) const {
@@ -327,12 +305,14 @@ Toks Postgres::DateDiff(const Node& a, const Node& b) const {
     Toks t{Id("EXTRACT"), Tk(TokKind::Op, "(", false), Id("EPOCH"), Id("FROM")};
     Append(t, Paren(diff));
     Append(t, {Op(")"), Op("/"), Tk(TokKind::Number, "86400")});
-    return Paren(t);
+    return Paren(pgdates::Digits15(t));
 }
 
 Toks Postgres::NumberArith(const Node& n) const {
     const Node& a = *n.kids[0];
     const Node& b = *n.kids[1];
+    // a bind a date is taken from is a date: the difference is a count of days
+    if (n.op == "-" && b.ty == Ty::Date && BindLike(a)) return DateDiff(a, b);
     if (a.ty == Ty::Date || b.ty == Ty::Date) Refuse("aritmética de datas '" + n.op + "'");
     // NUMBER is the server's exact numeric: a quotient of whole numbers keeps its decimals
     Toks t = AsNumber(a);
@@ -415,6 +395,10 @@ Toks Postgres::Call(const Node& n) const {
         return t;
     }
     if (Toks t = PgHierCall(n, [this](const Node& x, Ty ty) { return ToType(x, ty); }); !t.empty()) return t;
+    // dates, masks and conversions
+    const pgdates::Conversions as{[&](const Node& x) { return AsDate(x); }, [&](const Node& x) { return AsText(x); },
+                                  [&](const Node& x) { return AsNumber(x); }, [&](const Node& x) { return Emit(x); }};
+    if (Toks t = pgdates::Call(n, as); !t.empty()) return t;
     if (Toks t = PgFunction(*this, n); !t.empty()) return t;
     if (n.star) return over(Wrap(f == "COUNT" ? "count" : "count", {Op("*")}));
     static const std::set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
@@ -493,8 +477,7 @@ Toks Postgres::Call(const Node& n) const {
         t.push_back(Id("END"));
         return Paren(t);
     }
-    if ((f == "ROUND" || f == "TRUNC") && count >= 1 && count <= 2 && arg(0).ty == Ty::Date) {
-        if (count == 2) Refuse(f + " de data com formato");
+    if ((f == "ROUND" || f == "TRUNC") && count == 1 && arg(0).ty == Ty::Date) {
         if (f == "TRUNC") return Fn("date_trunc", {{Str("day")}, Emit(arg(0))});
         // a date rounds to the nearer midnight, noon going up
         Toks half = Paren(Emit(arg(0)));
@@ -506,44 +489,6 @@ Toks Postgres::Call(const Node& n) const {
         std::vector<Toks> args{AsNumber(arg(0))};
         if (count == 2) args.push_back(CastTo(Fn("trunc", {AsNumber(arg(1))}), "integer"));
         return Fn(f == "ROUND" ? "round" : "trunc", args);
-    }
-    if (f == "TO_NUMBER" && count == 1) {
-        if (arg(0).ty == Ty::Number) return Emit(arg(0));
-        return TextNumber(AsText(arg(0)));
-    }
-    if (f == "TO_CHAR" && count == 1) return AsText(arg(0));
-    if (f == "TO_CHAR" && count == 2 && (arg(0).ty == Ty::Date || BindLike(arg(0)))) {
-        // a bind written with a date mask is a date
-        CheckMask(arg(1));
-        return NullIfEmpty(Fn("to_char", {AsDate(arg(0)), Emit(arg(1))}));
-    }
-    if (f == "TO_CHAR" && count == 2 && arg(0).ty == Ty::Number) {
-        // the masks of digits alone ('FM00' of a company's code) the server writes as Oracle does
-        const Node& mask = arg(1);
-        std::string m = mask.k == K::Leaf && mask.toks.size() == 1 && mask.toks[0].kind == TokKind::String
-                            ? Upper(mask.toks[0].text.substr(1, mask.toks[0].text.size() - 2)) : "";
-        const std::string digits = m.rfind("FM", 0) == 0 ? m.substr(2) : m;
-        if (digits.empty() || digits.find_first_not_of("09") != std::string::npos) Refuse("máscara de número '" + m + "'");
-        // a number past the mask's digits is the mask's width and its sign's in '#'
-        Toks v = CastTo(AsNumber(arg(0)), "numeric");
-        Toks t{Id("CASE"), Id("WHEN")};
-        Append(t, Fn("abs", {Fn("round", {v})}));
-        Append(t, {Op(">="), Tk(TokKind::Number, "1" + std::string(digits.size(), '0')), Id("THEN"),
-                   Str(std::string(digits.size() + 1, '#')), Id("ELSE")});
-        Append(t, NullIfEmpty(Fn("to_char", {v, Emit(mask)})));
-        t.push_back(Id("END"));
-        return Paren(t);
-    }
-    if (f == "TO_DATE" && (count == 1 || count == 2)) {
-        if (arg(0).ty == Ty::Date) return Emit(arg(0));
-        // a bind without a mask is the date it holds, or a text read by the NLS date format
-        if (count == 1 && BindLike(arg(0))) return AsDate(arg(0));
-        Toks mask{Tk(TokKind::String, kDateMask)};
-        if (count == 2) {
-            CheckMask(arg(1));
-            mask = Emit(arg(1));
-        }
-        return CastTo(Fn("to_timestamp", {AsText(arg(0)), mask}), "timestamp");
     }
     // the ERP's functions, installed on the server under their own names
     if (!n.toks.empty() && IsRoutine(n.toks[0].text)) {
@@ -589,7 +534,8 @@ Toks Postgres::Written(const Node& n, const std::string& decl, const std::string
     if (decl.empty() || to == Ty::Unknown) return Typed(n);
     // a text or a bound value written into a number or a date converts by the ERP's NLS settings
     if ((BindLike(n) || n.ty == Ty::Text) && to == Ty::Number) return TextNumber(AsText(n));
-    if (BindLike(n) && to == Ty::Date) return CastTo(Fn("to_timestamp", {AsText(n), {Tk(TokKind::String, kDateMask)}}), "timestamp");
+    if (BindLike(n) && to == Ty::Date) return pgdates::TextDate(AsText(n));
+    // a text too long for its column is refused with its length, as Oracle's message gives it
     if (to == Ty::Text) return PgFitText(ToType(n, to), u, column);
     return ToType(n, to);
 }

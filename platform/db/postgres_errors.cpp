@@ -24,6 +24,9 @@ constexpr Known kKnown[] = {
     {"23503", 2291, "ORA-02291: integrity constraint violated - parent key not found"},
     {"23514", 2290, "ORA-02290: check constraint violated"},
     {"22012", 1476, "ORA-01476: divisor is equal to zero"},
+    // a root of a negative, a negative to a fraction, zero to a negative power, the logarithm of zero
+    {"2201F", 1428, "ORA-01428: argument is out of range"},
+    {"2201E", 1428, "ORA-01428: argument is out of range"},
     {"22001", 12899, "ORA-12899: value too large for column"},
     {"22P02", 1722, "ORA-01722: invalid number"},
     {"22008", 1841, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0"},

@@ -48,6 +48,25 @@ std::optional<std::string>& PostgresStatement::Param(int pos) {
     return params_[static_cast<size_t>(pos) - 1];
 }
 
+namespace {
+
+bool IsDecimalType(unsigned type) {
+    return type == pgvalues::kNumeric || type == pgvalues::kFloat4 || type == pgvalues::kFloat8;
+}
+
+// A text as a number by the ERP's decimal comma, in the server's form; one that is none ("1.5",
+// "NaN") is ORA-01722, as Oracle reads it.
+bool DecimalCommaNumber(const std::string& s, std::string& out) {
+    double ignored = 0;
+    if (!nls::ParseNumber(s, NlsSettings{}, ignored)) throw DatabaseError("ORA-01722: invalid number", 1722);
+    out = s;
+    for (char& c : out)
+        if (c == ',') c = '.';
+    return true;
+}
+
+}  // namespace
+
 void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
     auto& p = Param(pos);
     switch (v.Type()) {
@@ -68,17 +87,15 @@ void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
             const std::string& s = v.RawString();
             // a text bound where the server reads a date converts by the NLS date format, as in Oracle
             rtl::TDateTime day = 0;
+            std::string number;
             if (s.empty()) p.reset();
             // a text bound where the server reads bytes (a picture kept in a BLOB) is those bytes
             else if (paramTypes_[static_cast<size_t>(pos) - 1] == pgvalues::kBytea) p = pgvalues::EncodeBytea(s);
             else if (pgvalues::IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) && nls::ParseDate(s, "DD/MM/YYYY HH24:MI:SS", day))
                 BindFloat(pos, DateToEngine(day));
-            // ... and where it reads a number, by the ERP's decimal comma, its digits kept as they are
-            else if (double number = 0; pgvalues::IsNumberType(paramTypes_[static_cast<size_t>(pos) - 1]) &&
-                                        nls::ParseNumber(s, NlsSettings{}, number) && s.find(NlsSettings{}.decimal) != std::string::npos) {
-                p = s;
-                p->at(s.find(NlsSettings{}.decimal)) = '.';
-            } else p = s;
+            // ... and where it reads a number, by the NLS decimal comma ("7,25")
+            else if (IsDecimalType(paramTypes_[static_cast<size_t>(pos) - 1]) && DecimalCommaNumber(s, number)) p = number;
+            else p = s;
         }
     }
 }

@@ -265,7 +265,7 @@ TEST(ServerWriter, RowIdFindsItsRowAgain) {
 // A construct the writer does not carry is refused with an ORA code before it reaches the server.
 TEST(ServerWriter, RefusesWhatItDoesNotCarry) {
     auto c = OpenPrepared();
-    for (const char* sql : {"SELECT TO_CHAR(SYSDATE, 'Day') FROM DUAL", "SELECT CAST('abc' AS VARCHAR2(2)) FROM DUAL",
+    for (const char* sql : {"SELECT EXTRACT(HOUR FROM SYSDATE) FROM DUAL", "SELECT CAST('abc' AS VARCHAR2(2)) FROM DUAL",
                             "SELECT SOUNDEX('a') FROM DUAL", "SELECT REGEXP_COUNT('a b', '\\bb') FROM DUAL",
                             "SELECT SYS_CONNECT_BY_PATH(DUMMY, DUMMY) FROM DUAL CONNECT BY LEVEL <= 3"}) {
         try {
@@ -325,13 +325,7 @@ const std::map<std::string, std::vector<std::string>>& ServerRows() {
 // must still differ (a case that starts to pass leaves this list), and is counted apart.
 const std::map<std::string, std::string>& KnownDepartures() {
     static const std::map<std::string, std::string> known = {
-        {"to_date_names_what_is_wrong_at_the_edges", "to_timestamp takes text past the mask"},
-        {"to_date_names_what_is_wrong_at_the_edges_2", "to_timestamp takes month 00"},
-        {"to_date_refusals_name_what_is_wrong_1", "to_timestamp takes day 00"},
-        {"to_date_refusals_name_what_is_wrong_9", "to_timestamp takes text past the mask"},
         {"arithmetic_past_the_range_overflows", "numeric holds 1e600, past NUMBER's range"},
-        {"the_last_second_of_9999_is_the_end_of_the_range", "a date past 9999 fails in the value conversion, without an ORA code"},
-        {"date_past_the_year_9999_is_refused", "a date past 9999 fails in the value conversion, without an ORA code"},
         {"types_through_named_queries_stars_and_unions", "a numeric column of whole values is read as Integer"},
         {"bound_date_arithmetic_types", "a day count of whole days is read as Integer"},
         {"rollup_sets_in_order_with_binds_in_every_branch", "a date bind read as a text is the server's own text of a timestamp"},
