@@ -5,6 +5,9 @@
 // baseline scan, are measured the same way. The server is ERPDB_SERVER (its login from
 // ERPHOST_USER and ERPHOST_PASSWORD), or a throwaway cluster the bench starts and removes when
 // that is not set.
+// Beside the ratio: the layer's fetch into the row store apart from the report's reading of the
+// rows, and the server session's CPU through the layer and raw (the same plan costs it more
+// when its client reads the rows more slowly).
 // RELP_BENCH_ITEMS sets the year's invoice items (default 1,000,000); the server's database of
 // that size is kept for the next run on the same server, as the embedded file is.
 #include <benchmark/benchmark.h>
@@ -20,6 +23,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench/sales/sales_bench_common.h"
 #include "bench/server/bench_server.h"
@@ -59,6 +64,30 @@ const char* const kVarredura =
 
 Data* fixture = nullptr;
 
+// The CPU seconds the connection's server session has used so far, when the server runs on this
+// machine (0 elsewhere): the layer and the raw text should cost the server alike.
+double ServerCpu(db::Connection& c) {
+    const auto* server = dynamic_cast<const db::PostgresEngine*>(&c.GetEngine());
+    if (!server) return 0;
+    FILE* f = std::fopen(("/proc/" + std::to_string(server->BackendPid()) + "/stat").c_str(), "r");
+    if (!f) return 0;
+    char buf[1024] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    // after the name in parentheses: the state, then utime and stime as the 12th and 13th fields
+    const std::string s(buf, n);
+    const size_t name = s.rfind(')');
+    if (name == std::string::npos) return 0;
+    std::vector<double> fields;
+    for (size_t b = name + 2; b < s.size() && fields.size() < 13;) {
+        const size_t e = std::min(s.find(' ', b), s.size());
+        fields.push_back(std::atof(s.substr(b, e - b).c_str()));
+        b = e + 1;
+    }
+    if (fields.size() < 13) return 0;
+    return (fields[11] + fields[12]) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // The panel's binds by name, as the form sets them over the year: dates, texts, NULLs and numbers.
 rtl::Variant Valor(const std::string& upper) {
     if (upper == "P_DATA_INICIAL") return rtl::Variant::FromDate(kInicioAno);
@@ -81,15 +110,22 @@ void FiltroEmpresa(db::Connection& c) {
     c.Execute("INSERT INTO DRAVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (2, 1)");
 }
 
-// `sql` through db::Query, every value of every row read as a report reads it: the rows, the
-// seconds in `segundos`.
-long PelaCamada(db::Connection& c, const std::string& sql, double& segundos) {
+// Seconds a run took: whole, in Query::Open (the rows fetched into the row store), and the server
+// session's CPU seconds meanwhile.
+struct Tempos {
+    double total = 0, abertura = 0, servidor = 0;
+};
+
+// `sql` through db::Query, every value of every row read as a report reads it: the rows.
+long PelaCamada(db::Connection& c, const std::string& sql, Tempos& tempos) {
     FiltroEmpresa(c);
+    const double cpu0 = ServerCpu(c);
     const auto t0 = std::chrono::steady_clock::now();
     db::Query q(&c);
     q.SQL().SetText(sql);
     for (int i = 0; i < q.ParamCount(); ++i) q.Params(i).SetAsVariant(Valor(Maiusculas(q.Params(i).Name())));
     q.Open();
+    tempos.abertura = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     long rows = 0;
     double soma = 0;
     const int cols = q.FieldCount();
@@ -99,7 +135,8 @@ long PelaCamada(db::Connection& c, const std::string& sql, double& segundos) {
             if (v.IsNumeric()) soma += v.ToDouble();
         }
     q.Close();
-    segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    tempos.total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    tempos.servidor = ServerCpu(c) - cpu0;
     benchmark::DoNotOptimize(soma);
     return rows;
 }
@@ -135,9 +172,10 @@ std::vector<bool> ColunasNumericas(PGresult* r) {
 // The same text raw through libpq on the connection's own session: prepared, bound as text, every
 // value read (numbers as numbers), the rows taken one at a time as they come (`porLinha`, as the
 // layer takes them) or as one whole result. The rows, or -1 with the server's message in `erro`.
-long Cru(db::Connection& c, const db::dialect::Translation& t, bool porLinha, double& segundos, std::string& erro) {
+long Cru(db::Connection& c, const db::dialect::Translation& t, bool porLinha, Tempos& tempos, std::string& erro) {
     FiltroEmpresa(c);
     pg_conn* pg = dynamic_cast<db::PostgresEngine&>(c.GetEngine()).Handle();
+    const double cpu0 = ServerCpu(c);
     const auto t0 = std::chrono::steady_clock::now();
     auto falha = [&](PGresult* r) {
         erro = r ? PQresultErrorMessage(r) : PQerrorMessage(pg);
@@ -187,7 +225,8 @@ long Cru(db::Connection& c, const db::dialect::Translation& t, bool porLinha, do
         PQclear(r);
     }
     PQclear(PQexec(pg, "DEALLOCATE relp_bench_cru"));
-    segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    tempos.total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    tempos.servidor = ServerCpu(c) - cpu0;
     benchmark::DoNotOptimize(soma);
     return rows;
 }
@@ -207,11 +246,11 @@ void BM_ServerAgainstRaw(benchmark::State& state, Medida Data::*qual) {
         state.SkipWithError(m.erro.c_str());
         return;
     }
-    std::vector<double> razoes, camada, porLinha, inteiro;
+    std::vector<double> razoes, camada, abertura, porLinha, inteiro, cpuCamada, cpuCru;
     long rows = 0, rowsCru = 0;
     for (auto _ : state) {
         for (int i = 0; i < Pares(); ++i) {
-            double sl = 0, si = 0, ss = 0;
+            Tempos sl, si, ss;
             try {
                 rows = PelaCamada(*d.server, m.oracle, ss);
             } catch (const std::exception& e) {
@@ -228,10 +267,13 @@ void BM_ServerAgainstRaw(benchmark::State& state, Medida Data::*qual) {
                     return;
                 }
             }
-            porLinha.push_back(sl);
-            inteiro.push_back(si);
-            camada.push_back(ss);
-            razoes.push_back(ss / std::min(sl, si));
+            porLinha.push_back(sl.total);
+            inteiro.push_back(si.total);
+            camada.push_back(ss.total);
+            abertura.push_back(ss.abertura);
+            cpuCamada.push_back(ss.servidor);
+            cpuCru.push_back(sl.total < si.total ? sl.servidor : si.servidor);
+            razoes.push_back(ss.total / std::min(sl.total, si.total));
         }
     }
     if (rows != rowsCru) {
@@ -244,6 +286,11 @@ void BM_ServerAgainstRaw(benchmark::State& state, Medida Data::*qual) {
     state.counters["raw_rows_s"] = Mediana(porLinha);
     state.counters["raw_whole_s"] = Mediana(inteiro);
     state.counters["layer_s"] = m.serverSeconds;
+    // of the layer's time, the rows' fetch into the row store (the rest is the report's reading)
+    state.counters["layer_fetch_s"] = Mediana(abertura);
+    // the server session's own CPU through the layer and for the faster raw way
+    state.counters["server_cpu_layer_s"] = Mediana(cpuCamada);
+    state.counters["server_cpu_raw_s"] = Mediana(cpuCru);
     state.counters["ratio_to_raw"] = Mediana(razoes);
     state.counters["ratio_min"] = *std::min_element(razoes.begin(), razoes.end());
     state.counters["ratio_max"] = *std::max_element(razoes.begin(), razoes.end());
@@ -258,9 +305,9 @@ void BM_Embedded(benchmark::State& state, Medida Data::*qual) {
     long rows = 0;
     for (auto _ : state)
         for (int i = 0; i < Pares(); ++i) {
-            double s = 0;
+            Tempos s;
             rows = PelaCamada(*d.embedded, m.oracle, s);
-            segundos.push_back(s);
+            segundos.push_back(s.total);
         }
     const double embutido = Mediana(segundos);
     state.counters["rows"] = static_cast<double>(rows);

@@ -4,6 +4,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "platform/db/errors.h"
@@ -215,20 +217,35 @@ std::string_view PostgresStatement::ColumnView(int col) const {
     return t;
 }
 
+void PostgresStatement::RowValues(Value* out, int count) const {
+    if (!row_) count = 0;
+    for (int i = 0; i < count && i < columns_; ++i) out[i] = ReadCell(i);
+    for (int i = std::min(count, columns_); i < count; ++i) out[i] = Value();
+}
+
 Value PostgresStatement::Read(int col) const {
-    if (!row_ || col < 0 || col >= columns_ || PQgetisnull(row_, 0, col)) return Value();
+    if (!row_ || col < 0 || col >= columns_) return Value();
+    return ReadCell(col);
+}
+
+Value PostgresStatement::ReadCell(int col) const {
+    if (PQgetisnull(row_, 0, col)) return Value();
     const char* p = PQgetvalue(row_, 0, col);
     const std::string_view text(p, static_cast<size_t>(PQgetlength(row_, 0, col)));
     switch (types_[static_cast<size_t>(col)]) {
         case pgvalues::kBool: return Value::Int(p[0] == 't' ? 1 : 0);
-        case pgvalues::kInt2: case pgvalues::kInt4: case pgvalues::kInt8: case pgvalues::kOid:
-            return Value::Int(std::strtoll(p, nullptr, 10));
-        case pgvalues::kFloat4: case pgvalues::kFloat8: return Value::Float(std::strtod(p, nullptr));
+        case pgvalues::kInt2: case pgvalues::kInt4: case pgvalues::kInt8: case pgvalues::kOid: {
+            int64_t v = 0;
+            if (std::from_chars(text.data(), text.data() + text.size(), v).ec != std::errc()) v = std::strtoll(p, nullptr, 10);
+            return Value::Int(v);
+        }
+        case pgvalues::kFloat4: case pgvalues::kFloat8: return Value::Float(pgvalues::ParseDouble(text));
         case pgvalues::kNumeric: {
             // a whole NUMBER reads back as an integer, as the embedded engine stores it
             int64_t whole = 0;
-            if (pgvalues::WholeNumber(text, whole)) return Value::Int(whole);
-            return Value::Float(std::strtod(p, nullptr));
+            double number = 0;
+            if (pgvalues::ParseNumeric(text, whole, number)) return Value::Int(whole);
+            return Value::Float(number);
         }
         case pgvalues::kDate: case pgvalues::kTimestamp: case pgvalues::kTimestampTz: {
             double day = 0;
@@ -236,8 +253,9 @@ Value PostgresStatement::Read(int col) const {
             return Value::Text(text);
         }
         case pgvalues::kBytea: {
+            // decoded into the column's own buffer, which keeps its room from row to row
             std::string& t = text_[static_cast<size_t>(col)];
-            t = pgvalues::DecodeBytea(text);
+            pgvalues::DecodeByteaInto(text, t);
             return Value::Blob(t);
         }
         default: return Value::Text(text);

@@ -40,9 +40,7 @@ public:
     std::string ColumnText(int col) const override { return std::string(ColumnView(col)); }
     std::string_view ColumnView(int col) const override;
     Value ColumnValue(int col) const override { return Read(col); }
-    void RowValues(Value* out, int count) const override {
-        for (int i = 0; i < count; ++i) out[i] = Read(i);
-    }
+    void RowValues(Value* out, int count) const override;
     bool ReadOnly() const override { return readOnly_; }
 
     // Another statement is about to run: the rows still on their way are read into this one.
@@ -51,6 +49,7 @@ public:
 private:
     std::optional<std::string>& Param(int pos);
     Value Read(int col) const;
+    Value ReadCell(int col) const;  // of the current row, `col` in range
     pg_result* NextResult();  // the next of the statement's results, read or already drained
     void Finish();            // the rest of the statement's results read and dropped
     PostgresEngine& engine_;

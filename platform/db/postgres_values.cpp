@@ -132,6 +132,63 @@ bool WholeNumber(std::string_view s, int64_t& out) {
     return ec == std::errc() && p == end && !whole.empty();
 }
 
+double ParseDouble(std::string_view s) {
+    double d = 0;
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, d);
+    if (ec == std::errc() && p == end) return d;
+    // what from_chars leaves (out of range, a form it does not take) reads as strtod reads it
+    return std::strtod(std::string(s).c_str(), nullptr);
+}
+
+bool ParseNumeric(std::string_view s, int64_t& whole, double& number) {
+    // One pass over the digits, the common forms ("-123", "123.4500") without a call; a number
+    // of at most 2^53 in its digits and 22 decimals is its digits over a power of ten exactly
+    // representable, which one division rounds as strtod does. The rest goes the general way.
+    static constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    const char* const first = p;
+    uint64_t digits = 0;
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p) {
+        if (digits >= (uint64_t{1} << 59)) goto general;  // past what the shortcut takes
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (p == first) goto general;
+    if (p < end) {
+        if (*p != '.') goto general;
+        const char* const point = ++p;
+        const char* last = point;  // past the last nonzero decimal
+        for (const char* q = point; q < end; ++q) {
+            if (static_cast<unsigned>(*q - '0') >= 10) goto general;
+            if (*q != '0') last = q + 1;
+        }
+        if (last > point) {
+            const size_t decimals = static_cast<size_t>(last - point);
+            if (decimals >= sizeof kTen / sizeof kTen[0]) goto general;
+            for (; p < last; ++p) {
+                if (digits >= (uint64_t{1} << 53) / 10) goto general;
+                digits = digits * 10 + static_cast<unsigned>(*p - '0');
+            }
+            if (digits > (uint64_t{1} << 53)) goto general;
+            const double v = static_cast<double>(digits) / kTen[decimals];
+            number = negative ? -v : v;
+            return false;
+        }
+    }
+    if (digits <= static_cast<uint64_t>(INT64_MAX)) {
+        whole = negative ? -static_cast<int64_t>(digits) : static_cast<int64_t>(digits);
+        return true;
+    }
+general:
+    if (WholeNumber(s, whole)) return true;
+    number = ParseDouble(s);
+    return false;
+}
+
 namespace {
 
 int HexDigit(char c) {
@@ -143,12 +200,16 @@ int HexDigit(char c) {
 
 }  // namespace
 
+void DecodeByteaInto(std::string_view s, std::string& out) {
+    out.clear();
+    if (s.size() < 2 || s[0] != '\\' || s[1] != 'x') return;
+    out.resize((s.size() - 2) / 2);
+    for (size_t i = 2, o = 0; i + 1 < s.size(); i += 2, ++o) out[o] = static_cast<char>(HexDigit(s[i]) * 16 + HexDigit(s[i + 1]));
+}
+
 std::string DecodeBytea(std::string_view s) {
     std::string out;
-    if (s.size() >= 2 && s[0] == '\\' && s[1] == 'x') {
-        out.reserve((s.size() - 2) / 2);
-        for (size_t i = 2; i + 1 < s.size(); i += 2) out.push_back(static_cast<char>(HexDigit(s[i]) * 16 + HexDigit(s[i + 1])));
-    }
+    DecodeByteaInto(s, out);
     return out;
 }
 

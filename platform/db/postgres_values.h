@@ -33,8 +33,14 @@ inline bool IsNumberType(unsigned type) {
 inline bool IsTextType(unsigned type) { return type == kText || type == kVarchar || type == kBpchar; }
 // A numeric's text: a whole number that fits 64 bits as an integer, as the embedded engine stores it.
 bool WholeNumber(std::string_view text, int64_t& out);
-// The bytes of a bytea's hex text ("\x4142").
+// A number's text (float8, float4 or a numeric with a fraction) as the double strtod reads,
+// without needing it ended by a NUL; "NaN" and "Infinity" too.
+double ParseDouble(std::string_view text);
+// A numeric's text: a whole number that fits 64 bits as an integer (true), else its double.
+bool ParseNumeric(std::string_view text, int64_t& whole, double& number);
+// The bytes of a bytea's hex text ("\x4142"); Into reuses `out`'s room from row to row.
 std::string DecodeBytea(std::string_view text);
+void DecodeByteaInto(std::string_view text, std::string& out);
 std::string EncodeBytea(std::string_view bytes);
 // A float as the shortest text that reads back to it.
 std::string FloatText(double v);

@@ -496,7 +496,7 @@ struct RowStore::State {
     }
 
     // The cell at `p` into `cell`; where the next one starts.
-    static const char* Decode(const char* p, Cell& cell) {
+    [[gnu::always_inline]] static const char* Decode(const char* p, Cell& cell) {
         cell.tag = static_cast<Tag>(static_cast<uint8_t>(*p++));
         cell.len = 0;
         cell.i = 0;
@@ -518,7 +518,7 @@ struct RowStore::State {
     }
 
     // The row `r`, positioned at its first cell.
-    Decoded& Row(size_t r, size_t width) const {
+    [[gnu::noinline]] Decoded& Row(size_t r, size_t width) const {
         if (decoded[0].row == r) return decoded[0];
         if (decoded[1].row == r) return decoded[1];
         Decoded& d = decoded[nextDecoded];
@@ -559,9 +559,23 @@ struct RowStore::State {
 
     // Cell `c` of row `r`: a report reads some columns of each row, so a row's cells are decoded
     // only as far as the last one asked for.
-    const Cell& CellOf(size_t r, size_t c, size_t width) const {
-        Decoded& d = Row(r, width);
+    // Inlined into each reader: the library's own calls go through its symbol table otherwise.
+    [[gnu::always_inline]] const Cell& CellOf(size_t r, size_t c, size_t width) const {
+        Decoded& d = decoded[0].row == r ? decoded[0] : decoded[1].row == r ? decoded[1] : Row(r, width);
         if (c < d.done) return d.cells[c];
+        if (c == d.done) {
+            // the next cell, as a report reads a row from left to right
+            Cell& cell = d.cells[c];
+            d.next = Decode(d.next, cell);
+            if (cell.tag == kSame) cell = d.markCells[c];
+            ++d.done;
+            return cell;
+        }
+        return DecodeTo(d, c);
+    }
+
+    // The cells of `d` decoded up to `c`.
+    [[gnu::noinline]] const Cell& DecodeTo(Decoded& d, size_t c) const {
         const char* p = d.next;
         for (; d.done <= c; ++d.done) {
             Cell& cell = d.cells[d.done];
@@ -705,7 +719,7 @@ void RowStore::PushRow(const Value* values) {
 }
 
 rtl::Variant RowStore::Get(size_t row, size_t col) const {
-    if (row >= size() || col >= width_) return rtl::Variant::Null();
+    if (!s_ || row >= s_->rows || col >= width_) return rtl::Variant::Null();
     const State::Cell& c = s_->CellOf(row, col, width_);
     const uint8_t widen = s_->widen[col];
     switch (c.tag) {
@@ -723,7 +737,7 @@ rtl::Variant RowStore::Get(size_t row, size_t col) const {
 }
 
 bool RowStore::TextView(size_t row, size_t col, std::string_view& out) const {
-    if (row >= size() || col >= width_) return false;
+    if (!s_ || row >= s_->rows || col >= width_) return false;
     const State::Cell& c = s_->CellOf(row, col, width_);
     if (c.tag != kText) return false;
     out = std::string_view(c.p, c.len);
@@ -731,7 +745,7 @@ bool RowStore::TextView(size_t row, size_t col, std::string_view& out) const {
 }
 
 bool RowStore::IsNull(size_t row, size_t col) const {
-    if (row >= size() || col >= width_) return true;
+    if (!s_ || row >= s_->rows || col >= width_) return true;
     return s_->CellOf(row, col, width_).tag == kNull;
 }
 

@@ -5,12 +5,17 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/db/errors.h"
 #include "platform/db/postgres_engine.h"
+#include "platform/db/postgres_values.h"
 #include "platform/rtl/variant.h"
 #include "tests/server/server_db.h"
 
@@ -24,7 +29,79 @@ int64_t Count(db::Engine& e, const std::string& sql) {
     return st->ColumnInt(0);
 }
 
+// What a numeric's text must read as: an integer when it is whole and fits 64 bits, else the
+// double strtod reads (the same bits).
+struct Expected {
+    bool whole = false;
+    int64_t i = 0;
+    double d = 0;
+};
+
+Expected ReadAsStrtod(const std::string& text) {
+    Expected x;
+    const size_t dot = text.find('.');
+    const std::string integral = text.substr(0, dot);
+    const bool zeros = dot == std::string::npos || text.find_first_not_of('0', dot + 1) == std::string::npos;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(integral.c_str(), &end, 10);
+    if (zeros && !integral.empty() && *end == 0 && errno == 0 && integral != "-") {
+        x.whole = true;
+        x.i = v;
+        return x;
+    }
+    x.d = std::strtod(text.c_str(), nullptr);
+    return x;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+
+void ExpectReadAsStrtod(const std::string& text) {
+    const Expected want = ReadAsStrtod(text);
+    int64_t i = 0;
+    double d = 0;
+    const bool whole = db::pgvalues::ParseNumeric(text, i, d);
+    ASSERT_EQ(whole, want.whole) << text;
+    if (whole) EXPECT_EQ(i, want.i) << text;
+    else EXPECT_TRUE(SameBits(d, want.d)) << text << ": " << d << " against " << want.d;
+}
+
 }  // namespace
+
+// A numeric's text reads as strtod reads it, bit for bit, whatever its digits, decimals, trailing
+// zeros and sign, and a whole one as an integer while it fits 64 bits: the shortcut for the common
+// forms never gives another double than the general way.
+TEST(ServerValues, NumericTextsReadAsStrtodReadsThem) {
+    for (const char* t : {"0", "-0", "0.00", "-0.00", "12.", "1234.50", "-1234.5000", "0.1", "0.3", "-0.7", "2.675",
+                          "9007199254740992.5", "9007199254740993", "900719925474099.3", "0.9007199254740993",
+                          "1.0000000000000000000001", "0.0000000000000000000001", "0.00000000000000000000001",
+                          "123456789012345678.25", "9223372036854775807", "-9223372036854775808", "9223372036854775808",
+                          "-9223372036854775809", "99999999999999999999999", "5764607523034234879", "5764607523034234880",
+                          "NaN", "Infinity", "-Infinity", ""})
+        ExpectReadAsStrtod(t);
+    // a sweep over digits and decimals on both sides of where the shortcut stops
+    uint64_t seed = 0x9e3779b97f4a7c15ULL;
+    for (int n = 0; n < 200000; ++n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int intDigits = static_cast<int>(seed >> 59) % 20;        // 0..19
+        const int decimals = static_cast<int>((seed >> 50) & 31) % 26;  // 0..25
+        uint64_t r = seed;
+        std::string t = (seed & 1) ? "-" : "";
+        t += intDigits == 0 ? "0" : std::to_string(1 + (r >> 61) % 9);
+        for (int k = 1; k < intDigits; ++k, r = r * 2862933555777941757ULL + 3037000493ULL) t += static_cast<char>('0' + (r >> 60) % 10);
+        if (decimals > 0) {
+            t += '.';
+            for (int k = 0; k < decimals; ++k, r = r * 2862933555777941757ULL + 3037000493ULL)
+                t += static_cast<char>('0' + ((seed & 6) == 0 && k >= decimals / 2 ? 0 : (r >> 60) % 10));
+        }
+        ExpectReadAsStrtod(t);
+        if (HasFatalFailure()) return;
+    }
+    // a float's text: the shortest form, the extremes, and what from_chars leaves to strtod
+    for (const char* t : {"0.1", "-2.5e-05", "1.7976931348623157e+308", "2.2250738585072014e-308", "4.9406564584124654e-324",
+                          "1e-400", "1e400", "NaN", "Infinity", "-Infinity"})
+        EXPECT_TRUE(SameBits(db::pgvalues::ParseDouble(t), std::strtod(t, nullptr))) << t;
+}
 
 // Each bind kind lands in its column as itself (a text full of quotes never becomes SQL), and
 // each column reads back as the kind the embedded engine would give.
@@ -118,6 +195,41 @@ TEST(ServerEngine, BindsOfEveryKindReadBackAsTheLayersKinds) {
     ASSERT_TRUE(iso->Step());
     EXPECT_EQ(iso->ColumnText(0), "2024-01-31 13:45:00");
     e->Exec("DROP TABLE valores");
+}
+
+// Numerics as the server writes them (scales 0 to 22, trailing zeros, both signs) read as their
+// text reads, and bytea of changing lengths row after row each read as its own bytes.
+TEST(ServerEngine, ServerNumericsAndBlobsReadRowByRowAsTheirTexts) {
+    auto e = ProgramDatabase::Get().Open();
+    auto st = e->Prepare(
+        "SELECT v, v::text, b, length(b) FROM (SELECT round((g::numeric * 982451653 % 1000000007) / power(10::numeric, g % 19), "
+        "g % 23) * (1 - 2 * (g % 2)) AS v, decode(repeat(lpad(to_hex(g % 256), 2, '0'), (g * 37) % 300), 'hex') AS b "
+        "FROM generate_series(1, 20000) g) s");
+    int rows = 0, wholes = 0;
+    while (st->Step()) {
+        ++rows;
+        const std::string text = st->ColumnText(1);
+        const Expected want = ReadAsStrtod(text);
+        const db::Value v = st->ColumnValue(0);
+        if (want.whole) {
+            ++wholes;
+            ASSERT_EQ(v.kind, db::StorageKind::Integer) << text;
+            EXPECT_EQ(v.i, want.i) << text;
+        } else {
+            ASSERT_EQ(v.kind, db::StorageKind::Float) << text;
+            EXPECT_TRUE(SameBits(v.d, want.d)) << text;
+        }
+        db::Value cells[4];
+        st->RowValues(cells, 4);
+        const int64_t length = cells[3].i;
+        ASSERT_EQ(cells[2].kind, db::StorageKind::Blob) << rows;
+        ASSERT_EQ(static_cast<int64_t>(cells[2].s.size()), length) << rows;
+        const char byte = static_cast<char>(rows % 256);
+        EXPECT_EQ(cells[2].s.find_first_not_of(byte), std::string_view::npos) << rows;
+    }
+    EXPECT_EQ(rows, 20000);
+    EXPECT_GT(wholes, 100);
+    EXPECT_LT(wholes, 19000);
 }
 
 // Rows come as the server sends them, not after the whole result: a fault in a late row is met
