@@ -190,41 +190,207 @@ CREATE OR REPLACE FUNCTION dravo_fin.conversao_moedas(valor numeric, origem nume
   SELECT round(valor * dravo_fin.conversao_moedas2(origem, destino, data), 2)
 $$;
 
--- The stock position of a material at the end of a day: quantity, weight and moving-average unit
--- cost over its movements in date order (a company or warehouse below 0 or Null means all). An
--- entry with a value re-averages the cost ((stock x cost + value) / (stock + quantity); at zero or
--- negative stock the entry's own unit cost); returns and exits keep it; Null before the first
--- valued entry.
-CREATE OR REPLACE FUNCTION dravo_mat.posicao_estoque(material numeric, empresa numeric, almox numeric, dia timestamp,
-                                                     OUT quantidade numeric, OUT peso numeric, OUT custo numeric)
-  LANGUAGE plpgsql STABLE AS $$
-DECLARE
-  m record;
-  q numeric;
+-- Stock positions. A movement counts in four scopes of its material: every company and warehouse,
+-- its company, its warehouse, and its company's warehouse (-1 in a key: all). Each scope keeps its
+-- position after each day with movements in dravo_mat.posicao_estoque_dia, so a position is one
+-- index look-up where replaying the material's movements grew with its year. The row triggers of
+-- movimento_estoque redo only the touched materials' points from the touched day on.
+
+-- A position: quantity, weight and moving-average unit cost (Null before the first valued entry).
+DO $$
 BEGIN
-  quantidade := 0;
-  peso := 0;
-  FOR m IN SELECT tipo_movimento, coalesce(e.quantidade, 0) AS qtd, coalesce(e.peso, 0) AS pes, e.valor_total
-             FROM dravo_mat.movimento_estoque e
-            WHERE e.codigo_material = material
-              AND (empresa IS NULL OR round(empresa) < 0 OR e.codigo_empresa = empresa)
-              AND (almox IS NULL OR round(almox) < 0 OR e.codigo_almoxarifado = almox)
-              AND e.data_movimento < date_trunc('day', dia) + interval '1 day'
-            ORDER BY e.data_movimento, e.sequencial_movimento LOOP
-    q := m.qtd;
-    IF m.tipo_movimento = 'E' THEN
-      IF m.valor_total IS NOT NULL AND q > 0 THEN
-        custo := CASE WHEN quantidade <= 0 OR custo IS NULL THEN m.valor_total / q
-                      ELSE (quantidade * custo + m.valor_total) / (quantidade + q) END;
+  CREATE TYPE dravo_mat.posicao AS (quantidade numeric, peso numeric, custo numeric);
+EXCEPTION WHEN duplicate_object THEN
+  NULL;
+END $$;
+
+-- The position of a material in a scope after the last movement of `dia` (the day's start). The
+-- cost keeps every digit the running average gives, so each point continues as the replay did.
+CREATE TABLE IF NOT EXISTS dravo_mat.posicao_estoque_dia (
+  codigo_material numeric NOT NULL,
+  codigo_empresa numeric NOT NULL,
+  codigo_almoxarifado numeric NOT NULL,
+  dia timestamp NOT NULL,
+  quantidade numeric NOT NULL,
+  peso numeric NOT NULL,
+  custo numeric,
+  PRIMARY KEY (codigo_material, codigo_empresa, codigo_almoxarifado, dia)
+);
+
+-- One movement on a position, in date order. An entry with a value re-averages the cost ((stock x
+-- cost + value) / (stock + quantity); at zero or negative stock the entry's own unit cost); returns
+-- and exits keep it. `inicio` is the position the first movement starts from.
+CREATE OR REPLACE FUNCTION dravo_mat.posicao_passo(s dravo_mat.posicao, inicio dravo_mat.posicao, tipo text, qtd numeric,
+                                                   pes numeric, valor numeric)
+  RETURNS dravo_mat.posicao LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  quantidade numeric;
+  peso numeric;
+  custo numeric;
+BEGIN
+  IF s IS NULL THEN s := inicio; END IF;
+  quantidade := s.quantidade;
+  peso := s.peso;
+  custo := s.custo;
+  IF tipo = 'E' THEN
+    IF valor IS NOT NULL AND qtd > 0 THEN
+      custo := CASE WHEN quantidade <= 0 OR custo IS NULL THEN valor / qtd
+                    ELSE (quantidade * custo + valor) / (quantidade + qtd) END;
+    END IF;
+    quantidade := quantidade + qtd;
+    peso := peso + pes;
+  ELSE
+    quantidade := quantidade - qtd;
+    peso := peso - pes;
+  END IF;
+  RETURN ROW(quantidade, peso, custo)::dravo_mat.posicao;
+END $$;
+
+CREATE OR REPLACE AGGREGATE dravo_mat.posicao_acumulada(dravo_mat.posicao, text, numeric, numeric, numeric) (
+  SFUNC = dravo_mat.posicao_passo,
+  STYPE = dravo_mat.posicao
+);
+
+-- The scopes a movement of this company and warehouse counts in (a code below 0 is never asked for
+-- on its own: it reads as all).
+CREATE OR REPLACE FUNCTION dravo_mat.escopos_posicao(emp numeric, alm numeric)
+  RETURNS TABLE (empresa numeric, almox numeric) LANGUAGE sql IMMUTABLE AS $$
+  SELECT e, a FROM (VALUES (-1::numeric, -1::numeric),
+                           (CASE WHEN emp >= 0 THEN emp END, -1::numeric),
+                           (-1::numeric, CASE WHEN alm >= 0 THEN alm END),
+                           (CASE WHEN emp >= 0 AND alm >= 0 THEN emp END, alm)) s (e, a)
+   WHERE e IS NOT NULL AND a IS NOT NULL
+$$;
+
+-- Redoes the positions of the scopes given (parallel arrays: material, company, warehouse, first
+-- day touched) from those days on; with none, every position from the movements (after a bulk
+-- load). A posting session locks each material it touches until it ends, in material order, so
+-- two sessions posting one material take turns, and two posting different ones never wait on each
+-- other. Under READ COMMITTED each statement below sees what the material's previous poster
+-- committed; a session of a stricter isolation that had to wait fails with a serialization error.
+CREATE OR REPLACE FUNCTION dravo_mat.refaz_posicao_estoque(material numeric[] DEFAULT NULL, empresa numeric[] DEFAULT NULL,
+                                                           almox numeric[] DEFAULT NULL, desde timestamp[] DEFAULT NULL)
+  RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+  m numeric;
+BEGIN
+  IF material IS NULL THEN
+    DELETE FROM dravo_mat.posicao_estoque_dia;
+    INSERT INTO dravo_mat.posicao_estoque_dia
+    SELECT x.codigo_material, x.empresa, x.almox, x.dia, (x.s).quantidade, (x.s).peso, (x.s).custo
+      FROM (SELECT e.codigo_material, k.empresa, k.almox, date_trunc('day', e.data_movimento) AS dia,
+                   dravo_mat.posicao_acumulada(ROW(0, 0, NULL)::dravo_mat.posicao, e.tipo_movimento,
+                                               coalesce(e.quantidade, 0), coalesce(e.peso, 0), e.valor_total) OVER w AS s,
+                   lead(date_trunc('day', e.data_movimento)) OVER w AS proximo
+              FROM dravo_mat.movimento_estoque e
+             CROSS JOIN LATERAL dravo_mat.escopos_posicao(e.codigo_empresa, e.codigo_almoxarifado) k
+             WHERE e.data_movimento IS NOT NULL
+            WINDOW w AS (PARTITION BY e.codigo_material, k.empresa, k.almox ORDER BY e.data_movimento, e.sequencial_movimento
+                         ROWS UNBOUNDED PRECEDING)) x
+     WHERE x.proximo IS DISTINCT FROM x.dia;
+    RETURN;
+  END IF;
+  FOR m IN SELECT DISTINCT u FROM unnest(material) u WHERE u IS NOT NULL ORDER BY 1 LOOP
+    -- the two-key form with a class of its own: other users of the one-key form never meet it
+    IF NOT pg_try_advisory_xact_lock(46006, mod(m, 2147483648)::integer) THEN
+      PERFORM pg_advisory_xact_lock(46006, mod(m, 2147483648)::integer);
+      IF current_setting('transaction_isolation') <> 'read committed' THEN
+        RAISE EXCEPTION 'a posição de estoque do material % mudou em outra sessão', m USING ERRCODE = 'serialization_failure';
       END IF;
-      quantidade := quantidade + q;
-      peso := peso + m.pes;
-    ELSE
-      quantidade := quantidade - q;
-      peso := peso - m.pes;
     END IF;
   END LOOP;
+  DELETE FROM dravo_mat.posicao_estoque_dia p
+   USING (SELECT k.m, k.e, k.a, min(k.d) AS d FROM unnest(material, empresa, almox, desde) k (m, e, a, d) GROUP BY 1, 2, 3) c
+   WHERE p.codigo_material = c.m AND p.codigo_empresa = c.e AND p.codigo_almoxarifado = c.a AND p.dia >= c.d;
+  INSERT INTO dravo_mat.posicao_estoque_dia
+  SELECT x.m, x.e, x.a, x.dia, (x.s).quantidade, (x.s).peso, (x.s).custo
+    FROM (SELECT c.m, c.e, c.a, date_trunc('day', mv.data_movimento) AS dia,
+                 dravo_mat.posicao_acumulada(c.inicio, mv.tipo_movimento, coalesce(mv.quantidade, 0), coalesce(mv.peso, 0),
+                                             mv.valor_total) OVER w AS s,
+                 lead(date_trunc('day', mv.data_movimento)) OVER w AS proximo
+            FROM (SELECT k.m, k.e, k.a, k.d,
+                         coalesce((SELECT ROW(p.quantidade, p.peso, p.custo)::dravo_mat.posicao FROM dravo_mat.posicao_estoque_dia p
+                                    WHERE p.codigo_material = k.m AND p.codigo_empresa = k.e AND p.codigo_almoxarifado = k.a
+                                      AND p.dia < k.d
+                                    ORDER BY p.dia DESC LIMIT 1), ROW(0, 0, NULL)::dravo_mat.posicao) AS inicio
+                    FROM (SELECT k.m, k.e, k.a, min(k.d) AS d FROM unnest(material, empresa, almox, desde) k (m, e, a, d)
+                           GROUP BY 1, 2, 3) k) c
+            JOIN dravo_mat.movimento_estoque mv
+              ON mv.codigo_material = c.m AND (c.e < 0 OR mv.codigo_empresa = c.e) AND (c.a < 0 OR mv.codigo_almoxarifado = c.a)
+             AND mv.data_movimento >= c.d
+          WINDOW w AS (PARTITION BY c.m, c.e, c.a ORDER BY mv.data_movimento, mv.sequencial_movimento ROWS UNBOUNDED PRECEDING)) x
+   WHERE x.proximo IS DISTINCT FROM x.dia;
 END $$;
+
+-- The scopes and first days the movements of a statement touched, handed to refaz_posicao_estoque.
+-- One function per event: a statement trigger sees its transition tables by the names it declares.
+CREATE OR REPLACE FUNCTION dravo_mat.movimento_estoque_inserido() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM dravo_mat.refaz_posicao_estoque(array_agg(n.codigo_material), array_agg(k.empresa), array_agg(k.almox),
+                                          array_agg(date_trunc('day', n.data_movimento)))
+     FROM novos n CROSS JOIN LATERAL dravo_mat.escopos_posicao(n.codigo_empresa, n.codigo_almoxarifado) k
+   WHERE n.codigo_material IS NOT NULL AND n.data_movimento IS NOT NULL
+  HAVING count(*) > 0;
+  RETURN NULL;
+END $$;
+
+CREATE OR REPLACE FUNCTION dravo_mat.movimento_estoque_excluido() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM dravo_mat.refaz_posicao_estoque(array_agg(n.codigo_material), array_agg(k.empresa), array_agg(k.almox),
+                                          array_agg(date_trunc('day', n.data_movimento)))
+     FROM antigos n CROSS JOIN LATERAL dravo_mat.escopos_posicao(n.codigo_empresa, n.codigo_almoxarifado) k
+   WHERE n.codigo_material IS NOT NULL AND n.data_movimento IS NOT NULL
+  HAVING count(*) > 0;
+  RETURN NULL;
+END $$;
+
+CREATE OR REPLACE FUNCTION dravo_mat.movimento_estoque_alterado() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM dravo_mat.refaz_posicao_estoque(array_agg(n.codigo_material), array_agg(k.empresa), array_agg(k.almox),
+                                          array_agg(date_trunc('day', n.data_movimento)))
+     FROM (SELECT * FROM antigos UNION ALL SELECT * FROM novos) n
+    CROSS JOIN LATERAL dravo_mat.escopos_posicao(n.codigo_empresa, n.codigo_almoxarifado) k
+   WHERE n.codigo_material IS NOT NULL AND n.data_movimento IS NOT NULL
+  HAVING count(*) > 0;
+  RETURN NULL;
+END $$;
+
+CREATE OR REPLACE FUNCTION dravo_mat.movimento_estoque_esvaziado() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM dravo_mat.posicao_estoque_dia;
+  RETURN NULL;
+END $$;
+
+CREATE OR REPLACE TRIGGER posicao_estoque_inserido AFTER INSERT ON dravo_mat.movimento_estoque
+  REFERENCING NEW TABLE AS novos FOR EACH STATEMENT EXECUTE FUNCTION dravo_mat.movimento_estoque_inserido();
+CREATE OR REPLACE TRIGGER posicao_estoque_excluido AFTER DELETE ON dravo_mat.movimento_estoque
+  REFERENCING OLD TABLE AS antigos FOR EACH STATEMENT EXECUTE FUNCTION dravo_mat.movimento_estoque_excluido();
+CREATE OR REPLACE TRIGGER posicao_estoque_alterado AFTER UPDATE ON dravo_mat.movimento_estoque
+  REFERENCING OLD TABLE AS antigos NEW TABLE AS novos FOR EACH STATEMENT EXECUTE FUNCTION dravo_mat.movimento_estoque_alterado();
+CREATE OR REPLACE TRIGGER posicao_estoque_esvaziado AFTER TRUNCATE ON dravo_mat.movimento_estoque
+  FOR EACH STATEMENT EXECUTE FUNCTION dravo_mat.movimento_estoque_esvaziado();
+
+-- A database whose movements came before this table gets its positions now.
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM dravo_mat.posicao_estoque_dia) AND EXISTS (SELECT 1 FROM dravo_mat.movimento_estoque) THEN
+    PERFORM dravo_mat.refaz_posicao_estoque();
+  END IF;
+END $$;
+
+-- The stock position of a material at the end of a day (a company or warehouse below 0 or Null
+-- means all): its scope's last point up to that day; 0, 0 and Null before any movement.
+CREATE OR REPLACE FUNCTION dravo_mat.posicao_estoque(material numeric, empresa numeric, almox numeric, dia timestamp,
+                                                     OUT quantidade numeric, OUT peso numeric, OUT custo numeric)
+  LANGUAGE sql STABLE AS $$
+  SELECT coalesce(max(p.quantidade), 0), coalesce(max(p.peso), 0), max(p.custo)
+    FROM (SELECT p.quantidade, p.peso, p.custo FROM dravo_mat.posicao_estoque_dia p
+           WHERE p.codigo_material = material
+             AND p.codigo_empresa = CASE WHEN empresa IS NULL OR round(empresa) < 0 THEN -1 ELSE empresa END
+             AND p.codigo_almoxarifado = CASE WHEN almox IS NULL OR round(almox) < 0 THEN -1 ELSE almox END
+             AND p.dia < date_trunc('day', posicao_estoque.dia) + interval '1 day'
+           ORDER BY p.dia DESC LIMIT 1) p
+$$;
 
 -- CUSTO_MEDIO(material, data, empresa): the moving-average unit cost in the company's warehouses.
 -- The material comes as a number or as a product's code (a text column of the texts): read as the
