@@ -94,8 +94,11 @@ DemoStats SeedServer(db::Engine& engine, const std::string& shown, const DemoOpt
         engine.Exec("SET LOCAL maintenance_work_mem = '256MB'");
         ExecScript(engine, ServerIndexSql());
         progress("calculando as posições de estoque");
-        engine.Exec("SET LOCAL work_mem = '256MB'");
-        engine.Exec("SELECT dravo_mat.refaz_posicao_estoque()");
+        // a year's movements sorted in memory by parallel workers: the planner would not pay for
+        // moving the rows to the leader, which the one pass still wins by
+        engine.Exec("SET LOCAL work_mem = '512MB'; SET LOCAL max_parallel_workers_per_gather = 3; "
+                    "SET LOCAL parallel_setup_cost = 0; SET LOCAL parallel_tuple_cost = 0");
+        engine.Exec("SELECT dravo_mat.constroi_posicao_estoque()");
         engine.Exec("ALTER TABLE dravo_mat.movimento_estoque ENABLE TRIGGER posicao_estoque_inserido");
         AdvanceServerSequences(engine);
         engine.Commit();
