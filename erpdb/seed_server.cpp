@@ -1,5 +1,6 @@
 // The demo database on a server: the ERP's objects installed and the demo rows loaded by the
-// server's bulk load, the indexes made after the rows, all in one transaction, then ANALYZE.
+// server's bulk load, the indexes and the kept stock positions made after the rows, all in one
+// transaction, then ANALYZE.
 #include <set>
 #include <string>
 
@@ -84,11 +85,21 @@ DemoStats SeedServer(db::Engine& engine, const std::string& shown, const DemoOpt
         engine.ForgetSchema();
         RefuseLoaded(engine, shown);
         progress("objetos do ERP instalados em " + shown + "; carregando os dados de demonstração");
+        // the stock positions are built in one pass after the load, where the trigger would redo
+        // the materials of every batch the load sends
+        engine.Exec("ALTER TABLE dravo_mat.movimento_estoque DISABLE TRIGGER posicao_estoque_inserido");
         LoadDemoRows(engine, options, stats, true);
         progress("criando índices");
         // the sorts of a year's indexes in memory rather than in runs on disk, for this transaction only
         engine.Exec("SET LOCAL maintenance_work_mem = '256MB'");
         ExecScript(engine, ServerIndexSql());
+        progress("calculando as posições de estoque");
+        // a year's movements sorted in memory by parallel workers: the planner would not pay for
+        // moving the rows to the leader, which the one pass still wins by
+        engine.Exec("SET LOCAL work_mem = '512MB'; SET LOCAL max_parallel_workers_per_gather = 3; "
+                    "SET LOCAL parallel_setup_cost = 0; SET LOCAL parallel_tuple_cost = 0");
+        engine.Exec("SELECT dravo_mat.constroi_posicao_estoque()");
+        engine.Exec("ALTER TABLE dravo_mat.movimento_estoque ENABLE TRIGGER posicao_estoque_inserido");
         AdvanceServerSequences(engine);
         engine.Commit();
     } catch (...) {

@@ -190,41 +190,230 @@ CREATE OR REPLACE FUNCTION dravo_fin.conversao_moedas(valor numeric, origem nume
   SELECT round(valor * dravo_fin.conversao_moedas2(origem, destino, data), 2)
 $$;
 
--- The stock position of a material at the end of a day: quantity, weight and moving-average unit
--- cost over its movements in date order (a company or warehouse below 0 or Null means all). An
--- entry with a value re-averages the cost ((stock x cost + value) / (stock + quantity); at zero or
--- negative stock the entry's own unit cost); returns and exits keep it; Null before the first
--- valued entry.
-CREATE OR REPLACE FUNCTION dravo_mat.posicao_estoque(material numeric, empresa numeric, almox numeric, dia timestamp,
-                                                     OUT quantidade numeric, OUT peso numeric, OUT custo numeric)
-  LANGUAGE plpgsql STABLE AS $$
-DECLARE
-  m record;
-  q numeric;
+-- Stock positions. A movement counts in four scopes of its material: every company and warehouse,
+-- its company, its warehouse, and its company's warehouse (-1 in a key: all). Each scope keeps its
+-- position after each day with movements in dravo_mat.posicao_estoque_dia, so a position is one
+-- index look-up where replaying the material's movements grew with its year. The statement
+-- triggers of movimento_estoque redo only the touched materials' points from the touched day on.
+
+-- The position of a material in a scope after the last movement of `dia` (the day's start). The
+-- cost keeps every digit the running average gives, so each point continues as the replay did.
+-- The movements' codes are whole numbers: kept as bigint, the key sorts and compares fast.
+CREATE TABLE IF NOT EXISTS dravo_mat.posicao_estoque_dia (
+  codigo_material bigint NOT NULL,
+  codigo_empresa bigint NOT NULL,
+  codigo_almoxarifado bigint NOT NULL,
+  dia timestamp NOT NULL,
+  quantidade numeric NOT NULL,
+  peso numeric NOT NULL,
+  custo numeric,
+  PRIMARY KEY (codigo_material, codigo_empresa, codigo_almoxarifado, dia)
+);
+
+-- The moving-average unit cost after an entry with a value: (stock x cost + value) / (stock +
+-- quantity), where `antes` is the stock before the entry; at zero or negative stock, or before any
+-- cost, the entry's own unit cost. `inicio` is the cost before the first entry aggregated. Returns,
+-- exits and entries without a value keep the cost, so only valued entries are aggregated, and the
+-- quantities and weights are plain running sums (exact in numeric, as the replay's additions).
+CREATE OR REPLACE FUNCTION dravo_mat.custo_passo(custo numeric, inicio numeric, antes numeric, qtd numeric, valor numeric)
+  RETURNS numeric LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
-  quantidade := 0;
-  peso := 0;
-  FOR m IN SELECT tipo_movimento, coalesce(e.quantidade, 0) AS qtd, coalesce(e.peso, 0) AS pes, e.valor_total
-             FROM dravo_mat.movimento_estoque e
-            WHERE e.codigo_material = material
-              AND (empresa IS NULL OR round(empresa) < 0 OR e.codigo_empresa = empresa)
-              AND (almox IS NULL OR round(almox) < 0 OR e.codigo_almoxarifado = almox)
-              AND e.data_movimento < date_trunc('day', dia) + interval '1 day'
-            ORDER BY e.data_movimento, e.sequencial_movimento LOOP
-    q := m.qtd;
-    IF m.tipo_movimento = 'E' THEN
-      IF m.valor_total IS NOT NULL AND q > 0 THEN
-        custo := CASE WHEN quantidade <= 0 OR custo IS NULL THEN m.valor_total / q
-                      ELSE (quantidade * custo + m.valor_total) / (quantidade + q) END;
+  custo := coalesce(custo, inicio);
+  RETURN CASE WHEN antes <= 0 OR custo IS NULL THEN valor / qtd ELSE (antes * custo + valor) / (antes + qtd) END;
+END $$;
+
+CREATE OR REPLACE AGGREGATE dravo_mat.custo_acumulado(numeric, numeric, numeric, numeric) (
+  SFUNC = dravo_mat.custo_passo,
+  STYPE = numeric,
+  PARALLEL = SAFE
+);
+
+-- The scopes a movement of this company and warehouse counts in (a code below 0 is never asked for
+-- on its own: it reads as all).
+CREATE OR REPLACE FUNCTION dravo_mat.escopos_posicao(emp numeric, alm numeric)
+  RETURNS TABLE (empresa bigint, almox bigint) LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT e, a FROM (VALUES (-1::bigint, -1::bigint),
+                           (CASE WHEN emp >= 0 THEN emp::bigint END, -1::bigint),
+                           (-1::bigint, CASE WHEN alm >= 0 THEN alm::bigint END),
+                           (CASE WHEN emp >= 0 AND alm >= 0 THEN emp::bigint END, alm::bigint)) s (e, a)
+   WHERE e IS NOT NULL AND a IS NOT NULL
+$$;
+
+-- Every position from the movements, in one pass: each scope's movements in date order, the running
+-- sums giving the stock after each, the stock before a valued entry feeding the cost (rows neither
+-- valued nor a day's last are dropped before it), and a day's last movement giving its point.
+-- Inlined where it is read, so the server may sort the movements in parallel.
+CREATE OR REPLACE FUNCTION dravo_mat.posicoes_calculadas()
+  RETURNS TABLE (codigo_material bigint, codigo_empresa bigint, codigo_almoxarifado bigint, dia timestamp, quantidade numeric,
+                 peso numeric, custo numeric)
+  LANGUAGE sql STABLE PARALLEL SAFE AS $$
+  SELECT z.m, z.e, z.a, z.dia, z.quantidade, z.peso, z.custo
+    FROM (SELECT y.m, y.e, y.a, y.dia, y.ultimo, y.quantidade, y.peso,
+                 dravo_mat.custo_acumulado(NULL::numeric, y.antes, y.qtd, y.valor) FILTER (WHERE y.valorada)
+                   OVER (PARTITION BY y.m, y.e, y.a ORDER BY y.data, y.seq ROWS UNBOUNDED PRECEDING) AS custo
+            FROM (SELECT y.*, date_trunc('day', y.data) AS dia,
+                         y.quantidade - CASE WHEN y.tipo = 'E' THEN y.qtd ELSE -y.qtd END AS antes,
+                         date_trunc('day', y.proxima) IS DISTINCT FROM date_trunc('day', y.data) AS ultimo,
+                         y.tipo = 'E' AND y.valor IS NOT NULL AND y.qtd > 0 AS valorada
+                    FROM (SELECT x.m, x.e, x.a, x.data, x.seq, x.tipo, coalesce(x.qtd, 0) AS qtd, x.valor,
+                                 sum(CASE WHEN x.tipo = 'E' THEN coalesce(x.qtd, 0) ELSE -coalesce(x.qtd, 0) END) OVER w AS quantidade,
+                                 sum(CASE WHEN x.tipo = 'E' THEN coalesce(x.pes, 0) ELSE -coalesce(x.pes, 0) END) OVER w AS peso,
+                                 lead(x.data) OVER w AS proxima
+                            FROM (SELECT e.codigo_material::bigint AS m, k.empresa AS e, k.almox AS a, e.data_movimento AS data,
+                                         e.sequencial_movimento::bigint AS seq, e.tipo_movimento AS tipo, e.quantidade AS qtd,
+                                         e.peso AS pes, e.valor_total AS valor
+                                    FROM dravo_mat.movimento_estoque e
+                                   CROSS JOIN LATERAL dravo_mat.escopos_posicao(e.codigo_empresa, e.codigo_almoxarifado) k
+                                   WHERE e.data_movimento IS NOT NULL) x
+                          WINDOW w AS (PARTITION BY x.m, x.e, x.a ORDER BY x.data, x.seq ROWS UNBOUNDED PRECEDING)) y) y
+           WHERE y.valorada OR y.ultimo) z
+   WHERE z.ultimo
+$$;
+
+-- The bulk load's build: the table made anew from posicoes_calculadas, as a table made from a query
+-- may be filled by parallel workers where an insert is not, then its key and grants.
+CREATE OR REPLACE FUNCTION dravo_mat.constroi_posicao_estoque() RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  DROP TABLE dravo_mat.posicao_estoque_dia;
+  CREATE TABLE dravo_mat.posicao_estoque_dia AS SELECT * FROM dravo_mat.posicoes_calculadas();
+  ALTER TABLE dravo_mat.posicao_estoque_dia ALTER COLUMN codigo_material SET NOT NULL, ALTER COLUMN codigo_empresa SET NOT NULL,
+    ALTER COLUMN codigo_almoxarifado SET NOT NULL, ALTER COLUMN dia SET NOT NULL, ALTER COLUMN quantidade SET NOT NULL,
+    ALTER COLUMN peso SET NOT NULL, ADD PRIMARY KEY (codigo_material, codigo_empresa, codigo_almoxarifado, dia);
+  GRANT SELECT, INSERT, UPDATE, DELETE ON dravo_mat.posicao_estoque_dia TO dravo_user;
+END $$;
+
+-- Redoes the positions of the scopes given (parallel arrays: material, company, warehouse, first
+-- day touched) from those days on; with none, every position from the movements (after a bulk
+-- load). A posting session locks each material it touches until it ends, in material order, so
+-- two sessions posting one material take turns, and two posting different ones never wait on each
+-- other. Under READ COMMITTED each statement below sees what the material's previous poster
+-- committed; a session of a stricter isolation that had to wait fails with a serialization error.
+-- The touched scopes are computed as posicoes_calculadas computes every one, each from its last
+-- point before its first day touched.
+CREATE OR REPLACE FUNCTION dravo_mat.refaz_posicao_estoque(material bigint[] DEFAULT NULL, empresa bigint[] DEFAULT NULL,
+                                                           almox bigint[] DEFAULT NULL, desde timestamp[] DEFAULT NULL)
+  RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+  m bigint;
+BEGIN
+  IF material IS NULL THEN
+    DELETE FROM dravo_mat.posicao_estoque_dia;
+    INSERT INTO dravo_mat.posicao_estoque_dia SELECT * FROM dravo_mat.posicoes_calculadas();
+    RETURN;
+  END IF;
+  FOR m IN SELECT DISTINCT u FROM unnest(material) u WHERE u IS NOT NULL ORDER BY 1 LOOP
+    -- the two-key form with a class of its own: other users of the one-key form never meet it
+    IF NOT pg_try_advisory_xact_lock(46006, mod(m, 2147483648)::integer) THEN
+      PERFORM pg_advisory_xact_lock(46006, mod(m, 2147483648)::integer);
+      IF current_setting('transaction_isolation') <> 'read committed' THEN
+        RAISE EXCEPTION 'a posição de estoque do material % mudou em outra sessão', m USING ERRCODE = 'serialization_failure';
       END IF;
-      quantidade := quantidade + q;
-      peso := peso + m.pes;
-    ELSE
-      quantidade := quantidade - q;
-      peso := peso - m.pes;
     END IF;
   END LOOP;
+  DELETE FROM dravo_mat.posicao_estoque_dia p
+   USING (SELECT k.m, k.e, k.a, min(k.d) AS d FROM unnest(material, empresa, almox, desde) k (m, e, a, d) GROUP BY 1, 2, 3) c
+   WHERE p.codigo_material = c.m AND p.codigo_empresa = c.e AND p.codigo_almoxarifado = c.a AND p.dia >= c.d;
+  INSERT INTO dravo_mat.posicao_estoque_dia
+  SELECT z.m, z.e, z.a, z.dia, z.quantidade, z.peso, z.custo
+    FROM (SELECT y.m, y.e, y.a, y.dia, y.ultimo, y.quantidade, y.peso,
+                 coalesce(dravo_mat.custo_acumulado(y.ic, y.antes, y.qtd, y.valor) FILTER (WHERE y.valorada)
+                            OVER (PARTITION BY y.m, y.e, y.a ORDER BY y.data, y.seq ROWS UNBOUNDED PRECEDING), y.ic) AS custo
+            FROM (SELECT y.*, date_trunc('day', y.data) AS dia, y.quantidade - y.sq AS antes,
+                         date_trunc('day', y.proxima) IS DISTINCT FROM date_trunc('day', y.data) AS ultimo,
+                         y.tipo = 'E' AND y.valor IS NOT NULL AND y.qtd > 0 AS valorada
+                    FROM (SELECT x.*, x.iq + sum(x.sq) OVER w AS quantidade, x.ip + sum(x.sp) OVER w AS peso,
+                                 lead(x.data) OVER w AS proxima
+                            FROM (SELECT c.m, c.e, c.a, c.iq, c.ip, c.ic, mv.data_movimento AS data,
+                                         mv.sequencial_movimento::bigint AS seq, mv.tipo_movimento AS tipo,
+                                         coalesce(mv.quantidade, 0) AS qtd, mv.valor_total AS valor,
+                                         CASE WHEN mv.tipo_movimento = 'E' THEN coalesce(mv.quantidade, 0) ELSE -coalesce(mv.quantidade, 0) END AS sq,
+                                         CASE WHEN mv.tipo_movimento = 'E' THEN coalesce(mv.peso, 0) ELSE -coalesce(mv.peso, 0) END AS sp
+                                    FROM (SELECT k.m, k.e, k.a, k.d, coalesce(i.quantidade, 0) AS iq, coalesce(i.peso, 0) AS ip, i.custo AS ic
+                                            FROM (SELECT k.m, k.e, k.a, min(k.d) AS d FROM unnest(material, empresa, almox, desde) k (m, e, a, d)
+                                                   GROUP BY 1, 2, 3) k
+                                            LEFT JOIN LATERAL (SELECT p.quantidade, p.peso, p.custo FROM dravo_mat.posicao_estoque_dia p
+                                                                WHERE p.codigo_material = k.m AND p.codigo_empresa = k.e
+                                                                  AND p.codigo_almoxarifado = k.a AND p.dia < k.d
+                                                                ORDER BY p.dia DESC LIMIT 1) i ON true) c
+                                    JOIN dravo_mat.movimento_estoque mv
+                                      ON mv.codigo_material = c.m::numeric AND (c.e < 0 OR mv.codigo_empresa = c.e::numeric)
+                                     AND (c.a < 0 OR mv.codigo_almoxarifado = c.a::numeric) AND mv.data_movimento >= c.d) x
+                          WINDOW w AS (PARTITION BY x.m, x.e, x.a ORDER BY x.data, x.seq ROWS UNBOUNDED PRECEDING)) y) y
+           WHERE y.valorada OR y.ultimo) z
+   WHERE z.ultimo;
 END $$;
+
+-- The scopes and first days the movements of a statement touched, handed to refaz_posicao_estoque.
+-- One function per event: a statement trigger sees its transition tables by the names it declares.
+CREATE OR REPLACE FUNCTION dravo_mat.movimento_estoque_inserido() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM dravo_mat.refaz_posicao_estoque(array_agg(n.codigo_material::bigint), array_agg(k.empresa), array_agg(k.almox),
+                                          array_agg(date_trunc('day', n.data_movimento)))
+     FROM novos n CROSS JOIN LATERAL dravo_mat.escopos_posicao(n.codigo_empresa, n.codigo_almoxarifado) k
+   WHERE n.codigo_material IS NOT NULL AND n.data_movimento IS NOT NULL
+  HAVING count(*) > 0;
+  RETURN NULL;
+END $$;
+
+CREATE OR REPLACE FUNCTION dravo_mat.movimento_estoque_excluido() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM dravo_mat.refaz_posicao_estoque(array_agg(n.codigo_material::bigint), array_agg(k.empresa), array_agg(k.almox),
+                                          array_agg(date_trunc('day', n.data_movimento)))
+     FROM antigos n CROSS JOIN LATERAL dravo_mat.escopos_posicao(n.codigo_empresa, n.codigo_almoxarifado) k
+   WHERE n.codigo_material IS NOT NULL AND n.data_movimento IS NOT NULL
+  HAVING count(*) > 0;
+  RETURN NULL;
+END $$;
+
+CREATE OR REPLACE FUNCTION dravo_mat.movimento_estoque_alterado() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM dravo_mat.refaz_posicao_estoque(array_agg(n.codigo_material::bigint), array_agg(k.empresa), array_agg(k.almox),
+                                          array_agg(date_trunc('day', n.data_movimento)))
+     FROM (SELECT * FROM antigos UNION ALL SELECT * FROM novos) n
+    CROSS JOIN LATERAL dravo_mat.escopos_posicao(n.codigo_empresa, n.codigo_almoxarifado) k
+   WHERE n.codigo_material IS NOT NULL AND n.data_movimento IS NOT NULL
+  HAVING count(*) > 0;
+  RETURN NULL;
+END $$;
+
+CREATE OR REPLACE FUNCTION dravo_mat.movimento_estoque_esvaziado() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM dravo_mat.posicao_estoque_dia;
+  RETURN NULL;
+END $$;
+
+CREATE OR REPLACE TRIGGER posicao_estoque_inserido AFTER INSERT ON dravo_mat.movimento_estoque
+  REFERENCING NEW TABLE AS novos FOR EACH STATEMENT EXECUTE FUNCTION dravo_mat.movimento_estoque_inserido();
+CREATE OR REPLACE TRIGGER posicao_estoque_excluido AFTER DELETE ON dravo_mat.movimento_estoque
+  REFERENCING OLD TABLE AS antigos FOR EACH STATEMENT EXECUTE FUNCTION dravo_mat.movimento_estoque_excluido();
+CREATE OR REPLACE TRIGGER posicao_estoque_alterado AFTER UPDATE ON dravo_mat.movimento_estoque
+  REFERENCING OLD TABLE AS antigos NEW TABLE AS novos FOR EACH STATEMENT EXECUTE FUNCTION dravo_mat.movimento_estoque_alterado();
+CREATE OR REPLACE TRIGGER posicao_estoque_esvaziado AFTER TRUNCATE ON dravo_mat.movimento_estoque
+  FOR EACH STATEMENT EXECUTE FUNCTION dravo_mat.movimento_estoque_esvaziado();
+
+-- A database whose movements came before this table gets its positions now.
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM dravo_mat.posicao_estoque_dia) AND EXISTS (SELECT 1 FROM dravo_mat.movimento_estoque) THEN
+    PERFORM dravo_mat.refaz_posicao_estoque();
+  END IF;
+END $$;
+
+-- The stock position of a material at the end of a day (a company or warehouse below 0 or Null
+-- means all): its scope's last point up to that day; 0, 0 and Null before any movement.
+CREATE OR REPLACE FUNCTION dravo_mat.posicao_estoque(material numeric, empresa numeric, almox numeric, dia timestamp,
+                                                     OUT quantidade numeric, OUT peso numeric, OUT custo numeric)
+  LANGUAGE sql STABLE AS $$
+  SELECT coalesce(max(p.quantidade), 0), coalesce(max(p.peso), 0), max(p.custo)
+    FROM (SELECT p.quantidade, p.peso, p.custo FROM dravo_mat.posicao_estoque_dia p
+           WHERE p.codigo_material = CASE WHEN material = trunc(material) AND abs(material) < 1e18 THEN material::bigint END
+             AND p.codigo_empresa = CASE WHEN empresa IS NULL OR round(empresa) < 0 THEN -1
+                                         WHEN empresa = trunc(empresa) AND empresa < 1e18 THEN empresa::bigint END
+             AND p.codigo_almoxarifado = CASE WHEN almox IS NULL OR round(almox) < 0 THEN -1
+                                              WHEN almox = trunc(almox) AND almox < 1e18 THEN almox::bigint END
+             AND p.dia < date_trunc('day', posicao_estoque.dia) + interval '1 day'
+           ORDER BY p.dia DESC LIMIT 1) p
+$$;
 
 -- CUSTO_MEDIO(material, data, empresa): the moving-average unit cost in the company's warehouses.
 -- The material comes as a number or as a product's code (a text column of the texts): read as the

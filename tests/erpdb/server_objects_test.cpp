@@ -57,7 +57,7 @@ TEST(ErpServerObjects, InstallMakesEverySchemaTableAndViewAndRunsAgain) {
     int tables = 0, views = 0;
     for (size_t p = 0; (p = embedded.find("CREATE TABLE \"", p)) != std::string::npos; ++p) ++tables;
     for (size_t p = 0; (p = embedded.find("CREATE VIEW \"", p)) != std::string::npos; ++p) ++views;
-    const std::string ours = "table_schema LIKE 'dravo%' AND table_name NOT IN ('regra_mensagem_erro', 'senha_papel')";
+    const std::string ours = "table_schema LIKE 'dravo%' AND table_name NOT IN ('regra_mensagem_erro', 'senha_papel', 'posicao_estoque_dia')";
     EXPECT_EQ(First(e, "SELECT count(*) FROM information_schema.tables WHERE table_type = 'BASE TABLE' AND " + ours),
               std::to_string(tables));
     EXPECT_EQ(First(e, "SELECT count(*) FROM information_schema.tables WHERE table_type = 'VIEW' AND " + ours),

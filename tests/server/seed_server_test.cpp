@@ -150,7 +150,16 @@ TEST(ServerSeed, HoldsTheSameRowsAsTheEmbeddedSeedInEveryTable) {
     EXPECT_EQ(at("instalando os objetos do ERP em " + target.Name()), 0);
     EXPECT_GT(at("itens: 500/5000"), at("objetos do ERP instalados"));
     EXPECT_GT(at("criando índices"), at("itens: 5000/5000"));
+    EXPECT_GT(at("calculando as posições de estoque"), at("criando índices"));
     EXPECT_EQ(at("analisando as tabelas"), static_cast<int>(progress.size()) - 1);
+    // the stock positions built in one pass, a point per material, scope and day with movements,
+    // and the triggers that keep them on again
+    EXPECT_EQ(First(*server, "SELECT count(*) FROM (SELECT DISTINCT codigo_material, date_trunc('day', data_movimento) "
+                             "FROM dravo_mat.movimento_estoque) d"),
+              First(*server, "SELECT count(*) FROM dravo_mat.posicao_estoque_dia WHERE codigo_empresa = -1 AND codigo_almoxarifado = -1"));
+    EXPECT_EQ(First(*server, "SELECT count(*) FROM pg_trigger WHERE tgrelid = 'dravo_mat.movimento_estoque'::regclass "
+                             "AND tgname LIKE 'posicao_estoque_%' AND tgenabled = 'O'"),
+              "4");
     // the indexes exist and the planner has its statistics
     EXPECT_EQ(First(*server, "SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_item_nota_saida_nota'"), "1");
     EXPECT_NE(First(*server, "SELECT count(*) FROM pg_stats WHERE schemaname = 'dravo_ven' AND tablename = 'item_nota_saida'"), "0");
