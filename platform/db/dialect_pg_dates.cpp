@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dialect_pg_words.h"
 #include "platform/db/errors.h"
+#include "platform/db/nls.h"
 
 namespace db::dialect::tree::pgdates {
 
@@ -18,23 +20,7 @@ namespace {
 
 const char* const kDateMask = "'DD/MM/YYYY HH24:MI:SS'";
 
-Toks Fn(const char* fn, const std::vector<Toks>& args) {
-    Toks inner;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i) inner.push_back(Op(","));
-        Append(inner, args[i]);
-    }
-    return Wrap(fn, inner);
-}
-
-Toks CastTo(Toks inner, const char* type) {
-    Toks t{Id("CAST"), Tk(TokKind::Op, "(", false)};
-    Append(t, inner);
-    Append(t, {Id("AS"), Id(type), Op(")")});
-    return t;
-}
-
-Toks NullIfEmpty(Toks t) { return Fn("NULLIF", {std::move(t), {Str("")}}); }
+using namespace pgwords;
 
 // The text of a literal mask or format in capitals, or false when it is not a literal.
 bool LiteralText(const Node& n, std::string& out) {
@@ -64,30 +50,7 @@ const char* ServerElement(const std::string& e) {
 // A Portuguese name in the letter case its mask element was written in: "DAY", "Day" (each word
 // capitalised, "Quinta-Feira") or "day"; padded to the widest name unless in fill mode.
 std::string NameInCase(const std::string& upper, const std::string& written, bool fm, size_t widest) {
-    std::string out = upper;
-    const bool lower = written.size() >= 2 && std::islower(static_cast<unsigned char>(written[1]));
-    if (lower) {
-        const bool capitals = std::isupper(static_cast<unsigned char>(written[0])) != 0;
-        bool start = true;
-        out.clear();
-        for (size_t i = 0; i < upper.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(upper[i]);
-            const bool keep = capitals && start;
-            if (c < 0x80) {
-                out += static_cast<char>(keep ? c : std::tolower(c));
-                start = !std::isalnum(c);
-            } else if (c == 0xC3 && i + 1 < upper.size()) {
-                // the accented capitals of the names (Ç, Á) and their small letters
-                const unsigned char d = static_cast<unsigned char>(upper[++i]);
-                out += static_cast<char>(c);
-                out += static_cast<char>(!keep && d >= 0x80 && d <= 0x9E ? d + 0x20 : d);
-                start = false;
-            } else {
-                out += static_cast<char>(c);
-                start = false;
-            }
-        }
-    }
+    std::string out = nls::InCase(upper, written);
     size_t chars = 0;
     for (unsigned char c : out) chars += (c & 0xC0) != 0x80;
     if (!fm && chars < widest) out += std::string(widest - chars, ' ');

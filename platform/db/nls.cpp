@@ -33,31 +33,6 @@ size_t CharCount(const std::string& s) {
     return n;
 }
 
-// A name element in the letter case its mask was written in: "DAY", "Day" (each word capitalised,
-// "Quinta-Feira") or "day".
-std::string InCase(const std::string& upper, const std::string& written) {
-    if (written.size() < 2 || !std::islower(static_cast<unsigned char>(written[1]))) return upper;
-    bool capitals = std::isupper(static_cast<unsigned char>(written[0])) != 0;
-    std::string out;
-    bool start = true;
-    for (size_t i = 0; i < upper.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(upper[i]);
-        bool keep = capitals && start;
-        if (c < 0x80) {
-            out += static_cast<char>(keep ? c : std::tolower(c));
-            start = !std::isalnum(c);
-        } else if (c == 0xC3 && i + 1 < upper.size()) {
-            unsigned char d = static_cast<unsigned char>(upper[++i]);
-            out += static_cast<char>(c);
-            out += static_cast<char>(!keep && d >= 0x80 && d <= 0x9E ? d + 0x20 : d);
-            start = false;
-        } else {
-            out += static_cast<char>(c);
-            start = false;
-        }
-    }
-    return out;
-}
 
 // Week of the year counted from 1 January (WW) and the ISO week (IW), which starts on Monday.
 int IsoWeek(rtl::TDateTime v) {
@@ -122,6 +97,32 @@ std::string Pad(int v, int width, bool fm) {
 }
 
 }  // namespace
+
+// A name element in the letter case its mask was written in: "DAY", "Day" (each word capitalised,
+// "Quinta-Feira") or "day".
+std::string InCase(const std::string& upper, const std::string& written) {
+    if (written.size() < 2 || !std::islower(static_cast<unsigned char>(written[1]))) return upper;
+    bool capitals = std::isupper(static_cast<unsigned char>(written[0])) != 0;
+    std::string out;
+    bool start = true;
+    for (size_t i = 0; i < upper.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(upper[i]);
+        bool keep = capitals && start;
+        if (c < 0x80) {
+            out += static_cast<char>(keep ? c : std::tolower(c));
+            start = !std::isalnum(c);
+        } else if (c == 0xC3 && i + 1 < upper.size()) {
+            unsigned char d = static_cast<unsigned char>(upper[++i]);
+            out += static_cast<char>(c);
+            out += static_cast<char>(!keep && d >= 0x80 && d <= 0x9E ? d + 0x20 : d);
+            start = false;
+        } else {
+            out += static_cast<char>(c);
+            start = false;
+        }
+    }
+    return out;
+}
 
 bool ParseNumber(const std::string& text, const NlsSettings& s, double& out) {
     size_t i = 0, n = text.size();

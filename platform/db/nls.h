@@ -30,6 +30,9 @@ int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTi
 // False when a letter or digit of the mask starts no date element (quoted text aside).
 bool IsDateMask(const std::string& mask);
 std::string FormatDate(rtl::TDateTime v, const std::string& mask);
+// A month's or day's name (in capitals) in the letter case its mask element was written in: "DAY",
+// "Day" (each word capitalised, "Quinta-Feira") or "day".
+std::string InCase(const std::string& upper, const std::string& written);
 // TO_CHAR of a number with a mask of 9, 0, ',', '.', 'G', 'D', 'FM' and a closing 'PR' (a negative
 // in angle brackets); Oracle's blank for the sign.
 std::string FormatNumber(double v, const std::string& mask, const NlsSettings& s);
