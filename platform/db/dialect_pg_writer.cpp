@@ -15,6 +15,7 @@
 #include "platform/db/dialect_pg_hier.h"
 #include "platform/db/dialect_pg_lowered.h"
 #include "platform/db/dialect_pg_rowid.h"
+#include "platform/db/dialect_pg_totals.h"
 #include "platform/db/dialect_pg_words.h"
 #include "platform/db/dialect_writer_walk.h"
 #include "platform/db/errors.h"
@@ -147,7 +148,7 @@ public:
     // The server sorts NULLs as Oracle does; this last pass names the built-ins the server has in
     // dravo and refuses the others.
     Toks Ordered(const Toks& t) const override {
-        const Toks named = PgServerBuiltins(t);
+        const Toks named = PgServerBuiltins(PgMaterializedTotals(t));
         RefuseBuiltins(named);
         return WithDual(named);
     }

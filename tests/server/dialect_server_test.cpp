@@ -262,6 +262,44 @@ TEST(ServerWriter, RowIdFindsItsRowAgain) {
     c->Execute("DROP TABLE DRAVO_VEN.LUGAR");
 }
 
+// A query's grand totals over a named query, joined to every row, are a named query the server
+// computes once; an inline view that groups, or one inside an expression, stays where it is.
+TEST(ServerWriter, GrandTotalsOverANamedQueryAreComputedOnce) {
+    auto c = OpenPrepared();
+    c->Execute("CREATE TABLE DRAVO_VEN.TOTAIS_SERVIDOR (K NUMBER(4), V NUMBER(9,2))");
+    c->Execute("INSERT INTO DRAVO_VEN.TOTAIS_SERVIDOR VALUES (1, 10.5)");
+    c->Execute("INSERT INTO DRAVO_VEN.TOTAIS_SERVIDOR VALUES (2, 4.25)");
+    c->Execute("INSERT INTO DRAVO_VEN.TOTAIS_SERVIDOR VALUES (2, 0.25)");
+    const std::string totals =
+        "WITH g AS (SELECT K, SUM(V) V FROM DRAVO_VEN.TOTAIS_SERVIDOR GROUP BY K) "
+        "SELECT w.K, w.V, w.TOTAL FROM (SELECT g.*, t.* FROM g CROSS JOIN (SELECT SUM(g.V) TOTAL FROM g) t) w ORDER BY w.K";
+    const std::string grouped =
+        "WITH g AS (SELECT K, V FROM DRAVO_VEN.TOTAIS_SERVIDOR) "
+        "SELECT g.K, t.S FROM g CROSS JOIN (SELECT g.K, SUM(g.V) S FROM g GROUP BY g.K) t WHERE t.K = g.K ORDER BY 1, 2";
+    const std::string inExpression =
+        "WITH g AS (SELECT K, V FROM DRAVO_VEN.TOTAIS_SERVIDOR) "
+        "SELECT g.K, (SELECT MAX(x.S) FROM DUAL CROSS JOIN (SELECT SUM(g.V) S FROM g) x) M FROM g ORDER BY 1";
+    auto text = [&](const std::string& sql) { return db::dialect::Translate(sql, {}, tree::PgWriter()).sql; };
+    EXPECT_NE(text(totals).find("ora_totais_1 AS MATERIALIZED"), std::string::npos) << text(totals);
+    EXPECT_EQ(text(grouped).find("MATERIALIZED"), std::string::npos) << text(grouped);
+    EXPECT_EQ(text(inExpression).find("MATERIALIZED"), std::string::npos) << text(inExpression);
+    auto rows = [&](const std::string& sql) {
+        db::Query q(c.get());
+        q.SQL().SetText(sql);
+        q.Open();
+        std::string s;
+        for (q.First(); !q.Eof(); q.Next()) {
+            for (int i = 0; i < q.FieldCount(); ++i) s += (i ? " | " : "") + dbtest::RenderField(q.Fields(i));
+            s += "; ";
+        }
+        return s;
+    };
+    EXPECT_EQ(rows(totals), "1 | 10.5 | 15; 2 | 4.5 | 15; ");
+    EXPECT_EQ(rows(grouped), "1 | 10.5; 2 | 4.5; 2 | 4.5; ");
+    EXPECT_EQ(rows(inExpression), "1 | 15; 2 | 15; 2 | 15; ");
+    c->Execute("DROP TABLE DRAVO_VEN.TOTAIS_SERVIDOR");
+}
+
 // A construct the writer does not carry is refused with an ORA code before it reaches the server.
 TEST(ServerWriter, RefusesWhatItDoesNotCarry) {
     auto c = OpenPrepared();
