@@ -30,6 +30,16 @@ std::string OneLine(std::string s) {
     return s;
 }
 
+// The client library's own text of a failure: its first line, without the severity a server's
+// closing notice carries ("FATAL:  terminating connection ..."); the lines after it only explain.
+std::string ClientMessage(const char* text) {
+    std::string s = text ? text : "";
+    s = s.substr(0, s.find('\n'));
+    for (const char* severity : {"FATAL:  ", "ERROR:  ", "PANIC:  "})
+        if (s.rfind(severity, 0) == 0) s.erase(0, std::char_traits<char>::length(severity));
+    return OneLine(s);
+}
+
 // The password never reaches a message, not even where a server echoes a text of the login.
 std::string WithoutSecret(std::string s, const std::string& secret) {
     if (secret.empty()) return s;
@@ -224,7 +234,7 @@ void PostgresEngine::Fail(pg_result* failed) {
     const char* state = failed ? PQresultErrorField(failed, PG_DIAG_SQLSTATE) : nullptr;
     const char* primary = failed ? PQresultErrorField(failed, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     f.sqlstate = state ? state : "";
-    f.message = pgengine::OneLine(primary ? primary : PQerrorMessage(conn_));
+    f.message = primary ? pgengine::OneLine(primary) : pgengine::ClientMessage(PQerrorMessage(conn_));
     PQclear(failed);
     f.connectionLost = PQstatus(conn_) != CONNECTION_OK;
     StatementFailed();

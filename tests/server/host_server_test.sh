@@ -75,9 +75,20 @@ lost="ORA-03113: a conexão com o servidor de banco de dados $shown_dir/$lostdb 
   echo "close"
 } >"$work/perdida.txt"
 mkdir -p "$work/perdida/out"
+# The report's query is made to wait on a lock an administrator holds on the invoices, so that it
+# is still running when its backend is ended, however fast the server answers it.
+on=$lostdb PGAPPNAME=relp_trava admin -c "BEGIN" -c "LOCK TABLE dravo_ven.nota_saida IN ACCESS EXCLUSIVE MODE" \
+  -c "SELECT pg_sleep(120)" >/dev/null 2>&1 &
+k=0
+until [ "$(admin -c "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid
+                     WHERE a.application_name = 'relp_trava' AND l.mode = 'AccessExclusiveLock' AND l.granted")" != 0 ] ||
+      [ $k -ge 200 ]; do
+  sleep 0.05
+  k=$((k + 1))
+done
 (cd "$work/perdida" && "$erphost" --db "$ERPDB_SERVER dbname=$lostdb" --lib "$vendas" --entry Ex_F_RDemonstrativoResultadoVendaFaturamento \
    --modal --script "$work/perdida.txt" --out out >"$work/d.txt" 2>&1; echo $? >"$work/d.rc") &
-# the report's query is the statement that runs past a second; at most a minute is waited for it
+# the report's query is the statement that runs (waits) past a second; at most a minute is waited for it
 ended=
 k=0
 while [ $k -lt 240 ] && [ -z "$ended" ]; do
@@ -87,6 +98,7 @@ while [ $k -lt 240 ] && [ -z "$ended" ]; do
   k=$((k + 1))
   [ -n "$ended" ] || sleep 0.25
 done
+admin -c "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'relp_trava'" >/dev/null
 wait
 [ "$ended" = t ] || { echo "FALHOU: a consulta do relatório não foi vista no servidor"; fail=1; }
 rc=$(cat "$work/d.rc")
