@@ -22,15 +22,10 @@
 
 namespace {
 
+using servertest::First;
 using servertest::ProgramDatabase;
 
 const char* kRolePassword = "ROLE7PASSWORD3TEST";
-
-std::string First(db::Engine& e, const std::string& sql) {
-    auto st = e.Prepare(sql);
-    if (!st->Step()) return "(nenhuma)";
-    return st->ColumnKind(0) == db::StorageKind::Null ? "NULL" : st->ColumnText(0);
-}
 
 // Installed once per program, as the template database of a test run would be.
 db::Engine& Installed() {

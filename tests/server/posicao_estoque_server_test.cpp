@@ -16,13 +16,8 @@
 
 namespace {
 
+using servertest::First;
 using servertest::ProgramDatabase;
-
-std::string First(db::Engine& e, const std::string& sql) {
-    auto st = e.Prepare(sql);
-    if (!st->Step()) return "(nenhuma)";
-    return st->ColumnKind(0) == db::StorageKind::Null ? "NULL" : st->ColumnText(0);
-}
 
 // Installed once per program, then each test's materials removed from the last one's.
 db::Engine& Installed() {

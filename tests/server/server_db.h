@@ -93,4 +93,11 @@ private:
     std::string name_, string_;
 };
 
+// The first column of a statement's first row as text: "NULL", or "(nenhuma)" when it has no row.
+inline std::string First(db::Engine& e, const std::string& sql) {
+    auto st = e.Prepare(sql);
+    if (!st->Step()) return "(nenhuma)";
+    return st->ColumnKind(0) == db::StorageKind::Null ? "NULL" : st->ColumnText(0);
+}
+
 }  // namespace servertest
