@@ -3,47 +3,42 @@
 -- functions with Oracle's positions and letters, REMAINDER, a text held to its size, and the order
 -- keys of RANGE frames over decimals and dates.
 
--- PERCENTILE_CONT of the values in their order (NULLs left out): between the rows around
--- 1 + p * (n - 1), in proportion, exactly.
-CREATE OR REPLACE FUNCTION dravo.ora_percentile_cont(v numeric[], p numeric) RETURNS numeric
+-- Where PERCENTILE_CONT of n values in their order falls: between the rows lo and hi around
+-- r = 1 + p * (n - 1); a fraction outside 0 to 1 is Oracle's refusal, and no row (lo Null) for no
+-- values or no fraction.
+CREATE OR REPLACE FUNCTION dravo.ora_percentile_place(n integer, p numeric, OUT lo integer, OUT hi integer, OUT r numeric)
 LANGUAGE plpgsql IMMUTABLE AS $$
-DECLARE
-    n integer := coalesce(array_length(v, 1), 0);
-    r numeric;
-    lo integer;
-    hi integer;
 BEGIN
-    IF p IS NULL THEN RETURN NULL; END IF;
-    IF p < 0 OR p > 1 THEN
+    IF p IS NOT NULL AND (p < 0 OR p > 1) THEN
         RAISE EXCEPTION 'ORA-30493: The percentile value should be a number between 0 and 1.';
     END IF;
-    IF n = 0 THEN RETURN NULL; END IF;
+    IF p IS NULL OR n = 0 THEN RETURN; END IF;
     r := 1 + p * (n - 1);
     lo := floor(r);
     hi := ceil(r);
-    IF lo = hi THEN RETURN v[lo]; END IF;
-    RETURN (hi - r) * v[lo] + (r - lo) * v[hi];
+END $$;
+
+-- PERCENTILE_CONT of the values in their order (NULLs left out): between the rows around the
+-- place, in proportion, exactly.
+CREATE OR REPLACE FUNCTION dravo.ora_percentile_cont(v numeric[], p numeric) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    w record := dravo.ora_percentile_place(coalesce(array_length(v, 1), 0), p);
+BEGIN
+    IF w.lo IS NULL THEN RETURN NULL; END IF;
+    IF w.lo = w.hi THEN RETURN v[w.lo]; END IF;
+    RETURN (w.hi - w.r) * v[w.lo] + (w.r - w.lo) * v[w.hi];
 END $$;
 
 -- ... of dates, on their continuous scale, to the whole second.
 CREATE OR REPLACE FUNCTION dravo.ora_percentile_cont(v timestamp[], p numeric) RETURNS timestamp
 LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
-    n integer := coalesce(array_length(v, 1), 0);
-    r numeric;
-    lo integer;
-    hi integer;
+    w record := dravo.ora_percentile_place(coalesce(array_length(v, 1), 0), p);
 BEGIN
-    IF p IS NULL THEN RETURN NULL; END IF;
-    IF p < 0 OR p > 1 THEN
-        RAISE EXCEPTION 'ORA-30493: The percentile value should be a number between 0 and 1.';
-    END IF;
-    IF n = 0 THEN RETURN NULL; END IF;
-    r := 1 + p * (n - 1);
-    lo := floor(r);
-    hi := ceil(r);
-    IF lo = hi THEN RETURN v[lo]; END IF;
-    RETURN v[lo] + make_interval(secs => round((r - lo) * extract(epoch FROM v[hi] - v[lo])));
+    IF w.lo IS NULL THEN RETURN NULL; END IF;
+    IF w.lo = w.hi THEN RETURN v[w.lo]; END IF;
+    RETURN v[w.lo] + make_interval(secs => round((w.r - w.lo) * extract(epoch FROM v[w.hi] - v[w.lo])));
 END $$;
 
 -- PERCENTILE_DISC: the first value whose cumulative share reaches the fraction.
@@ -51,15 +46,10 @@ CREATE OR REPLACE FUNCTION dravo.ora_percentile_disc(v anyarray, p numeric) RETU
 LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
     n integer := coalesce(array_length(v, 1), 0);
-    i integer;
+    w record := dravo.ora_percentile_place(n, p);
 BEGIN
-    IF p IS NULL THEN RETURN NULL; END IF;
-    IF p < 0 OR p > 1 THEN
-        RAISE EXCEPTION 'ORA-30493: The percentile value should be a number between 0 and 1.';
-    END IF;
-    IF n = 0 THEN RETURN NULL; END IF;
-    i := greatest(ceil(p * n), 1);
-    RETURN v[least(i, n)];
+    IF w.lo IS NULL THEN RETURN NULL; END IF;
+    RETURN v[least(greatest(ceil(p * n), 1)::integer, n)];
 END $$;
 
 -- SUM, AVG or COUNT of the values whose keys are the first keys: the values and their keys in
