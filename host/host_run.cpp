@@ -18,6 +18,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
+#include "platform/db/postgres_session.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/plugin_abi.h"
 #include "platform/ui/application.h"
@@ -241,6 +242,15 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
         if (!user.empty()) settings.user = settings.loginUser = user;
         settings.rolePassword = env("ERPHOST_ROLE_PASSWORD");
         connection = db::Connection::Open(dbPath, settings);
+        // A login that reaches the ERP's objects only through DRAVO_USER takes the role here, as
+        // the ERP does at its logon: the libraries run their reports on this connection.
+        if (server && db::LoginNeedsServerRole(connection->GetEngine())) {
+            if (settings.rolePassword.empty())
+                throw db::DatabaseError("o usuário " + connection->User() +
+                                        " só alcança os objetos do ERP pelo papel DRAVO_USER: dê a senha do papel em "
+                                        "ERPHOST_ROLE_PASSWORD");
+            db::TakeServerRole(connection->GetEngine(), "DRAVO_USER", settings.rolePassword);
+        }
         log << "erphost: banco de dados " << db::ShownConnection(dbPath) << " aberto\n";  // the login is not printed either
     } catch (const std::exception& e) {
         log << "erphost: não foi possível abrir o banco de dados " << db::ShownConnection(dbPath) << ": " << e.what() << "\n";

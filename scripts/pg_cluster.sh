@@ -59,6 +59,8 @@ HBA
     psql() { "$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -U relp_admin "$@"; }
     psql -d postgres -v role="$role" -v password="$password" <<SQL
 CREATE ROLE :"role" LOGIN CREATEDB CREATEROLE PASSWORD :'password';
+-- DROP DATABASE ... WITH (FORCE) ends an autovacuum worker that is in the database too
+GRANT pg_signal_backend TO :"role";
 SQL
     psql -d postgres -c "CREATE DATABASE \"$db\" OWNER \"$role\" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'"
     seed=${6:-}

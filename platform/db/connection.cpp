@@ -422,6 +422,7 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
         rs->kinds.assign(un, StorageKind::Null);
         rs->dateColumns = tr.dateColumns;
         rs->dateColumns.resize(un, false);
+        std::vector<bool> floatColumns(un, false);
         for (size_t i = 0; i < un && i < tr.dateIfParams.size(); ++i) {
             uint32_t mask = 0;
             for (size_t k = 0; k < tr.dateIfParams[i].size(); ++k) {
@@ -430,12 +431,16 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
             }
             const auto& masks = tr.dateIfMasks[i];
             if (mask && std::find(masks.begin(), masks.end(), mask) != masks.end()) rs->dateColumns[i] = true;
+            // a count of days between bound dates is a Float, whole or not, on every engine
+            const auto& floats = tr.floatIfMasks[i];
+            if (mask && std::find(floats.begin(), floats.end(), mask) != floats.end()) floatColumns[i] = true;
         }
         rs->types.resize(un);
         // a column's declared type, else its expression's; the values decide only where neither is known
         for (size_t i = 0; i < un; ++i) {
             rs->types[i] = rs->dateColumns[i] ? FieldType::Date : FieldTypeFromDecl(rs->declTypes[i]);
             if (rs->types[i] == FieldType::Unknown && i < tr.fieldTypes.size()) rs->types[i] = tr.fieldTypes[i];
+            if (rs->types[i] == FieldType::Unknown && floatColumns[i]) rs->types[i] = FieldType::Float;
         }
         rs->sawInteger.assign(un, false);
         rs->overflow32.assign(un, false);

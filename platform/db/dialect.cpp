@@ -470,6 +470,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog, const tree
         tr.quotedNames.push_back(col.quoted);
         tr.dateIfParams.push_back(col.dateIfParams);
         tr.dateIfMasks.push_back(col.dateMasks);
+        tr.floatIfMasks.push_back(col.floatMasks);
         tr.fieldTypes.push_back(col.field);
     }
     tr.sql = writer.Spelled(RownumQuery(out));

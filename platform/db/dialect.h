@@ -73,6 +73,7 @@ struct Translation {
     std::vector<bool> quotedNames;    // ... its alias is a quoted name that keeps its case
     std::vector<std::vector<int>> dateIfParams;  // ... params whose date binding can make it a date
     std::vector<std::vector<uint32_t>> dateIfMasks;  // ... which sets of them (bit k: k-th) do
+    std::vector<std::vector<uint32_t>> floatIfMasks;  // ... which make a number of it a Float (days)
     std::vector<FieldType> fieldTypes;  // ... a number's field kind by its expression (Unknown: by its values)
     bool ddl = false;                 // changes the schema
     // What the typed tree does not read in the text, which then runs as written after the token

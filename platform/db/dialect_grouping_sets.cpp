@@ -361,6 +361,15 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
         }
     }
 
+    // Without an ORDER BY the rows still come set by set, each set's groups by their expressions
+    // with NULL first, on every engine: a server's hashed grouping keeps no order of its own.
+    const bool setOrder = orderAt == t.size() && !compound && !distinct && tailAt == t.size();
+    if (setOrder) {
+        Append(order, {Id("ORDER"), Id("BY"), Id("ora_set")});
+        for (size_t j = 0; j < exprs.size(); ++j)
+            Append(order, {Op(","), Id("ora_key_" + std::to_string(j + 1)), Id("NULLS"), Id("FIRST")});
+    }
+
     Toks text;
     for (size_t k = 0; k < sets.size(); ++k) {
         const Set& set = sets[k];
@@ -371,6 +380,14 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
             branch.push_back(Op(","));
             Append(branch, rewrite(hidden[h].first, hidden[h].second, &set, aggregated, false));
             branch.push_back(Id("ora_order_" + std::to_string(h + 1)));
+        }
+        if (setOrder) {
+            Append(branch, {Op(","), Tk(TokKind::Number, std::to_string(k)), Id("ora_set")});
+            for (size_t j = 0; j < exprs.size(); ++j) {
+                branch.push_back(Op(","));
+                Append(branch, std::find(set.begin(), set.end(), j) != set.end() ? exprs[j] : nulls[j]);
+                branch.push_back(Id("ora_key_" + std::to_string(j + 1)));
+            }
         }
         Toks having;
         if (havingAt < t.size()) having = rewrite(havingAt + 1, endOf(havingAt), &set, aggregated, false);
@@ -388,7 +405,7 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
     }
     Toks tail = tailAt < t.size() ? Slice(t, tailAt, t.size() - 1) : Toks{};
     if (distinct && !hidden.empty()) throw DatabaseError("ORA-01791: not a SELECTed expression", 1791);
-    if (!hidden.empty() || compound || distinct) {
+    if (!hidden.empty() || compound || distinct || setOrder) {
         // the compound as an inline view, read by the block's own column names
         Toks wrapped{Id("SELECT")};
         if (distinct) wrapped.push_back(Id("DISTINCT"));
@@ -396,10 +413,11 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
             for (size_t j = 0; j < k; ++j)
                 if (Upper(shape.cols[j].name) == Upper(shape.cols[k].name)) throw Unsupported{"ROLLUP com duas colunas de um nome"};
             if (k) wrapped.push_back(Op(","));
-            // a name the text wrote unquoted is read as written: an engine may keep it in small letters
+            // a name the text wrote unquoted is read and given as written: an engine may keep it in
+            // small letters, as an outer query's X.NOME reads it
             const Token& alias = t[items[k].second - 1];
             if (exprEnd[k] < items[k].second && alias.kind == TokKind::Ident) wrapped.push_back(alias);
-            wrapped.push_back(HeadingAlias(shape.cols[k].name));
+            else wrapped.push_back(HeadingAlias(shape.cols[k].name));
         }
         Append(wrapped, {Id("FROM"), Op("(")});
         Append(wrapped, text);

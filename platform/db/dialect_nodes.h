@@ -59,6 +59,8 @@ struct Col {
     std::vector<int> dateIfParams;
     std::vector<uint32_t> dateMasks;
     FieldType num = FieldType::Unknown;  // a number's field kind: Integer, LargeInt, Float, or Unknown
+    bool null = false;                   // a bare NULL, which takes its kind from a compound's other branches
+    std::vector<uint32_t> floatMasks = {};  // dateIfParams' sets that make it a count of days, a Float
 };
 struct Source {
     std::string alias;
@@ -222,6 +224,8 @@ FieldType Wider(FieldType a, FieldType b);
 // A number node's field kind from its children's, so that a column is typed before any row is
 // fetched: an aggregate, NVL or ROUND over a NUMBER(15,2) is a Float even when every value is whole.
 FieldType NumOf(const Node& n);
+// ... with the binds listed in `dates` bound to dates: :d - :e counts days and their fractions.
+FieldType NumOf(const Node& n, const std::vector<int>& dates);
 // A deep copy: a value that a rewrite writes more than once.
 NodeP Clone(const Node& n);
 Pieces ClonePieces(const Pieces& pieces);

@@ -249,12 +249,15 @@ Toks Postgres::AsText(const Node& n) const {
     if (Untyped(n)) return Retyped(n, Ty::Text);
     if (n.ty == Ty::Date) return DateText(Emit(n));
     if (n.ty == Ty::Number) return NumberText(Emit(n));
+    // a bound date read as text is its NLS text, in a position of its own: the same bind read as a
+    // date elsewhere in the statement keeps the server's date
+    if (Toks t; TextBind(n, t)) return CastTo(std::move(t), "text");
     if (BindLike(n)) return CastTo(Emit(n), "text");
     return Emit(n);
 }
 
 // An operand the server must know the type of: a bind alone says nothing, so it goes as text.
-Toks Postgres::Typed(const Node& n) const { return BindLike(n) ? AsText(n) : Emit(n); }
+Toks Postgres::Typed(const Node& n) const { return BindLike(n) ? CastTo(Emit(n), "text") : Emit(n); }
 
 // A value of binds that is a date where a date is read: the bind itself, TRUNC or ROUND of it, and
 // it plus or minus days (:data_final + 0.99999, TRUNC(:data_inicial) - 1). Empty: no such value.

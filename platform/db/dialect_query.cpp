@@ -57,6 +57,7 @@ Col ColumnOf(const Node& n, std::string name, bool quoted) {
     c.quoted = quoted;
     c.ty = n.ty;
     c.num = n.num;
+    c.null = n.k == K::Null;
     if (c.ty == Ty::Date) return c;
     // ":data_final + 0.99999" is a date when the parameter is bound to one, ":d - :e" is not:
     // each combination of date-bound parameters is typed once, here.
@@ -68,8 +69,9 @@ Col ColumnOf(const Node& n, std::string name, bool quoted) {
         for (size_t k = 0; k < binds.size(); ++k)
             if (mask & (1u << k)) dates.push_back(binds[k]);
         if (TypeOf(n, &dates) == Ty::Date) c.dateMasks.push_back(mask);
+        else if (c.num == FieldType::Unknown && NumOf(n, dates) == FieldType::Float) c.floatMasks.push_back(mask);
     }
-    if (!c.dateMasks.empty()) c.dateIfParams = binds;
+    if (!c.dateMasks.empty() || !c.floatMasks.empty()) c.dateIfParams = binds;
     return c;
 }
 
@@ -509,7 +511,15 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
                 Ty x = q.cols[c].ty, y = one.cols[c].ty;
                 if (x != Ty::Unknown && y != Ty::Unknown && x != y)
                     throw DatabaseError("ORA-01790: expression must have same datatype as corresponding expression", 1790);
-                q.cols[c].num = Wider(q.cols[c].num, one.cols[c].num);
+                // a branch's bare NULL widens nothing, and takes the type of the branches that
+                // follow: SELECT NULL ... UNION ALL SELECT DATA is a column of dates
+                if (q.cols[c].null) {
+                    q.cols[c].ty = y;
+                    q.cols[c].num = one.cols[c].num;
+                    q.cols[c].null = one.cols[c].null;
+                } else if (!one.cols[c].null) {
+                    q.cols[c].num = Wider(q.cols[c].num, one.cols[c].num);
+                }
             }
         }
         first = false;

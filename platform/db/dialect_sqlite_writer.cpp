@@ -15,18 +15,6 @@ namespace db::dialect::tree {
 
 namespace {
 
-// A bind in a place that reads text: a position of its own, bound to a date's NLS text.
-bool TextBind(const Node& n, Toks& out) {
-    const Node* b = &n;
-    while (b->k == K::Paren && b->kids.size() == 1) b = b->kids[0].get();
-    if (b->k != K::Bind || b->bind < 0 || !g_textBinds.list) return false;
-    auto& list = *g_textBinds.list;
-    list.push_back(b->bind);
-    out = {Tk(TokKind::Bind, b->toks[0].text, b->toks[0].space)};
-    out[0].bind = g_textBinds.paramCount + static_cast<int>(list.size()) - 1;
-    return true;
-}
-
 // Arguments a text function reads as text: a number there is its NLS text, so LENGTH(-0.5) is 3.
 bool TextPosition(const std::string& f, size_t i) {
     if (i == 0) return TextArgFns().count(f) > 0;

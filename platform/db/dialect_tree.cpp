@@ -59,7 +59,7 @@ bool Rewrite(const Toks& in, const Catalog& cat, const Writer& w, Output& out, i
             out.toks = w.Query(*q.query);
             out.complete = q.complete;
             for (auto& c : q.cols)
-                out.cols.push_back(ResultColumn{c.name, c.ty == Ty::Date, c.quoted, c.dateIfParams, c.dateMasks,
+                out.cols.push_back(ResultColumn{c.name, c.ty == Ty::Date, c.quoted, c.dateIfParams, c.dateMasks, c.floatMasks,
                                                 c.ty == Ty::Number ? c.num : FieldType::Unknown});
             return true;
         }

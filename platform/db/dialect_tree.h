@@ -21,6 +21,7 @@ struct ResultColumn {
     bool quoted = false;
     std::vector<int> dateIfParams;   // parameters whose binding to a date can make it a date
     std::vector<uint32_t> dateMasks;  // ... the sets of them (bit k: dateIfParams[k]) that do
+    std::vector<uint32_t> floatMasks;  // ... the sets that make it a count of days (a Float field)
     FieldType field = FieldType::Unknown;  // a number's field kind by its expression (Unknown: by its values)
 };
 

@@ -146,10 +146,11 @@ FieldType Wider(FieldType a, FieldType b) {
     return a == FieldType::LargeInt || b == FieldType::LargeInt ? FieldType::LargeInt : FieldType::Integer;
 }
 
-// A number node's field kind from its children's, so that a column is typed before any row is
-// fetched: an aggregate, NVL or ROUND over a NUMBER(15,2) is a Float even when every value is whole.
-FieldType NumOf(const Node& n) {
-    auto kid = [&](size_t i) { return i < n.kids.size() && n.kids[i] ? n.kids[i]->num : FieldType::Unknown; };
+namespace {
+
+// NumOf's rules, a child's kind by `kid` and a date operand by `isDate`.
+template <class KidNum, class IsDate>
+FieldType NumFrom(const Node& n, KidNum kid, IsDate isDate) {
     // the widest of some children, NULLs aside
     auto widest = [&](size_t from, size_t step, bool last) {
         bool any = false;
@@ -177,7 +178,7 @@ FieldType NumOf(const Node& n) {
         case K::Exists: case K::Extract:
             return FieldType::Integer;
         case K::Arith: {
-            bool dates = (n.kids[0] && n.kids[0]->ty == Ty::Date) || (n.kids[1] && n.kids[1]->ty == Ty::Date);
+            bool dates = (n.kids[0] && isDate(*n.kids[0])) || (n.kids[1] && isDate(*n.kids[1]));
             if (n.op == "/" || dates) return FieldType::Float;  // date - date counts days and their fractions
             return Wider(kid(0), kid(1));
         }
@@ -206,6 +207,22 @@ FieldType NumOf(const Node& n) {
         }
         default: return n.num;
     }
+}
+
+}  // namespace
+
+// A number node's field kind from its children's, so that a column is typed before any row is
+// fetched: an aggregate, NVL or ROUND over a NUMBER(15,2) is a Float even when every value is whole.
+FieldType NumOf(const Node& n) {
+    return NumFrom(
+        n, [&](size_t i) { return i < n.kids.size() && n.kids[i] ? n.kids[i]->num : FieldType::Unknown; },
+        [](const Node& k) { return k.ty == Ty::Date; });
+}
+
+FieldType NumOf(const Node& n, const std::vector<int>& dates) {
+    return NumFrom(
+        n, [&](size_t i) { return i < n.kids.size() && n.kids[i] ? NumOf(*n.kids[i], dates) : FieldType::Unknown; },
+        [&](const Node& k) { return TypeOf(k, &dates) == Ty::Date; });
 }
 
 // A deep copy: a value that a rewrite writes more than once.

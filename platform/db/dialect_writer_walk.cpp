@@ -65,6 +65,17 @@ Toks WriterWalk::CastAs(Toks value, const Toks& type) {
     return t;
 }
 
+bool WriterWalk::TextBind(const Node& n, Toks& out) {
+    const Node* b = &n;
+    while (b->k == K::Paren && b->kids.size() == 1) b = b->kids[0].get();
+    if (b->k != K::Bind || b->bind < 0 || !g_textBinds.list) return false;
+    auto& list = *g_textBinds.list;
+    list.push_back(b->bind);
+    out = {Tk(TokKind::Bind, b->toks[0].text, b->toks[0].space)};
+    out[0].bind = g_textBinds.paramCount + static_cast<int>(list.size()) - 1;
+    return true;
+}
+
 Toks WriterWalk::Emit(const Node& n) const {
     Toks t;
     switch (n.k) {

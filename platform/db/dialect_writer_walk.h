@@ -72,6 +72,9 @@ protected:
     virtual Toks RowLock(SelectBlock::RowLock) const { return {}; }
     // CAST(value AS type), the type as written.
     static Toks CastAs(Toks value, const Toks& type);
+    // A bind in a place that reads text: a position of its own, bound to a date's NLS text (false:
+    // the statement splits no binds, as inside a block).
+    static bool TextBind(const Node& n, Toks& out);
 
 private:
     void LiftInner(Node& n, Toks& inner, int& count, bool insideAggregate) const;

@@ -21,6 +21,16 @@ void TakeServerRole(Engine& engine, const std::string& role, const std::string& 
     engine.Exec("SET ROLE dravo_user");
 }
 
+bool LoginNeedsServerRole(Engine& engine) {
+    auto st = engine.Prepare(
+        "SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'dravo_user') "
+        "THEN pg_has_role(session_user, 'dravo_user', 'MEMBER') AND NOT pg_has_role(session_user, 'dravo_user', 'USAGE') "
+        "ELSE false END");
+    const bool needs = st->Step() && st->ColumnInt(0) != 0;
+    st->Reset();
+    return needs;
+}
+
 void CallServerProcedure(Engine& engine, const std::string& name, std::vector<rtl::Variant>& args) {
     const std::string routine = dialect::tree::PgRoutineName(name);
     auto* server = dynamic_cast<PostgresEngine*>(&engine);

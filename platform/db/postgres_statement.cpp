@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/db/errors.h"
@@ -245,6 +246,8 @@ Value PostgresStatement::ReadCell(int col) const {
             int64_t whole = 0;
             double number = 0;
             if (pgvalues::ParseNumeric(text, whole, number)) return Value::Int(whole);
+            // the server's numeric holds what no NUMBER of the layer does (1e600, Infinity)
+            if (!std::isfinite(number)) throw DatabaseError("ORA-01426: numeric overflow", 1426);
             return Value::Float(number);
         }
         case pgvalues::kDate: case pgvalues::kTimestamp: case pgvalues::kTimestampTz: {

@@ -359,19 +359,6 @@ const std::map<std::string, std::vector<std::string>>& ServerRows() {
     return rows;
 }
 
-// Where the server still differs from the case and the writer cannot yet tell statically: each
-// must still differ (a case that starts to pass leaves this list), and is counted apart.
-const std::map<std::string, std::string>& KnownDepartures() {
-    static const std::map<std::string, std::string> known = {
-        {"arithmetic_past_the_range_overflows", "numeric holds 1e600, past NUMBER's range"},
-        {"types_through_named_queries_stars_and_unions", "a numeric column of whole values is read as Integer"},
-        {"bound_date_arithmetic_types", "a day count of whole days is read as Integer"},
-        {"rollup_sets_in_order_with_binds_in_every_branch", "a date bind read as a text is the server's own text of a timestamp"},
-        {"grouping_sets_with_the_empty_set", "without ORDER BY the server gives a set's groups in its own order"},
-    };
-    return known;
-}
-
 // The cases the server writer refuses today, by name (dialect_refusals.txt: a name and the
 // refusal's start on a line): a change that loses a case or carries one more names it.
 std::map<std::string, std::string> ExpectedRefusals() {
@@ -391,7 +378,7 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
     std::map<std::string, std::string> expectedRefusals = ExpectedRefusals();
     ASSERT_FALSE(expectedRefusals.empty());
     auto c = OpenPrepared();
-    int carried = 0, refused = 0, departures = 0;
+    int carried = 0, refused = 0;
     std::map<std::string, std::pair<int, int>> byFile;
     std::map<std::string, int> reasons;  // the start of each refusal's message
     for (size_t i = 0; i < files.all.cases.size(); ++i) {
@@ -413,10 +400,7 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
         if (k.TwoSessions() && !outcome.empty())
             ADD_FAILURE() << "case " << k.name << " (dialect_cases/" << files.fileOf[i] << ":" << k.line << ") over two sessions:\n"
                           << outcome;
-        else if (KnownDepartures().count(k.name)) {
-            EXPECT_NE(outcome, "") << "case " << k.name << " now passes on the server: take it off the known departures";
-            ++departures;
-        } else if (outcome.empty()) {
+        else if (outcome.empty()) {
             ++carried;
             ++f.first;
             EXPECT_EQ(expectedRefusals.count(k.name), 0u)
@@ -437,8 +421,8 @@ TEST(ServerDialectCases, EachCaseCarriedGivesItsRowsAndTheRestAreRefused) {
         }
     }
     for (const auto& [file, n] : byFile) std::printf("  %-28s %3d of %3d carried\n", file.c_str(), n.first, n.second);
-    std::printf("dialect cases on the server: %d of %zu carried, %d refused with an ORA code, %d known departures\n",
-                carried, files.all.cases.size(), refused, departures);
+    std::printf("dialect cases on the server: %d of %zu carried, %d refused with an ORA code\n", carried,
+                files.all.cases.size(), refused);
     for (const auto& [reason, n] : reasons) std::printf("  %3d refused: %s\n", n, reason.c_str());
     // every name of the list is a case of the files
     for (const auto& k : files.all.cases) expectedRefusals.erase(k.name);

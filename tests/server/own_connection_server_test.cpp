@@ -66,16 +66,17 @@ struct HostRun {
 };
 
 // erphost with the probe plug-in on the program's server database, as the given login, with the
-// plug-in's role password; its standard output and error together.
-HostRun Host(const Login& login, const std::string& rolePassword) {
+// plug-in's role password and the host's (unset when empty); its standard output and error together.
+HostRun Host(const Login& login, const std::string& rolePassword, const std::string& entry = "Ex_ProbeOwnConnection",
+             const std::string& hostRolePassword = kRolePassword) {
     const fs::path dir = fs::temp_directory_path() / ("own_connection_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     standin::ScopedEnv user("ERPHOST_USER", login.user);
     standin::ScopedEnv password("ERPHOST_PASSWORD", login.password);
     standin::ScopedEnv role("RELP_ROLE_PASSWORD", rolePassword);
+    standin::ScopedEnv hostRole("ERPHOST_ROLE_PASSWORD", hostRolePassword.empty() ? nullptr : hostRolePassword.c_str());
     const std::string command = std::string("'") + ERPHOST_EXE + "' --db '" + ProgramDatabase::Get().String() + "' --lib '" +
-                                RELPROBE_SO + "' --entry Ex_ProbeOwnConnection --modal --headless --out '" + dir.string() +
-                                "' 2>&1";
+                                RELPROBE_SO + "' --entry " + entry + " --modal --headless --out '" + dir.string() + "' 2>&1";
     HostRun r;
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return r;
@@ -131,6 +132,43 @@ TEST(PluginOwnConnection, AWrongRolePasswordIsRefusedByTheServer) {
     EXPECT_EQ(Line(r.output, "own_connection"), "(ausente)") << r.output;
     EXPECT_EQ(r.output.find(wrong), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find(login.password), std::string::npos) << r.output;
+}
+
+// The same login on the host's own handle: erphost takes DRAVO_USER with the host's role password,
+// as the ERP does at its logon, and the library's readings there are the embedded figures. Without
+// that password, or with a wrong one, erphost stops before any library runs, naming what to set
+// and never the password.
+TEST(HostConnection, AMemberThatDoesNotInheritTheRoleTakesItOnTheHostsHandle) {
+    Login login;
+    db::Connection& embedded = Seeded(login);
+    db::Query q(&embedded);
+    q.SQL().SetText(kReportSql);
+    q.Open();
+    char figures[64];
+    std::snprintf(figures, sizeof figures, "%d|%.2f", q.FieldByName("N").AsInteger(), q.FieldByName("V").AsFloat());
+
+    db::Query name(&embedded);
+    name.SQL().SetText("SELECT RAZAO_SOCIAL FROM DRAVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1");
+    name.Open();
+
+    const HostRun r = Host(login, "", "Ex_ProbeHostConnection", kRolePassword);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Line(r.output, "report"), figures) << r.output;
+    EXPECT_EQ(Line(r.output, "lookup"), name.FieldByName("RAZAO_SOCIAL").AsString()) << r.output;
+    EXPECT_EQ(r.output.find(kRolePassword), std::string::npos) << r.output;
+
+    const HostRun none = Host(login, "", "Ex_ProbeHostConnection", "");
+    EXPECT_EQ(none.status, 1) << none.output;
+    EXPECT_NE(none.output.find("só alcança os objetos do ERP pelo papel DRAVO_USER"), std::string::npos) << none.output;
+    EXPECT_NE(none.output.find("ERPHOST_ROLE_PASSWORD"), std::string::npos) << none.output;
+    EXPECT_EQ(Line(none.output, "report"), "(ausente)") << none.output;
+
+    const std::string wrong = "OUTRASENHA1234567890ERRADA99";
+    const HostRun refused = Host(login, "", "Ex_ProbeHostConnection", wrong);
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("ORA-01979"), std::string::npos) << refused.output;
+    EXPECT_EQ(refused.output.find(wrong), std::string::npos) << refused.output;
+    EXPECT_EQ(Line(refused.output, "report"), "(ausente)") << refused.output;
 }
 
 }  // namespace

@@ -65,16 +65,11 @@ RELP_EXPORT void Ex_ProbeForm(void* /*unused*/, uint8_t modal) {
     frame::ExibeFormulario(form, modal);
 }
 
-// Database1 lets go of the host's handle and opens a connection of its own from the parameters
-// DBSync left (the host's database and login), then prints who the database says the session
-// is, its conventions, a look-up and a report's sum over the IN-list (no parameter value).
-RELP_EXPORT void Ex_ProbeOwnConnection(void* /*unused*/, uint8_t /*modal*/) {
-    frame::ExigeSincronizacao();
-    frame::TDatabase& d = frame::DataModule_Library->Database1;
-    db::Connection* host = d.Handle();
-    d.Close();
-    d.Open();
-    std::printf("probe own_connection=%s\n", d.Handle() != host ? "yes" : "no");
+namespace {
+
+// What Database1's connection gives: its conventions, the session's company, a look-up and a
+// report's sum over the IN-list (no parameter value).
+void PrintReadings() {
     db::Query q;
     frame::PrepareQuery(q);
     q.SQL().Add("SELECT TO_CHAR(1234.5) N, TO_CHAR(TO_DATE('15/01/2026 10:30:00')) D, 'x' || 0.25 T FROM DUAL");
@@ -94,4 +89,24 @@ RELP_EXPORT void Ex_ProbeOwnConnection(void* /*unused*/, uint8_t /*modal*/) {
     q.Open();
     std::printf("probe report=%d|%.2f\n", q.FieldByName("N").AsInteger(), q.FieldByName("V").AsFloat());
     std::fflush(stdout);
+}
+
+}  // namespace
+
+// Database1 lets go of the host's handle and opens a connection of its own from the parameters
+// DBSync left (the host's database and login), then prints what that connection gives.
+RELP_EXPORT void Ex_ProbeOwnConnection(void* /*unused*/, uint8_t /*modal*/) {
+    frame::ExigeSincronizacao();
+    frame::TDatabase& d = frame::DataModule_Library->Database1;
+    db::Connection* host = d.Handle();
+    d.Close();
+    d.Open();
+    std::printf("probe own_connection=%s\n", d.Handle() != host ? "yes" : "no");
+    PrintReadings();
+}
+
+// The same readings on the host's own handle, as DBSync left it.
+RELP_EXPORT void Ex_ProbeHostConnection(void* /*unused*/, uint8_t /*modal*/) {
+    frame::ExigeSincronizacao();
+    PrintReadings();
 }
