@@ -249,12 +249,17 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
             // the grouping expression written here: a grouped column however it is qualified, as
             // Oracle's check reads it, else the longest expression that matches a whole operand
             size_t best = exprs.size(), len = 0;
-            if (size_t n = set ? columnAt(t, i, b) : 0)
-                for (size_t k = 0; k < exprs.size() && !len; ++k)
-                    if (columns[k] == NamePart(t[i + n - 1])) {
+            // (X.LOJA and Y.LOJA are two columns: a qualifier on both sides must be the same)
+            if (size_t n = set ? columnAt(t, i, b) : 0) {
+                const std::string qualifier = n == 3 ? NamePart(t[i]) : std::string();
+                for (size_t k = 0; k < exprs.size() && !len; ++k) {
+                    const std::string other = exprs[k].size() == 3 ? NamePart(exprs[k][0]) : std::string();
+                    if (columns[k] == NamePart(t[i + n - 1]) && (qualifier.empty() || other.empty() || qualifier == other)) {
                         best = k;
                         len = n;
                     }
+                }
+            }
             if (set && !len && (i == a || !IsOp(t[i - 1], ".")))
                 for (size_t k = 0; k < exprs.size(); ++k) {
                     size_t n = exprs[k].size();
@@ -363,7 +368,12 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
 
     // Without an ORDER BY the rows still come set by set, each set's groups by their expressions
     // with NULL first, on every engine: a server's hashed grouping keeps no order of its own.
-    const bool setOrder = orderAt == t.size() && !compound && !distinct && tailAt == t.size();
+    // (the order is read from the compound as an inline view, which two columns of one name leave
+    // to the engine's own order)
+    bool twoOfAName = false;
+    for (size_t k = 0; k < shape.cols.size(); ++k)
+        for (size_t j = 0; j < k; ++j) twoOfAName = twoOfAName || Upper(shape.cols[j].name) == Upper(shape.cols[k].name);
+    const bool setOrder = orderAt == t.size() && !compound && !distinct && tailAt == t.size() && !twoOfAName;
     if (setOrder) {
         Append(order, {Id("ORDER"), Id("BY"), Id("ora_set")});
         for (size_t j = 0; j < exprs.size(); ++j)
