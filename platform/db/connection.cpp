@@ -203,7 +203,8 @@ void BindAll(Statement& st, const std::vector<rtl::Variant>& values) {
     for (int i = 1; i <= n && static_cast<size_t>(i) <= values.size(); ++i) st.Bind(i, values[static_cast<size_t>(i - 1)]);
 }
 
-// The values by position, then the binds the text reads as text: a date there is its NLS text.
+// The values by position, then the binds the text reads as text: a date or a number there is its
+// NLS text ("2,5", "-,5"), as Oracle converts it, on every engine.
 void BindValues(Statement& st, const std::vector<rtl::Variant>& values, const std::vector<int>& textBinds, const NlsSettings& nls) {
     if (textBinds.empty()) {
         BindAll(st, values);
@@ -212,7 +213,10 @@ void BindValues(Statement& st, const std::vector<rtl::Variant>& values, const st
     std::vector<rtl::Variant> all = values;
     for (int p : textBinds) {
         const rtl::Variant& v = values[static_cast<size_t>(p)];
-        all.push_back(v.Type() == rtl::varDate ? rtl::Variant(nls::FormatDate(v.RawDouble(), nls.dateFormat)) : v);
+        if (v.Type() == rtl::varDate) all.push_back(rtl::Variant(nls::FormatDate(v.RawDouble(), nls.dateFormat)));
+        else if (v.IsNumeric() && v.IsOrdinal()) all.push_back(rtl::Variant(std::to_string(v.RawInt())));
+        else if (v.IsNumeric()) all.push_back(rtl::Variant(nls::NumberText(v.ToDouble(), nls)));
+        else all.push_back(v);
     }
     BindAll(st, all);
 }
