@@ -33,6 +33,7 @@
 #include "platform/db/dialect_pg_writer.h"
 #include "platform/db/nls.h"
 #include "platform/db/postgres_engine.h"
+#include "platform/db/postgres_params.h"
 #include "platform/db/postgres_values.h"
 #include "platform/db/query.h"
 #include "reports/sales/standard/sales_standard_data.h"
@@ -184,7 +185,9 @@ long Cru(db::Connection& c, const db::dialect::Translation& t, bool porLinha, Te
         PQclear(PQexec(pg, "DEALLOCATE ALL"));
         return -1L;
     };
-    PGresult* prep = PQprepare(pg, "relp_bench_cru", t.sql.c_str(), 0, nullptr);
+    // typed as the layer prepares it: a parameter the text reads only through its text position is text
+    const std::vector<unsigned> types = db::pgparams::UnreadParamTypes(t.sql);
+    PGresult* prep = PQprepare(pg, "relp_bench_cru", t.sql.c_str(), static_cast<int>(types.size()), types.empty() ? nullptr : types.data());
     if (PQresultStatus(prep) != PGRES_COMMAND_OK) return falha(prep);
     PQclear(prep);
     PGresult* desc = PQdescribePrepared(pg, "relp_bench_cru");
