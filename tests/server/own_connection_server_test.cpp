@@ -95,26 +95,34 @@ std::string Line(const std::string& output, const std::string& key) {
     return output.substr(from, output.find('\n', from) - from);
 }
 
-TEST(PluginOwnConnection, OpensOnTheServerTakesTheRoleAndGivesTheEmbeddedFigures) {
-    Login login;
-    db::Connection& embedded = Seeded(login);
+// What the probe's report and look-up give on the embedded database the rows came from.
+struct Readings {
+    std::string figures, company;
+};
+Readings EmbeddedReadings(db::Connection& embedded) {
     db::Query q(&embedded);
     q.SQL().SetText(kReportSql);
     q.Open();
     char figures[64];
     std::snprintf(figures, sizeof figures, "%d|%.2f", q.FieldByName("N").AsInteger(), q.FieldByName("V").AsFloat());
-    ASSERT_GT(q.FieldByName("N").AsInteger(), 0);
+    EXPECT_GT(q.FieldByName("N").AsInteger(), 0);
     db::Query name(&embedded);
     name.SQL().SetText("SELECT RAZAO_SOCIAL FROM DRAVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1");
     name.Open();
+    return {figures, name.FieldByName("RAZAO_SOCIAL").AsString()};
+}
+
+TEST(PluginOwnConnection, OpensOnTheServerTakesTheRoleAndGivesTheEmbeddedFigures) {
+    Login login;
+    const Readings want = EmbeddedReadings(Seeded(login));
 
     const HostRun r = Host(login, kRolePassword);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(Line(r.output, "own_connection"), "yes") << r.output;
     EXPECT_EQ(Line(r.output, "nls"), "1234,5|15/01/2026 10:30:00|x,25") << r.output;
     EXPECT_EQ(Line(r.output, "company"), "1") << r.output;
-    EXPECT_EQ(Line(r.output, "lookup"), name.FieldByName("RAZAO_SOCIAL").AsString()) << r.output;
-    EXPECT_EQ(Line(r.output, "report"), figures) << r.output;
+    EXPECT_EQ(Line(r.output, "lookup"), want.company) << r.output;
+    EXPECT_EQ(Line(r.output, "report"), want.figures) << r.output;
     // neither password is ever shown
     EXPECT_EQ(r.output.find(login.password), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find(kRolePassword), std::string::npos) << r.output;
@@ -140,21 +148,12 @@ TEST(PluginOwnConnection, AWrongRolePasswordIsRefusedByTheServer) {
 // and never the password.
 TEST(HostConnection, AMemberThatDoesNotInheritTheRoleTakesItOnTheHostsHandle) {
     Login login;
-    db::Connection& embedded = Seeded(login);
-    db::Query q(&embedded);
-    q.SQL().SetText(kReportSql);
-    q.Open();
-    char figures[64];
-    std::snprintf(figures, sizeof figures, "%d|%.2f", q.FieldByName("N").AsInteger(), q.FieldByName("V").AsFloat());
-
-    db::Query name(&embedded);
-    name.SQL().SetText("SELECT RAZAO_SOCIAL FROM DRAVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1");
-    name.Open();
+    const Readings want = EmbeddedReadings(Seeded(login));
 
     const HostRun r = Host(login, "", "Ex_ProbeHostConnection", kRolePassword);
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(Line(r.output, "report"), figures) << r.output;
-    EXPECT_EQ(Line(r.output, "lookup"), name.FieldByName("RAZAO_SOCIAL").AsString()) << r.output;
+    EXPECT_EQ(Line(r.output, "report"), want.figures) << r.output;
+    EXPECT_EQ(Line(r.output, "lookup"), want.company) << r.output;
     EXPECT_EQ(r.output.find(kRolePassword), std::string::npos) << r.output;
 
     const HostRun none = Host(login, "", "Ex_ProbeHostConnection", "");
