@@ -417,11 +417,10 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
     if (distinct && !hidden.empty()) throw DatabaseError("ORA-01791: not a SELECTed expression", 1791);
     if (!hidden.empty() || compound || distinct || setOrder) {
         // the compound as an inline view, read by the block's own column names
+        if (twoOfAName) throw Unsupported{"ROLLUP com duas colunas de um nome"};
         Toks wrapped{Id("SELECT")};
         if (distinct) wrapped.push_back(Id("DISTINCT"));
         for (size_t k = 0; k < shape.cols.size(); ++k) {
-            for (size_t j = 0; j < k; ++j)
-                if (Upper(shape.cols[j].name) == Upper(shape.cols[k].name)) throw Unsupported{"ROLLUP com duas colunas de um nome"};
             if (k) wrapped.push_back(Op(","));
             // a name the text wrote unquoted is read and given as written: an engine may keep it in
             // small letters, as an outer query's X.NOME reads it

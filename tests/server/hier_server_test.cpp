@@ -43,6 +43,19 @@ std::vector<std::string> Rows(db::Connection& c, const std::string& sql) {
     return rows;
 }
 
+// Each query gives more than `atLeast` rows on the embedded engine, and the same rows in the same
+// order on the server.
+template <size_t N>
+void ExpectAlike(db::Connection& server, db::Connection& embedded, const char* const (&queries)[N], size_t atLeast) {
+    for (const char* sql : queries) {
+        std::vector<std::string> onServer, onEmbedded;
+        ASSERT_NO_THROW(onServer = Rows(server, sql)) << sql;
+        ASSERT_NO_THROW(onEmbedded = Rows(embedded, sql)) << sql;
+        EXPECT_GT(onEmbedded.size(), atLeast) << sql;
+        EXPECT_EQ(onServer, onEmbedded) << sql;
+    }
+}
+
 const char* const kTree[] = {
     "CREATE TABLE DRAVO_FIS.ARVORE_H (ID NUMBER(8,3), PAI NUMBER(8,3), COD VARCHAR2(10), COD_PAI VARCHAR2(10), DIA DATE, NOME VARCHAR2(30))",
     "INSERT INTO DRAVO_FIS.ARVORE_H VALUES (10, NULL, 'a', NULL, TO_DATE('01/01/2026 10:30:01', 'DD/MM/YYYY HH24:MI:SS'), 'dez')",
@@ -75,13 +88,7 @@ TEST(ServerHierarchies, ComeInTheEmbeddedEnginesOrder) {
         ("SELECT NOME, CONNECT_BY_ISCYCLE, CONNECT_BY_ISLEAF FROM DRAVO_FIS.ARVORE_H START WITH COD = 'a,b' "
          "CONNECT BY NOCYCLE PRIOR COD = COD_PAI OR (PRIOR COD = 'a,b,c' AND COD = 'a,b')"),
     };
-    for (const char* sql : queries) {
-        std::vector<std::string> onServer, onEmbedded;
-        ASSERT_NO_THROW(onServer = Rows(*server, sql)) << sql;
-        ASSERT_NO_THROW(onEmbedded = Rows(*embedded, sql)) << sql;
-        EXPECT_GT(onEmbedded.size(), 2u) << sql;
-        EXPECT_EQ(onServer, onEmbedded) << sql;
-    }
+    ExpectAlike(*server, *embedded, queries, 2);
     server->Execute("DROP TABLE DRAVO_FIS.ARVORE_H");
 }
 
@@ -104,13 +111,7 @@ TEST(ServerHierarchies, OverViewsAndInsideOtherQueries) {
          "START WITH ID = 2 CONNECT BY PRIOR ID = PAI"),
         "SELECT NOME, LEVEL FROM DRAVO_FIS.ARVORE_H START WITH DIA >= :dia CONNECT BY PRIOR ID = PAI",
     };
-    for (const char* sql : queries) {
-        std::vector<std::string> onServer, onEmbedded;
-        ASSERT_NO_THROW(onServer = Rows(*server, sql)) << sql;
-        ASSERT_NO_THROW(onEmbedded = Rows(*embedded, sql)) << sql;
-        EXPECT_GT(onEmbedded.size(), 1u) << sql;
-        EXPECT_EQ(onServer, onEmbedded) << sql;
-    }
+    ExpectAlike(*server, *embedded, queries, 1);
     server->Execute("DROP VIEW DRAVO_FIS.ARVORE_V");
     server->Execute("DROP TABLE DRAVO_FIS.ARVORE_H");
 }
