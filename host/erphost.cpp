@@ -8,11 +8,14 @@
 #include "host/core_guard.h"
 #include "host/host_options.h"
 #include "host/host_run.h"
+#include "platform/rtl/secret_env.h"
 #include "platform/rtl/temp_file.h"
 
 int main(int argc, char** argv) {
     // Passwords reach this process in its environment, before anything else runs.
     host::ForbidCoreDumps();
+    // ... and leave it for memory that no dump holds, before any library or thread can copy them.
+    rtl::SealSecretEnvironment();
     // An interrupted print or export removes what it was writing and says so.
     rtl::InstallInterruptCleanup();
     std::vector<std::string> args(argv + 1, argv + argc);

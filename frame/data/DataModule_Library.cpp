@@ -9,6 +9,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/secret_env.h"
 #include "platform/rtl/variant.h"
 #include "platform/ui/application.h"
 #include "platform/ui/services.h"
@@ -19,10 +20,7 @@ TDataModule_Library* DataModule_Library = nullptr;
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : "";
-}
+std::string Env(const char* name) { return rtl::EnvValue(name); }
 
 // The role password is pasted into SET ROLE (it cannot be bound), so only letters and digits pass.
 bool PlainPassword(const std::string& s) {

@@ -124,4 +124,43 @@ TEST(CoreGuard, TheRunningHostIsUndumpableAndItsCrashLeavesNoCore) {
     fs::remove_all(dir);
 }
 
+// The running host's environment block as /proc shows it, while a library holds the run: none of
+// the passwords it was given is there, yet the host wrote its login password into the session rows
+// and the library still reads its own connection's password.
+TEST(CoreGuard, TheRunningHostsEnvironmentShowsNoPassword) {
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/relp-env-host-XXXXXX";
+    const fs::path dir = ::mkdtemp(tmpl);
+    const fs::path report = dir / "relatorio.txt", err = dir / "stderr.txt";
+    erpdb::CreateSchema(*db::Connection::Open((dir / "host.db").string()));
+    const std::vector<std::string> secrets = {"ERPHOST_PASSWORD=s3gr3d0-login", "ERPHOST_ROLE_PASSWORD=Papel0Secreto",
+                                              "RELP_DB_PASSWORD=propria-da-biblioteca", "API_TOKEN=tk-7788"};
+    std::vector<std::string> env = {"FIXTURE_MODE=hold", "FIXTURE_REPORT=" + report.string()};
+    env.insert(env.end(), secrets.begin(), secrets.end());
+    const pid_t pid = hosttest::Start({ERPHOST_PATH, "--db", (dir / "host.db").string(), "--lib", FIXTURE_PATH, "--entry",
+                                       "Ex_Fixture", "--headless"},
+                                      env, err);
+    ASSERT_GT(pid, 0);
+    std::string seen;
+    for (int i = 0; i < 60000 && seen.find("waiting") == std::string::npos; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) FAIL() << "the host ended\n" << hosttest::Slurp(err);
+        ::usleep(1000);
+        seen = hosttest::Slurp(report);
+    }
+    ASSERT_NE(seen.find("waiting"), std::string::npos) << hosttest::Slurp(err);
+    const std::string block = hosttest::Slurp("/proc/" + std::to_string(pid) + "/environ");
+    ::kill(pid, SIGKILL);
+    hosttest::Finish(pid);
+    ASSERT_NE(block.find("FIXTURE_MODE=hold"), std::string::npos) << "the block was not read";
+    for (const std::string& s : secrets) {
+        const std::string name = s.substr(0, s.find('=')), value = s.substr(s.find('=') + 1);
+        EXPECT_EQ(block.find(value), std::string::npos) << name << " is still in /proc/PID/environ";
+        EXPECT_NE(block.find(name + "="), std::string::npos) << name;  // blanked where it was, not moved
+    }
+    EXPECT_NE(seen.find("PASSWORD=s3gr3d0-login\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("library RELP_DB_PASSWORD=propria-da-biblioteca\n"), std::string::npos) << seen;
+    fs::remove_all(dir);
+}
+
 }  // namespace

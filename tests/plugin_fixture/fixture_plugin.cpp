@@ -1,7 +1,8 @@
 // A tiny report library for the host tests: it exports only DBSync, LibExit and Ex_Fixture, and
 // writes what each call received (and the session rows it found on the handle) to the file named
 // by FIXTURE_REPORT. FIXTURE_MODE makes a call fail: throw_dbsync, throw_entry, throw_unknown;
-// "hold" reports the host process's dumpable flag and core limit, then waits to be killed.
+// "hold" reports the host process's dumpable flag, core limit and the library's own password, then
+// waits to be killed.
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/secret_env.h"
 #include "tests/plugin_fixture/fixture_report.h"
 
 #define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -51,6 +53,8 @@ FIXTURE_EXPORT void Ex_Fixture(void* slot1, uint8_t modal) {
         ::getrlimit(RLIMIT_CORE, &core);
         Report("dumpable=" + std::to_string(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)) + " core=" +
                std::to_string(core.rlim_cur) + "/" + std::to_string(core.rlim_max));
+        // What a library's own connection would log in with, read after the host sealed it away.
+        Report("library RELP_DB_PASSWORD=" + rtl::EnvValue("RELP_DB_PASSWORD"));
         Report("waiting");
         for (;;) ::pause();
     }
