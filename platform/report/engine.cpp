@@ -207,7 +207,8 @@ private:
     double RenderElement(Report& r, Element& e, double x, double y, double heightOverride, Slice& s);
     double ElementHeight(Report& r, Element& e);
     std::string ElementText(Report& r, Element& e, bool& deferred);
-    void AppendElementText(Report& r, Element& e, bool& deferred, std::string& out);
+    void AppendElementText(Report& r, Element& e, bool& deferred, std::string& out);  // without NULs
+    void AppendElementTextAsGiven(Report& r, Element& e, bool& deferred, std::string& out);
 
     // ---- placement
     void Emit(Slice& s);
@@ -674,6 +675,14 @@ std::string Engine::ElementText(Report& r, Element& e, bool& deferred) {
 }
 
 void Engine::AppendElementText(Report& r, Element& e, bool& deferred, std::string& out) {
+    const size_t from = out.size();
+    AppendElementTextAsGiven(r, e, deferred, out);
+    // A NUL stored inside a text would end it for the devices: the text prints whole without it.
+    if (out.find('\0', from) != std::string::npos)
+        out.erase(std::remove(out.begin() + static_cast<ptrdiff_t>(from), out.end(), '\0'), out.end());
+}
+
+void Engine::AppendElementTextAsGiven(Report& r, Element& e, bool& deferred, std::string& out) {
     deferred = false;
     switch (e.kind) {
         case ElementKind::Label:
@@ -1044,8 +1053,7 @@ bool Engine::SplitSlice(Slice& s, double cut, Slice& rest) {
     for (const Item& it : s.items)
         if (crosses(it)) {
             double used = 0;
-            FitTextLines(std::string(std::string_view(s.text).substr(it.a, it.b)), doc_->FontAt(it.font), it.w, cut - it.y,
-                         used);
+            FitTextLines(std::string_view(s.text).substr(it.a, it.b), doc_->FontAt(it.font), it.w, cut - it.y, used);
             lineCut = std::min(lineCut, it.y + used);
             crossing = true;
         }
@@ -1076,7 +1084,7 @@ bool Engine::SplitSlice(Slice& s, double cut, Slice& rest) {
             add(rest, moved, t);
         } else {
             double used = 0;
-            size_t n = FitTextLines(std::string(t), doc_->FontAt(it.font), it.w, cut - it.y, used);
+            size_t n = FitTextLines(t, doc_->FontAt(it.font), it.w, cut - it.y, used);
             Item first = it, second = it;
             first.h = static_cast<float>(cut - it.y);
             add(head, first, t.substr(0, n));

@@ -2,6 +2,8 @@
 // the engine and hands the pages to the screen handler, the printer or a PDF file.
 #include "platform/report/report.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <tuple>
 
@@ -27,14 +29,31 @@ void PageSetup::Apply() {
     paperHeight = h;
 }
 
+namespace {
+// The pixels a picture of this element can show: stretched over its box at print resolution, or
+// unscaled at 96 to the inch and clipped to the box. An element without a box keeps the default.
+PictureBounds DrawnBounds(const Element& e) {
+    constexpr double kPrintDpi = 300, kPictureDpi = 96, kMaxSide = 2048;
+    PictureBounds b;
+    if (e.width <= 0 || e.height <= 0) return b;
+    const double dpi = e.stretchImage ? kPrintDpi : kPictureDpi;
+    b.width = static_cast<int>(std::min(kMaxSide, std::ceil(e.width / 25.4 * dpi)));
+    b.height = static_cast<int>(std::min(kMaxSide, std::ceil(e.height / 25.4 * dpi)));
+    b.keepAspect = false;
+    b.crop = !e.stretchImage;
+    return b;
+}
+}  // namespace
+
 void Element::SetPictureFromBytes(const std::string& bytes) {
     if (bytes.empty()) {
         picture.reset();
         return;
     }
     auto p = std::make_shared<Picture>();
-    // Logos are often kept as Windows bitmaps; the devices draw the PNG they decode to.
-    p->png = IsBmp(bytes) ? BmpToPng(bytes) : bytes;
+    // Logos are often kept as Windows bitmaps; the devices draw the PNG they decode to, decoded
+    // no larger than this box shows it (a 16,384-pixel logo in a 28 mm box keeps ~330 pixels).
+    p->png = IsBmp(bytes) ? BmpToPng(bytes, DrawnBounds(*this)) : bytes;
     if (!ReadPngSize(p->png, p->width, p->height)) throw rtl::EConvertError("Imagem inválida: " + name);
     picture = std::move(p);
 }

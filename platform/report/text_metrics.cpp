@@ -13,7 +13,69 @@
 
 namespace report {
 
+namespace {
+
+// The layout engine lays a long paragraph out in time that grows faster than its length, so a long
+// wrapped text is laid out a window at a time: each window's lines but its last (which the window's
+// end may have cut) are the text's own, and the next window starts where that last line starts.
+constexpr size_t kWindowBytes = 2048;
+
+// Calls line(first, end, bottomMm) for each wrapped line of the text (bytes [first, end), bottom
+// from the text's top) until it returns false.
+template <class F>
+void ForEachWrappedLine(std::string_view text, const Font& font, double widthMm, F&& line) {
+    thread_local LayoutCache cache;
+    size_t at = 0, window = kWindowBytes;
+    double top = 0;
+    while (at < text.size() || at == 0) {
+        size_t end = std::min(text.size(), at + window);
+        while (end < text.size() && end > at && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        const bool last = end == text.size();
+        PangoLayout* layout = MeasuredLayout(cache, text.substr(at, end - at), font, widthMm, true);
+        const int lines = pango_layout_get_line_count(layout);
+        if (!last && lines < 2) {
+            window *= 2;  // one line wider than the window: take more
+            continue;
+        }
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        double bottom = 0;
+        size_t next = end;
+        bool more = true;
+        for (int i = 0; more; ++i) {
+            PangoLayoutLine* l = pango_layout_iter_get_line_readonly(iter);
+            if (!last && i == lines - 1) {
+                next = at + static_cast<size_t>(l->start_index);
+                break;
+            }
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            bottom = static_cast<double>(logical.y + logical.height) / PANGO_SCALE / kPtPerMm;
+            if (!line(at + static_cast<size_t>(l->start_index), at + static_cast<size_t>(l->start_index + l->length),
+                      top + bottom)) {
+                pango_layout_iter_free(iter);
+                return;
+            }
+            more = pango_layout_iter_next_line(iter);
+        }
+        pango_layout_iter_free(iter);
+        if (last) return;
+        top += bottom;
+        at = next;
+        window = kWindowBytes;
+    }
+}
+
+}  // namespace
+
 double MeasureTextHeight(const std::string& text, const Font& font, double widthMm, bool wrap) {
+    if (wrap && text.size() > kWindowBytes) {
+        double height = 0;
+        ForEachWrappedLine(text, font, widthMm, [&](size_t, size_t, double bottom) {
+            height = bottom;
+            return true;
+        });
+        return height;
+    }
     thread_local LayoutCache cache;
     int w = 0, h = 0;
     pango_layout_get_size(MeasuredLayout(cache, text.empty() ? std::string_view(" ") : std::string_view(text), font, widthMm, wrap), &w, &h);
@@ -106,22 +168,15 @@ double FontAscent(const Font& font) {
     return AdvancesOf(cache, font).ascent;
 }
 
-size_t FitTextLines(const std::string& text, const Font& font, double widthMm, double maxHeightMm, double& usedMm) {
-    thread_local LayoutCache cache;
-    PangoLayout* layout = MeasuredLayout(cache, text, font, widthMm, true);
+size_t FitTextLines(std::string_view text, const Font& font, double widthMm, double maxHeightMm, double& usedMm) {
     usedMm = 0;
     size_t bytes = 0;
-    PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    do {
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        double bottom = static_cast<double>(logical.y + logical.height) / PANGO_SCALE / kPtPerMm;
-        if (bottom > maxHeightMm + 1e-6) break;
-        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
-        bytes = static_cast<size_t>(line->start_index + line->length);
+    ForEachWrappedLine(text, font, widthMm, [&](size_t, size_t end, double bottom) {
+        if (bottom > maxHeightMm + 1e-6) return false;
+        bytes = end;
         usedMm = bottom;
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
+        return true;
+    });
     return std::min(bytes, text.size());
 }
 

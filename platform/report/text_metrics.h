@@ -27,7 +27,8 @@ double FontAscent(const Font& font);
 
 // How much of a wrapped text fits in maxHeightMm: the bytes of its whole lines that fit, and their
 // height in usedMm (the continuation of a memo on the next page starts after those bytes).
-size_t FitTextLines(const std::string& text, const Font& font, double widthMm, double maxHeightMm, double& usedMm);
+// Laid out a window at a time, so a long text costs in proportion to what fits, not to its length.
+size_t FitTextLines(std::string_view text, const Font& font, double widthMm, double maxHeightMm, double& usedMm);
 
 // The family the devices actually draw a layout font with ("Arial" is drawn as Liberation Sans).
 std::string ResolvedFamily(const Font& font);

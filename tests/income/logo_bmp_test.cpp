@@ -4,7 +4,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -204,6 +206,83 @@ TEST(LogoBmp, AnythingElseIsRefusedWithItsReason) {
     report::Element e;
     EXPECT_THROW(e.SetPictureFromBytes(casos[0].bytes), rtl::EConvertError);
     EXPECT_EQ(e.picture, nullptr);
+}
+
+namespace {
+
+// A 1-bit logo at the decoder's limit, 16,384 x 4,096 (8 MB): black on its left half; on its right
+// half white above and a one-pixel checkerboard below; a white 16 x 16 square at its top left.
+std::string LogoGigante() {
+    constexpr int w = 16384, h = 4096;
+    BmpForma forma{1, 2, 2, false, 0, 40, {0x000000, 0xFFFFFF}, {}};
+    std::string s = WriteBmp(forma, [](int, int) { return 0u; });  // headers and palette of a 1-bit file
+    const size_t offset = 14 + 40 + 8, stride = w / 8;
+    s.resize(offset);
+    s.append(stride * h, '\0');
+    Put(s, 2, static_cast<uint32_t>(s.size()), 4);
+    Put(s, 18, w, 4);
+    Put(s, 22, h, 4);
+    for (int y = 0; y < h; ++y) {  // y from the top; rows are stored bottom-up
+        char* row = s.data() + offset + stride * static_cast<size_t>(h - 1 - y);
+        for (size_t b = stride / 2; b < stride; ++b) row[b] = static_cast<char>(y < h / 2 ? 0xFF : (y % 2 ? 0xAA : 0x55));
+        if (y < 16) row[0] = row[1] = static_cast<char>(0xFF);
+    }
+    return s;
+}
+
+}  // namespace
+
+// Decoded at the size it is drawn at: stretched over a 28 x 14 mm box it keeps the box's pixels at
+// 300 dpi, each the mean of its part of the file (the checkerboard gives grey, not black or white);
+// drawn unscaled it keeps the part of the file the box shows at 96 dpi.
+TEST(LogoBmp, ALogoAtTheDecodersLimitKeepsOnlyThePixelsItsBoxShows) {
+    const std::string bmp = LogoGigante();
+    ASSERT_EQ(bmp.size(), 14u + 40 + 8 + 16384u / 8 * 4096);
+    report::Element esticado;
+    esticado.width = 28, esticado.height = 14, esticado.stretchImage = true;
+    esticado.SetPictureFromBytes(bmp);
+    ASSERT_NE(esticado.picture, nullptr);
+    EXPECT_EQ(esticado.picture->width, 331);
+    EXPECT_EQ(esticado.picture->height, 166);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = Pixels(esticado.picture->png, w, h);
+    ASSERT_EQ(w, 331);
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y * w + x)]; };
+    EXPECT_EQ(at(w / 4, h / 2), 0xFF000000u);
+    EXPECT_EQ(at(3 * w / 4, h / 4), 0xFFFFFFFFu);
+    const uint32_t cinza = at(3 * w / 4, 3 * h / 4) & 0xFF;
+    EXPECT_GT(cinza, 0x60u);
+    EXPECT_LT(cinza, 0xA0u);
+
+    report::Element natural;
+    natural.width = 28, natural.height = 14;
+    natural.SetPictureFromBytes(bmp);
+    ASSERT_NE(natural.picture, nullptr);
+    EXPECT_EQ(natural.picture->width, 106);
+    EXPECT_EQ(natural.picture->height, 53);
+    px = Pixels(natural.picture->png, w, h);
+    ASSERT_EQ(w, 106);
+    EXPECT_EQ(at(5, 5), 0xFFFFFFFFu);  // the white corner, pixel for pixel
+    EXPECT_EQ(at(20, 5), 0xFF000000u);
+    EXPECT_EQ(at(5, 20), 0xFF000000u);
+}
+
+// The same logo stored for the company: the statement's header holds it at its box's size.
+TEST_F(IncomeTest, AHugeCompanyLogoReachesTheHeaderAtTheSizeOfItsBox) {
+    conn->Execute("UPDATE DRAVO_FIS.EMPRESA SET LOGOTIPO = :l WHERE CODIGO_EMPRESA = 77",
+                  {{"l", rtl::Variant::OfString(LogoGigante(), rtl::varString)}});
+    form->MDesconsideraContas->SetText("7703");
+    Visualiza();
+    ASSERT_EQ(user->modals, 1) << LastMessage();
+    form->ppReport->Prepare();
+    const std::string dump = form->ppReport->PreparedPages().Dump(0);
+    ASSERT_EQ(dump.rfind("I ", 0), 0u) << dump;
+    float x = 0, y = 0, bw = 0, bh = 0;
+    int pw = 0, ph = 0;
+    ASSERT_EQ(std::sscanf(dump.c_str(), "I %f %f %f %f %dx%d", &x, &y, &bw, &bh, &pw, &ph), 6) << dump.substr(0, 80);
+    EXPECT_LE(pw, static_cast<int>(std::ceil(bw / 25.4 * 300)));
+    EXPECT_LE(ph, static_cast<int>(std::ceil(bh / 25.4 * 300)));
+    EXPECT_GT(pw, 50);
 }
 
 TEST_F(IncomeTest, HeaderShowsTheCompanyLogoKeptAsABitmap) {
