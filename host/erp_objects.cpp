@@ -42,8 +42,9 @@ std::string ErpDatabaseFault(const std::string& path) {
         for (auto& name : connection->GetEngine().RelationNames(db::Engine::Relations::TablesAndViews))
             present.insert(std::move(name));
     } catch (const db::DatabaseError& e) {
-        // A lock held by another program or a folder that cannot take the log: the file is sound.
-        if (e.Code() == db::kLocked || e.Code() == db::kReadOnlyFolder) throw;
+        // A lock held by another program, a folder that cannot take the log, a full or failing disk:
+        // the file is sound, and the message names what is wrong around it.
+        if (db::IsSoundFileFault(e.Code())) throw;
         if (e.Code() == db::kNotADatabase) return std::string("não é um banco de dados: ") + e.what();
         return std::string(opened ? "não foi possível lê-lo: " : "não foi possível abri-lo: ") + e.what();
     } catch (const std::exception& e) {

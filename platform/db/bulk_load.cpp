@@ -1,11 +1,15 @@
-// The bulk load every engine has: one prepared INSERT, bound value by value and run once per row.
+// The bulk load every engine has: one prepared INSERT, bound value by value and run once per row,
+// each value held to its column's declaration as a statement's write is (a server's load is its own).
 #include <string>
 #include <vector>
 
+#include "platform/db/ascii.h"
 #include "platform/db/bulk_row.h"
+#include "platform/db/column_fit.h"
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
+#include "platform/db/nls.h"
 
 namespace db {
 namespace {
@@ -21,12 +25,31 @@ public:
             marks += marks.empty() ? "?" : ",?";
         }
         st_ = engine.Prepare("INSERT INTO \"" + ValidateIdentifier(table) + "\" (" + names + ") VALUES (" + marks + ")");
+        for (const auto& c : columns) {
+            declared_.push_back(ParseDeclaredType(detail::Upper(engine.ColumnDeclType(table, c))));
+            names_.push_back(table + "." + detail::Upper(c));
+        }
     }
-    void Null() override { st_->BindNull(Next()); }
-    void Int(int64_t v) override { st_->BindInt(Next(), v); }
-    void Float(double v) override { st_->BindFloat(Next(), v); }
-    void Text(std::string_view v) override { st_->BindText(Next(), v); }
-    void Blob(std::string_view bytes) override { st_->BindBlob(Next(), std::string(bytes)); }
+    void Null() override { st_->BindNull(Next() + 1); }
+    void Int(int64_t v) override {
+        const int at = Next();
+        Refuse(NumberFault(static_cast<double>(v), declared_[static_cast<size_t>(at)], names_[static_cast<size_t>(at)]), 1438);
+        st_->BindInt(at + 1, v);
+    }
+    void Float(double v) override {
+        const int at = Next();
+        const DeclaredType& d = declared_[static_cast<size_t>(at)];
+        if (d.kind == DeclaredType::Number && d.size > 0)
+            Refuse(NumberFault(nls::RoundHalfAway(v, d.scale), d, names_[static_cast<size_t>(at)]), 1438);
+        st_->BindFloat(at + 1, v);
+    }
+    void Text(std::string_view v) override {
+        const int at = Next();
+        const DeclaredType& d = declared_[static_cast<size_t>(at)];
+        if (d.kind == DeclaredType::Text) Refuse(TextFault(v, d, names_[static_cast<size_t>(at)]), 12899);
+        st_->BindText(at + 1, v);
+    }
+    void Blob(std::string_view bytes) override { st_->BindBlob(Next() + 1, std::string(bytes)); }
     void EndRow() override {
         row_.End();
         st_->Step();
@@ -37,8 +60,13 @@ public:
     }
 
 private:
-    int Next() { return row_.Next() + 1; }
+    int Next() { return row_.Next(); }
+    static void Refuse(const std::string& fault, int code) {
+        if (!fault.empty()) throw DatabaseError(fault, fault.rfind("ORA-00911", 0) == 0 ? 911 : code);
+    }
     BulkRow row_;
+    std::vector<DeclaredType> declared_;
+    std::vector<std::string> names_;  // TABLE.COLUMN, as the refusals name them
     std::unique_ptr<Statement> st_;
 };
 

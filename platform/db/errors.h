@@ -16,6 +16,14 @@ constexpr int kNotADatabase = -1;
 constexpr int kLocked = 54;
 // The database needs files beside it (a WAL log) that its read-only folder cannot take.
 constexpr int kReadOnlyFolder = -2;
+// The storage under a sound database failed it: its folder is full, the disk answered with an
+// error, or the file may not grow. Oracle's numbers for the same faults.
+constexpr int kStorageFull = 1653, kStorageError = 1114, kStorageCannotGrow = 1144;
+// A fault of the file's surroundings (a lock, its folder, its disk), not of what the file holds.
+inline bool IsSoundFileFault(int code) {
+    return code == kLocked || code == kReadOnlyFolder || code == kStorageFull || code == kStorageError ||
+           code == kStorageCannotGrow;
+}
 
 class DatabaseError : public rtl::Exception {
 public:

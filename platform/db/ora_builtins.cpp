@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/column_fit.h"
 #include "platform/db/ora_builtins.h"
 
 namespace db {
@@ -142,51 +143,20 @@ void Nvl2(Call& ctx, const Value* argv, int) {
     ctx.Result(IsNull(argv[0]) ? argv[2] : argv[1]);
 }
 
-// Declared type of a written column, as ora_fit reads it: "VARCHAR2(40)", "NUMBER(15,2)", "DATE".
-struct Declared {
-    enum { Other, Text, Number, Date } kind = Other;
-    int size = -1, scale = 0;
-};
-Declared ParseDeclared(const std::string& u) {
-    Declared d;
-    size_t open = u.find('(');
-    std::string base = u.substr(0, open);
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    if (base.find("CHAR") != std::string::npos) d.kind = Declared::Text;
-    else if (base == "NUMBER" || base == "NUMERIC" || base == "DECIMAL") d.kind = Declared::Number;
-    else if (base == "INTEGER" || base == "INT" || base == "SMALLINT") { d.kind = Declared::Number; d.size = 38; }
-    else if (base == "DATE" || base.rfind("TIMESTAMP", 0) == 0) d.kind = Declared::Date;
-    if (open != std::string::npos && d.kind != Declared::Date) {
-        d.size = std::atoi(u.c_str() + open + 1);
-        size_t comma = u.find(',', open);
-        if (comma != std::string::npos) d.scale = std::atoi(u.c_str() + comma + 1);
-    }
-    return d;
-}
-
-std::string QuotedColumn(const std::string& qualified) {
-    std::string out = "\"";
-    for (char c : qualified) out += c == '.' ? std::string("\".\"") : std::string(1, c);
-    return out + "\"";
-}
-
 // ora_fit(value, declared type, table.column): converts a written value to its column's type and
 // holds it to the declared size (ORA-12899) and precision (ORA-01438), rounding to the scale.
 void Fit(Call& ctx, const Value* argv, int) {
     if (IsNull(argv[0])) { ctx.ResultNull(); return; }
-    Declared d = ParseDeclared(RawText(argv[1]));
+    const DeclaredType d = ParseDeclaredType(RawText(argv[1]));
     switch (d.kind) {
-        case Declared::Text: {
+        case DeclaredType::Text: {
             std::string s = Text(ctx, argv[0]);
-            size_t n = Chars(s).size();
-            if (d.size > 0 && n > static_cast<size_t>(d.size))
-                throw Failure{"ORA-12899: value too large for column " + QuotedColumn(RawText(argv[2])) + " (actual: " +
-                              std::to_string(n) + ", maximum: " + std::to_string(d.size) + ")"};
+            if (std::string fault = TextFault(s, d, RawText(argv[2])); !fault.empty()) throw Failure{fault};
             if (IsNumber(argv[0])) ResultText(ctx, s);
             else ctx.Result(argv[0]);
             return;
         }
-        case Declared::Number: {
+        case DeclaredType::Number: {
             if (argv[0].kind == StorageKind::Integer && d.scale >= 0 &&
                 (d.size < 0 || d.size - d.scale >= 19)) {
                 ctx.Result(argv[0]);
@@ -195,8 +165,7 @@ void Fit(Call& ctx, const Value* argv, int) {
             double v = Number(ctx, argv[0]);
             if (d.size > 0) {
                 v = nls::RoundHalfAway(v, d.scale);
-                if (std::fabs(v) >= std::pow(10.0, d.size - d.scale))
-                    throw Failure{"ORA-01438: value larger than specified precision allowed for this column"};
+                if (std::string fault = NumberFault(v, d, RawText(argv[2])); !fault.empty()) throw Failure{fault};
             }
             if (d.scale > 0 || d.size < 0) {
                 if (argv[0].kind == StorageKind::Integer) ctx.Result(argv[0]);
@@ -206,7 +175,7 @@ void Fit(Call& ctx, const Value* argv, int) {
             }
             return;
         }
-        case Declared::Date:
+        case DeclaredType::Date:
             ctx.ResultFloat(DayNumber(ctx, argv[0], Nls(ctx).dateFormat));
             return;
         default:

@@ -3,7 +3,11 @@
 #include "platform/db/sqlite_engine.h"
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cctype>
 #include <cstdio>
@@ -269,7 +273,78 @@ bool IsWalFile(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Free bytes for an unprivileged writer in a folder; -1 when the folder cannot be asked.
+long long FreeBytes(const std::string& folder) {
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) return -1;
+    return static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+}
+
+// The system's reason for a failed read or write, in the system's words.
+std::string StorageReason(int sys) {
+    switch (sys) {
+        case ENOSPC: return "não há espaço livre no disco";
+        case EDQUOT: return "a cota de disco do usuário se esgotou";
+        case EFBIG: return "o arquivo chegou ao maior tamanho que o sistema permite a este programa";
+        case EIO: return "o disco respondeu com um erro de entrada e saída";
+        case EROFS: return "o disco está montado só para leitura";
+        case EACCES: case EPERM: return "falta permissão de gravação";
+        case 0: return "o disco respondeu com um erro";
+        default: return std::string(std::strerror(sys)) + " (errno " + std::to_string(sys) + ")";
+    }
+}
+
+// Whether the process's file size limit stops the file or a file beside it from growing (the
+// engine does not always keep the system's EFBIG for the caller).
+bool AtFileSizeLimit(const std::string& path) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    for (const char* suffix : {"", "-journal", "-wal"}) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path + suffix, ec);
+        if (!ec && size + 65536 >= limit.rlim_cur) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void SqliteEngine::FailStorage(int rc) const {
+    if (memory_ || (rc != SQLITE_FULL && rc != SQLITE_IOERR)) return;
+    const int ext = sqlite3_extended_errcode(db_);
+    const int sys = sqlite3_system_errno(db_);
+    const std::string folder = std::filesystem::absolute(path_).parent_path().string();
+    const long long folderFree = FreeBytes(folder);
+    constexpr long long kNearlyFull = 1 << 20;
+    // A full temporary folder (a large sort) is the temporary folder's message, given by the caller.
+    if (rc == SQLITE_FULL && sys != EFBIG && sys != EDQUOT && folderFree >= kNearlyFull &&
+        FreeBytes(rtl::TempFolder()) < kNearlyFull)
+        return;
+    const bool shm = ext == SQLITE_IOERR_SHMOPEN || ext == SQLITE_IOERR_SHMSIZE || ext == SQLITE_IOERR_SHMMAP ||
+                     ext == SQLITE_IOERR_SHMLOCK;
+    const std::string what = shm ? "o arquivo \"" + path_ + "-shm\", que o banco de dados \"" + path_ + "\" mantém ao lado dele,"
+                                 : "o banco de dados \"" + path_ + "\"";
+    const bool capped = sys == EFBIG || AtFileSizeLimit(path_);
+    if (capped || sys == EDQUOT || (rc == SQLITE_FULL && sys == 0 && folderFree >= kNearlyFull))
+        throw DatabaseError("ORA-01144: " + what + " não pode crescer: " +
+                                (capped ? StorageReason(EFBIG)
+                                        : sys ? StorageReason(sys) : std::string("chegou ao número máximo de páginas definido nele")) +
+                                ". O comando não foi gravado.",
+                            kStorageCannotGrow);
+    if (sys == ENOSPC || rc == SQLITE_FULL || (folderFree >= 0 && folderFree < kNearlyFull))
+        throw DatabaseError("ORA-01653: a pasta \"" + folder + "\" está cheia: " + what + " não pode ser gravado" +
+                                (shm ? "" : " (nem os arquivos -journal, -wal e -shm ao lado dele)") +
+                                ". Libere espaço nessa pasta ou mova o banco para outra; o comando não foi gravado.",
+                            kStorageFull);
+    throw DatabaseError("ORA-01114: erro ao ler ou gravar " + what + " na pasta \"" + folder + "\": " + StorageReason(sys) +
+                            ". Confira o disco; o comando não foi gravado.",
+                        kStorageError);
+}
+
 void SqliteEngine::Fail(int rc, const std::string& message) const {
+    FailStorage(rc);
     if (rc == SQLITE_BUSY) {
         const int seconds = (busyTimeoutMs_ + 999) / 1000;
         throw DatabaseError("ORA-00054: o banco de dados \"" + path_ + "\" está bloqueado por outro programa que o grava; " +
@@ -402,11 +477,17 @@ int64_t SqliteEngine::WatchVersion(int watch) {
     // Commits by other connections move the file's data version (this connection's own do not).
     if (!memory_ && statements_ != versionCheckedAt_) {
         versionCheckedAt_ = statements_;
-        if (!dataVersionStmt_ &&
-            sqlite3_prepare_v3(db_, "PRAGMA main.data_version", -1, SQLITE_PREPARE_PERSISTENT, &dataVersionStmt_, nullptr) != SQLITE_OK)
-            ThrowEngineError(sqlite3_errmsg(db_));
-        int64_t dv = sqlite3_step(dataVersionStmt_) == SQLITE_ROW ? sqlite3_column_int64(dataVersionStmt_, 0) : -1;
+        if (!dataVersionStmt_) {
+            const int rc = sqlite3_prepare_v3(db_, "PRAGMA main.data_version", -1, SQLITE_PREPARE_PERSISTENT, &dataVersionStmt_, nullptr);
+            if (rc != SQLITE_OK) Fail(rc, sqlite3_errmsg(db_));
+        }
+        const int rc = sqlite3_step(dataVersionStmt_);
+        const int64_t dv = rc == SQLITE_ROW ? sqlite3_column_int64(dataVersionStmt_, 0) : -1;
         sqlite3_reset(dataVersionStmt_);
+        if (rc != SQLITE_ROW) {
+            versionCheckedAt_ = -1;  // asked again by the next look, once the file answers
+            Fail(rc, sqlite3_errmsg(db_));
+        }
         if (dv != dataVersion_) {
             dataVersion_ = dv;
             ++anyChange_;
@@ -424,10 +505,15 @@ int64_t SqliteEngine::SchemaVersion() {
     int64_t v = 0;
     const char* sqls[2] = {"PRAGMA main.schema_version", "PRAGMA temp.schema_version"};
     for (int i = 0; i < 2; ++i) {
-        if (!versionStmt_[i] && sqlite3_prepare_v3(db_, sqls[i], -1, SQLITE_PREPARE_PERSISTENT, &versionStmt_[i], nullptr) != SQLITE_OK)
-            ThrowEngineError(sqlite3_errmsg(db_));
-        if (sqlite3_step(versionStmt_[i]) == SQLITE_ROW) v = v * 1000003 + sqlite3_column_int64(versionStmt_[i], 0);
+        if (!versionStmt_[i]) {
+            const int rc = sqlite3_prepare_v3(db_, sqls[i], -1, SQLITE_PREPARE_PERSISTENT, &versionStmt_[i], nullptr);
+            if (rc != SQLITE_OK) Fail(rc, sqlite3_errmsg(db_));
+        }
+        const int rc = sqlite3_step(versionStmt_[i]);
+        if (rc == SQLITE_ROW) v = v * 1000003 + sqlite3_column_int64(versionStmt_[i], 0);
         sqlite3_reset(versionStmt_[i]);
+        // A locked or failing file gives no version: no cache may be kept or dropped by a guess.
+        if (rc != SQLITE_ROW) Fail(rc, sqlite3_errmsg(db_));
     }
     return v;
 }
@@ -443,15 +529,18 @@ const Engine::ColumnList& SqliteEngine::TableColumns(const std::string& table) {
     if (it != columnTypes_.end()) return it->second;
     ColumnList cols;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_info(?1)", -1, &st, nullptr) == SQLITE_OK) {
+    int rc = sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_info(?1)", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
         sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             const char* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
             const char* ty = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
             if (n) cols.emplace_back(n, ty ? ty : "");
         }
     }
     sqlite3_finalize(st);
+    // A table asked about while the file is locked is not a table without columns: nothing is kept.
+    if (rc != SQLITE_DONE) Fail(rc, sqlite3_errmsg(db_));
     MarkViewDates(table, cols);
     return columnTypes_.emplace(t, std::move(cols)).first->second;
 }
@@ -465,12 +554,15 @@ void SqliteEngine::MarkViewDates(const std::string& view, ColumnList& cols) {
     const char* sql = "SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?1 "
                       "UNION ALL SELECT sql FROM sqlite_temp_master WHERE type = 'view' AND name = ?1";
     std::string text;
-    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK) {
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
         sqlite3_bind_text(st, 1, view.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW)
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
             if (const unsigned char* v = sqlite3_column_text(st, 0)) text = reinterpret_cast<const char*>(v);
     }
     sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(rc, sqlite3_errmsg(db_));
     // the words up to the AS that ends the head, a quoted name read whole
     size_t at = 0;
     for (;;) {

@@ -47,6 +47,7 @@ public:
     // Raises the error of a failed call: a lock held past the wait and a WAL file in a read-only
     // folder in the system's words, any other through ThrowEngineError.
     [[noreturn]] void Fail(int rc, const std::string& message) const;
+    void FailStorage(int rc) const;  // throws for a full, failing or capped disk under the file
 
 private:
     int64_t PageCount();

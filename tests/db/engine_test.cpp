@@ -3,9 +3,6 @@
 // aggregate states in the engine's memory, data kept per call site).
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +20,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/fetch_progress.h"
 #include "platform/db/query.h"
+#include "tests/support/private_mount.h"
 
 namespace {
 
@@ -291,40 +289,6 @@ int HeaderJournal(const fs::path& file) {
 
 std::string JournalMode(db::Connection& c) { return Rows(c.GetEngine(), "PRAGMA journal_mode").at(0); }
 
-// Runs `body` in a child process whose private mount namespace has `folder` bind-mounted read-only
-// (root writes anything otherwise). Returns what the body wrote to its pipe, or nullopt when the
-// namespace cannot be made here.
-std::optional<std::string> InReadOnlyFolder(const fs::path& folder, const std::function<std::string()>& body) {
-    int fds[2];
-    if (::pipe(fds) != 0) return std::nullopt;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string out;
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
-            ::_exit(3);
-        }
-        try {
-            out = body();
-        } catch (const std::exception& e) {
-            out = std::string("exceção: ") + e.what();
-        }
-        if (::write(fds[1], out.data(), out.size()) < 0) ::_exit(4);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 3) return std::nullopt;
-    return out;
-}
-
 }  // namespace
 
 // A file the engine creates is WAL; an existing rollback-journal file is written and read without
@@ -401,7 +365,7 @@ TEST(Engine, AReadOnlyFolderReadsARollbackFileAndNamesTheWalOne) {
         c->Execute("CREATE TABLE DRAVO.T (A NUMBER)");
         c->Execute("INSERT INTO DRAVO.T VALUES (7)");
     }
-    const auto out = InReadOnlyFolder(folder, [&] {
+    const auto out = privatemount::In(folder, privatemount::ReadOnly, [&] {
         std::string seen;
         for (bool readOnly : {false, true}) {
             db::ConnectionSettings s;

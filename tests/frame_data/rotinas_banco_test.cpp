@@ -13,6 +13,8 @@
 #include "frame/data/U_RotinasBanco.h"
 #include "frame/data/database.h"
 #include "platform/db/connection.h"
+#include "platform/db/engine.h"
+#include "platform/db/errors.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
 
@@ -225,7 +227,23 @@ TEST_F(RotinasBanco, ASessionValueWithALineBreakOrAControlIsRefusedByNameAndTheR
             q.SQL().Add("insert into dravo.dravo_session (name, c_value, n_value) values (:n, :c, 1)");
             q.ParamByName("n").SetAsString(name);
             q.ParamByName("c").SetAsString(v);
-            q.ExecSQL();
+            if (v.find('\0') == std::string::npos) {
+                q.ExecSQL();
+                continue;
+            }
+            // A NUL is refused where text is stored, never quoting the value; one that another
+            // program left in the row still meets the reader's refusal.
+            try {
+                q.ExecSQL();
+                ADD_FAILURE() << "a NUL was stored";
+            } catch (const db::DatabaseError& e) {
+                EXPECT_EQ(e.Code(), 911) << e.what();
+                EXPECT_EQ(std::string(e.what()).find("pw"), std::string::npos) << e.what();
+            }
+            auto raw = conn->GetEngine().Prepare("INSERT INTO \"DRAVO.DRAVO_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES (?1, ?2, 1)");
+            raw->BindText(1, name);
+            raw->BindText(2, v);
+            raw->Step();
         }
         try {
             frame::ParametrosSessaoBDE();

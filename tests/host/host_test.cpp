@@ -30,6 +30,7 @@
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 #include "tests/host/host_process.h"
+#include "tests/support/private_mount.h"
 
 extern char** environ;
 
@@ -764,6 +765,43 @@ TEST_F(HostRun, AReadOnlyFolderRunsOnARollbackFileAndNamesTheWalOne) {
               std::string::npos)
         << onWal;
     EXPECT_EQ(onWal.find("não serve"), std::string::npos) << onWal;
+}
+
+// In a full folder (a small tmpfs in a private mount namespace) a rollback-journal database is read
+// and the run works; a WAL one, whose shared-memory file cannot be made there, is named with its
+// folder and the reason, never called unfit nor an internal error.
+TEST_F(HostRun, AFullFolderRunsOnARollbackFileAndNamesTheWalOne) {
+    const fs::path folder = dir_ / "cheia";
+    fs::create_directories(folder);
+    const fs::path rollback = folder / "rollback.db", wal = folder / "wal.db";
+    const std::string source = Db();
+    const auto out = privatemount::In(folder, privatemount::Tmpfs(std::to_string(fs::file_size(source) * 2 + 262144)), [&] {
+        fs::copy_file(source, wal);
+        fs::copy_file(source, rollback);
+        ToRollbackJournal(rollback.string());
+        {  // the rest of the folder's room taken
+            std::ofstream fill(folder / "enchimento", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+            }
+        }
+        std::string seen;
+        for (const fs::path& db : {rollback, wal}) {
+            HostResult r = Host({"--db", db.string(), "--lib", FIXTURE_PATH, "--entry", "Ex_Fixture"});
+            seen += db.stem().string() + " " + std::to_string(r.exitCode) + (Has(r, "DBSync slot1=null slot3=null") ? " DBSync" : "") +
+                    "\n" + r.log + "\n";
+        }
+        return seen;
+    });
+    if (!out) GTEST_SKIP() << "no private mount namespace here (it needs root): the small full folder is not made";
+    EXPECT_NE(out->find("rollback 0 DBSync\n"), std::string::npos) << *out;
+    EXPECT_NE(out->find("wal 1\n"), std::string::npos) << *out;
+    EXPECT_NE(out->find("não foi possível ler o banco de dados " + wal.string() + ": ORA-01653: a pasta \"" + folder.string() +
+                        "\" está cheia: o arquivo \"" + wal.string() + "-shm\""),
+              std::string::npos)
+        << *out;
+    EXPECT_EQ(out->find("não serve"), std::string::npos) << *out;
+    EXPECT_EQ(out->find("ORA-00600"), std::string::npos) << *out;
 }
 
 // --company sets the session's company on the host's own connection before DBSync, so the forms
