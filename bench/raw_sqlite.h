@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/db/connection.h"
-#include "platform/db/sqlite_engine.h"
+#include "platform/db/sqlite/engine.h"
 
 namespace relp_bench {
 

@@ -10,7 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 #include "platform/rtl/exception.h"
 
 namespace erpdb {

@@ -24,7 +24,7 @@
 #include "erpdb/seed_rows.h"
 #include "erpdb/server_ddl.h"
 #include "platform/db/connection.h"
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/engine.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/temp_file.h"

@@ -13,7 +13,7 @@
 #include "erpdb/seed.h"
 #include "erpdb/server_install.h"
 #include "platform/db/engine.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 #include "platform/rtl/variant.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "erpdb/seed_rows.h"
 #include "erpdb/server_install.h"
 #include "platform/db/ascii.h"
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/engine.h"
 #include "platform/rtl/exception.h"
 

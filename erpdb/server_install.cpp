@@ -7,7 +7,7 @@
 #include "erpdb/schema.h"
 #include "erpdb/server_ddl.h"
 #include "platform/db/engine.h"
-#include "platform/db/postgres_builtins.h"
+#include "platform/db/postgres/builtins.h"
 #include "platform/rtl/exception.h"
 
 namespace erpdb {

@@ -6,7 +6,7 @@
 
 #include "erpdb/functions.h"
 #include "erpdb/sql_util.h"
-#include "platform/db/nls.h"
+#include "platform/db/oracle/nls.h"
 
 namespace erpdb {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_session.h"
+#include "platform/db/postgres/session.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/plugin_abi.h"
 #include "platform/ui/application.h"

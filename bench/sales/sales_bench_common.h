@@ -28,7 +28,7 @@
 #include "frame/data/database.h"
 #include "frame/forms/preview.h"
 #include "platform/db/connection.h"
-#include "platform/db/dialect.h"
+#include "platform/db/dialect/dialect.h"
 #include "platform/db/engine.h"
 #include "platform/report/printer.h"
 #include "platform/ui/application.h"

@@ -11,10 +11,10 @@
 
 #include "platform/db/ascii.h"
 #include "platform/db/connection_impl.h"
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/errors.h"
 #include "platform/db/fetch_progress.h"
-#include "platform/db/postgres_session.h"
+#include "platform/db/postgres/session.h"
 
 namespace db {
 

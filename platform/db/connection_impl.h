@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/db/connection.h"
-#include "platform/db/dialect.h"
+#include "platform/db/dialect/dialect.h"
 #include "platform/db/field_type.h"
-#include "platform/db/nls.h"
+#include "platform/db/oracle/nls.h"
 #include "platform/db/row_store.h"
 #include "platform/db/engine.h"
 

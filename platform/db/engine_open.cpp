@@ -6,8 +6,8 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
-#include "platform/db/sqlite_engine.h"
+#include "platform/db/postgres/engine.h"
+#include "platform/db/sqlite/engine.h"
 
 namespace db {
 

@@ -5,7 +5,7 @@
 #include <any>
 #include <span>
 
-#include "platform/db/nls.h"
+#include "platform/db/oracle/nls.h"
 
 namespace dbtest {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "platform/db/errors.h"
-#include "platform/db/nls.h"
+#include "platform/db/oracle/nls.h"
 #include "tests/db/case_routines.h"
 #include "tests/db/dialect_case_runner.h"
 

@@ -14,9 +14,9 @@
 #include "erpdb/seed.h"
 #include "platform/db/connection.h"
 #include "platform/db/connection_impl.h"
-#include "platform/db/dialect.h"
-#include "platform/db/dialect_pg_writer.h"
-#include "platform/db/dialect_writer.h"
+#include "platform/db/dialect/dialect.h"
+#include "platform/db/dialect/write/postgres/writer.h"
+#include "platform/db/dialect/write/writer.h"
 #include "tests/db/case_routines.h"
 #include "tests/db/dialect_case_runner.h"
 

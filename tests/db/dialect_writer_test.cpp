@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/db/connection.h"
-#include "platform/db/dialect.h"
-#include "platform/db/dialect_writer.h"
+#include "platform/db/dialect/dialect.h"
+#include "platform/db/dialect/write/writer.h"
 #include "platform/db/engine.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "erpdb/install.h"
 #include "erpdb/sql_util.h"
 #include "platform/db/errors.h"
-#include "platform/db/nls.h"
+#include "platform/db/oracle/nls.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 

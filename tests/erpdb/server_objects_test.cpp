@@ -15,7 +15,7 @@
 #include "erpdb/install.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 #include "tests/erpdb/function_cases.h"
 #include "tests/erpdb/server_case_sql.h"
 #include "tests/server/server_db.h"

@@ -13,7 +13,7 @@
 #include "erpdb/server_install.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
-#include "platform/db/nls.h"
+#include "platform/db/oracle/nls.h"
 #include "platform/db/query.h"
 #include "tests/server/server_db.h"
 

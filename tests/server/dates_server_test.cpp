@@ -9,8 +9,8 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
-#include "platform/db/nls.h"
-#include "platform/db/postgres_builtins.h"
+#include "platform/db/oracle/nls.h"
+#include "platform/db/postgres/builtins.h"
 #include "platform/db/query.h"
 #include "tests/server/server_db.h"
 

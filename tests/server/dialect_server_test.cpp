@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/db/connection.h"
-#include "platform/db/dialect.h"
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/dialect.h"
+#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_builtins.h"
+#include "platform/db/postgres/builtins.h"
 #include "platform/db/query.h"
 #include "tests/db/dialect_case_runner.h"
 #include "tests/server/server_db.h"

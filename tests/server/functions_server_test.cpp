@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/db/dialect.h"
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/dialect.h"
+#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/errors.h"
 
 namespace {

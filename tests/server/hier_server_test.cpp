@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/db/connection.h"
-#include "platform/db/postgres_builtins.h"
+#include "platform/db/postgres/builtins.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/variant.h"

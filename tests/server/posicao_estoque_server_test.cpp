@@ -11,7 +11,7 @@
 
 #include "erpdb/server_install.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 #include "tests/server/server_db.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
-#include "platform/db/postgres_values.h"
+#include "platform/db/postgres/engine.h"
+#include "platform/db/postgres/values.h"
 #include "platform/rtl/variant.h"
 #include "tests/server/server_db.h"
 

@@ -21,8 +21,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_copy.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/copy.h"
+#include "platform/db/postgres/engine.h"
 #include "platform/rtl/exception.h"
 #include "tests/server/server_db.h"
 

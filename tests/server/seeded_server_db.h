@@ -16,7 +16,7 @@
 
 #include "erpdb/seed.h"
 #include "platform/db/connection.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 #include "tests/server/server_db.h"
 
 namespace servertest {

@@ -12,7 +12,7 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 
 namespace servertest {
 

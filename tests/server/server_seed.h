@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/engine.h"
 
 namespace servertest {

@@ -15,7 +15,7 @@
 #include "erpdb/seed.h"
 #include "erpdb/server_install.h"
 #include "platform/db/connection.h"
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/engine.h"
 #include "tests/db/dialect_case_runner.h"
 #include "tests/server/seeded_server_db.h"
