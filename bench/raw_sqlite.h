@@ -8,6 +8,6 @@
 
 namespace relp_bench {
 
-inline sqlite3* RawHandle(db::Connection& c) { return dynamic_cast<db::SqliteEngine&>(c.GetEngine()).Handle(); }
+inline sqlite3* RawHandle(db::Connection& c) { return dynamic_cast<db::sqlite::SqliteEngine&>(c.GetEngine()).Handle(); }
 
 }  // namespace relp_bench

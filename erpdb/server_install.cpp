@@ -66,7 +66,7 @@ std::string ServerObjectsSql() {
         "CREATE SCHEMA IF NOT EXISTS dravo_rh;\nCREATE SCHEMA IF NOT EXISTS dravo_ger;\n";
     sql += ServerDdl(SchemaSql());
     sql += "\n";
-    sql += db::PostgresBuiltinsSql();
+    sql += db::postgres::PostgresBuiltinsSql();
     sql += "\n";
     sql += ServerFunctionsSql();
     sql += MessageRules();

@@ -12,10 +12,10 @@ namespace dbtest {
 void InstallCaseRoutines(db::Connection& c) {
     auto& f = c.Functions();
     f.AddProcedure("DRAVO.TEST_NLS_DOT", [](db::CallContext& ctx, std::span<rtl::Variant>) {
-        db::NlsSettings n = db::GetNls(ctx.connection);
+        db::oracle::NlsSettings n = db::oracle::GetNls(ctx.connection);
         n.decimal = '.';
         n.group = ',';
-        db::SetNls(ctx.connection, n);
+        db::oracle::SetNls(ctx.connection, n);
     });
     f.AddProcedure("DRAVO.TEST_PKG.DOBRA", [](db::CallContext&, std::span<rtl::Variant> a) {
         a[1] = rtl::Variant(static_cast<int32_t>(a[0].ToInt() * 2));

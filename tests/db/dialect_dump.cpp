@@ -16,6 +16,7 @@
 #include "platform/db/connection_impl.h"
 #include "platform/db/dialect/dialect.h"
 #include "platform/db/dialect/write/postgres/writer.h"
+#include "platform/db/dialect/write/sqlite/writer.h"
 #include "platform/db/dialect/write/writer.h"
 #include "tests/db/case_routines.h"
 #include "tests/db/dialect_case_runner.h"
@@ -82,7 +83,7 @@ db::dialect::Catalog CatalogOf(db::Connection& c) {
 void Statement(std::ostream& out, db::Connection& c, const std::string& sql, bool run) {
     out << "statement " << sql << "\n";
     const auto cat = CatalogOf(c);
-    const db::dialect::tree::Writer* writers[] = {&db::dialect::tree::SqliteWriter(), &db::dialect::tree::PgWriter()};
+    const db::dialect::write::Writer* writers[] = {&db::dialect::write::sqlite::SqliteWriter(), &db::dialect::write::postgres::PgWriter()};
     const char* names[] = {"embedded", "server"};
     for (int w = 0; w < 2; ++w) {
         out << " " << names[w] << "\n";

@@ -11,12 +11,12 @@
 
 namespace {
 
-namespace tree = db::dialect::tree;
+namespace pgwrite = db::dialect::write::postgres;
 
 // The ORA code the server writer refuses a text with, or "" when it writes it.
 std::string Refusal(const std::string& sql) {
     try {
-        db::dialect::Translate(sql, {}, tree::PgWriter());
+        db::dialect::Translate(sql, {}, pgwrite::PgWriter());
         return "";
     } catch (const db::DatabaseError& e) {
         return std::string(e.what()).substr(0, 9);

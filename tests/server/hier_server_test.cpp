@@ -24,7 +24,7 @@ using servertest::ProgramDatabase;
 std::unique_ptr<db::Connection> OpenServer() {
     auto c = db::Connection::Open(ProgramDatabase::Get().String());
     c->GetEngine().Exec("CREATE SCHEMA IF NOT EXISTS dravo_fis");
-    c->GetEngine().Exec(std::string(db::PostgresBuiltinsSql()));
+    c->GetEngine().Exec(std::string(db::postgres::PostgresBuiltinsSql()));
     return c;
 }
 

@@ -21,7 +21,7 @@ using servertest::ProgramDatabase;
 
 // Installed once per program, then each test's materials removed from the last one's.
 db::Engine& Installed() {
-    static std::unique_ptr<db::PostgresEngine> e = [] {
+    static std::unique_ptr<db::postgres::PostgresEngine> e = [] {
         auto engine = ProgramDatabase::Get().Open();
         erpdb::InstallServer(*engine, {});
         return engine;

@@ -29,7 +29,7 @@ namespace {
 std::unique_ptr<db::Connection> SeededServer(const std::string& rolePassword) {
     const auto& seeded = servertest::SeededDatabase::Get(300, erpdb::DemoOptions{}.days);
     if (!rolePassword.empty()) {
-        db::PostgresEngine admin(seeded.String(), {}, servertest::Login());
+        db::postgres::PostgresEngine admin(seeded.String(), {}, servertest::Login());
         auto st = admin.Prepare("SELECT dravo.define_senha_papel($1)");
         st->BindText(1, rolePassword);
         while (st->Step()) {

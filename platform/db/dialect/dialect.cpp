@@ -16,6 +16,7 @@
 #include "platform/db/dialect/lower/rownum.h"
 #include "platform/db/dialect/tokens.h"
 #include "platform/db/dialect/tree.h"
+#include "platform/db/dialect/write/sqlite/writer.h"
 #include "platform/db/dialect/write/writer.h"
 #include "platform/db/errors.h"
 
@@ -30,7 +31,7 @@ bool IdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$'
 
 struct Ctx {
     const Catalog& cat;
-    const tree::Writer& w;
+    const write::Writer& w;
     std::vector<std::string>& params;
     std::string* fallback = nullptr;  // the first statement the tree leaves to the token passes: why
     // params by name: a text of thousands of distinct binds numbers each in constant time
@@ -206,18 +207,14 @@ Toks Names(const Toks& in, Ctx& c) {
     return out;
 }
 
-// A result column as the select list gives it: its name, whether it is a date, whether its name
-// was quoted (and keeps its case).
-using Col = tree::ResultColumn;
-
 // A statement with its names mapped, through the typed tree. `cols` receives a query's result columns.
 // `textBinds` (a statement's, not a block's) receives the binds read as text, and `steps` the
 // engine statements of one that runs as several.
-Toks Rewrite(const Toks& in, Ctx& c, std::vector<Col>* cols = nullptr, std::vector<int>* textBinds = nullptr,
-             std::vector<tree::Output::Step>* steps = nullptr) {
+Toks ThroughTree(const Toks& in, Ctx& c, std::vector<ResultColumn>* cols = nullptr, std::vector<int>* textBinds = nullptr,
+                 std::vector<Output::Step>* steps = nullptr) {
     Toks t = Names(in, c);
-    tree::Output o;
-    if (tree::Rewrite(t, c.cat, c.w, o, textBinds ? static_cast<int>(c.params.size()) : -1)) {
+    Output o;
+    if (Rewrite(t, c.cat, c.w, o, textBinds ? static_cast<int>(c.params.size()) : -1)) {
         if (cols) *cols = std::move(o.cols);
         if (textBinds) *textBinds = std::move(o.textBinds);
         if (steps) *steps = std::move(o.steps);
@@ -229,10 +226,10 @@ Toks Rewrite(const Toks& in, Ctx& c, std::vector<Col>* cols = nullptr, std::vect
 }
 
 // The engine statements of a MERGE or a multi-table INSERT as steps of a block.
-void AppendSteps(Translation& tr, const tree::Writer& w, std::vector<tree::Output::Step>& steps) {
+void AppendSteps(Translation& tr, const write::Writer& w, std::vector<Output::Step>& steps) {
     for (auto& s : steps) {
         Translation::Step step;
-        step.sql = w.Spelled(RownumQuery(w.Ordered(s.toks)));
+        step.sql = w.Spelled(lower::RownumQuery(w.Ordered(s.toks)));
         step.textBinds = std::move(s.textBinds);
         step.counts = s.counts;
         tr.steps.push_back(std::move(step));
@@ -371,9 +368,9 @@ bool CarriesSecret(const std::string& sql) {
     }
 }
 
-Translation Translate(const std::string& sql, const Catalog& catalog) { return Translate(sql, catalog, tree::SqliteWriter()); }
+Translation Translate(const std::string& sql, const Catalog& catalog) { return Translate(sql, catalog, write::sqlite::SqliteWriter()); }
 
-Translation Translate(const std::string& sql, const Catalog& catalog, const tree::Writer& writer) {
+Translation Translate(const std::string& sql, const Catalog& catalog, const write::Writer& writer) {
     Translation tr;
     Toks t = Tokenize(sql);
     if (!t.empty() && IsOp(t.back(), "/")) t.pop_back();
@@ -383,7 +380,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog, const tree
     if (!Is(t[0], "BEGIN") && !Is(t[0], "DECLARE"))
         for (const auto& k : t)
             if (IsOp(k, ";")) throw DatabaseError("ORA-00911: invalid character", 911);
-    tree::CheckNesting(t);
+    CheckNesting(t);
 
     if (Is(t[0], "SET") && t.size() >= 3 && Is(t[1], "ROLE")) {
         tr.kind = Translation::Kind::SetRole;
@@ -414,7 +411,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog, const tree
                 step.assignTo = c.Bind(st[0].text);
                 Toks sel{Id("SELECT")};
                 sel.insert(sel.end(), st.begin() + 2, st.end());
-                step.sql = writer.Spelled(Rewrite(sel, c));
+                step.sql = writer.Spelled(ThroughTree(sel, c));
                 tr.steps.push_back(std::move(step));
                 continue;
             }
@@ -435,15 +432,15 @@ Translation Translate(const std::string& sql, const Catalog& catalog, const tree
                                                          ? c.Bind(a[0].text) : -1);
                         Toks sel{Id("SELECT")};
                         Append(sel, a);
-                        step.call.argSql.push_back(writer.Spelled(Rewrite(sel, c)));
+                        step.call.argSql.push_back(writer.Spelled(ThroughTree(sel, c)));
                     }
                 }
             } else {
                 if (st[0].kind == TokKind::Ident && catalog.routine && catalog.routine(full, engineName) == Catalog::Kind::None &&
                     j > 0 && (j + 1 == st.size() || IsOp(st[j + 1], "(")))
                     throw DatabaseError("ORA-06550: PLS-00201: identifier '" + full + "' must be declared", 6550);
-                std::vector<tree::Output::Step> parts;
-                step.sql = writer.Spelled(Rewrite(st, c, nullptr, &step.textBinds, &parts));
+                std::vector<Output::Step> parts;
+                step.sql = writer.Spelled(ThroughTree(st, c, nullptr, &step.textBinds, &parts));
                 if (!parts.empty()) {  // MERGE and INSERT ALL: their own steps, in the block's order
                     AppendSteps(tr, writer, parts);
                     continue;
@@ -456,9 +453,9 @@ Translation Translate(const std::string& sql, const Catalog& catalog, const tree
 
     std::string first = Upper(t[0].text);
     tr.ddl = first == "CREATE" || first == "DROP" || first == "ALTER";
-    std::vector<Col> cols;
-    std::vector<tree::Output::Step> steps;
-    Toks out = Rewrite(t, c, &cols, &tr.textBinds, &steps);
+    std::vector<ResultColumn> cols;
+    std::vector<Output::Step> steps;
+    Toks out = ThroughTree(t, c, &cols, &tr.textBinds, &steps);
     if (!steps.empty()) {
         // MERGE and INSERT ALL: engine statements run in order, all or none
         tr.kind = Translation::Kind::Block;
@@ -473,7 +470,7 @@ Translation Translate(const std::string& sql, const Catalog& catalog, const tree
         tr.floatIfMasks.push_back(col.floatMasks);
         tr.fieldTypes.push_back(col.field);
     }
-    tr.sql = writer.Spelled(RownumQuery(out));
+    tr.sql = writer.Spelled(lower::RownumQuery(out));
     return tr;
 }
 

@@ -93,11 +93,11 @@ struct Translation {
     std::string role, password;
 };
 
-namespace tree {
+namespace write {
 class Writer;
 }
 // The statement as the writer's engine reads it.
-Translation Translate(const std::string& sql, const Catalog& catalog, const tree::Writer& writer);
+Translation Translate(const std::string& sql, const Catalog& catalog, const write::Writer& writer);
 // ... as the embedded SQLite engine reads it.
 Translation Translate(const std::string& sql, const Catalog& catalog);
 

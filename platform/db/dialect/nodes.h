@@ -13,7 +13,7 @@
 #include "platform/db/dialect/tokens.h"
 #include "platform/db/field_type.h"
 
-namespace db::dialect::tree {
+namespace db::dialect {
 
 using namespace detail;
 
@@ -234,4 +234,4 @@ const std::set<std::string>& AggregateNames();
 bool IsAggregate(const Node& n);
 bool HasAggregate(const Node& n);
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect

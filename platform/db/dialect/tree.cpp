@@ -9,7 +9,7 @@
 #include "platform/db/dialect/read/expr.h"
 #include "platform/db/dialect/write/writer.h"
 
-namespace db::dialect::tree {
+namespace db::dialect {
 
 void CheckNesting(const Toks& in) {
     int parens = 0, cases = 0;
@@ -22,14 +22,14 @@ void CheckNesting(const Toks& in) {
     }
 }
 
-bool Rewrite(const Toks& in, const Catalog& cat, const Writer& w, Output& out, int paramCount) {
+bool Rewrite(const Toks& in, const Catalog& cat, const write::Writer& w, Output& out, int paramCount) {
     if (in.empty()) return false;
     // the reader builds the statement's tree, then the writer turns it into the engine's text
-    Reader r(cat, paramCount >= 0);
+    read::Reader r(cat, paramCount >= 0);
     struct Scoped {
-        explicit Scoped(TextBinds b) { g_textBinds = b; }
-        ~Scoped() { g_textBinds = {}; }
-    } scoped{paramCount >= 0 ? TextBinds{paramCount, &out.textBinds} : TextBinds{}};
+        explicit Scoped(write::TextBinds b) { write::g_textBinds = b; }
+        ~Scoped() { write::g_textBinds = {}; }
+    } scoped{paramCount >= 0 ? write::TextBinds{paramCount, &out.textBinds} : write::TextBinds{}};
     try {
         if (Is(in[0], "WITH")) {
             // WITH ... INSERT INTO t SELECT ...: the named queries belong to the inserted query
@@ -55,7 +55,7 @@ bool Rewrite(const Toks& in, const Catalog& cat, const Writer& w, Output& out, i
         size_t lead = 0;  // a query may stand in parentheses
         while (lead < in.size() && IsOp(in[lead], "(")) ++lead;
         if (lead < in.size() && (Is(in[lead], "SELECT") || Is(in[lead], "WITH"))) {
-            QueryText q = r.Query(in, nullptr, {});
+            read::QueryText q = r.Query(in, nullptr, {});
             out.toks = w.Query(*q.query);
             out.complete = q.complete;
             for (auto& c : q.cols)
@@ -66,17 +66,17 @@ bool Rewrite(const Toks& in, const Catalog& cat, const Writer& w, Output& out, i
         if (Is(in[0], "MERGE") || (Is(in[0], "INSERT") && in.size() > 1 && (Is(in[1], "ALL") || Is(in[1], "FIRST")))) {
             // several engine statements, each with its own binds read as text: not inside a block
             if (paramCount < 0) throw Unsupported{Upper(in[0].text) + " num bloco"};
-            std::vector<StepTree> steps;
+            std::vector<read::StepTree> steps;
             if (Is(in[0], "MERGE")) r.Merge(in, steps, w.TypedScratch());
             else r.MultiInsert(in, steps, w.TypedScratch());
             // each step is written with its own binds read as text
             for (auto& st : steps) {
                 Output::Step& step = out.steps.emplace_back();
                 step.counts = st.counts;
-                g_textBinds.list = &step.textBinds;
+                write::g_textBinds.list = &step.textBinds;
                 step.toks = w.Text(st.pieces.Take());
             }
-            g_textBinds.list = &out.textBinds;
+            write::g_textBinds.list = &out.textBinds;
             return true;
         }
         if (Is(in[0], "INSERT")) { out.toks = w.Text(r.Insert(in)); return true; }
@@ -114,4 +114,4 @@ bool Rewrite(const Toks& in, const Catalog& cat, const Writer& w, Output& out, i
     return false;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect

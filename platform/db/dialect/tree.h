@@ -11,9 +11,11 @@
 #include "platform/db/dialect/tokens.h"
 #include "platform/db/field_type.h"
 
-namespace db::dialect::tree {
+namespace db::dialect {
 
+namespace write {
 class Writer;
+}
 
 struct ResultColumn {
     std::string name;
@@ -49,10 +51,10 @@ struct Output {
 // Errors of the statement itself (a missing expression) are thrown as DatabaseError.
 // With paramCount < 0 every bind keeps its one position (statements of a block), and a statement
 // that needs several steps is not read.
-bool Rewrite(const detail::Toks& in, const Catalog& cat, const Writer& writer, Output& out, int paramCount = -1);
+bool Rewrite(const detail::Toks& in, const Catalog& cat, const write::Writer& writer, Output& out, int paramCount = -1);
 
 // Refuses (ORA-01706) a text whose parentheses or CASEs nest past the limit every pass keeps to,
 // before any pass reads it.
 void CheckNesting(const detail::Toks& in);
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect

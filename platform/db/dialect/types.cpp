@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace db::dialect::tree {
+namespace db::dialect {
 
 [[noreturn]] void TooDeep() {
     throw DatabaseError("ORA-01706: the statement nests deeper than " + std::to_string(kMaxNesting) +
@@ -272,4 +272,4 @@ bool HasAggregate(const Node& n) {
     return false;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect

@@ -10,7 +10,7 @@
 #include "platform/db/oracle/builtins.h"
 #include "platform/rtl/decimal15.h"
 
-namespace db::ora {
+namespace db::oracle {
 
 namespace {
 
@@ -383,4 +383,4 @@ void InstallAggregateBuiltins(Engine& engine, Connection& c) {
     for (const auto& a : aggregates) engine.CreateAggregate(a);
 }
 
-}  // namespace db::ora
+}  // namespace db::oracle

@@ -10,15 +10,14 @@
 
 #include "platform/db/oracle/builtins.h"
 
-namespace db {
+namespace db::oracle {
 
-namespace ora {
 
 std::string Text(Call& ctx, const Value& v) {
     switch (v.kind) {
         case StorageKind::Null: return "";
         case StorageKind::Integer: return std::to_string(v.i);
-        case StorageKind::Float: return nls::NumberText(v.d, Nls(ctx));
+        case StorageKind::Float: return NumberText(v.d, Nls(ctx));
         default: return std::string(v.s);
     }
 }
@@ -26,7 +25,7 @@ std::string Text(Call& ctx, const Value& v) {
 double Number(Call& ctx, const Value& v) {
     if (IsNumber(v)) return v.AsDouble();
     double d = 0;
-    if (!nls::ParseNumber(RawText(v), Nls(ctx), d)) throw Failure{kInvalidNumber};
+    if (!ParseNumber(RawText(v), Nls(ctx), d)) throw Failure{kInvalidNumber};
     return d;
 }
 
@@ -58,7 +57,7 @@ std::string DateError(int code) {
 rtl::TDateTime DateValue(Call& ctx, const Value& v, const std::string& mask) {
     if (IsNumber(v)) return DateFromEngine(v.AsDouble());
     rtl::TDateTime d = 0;
-    if (int code = nls::ParseDateCode(RawText(v), mask, d)) throw Failure{DateError(code)};
+    if (int code = ParseDateCode(RawText(v), mask, d)) throw Failure{DateError(code)};
     return d;
 }
 
@@ -194,7 +193,7 @@ void Fit(Call& ctx, const Value* argv, int) {
             }
             double v = Number(ctx, argv[0]);
             if (d.size > 0) {
-                v = nls::RoundHalfAway(v, d.scale);
+                v = RoundHalfAway(v, d.scale);
                 if (std::fabs(v) >= std::pow(10.0, d.size - d.scale))
                     throw Failure{"ORA-01438: value larger than specified precision allowed for this column"};
             }
@@ -275,10 +274,7 @@ void PathElement(Call& ctx, const Value* argv, int) {
 
 }  // namespace
 
-}  // namespace ora
-
 void InstallBuiltins(Connection& c, Engine& engine) {
-    using namespace ora;
     static const Builtin builtins[] = {
         {"ora_sysdate", 0, SysDate, false},
         {"ora_user", 0, UserFn, false},
@@ -299,4 +295,4 @@ void InstallBuiltins(Connection& c, Engine& engine) {
     InstallAggregateBuiltins(engine, c);
 }
 
-}  // namespace db
+}  // namespace db::oracle

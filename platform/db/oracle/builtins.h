@@ -11,7 +11,7 @@
 #include "platform/db/engine_functions.h"
 #include "platform/rtl/datetime.h"
 
-namespace db::ora {
+namespace db::oracle {
 
 // The connection a built-in runs on: the data every built-in is registered with.
 inline Connection& Conn(Call& call) { return *static_cast<Connection*>(call.data); }
@@ -68,4 +68,4 @@ void InstallTextBuiltins(Engine& engine, Connection& c);
 void InstallRegexpBuiltins(Engine& engine, Connection& c);
 void InstallAggregateBuiltins(Engine& engine, Connection& c);
 
-}  // namespace db::ora
+}  // namespace db::oracle

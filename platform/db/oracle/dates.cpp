@@ -9,7 +9,7 @@
 
 #include "platform/db/oracle/builtins.h"
 
-namespace db::ora {
+namespace db::oracle {
 
 rtl::TDateTime TruncDate(rtl::TDateTime d, const std::string& fmtIn) {
     std::string f;
@@ -137,7 +137,7 @@ void MonthsBetween(Call& ctx, const Value* argv, int) {
 void NextDay(Call& ctx, const Value* argv, int) {
     if (IsNull(argv[0]) || IsNull(argv[1])) { ctx.ResultNull(); return; }
     rtl::TDateTime d = DateValue(ctx, argv[0], Nls(ctx).dateFormat);
-    int want = nls::DayOfWeekNamed(RawText(argv[1]));
+    int want = DayOfWeekNamed(RawText(argv[1]));
     if (!want) throw Failure{"ORA-01846: not a valid day of the week"};
     int ahead = (want - rtl::DayOfWeek(d) + 7) % 7;
     ctx.ResultFloat(InDateRange(DateToEngine(d) + (ahead == 0 ? 7 : ahead)));
@@ -156,4 +156,4 @@ void InstallDateBuiltins(Engine& engine, Connection& c) {
     InstallAll(engine, c, std::begin(builtins), std::end(builtins));
 }
 
-}  // namespace db::ora
+}  // namespace db::oracle

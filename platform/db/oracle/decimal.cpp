@@ -10,7 +10,7 @@
 
 #include "platform/db/oracle/builtins.h"
 
-namespace db::ora {
+namespace db::oracle {
 
 namespace {
 
@@ -89,7 +89,7 @@ void Trunc(Call& ctx, const Value* argv, int argc) {
     // Snapping to 9 decimals first keeps 2.9999999999 at 3; a value clear of the next whole
     // number truncates the same without it.
     double a = std::fabs(x), frac = a - std::floor(a);
-    double r = a < 1e6 && frac < 1 - 1e-8 ? std::trunc(x) / p : std::trunc(nls::RoundHalfAway(x, 9)) / p;
+    double r = a < 1e6 && frac < 1 - 1e-8 ? std::trunc(x) / p : std::trunc(RoundHalfAway(x, 9)) / p;
     if (argc < 2) ResultNumber(ctx, r);
     else ctx.ResultFloat(r);
 }
@@ -110,7 +110,7 @@ void Round(Call& ctx, const Value* argv, int argc) {
     // past the 15 digits a double holds, rounding changes nothing
     if (placesIn > 30) { ctx.ResultFloat(v); return; }
     int places = placesIn < -330 ? -330 : static_cast<int>(placesIn);
-    double r = std::pow(10.0, -places) == HUGE_VAL ? 0 : nls::RoundHalfAway(v, places);
+    double r = std::pow(10.0, -places) == HUGE_VAL ? 0 : RoundHalfAway(v, places);
     if (argc < 2) ResultNumber(ctx, r);
     else ctx.ResultFloat(r);
 }
@@ -192,4 +192,4 @@ void InstallDecimalBuiltins(Engine& engine, Connection& c) {
     InstallAll(engine, c, std::begin(builtins), std::end(builtins));
 }
 
-}  // namespace db::ora
+}  // namespace db::oracle

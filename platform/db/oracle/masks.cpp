@@ -7,7 +7,7 @@
 
 #include "platform/db/oracle/builtins.h"
 
-namespace db::ora {
+namespace db::oracle {
 
 namespace {
 
@@ -37,7 +37,7 @@ void ToNumber(Call& ctx, const Value* argv, int argc) {
         text = t;
     }
     double d = 0;
-    if (!nls::ParseNumber(text, s, d)) throw Failure{kInvalidNumber};
+    if (!ParseNumber(text, s, d)) throw Failure{kInvalidNumber};
     ResultNumber(ctx, d);
 }
 
@@ -71,18 +71,18 @@ void ToChar(Call& ctx, const Value* argv, int argc) {
     std::string mask = RawText(argv[1]);
     if (IsNumberMask(mask)) {
         if (!NumberMaskValid(mask)) throw Failure{"ORA-01481: invalid number format model"};
-        ResultText(ctx, nls::FormatNumber(Number(ctx, argv[0]), mask, Nls(ctx)));
+        ResultText(ctx, FormatNumber(Number(ctx, argv[0]), mask, Nls(ctx)));
         return;
     }
-    if (!nls::IsDateMask(mask)) throw Failure{"ORA-01821: date format not recognized"};
-    ResultText(ctx, nls::FormatDate(DateValue(ctx, argv[0], Nls(ctx).dateFormat), mask));
+    if (!IsDateMask(mask)) throw Failure{"ORA-01821: date format not recognized"};
+    ResultText(ctx, FormatDate(DateValue(ctx, argv[0], Nls(ctx).dateFormat), mask));
 }
 
 // TO_CHAR of a date without a mask: the date in the session's NLS date format.
 void DateChar(Call& ctx, const Value* argv, int) {
     if (IsNull(argv[0])) { ctx.ResultNull(); return; }
     const std::string& fmt = Nls(ctx).dateFormat;
-    ResultText(ctx, nls::FormatDate(DateValue(ctx, argv[0], fmt), fmt));
+    ResultText(ctx, FormatDate(DateValue(ctx, argv[0], fmt), fmt));
 }
 
 // A number or date as text, the way Oracle writes it where text is expected (LIKE, DECODE).
@@ -108,4 +108,4 @@ void InstallNlsBuiltins(Engine& engine, Connection& c) {
     InstallAll(engine, c, std::begin(builtins), std::end(builtins));
 }
 
-}  // namespace db::ora
+}  // namespace db::oracle

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace db::nls {
+namespace db::oracle {
 
 namespace {
 
@@ -436,4 +436,4 @@ std::string FormatNumber(double v, const std::string& maskIn, const NlsSettings&
     return std::string(lead, ' ') + (neg ? "-" : " ") + trimmed;
 }
 
-}  // namespace db::nls
+}  // namespace db::oracle

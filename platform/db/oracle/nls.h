@@ -10,6 +10,10 @@ namespace db {
 
 class Connection;
 
+}  // namespace db
+
+namespace db::oracle {
+
 struct NlsSettings {
     char decimal = ',';                           // NLS_NUMERIC_CHARACTERS, first character
     char group = '.';                             // ... second character
@@ -19,7 +23,6 @@ struct NlsSettings {
 const NlsSettings& GetNls(Connection& c);
 void SetNls(Connection& c, const NlsSettings& nls);
 
-namespace nls {
 // Text to number by the settings; false when the text is not a number.
 bool ParseNumber(const std::string& text, const NlsSettings& s, double& out);
 // Text to date by an Oracle date mask ("DD/MM/YYYY HH24:MI:SS"); trailing elements may be missing.
@@ -43,6 +46,4 @@ std::string NumberText(double v, const NlsSettings& s);
 int DayOfWeekNamed(const std::string& name);
 // Rounds half away from zero at `places` decimals (negative: tens, hundreds...).
 double RoundHalfAway(double v, int places);
-}  // namespace nls
-
-}  // namespace db
+}  // namespace db::oracle

@@ -13,7 +13,7 @@
 #include "platform/db/oracle/builtins.h"
 #include "platform/rtl/utf8.h"
 
-namespace db::ora {
+namespace db::oracle {
 
 namespace {
 
@@ -256,4 +256,4 @@ void InstallRegexpBuiltins(Engine& engine, Connection& c) {
     InstallAll(engine, c, std::begin(builtins), std::end(builtins));
 }
 
-}  // namespace db::ora
+}  // namespace db::oracle

@@ -11,7 +11,7 @@
 
 #include "platform/db/oracle/builtins.h"
 
-namespace db::ora {
+namespace db::oracle {
 
 namespace {
 
@@ -217,4 +217,4 @@ void InstallTextBuiltins(Engine& engine, Connection& c) {
     InstallAll(engine, c, std::begin(builtins), std::end(builtins));
 }
 
-}  // namespace db::ora
+}  // namespace db::oracle

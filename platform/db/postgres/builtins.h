@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace db {
+namespace db::postgres {
 
 std::string_view PostgresBuiltinsSql();
 
-}  // namespace db
+}  // namespace db::postgres

@@ -13,9 +13,9 @@
 #include "platform/db/errors.h"
 #include "platform/db/postgres/values.h"
 
-namespace db {
+namespace db::postgres {
 
-namespace pgcatalog {
+namespace {
 
 using detail::Upper;
 
@@ -36,7 +36,7 @@ std::pair<std::string, std::string> Split(const std::string& table) {
 constexpr const char* kRelationMatch =
     "upper(c.relname) = upper($2) AND (($1 = '' AND pg_catalog.pg_table_is_visible(c.oid)) OR upper(n.nspname) = upper($1))";
 
-}  // namespace pgcatalog
+}  // namespace
 
 const char* const kSchemaNoticeInstall =
     "CREATE SCHEMA IF NOT EXISTS relp_ddl; "
@@ -49,7 +49,7 @@ void PostgresEngine::ReadNotices() {
     if (!listening_ && schemaNotices_ != 1) return;
     PQconsumeInput(conn_);
     while (PGnotify* n = PQnotifies(conn_)) {
-        if (std::string(n->relname) == pgcatalog::kSchemaChannel) ++schemaNoticeCount_;
+        if (std::string(n->relname) == kSchemaChannel) ++schemaNoticeCount_;
         else
             for (auto& w : watches_)
                 if (w.tables.count(n->extra)) ++w.version;
@@ -73,11 +73,11 @@ std::vector<std::string> PostgresEngine::RelationNames(Relations which) {
 int64_t PostgresEngine::SchemaVersion() {
     if (schemaNotices_ < 0 && !InTransaction()) {
         PGresult* t = QueryResult(std::string("SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_event_trigger WHERE evtname = '") +
-                                      pgcatalog::kSchemaChannel + "' AND evtenabled <> 'D')",
+                                      kSchemaChannel + "' AND evtenabled <> 'D')",
                                   {});
         schemaNotices_ = PQgetvalue(t, 0, 0)[0] == 't' ? 1 : 0;
         PQclear(t);
-        if (schemaNotices_ == 1) PQclear(ExecResult(std::string("LISTEN ") + pgcatalog::kSchemaChannel));
+        if (schemaNotices_ == 1) PQclear(ExecResult(std::string("LISTEN ") + kSchemaChannel));
     }
     // With the database's notices, outside a transaction (a notice waits for its end): no query.
     if (schemaNotices_ == 1 && !InTransaction()) {
@@ -105,23 +105,23 @@ const Engine::ColumnList& PostgresEngine::TableColumns(const std::string& table)
         columnTypes_.clear();
         typesVersion_ = version;
     }
-    const std::string key = pgcatalog::Upper(table);
+    const std::string key = Upper(table);
     if (auto it = columnTypes_.find(key); it != columnTypes_.end()) return it->second;
-    auto [schema, name] = pgcatalog::Split(table);
+    auto [schema, name] = Split(table);
     // A name of the ERP's session tables is this session's temporary table of that name, where the
     // schema has no table of its own by it.
     PGresult* r = QueryResult(
         std::string("SELECT upper(a.attname), a.atttypid, a.atttypmod, pg_catalog.format_type(a.atttypid, a.atttypmod) "
                     "FROM pg_catalog.pg_attribute a WHERE a.attrelid = (SELECT c.oid FROM pg_catalog.pg_class c "
                     "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE (") +
-            pgcatalog::kRelationMatch +
+            kRelationMatch +
             ") OR (upper(c.relname) = upper($2) AND c.relnamespace = pg_catalog.pg_my_temp_schema()) "
             "ORDER BY c.relnamespace = pg_catalog.pg_my_temp_schema(), c.oid LIMIT 1) "
             "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
         {schema, name});
     ColumnList cols;
     for (int i = 0; i < PQntuples(r); ++i) {
-        std::string type = pgvalues::TypeName(static_cast<unsigned>(std::atol(PQgetvalue(r, i, 1))), std::atoi(PQgetvalue(r, i, 2)));
+        std::string type = TypeName(static_cast<unsigned>(std::atol(PQgetvalue(r, i, 1))), std::atoi(PQgetvalue(r, i, 2)));
         cols.emplace_back(PQgetvalue(r, i, 0), type.empty() ? PQgetvalue(r, i, 3) : type);
     }
     PQclear(r);
@@ -129,7 +129,7 @@ const Engine::ColumnList& PostgresEngine::TableColumns(const std::string& table)
 }
 
 std::string PostgresEngine::ColumnDeclType(const std::string& table, const std::string& column) {
-    const std::string c = pgcatalog::Upper(column);
+    const std::string c = Upper(column);
     for (const auto& [name, type] : TableColumns(table))
         if (name == c) return type;
     return "";
@@ -153,7 +153,7 @@ void PostgresEngine::LoadFunctionNames() {
 // that is not is remembered, and a statement that calls it fails saying what to install.
 void PostgresEngine::RequireFunction(const std::string& name) {
     LoadFunctionNames();
-    const std::string n = pgcatalog::Upper(name);
+    const std::string n = Upper(name);
     if (!functions_.count(n)) missingFunctions_.insert(n);
     else missingFunctions_.erase(n);
 }
@@ -165,7 +165,7 @@ void PostgresEngine::CreateTableFunction(const TableFunctionSpec& definition) { 
 const ServerRoutine& PostgresEngine::Routine(const std::string& qualified, size_t args) {
     const std::string key = qualified + "/" + std::to_string(args);
     if (auto it = routines_.find(key); it != routines_.end()) return it->second;
-    auto [schema, name] = pgcatalog::Split(qualified);
+    auto [schema, name] = Split(qualified);
     // every argument in order with its mode and type; a routine of IN arguments only has no modes
     PGresult* r = QueryResult(
         "SELECT p.prokind, coalesce(array_to_string(p.proargmodes, ''), ''), "
@@ -188,7 +188,7 @@ const ServerRoutine& PostgresEngine::Routine(const std::string& qualified, size_
         candidate.modes = PQgetvalue(r, i, 1);
         if (candidate.modes.empty()) candidate.modes.assign(types.size(), 'i');
         if (candidate.modes.size() != types.size() || candidate.modes.find_first_of("vt") != std::string::npos) continue;
-        for (unsigned t : types) candidate.dates.push_back(pgvalues::IsDateType(t));
+        for (unsigned t : types) candidate.dates.push_back(IsDateType(t));
         // the arguments left out of the call must be IN ones with defaults (or a function's OUT ones)
         size_t inputs = 0, required = 0;
         for (char m : candidate.modes) inputs += m != 'o';
@@ -213,10 +213,10 @@ const ServerRoutine& PostgresEngine::Routine(const std::string& qualified, size_
 
 int PostgresEngine::WatchTables(const std::vector<std::string>& tables) {
     Watch w;
-    for (const auto& t : tables) w.tables.insert(pgcatalog::Upper(t));
+    for (const auto& t : tables) w.tables.insert(Upper(t));
     try {
         if (!listening_) {
-            PQclear(ExecResult(std::string("LISTEN ") + pgcatalog::kChannel));
+            PQclear(ExecResult(std::string("LISTEN ") + kChannel));
             listening_ = true;
         }
         PGresult* f = QueryResult("SELECT pg_catalog.to_regprocedure('relp_watch.avisa_alteracao()') IS NOT NULL", {});
@@ -227,19 +227,19 @@ int PostgresEngine::WatchTables(const std::vector<std::string>& tables) {
                 PQclear(ExecResult(std::string(
                     "CREATE SCHEMA IF NOT EXISTS relp_watch; "
                     "CREATE OR REPLACE FUNCTION relp_watch.avisa_alteracao() RETURNS trigger LANGUAGE plpgsql AS "
-                    "$$BEGIN PERFORM pg_catalog.pg_notify('") + pgcatalog::kChannel +
+                    "$$BEGIN PERFORM pg_catalog.pg_notify('") + kChannel +
                     "', upper(TG_TABLE_SCHEMA) || '.' || upper(TG_TABLE_NAME)); RETURN NULL; END$$"));
             } catch (const DatabaseError&) {
                 // another session made it at the same moment: it is there now, or the watch says so below
             }
         }
         for (const auto& t : w.tables) {
-            auto [schema, name] = pgcatalog::Split(t);
+            auto [schema, name] = Split(t);
             PGresult* r = QueryResult(
                 std::string("SELECT pg_catalog.format('%I.%I', n.nspname, c.relname), c.relkind, "
                             "EXISTS (SELECT 1 FROM pg_catalog.pg_trigger g WHERE g.tgrelid = c.oid AND g.tgname = '") +
-                    pgcatalog::kTrigger + "') FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE " +
-                    pgcatalog::kRelationMatch,
+                    kTrigger + "') FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE " +
+                    kRelationMatch,
                 {schema, name});
             const bool table = PQntuples(r) == 1 && (PQgetvalue(r, 0, 1)[0] == 'r' || PQgetvalue(r, 0, 1)[0] == 'p');
             const bool hasTrigger = table && PQgetvalue(r, 0, 2)[0] == 't';
@@ -252,7 +252,7 @@ int PostgresEngine::WatchTables(const std::vector<std::string>& tables) {
             }
             if (hasTrigger) continue;
             try {
-                PQclear(ExecResult(std::string("CREATE TRIGGER ") + pgcatalog::kTrigger + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " +
+                PQclear(ExecResult(std::string("CREATE TRIGGER ") + kTrigger + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " +
                                    qualified + " FOR EACH STATEMENT EXECUTE FUNCTION relp_watch.avisa_alteracao()"));
             } catch (const DatabaseError& e) {
                 if (e.Code() != 955) throw;  // made by another session meanwhile
@@ -276,4 +276,4 @@ int64_t PostgresEngine::WatchVersion(int watch) {
     return anyChange_ + w.version + (everyStatement ? statements_ : 0);
 }
 
-}  // namespace db
+}  // namespace db::postgres

@@ -12,12 +12,13 @@
 #include "platform/db/connection.h"
 #include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/errors.h"
+#include "platform/db/postgres/errors.h"
 #include "platform/db/postgres/engine.h"
 #include "platform/db/postgres/values.h"
 
-namespace db {
+namespace db::postgres {
 
-namespace pgcopy {
+namespace {
 
 // The pieces a batch goes to the server in.
 constexpr size_t kChunkBytes = size_t{256} << 10;
@@ -27,13 +28,7 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string OneLine(std::string s) {
-    std::replace(s.begin(), s.end(), '\n', ' ');
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
-}  // namespace pgcopy
+}  // namespace
 
 void AppendCopyText(std::string& out, std::string_view text) {
     size_t from = 0;
@@ -51,7 +46,7 @@ void AppendCopyText(std::string& out, std::string_view text) {
 PostgresCopy::PostgresCopy(PostgresEngine& engine, const std::string& table, const std::vector<std::string>& columns)
     : engine_(engine), engineAlive_(engine.alive_), row_(table, static_cast<int>(columns.size())) {
     if (columns.empty()) throw DatabaseError("Carga de " + table + " sem colunas.");
-    const std::string relation = dialect::tree::PgTableName(ValidateIdentifier(table));
+    const std::string relation = dialect::write::postgres::PgTableName(ValidateIdentifier(table));
     // the column types straight from the table's own catalog rows: one light query per load
     PGresult* r = engine.QueryResult(
         "SELECT upper(a.attname), a.atttypid FROM pg_catalog.pg_attribute a WHERE a.attrelid = "
@@ -67,8 +62,8 @@ PostgresCopy::PostgresCopy(PostgresEngine& engine, const std::string& table, con
         const std::string up = detail::Upper(ValidateIdentifier(c));
         auto it = std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.first == up; });
         if (it == known.end()) throw DatabaseError("ORA-00904: \"" + up + "\": invalid identifier (" + table + ")", 904);
-        kinds_.push_back(pgvalues::IsDateType(it->second) ? Kind::Date : it->second == pgvalues::kBytea ? Kind::Bytes : Kind::Other);
-        names += (names.empty() ? "" : ", ") + pgcopy::Lower(c);
+        kinds_.push_back(IsDateType(it->second) ? Kind::Date : it->second == kBytea ? Kind::Bytes : Kind::Other);
+        names += (names.empty() ? "" : ", ") + Lower(c);
     }
     command_ = "COPY " + relation + " (" + names + ") FROM STDIN";
 }
@@ -86,25 +81,25 @@ void PostgresCopy::Null() {
 
 void PostgresCopy::Int(int64_t v) {
     Separate();
-    batch_ += kind_ == Kind::Date ? pgvalues::DayNumberText(static_cast<double>(v)) : std::to_string(v);
+    batch_ += kind_ == Kind::Date ? DayNumberText(static_cast<double>(v)) : std::to_string(v);
 }
 
 // A number is written as the shortest text that reads back to it, so the server's numeric holds
 // the very decimal the double stands for; a date's day number as the server's timestamp.
 void PostgresCopy::Float(double v) {
     Separate();
-    batch_ += kind_ == Kind::Date ? pgvalues::DayNumberText(v) : pgvalues::FloatText(v);
+    batch_ += kind_ == Kind::Date ? DayNumberText(v) : FloatText(v);
 }
 
 void PostgresCopy::Text(std::string_view v) {
     Separate();
-    if (kind_ == Kind::Bytes) AppendCopyText(batch_, pgvalues::EncodeBytea(v));
+    if (kind_ == Kind::Bytes) AppendCopyText(batch_, EncodeBytea(v));
     else AppendCopyText(batch_, v);
 }
 
 void PostgresCopy::Blob(std::string_view bytes) {
     Separate();
-    if (kind_ == Kind::Bytes) AppendCopyText(batch_, pgvalues::EncodeBytea(bytes));
+    if (kind_ == Kind::Bytes) AppendCopyText(batch_, EncodeBytea(bytes));
     else AppendCopyText(batch_, bytes);
 }
 
@@ -132,8 +127,8 @@ void PostgresCopy::Send() {
     if (PQresultStatus(start) != PGRES_COPY_IN) e.Fail(start);
     PQclear(start);
     bool sent = true;
-    for (size_t at = 0; sent && at < batch_.size(); at += pgcopy::kChunkBytes)
-        sent = PQputCopyData(conn, batch_.data() + at, static_cast<int>(std::min(pgcopy::kChunkBytes, batch_.size() - at))) == 1;
+    for (size_t at = 0; sent && at < batch_.size(); at += kChunkBytes)
+        sent = PQputCopyData(conn, batch_.data() + at, static_cast<int>(std::min(kChunkBytes, batch_.size() - at))) == 1;
     batch_.clear();
     // a batch cut short is ended with an error, so the server keeps none of its rows
     sent = PQputCopyEnd(conn, sent ? nullptr : "carga interrompida") == 1 && sent;
@@ -156,7 +151,7 @@ void PostgresCopy::Send() {
             e.Fail(done);
         } catch (const DatabaseError& failed) {
             if (context.empty()) throw;
-            throw DatabaseError(std::string(failed.what()) + " (" + pgcopy::OneLine(context) + ")", failed.Code());
+            throw DatabaseError(std::string(failed.what()) + " (" + OneLine(context) + ")", failed.Code());
         }
     }
     e.changes_ = std::atoll(PQcmdTuples(done));
@@ -169,4 +164,4 @@ std::unique_ptr<BulkSink> PostgresEngine::BulkLoad(const std::string& table, con
     return std::make_unique<PostgresCopy>(*this, table, columns);
 }
 
-}  // namespace db
+}  // namespace db::postgres

@@ -11,7 +11,7 @@
 #include "platform/db/bulk_row.h"
 #include "platform/db/engine.h"
 
-namespace db {
+namespace db::postgres {
 
 class PostgresEngine;
 
@@ -49,4 +49,4 @@ private:
 // A value in the COPY text form: backslash, tab, newline and carriage return escaped.
 void AppendCopyText(std::string& out, std::string_view text);
 
-}  // namespace db
+}  // namespace db::postgres

@@ -16,19 +16,13 @@
 #include "platform/db/postgres/params.h"
 #include "platform/db/postgres/statement.h"
 
-namespace db {
+namespace db::postgres {
 
-namespace pgengine {
+namespace {
 
 // The savepoint set before each statement inside a transaction, so a failed statement undoes
 // itself alone and the transaction goes on, as on the ERP's database.
 constexpr const char* kStatementSavepoint = "relp_stmt";
-
-std::string OneLine(std::string s) {
-    std::replace(s.begin(), s.end(), '\n', ' ');
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-    return s;
-}
 
 // The client library's own text of a failure: its first line, without the severity a server's
 // closing notice carries ("FATAL:  terminating connection ..."); the lines after it only explain.
@@ -74,7 +68,7 @@ bool ReadsOnly(const std::string& sql) {
 
 void IgnoreNotice(void*, const char*) {}
 
-}  // namespace pgengine
+}  // namespace
 
 std::string ServerDescription(const std::string& connection) {
     char* error = nullptr;
@@ -129,7 +123,7 @@ PostgresEngine::PostgresEngine(const std::string& connection, const EngineOption
     conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
     if (!conn_) throw DatabaseError("Sem memória para conectar ao servidor de banco de dados " + server_);
     if (PQstatus(conn_) != CONNECTION_OK) {
-        const std::string why = pgengine::WithoutSecret(pgengine::OneLine(PQerrorMessage(conn_)), login.password);
+        const std::string why = WithoutSecret(OneLine(PQerrorMessage(conn_)), login.password);
         PQfinish(conn_);
         conn_ = nullptr;
         if (why.find("authentication failed") != std::string::npos || why.find("password") != std::string::npos)
@@ -140,7 +134,7 @@ PostgresEngine::PostgresEngine(const std::string& connection, const EngineOption
                                 "). Verifique se o servidor está no ar e se o endereço da conexão está certo.",
                             12541);
     }
-    PQsetNoticeProcessor(conn_, &pgengine::IgnoreNotice, nullptr);
+    PQsetNoticeProcessor(conn_, &IgnoreNotice, nullptr);
     // A lock wait ends where the embedded engine's busy wait does; 0 there means not to wait at all.
     lockTimeoutMs_ = std::max(1, options.busyTimeoutMs);
     // The texts the layer writes and reads do not follow what the server, database or role set
@@ -181,8 +175,8 @@ void PostgresEngine::BeforeStatement(bool atomic) {
         savepoints_.clear();
         savepointOpened_ = false;
     } else if (atomic && !savepointFresh_) {
-        if (statementSavepoint_) pre += std::string("RELEASE SAVEPOINT ") + pgengine::kStatementSavepoint + "; ";
-        pre += std::string("SAVEPOINT ") + pgengine::kStatementSavepoint + ";";
+        if (statementSavepoint_) pre += std::string("RELEASE SAVEPOINT ") + kStatementSavepoint + "; ";
+        pre += std::string("SAVEPOINT ") + kStatementSavepoint + ";";
         statementSavepoint_ = savepointFresh_ = true;
     }
     if (pre.empty()) return;
@@ -217,7 +211,7 @@ void PostgresEngine::StatementFailed() {
     ++anyChange_;
     if (PQstatus(conn_) != CONNECTION_OK) return;
     if (statementSavepoint_ && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
-        PQclear(PQexec(conn_, (std::string("ROLLBACK TO SAVEPOINT ") + pgengine::kStatementSavepoint).c_str()));
+        PQclear(PQexec(conn_, (std::string("ROLLBACK TO SAVEPOINT ") + kStatementSavepoint).c_str()));
         savepointFresh_ = true;
     }
 }
@@ -234,7 +228,7 @@ void PostgresEngine::Fail(pg_result* failed) {
     const char* state = failed ? PQresultErrorField(failed, PG_DIAG_SQLSTATE) : nullptr;
     const char* primary = failed ? PQresultErrorField(failed, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     f.sqlstate = state ? state : "";
-    f.message = primary ? pgengine::OneLine(primary) : pgengine::ClientMessage(PQerrorMessage(conn_));
+    f.message = primary ? OneLine(primary) : ClientMessage(PQerrorMessage(conn_));
     PQclear(failed);
     f.connectionLost = PQstatus(conn_) != CONNECTION_OK;
     StatementFailed();
@@ -281,7 +275,7 @@ std::unique_ptr<Statement> PostgresEngine::Prepare(const std::string& sql) {
     if (sql.find_first_not_of(" \t\r\n;") == std::string::npos) throw DatabaseError("ORA-00900: invalid SQL statement", 900);
     BeforeStatement(true);
     const std::string name = NewStatementName();
-    const std::vector<unsigned> types = pgparams::UnreadParamTypes(sql);
+    const std::vector<unsigned> types = UnreadParamTypes(sql);
     PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.empty() ? nullptr : types.data());
     if (PQresultStatus(r) != PGRES_COMMAND_OK) Fail(r);
     PQclear(r);
@@ -290,11 +284,11 @@ std::unique_ptr<Statement> PostgresEngine::Prepare(const std::string& sql) {
         Forget(name);
         Fail(d);
     }
-    return std::make_unique<PostgresStatement>(*this, name, d, pgengine::ReadsOnly(sql));
+    return std::make_unique<PostgresStatement>(*this, name, d, ReadsOnly(sql));
 }
 
 void PostgresEngine::Exec(const std::string& sql) {
-    if (pgengine::FirstWord(sql) == "ROLLBACK") ++anyChange_;
+    if (FirstWord(sql) == "ROLLBACK") ++anyChange_;
     PQclear(ExecResult(sql));
 }
 
@@ -344,7 +338,7 @@ void PostgresEngine::Savepoint(const std::string& name) {
         statementSavepoint_ = false;
     } else if (statementSavepoint_) {
         // the statement's savepoint comes off first: released later it would take this one along
-        sql = std::string("RELEASE SAVEPOINT ") + pgengine::kStatementSavepoint + "; ";
+        sql = std::string("RELEASE SAVEPOINT ") + kStatementSavepoint + "; ";
         statementSavepoint_ = false;
     }
     savepointFresh_ = false;
@@ -376,4 +370,4 @@ void PostgresEngine::RollbackTo(const std::string& name) {
     Control("ROLLBACK TO SAVEPOINT " + n);
 }
 
-}  // namespace db
+}  // namespace db::postgres

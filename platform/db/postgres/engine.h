@@ -16,7 +16,7 @@
 struct pg_conn;
 struct pg_result;
 
-namespace db {
+namespace db::postgres {
 
 // The login a server connection opens with; an empty field is left to the client library's own
 // defaults. Never shown nor logged.
@@ -157,4 +157,4 @@ private:
     int64_t statements_ = 0;  // statements started: a watch the server cannot notify moves with them
 };
 
-}  // namespace db
+}  // namespace db::postgres

@@ -2,12 +2,14 @@
 // same the embedded engine's messages give; a text a server function raised as "ORA-nnnnn" keeps it.
 #include "platform/db/postgres/errors.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
-namespace db {
+namespace db::postgres {
 
-namespace pgerrors {
+namespace {
 
 bool Has(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
@@ -47,10 +49,9 @@ constexpr Known kKnown[] = {
     {"54001", 1706, "ORA-01706: the statement nests too deep"},
 };
 
-}  // namespace pgerrors
+}  // namespace
 
 DatabaseError ServerError(const ServerFailure& f) {
-    using pgerrors::Has;
     const std::string& m = f.message;
     const std::string& state = f.sqlstate;
     // The session is gone (the server ended it, or the link broke): nothing of the statement stays.
@@ -116,7 +117,7 @@ DatabaseError ServerError(const ServerFailure& f) {
         return DatabaseError("ORA-01789: query block has incorrect number of result columns (" + m + ")", 1789);
     if (state == "42601" && (Has(m, "at or near \")\"") || Has(m, "at or near \"(\"")))
         return DatabaseError("ORA-00907: missing right parenthesis (" + m + ")", 907);
-    for (const auto& k : pgerrors::kKnown)
+    for (const auto& k : kKnown)
         if (state == k.sqlstate) return DatabaseError(std::string(k.text) + " (" + m + ")", k.code);
     // The server's sorts and temporary files filled its disk: its own folder, not ours.
     if (state.rfind("53", 0) == 0)
@@ -126,4 +127,10 @@ DatabaseError ServerError(const ServerFailure& f) {
     return DatabaseError("ORA-00600: internal error code, arguments: [" + state + "], [" + m + "]", 600);
 }
 
-}  // namespace db
+std::string OneLine(std::string s) {
+    std::replace(s.begin(), s.end(), '\n', ' ');
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    return s;
+}
+
+}  // namespace db::postgres

@@ -6,7 +6,7 @@
 
 #include "platform/db/errors.h"
 
-namespace db {
+namespace db::postgres {
 
 struct ServerFailure {
     std::string sqlstate;  // five characters, "" when the session gave none (a lost connection)
@@ -18,4 +18,8 @@ struct ServerFailure {
 
 DatabaseError ServerError(const ServerFailure& failure);
 
-}  // namespace db
+// A text of the server or its client library on one line, for a message: line breaks as spaces,
+// trailing white space dropped.
+std::string OneLine(std::string s);
+
+}  // namespace db::postgres

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <set>
 
-namespace db::pgparams {
+namespace db::postgres {
 
 std::vector<unsigned> UnreadParamTypes(const std::string& sql) {
     std::set<size_t> read;
@@ -48,4 +48,4 @@ std::vector<unsigned> UnreadParamTypes(const std::string& sql) {
     return types;
 }
 
-}  // namespace db::pgparams
+}  // namespace db::postgres

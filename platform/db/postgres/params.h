@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace db::pgparams {
+namespace db::postgres {
 
 // The types to prepare `sql` with: empty when every $1..$max is read, else one per parameter, text
 // (25) for those the text never reads and 0 (the server's choice) for the rest.
 std::vector<unsigned> UnreadParamTypes(const std::string& sql);
 
-}  // namespace db::pgparams
+}  // namespace db::postgres

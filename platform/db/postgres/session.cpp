@@ -8,7 +8,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/postgres/engine.h"
 
-namespace db {
+namespace db::postgres {
 
 void TakeServerRole(Engine& engine, const std::string& role, const std::string& password) {
     // the server keeps a password, and its check, for the ERP's role alone
@@ -32,7 +32,7 @@ bool LoginNeedsServerRole(Engine& engine) {
 }
 
 void CallServerProcedure(Engine& engine, const std::string& name, std::vector<rtl::Variant>& args) {
-    const std::string routine = dialect::tree::PgRoutineName(name);
+    const std::string routine = dialect::write::postgres::PgRoutineName(name);
     auto* server = dynamic_cast<PostgresEngine*>(&engine);
     const ServerRoutine none;
     const ServerRoutine& r = server ? server->Routine(routine, args.size()) : none;
@@ -70,4 +70,4 @@ void CallServerProcedure(Engine& engine, const std::string& name, std::vector<rt
     st->Reset();
 }
 
-}  // namespace db
+}  // namespace db::postgres

@@ -9,8 +9,10 @@
 #include "platform/rtl/variant.h"
 
 namespace db {
-
 class Engine;
+}  // namespace db
+
+namespace db::postgres {
 
 // SET ROLE role IDENTIFIED BY password: the server checks the password (a bind, never in a text)
 // against the hash stored at install, then the session takes the role. ORA-01979 when it is wrong.
@@ -25,4 +27,4 @@ bool LoginNeedsServerRole(Engine& engine);
 // values of its OUT and IN OUT arguments replace theirs in `args`, the others are left as they are.
 void CallServerProcedure(Engine& engine, const std::string& name, std::vector<rtl::Variant>& args);
 
-}  // namespace db
+}  // namespace db::postgres

@@ -14,7 +14,7 @@
 #include "platform/db/postgres/engine.h"
 #include "platform/db/postgres/values.h"
 
-namespace db {
+namespace db::postgres {
 
 PostgresStatement::PostgresStatement(PostgresEngine& engine, std::string name, pg_result* description, bool readOnly)
     : engine_(engine), engineAlive_(engine.alive_), name_(std::move(name)), description_(description), readOnly_(readOnly) {
@@ -54,14 +54,14 @@ std::optional<std::string>& PostgresStatement::Param(int pos) {
 namespace {
 
 bool IsDecimalType(unsigned type) {
-    return type == pgvalues::kNumeric || type == pgvalues::kFloat4 || type == pgvalues::kFloat8;
+    return type == kNumeric || type == kFloat4 || type == kFloat8;
 }
 
 // A text as a number by the ERP's decimal comma, in the server's form; one that is none ("1.5",
 // "NaN") is ORA-01722, as Oracle reads it.
 bool DecimalCommaNumber(const std::string& s, std::string& out) {
     double ignored = 0;
-    if (!nls::ParseNumber(s, NlsSettings{}, ignored)) throw DatabaseError("ORA-01722: invalid number", 1722);
+    if (!oracle::ParseNumber(s, oracle::NlsSettings{}, ignored)) throw DatabaseError("ORA-01722: invalid number", 1722);
     out = s;
     for (char& c : out)
         if (c == ',') c = '.';
@@ -78,13 +78,13 @@ void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
         case rtl::varSmallint: case rtl::varInteger: case rtl::varShortInt: case rtl::varByte:
         case rtl::varWord: case rtl::varLongWord: case rtl::varInt64: p = std::to_string(v.RawInt()); break;
         case rtl::varBoolean: p = v.RawInt() ? "1" : "0"; break;
-        case rtl::varSingle: case rtl::varDouble: p = pgvalues::FloatText(v.RawDouble()); break;
+        case rtl::varSingle: case rtl::varDouble: p = FloatText(v.RawDouble()); break;
         case rtl::varDate:
             // a date the text reads as text is its NLS text, as Oracle converts it (TO_DATE(:d))
-            if (pgvalues::IsTextType(paramTypes_[static_cast<size_t>(pos) - 1])) p = nls::FormatDate(v.RawDouble(), "DD/MM/YYYY HH24:MI:SS");
+            if (IsTextType(paramTypes_[static_cast<size_t>(pos) - 1])) p = oracle::FormatDate(v.RawDouble(), "DD/MM/YYYY HH24:MI:SS");
             else BindFloat(pos, DateToEngine(v.RawDouble()));
             break;
-        case rtl::varCurrency: p = pgvalues::FloatText(v.ToDouble()); break;
+        case rtl::varCurrency: p = FloatText(v.ToDouble()); break;
         default: {
             // Oracle reads an empty text as NULL.
             const std::string& s = v.RawString();
@@ -93,8 +93,8 @@ void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
             std::string number;
             if (s.empty()) p.reset();
             // a text bound where the server reads bytes (a picture kept in a BLOB) is those bytes
-            else if (paramTypes_[static_cast<size_t>(pos) - 1] == pgvalues::kBytea) p = pgvalues::EncodeBytea(s);
-            else if (pgvalues::IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) && nls::ParseDate(s, "DD/MM/YYYY HH24:MI:SS", day))
+            else if (paramTypes_[static_cast<size_t>(pos) - 1] == kBytea) p = EncodeBytea(s);
+            else if (IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) && oracle::ParseDate(s, "DD/MM/YYYY HH24:MI:SS", day))
                 BindFloat(pos, DateToEngine(day));
             // ... and where it reads a number, by the NLS decimal comma ("7,25")
             else if (IsDecimalType(paramTypes_[static_cast<size_t>(pos) - 1]) && DecimalCommaNumber(s, number)) p = number;
@@ -103,15 +103,15 @@ void PostgresStatement::Bind(int pos, const rtl::Variant& v) {
     }
 }
 
-void PostgresStatement::BindBlob(int pos, const std::string& bytes) { Param(pos) = pgvalues::EncodeBytea(bytes); }
+void PostgresStatement::BindBlob(int pos, const std::string& bytes) { Param(pos) = EncodeBytea(bytes); }
 // A number bound where the server reads a date is the layer's day number: written as a timestamp.
 void PostgresStatement::BindFloat(int pos, double v) {
     auto& p = Param(pos);
-    p = pgvalues::IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) ? pgvalues::DayNumberText(v) : pgvalues::FloatText(v);
+    p = IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) ? DayNumberText(v) : FloatText(v);
 }
 void PostgresStatement::BindInt(int pos, int64_t v) {
     auto& p = Param(pos);
-    p = pgvalues::IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) ? pgvalues::DayNumberText(static_cast<double>(v))
+    p = IsDateType(paramTypes_[static_cast<size_t>(pos) - 1]) ? DayNumberText(static_cast<double>(v))
                                                                           : std::to_string(v);
 }
 
@@ -204,7 +204,7 @@ std::string PostgresStatement::ColumnName(int col) const {
 std::string PostgresStatement::ColumnDeclType(int col) const {
     // only a table's own column has a declared type, as in the embedded engine
     if (PQftable(description_, col) == InvalidOid) return "";
-    return pgvalues::TypeName(PQftype(description_, col), PQfmod(description_, col));
+    return TypeName(PQftype(description_, col), PQfmod(description_, col));
 }
 
 StorageKind PostgresStatement::ColumnKind(int col) const { return Read(col).kind; }
@@ -234,35 +234,35 @@ Value PostgresStatement::ReadCell(int col) const {
     const char* p = PQgetvalue(row_, 0, col);
     const std::string_view text(p, static_cast<size_t>(PQgetlength(row_, 0, col)));
     switch (types_[static_cast<size_t>(col)]) {
-        case pgvalues::kBool: return Value::Int(p[0] == 't' ? 1 : 0);
-        case pgvalues::kInt2: case pgvalues::kInt4: case pgvalues::kInt8: case pgvalues::kOid: {
+        case kBool: return Value::Int(p[0] == 't' ? 1 : 0);
+        case kInt2: case kInt4: case kInt8: case kOid: {
             int64_t v = 0;
             if (std::from_chars(text.data(), text.data() + text.size(), v).ec != std::errc()) v = std::strtoll(p, nullptr, 10);
             return Value::Int(v);
         }
-        case pgvalues::kFloat4: case pgvalues::kFloat8: return Value::Float(pgvalues::ParseDouble(text));
-        case pgvalues::kNumeric: {
+        case kFloat4: case kFloat8: return Value::Float(ParseDouble(text));
+        case kNumeric: {
             // a whole NUMBER reads back as an integer, as the embedded engine stores it
             int64_t whole = 0;
             double number = 0;
-            if (pgvalues::ParseNumeric(text, whole, number)) return Value::Int(whole);
+            if (ParseNumeric(text, whole, number)) return Value::Int(whole);
             // the server's numeric holds what no NUMBER of the layer does (1e600, Infinity)
             if (!std::isfinite(number)) throw DatabaseError("ORA-01426: numeric overflow", 1426);
             return Value::Float(number);
         }
-        case pgvalues::kDate: case pgvalues::kTimestamp: case pgvalues::kTimestampTz: {
+        case kDate: case kTimestamp: case kTimestampTz: {
             double day = 0;
-            if (pgvalues::ParseDayNumber(text, day)) return Value::Float(day);
+            if (ParseDayNumber(text, day)) return Value::Float(day);
             return Value::Text(text);
         }
-        case pgvalues::kBytea: {
+        case kBytea: {
             // decoded into the column's own buffer, which keeps its room from row to row
             std::string& t = text_[static_cast<size_t>(col)];
-            pgvalues::DecodeByteaInto(text, t);
+            DecodeByteaInto(text, t);
             return Value::Blob(t);
         }
         default: return Value::Text(text);
     }
 }
 
-}  // namespace db
+}  // namespace db::postgres

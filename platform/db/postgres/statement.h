@@ -12,7 +12,7 @@
 
 struct pg_result;
 
-namespace db {
+namespace db::postgres {
 
 class PostgresEngine;
 
@@ -67,4 +67,4 @@ private:
     mutable std::vector<std::string> text_;  // per column: a number written out, bytea decoded
 };
 
-}  // namespace db
+}  // namespace db::postgres

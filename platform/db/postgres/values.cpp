@@ -9,7 +9,7 @@
 
 #include "platform/rtl/datetime.h"
 
-namespace db::pgvalues {
+namespace db::postgres {
 
 StorageKind KindOf(unsigned type) {
     switch (type) {
@@ -232,4 +232,4 @@ std::string FloatText(double v) {
     return std::string(buf, ec == std::errc() ? p : buf);
 }
 
-}  // namespace db::pgvalues
+}  // namespace db::postgres

@@ -9,7 +9,7 @@
 
 #include "platform/db/engine_functions.h"
 
-namespace db::pgvalues {
+namespace db::postgres {
 
 // Type numbers of the server's built-in types the layer reads apart.
 enum : unsigned {
@@ -45,4 +45,4 @@ std::string EncodeBytea(std::string_view bytes);
 // A float as the shortest text that reads back to it.
 std::string FloatText(double v);
 
-}  // namespace db::pgvalues
+}  // namespace db::postgres

@@ -17,7 +17,7 @@
 #include "platform/db/errors.h"
 #include "platform/rtl/temp_file.h"
 
-namespace db {
+namespace db::sqlite {
 
 namespace {
 
@@ -514,4 +514,4 @@ std::string SqliteEngine::ColumnDeclType(const std::string& table, const std::st
     return "";
 }
 
-}  // namespace db
+}  // namespace db::sqlite

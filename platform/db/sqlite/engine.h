@@ -15,7 +15,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace db {
+namespace db::sqlite {
 
 class SqliteEngine : public Engine {
 public:
@@ -102,4 +102,4 @@ private:
 // texts that already start with "ORA-nnnnn" keep it.
 [[noreturn]] void ThrowEngineError(const std::string& message);
 
-}  // namespace db
+}  // namespace db::sqlite

@@ -12,7 +12,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/sqlite/engine.h"
 
-namespace db {
+namespace db::sqlite {
 
 namespace {
 
@@ -313,4 +313,4 @@ void SqliteEngine::CreateTableFunction(const TableFunctionSpec& definition) {
     tables_[definition.name] = std::move(kept);
 }
 
-}  // namespace db
+}  // namespace db::sqlite

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace db::dialect::tree {
+namespace db::dialect::read {
 
 // A hierarchy over a join is built over the joined rows: the FROM's joins and the WHERE conjuncts
 // that name two sources become one inline view, ora_j, whose columns keep their
@@ -669,4 +669,4 @@ QueryText Reader::Hierarchical(const Toks& t, const Scope* outer, const Ctes& ct
     return Block(q, outer, with, fit);
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::read

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace db::dialect::tree {
+namespace db::dialect::read {
 
 // GROUP BY ROLLUP, CUBE and GROUPING SETS, and GROUPING / GROUPING_ID: one branch per grouping set,
 // joined by UNION ALL in the order the sets are listed (the detail first). Each branch repeats FROM
@@ -442,4 +442,4 @@ std::optional<QueryText> Reader::GroupingSets(const Toks& t, const Scope* outer,
     return q;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::read

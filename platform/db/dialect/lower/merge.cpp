@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace db::dialect::tree {
+namespace db::dialect::read {
 
 namespace {
 
@@ -567,4 +567,4 @@ void Reader::MultiInsert(const Toks& t, Steps& steps, bool typed) {
     snap.Close();
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::read

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace db::dialect::tree {
+namespace db::dialect::read {
 
 namespace {
 
@@ -233,4 +233,4 @@ std::optional<Toks> Reader::OuterJoinMarks(const Toks& t, const Scope* outer, co
     return out;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::read

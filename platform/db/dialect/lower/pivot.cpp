@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace db::dialect::tree {
+namespace db::dialect::read {
 
 std::vector<Col> Reader::SourceCols(const Toks& source, const Scope* outer, const Ctes& ctes) {
     Scope probe;
@@ -318,4 +318,4 @@ Toks Reader::Unpivot(const Toks& source, const Toks& words, const Toks& c, const
     return q;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::read

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace db::dialect::tree {
+namespace db::dialect::read {
 
 namespace {
 
@@ -209,4 +209,4 @@ QueryText Reader::RankedRows(const Toks& t, const RowLimit& limit, const Scope* 
     return Block(q, outer, ctes, fit);
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::read

@@ -8,7 +8,7 @@
 
 #include "platform/db/errors.h"
 
-namespace db::dialect::detail {
+namespace db::dialect::lower {
 
 namespace {
 
@@ -335,4 +335,4 @@ Toks RownumQuery(const Toks& in) {
     return out;
 }
 
-}  // namespace db::dialect::detail
+}  // namespace db::dialect::lower

@@ -6,9 +6,9 @@
 
 #include "platform/db/dialect/tokens.h"
 
-namespace db::dialect::detail {
+namespace db::dialect::lower {
 
 // A query expression with its ROWNUMs lowered: nested queries first, then each block of its compound.
 Toks RownumQuery(const Toks& in);
 
-}  // namespace db::dialect::detail
+}  // namespace db::dialect::lower

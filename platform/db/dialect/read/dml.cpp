@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace db::dialect::tree {
+namespace db::dialect::read {
 
 // INSERT INTO t [(cols)] VALUES (...)[, (...)] | query: every value fits its column.
 Pieces Reader::Insert(const Toks& t) {
@@ -125,4 +125,4 @@ Pieces Reader::UpdateOrDelete(const Toks& t) {
     return out.Take();
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::read

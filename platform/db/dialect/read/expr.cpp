@@ -13,7 +13,7 @@
 
 #include "platform/rtl/decimal15.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::read {
 
 namespace {
 
@@ -869,4 +869,4 @@ void Expr::Frame(const Toks& f, std::vector<OrderKey>& order, Pieces& out) {
     write(offsets, before, after);
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::read

@@ -7,7 +7,7 @@
 
 #include "platform/db/dialect/read/reader.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::read {
 
 class Expr {
 public:
@@ -101,4 +101,4 @@ private:
     void Frame(const Toks& f, std::vector<OrderKey>& order, Pieces& out);
 };
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::read

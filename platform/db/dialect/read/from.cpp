@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace db::dialect::tree {
+namespace db::dialect::read {
 
 std::vector<Col> Reader::TableCols(const std::string& table, const Ctes& ctes, bool& known) const {
     auto it = ctes.find(table);
@@ -182,4 +182,4 @@ Pieces Reader::From(const Toks& t, const Scope* outer, const Ctes& ctes, Scope& 
     return out;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::read

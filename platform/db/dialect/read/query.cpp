@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace db::dialect::tree {
+namespace db::dialect::read {
 
 bool IsClauseWord(const Token& k) {
     static const std::set<std::string> ends = {"FROM", "WHERE", "GROUP", "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT",
@@ -539,4 +539,4 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
     return q;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::read

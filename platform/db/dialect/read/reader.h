@@ -11,7 +11,7 @@
 #include "platform/db/dialect/nodes.h"
 #include "platform/db/dialect/tree.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::read {
 
 // A query as read, with the columns it gives (complete == false: only the first ones are known).
 struct QueryText {
@@ -145,4 +145,4 @@ struct Clauses {
     }
 };
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::read

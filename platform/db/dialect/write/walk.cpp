@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace db::dialect::tree {
+namespace db::dialect::write {
 
 Toks WriterWalk::ToType(const Node& n, Ty t) const {
     switch (t) {
@@ -369,4 +369,4 @@ Toks WriterWalk::Query(const QueryTree& q) const {
     return t;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write

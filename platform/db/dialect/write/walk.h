@@ -9,7 +9,7 @@
 
 #include "platform/db/dialect/write/writer.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write {
 
 class WriterWalk : public Writer {
 public:
@@ -80,4 +80,4 @@ private:
     void LiftInner(Node& n, Toks& inner, int& count, bool insideAggregate) const;
 };
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write

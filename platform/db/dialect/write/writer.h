@@ -11,7 +11,7 @@
 
 #include "platform/db/dialect/nodes.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write {
 
 // Binds that the text being written reads as text (see Output::textBinds); null: none are split.
 struct TextBinds {
@@ -50,7 +50,4 @@ public:
     }
 };
 
-// The writer of the embedded SQLite engine's text, where the ERP's functions are registered built-ins.
-const Writer& SqliteWriter();
-
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write

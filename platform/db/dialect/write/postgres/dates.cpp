@@ -14,13 +14,12 @@
 #include "platform/db/errors.h"
 #include "platform/db/oracle/nls.h"
 
-namespace db::dialect::tree::pgdates {
+namespace db::dialect::write::postgres {
 
 namespace {
 
 const char* const kDateMask = "'DD/MM/YYYY HH24:MI:SS'";
 
-using namespace pgwords;
 
 // The text of a literal mask or format in capitals, or false when it is not a literal.
 bool LiteralText(const Node& n, std::string& out) {
@@ -50,7 +49,7 @@ const char* ServerElement(const std::string& e) {
 // A Portuguese name in the letter case its mask element was written in: "DAY", "Day" (each word
 // capitalised, "Quinta-Feira") or "day"; padded to the widest name unless in fill mode.
 std::string NameInCase(const std::string& upper, const std::string& written, bool fm, size_t widest) {
-    std::string out = nls::InCase(upper, written);
+    std::string out = oracle::InCase(upper, written);
     size_t chars = 0;
     for (unsigned char c : out) chars += (c & 0xC0) != 0x80;
     if (!fm && chars < widest) out += std::string(widest - chars, ' ');
@@ -238,7 +237,7 @@ Toks InRange(Toks date) { return Fn("dravo.ora_in_range", {std::move(date)}); }
 
 Toks TextDate(Toks text) { return Fn("dravo.ora_to_date", {std::move(text), {Tk(TokKind::String, kDateMask)}}); }
 
-Toks Call(const Node& n, const Conversions& as) {
+Toks DateCall(const Node& n, const Conversions& as) {
     if (!n.over.empty() || n.star) return {};
     const std::string& f = n.op;
     const size_t count = n.kids.size();
@@ -278,4 +277,4 @@ Toks Call(const Node& n, const Conversions& as) {
     return {};
 }
 
-}  // namespace db::dialect::tree::pgdates
+}  // namespace db::dialect::write::postgres

@@ -8,7 +8,7 @@
 
 #include "platform/db/dialect/nodes.h"
 
-namespace db::dialect::tree::pgdates {
+namespace db::dialect::write::postgres {
 
 // The writer's own conversions of an operand, which these calls read their arguments through.
 struct Conversions {
@@ -16,7 +16,7 @@ struct Conversions {
 };
 
 // A call of dates, masks or conversions as the server's text; empty when `n` is none of them.
-Toks Call(const Node& n, const Conversions& as);
+Toks DateCall(const Node& n, const Conversions& as);
 
 // A text read as a date by the NLS date format, each wrong text with Oracle's code.
 Toks TextDate(Toks text);
@@ -28,4 +28,4 @@ Toks Digits15(Toks number);
 // A date past the range a DATE holds is ORA-01841, as date arithmetic gives it.
 Toks InRange(Toks date);
 
-}  // namespace db::dialect::tree::pgdates
+}  // namespace db::dialect::write::postgres

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
 Toks PgFitText(Toks text, const std::string& upperDecl, const std::string& column) {
     const size_t open = upperDecl.find('(');
@@ -19,4 +19,4 @@ Toks PgFitText(Toks text, const std::string& upperDecl, const std::string& colum
     return t;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

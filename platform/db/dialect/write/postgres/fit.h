@@ -6,10 +6,10 @@
 
 #include "platform/db/dialect/write/walk.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
 // `text` written into `column` ("TABLE.COLUMN") of declared type `upperDecl`: checked when the type
 // has a size (VARCHAR2(n), CHARACTER VARYING(n), CHAR(n)), else as it is.
 Toks PgFitText(Toks text, const std::string& upperDecl, const std::string& column);
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

@@ -14,12 +14,11 @@
 #include "platform/db/dialect/write/writer.h"
 #include "platform/db/errors.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
-namespace pgfunctions {
+namespace {
 namespace {
 
-using namespace pgwords;
 
 // The text of a literal the readings write for their own use ('PERCENTILE_CONT', 'AL').
 std::string LiteralText(const Node& n) {
@@ -190,10 +189,9 @@ Toks Spread(const PgValues& v, const Node& n) {
 }
 
 }  // namespace
-}  // namespace pgfunctions
+}  // namespace
 
 Toks PgFunction(const PgValues& v, const Node& n) {
-    using namespace pgfunctions;
     const std::string& f = n.op;
     const size_t count = n.kids.size();
     auto arg = [&](size_t i) -> const Node& { return *n.kids[i]; };
@@ -236,7 +234,6 @@ Toks PgFunction(const PgValues& v, const Node& n) {
 }
 
 Toks PgTextCast(const PgValues& v, const Node& n) {
-    using namespace pgfunctions;
     // the size as written, VARCHAR2(10) or VARCHAR2(10 CHAR); a type without one takes any length
     if (n.ty != Ty::Text)
         throw DatabaseError("ORA-03001: unimplemented feature: CAST para " + Upper(Serialize(n.toks)) + " no servidor de banco de dados", 3001);
@@ -256,7 +253,6 @@ Toks PgTextCast(const PgValues& v, const Node& n) {
 }
 
 Toks PgServerBuiltins(const Toks& t) {
-    using namespace pgfunctions;
     static const std::set<std::string> server = {"ora_frame_num", "ora_frame_key"};
     Toks out = t;
     for (size_t i = 0; i + 1 < out.size(); ++i)
@@ -264,4 +260,4 @@ Toks PgServerBuiltins(const Toks& t) {
     return out;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

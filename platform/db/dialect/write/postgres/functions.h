@@ -5,7 +5,7 @@
 
 #include "platform/db/dialect/nodes.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
 // What the functions' writers ask of the server writer.
 class PgValues {
@@ -32,4 +32,4 @@ Toks PgTextCast(const PgValues& v, const Node& n);
 // order keys) and that the server has under the same names in the schema dravo.
 Toks PgServerBuiltins(const Toks& t);
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

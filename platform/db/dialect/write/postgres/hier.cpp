@@ -12,11 +12,10 @@
 
 #include "platform/db/dialect/write/postgres/words.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
 namespace {
 
-using namespace pgwords;
 
 // Inside a CASE of conditions, the lowering's join test of a hierarchy's step: the path test there
 // runs once per row built, which the stop past a million rows counts; a test read elsewhere (whether
@@ -190,4 +189,4 @@ Toks PgRecursiveQuery(const QueryTree& q, const std::function<Toks(const QueryTr
     return t;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

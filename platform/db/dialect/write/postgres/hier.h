@@ -7,7 +7,7 @@
 
 #include "platform/db/dialect/nodes.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
 // A value read as a type, in the server writer's words.
 using PgAs = std::function<Toks(const Node&, Ty)>;
@@ -25,4 +25,4 @@ Toks PgTruthCase(const Node& n, const std::function<Toks(const Node&)>& emit);
 Toks PgRecursiveQuery(const QueryTree& q, const std::function<Toks(const QueryTree&)>& query,
                       const std::function<Toks(const SelectBlock&)>& select, const PgAs& as);
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

@@ -2,7 +2,7 @@
 // postgres/sql/50_comandos.sql with the embedded built-in's meaning.
 #include "platform/db/dialect/write/postgres/lowered.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
 const char* PgLoweredRoutine(const std::string& builtin) {
     if (builtin == "ora_rownum_limit") return "dravo.ora_rownum_limit";
@@ -10,4 +10,4 @@ const char* PgLoweredRoutine(const std::string& builtin) {
     return nullptr;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
 // "dravo.ora_rownum_limit" for "ora_rownum_limit"; null where the server has no such routine.
 const char* PgLoweredRoutine(const std::string& builtin);
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

@@ -11,12 +11,11 @@
 #include "platform/db/dialect/write/postgres/words.h"
 #include "platform/db/errors.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
-namespace pgregexp {
+namespace {
 namespace {
 
-using namespace pgwords;
 
 bool IsNullNode(const Node& n) { return n.k == K::Null || (n.k == K::Leaf && n.toks.size() == 1 && Is(n.toks[0], "NULL")); }
 
@@ -205,10 +204,9 @@ std::string Replacement(const std::string& r) {
 }
 
 }  // namespace
-}  // namespace pgregexp
+}  // namespace
 
 Toks PgRegexp(const PgValues& v, const Node& n) {
-    using namespace pgregexp;
     const std::string& f = n.op;
     if (f.rfind("REGEXP_", 0) != 0) return {};
     const size_t count = n.kids.size();
@@ -261,4 +259,4 @@ Toks PgRegexp(const PgValues& v, const Node& n) {
     return Fn("NULLIF", {t, {Str("")}});
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

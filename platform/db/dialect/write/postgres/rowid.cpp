@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
 bool IsRowIdWord(const Token& t) {
     if (t.kind != TokKind::Ident || t.fact != Fact::None || t.text.size() != 5) return false;
@@ -35,4 +35,4 @@ void SpellRowId(std::string& out) {
     out += "dravo.rowid(" + qualifier + "ctid)";
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

@@ -5,11 +5,11 @@
 
 #include "platform/db/dialect/dialect.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
 // Whether `t` is the pseudo-column ROWID as the reader leaves it (a name, with no fact).
 bool IsRowIdWord(const Token& t);
 // Appends ROWID's words to `out`, taking the table's qualifier ("T.") already written into them.
 void SpellRowId(std::string& out);
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

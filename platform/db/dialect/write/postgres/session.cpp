@@ -13,7 +13,7 @@
 namespace db {
 
 void ShareSessionSettings(Engine& engine, Connection& c) {
-    const std::string clock = nls::FormatDate(c.SysDate(), "YYYY-MM-DD HH24:MI:SS");
+    const std::string clock = oracle::FormatDate(c.SysDate(), "YYYY-MM-DD HH24:MI:SS");
     const std::string key = c.User() + '\n' + clock;
     std::any& last = c.State("servidor.sessao");
     if (const auto* k = std::any_cast<std::string>(&last); k && *k == key) return;

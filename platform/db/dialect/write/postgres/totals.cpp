@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
 namespace {
 
@@ -115,4 +115,4 @@ Toks PgMaterializedTotals(const Toks& t) {
     return out;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

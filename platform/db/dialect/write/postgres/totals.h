@@ -4,8 +4,8 @@
 
 #include "platform/db/dialect/tokens.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
 detail::Toks PgMaterializedTotals(const detail::Toks& t);
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

@@ -8,7 +8,7 @@
 #include "platform/db/dialect/nodes.h"
 #include "platform/db/errors.h"
 
-namespace db::dialect::tree::pgwords {
+namespace db::dialect::write::postgres {
 
 using detail::Toks;
 
@@ -44,4 +44,4 @@ inline Toks Fn(const char* fn, const std::vector<Toks>& args) { return Wrap(fn, 
 // A text result that comes out empty is NULL, as every Oracle text is.
 inline Toks NullIfEmpty(Toks t) { return Fn("NULLIF", {std::move(t), {Str("")}}); }
 
-}  // namespace db::dialect::tree::pgwords
+}  // namespace db::dialect::write::postgres

@@ -20,12 +20,11 @@
 #include "platform/db/dialect/write/walk.h"
 #include "platform/db/errors.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
-namespace pg {
+namespace {
 namespace {
 
-using namespace pgwords;
 
 // The system's date texts without a mask, and the ERP's decimal comma.
 const char* const kDateMask = "'DD/MM/YYYY HH24:MI:SS'";
@@ -241,7 +240,7 @@ Toks Postgres::AsNumber(const Node& n) const {
 Toks Postgres::AsDate(const Node& n) const {
     if (Untyped(n)) return Retyped(n, Ty::Date);
     if (Toks t = BindDate(n); !t.empty()) return t;
-    if (n.ty == Ty::Text) return pgdates::TextDate(Emit(n));
+    if (n.ty == Ty::Text) return TextDate(Emit(n));
     return Emit(n);
 }
 
@@ -299,7 +298,7 @@ Toks Postgres::DateAdd(const Node& date, const Node& days, bool minus) const {
     Toks t = Paren(Emit(date));
     t.push_back(Op(minus ? "-" : "+"));
     Append(t, Days(AsNumber(days)));
-    return pgdates::InRange(t);
+    return InRange(t);
 }
 
 Toks Postgres::DateDiff(const Node& a, const Node& b) const {
@@ -309,7 +308,7 @@ Toks Postgres::DateDiff(const Node& a, const Node& b) const {
     Toks t{Id("EXTRACT"), Tk(TokKind::Op, "(", false), Id("EPOCH"), Id("FROM")};
     Append(t, Paren(diff));
     Append(t, {Op(")"), Op("/"), Tk(TokKind::Number, "86400")});
-    return Paren(pgdates::Digits15(t));
+    return Paren(Digits15(t));
 }
 
 Toks Postgres::NumberArith(const Node& n) const {
@@ -400,9 +399,9 @@ Toks Postgres::Call(const Node& n) const {
     }
     if (Toks t = PgHierCall(n, [this](const Node& x, Ty ty) { return ToType(x, ty); }); !t.empty()) return t;
     // dates, masks and conversions
-    const pgdates::Conversions as{[&](const Node& x) { return AsDate(x); }, [&](const Node& x) { return AsText(x); },
+    const Conversions as{[&](const Node& x) { return AsDate(x); }, [&](const Node& x) { return AsText(x); },
                                   [&](const Node& x) { return AsNumber(x); }, [&](const Node& x) { return Emit(x); }};
-    if (Toks t = pgdates::Call(n, as); !t.empty()) return t;
+    if (Toks t = DateCall(n, as); !t.empty()) return t;
     if (Toks t = PgFunction(*this, n); !t.empty()) return t;
     if (n.star) return over(Wrap(f == "COUNT" ? "count" : "count", {Op("*")}));
     static const std::set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
@@ -538,7 +537,7 @@ Toks Postgres::Written(const Node& n, const std::string& decl, const std::string
     if (decl.empty() || to == Ty::Unknown) return Typed(n);
     // a text or a bound value written into a number or a date converts by the ERP's NLS settings
     if ((BindLike(n) || n.ty == Ty::Text) && to == Ty::Number) return TextNumber(AsText(n));
-    if (BindLike(n) && to == Ty::Date) return pgdates::TextDate(AsText(n));
+    if (BindLike(n) && to == Ty::Date) return TextDate(AsText(n));
     // a text too long for its column is refused with its length, as Oracle's message gives it
     if (to == Ty::Text) return PgFitText(ToType(n, to), u, column);
     return ToType(n, to);
@@ -601,28 +600,28 @@ void Postgres::Spell(const Token& t, std::string& out) const {
 }
 
 }  // namespace
-}  // namespace pg
+}  // namespace
 
 std::string PgTableName(const std::string& qualified) {
     const std::string u = Upper(qualified);
     if (u == "DRAVO.DRAVO_SESSION") return "pg_temp.dravo_session";
     if (u == "DRAVO.CLAUSULA_IN") return "pg_temp.clausula_in";
-    return pg::Lower(qualified);
+    return Lower(qualified);
 }
 
 std::string PgRoutineName(const std::string& qualified) {
     std::string u = qualified;
     for (size_t at = u.find("__"); at != std::string::npos; at = u.find("__", at + 1)) u.replace(at, 2, ".");
     const size_t dot = u.find('.');
-    if (dot == std::string::npos) return pg::Lower(u);
+    if (dot == std::string::npos) return Lower(u);
     std::string rest = u.substr(dot + 1);
     for (size_t at = rest.find('.'); at != std::string::npos; at = rest.find('.', at + 2)) rest.replace(at, 1, "__");
-    return pg::Lower(u.substr(0, dot)) + "." + pg::Lower(rest);
+    return Lower(u.substr(0, dot)) + "." + Lower(rest);
 }
 
 const Writer& PgWriter() {
-    static const pg::Postgres writer{};
+    static const Postgres writer{};
     return writer;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres

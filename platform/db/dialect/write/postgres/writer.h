@@ -9,7 +9,7 @@
 #include "platform/db/dialect/write/writer.h"
 #include "platform/rtl/variant.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write::postgres {
 
 const Writer& PgWriter();
 
@@ -19,7 +19,7 @@ std::string PgTableName(const std::string& qualified);
 // joined by "__": dravo_mat.pkg_saldo_estoque__ppl_saldo_estoque_atual).
 std::string PgRoutineName(const std::string& qualified);
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::postgres
 
 namespace db {
 class Connection;

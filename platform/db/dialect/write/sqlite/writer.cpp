@@ -2,7 +2,7 @@
 // Oracle applies where text meets a number or a date, decimal arithmetic through the registered
 // built-ins, and the sizes of written columns; then Oracle's NULL order and the engine's words for
 // binds, ERP tables, the clock, work tables and row ids in the final text.
-#include "platform/db/dialect/write/writer.h"
+#include "platform/db/dialect/write/sqlite/writer.h"
 
 #include <algorithm>
 #include <set>
@@ -11,7 +11,7 @@
 
 #include "platform/db/dialect/write/walk.h"
 
-namespace db::dialect::tree {
+namespace db::dialect::write::sqlite {
 
 namespace {
 
@@ -281,4 +281,4 @@ const Writer& SqliteWriter() {
     return writer;
 }
 
-}  // namespace db::dialect::tree
+}  // namespace db::dialect::write::sqlite
