@@ -5,11 +5,11 @@
 
 #include "platform/db/ascii.h"
 #include "platform/db/bulk_row.h"
-#include "platform/db/column_fit.h"
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
-#include "platform/db/nls.h"
+#include "platform/db/oracle/column_fit.h"
+#include "platform/db/oracle/nls.h"
 
 namespace db {
 namespace {
@@ -26,27 +26,27 @@ public:
         }
         st_ = engine.Prepare("INSERT INTO \"" + ValidateIdentifier(table) + "\" (" + names + ") VALUES (" + marks + ")");
         for (const auto& c : columns) {
-            declared_.push_back(ParseDeclaredType(detail::Upper(engine.ColumnDeclType(table, c))));
+            declared_.push_back(oracle::Parseoracle::DeclaredType(detail::Upper(engine.ColumnDeclType(table, c))));
             names_.push_back(table + "." + detail::Upper(c));
         }
     }
     void Null() override { st_->BindNull(Next() + 1); }
     void Int(int64_t v) override {
         const int at = Next();
-        Refuse(NumberFault(static_cast<double>(v), declared_[static_cast<size_t>(at)], names_[static_cast<size_t>(at)]), 1438);
+        Refuse(oracle::NumberFault(static_cast<double>(v), declared_[static_cast<size_t>(at)], names_[static_cast<size_t>(at)]), 1438);
         st_->BindInt(at + 1, v);
     }
     void Float(double v) override {
         const int at = Next();
-        const DeclaredType& d = declared_[static_cast<size_t>(at)];
-        if (d.kind == DeclaredType::Number && d.size > 0)
-            Refuse(NumberFault(nls::RoundHalfAway(v, d.scale), d, names_[static_cast<size_t>(at)]), 1438);
+        const oracle::DeclaredType& d = declared_[static_cast<size_t>(at)];
+        if (d.kind == oracle::DeclaredType::Number && d.size > 0)
+            Refuse(oracle::NumberFault(oracle::RoundHalfAway(v, d.scale), d, names_[static_cast<size_t>(at)]), 1438);
         st_->BindFloat(at + 1, v);
     }
     void Text(std::string_view v) override {
         const int at = Next();
-        const DeclaredType& d = declared_[static_cast<size_t>(at)];
-        if (d.kind == DeclaredType::Text) Refuse(TextFault(v, d, names_[static_cast<size_t>(at)]), 12899);
+        const oracle::DeclaredType& d = declared_[static_cast<size_t>(at)];
+        if (d.kind == oracle::DeclaredType::Text) Refuse(oracle::TextFault(v, d, names_[static_cast<size_t>(at)]), 12899);
         st_->BindText(at + 1, v);
     }
     void Blob(std::string_view bytes) override { st_->BindBlob(Next() + 1, std::string(bytes)); }
@@ -65,7 +65,7 @@ private:
         if (!fault.empty()) throw DatabaseError(fault, fault.rfind("ORA-00911", 0) == 0 ? 911 : code);
     }
     BulkRow row_;
-    std::vector<DeclaredType> declared_;
+    std::vector<oracle::DeclaredType> declared_;
     std::vector<std::string> names_;  // TABLE.COLUMN, as the refusals name them
     std::unique_ptr<Statement> st_;
 };
