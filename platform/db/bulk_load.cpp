@@ -26,7 +26,7 @@ public:
         }
         st_ = engine.Prepare("INSERT INTO \"" + ValidateIdentifier(table) + "\" (" + names + ") VALUES (" + marks + ")");
         for (const auto& c : columns) {
-            declared_.push_back(oracle::Parseoracle::DeclaredType(detail::Upper(engine.ColumnDeclType(table, c))));
+            declared_.push_back(oracle::ParseDeclaredType(detail::Upper(engine.ColumnDeclType(table, c))));
             names_.push_back(table + "." + detail::Upper(c));
         }
     }
