@@ -47,6 +47,22 @@ TEST(CoreGuard, TheHostIsUndumpableWithACoreLimitOfZeroAndACrashLeavesNoCore) {
     fs::remove_all(dir);
 }
 
+// What the test plug-in reported once the host holds in it ("waiting"), for up to a minute; what it
+// had reported when the host ended or the minute ran out.
+std::string HeldReport(pid_t pid, const std::filesystem::path& report, const std::filesystem::path& err) {
+    std::string seen;
+    for (int i = 0; i < 60000 && seen.find("waiting") == std::string::npos; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ADD_FAILURE() << "the host ended\n" << hosttest::Slurp(err);
+            break;
+        }
+        ::usleep(1000);
+        seen = hosttest::Slurp(report);
+    }
+    return seen;
+}
+
 // A process that asked for cores (`ulimit -c unlimited`) and crashes by SIGSEGV in `dir`;
 // `guarded` makes it take the host's guard first. Returns the wait status.
 int CrashIn(const std::filesystem::path& dir, bool guarded) {
@@ -99,13 +115,7 @@ TEST(CoreGuard, TheRunningHostIsUndumpableAndItsCrashLeavesNoCore) {
                                       err, work);
     ::setrlimit(RLIMIT_CORE, &saved);
     ASSERT_GT(pid, 0);
-    std::string seen;
-    for (int i = 0; i < 60000 && seen.find("waiting") == std::string::npos; ++i) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) FAIL() << "the host ended\n" << hosttest::Slurp(err);
-        ::usleep(1000);
-        seen = hosttest::Slurp(report);
-    }
+    const std::string seen = HeldReport(pid, report, err);
     ASSERT_NE(seen.find("waiting"), std::string::npos) << hosttest::Slurp(err);
     EXPECT_NE(seen.find("dumpable=0 core=0/0\n"), std::string::npos) << seen;
     std::string limits = hosttest::Slurp("/proc/" + std::to_string(pid) + "/limits");
@@ -141,13 +151,7 @@ TEST(CoreGuard, TheRunningHostsEnvironmentShowsNoPassword) {
                                        "Ex_Fixture", "--headless"},
                                       env, err);
     ASSERT_GT(pid, 0);
-    std::string seen;
-    for (int i = 0; i < 60000 && seen.find("waiting") == std::string::npos; ++i) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) FAIL() << "the host ended\n" << hosttest::Slurp(err);
-        ::usleep(1000);
-        seen = hosttest::Slurp(report);
-    }
+    const std::string seen = HeldReport(pid, report, err);
     ASSERT_NE(seen.find("waiting"), std::string::npos) << hosttest::Slurp(err);
     const std::string block = hosttest::Slurp("/proc/" + std::to_string(pid) + "/environ");
     ::kill(pid, SIGKILL);

@@ -15,19 +15,8 @@
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
 #include "reports/income/TF_RDemonstrativoResultadoExercicio.h"
+#include "tests/support/quiet_user.h"
 #include "tests/support/seeded_db.h"
-
-// Cancels every modal window (the preview) after noting it, and answers every message with OK.
-class QuietUser : public ui::ScriptedUser {
-public:
-    QuietUser() : ui::ScriptedUser("") { Attach(); }
-    void RunModal(ui::Form& form) override {
-        ++modals;
-        if (form.ModalResult() == ui::mrNone) form.SetModalResult(ui::mrCancel);
-    }
-    int AnswerMessage(const ui::MessageRecord&) override { return ui::mrOk; }
-    int modals = 0;
-};
 
 class IncomeTest : public SeededDbTest {
 protected:

@@ -10,24 +10,9 @@
 #include "erpdb/install.h"
 #include "platform/db/engine.h"
 #include "tests/sales/sales_fixture.h"
+#include "tests/support/quiet_user.h"
 
 namespace {
-
-// Answers every message with OK and closes every modal window (the preview), counting them.
-class Answering : public ui::ScriptedUser {
-public:
-    Answering() : ui::ScriptedUser("") { Attach(); }
-    void RunModal(ui::Form& form) override {
-        ++modals;
-        if (form.ModalResult() == ui::mrNone) form.SetModalResult(ui::mrCancel);
-    }
-    int AnswerMessage(const ui::MessageRecord&) override { return ui::mrOk; }
-    bool AnswerPrintDialog(ui::PrintDialogRequest&) override {
-        ++dialogs;
-        return false;
-    }
-    int modals = 0, dialogs = 0;
-};
 
 TEST_F(SalesTest, APrintAndAPreviewThatMeetAnotherProgramsLockSayLockedAndTheNextPressWorks) {
     if (db::IsServerConnectionString(Banco())) GTEST_SKIP() << "a file's lock is the embedded engine's";
@@ -54,7 +39,7 @@ TEST_F(SalesTest, APrintAndAPreviewThatMeetAnotherProgramsLockSayLockedAndTheNex
         ui::App().ClearMessages();
         std::string told;
         {
-            Answering user;
+            QuietUser user;
             Clica(button);
             EXPECT_EQ(user.modals, 0) << "a preview opened under the lock";
             EXPECT_EQ(user.dialogs, 0) << "the print dialog opened under the lock";
@@ -80,7 +65,7 @@ TEST_F(SalesTest, APrintAndAPreviewThatMeetAnotherProgramsLockSayLockedAndTheNex
     told = pressLocked(f->B_Visualiza);
     EXPECT_NE(told.find(locked), std::string::npos) << told;
     {
-        Answering user;
+        QuietUser user;
         Clica(f->B_Visualiza);
         EXPECT_EQ(user.modals, 1) << "the preview did not open once the lock had gone";
     }
