@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "erpdb/install.h"
 #include "platform/db/engine.h"
 #include "tests/income/income_fixture.h"
+#include "tests/support/rollback_copy.h"
 
 namespace {
 
@@ -20,14 +20,7 @@ protected:
     // The suite's database copied as another program keeps it (a rollback journal), the fixture's
     // company written into the copy, and the form made again on a connection to it.
     void OnRollbackCopy(const fs::path& file) {
-        fs::copy_file(Banco(), file, fs::copy_options::overwrite_existing);
-        if (fs::exists(Banco() + "-wal")) fs::copy_file(Banco() + "-wal", file.string() + "-wal", fs::copy_options::overwrite_existing);
-        db::Connection::Open(file.string())->GetEngine().Exec("PRAGMA journal_mode=DELETE");
-        db::ConnectionSettings settings;
-        settings.busyTimeoutMs = 300;
-        auto own = db::Connection::Open(file.string(), settings);
-        erpdb::Install(*own);
-        fixtureConn_ = std::exchange(conn, std::move(own));
+        fixtureConn_ = std::exchange(conn, rollbackcopy::Open(Banco(), file, 300));
         frame::SetDatabaseConnection(conn.get());
         Dados();
         ui::Free(form);

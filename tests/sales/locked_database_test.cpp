@@ -11,6 +11,7 @@
 #include "platform/db/engine.h"
 #include "tests/sales/sales_fixture.h"
 #include "tests/support/quiet_user.h"
+#include "tests/support/rollback_copy.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ TEST_F(SalesTest, APrintAndAPreviewThatMeetAnotherProgramsLockSayLockedAndTheNex
     if (db::IsServerConnectionString(Banco())) GTEST_SKIP() << "a file's lock is the embedded engine's";
     // The suite's database as another program keeps it: a rollback journal, on a connection of its own.
     const fs::path file = Dir() / "trava.db";
-    fs::copy_file(Banco(), file, fs::copy_options::overwrite_existing);
-    if (fs::exists(Banco() + "-wal")) fs::copy_file(Banco() + "-wal", file.string() + "-wal", fs::copy_options::overwrite_existing);
-    db::Connection::Open(file.string())->GetEngine().Exec("PRAGMA journal_mode=DELETE");
-    db::ConnectionSettings settings;
-    settings.busyTimeoutMs = 300;
-    auto own = db::Connection::Open(file.string(), settings);
-    erpdb::Install(*own);
+    auto own = rollbackcopy::Open(Banco(), file, 300);
     frame::SetDatabaseConnection(own.get());
     // The form made again, so its queries are on that connection from the start.
     f.reset(ui::CreateForm<TF_RDemonstrativoResultadoVendaFaturamento>(nullptr));
@@ -73,6 +68,8 @@ TEST_F(SalesTest, APrintAndAPreviewThatMeetAnotherProgramsLockSayLockedAndTheNex
     Imprime();
     EXPECT_EQ(Textos(*f->RelatorioEscolhido), first) << "a print after the locked presses differs from the first";
     // ... and both are what a connection that never met the lock prints.
+    db::ConnectionSettings settings;
+    settings.busyTimeoutMs = 300;
     auto fresh = db::Connection::Open(file.string(), settings);
     erpdb::Install(*fresh);
     frame::SetDatabaseConnection(fresh.get());
