@@ -760,8 +760,9 @@ TEST_F(ArquivosCnab, LoteAlemDoLimiteDoLayoutCNAB240) {
 
 // A CNAB400 file of 999,999 records is the most its six-digit sequence numbers can count: read
 // whole. One record more is past the layout, and the refusal says so and how many it holds, not
-// that a record is missing. (Label slow: the files are of 400 MB.)
-TEST_F(ArquivosCnab, MilhaoDeRegistrosCNAB400) {
+// that a record is missing; so is a CNAB240 file of more records than its trailer counts.
+// (Label slow: the files are of 250 to 400 MB.)
+TEST_F(ArquivosCnab, MilhaoDeRegistros) {
     const std::string h = Registro("400itau", "header", {{"banco", "341"}, {"data", "010124"}, {"numero", "1"}});
     const std::string d = Registro("400itau", "detalhe", {{"nosso", "1"}, {"valor", "100"}, {"ocorrencia", "06"}});
     const std::string t = Registro("400itau", "trailer", {});
@@ -781,6 +782,26 @@ TEST_F(ArquivosCnab, MilhaoDeRegistrosCNAB400) {
     EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
               "Arquivo " + c.NomeArquivo + ": o arquivo tem 1000000 registros e passa do limite do layout CNAB400, cujo "
               "número sequencial conta até 999999, o arquivo não pode ser lido");
+    EXPECT_EQ(c.Titulos().Count(), 0u);
+
+    // CNAB240: ten full batches of 99,998 segments are more records than the file trailer counts.
+    {
+        const std::string tr = Registro("240caixa", "T", {{"nosso", "1"}, {"valor", "1000"}, {"ocorrencia", "6"}});
+        const std::string ur = Registro("240caixa", "U", {{"juros", "1"}});
+        std::ofstream out(Caminho("r.ret"), std::ios::binary);
+        out << Registro("240caixa", "header", {}) << "\r\n";
+        for (int lote = 0; lote < 10; ++lote) {
+            out << Registro("240caixa", "lote", {{"operacao", "T01"}, {"numero", "7"}, {"data", "00000000"}}) << "\r\n";
+            for (int i = 1; i < 99999; i += 2)
+                out << std::string(tr).replace(8, 5, teste::Z(std::to_string(i), 5)) << "\r\n"
+                    << std::string(ur).replace(8, 5, teste::Z(std::to_string(i + 1), 5)) << "\r\n";
+            out << std::string(Registro("240caixa", "trailerLote", {})).replace(17, 6, "100000") << "\r\n";
+        }
+        out << std::string(Registro("240caixa", "trailer", {})).replace(17, 12, "000010000002") << "\r\n";
+    }
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+              "Arquivo " + c.NomeArquivo + ": o arquivo tem 1000002 registros e passa do limite do layout CNAB240, cujo "
+              "trailer do arquivo conta até 999999, o arquivo não pode ser lido");
     EXPECT_EQ(c.Titulos().Count(), 0u);
 }
 
