@@ -177,6 +177,19 @@ protected:
         return linhas;
     }
 
+    // A CNAB240 batch of `titulos` slips, their T and U numbered in five digits as a writer that
+    // goes on past 99999 would number them (from 00000 again), closed by its trailer's count.
+    static void Lote240(std::ostream& out, int titulos) {
+        const std::string t = Registro("240caixa", "T", {{"nosso", "1"}, {"valor", "1000"}, {"ocorrencia", "6"}});
+        const std::string u = Registro("240caixa", "U", {{"juros", "1"}});
+        out << Registro("240caixa", "lote", {{"operacao", "T01"}, {"numero", "7"}, {"data", "00000000"}}) << "\r\n";
+        for (int i = 1; i <= 2 * titulos; i += 2)
+            out << std::string(t).replace(8, 5, teste::Z(std::to_string(i % 100000), 5)) << "\r\n"
+                << std::string(u).replace(8, 5, teste::Z(std::to_string((i + 1) % 100000), 5)) << "\r\n";
+        out << std::string(Registro("240caixa", "trailerLote", {})).replace(17, 6, teste::Z(std::to_string(2 * titulos + 2), 6))
+            << "\r\n";
+    }
+
     // A return file as a bank writes it (counts filled in); `Bruto` writes the lines as given.
     void Gravar(const std::string& nome, const std::vector<std::string>& linhas, const std::string& fim = "\r\n",
                 const std::string& inicio = "") {
@@ -737,18 +750,11 @@ TEST_F(ArquivosCnab, RegistrosForaDeOrdemRepetidosOuPerdidos) {
 // A batch of more detail records than its five-digit sequence numbers: the file is past its
 // layout, which the refusal says with the records it holds, not that one is missing.
 TEST_F(ArquivosCnab, LoteAlemDoLimiteDoLayoutCNAB240) {
-    const std::string t = Registro("240caixa", "T", {{"nosso", "1"}, {"valor", "1000"}, {"ocorrencia", "6"}});
-    const std::string u = Registro("240caixa", "U", {{"juros", "1"}});
     {
         std::ofstream out(Caminho("r.ret"), std::ios::binary);
-        out << Registro("240caixa", "header", {}) << "\r\n"
-            << Registro("240caixa", "lote", {{"operacao", "T01"}, {"numero", "7"}, {"data", "00000000"}}) << "\r\n";
-        // As a writer that goes on past 99999 would number them: the count starts again at 00000.
-        for (int i = 1; i <= 100000; i += 2)
-            out << std::string(t).replace(8, 5, teste::Z(std::to_string(i % 100000), 5)) << "\r\n"
-                << std::string(u).replace(8, 5, teste::Z(std::to_string((i + 1) % 100000), 5)) << "\r\n";
-        out << std::string(Registro("240caixa", "trailerLote", {})).replace(17, 6, "100002") << "\r\n"
-            << std::string(Registro("240caixa", "trailer", {})).replace(17, 12, "000001100004") << "\r\n";
+        out << Registro("240caixa", "header", {}) << "\r\n";
+        Lote240(out, 50000);
+        out << std::string(Registro("240caixa", "trailer", {})).replace(17, 12, "000001100004") << "\r\n";
     }
     TgbCobranca c;
     c.NomeArquivo = Caminho("r.ret");
@@ -786,17 +792,9 @@ TEST_F(ArquivosCnab, MilhaoDeRegistros) {
 
     // CNAB240: ten full batches of 99,998 segments are more records than the file trailer counts.
     {
-        const std::string tr = Registro("240caixa", "T", {{"nosso", "1"}, {"valor", "1000"}, {"ocorrencia", "6"}});
-        const std::string ur = Registro("240caixa", "U", {{"juros", "1"}});
         std::ofstream out(Caminho("r.ret"), std::ios::binary);
         out << Registro("240caixa", "header", {}) << "\r\n";
-        for (int lote = 0; lote < 10; ++lote) {
-            out << Registro("240caixa", "lote", {{"operacao", "T01"}, {"numero", "7"}, {"data", "00000000"}}) << "\r\n";
-            for (int i = 1; i < 99999; i += 2)
-                out << std::string(tr).replace(8, 5, teste::Z(std::to_string(i), 5)) << "\r\n"
-                    << std::string(ur).replace(8, 5, teste::Z(std::to_string(i + 1), 5)) << "\r\n";
-            out << std::string(Registro("240caixa", "trailerLote", {})).replace(17, 6, "100000") << "\r\n";
-        }
+        for (int lote = 0; lote < 10; ++lote) Lote240(out, 49999);
         out << std::string(Registro("240caixa", "trailer", {})).replace(17, 12, "000010000002") << "\r\n";
     }
     EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
