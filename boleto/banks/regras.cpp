@@ -655,15 +655,10 @@ std::vector<LarguraNumero> Larguras(const LinhaBanco& banco, const TgbTitulo& ti
 bool Avaliar(const LinhaBanco& banco, Chave chave, const TgbTitulo& titulo, TextoBanco& saida) {
     const Contexto ctx{banco, titulo};
     ctx.impresso = chave == kLivre || chave == kAgencia || chave == kNosso || chave == kCarteira;
-    for (const Regra& r : banco.regras[chave]) {
-        bool ok = true;
-        for (const Condicao& c : r.condicoes) ok = ok && Vale(c, ctx);
-        if (!ok) continue;
-        if (r.manter) return false;
-        Avaliar(r.expressao, ctx, saida);
-        return true;
-    }
-    return false;
+    const Regra* r = RegraQueVale(banco, chave, ctx);
+    if (!r) return false;
+    Avaliar(r->expressao, ctx, saida);
+    return true;
 }
 
 std::vector<std::unique_ptr<LinhaBanco>> LerTabela(std::string_view texto) {
