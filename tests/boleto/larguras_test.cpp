@@ -95,19 +95,28 @@ void NoLimite(TgbTitulo& t) {
     }
 }
 
-// The refusal of the slip (its bar code or its boxes), empty when both are made. (Making the bar
-// code stores it on the slip.)
-std::string Recusa(TgbTitulo& t) {
+// The slip's bar code and its five boxes, or its refusal. (Making the bar code stores it on the
+// slip.)
+struct Saida {
+    std::string recusa, codigo, caixas;  // the boxes without their zeros: the digits they show
+};
+Saida Imprimir(TgbTitulo& t) {
+    Saida s;
     try {
         const auto cb = t.CodigoBarra();
         EXPECT_EQ(cb->Codigo.size(), 44u);
         std::string caixas[5];
         boleto::DespacharFormatarBoleto(t, caixas[0], caixas[1], caixas[2], caixas[3], caixas[4]);
+        s.codigo = cb->Codigo;
+        for (const std::string& c : caixas) s.caixas += " | " + c;
+        std::erase(s.caixas, '0');
     } catch (const rtl::Exception& e) {
-        return e.what();
+        s.recusa = e.what();
     }
-    return {};
+    return s;
 }
+// The refusal of the slip (its bar code or its boxes), empty when both are made.
+std::string Recusa(TgbTitulo& t) { return Imprimir(t).recusa; }
 
 std::string Esperada(const TgbTitulo& t, std::string_view campo) {
     return "Valor grande demais em " + std::string(campo) + " do título (Nosso número: " + t.NossoNumero +
@@ -136,9 +145,12 @@ TEST(LargurasDosBancos, CadaNumeroNoLimiteEAceitoEUmDigitoAMaisERecusado) {
                 NoLimite(t);
             };
             std::string rotulo = banco->codigo;
-            for (const regras::Condicao& c : conjunto)
-                rotulo += " " + std::string(regras::NomeCampo(c.campo)) + (c.op == regras::Condicao::Diferente ? "!=" : "=") +
-                          (c.valor.empty() ? std::to_string(c.n) : c.valor);
+            for (const regras::Condicao& c : conjunto) {
+                const bool texto = c.op == regras::Condicao::Igual || c.op == regras::Condicao::Diferente;
+                rotulo += std::string(" ") + (texto ? "" : "#") + std::string(regras::NomeCampo(c.campo)) +
+                          (c.op == regras::Condicao::Diferente ? "!=" : c.op == regras::Condicao::ContaMaior ? ">" : "=") +
+                          (texto ? c.valor : std::to_string(c.n));
+            }
             SCOPED_TRACE(rotulo);
             TgbTitulo base;
             montar(base);
@@ -163,12 +175,17 @@ TEST(LargurasDosBancos, CadaNumeroNoLimiteEAceitoEUmDigitoAMaisERecusado) {
                 }
                 *regras::NumeroDoTitulo(t, l.campo) = Digitos(n + 1);
                 EXPECT_EQ(Recusa(t), Esperada(t, l.campo));
-                // Leading zeros are no width.
+                // Leading zeros are no width, and change nothing the slip codes nor any digit it
+                // prints: a box that shows a number in parts takes them from the same digits as the
+                // bar code. (A box aligned to the left keeps the zeros, and counts them.)
+                *regras::NumeroDoTitulo(t, l.campo) = Digitos(n);
+                const Saida sem = Imprimir(t);
                 *regras::NumeroDoTitulo(t, l.campo) = "000" + Digitos(n);
-                const std::string comZeros = Recusa(t);
-                const bool esquerda = comZeros == Esperada(t, l.campo);  // a left-aligned box counts them
-                if (!esquerda) {
-                    EXPECT_EQ(comZeros, "");
+                const Saida com = Imprimir(t);
+                if (com.recusa != Esperada(t, l.campo)) {
+                    EXPECT_EQ(com.recusa, "");
+                    EXPECT_EQ(com.codigo, sem.codigo);
+                    EXPECT_EQ(com.caixas, sem.caixas);
                 }
                 vistos.insert(chave);
             }
