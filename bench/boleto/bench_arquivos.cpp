@@ -1,5 +1,5 @@
-// Return-file reading throughput: a 100,000-slip CNAB240 file of bank 104 and CNAB400 file of
-// bank 341 read through TgbCobranca::LerRetorno, against reading the same file's lines with a plain
+// Return-file reading throughput: a 100,000-slip CNAB240 file of bank 104 (in batches of 25,000)
+// and CNAB400 file of bank 341 read through TgbCobranca::LerRetorno, against reading the same file's lines with a plain
 // line reader in the same process. Each layout is first measured in a fresh child process: the
 // first read of each (cold, no warm-up), the median of five later reads, and the peak memory the
 // reading adds; then the steady-state benchmarks run. Prints MB/s of both and their ratios; the
@@ -23,7 +23,15 @@
 
 namespace {
 
-constexpr int kTitulos = 100000;
+// RELP_BENCH_ITEMS gives another count (CI runs each bench once on a small one).
+const int kTitulos = [] {
+    const char* e = std::getenv("RELP_BENCH_ITEMS");
+    return e && std::atoi(e) > 0 ? std::atoi(e) : 100000;
+}();
+// A CNAB240 batch numbers its records in five digits: the slips go in batches that fit.
+constexpr int kTitulosPorLote = 25000;
+// Set when a reading fails, in the child too: the program then ends with an error.
+bool gFalhou = false;
 
 std::string Linha(std::size_t largura, std::initializer_list<std::pair<std::size_t, std::string>> campos) {
     std::string r(largura, '0');
@@ -38,19 +46,28 @@ std::string CriarArquivo(bool cnab240) {
     std::ofstream out(caminho, std::ios::binary);
     // The counts the trailers carry, as a bank writes them: the reader checks them.
     auto seis = [](long n) {
-        char b[8];
+        char b[24];
         std::snprintf(b, sizeof b, "%06ld", n);
         return std::string(b);
     };
     if (cnab240) {
         out << Linha(240, {{1, "104"}, {8, "0"}, {73, "EMPRESA DE TESTE"}, {143, "2"}}) << "\r\n";
-        out << Linha(240, {{1, "104"}, {8, "1"}, {9, "T01"}}) << "\r\n";
-        for (int i = 0; i < kTitulos; ++i) {
-            out << Linha(240, {{8, "3"}, {14, "T"}, {149, "PAGADOR DE TESTE"}}) << "\r\n";
-            out << Linha(240, {{8, "3"}, {14, "U"}}) << "\r\n";
+        long lotes = 0, registros = 1;
+        for (int feitos = 0; feitos < kTitulos; feitos += kTitulosPorLote) {
+            const int n = std::min(kTitulosPorLote, kTitulos - feitos);
+            out << Linha(240, {{1, "104"}, {8, "1"}, {9, "T01"}}) << "\r\n";
+            char seq[16];
+            for (int i = 0; i < 2 * n; i += 2) {
+                std::snprintf(seq, sizeof seq, "%05d", i + 1);
+                out << Linha(240, {{8, "3"}, {9, seq}, {14, "T"}, {149, "PAGADOR DE TESTE"}}) << "\r\n";
+                std::snprintf(seq, sizeof seq, "%05d", i + 2);
+                out << Linha(240, {{8, "3"}, {9, seq}, {14, "U"}}) << "\r\n";
+            }
+            out << Linha(240, {{8, "5"}, {18, seis(2L * n + 2)}}) << "\r\n";
+            ++lotes;
+            registros += 2L * n + 2;
         }
-        out << Linha(240, {{8, "5"}, {18, seis(2L * kTitulos + 2)}}) << "\r\n"
-            << Linha(240, {{8, "9"}, {18, seis(1)}, {24, seis(2L * kTitulos + 4)}}) << "\r\n";
+        out << Linha(240, {{8, "9"}, {18, seis(lotes)}, {24, seis(registros + 1)}}) << "\r\n";
     } else {
         out << Linha(400, {{1, "02RETORNO01COBRANCA"}, {47, "EMPRESA DE TESTE"}, {77, "341"}, {395, seis(1)}}) << "\r\n";
         for (int i = 0; i < kTitulos; ++i)
@@ -110,13 +127,17 @@ void MedirEmProcessoNovo(const Arquivo& a, const char* nome) {
     if (pid > 0) {
         int st = 0;
         ::waitpid(pid, &st, 0);
+        if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+            std::printf("%s: a leitura falhou no processo novo\n", nome);
+            gFalhou = true;
+        }
         return;
     }
     boleto::TgbCobranca c;
     c.NomeArquivo = a.caminho;
     const long antes = MemoriaKb("VmRSS:");
     bool ok = true;
-    const double frioLeitor = Segundos([&] { ok = c.LerRetorno() && c.Titulos().Count() == kTitulos; });
+    const double frioLeitor = Segundos([&] { ok = c.LerRetorno() && c.Titulos().Count() == static_cast<std::size_t>(kTitulos); });
     const long pico = MemoriaKb("VmHWM:");
     c.Titulos().Clear();
     const double frioLinhas = Segundos([&] { benchmark::DoNotOptimize(LerLinhasSimples(a.caminho)); });
@@ -138,7 +159,7 @@ void MedirEmProcessoNovo(const Arquivo& a, const char* nome) {
                 mb / linhas[2], mb / leitor[2], linhas[2] / leitor[2]);
     std::printf("  memória de pico da leitura: %.1f MB, %.2f vezes o arquivo (alvo <= 3)\n", picoMb, picoMb / mb);
     std::fflush(stdout);
-    std::_Exit(0);
+    std::_Exit(ok ? 0 : 1);
 }
 
 void LerRetorno(benchmark::State& state) {
@@ -148,9 +169,13 @@ void LerRetorno(benchmark::State& state) {
     c.NomeArquivo = a.caminho;
     // One read untimed first: the figures are of warm reads, and on a loaded machine a single
     // cold read can outlast the minimum time and be all that is measured.
-    if (!c.LerRetorno()) state.SkipWithError("leitura incompleta");
+    auto falha = [&] {
+        gFalhou = true;
+        state.SkipWithError("leitura incompleta");
+    };
+    if (!c.LerRetorno()) falha();
     for (auto _ : state) {
-        if (!c.LerRetorno() || c.Titulos().Count() != kTitulos) state.SkipWithError("leitura incompleta");
+        if (!c.LerRetorno() || c.Titulos().Count() != static_cast<std::size_t>(kTitulos)) falha();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.bytes));
 }
@@ -187,5 +212,5 @@ int main(int argc, char** argv) {
                     i == 0 ? "240" : "400", gLinhas[i], gLeitor[i], gLinhas[i] > 0 ? gLeitor[i] / gLinhas[i] : 0.0);
     benchmark::Shutdown();
     boleto::UnregisterAll();
-    return 0;
+    return gFalhou ? 1 : 0;
 }

@@ -1,7 +1,7 @@
 // Bar code plus digitable line per slip, for a mix of the 28 banks, through the library (class
 // look-up by name, rule table, check digits) against the floor: a minimal hand-written assembly of
 // the same 44 digits and line from fields already laid out. Prints both rates, their ratio and the
-// heap allocations per slip.
+// heap allocations per slip. Each slip's numbers are within its bank's fields (dados_bancos.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "boleto/codbar.h"
 #include "boleto/gbcobranca.h"
 #include "boleto/registro.h"
+#include "dados_bancos.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ std::vector<std::unique_ptr<TgbTitulo>>& Titulos() {
             t->DataJuliana = "1234";
             t->DataVencimento = rtl::EncodeDate(2025, 3, 1) + n;
             t->ValorDocumento.scaled = 1234500 + 100 * n;
+            bench_boleto::CaberNoBanco(*t);
             titulos.push_back(std::move(t));
         }
     }

@@ -10,6 +10,7 @@
 
 #include "boleto/registro.h"
 #include "boleto/slips/boleto_impresso.h"
+#include "dados_bancos.h"
 #include "platform/report/devices.h"
 
 namespace {
@@ -32,6 +33,7 @@ void Preencher(boleto::TgbTitulo& t) {
     t.DataVencimento = rtl::EncodeDate(2024, 5, 10);
     t.ValorDocumento.scaled = 12345600;
     t.Instrucoes().Add("Não receber após 30 dias do vencimento");
+    bench_boleto::CaberNoBanco(t);
 }
 
 void GerarPDF(benchmark::State& state) {

@@ -112,6 +112,9 @@ void BM_Statement(benchmark::State& state) {
 // eponymous modules, scalars are functions; both under the connection's engine name for them.
 db::dialect::Catalog::Kind KindOnHandle(sqlite3* db, const std::string& name, std::string& engineName) {
     using K = db::dialect::Catalog::Kind;
+    // ERP routines have qualified names; the layer's own engine functions (its decimal SUM) are
+    // no routine of the text.
+    if (name.find('.') == std::string::npos) return K::None;
     std::string engine = "ora_";
     for (char ch : name) engine += ch == '.' ? std::string("__") : std::string(1, ch);
     auto has = [db, &engine](const char* sql) {
@@ -149,8 +152,13 @@ void BM_RawSqlite(benchmark::State& state) {
     std::vector<Texto> textos;
     for (const char* n : {"Qr_Relatorio", "Qr_Recebimentos", "Qr_Pagamento", "Qr_DespesaContabil",
                           "Qr_LucroBrutoAtualizado", "Qr_LucroLiquido"}) {
-        db::dialect::Translation tr = db::dialect::Translate(SqlDemonstrativo(n), cat);
-        textos.push_back({tr.sql, tr.params});
+        try {
+            db::dialect::Translation tr = db::dialect::Translate(SqlDemonstrativo(n), cat);
+            textos.push_back({tr.sql, tr.params});
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", n, e.what());
+            throw;
+        }
     }
     auto corre = [&]() -> long {
         long rows = 0;

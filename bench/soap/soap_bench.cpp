@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cargo/WSCargas_types.h"
 #include "contracts/register_all.h"
@@ -196,7 +198,10 @@ void PrintSizedRatios() {
                     "peak %.2fx the input (target <= 4)\n",
                     mb, name, ours * 1e3, base * 1e3, ours / base, PeakPerInputByte(xml, read));
     };
-    for (size_t mb : {1u, 8u, 60u}) {
+    // A small run (RELP_BENCH_ITEMS set, as CI's once-over of every bench) measures 1 MB only.
+    std::vector<size_t> sizes{1u, 8u, 60u};
+    if (std::getenv("RELP_BENCH_ITEMS")) sizes.resize(1);
+    for (size_t mb : sizes) {
         size_t items = 0;
         benign = relp_test::SizedCargo(mb << 20, relp_test::kValidSeals, items);
         const int reps = mb >= 60 ? 3 : mb >= 8 ? 7 : 15;

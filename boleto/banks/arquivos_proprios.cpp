@@ -3,6 +3,8 @@
 #include "boleto/banks/arquivos_proprios.h"
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
 #include "boleto/classe_banco.h"
 #include "boleto/despacho.h"
@@ -76,6 +78,24 @@ std::string Linha(const TgbCobranca& cob, int i) { return "Arquivo " + cob.NomeA
     throw rtl::Exception(Linha(cob, i) + ": " + oQue + ": falta ou sobra um registro, o arquivo não pode ser lido");
 }
 
+// A file with more records than its layout's sequence or count fields can number: whatever those
+// fields then hold, no record is missing, and the file is one the bank could not have written.
+[[noreturn]] void AlemDoLimite(const TgbCobranca& cob, const arquivos::LinhasArquivo& linhas, std::string_view onde,
+                               std::string_view layout, std::string_view campo, long long limite) {
+    const long long registros = arquivos::ContarRegistros(linhas, std::numeric_limits<int>::max());
+    throw rtl::Exception(std::string(onde) + ": o arquivo tem " + std::to_string(registros) +
+                         " registros e passa do limite do layout " + std::string(layout) + ", cujo " + std::string(campo) +
+                         " conta até " + std::to_string(limite) + ", o arquivo não pode ser lido");
+}
+
+// Refused before any slip is made: a file of more records than its counts can number.
+void LimiteDoArquivo(const TgbCobranca& cob, const arquivos::LinhasArquivo& linhas, std::string_view layout,
+                     std::string_view campo) {
+    constexpr int kLimite = 999999;
+    if (arquivos::ContarRegistros(linhas, kLimite + 1) > kLimite)
+        AlemDoLimite(cob, linhas, "Arquivo " + cob.NomeArquivo, layout, campo, kLimite);
+}
+
 std::string Seis(long long n) {
     std::string r = std::to_string(n);
     return r.size() < 6 ? std::string(6 - r.size(), '0') + r : r;
@@ -103,6 +123,7 @@ bool LerRetorno400(const Banco& b, std::string_view layout, int iniNumero, TgbCo
     if (arquivos::Campo(h, 77, 79) != b.codigo)
         throw rtl::Exception(Msg2("Este não é um retorno de cobrança do banco %s - %s", b.codigo, b.nome));
     regs.Verificar(ih);
+    LimiteDoArquivo(cob, retorno, "CNAB400", "número sequencial");
     const std::string empresa = Aparar(arquivos::Campo(h, 47, 76));
     cob.DataArquivo = DataDe(cob, h, 95, 100, ih + 1);
     {
@@ -224,6 +245,7 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno)
     const std::string_view lote = il <= regs.Ultimo() ? regs[il] : std::string_view();
     if (arquivos::Campo(lote, 9, 11) != "T01") throw rtl::Exception("Este não é um lote de retorno de cobrança");
     regs.Verificar(il);
+    LimiteDoArquivo(cob, retorno, "CNAB240", "trailer do arquivo");
     {
         TgbTitulo vazio;
         Leitura l{cob, vazio, il + 1, lay, regs.Ascii(il)};
@@ -255,6 +277,20 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno)
     long long registros = 2, lotes = 1, noLote = 1;  // file header and batch header so far
     bool loteAberto = true;
     int lidos = 0;
+    // Every detail record carries its place in the batch (positions 9 to 13, from 1): a segment out
+    // of place, repeated or lost is found by it, so no slip takes another slip's segment.
+    auto sequencia = [&](int i) {
+        const long long esperado = noLote - 1;
+        if (esperado > 99999)
+            AlemDoLimite(cob, retorno, Linha(cob, i), "CNAB240", "número sequencial do registro no lote", 99999);
+        const long long seq = contagem(i, 9, 13);
+        if (seq == esperado) return;
+        char b[64];
+        std::snprintf(b, sizeof b, "%05lld do segmento %.*s onde se esperava %05lld", seq,
+                      static_cast<int>(segmento(i).size()), segmento(i).data(), esperado);
+        throw rtl::Exception(Linha(cob, i) + ": número sequencial " + b +
+                             " no lote: um registro fora de ordem, repetido ou perdido, o arquivo não pode ser lido");
+    };
     for (int i = regs.Proximo(il + 1); i < fim; i = regs.Proximo(i + 1)) {
         if (!completo && i == ultimo && regs.Largura(i) < 240) break;
         regs.Verificar(i);
@@ -289,6 +325,7 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno)
             throw rtl::Exception(Linha(cob, i) + ": registro do tipo \"" + std::string(t) +
                                  "\" fora de um lote de cobrança, o arquivo não pode ser lido");
         ++noLote;
+        sequencia(i);
         const std::string_view seg = segmento(i);
         if (seg == "U")
             throw rtl::Exception(Linha(cob, i) + ": segmento U sem o seu segmento T, o arquivo não pode ser lido");
@@ -301,10 +338,11 @@ bool LerRetornoCNAB240(TgbCobranca& cob, const arquivos::LinhasArquivo& retorno)
         const bool temU = j < fim && !(!completo && j == ultimo && regs.Largura(j) < 240) && inteiro(j) &&
                           tipo(j) == "3" && segmento(j) == "U";
         if (temU) {
+            ++noLote;
+            sequencia(j);
             Leitura u{cob, *titulo, j + 1, lay, regs.Ascii(j)};
             arquivos::LerRegistro("U", regs[j], u);
             ++registros;
-            ++noLote;
             i = j;
         } else if (!(!completo && (j >= fim || (j == ultimo && regs.Largura(j) < 240)))) {
             // A T's interest, discount, abatement and credit date come only in its U: a T without

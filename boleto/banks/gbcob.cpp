@@ -10,6 +10,7 @@
 #include "boleto/banks/regras.h"
 #include "boleto/banks/rotinas_bancos.h"
 #include "boleto/classe_banco.h"
+#include "boleto/despacho.h"
 #include "platform/rtl/exception.h"
 
 extern const unsigned char boleto_bancos_txt[];
@@ -167,6 +168,13 @@ void RemoverBancos() {
     auto& tabela = Tabela();
     for (auto it = tabela.rbegin(); it != tabela.rend(); ++it) rtl::UnRegisterClass("TgbBanco" + (*it)->codigo);
     tabela.clear();
+}
+
+std::vector<regras::LarguraNumero> LargurasDosNumeros(const TgbTitulo& titulo) {
+    const std::string codigo = ChaveBancoTitulo(titulo);
+    for (const auto& l : Tabela())
+        if (l->codigo == codigo) return regras::Larguras(*l, titulo);
+    return {};
 }
 
 std::vector<std::string> CodigosBancos() {

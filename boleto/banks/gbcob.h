@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "boleto/banks/regras.h"
+
 namespace boleto {
 
 // Enters the 28 classes in the class registry, in the table's order.
@@ -13,5 +15,8 @@ void RegistrarBancos();
 void RemoverBancos();
 // The bank codes in registration order (empty before RegistrarBancos).
 std::vector<std::string> CodigosBancos();
+// The digits each number of the slip may have in its bank's boxes and bar code (see
+// regras::Larguras); empty for a bank without class.
+std::vector<regras::LarguraNumero> LargurasDosNumeros(const TgbTitulo& titulo);
 
 }  // namespace boleto

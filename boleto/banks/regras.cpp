@@ -2,6 +2,7 @@
 // stack, so building a free field allocates nothing for ordinary field lengths.
 #include "boleto/banks/regras.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -329,6 +330,14 @@ long NumeroArg(const Sequencia& s) { return s.size() == 1 && s[0].tipo == No::Nu
 
 void Digito(TextoBanco& out, int d) { out.Append(static_cast<char>('0' + d)); }
 
+// The functions that give a check digit: their arguments may take part of a number on purpose.
+bool DigitoVerificador(int funcao) {
+    switch (funcao) {
+        case fMod10: case fMod11: case fMod11Alt: case fMod10P: case fC10: case fRuleP: case fSicoob: return true;
+        default: return false;
+    }
+}
+
 // Evaluates a function into `out`.
 void AvaliarFuncao(const No& no, const Contexto& ctx, TextoBanco& out) {
     struct Digitos {
@@ -336,12 +345,7 @@ void AvaliarFuncao(const No& no, const Contexto& ctx, TextoBanco& out) {
         bool antes;
         ~Digitos() { ctx.impresso = antes; }
     } guarda{ctx, ctx.impresso};
-    switch (no.id) {
-        case fMod10: case fMod11: case fMod11Alt: case fMod10P: case fC10: case fRuleP: case fSicoob:
-            ctx.impresso = false;
-            break;
-        default: break;
-    }
+    if (DigitoVerificador(no.id)) ctx.impresso = false;
     TextoBanco a;
     Avaliar(no.args[0], ctx, a);
     const std::string_view x = a.View();
@@ -464,26 +468,63 @@ std::string_view NumeroDoTitulo(int campo) {
     }
 }
 
+// The first of the slip's or the account's numbers an item is built from, -1 when none.
+int PrimeiroNumero(const Sequencia& seq) {
+    for (const No& n : seq) {
+        if (n.tipo == No::Campo && !NumeroDoTitulo(n.id).empty()) return n.id;
+        if (n.tipo == No::Grupo || (n.tipo == No::Funcao && !DigitoVerificador(n.id)))
+            for (const Sequencia& a : n.args)
+                if (const int c = PrimeiroNumero(a); c >= 0) return c;
+    }
+    return -1;
+}
+
+// The field that names an item in a refusal: a group or a function by the first number it is
+// built from ("(NN DV):9" and "droplast(NN, 3):13" by the nosso número).
+int NumeroDoItem(const No& no) {
+    if (no.tipo == No::Campo) return NumeroDoTitulo(no.id).empty() ? -1 : no.id;
+    if (no.tipo == No::Grupo || no.tipo == No::Funcao) return PrimeiroNumero(no.args[0]);
+    return -1;
+}
+
+// Characters a width cuts from a value: right-aligned fields keep the last ones, so leading zeros
+// are no width; a left-aligned field keeps the first ones, so every character counts.
+std::size_t Significativos(const No& no, std::string_view valor) {
+    std::string_view v = Aparado(valor);
+    if (no.modo == 'R' || no.modo == 'B')
+        while (v.size() > 1 && v.front() == '0') v.remove_prefix(1);
+    return ContarCaracteres(v);
+}
+
+}  // namespace
+
+std::string* NumeroDoTitulo(TgbTitulo& t, std::string_view nome) {
+    TgbCedente& ced = t.Cedente();
+    TgbContaBancaria& c = ced.ContaBancaria();
+    std::string* campos[] = {&t.NossoNumero, &t.Carteira, &t.Parcela, &t.DataJuliana, &ced.CodigoCedente,
+                             &ced.DigitoCodigoCedente, &ced.CodigoConvenio, &ced.CodigoEmpresaBanco, &c.CodigoAgencia,
+                             &c.DigitoAgencia, &c.PostoAgencia, &c.NumeroConta, &c.DigitoConta,
+                             &c.CodigoAgenciaCorrespondente, &c.NumeroContrato, &c.DigitoContrato};
+    constexpr int ids[] = {cNN, cCart, cParcela, cDJul, cCed, cDCed, cConv, cEmp, cAg, cDAg, cPosto, cCt, cDCt, cAgCorr,
+                           cNContr, cDContr};
+    static_assert(std::size(ids) == std::size(campos));
+    for (std::size_t i = 0; i < std::size(ids); ++i)
+        if (NumeroDoTitulo(ids[i]) == nome) return campos[i];
+    return nullptr;
+}
+
+namespace {
+
 // Refuses a number wider than its field (blanks and leading zeros aside), before any box or bar
 // is drawn from it.
 void VerificarLargura(const No& no, std::string_view valor, const Contexto& ctx) {
     if (!ctx.impresso || no.largura < 0 || no.pelomenos || no.parte ||
         valor.size() <= static_cast<std::size_t>(no.largura))
         return;
-    // A group or a removal of zeros is named by its first number ("(NN DV):9" by the nosso número).
-    int campo = no.tipo == No::Campo ? no.id : -1;
-    if (no.tipo == No::Grupo || (no.tipo == No::Funcao && no.id == fRz))
-        for (const No& n : no.args[0])
-            if (n.tipo == No::Campo && !NumeroDoTitulo(n.id).empty()) {
-                campo = n.id;
-                break;
-            }
+    const int campo = NumeroDoItem(no);
     if (campo < 0) return;
     const std::string_view nome = NumeroDoTitulo(campo);
-    if (nome.empty()) return;
-    std::string_view v = Aparado(valor);
-    while (v.size() > 1 && v.front() == '0') v.remove_prefix(1);
-    if (ContarCaracteres(v) <= static_cast<std::size_t>(no.largura)) return;
+    if (Significativos(no, valor) <= static_cast<std::size_t>(no.largura)) return;
     throw rtl::Exception("Valor grande demais em " + std::string(nome) + " do título (Nosso número: " +
                          ctx.t.NossoNumero + " / Seu número: " + ctx.t.SeuNumero + "): o boleto não foi gerado");
 }
@@ -540,20 +581,84 @@ bool Vale(const Condicao& c, const Contexto& ctx) {
     return false;
 }
 
+// The rule of a key that holds for the slip, or none.
+const Regra* RegraQueVale(const LinhaBanco& banco, Chave chave, const Contexto& ctx) {
+    for (const Regra& r : banco.regras[chave]) {
+        bool ok = true;
+        for (const Condicao& c : r.condicoes) ok = ok && Vale(c, ctx);
+        if (ok) return r.manter ? nullptr : &r;
+    }
+    return nullptr;
+}
+
+void Juntar(std::vector<LarguraNumero>& r, std::string_view campo, int digitos) {
+    for (LarguraNumero& l : r)
+        if (l.campo == campo) {
+            l.digitos = std::min(l.digitos, digitos);
+            return;
+        }
+    r.push_back({campo, digitos});
+}
+
+// The widths the items of an expression give the numbers they are built from, walked as the
+// evaluation walks them (a check digit's arguments and the branch ifzero leaves aside are not).
+void Limites(const Sequencia& seq, const Contexto& ctx, std::vector<LarguraNumero>& r) {
+    for (const No& no : seq) {
+        if (no.tipo == No::Funcao && DigitoVerificador(no.id)) continue;
+        if (no.largura >= 0 && !no.pelomenos && !no.parte) {
+            const int campo = NumeroDoItem(no);
+            int digitos = no.largura;
+            bool limita = campo >= 0;
+            if (limita && no.tipo == No::Grupo) {
+                // What the group's other items take from the width: "(NN DV):9" leaves 8 to NN.
+                TextoBanco todo;
+                Avaliar(no.args[0], ctx, todo);
+                const std::size_t proprio = ContarCaracteres(CampoTexto(campo, ctx));
+                digitos -= static_cast<int>(ContarCaracteres(todo.View()) - std::min(proprio, ContarCaracteres(todo.View())));
+                limita = no.args[0].front().tipo == No::Campo && no.args[0].front().id == campo;
+            } else if (limita && no.tipo == No::Funcao) {
+                // Removing zeros keeps every digit; droplast sets its last characters aside; a part
+                // taken on purpose (first, sub) never carries the whole number.
+                if (no.id == fDropLast) digitos += static_cast<int>(NumeroArg(no.args[1]));
+                else limita = no.id == fRz;
+            }
+            if (limita) Juntar(r, NumeroDoTitulo(campo), digitos);
+        }
+        if (no.tipo == No::Funcao && no.id == fIfZero) {
+            Limites(no.args[0], ctx, r);
+            TextoBanco a;
+            Avaliar(no.args[0], ctx, a);
+            bool zeros = true;
+            for (char ch : a.View()) zeros = zeros && ch == '0';
+            if (zeros) Limites(no.args[1], ctx, r);
+        } else if (no.tipo == No::Funcao || no.tipo == No::Grupo) {
+            for (const Sequencia& a : no.args) Limites(a, ctx, r);
+        }
+    }
+}
+
 }  // namespace
+
+std::string_view NomeCampo(int campo) {
+    return campo >= 0 && static_cast<std::size_t>(campo) < std::size(kCampos) ? kCampos[campo] : std::string_view();
+}
+
+std::vector<LarguraNumero> Larguras(const LinhaBanco& banco, const TgbTitulo& titulo) {
+    // Nothing is refused while the widths are read: they are what a caller checks against.
+    const Contexto ctx{banco, titulo};
+    std::vector<LarguraNumero> r;
+    for (const Chave chave : {kLivre, kAgencia, kNosso, kCarteira})
+        if (const Regra* regra = RegraQueVale(banco, chave, ctx)) Limites(regra->expressao, ctx, r);
+    return r;
+}
 
 bool Avaliar(const LinhaBanco& banco, Chave chave, const TgbTitulo& titulo, TextoBanco& saida) {
     const Contexto ctx{banco, titulo};
     ctx.impresso = chave == kLivre || chave == kAgencia || chave == kNosso || chave == kCarteira;
-    for (const Regra& r : banco.regras[chave]) {
-        bool ok = true;
-        for (const Condicao& c : r.condicoes) ok = ok && Vale(c, ctx);
-        if (!ok) continue;
-        if (r.manter) return false;
-        Avaliar(r.expressao, ctx, saida);
-        return true;
-    }
-    return false;
+    const Regra* r = RegraQueVale(banco, chave, ctx);
+    if (!r) return false;
+    Avaliar(r->expressao, ctx, saida);
+    return true;
 }
 
 std::vector<std::unique_ptr<LinhaBanco>> LerTabela(std::string_view texto) {

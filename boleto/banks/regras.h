@@ -50,8 +50,23 @@ struct LinhaBanco {
     std::array<std::vector<Regra>, kNumChaves> regras;
 };
 
+// The table's name of a condition's or an item's field ("NN", "Corr").
+std::string_view NomeCampo(int campo);
+
 // Parses the rule table; a malformed line raises an error naming its line number.
 std::vector<std::unique_ptr<LinhaBanco>> LerTabela(std::string_view texto);
+
+// How many digits (leading zeros aside) one of the slip's or the account's numbers may have in
+// the boxes and the free field, by the rules that hold for this slip; `campo` names it as a
+// refusal does ("NossoNumero", "Cedente.ContaBancaria.NumeroConta"). Numbers no width holds
+// (text fields, parts a rule takes on purpose) are not listed.
+struct LarguraNumero {
+    std::string_view campo;
+    int digitos = 0;
+};
+std::vector<LarguraNumero> Larguras(const LinhaBanco& banco, const TgbTitulo& titulo);
+// The slip's or the account's number that a width or a refusal names; nullptr for another name.
+std::string* NumeroDoTitulo(TgbTitulo& titulo, std::string_view campo);
 
 // Evaluates the first rule of `chave` whose conditions hold. False when none holds or it says keep.
 bool Avaliar(const LinhaBanco& banco, Chave chave, const TgbTitulo& titulo, TextoBanco& saida);

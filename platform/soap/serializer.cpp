@@ -546,6 +546,17 @@ public:
         if (Str(root->name) != n->xml) Fail("Elemento raiz inesperado", root);
         if (NsOf(root) != n->uri) Fail("Namespace incorreto", root);
         CheckXsiType(root, expected);
+        // A nil root is an empty object; nil with content contradicts itself.
+        if (IsNil()) {
+            NilContent(root);
+            Charge(Block(expected.size ? expected.size : sizeof(TRemotable)), root);
+            if (!expected.create) Fail("Classe não registrada", root);
+            auto empty = expected.create();
+            NoteMissing(expected.MembersClass(), *empty);
+            while (Advance()) {
+            }
+            return empty;
+        }
         auto obj = ReadObject(root, expected);
         while (Advance()) {  // what follows the root: only comments and processing instructions
         }
@@ -789,7 +800,13 @@ private:
                 Fail("Data inválida", n);
             return DateVariant(d);
         }
-        if (t == "double" || t == "float") return rtl::Variant(Double(n));
+        if (t == "double") return rtl::Variant(Double(n));
+        if (t == "float") {
+            // A finite xs:float past the single-precision range is no float.
+            const double d = Double(n);
+            if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) Fail("Valor fora do intervalo", n);
+            return rtl::Variant(d);
+        }
         if (t == "boolean") return rtl::Variant(Boolean(n));
         if (t == "anyType") {  // without content: Empty, the writer's form of it
             std::string s = Text(n);
@@ -842,9 +859,13 @@ private:
                 return rtl::Variant(c);
             }
         }
+        // Past a double's range (or so small that nothing of it is left) it is no value of the
+        // type it is read into.
         double d = 0;
         std::string plain(v.front() == '+' ? v.substr(1) : v);
-        std::from_chars(plain.data(), plain.data() + plain.size(), d);
+        const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), d);
+        if (r.ec == std::errc::result_out_of_range) Fail("Valor fora do intervalo", n);
+        if (r.ec != std::errc() || r.ptr != plain.data() + plain.size()) Fail("Número decimal inválido", n);
         return rtl::Variant(d);
     }
 
@@ -1035,6 +1056,12 @@ private:
         const TypeInfo& at = *m.type;
         const TypeNames* an = names_.Get(at);
         if (!an) Fail("Tipo não registrado", node);
+        // A list's xsi:type may only name the list's own type, by a prefix declared for its namespace.
+        if (const std::string* v = XsiAttribute("type")) {
+            std::string local;
+            const std::string uri = ResolveQName(Collapse(*v), local, node);
+            if (uri != an->uri || local != an->xml) Fail("Tipo xsi:type não aceito", node);
+        }
         const std::string& item = names_.ItemName(cls, m);
         Items items(*this, cls, m);
         if (!nil && !Empty()) {

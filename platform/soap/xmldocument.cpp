@@ -63,6 +63,27 @@ bool ErrorTrap::Record(const xmlError* e) {
     return true;
 }
 
+namespace {
+
+// A UTF-16 message is whole code units: libxml2 leaves an odd last byte unread, so a byte after
+// the document would pass unseen. Refused as the malformed text it is, at the line it ends on.
+void CheckUtf16Units(std::string_view xml) {
+    if (xml.size() < 2 || xml.size() % 2 == 0) return;
+    const auto b0 = static_cast<unsigned char>(xml[0]), b1 = static_cast<unsigned char>(xml[1]);
+    const bool four = xml.size() >= 4 && xml[2] == '\0' && xml[3] == '\0';  // UTF-32 is not UTF-16
+    const bool le = ((b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0)) && !four;
+    const bool be = (b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<');
+    if (!le && !be) return;
+    int line = 1;
+    for (size_t i = 0; i + 1 < xml.size(); i += 2)
+        if (xml[le ? i : i + 1] == '\n' && xml[le ? i + 1 : i] == '\0') ++line;
+    throw ESOAPReadError("XML malformado na linha " + std::to_string(line) +
+                             ": a mensagem em UTF-16 tem um byte a mais depois do documento (meio caractere)",
+                         "", line);
+}
+
+}  // namespace
+
 void PreScan(std::string_view xml, const ReadLimits& limits) {
     const char* data = xml.data();
     const size_t n = xml.size();
@@ -324,6 +345,7 @@ Pull::Pull(std::string_view xml, const ReadLimits& limits) : limits_(limits), xm
     // Nothing but blanks: libxml2 would name a follow-on error ("Extra content at the end").
     if (xml.find_first_not_of(" \t\r\n") == std::string_view::npos)
         throw ESOAPReadError("XML vazio: a mensagem não tem elemento raiz na linha 1", "", 1);
+    CheckUtf16Units(xml);
     PreScan(xml, limits);
     xmlSAXHandler sax{};
     sax.initialized = XML_SAX2_MAGIC;

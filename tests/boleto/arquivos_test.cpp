@@ -152,8 +152,9 @@ protected:
     }
 
     // The counts a bank puts into its file, where a test left them blank: every CNAB400 record's
-    // sequence number (positions 395 to 400), and the CNAB240 batch trailer's record count and
-    // the file trailer's batch and record counts. Blank lines are not records.
+    // sequence number (positions 395 to 400), the CNAB240 detail records' place in their batch
+    // (positions 9 to 13), the batch trailer's record count and the file trailer's batch and
+    // record counts. Blank lines are not records.
     static std::vector<std::string> Selar(std::vector<std::string> linhas) {
         auto branco = [](const std::string& l) { return l.find_first_not_of(std::string(" \t\0\x1A", 4)) == std::string::npos; };
         int registro = 0, lotes = 0, noLote = 0;
@@ -168,11 +169,25 @@ protected:
             if (caracteres != 240) continue;
             ++noLote;
             if (l[7] == '1') ++lotes, noLote = 1;
+            if (l[7] == '3' && l.substr(8, 5) == "     ") l.replace(8, 5, teste::Z(std::to_string(noLote - 1), 5));
             if (l[7] == '5' && l.substr(17, 6) == "      ") l.replace(17, 6, teste::Z(std::to_string(noLote), 6));
             if (l[7] == '9' && l.substr(17, 12) == std::string(12, ' '))
                 l.replace(17, 12, teste::Z(std::to_string(lotes), 6) + teste::Z(std::to_string(registro), 6));
         }
         return linhas;
+    }
+
+    // A CNAB240 batch of `titulos` slips, their T and U numbered in five digits as a writer that
+    // goes on past 99999 would number them (from 00000 again), closed by its trailer's count.
+    static void Lote240(std::ostream& out, int titulos) {
+        const std::string t = Registro("240caixa", "T", {{"nosso", "1"}, {"valor", "1000"}, {"ocorrencia", "6"}});
+        const std::string u = Registro("240caixa", "U", {{"juros", "1"}});
+        out << Registro("240caixa", "lote", {{"operacao", "T01"}, {"numero", "7"}, {"data", "00000000"}}) << "\r\n";
+        for (int i = 1; i <= 2 * titulos; i += 2)
+            out << std::string(t).replace(8, 5, teste::Z(std::to_string(i % 100000), 5)) << "\r\n"
+                << std::string(u).replace(8, 5, teste::Z(std::to_string((i + 1) % 100000), 5)) << "\r\n";
+        out << std::string(Registro("240caixa", "trailerLote", {})).replace(17, 6, teste::Z(std::to_string(2 * titulos + 2), 6))
+            << "\r\n";
     }
 
     // A return file as a bank writes it (counts filled in); `Bruto` writes the lines as given.
@@ -624,6 +639,168 @@ TEST_F(ArquivosCnab, RetornoCNAB240) {
     remessaArq[142] = '1';
     Gravar("r.ret", {remessaArq, lote, t1, u1, fimLote, fim});
     EXPECT_EQ(Erro([&] { c.LerRetorno(); }), c.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240");
+}
+
+// Every reader finds a record out of place, repeated or lost by the sequence number each record
+// carries, whatever the trailers count: no slip takes another slip's record (in CNAB240 a T the
+// U of another slip), and the slips before the fault are those of their own records.
+TEST_F(ArquivosCnab, RegistrosForaDeOrdemRepetidosOuPerdidos) {
+    const std::string arq = "Arquivo " + Caminho("r.ret");
+    const std::string naoLido = ": falta ou sobra um registro, o arquivo não pode ser lido";
+    struct Layout400 {
+        const char* nome;
+        std::string layout, banco;
+    };
+    for (const Layout400& l : {Layout400{"341", "400itau", "341"}, Layout400{"653", "400itau", "653"},
+                               Layout400{"104 CNAB400", "400caixa", "104"}}) {
+        SCOPED_TRACE(l.nome);
+        const std::string ocorrencia = l.layout == "400caixa" ? "021" : "06";
+        std::vector<std::string> d;
+        for (int i = 1; i <= 3; ++i)
+            d.push_back(Registro(l.layout, "detalhe", {{"nosso", std::to_string(i)}, {"valor", std::to_string(100 * i)},
+                                                        {"juros", std::to_string(7 * i)}, {"ocorrencia", ocorrencia}}));
+        const std::vector<std::string> f = Selar({Registro(l.layout, "header", {{"banco", l.banco}, {"data", "010124"}, {"numero", "1"}}),
+                                                  d[0], d[1], d[2], Registro(l.layout, "trailer", {})});
+        struct Caso {
+            const char* nome;
+            std::vector<std::string> linhas;
+            std::string erro;
+            std::size_t titulos;
+        };
+        const Caso casos[] = {
+            {"trocados", {f[0], f[2], f[1], f[3], f[4]}, arq + ", linha 2: número sequencial 000003 onde se esperava 000002" + naoLido, 0},
+            {"repetido", {f[0], f[1], f[2], f[2], f[3], f[4]}, arq + ", linha 4: número sequencial 000003 onde se esperava 000004" + naoLido, 2},
+            {"perdido", {f[0], f[1], f[3], f[4]}, arq + ", linha 3: número sequencial 000004 onde se esperava 000003" + naoLido, 1},
+        };
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.nome);
+            Bruto("r.ret", c.linhas);
+            TgbCobranca cob;
+            cob.NomeArquivo = Caminho("r.ret");
+            EXPECT_EQ(Erro([&] { cob.LerRetorno(); }), c.erro);
+            ASSERT_EQ(cob.Titulos().Count(), c.titulos);
+            for (std::size_t i = 0; i < c.titulos; ++i)
+                EXPECT_EQ(RemoverZerosEsquerda(cob.Titulos().Items(static_cast<int>(i)).NossoNumero), std::to_string(i + 1));
+        }
+    }
+
+    // CNAB240: positions 9 to 13 number the batch's records from 1; the trailers count right in
+    // every case, so only the sequence tells.
+    const std::string h = Registro("240caixa", "header", {});
+    const std::string lote = Registro("240caixa", "lote", {{"operacao", "T01"}, {"numero", "7"}, {"data", "00000000"}});
+    const std::string fimLote = Registro("240caixa", "trailerLote", {}), fim = Registro("240caixa", "trailer", {});
+    auto seq = [](std::string r, int n) { return r.replace(8, 5, teste::Z(std::to_string(n), 5)); };
+    auto T = [&](int titulo, int n) {
+        return seq(Registro("240caixa", "T", {{"nosso", std::to_string(titulo)}, {"valor", "1000"}, {"ocorrencia", "6"}}), n);
+    };
+    // Each slip's U carries an interest and credit date of its own (slip 2: 99,99).
+    auto U = [&](int titulo, int n) {
+        const std::string juros = titulo == 2 ? "9999" : std::to_string(111 * titulo);
+        return seq(Registro("240caixa", "U", {{"juros", juros}, {"credito", "0" + std::to_string(titulo) + "022024"}}), n);
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> detalhes;
+        std::string erro;
+        std::size_t titulos;
+    };
+    const Caso casos[] = {
+        {"inteiro", {T(1, 1), U(1, 2), T(2, 3), U(2, 4), T(3, 5), U(3, 6)}, "", 3},
+        {"segmentos U trocados", {T(1, 1), U(1, 2), T(2, 3), U(3, 6), T(3, 5), U(2, 4)},
+         arq + ", linha 6: número sequencial 00006 do segmento U onde se esperava 00004 no lote: um registro fora de ordem, "
+               "repetido ou perdido, o arquivo não pode ser lido", 1},
+        {"títulos trocados", {T(2, 3), U(2, 4), T(1, 1), U(1, 2)},
+         arq + ", linha 3: número sequencial 00003 do segmento T onde se esperava 00001 no lote: um registro fora de ordem, "
+               "repetido ou perdido, o arquivo não pode ser lido", 0},
+        {"segmento U repetido", {T(1, 1), U(1, 2), T(2, 3), U(2, 4), U(2, 4), T(3, 5), U(3, 6)},
+         arq + ", linha 7: número sequencial 00004 do segmento U onde se esperava 00005 no lote: um registro fora de ordem, "
+               "repetido ou perdido, o arquivo não pode ser lido", 2},
+        {"título repetido", {T(1, 1), U(1, 2), T(1, 1), U(1, 2), T(2, 3), U(2, 4)},
+         arq + ", linha 5: número sequencial 00001 do segmento T onde se esperava 00003 no lote: um registro fora de ordem, "
+               "repetido ou perdido, o arquivo não pode ser lido", 1},
+        {"título perdido", {T(1, 1), U(1, 2), T(3, 5), U(3, 6)},
+         arq + ", linha 5: número sequencial 00005 do segmento T onde se esperava 00003 no lote: um registro fora de ordem, "
+               "repetido ou perdido, o arquivo não pode ser lido", 1},
+        {"segmento U de outro título", {T(1, 1), U(1, 2), T(2, 3), U(3, 6)},
+         arq + ", linha 6: número sequencial 00006 do segmento U onde se esperava 00004 no lote: um registro fora de ordem, "
+               "repetido ou perdido, o arquivo não pode ser lido", 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::vector<std::string> linhas{h, lote};
+        linhas.insert(linhas.end(), c.detalhes.begin(), c.detalhes.end());
+        linhas.push_back(fimLote);
+        linhas.push_back(fim);
+        Gravar("r.ret", linhas);
+        TgbCobranca cob;
+        cob.NomeArquivo = Caminho("r.ret");
+        if (c.erro.empty()) ASSERT_TRUE(cob.LerRetorno());
+        else EXPECT_EQ(Erro([&] { cob.LerRetorno(); }), c.erro);
+        ASSERT_EQ(cob.Titulos().Count(), c.titulos);
+        for (std::size_t i = 0; i < c.titulos; ++i) {
+            const TgbTitulo& t = cob.Titulos().Items(static_cast<int>(i));
+            const int titulo = static_cast<int>(i) + 1;
+            EXPECT_EQ(RemoverZerosEsquerda(t.NossoNumero), std::to_string(titulo));
+            EXPECT_EQ(t.ValorMoraJuros.scaled, (titulo == 2 ? 9999 : 111 * titulo) * 100);
+            EXPECT_EQ(t.DataCredito, rtl::EncodeDate(2024, 2, titulo));
+        }
+    }
+}
+
+// A batch of more detail records than its five-digit sequence numbers: the file is past its
+// layout, which the refusal says with the records it holds, not that one is missing.
+TEST_F(ArquivosCnab, LoteAlemDoLimiteDoLayoutCNAB240) {
+    {
+        std::ofstream out(Caminho("r.ret"), std::ios::binary);
+        out << Registro("240caixa", "header", {}) << "\r\n";
+        Lote240(out, 50000);
+        out << std::string(Registro("240caixa", "trailer", {})).replace(17, 12, "000001100004") << "\r\n";
+    }
+    TgbCobranca c;
+    c.NomeArquivo = Caminho("r.ret");
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+              "Arquivo " + c.NomeArquivo + ", linha 100002: o arquivo tem 100004 registros e passa do limite do layout CNAB240, "
+              "cujo número sequencial do registro no lote conta até 99999, o arquivo não pode ser lido");
+    EXPECT_EQ(c.Titulos().Count(), 49999u);
+}
+
+// A CNAB400 file of 999,999 records is the most its six-digit sequence numbers can count: read
+// whole. One record more is past the layout, and the refusal says so and how many it holds, not
+// that a record is missing; so is a CNAB240 file of more records than its trailer counts.
+// (Label slow: the files are of 250 to 400 MB.)
+TEST_F(ArquivosCnab, MilhaoDeRegistros) {
+    const std::string h = Registro("400itau", "header", {{"banco", "341"}, {"data", "010124"}, {"numero", "1"}});
+    const std::string d = Registro("400itau", "detalhe", {{"nosso", "1"}, {"valor", "100"}, {"ocorrencia", "06"}});
+    const std::string t = Registro("400itau", "trailer", {});
+    auto gravar = [&](int registros) {
+        std::ofstream out(Caminho("r.ret"), std::ios::binary);
+        auto seq = [](std::string r, int n) { return r.replace(394, 6, teste::Z(std::to_string(n % 1000000), 6)); };
+        out << seq(h, 1) << "\r\n";
+        for (int i = 2; i < registros; ++i) out << seq(d, i) << "\r\n";
+        out << seq(t, registros) << "\r\n";
+    };
+    TgbCobranca c;
+    c.NomeArquivo = Caminho("r.ret");
+    gravar(999999);
+    ASSERT_TRUE(c.LerRetorno());
+    EXPECT_EQ(c.Titulos().Count(), 999997u);
+    gravar(1000000);
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+              "Arquivo " + c.NomeArquivo + ": o arquivo tem 1000000 registros e passa do limite do layout CNAB400, cujo "
+              "número sequencial conta até 999999, o arquivo não pode ser lido");
+    EXPECT_EQ(c.Titulos().Count(), 0u);
+
+    // CNAB240: ten full batches of 99,998 segments are more records than the file trailer counts.
+    {
+        std::ofstream out(Caminho("r.ret"), std::ios::binary);
+        out << Registro("240caixa", "header", {}) << "\r\n";
+        for (int lote = 0; lote < 10; ++lote) Lote240(out, 49999);
+        out << std::string(Registro("240caixa", "trailer", {})).replace(17, 12, "000010000002") << "\r\n";
+    }
+    EXPECT_EQ(Erro([&] { c.LerRetorno(); }),
+              "Arquivo " + c.NomeArquivo + ": o arquivo tem 1000002 registros e passa do limite do layout CNAB240, cujo "
+              "trailer do arquivo conta até 999999, o arquivo não pode ser lido");
+    EXPECT_EQ(c.Titulos().Count(), 0u);
 }
 
 // A return file that does not end with its trailers was cut short: refused with the library's

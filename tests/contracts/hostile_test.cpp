@@ -81,6 +81,8 @@ TEST_F(HostileXml, XsiAttributesMustBeConsistent) {
         {"undeclared prefix on the root's xsi:type", Carga("", " xsi:type=\"zz:CargaIntegracao\""), "Prefixo não declarado"},
         {"nil with a child", Carga("<c:CanalEntrega xsi:nil=\"true\"><c:Codigo>1</c:Codigo></c:CanalEntrega>"), "Elemento nulo com conteúdo no elemento <CanalEntrega>"},
         {"nil with text", Carga("<c:Adicional1 xsi:nil=\"true\">abc</c:Adicional1>"), "Elemento nulo com conteúdo"},
+        {"nil root with a child", Carga("<c:Averbacao/>", " xsi:nil=\"true\""), "Elemento nulo com conteúdo no elemento <CargaIntegracao>"},
+        {"nil root with text", Carga("x", " xsi:nil=\"true\""), "Elemento nulo com conteúdo no elemento <CargaIntegracao>"},
         {"nil array slot with content", Carga("<c:Motoristas xmlns:e=\"" + soap::DataContractNamespace("Dominio.ObjetosDeValor.Embarcador.Carga") +
                                               "\"><e:Motorista xsi:nil=\"true\"><e:CPF>1</e:CPF></e:Motorista></c:Motoristas>"),
          "Elemento nulo com conteúdo no elemento <Motorista>"},
@@ -95,6 +97,40 @@ TEST_F(HostileXml, XsiAttributesMustBeConsistent) {
     EXPECT_TRUE(ok->CanalEntrega_Specified());
     EXPECT_EQ(ok->CanalEntrega(), nullptr);
     EXPECT_NE(ok->Averbacao(), nullptr);
+    // A nil root without content is the empty object.
+    auto nil = soap::ReadXmlAs<CargaIntegracao2>(Carga(" ", " xsi:nil=\"true\""));
+    EXPECT_FALSE(nil->CanalEntrega_Specified());
+    EXPECT_EQ(nil->Averbacao(), nullptr);
+}
+
+// UTF-16 messages are whole code units: one byte after the document is half a character, refused
+// as malformed with the line it stands on, in either byte order, with or without a mark.
+TEST_F(HostileXml, Utf16MessagesEndOnAWholeCharacter) {
+    const std::string xml = Carga("<c:Adicional1>a\u00e7\u00e3o</c:Adicional1>\n");
+    auto utf16 = [&](bool le, bool bom) {
+        std::string out = bom ? (le ? "\xFF\xFE" : "\xFE\xFF") : "";
+        for (size_t i = 0; i < xml.size(); ++i) {
+            char32_t cp = static_cast<unsigned char>(xml[i]);
+            if (cp >= 0xC0) cp = ((cp & 0x1F) << 6) | (static_cast<unsigned char>(xml[++i]) & 0x3F);  // two-byte UTF-8 only
+            const char hi = static_cast<char>(cp >> 8), lo = static_cast<char>(cp & 0xFF);
+            out += le ? std::string{lo, hi} : std::string{hi, lo};
+        }
+        return out;
+    };
+    for (const bool le : {true, false})
+        for (const bool bom : {true, false}) {
+            SCOPED_TRACE(std::string(le ? "LE" : "BE") + (bom ? " with mark" : " without mark"));
+            const std::string whole = utf16(le, bom);
+            auto read = soap::ReadXmlAs<CargaIntegracao2>(whole);
+            EXPECT_EQ(read->Adicional1(), "ação");
+            for (const char stray : {'\0', 'x', '\n', '\xFF'}) {
+                const std::string error = ReadError(whole + stray);
+                EXPECT_EQ(error.rfind("XML malformado na linha 3: a mensagem em UTF-16 tem um byte a mais depois do documento", 0), 0u)
+                    << error;
+            }
+            // A whole character after the document is content after it, refused as before.
+            EXPECT_NE(ReadError(whole + (le ? std::string("x\0", 2) : std::string("\0x", 2))).find("XML malformado"), std::string::npos);
+        }
 }
 
 // The operations are document style: SOAP encoding's multi-references, the data contract's object

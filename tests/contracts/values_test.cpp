@@ -85,6 +85,16 @@ TEST_F(EdgeValues, LexicalFormsNilAndXsiTypeOfPlainValuesAreRefusedWithTheirPlac
          "Tipo xsi:type não aceito no elemento <string> na linha 2 (lista CargaIntegracao2.Lacres, item 2)"},
         {"nil anyType with a child", Doc(FreteRota2::StaticType(), "<c:rotaSemFrete xsi:nil=\"true\"><c:x/></c:rotaSemFrete>"),
          &FreteRota2::StaticType(), "Elemento nulo com conteúdo no elemento <rotaSemFrete>"},
+        // The list member itself: its xsi:type names the list's own type in the list's namespace.
+        {"undeclared prefix on a list member", Carga("<c:Lacres xsi:type=\"zz:ArrayOfstring\"/>"), nullptr,
+         "Prefixo não declarado no xsi:type no elemento <Lacres> na linha 2"},
+        {"a foreign prefix on a list member", Carga("<c:Lacres xsi:type=\"xs:ArrayOfstring\"/>"), nullptr,
+         "Tipo xsi:type não aceito no elemento <Lacres> na linha 2"},
+        {"the item's type on a list member", Carga("<c:Lacres xsi:type=\"xs:string\"/>"), nullptr, "Tipo xsi:type não aceito no elemento <Lacres>"},
+        {"another list's type", Carga("<c:Lacres xmlns:a=\"" + soap::Namespaces().arrays + "\" xsi:type=\"a:ArrayOfint\"><a:string>x</a:string></c:Lacres>"),
+         nullptr, "Tipo xsi:type não aceito no elemento <Lacres>"},
+        {"the list's own type", Carga("<c:Lacres xmlns:a=\"" + soap::Namespaces().arrays + "\" xsi:type=\"a:ArrayOfstring\"><a:string>x</a:string></c:Lacres>"),
+         nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -204,6 +214,28 @@ TEST_F(EdgeValues, AnyTypeNumbersAndDaysOfEveryXmlSchemaType) {
                       .find("Valor fora do intervalo no elemento <rotaSemFrete>"),
                   std::string::npos);
     }
+    // Past the range of what the value is read into, every numeric type says so; nothing reads as 0
+    // or as a number cut to fit.
+    struct Past {
+        const char* xs;
+        std::string text;
+    };
+    const std::string big(309, '9'), tiny = "0." + std::string(400, '0') + "1";
+    for (const Past& p : {Past{"decimal", "1" + std::string(309, '0')}, Past{"decimal", "-" + big}, Past{"decimal", big + ".5"},
+                          Past{"decimal", tiny}, Past{"double", "1e309"}, Past{"double", "-1e309"}, Past{"float", "3.5e38"},
+                          Past{"float", "-1e39"}, Past{"int", "2147483648"}, Past{"long", "9223372036854775808"},
+                          Past{"integer", "-9223372036854775809"}}) {
+        SCOPED_TRACE(std::string(p.xs) + " " + p.text.substr(0, 20));
+        EXPECT_NE(ReadError(Doc(type, std::string("<c:rotaSemFrete xsi:type=\"xs:") + p.xs + "\">" + p.text + "</c:rotaSemFrete>"), type)
+                      .find("Valor fora do intervalo no elemento <rotaSemFrete>"),
+                  std::string::npos);
+    }
+    // The edges themselves read.
+    EXPECT_DOUBLE_EQ(value("decimal", std::string(308, '9')).ToDouble(), 1e308);
+    EXPECT_DOUBLE_EQ(value("decimal", "-" + std::string(308, '9')).ToDouble(), -1e308);
+    EXPECT_FLOAT_EQ(static_cast<float>(value("float", "3.4e38").ToDouble()), 3.4e38f);
+    EXPECT_TRUE(std::isinf(value("float", "INF").ToDouble()));
+    EXPECT_EQ(value("long", "9223372036854775807").ToInt64(), std::numeric_limits<int64_t>::max());
     EXPECT_EQ(value("short", "-32768").ToInt64(), -32768);
     EXPECT_EQ(value("byte", "-128").ToInt64(), -128);
     EXPECT_EQ(value("unsignedByte", "255").ToInt64(), 255);
