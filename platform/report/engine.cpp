@@ -1226,7 +1226,10 @@ void Engine::ReleasePage() {
 // ---------------------------------------------------------------- Report entry points
 
 std::shared_ptr<Document> RunEngine(Report& r, PageSink* sink) {
-    Engine e(r, r.settings.twoPass ? 2 : 1, sink);
+    // A sink that fills the page counts in as it hands its pages out needs no counting pass: its
+    // pages come from the first pass on, the same pages the second pass would give.
+    const bool counting = r.settings.twoPass && !(sink && sink->KeepsCountItems());
+    Engine e(r, counting ? 2 : 1, sink);
     return e.Run();
 }
 

@@ -297,6 +297,16 @@ void ScriptedUser::RunModal(Form& form) {
     }
 }
 
+void ScriptedUser::WhileWorking(Form&) {
+    for (const Step* s = Peek(); s; s = Peek()) {
+        const bool looks = s->verb == "snapshot" ||
+                           (s->verb == "expect" && (s->args[0] == "form" || s->args[0] == "focus"));
+        if (!looks) return;
+        Advance();
+        RunStep(*s);
+    }
+}
+
 int ScriptedUser::AnswerMessage(const MessageRecord& m) {
     for (;;) {
         const Step* s = Peek();
