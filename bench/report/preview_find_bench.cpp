@@ -6,15 +6,11 @@
 // preview without the search; target: no more).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/db/connection.h"
-#include "platform/db/query.h"
+#include "bench/report/listing_bench.h"
 #include "platform/report/devices.h"
 #include "platform/report/page_store.h"
 #include "platform/report/report.h"
@@ -24,31 +20,8 @@ extern const unsigned char bench_listagem_find[];
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int Rows() {
-    const char* e = std::getenv("RELP_BENCH_ROWS");
-    const int n = e ? std::atoi(e) : 1150000;
-    return n > 0 ? n : 1150000;
-}
-
-struct Listing {
-    std::unique_ptr<db::Connection> conn = db::Connection::Open(":memory:");
-    db::Query q{conn.get()};
-    std::unique_ptr<report::Report> r = report::Report::FromJson(reinterpret_cast<const char*>(bench_listagem_find));
-    Listing() {
-        conn->Execute(
-            "CREATE TABLE vendas(cliente TEXT, codigo INTEGER, produto TEXT, data_emissao DATE, qtde INTEGER, "
-            "preco REAL, valor REAL, obs TEXT)");
-        conn->Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(Rows()) +
-                      ") INSERT INTO vendas SELECT 'CLIENTE ' || printf('%06d', i / 100), i, 'PRODUTO NUMERO ' || (i % 977), "
-                      "46000 + (i % 365), i % 50, (i % 1000) * 1.125, (i % 50) * (i % 1000) * 1.125, 'observação ' || i FROM n");
-        // The word is on the row printed last, and nowhere else.
-        conn->Execute("UPDATE vendas SET obs = 'Devoluções conferidas' WHERE codigo = " + std::to_string(Rows()));
-        q.SQL().SetText("SELECT * FROM vendas ORDER BY cliente, codigo");
-        r->BindQuery("pp", q);
-    }
-};
+using listing_bench::Median;
+using listing_bench::Seconds;
 
 // The process's peak resident memory since the last Reset, in bytes.
 struct Peak {
@@ -70,20 +43,11 @@ struct Peak {
     }
 };
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-template <typename F>
-double Seconds(F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
 void BM_FindOnTheLastPage(benchmark::State& state) {
-    Listing l;
+    listing_bench::Listing l(bench_listagem_find, listing_bench::Rows(1150000));
+    // The word is on the row printed last, and nowhere else.
+    l.conn->Execute("UPDATE vendas SET obs = 'Devoluções conferidas' WHERE codigo = " + std::to_string(listing_bench::Rows(1150000)));
+    l.Bind();
     report::Viewer v;  // the preview's viewer at its window's size and page width
     v.SetReport(l.r.get());
     v.PrintToDevices();

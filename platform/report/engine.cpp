@@ -1183,7 +1183,7 @@ void Engine::FinishPage() {
             --direct_;
     }
     pageOpen_ = false;
-    ui::App().Progress("Páginas montadas: " + std::to_string(doc_->pages.size()));
+    ui::App().Progress("Páginas montadas: " + std::to_string(pageNumber_));
     Page& p = doc_->pages.back();
     lastItems_ = p.items.size();
     lastText_ = p.text.size();

@@ -18,6 +18,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/render.h"
 #include "platform/ui/script.h"
+#include "preview_play.h"
 
 namespace preview_find {
 
@@ -40,20 +41,15 @@ struct Played {
     std::string status, box, combo;
 };
 
-// Plays the script in the preview; `after` looks at the window once it has closed.
+// Plays the script in the preview over the returns; `after` looks at the window once it has closed.
 Played PlayFind(const std::string& script, const std::function<void(TF_Preview&)>& after = {}) {
     auto r = Returns();
-    ui::ScriptedUser user(script);
-    user.Attach();
-    ui::Owned<TF_Preview> p(ui::CreateForm<TF_Preview>(nullptr));
-    p->ppViewer1.clientWidth = 1000;
-    p->ppViewer1.clientHeight = 860;
-    p->Execute(*r);
-    EXPECT_TRUE(user.Finished()) << script;
-    Played o{p->ppViewer1.AbsolutePageNo(), p->ppViewer1.ZoomPercentage(), p->L_Status->Caption(), p->NumEdit1->DisplayText(),
-             p->AdrockComboBox1->Text()};
-    if (after) after(*p);
-    ui::App().SetUser(nullptr);
+    Played o;
+    preview_play::Play(*r, script, [&](TF_Preview& p) {
+        o = {p.ppViewer1.AbsolutePageNo(), p.ppViewer1.ZoomPercentage(), p.L_Status->Caption(), p.NumEdit1->DisplayText(),
+             p.AdrockComboBox1->Text()};
+        if (after) after(p);
+    });
     return o;
 }
 

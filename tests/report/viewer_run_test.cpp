@@ -1,7 +1,8 @@
 // The viewer while its report is laid out: page 1 on show from the first page on, the pages so far
 // counted in the status and on the pages until the count is known, then read again with it; a run
 // stopped from the window keeping its pages and leaving the report unprepared; a failing run
-// showing nothing; and the find bringing its match into view with the page number following.
+// showing nothing; the progress it tells counting the pages laid out; and the find bringing its
+// match into view with the page number following.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/report/report.h"
 #include "platform/report/viewer.h"
 #include "platform/rtl/exception.h"
+#include "platform/ui/application.h"
 #include "fixture.h"
 
 namespace {
@@ -121,6 +123,35 @@ TEST_P(ViewerRunTest, ARunThatFailsShowsNothingAndAnAbortFromElsewherePassesOn) 
     };
     EXPECT_THROW(v.PrintToDevices(), rtl::EAbort);
     EXPECT_FALSE(v.Rendered());
+}
+
+// The steps of the work as a desktop is told them.
+struct Steps : ui::WindowSystem {
+    std::vector<std::string> said;
+    void FormShown(ui::Form&) override {}
+    void FormHidden(ui::Form&) override {}
+    void Invalidate() override {}
+    void ShowPopupMenu(ui::PopupMenu&, ui::Form&, int, int) override {}
+    bool KeepAlive(const std::string& status) override {
+        said.push_back(status);
+        return true;
+    }
+    void WorkDone() override {}
+};
+
+TEST_P(ViewerRunTest, TheProgressCountsThePagesLaidOut) {
+    report::Viewer v;
+    v.SetReport(r.get());
+    Steps steps;
+    ui::App().SetWindowSystem(&steps);
+    v.PrintToDevices();
+    ui::App().SetWindowSystem(nullptr);
+    std::vector<std::string> pages;
+    for (const std::string& s : steps.said)
+        if (s.rfind("Páginas montadas: ", 0) == 0) pages.push_back(s);
+    ASSERT_EQ(static_cast<int>(pages.size()), v.PageCount());  // one pass: each page once
+    EXPECT_EQ(pages.front(), "Páginas montadas: 1");
+    EXPECT_EQ(pages.back(), "Páginas montadas: " + std::to_string(v.PageCount()));
 }
 
 TEST_P(ViewerRunTest, FindShowsTheMatchsPageWithTheMatchInView) {
