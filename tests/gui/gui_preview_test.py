@@ -16,7 +16,7 @@ import time
 import unittest
 
 from gui_test import (ERPDB_SEED, WORK, SalesWindows, assert_like_headless, click_at, click_close_box, differing_pixels,
-                      image_size, run_suite, screenshot, visible_ids, wait_new_window, wait_window, xdotool)
+                      image_size, run_suite, screenshot, wait_window, xdotool)
 
 
 def crop(path, x, y, w, h, name):
@@ -29,6 +29,7 @@ class PreviewWindow(SalesWindows):
     """The standard statement's preview over the suite's small year, then over two long years."""
     PERIOD = ("01/01/2025", "31/12/2025")
     TOOLBAR, STATUS = 54, 22  # the preview's tool bar and status panel, above and below its page box
+    FIND_BOX = (790, 30)      # the find box in the tool bar's "Localizar" group
 
     def open_preview(self, run, form, analytic=False):
         self.fill(form, *self.PERIOD)
@@ -60,17 +61,14 @@ class PreviewWindow(SalesWindows):
         assert_like_headless(self, preview, found, run.dir, "found")
         xdotool("key", "F3")
         assert_like_headless(self, preview, again, run.dir, "found_again")
-        # A word no page holds: a message window over the preview, closed with Enter.
-        before = visible_ids()
-        xdotool("key", "ctrl+f")
-        xdotool("type", "xyzzy")
-        xdotool("key", "Return")
-        message, _ = wait_new_window(run, before)
-        self.assertIsNotNone(message, "no message for a word no page holds\n" + run.log())
-        time.sleep(0.5)
-        screenshot(message, os.path.join(run.dir, "not_found.png"))
-        xdotool("key", "Return")
-        self.wait_gone(run, message)
+        # A word no page holds, typed into the tool bar's box after a click there: a message window
+        # over the preview, closed with Enter.
+        def missing_word():
+            click_at(preview, *self.FIND_BOX)
+            xdotool("key", "ctrl+a")
+            xdotool("type", "xyzzy")
+            xdotool("key", "Return")
+        self.message_closed_with_enter(run, missing_word, "not_found.png")
         # Ctrl+plus one item of the zoom list up (page width, then 150 %), Ctrl+0 back to page width.
         zoomed = self.headless_preview(size, "key Ctrl+Plus\n", "zoomed")
         self.assertGreater(self.differ(opened, zoomed), 0.05, "Ctrl+plus left the headless page as it was")

@@ -557,6 +557,17 @@ class SalesWindows(unittest.TestCase):
         time.sleep(1)  # renamed into place once complete
         return pdf_text(pdf)
 
+    def message_closed_with_enter(self, run, act, shot):
+        """The message window that act (real input) brings up, its screenshot taken, closed with Enter."""
+        before = visible_ids()
+        act()
+        message, _ = wait_new_window(run, before)
+        self.assertIsNotNone(message, "no message box appeared\n" + run.log())
+        time.sleep(0.5)
+        screenshot(message, os.path.join(run.dir, shot))
+        xdotool("key", "Return")
+        self.wait_gone(run, message)
+
     def wait_gone(self, run, window, timeout=20):
         deadline = time.time() + timeout
         while window in visible_ids() and time.time() < deadline:
@@ -679,14 +690,7 @@ class SalesWindows(unittest.TestCase):
     def test_a_period_that_ends_before_it_starts_is_answered_by_a_message_closed_with_enter(self):
         run, form = self.start_sales()
         self.fill(form, "12/01/2025", "10/01/2025")
-        before = visible_ids()
-        xdotool("key", "alt+v")
-        message, title = wait_new_window(run, before)
-        self.assertIsNotNone(message, "no message box appeared\n" + run.log())
-        time.sleep(0.5)
-        screenshot(message, os.path.join(run.dir, "message.png"))
-        xdotool("key", "Return")
-        self.wait_gone(run, message)
+        self.message_closed_with_enter(run, lambda: xdotool("key", "alt+v"), "message.png")
         self.assertNotIn("Visualização", visible_titles(), "the report ran over a period that ends before it starts")
         self.assertIn(self.TITLE, visible_titles())
         click_close_box(form)
