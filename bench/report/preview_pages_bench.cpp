@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/connection.h"
-#include "platform/db/query.h"
+#include "bench/report/listing_bench.h"
 #include "platform/report/devices.h"
 #include "platform/report/page_store.h"
 #include "platform/report/report.h"
@@ -23,44 +22,12 @@ extern const unsigned char bench_listagem_store[];
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int Rows() {
-    const char* e = std::getenv("RELP_BENCH_ROWS");
-    const int n = e ? std::atoi(e) : 600000;
-    return n > 0 ? n : 600000;
-}
-
-struct Listing {
-    std::unique_ptr<db::Connection> conn = db::Connection::Open(":memory:");
-    db::Query q{conn.get()};
-    std::unique_ptr<report::Report> r = report::Report::FromJson(reinterpret_cast<const char*>(bench_listagem_store));
-    Listing() {
-        conn->Execute(
-            "CREATE TABLE vendas(cliente TEXT, codigo INTEGER, produto TEXT, data_emissao DATE, qtde INTEGER, "
-            "preco REAL, valor REAL, obs TEXT)");
-        conn->Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(Rows()) +
-                      ") INSERT INTO vendas SELECT 'CLIENTE ' || (i / 100), i, 'PRODUTO NUMERO ' || (i % 977), "
-                      "46000 + (i % 365), i % 50, (i % 1000) * 1.125, (i % 50) * (i % 1000) * 1.125, 'observação ' || i FROM n");
-        q.SQL().SetText("SELECT * FROM vendas ORDER BY cliente, codigo");
-        r->BindQuery("pp", q);
-    }
-};
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-template <typename F>
-double Seconds(F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using listing_bench::Median;
+using listing_bench::Seconds;
 
 void BM_GoToPage(benchmark::State& state) {
-    Listing l;
+    listing_bench::Listing l(bench_listagem_store, listing_bench::Rows(600000));
+    l.Bind();
     report::Viewer v;  // the preview's viewer at its window's size and page width
     v.SetReport(l.r.get());
     v.PrintToDevices();

@@ -1,5 +1,6 @@
-// TF_Preview's handlers: render once per showing, page moves, zoom, scroll keys, print, close;
-// and the glue that routes the report engine's screen output and print dialog to the frame.
+// TF_Preview's handlers: render once per showing (the window answering while the pages are laid
+// out), page moves, zoom, find, scroll keys, print, close; and the glue that routes the report
+// engine's screen output and print dialog to the frame.
 #include "frame/forms/preview.h"
 
 #include "frame/controls/numedit.h"
@@ -19,6 +20,9 @@ TF_Preview::TF_Preview(ui::Component* owner) : ui::Form(owner) {
     Bind("FormShow", [this](ui::Component* s) { FormShow(s); });
     Bind("B_SairClick", [this](ui::Component* s) { B_SairClick(s); });
     Bind("B_ImprimeClick", [this](ui::Component* s) { B_ImprimeClick(s); });
+    Bind("B_PararClick", [this](ui::Component* s) { B_PararClick(s); });
+    BindKey("FormKeyDown", [this](ui::Component* s, ui::Key& k, unsigned sh) { FormKeyDown(s, k, sh); });
+    BindKey("E_LocalizarKeyDown", [this](ui::Component* s, ui::Key& k, unsigned sh) { E_LocalizarKeyDown(s, k, sh); });
     Bind("SpeedButton3Click", [this](ui::Component*) { ppViewer1.FirstPage(); });
     Bind("SpeedButton4Click", [this](ui::Component*) { ppViewer1.PriorPage(); });
     Bind("SpeedButton5Click", [this](ui::Component*) { ppViewer1.NextPage(); });
@@ -42,6 +46,7 @@ TF_Preview::TF_Preview(ui::Component* owner) : ui::Form(owner) {
     ViewerBox->OnZoomChange = [this] { ViewerBoxZoomChange(); };
     ppViewer1.OnPageChange = [this] { ppViewer1PageChange(); };
     ppViewer1.OnStatusChange = [this] { ppViewer1StatusChange(); };
+    ppViewer1.OnPagesGrow = [this] { PagesGrow(); };
 }
 
 void TF_Preview::Execute(report::Report& Report) {
@@ -59,7 +64,96 @@ void TF_Preview::NumEdit1Enter(ui::Component*) {
     if (Executed_) return;
     // Marked first: a report that fails to render is not tried again at every later focus.
     Executed_ = true;
+    struct Run {
+        TF_Preview& p;
+        ui::Form* before = ui::App().WorkForm();
+        explicit Run(TF_Preview& f) : p(f) { p.B_Imprime->SetEnabled(false); }
+        ~Run() {
+            ui::App().SetWorkForm(before);
+            p.B_Parar->SetEnabled(false);
+            p.B_Imprime->SetEnabled(true);
+        }
+    } run(*this);
     ppViewer1.PrintToDevices();
+}
+
+void TF_Preview::PagesGrow() {
+    // Closed (Escape, "Sair", the close box) while the pages were laid out: the run ends now.
+    if (ModalResult() != ui::mrNone || !Visible()) return ppViewer1.Stop();
+    if (ui::App().WorkForm() != this) {
+        // The first page is on show: from here on the window takes input while the run goes on.
+        ui::App().SetWorkForm(this);
+        B_Parar->SetEnabled(true);
+    }
+    ui::App().User().WhileWorking(*this);
+    if (ModalResult() != ui::mrNone) ppViewer1.Stop();
+}
+
+void TF_Preview::B_PararClick(ui::Component*) { ppViewer1.Stop(); }
+
+void TF_Preview::FormKeyDown(ui::Component*, ui::Key& key, unsigned shift) {
+    const unsigned mods = shift & (ui::ssCtrl | ui::ssAlt | ui::ssShift);
+    const bool ctrl = (mods & ~ui::ssShift) == ui::ssCtrl;  // Ctrl, with Shift or not (Ctrl++ is Shift+= on many keyboards)
+    switch (key) {
+        case ui::vk::F3:
+            if (mods & ~ui::ssShift) return;
+            FindText(!(mods & ui::ssShift));
+            break;
+        case 'F':
+            if (mods != ui::ssCtrl) return;
+            E_Localizar->SetFocus();
+            E_Localizar->SelectAll();
+            break;
+        case 187: case 107:  // plus, main block and keypad
+            if (!ctrl) return;
+            ZoomByKey(1);
+            break;
+        case 189: case 109:  // minus
+            if (!ctrl) return;
+            ZoomByKey(-1);
+            break;
+        case '0': case 96:
+            if (!ctrl) return;
+            ZoomByKey(0);
+            break;
+        default: return;
+    }
+    key = 0;
+}
+
+void TF_Preview::E_LocalizarKeyDown(ui::Component*, ui::Key& key, unsigned shift) {
+    if (key != ui::vk::Return || (shift & (ui::ssCtrl | ui::ssAlt))) return;
+    key = 0;
+    FindText(!(shift & ui::ssShift));
+}
+
+void TF_Preview::FindText(bool forward) {
+    const std::string text = E_Localizar->Text();
+    if (text.empty() || !ppViewer1.Rendered()) {
+        E_Localizar->SetFocus();
+        return;
+    }
+    if (ppViewer1.Find(text, forward)) return;
+    std::string message;
+    const std::string& t = notFound_;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t.compare(i, 3, "{0}") == 0) {
+            message += text;
+            i += 2;
+        } else {
+            message += t[i];
+        }
+    }
+    ui::MessageDlg(message, ui::MsgKind::Information);
+}
+
+void TF_Preview::ZoomByKey(int direction) {
+    if (!ppViewer1.Rendered()) return;
+    ViewerBox->Zoom(-1, -1, [&] {
+        if (direction) ppViewer1.ZoomStep(direction);
+        else ppViewer1.SetZoomSetting(report::ZoomSetting::PageWidth);
+    });
+    if (!direction) AdrockComboBox1->SetItemIndex(0);
 }
 
 void TF_Preview::NumEdit1Exit(ui::Component*) {
@@ -142,12 +236,19 @@ bool TF_Preview::SetProperty(const std::string& name, const std::string& value) 
     report::Viewer::StatusTexts t = ppViewer1.GetStatusTexts();
     if (ui::SameName(name, "StatusGerando")) t.generating = value;
     else if (ui::SameName(name, "StatusPagina")) t.page = value;
+    else if (ui::SameName(name, "StatusParcial")) t.pageSoFar = value;
+    else if (ui::SameName(name, "StatusInterrompido")) t.stopped = value;
+    else if (ui::SameName(name, "TextoNaoEncontrado")) return notFound_ = value, true;
     else return ui::Form::SetProperty(name, value);
     ppViewer1.SetStatusTexts(std::move(t));
     return true;
 }
 
-void TF_Preview::B_ImprimeClick(ui::Component*) { ppViewer1.Print(); }
+void TF_Preview::B_ImprimeClick(ui::Component*) {
+    // The report is busy laying out the pages on show: its print waits for the run to end.
+    if (ppViewer1.Running()) return;
+    ppViewer1.Print();
+}
 
 void TF_Preview::B_SairClick(ui::Component*) { Close(); }
 

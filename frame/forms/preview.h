@@ -1,6 +1,7 @@
 // TF_Preview: the modal window in which a report is looked at page by page. It renders the report
-// once per showing (when the page box first takes the focus), moves between pages, zooms,
-// scrolls with the keys of the page box, and prints through its viewer.
+// once per showing (when the page box first takes the focus), showing the first page while the
+// rest is laid out, moves between pages, zooms (the list, Ctrl+wheel, Ctrl+plus/minus/0), finds
+// text across the pages, scrolls with the keys of the page box, and prints through its viewer.
 #pragma once
 
 #include "frame/forms/TF_Preview_members.h"
@@ -32,6 +33,17 @@ public:
     void FormShow(ui::Component* sender);
     void B_SairClick(ui::Component* sender);
     void B_ImprimeClick(ui::Component* sender);
+    // Stops laying out pages; those made so far stay on show.
+    void B_PararClick(ui::Component* sender);
+    // The window's own keys before the focused control's: Ctrl+F to the find box, F3 and
+    // Shift+F3 the next and previous match, Ctrl+plus, Ctrl+minus and Ctrl+0 the zoom.
+    void FormKeyDown(ui::Component* sender, ui::Key& key, unsigned shift);
+    // Enter finds the next match, Shift+Enter the previous.
+    void E_LocalizarKeyDown(ui::Component* sender, ui::Key& key, unsigned shift);
+    // Finds the find box's text; a plain message when no page holds it.
+    void FindText(bool forward);
+    // One item of the zoom list up or down (the percentages in it), or back to the page width.
+    void ZoomByKey(int direction);
     void NumEdit1Enter(ui::Component* sender);
     void NumEdit1Exit(ui::Component* sender);
     void NumEdit1KeyDown(ui::Component* sender, ui::Key& key, unsigned shift);
@@ -52,7 +64,11 @@ public:
     bool SetProperty(const std::string& name, const std::string& value) override;
 
 private:
+    // After each page laid out while the window is up: its controls follow the run, and a window
+    // that was closed meanwhile stops it.
+    void PagesGrow();
     bool Executed_ = false;
+    std::string notFound_ = "O texto \"{0}\" não foi encontrado.";
 };
 
 namespace frame {

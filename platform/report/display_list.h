@@ -74,6 +74,8 @@ public:
     const std::shared_ptr<const Picture>& PictureRef(uint32_t i) const { return pictures_.at(i); }
     uint16_t InternBandName(const std::string& name);
     const std::string& BandNameAt(uint16_t i) const { return bandNames_.at(i); }
+    size_t PictureCount() const { return pictures_.size(); }
+    size_t BandNameCount() const { return bandNames_.size(); }
     // The first place the named band printed: page index (from 0), top and height in mm.
     bool FindBand(const std::string& name, int& page, double& top, double& height) const;
 

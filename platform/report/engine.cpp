@@ -1191,7 +1191,7 @@ void Engine::FinishPage() {
             --direct_;
     }
     pageOpen_ = false;
-    ui::App().Progress("Páginas montadas: " + std::to_string(doc_->pages.size()));
+    ui::App().Progress("Páginas montadas: " + std::to_string(pageNumber_));
     Page& p = doc_->pages.back();
     lastItems_ = p.items.size();
     lastText_ = p.text.size();
@@ -1234,7 +1234,10 @@ void Engine::ReleasePage() {
 // ---------------------------------------------------------------- Report entry points
 
 std::shared_ptr<Document> RunEngine(Report& r, PageSink* sink) {
-    Engine e(r, r.settings.twoPass ? 2 : 1, sink);
+    // A sink that fills the page counts in as it hands its pages out needs no counting pass: its
+    // pages come from the first pass on, the same pages the second pass would give.
+    const bool counting = r.settings.twoPass && !(sink && sink->KeepsCountItems());
+    Engine e(r, counting ? 2 : 1, sink);
     return e.Run();
 }
 

@@ -19,7 +19,15 @@ PageStore::PageStore() : file_(std::make_unique<rtl::TempFile>(kStoreHolds)) {}
 
 PageStore::~PageStore() = default;
 
-void PageStore::TakeCounted(const Document&, const Page& page, const std::vector<CountItem>& counts) {
+void PageStore::FollowTables(const Document& doc) {
+    live_.title = doc.title;
+    for (size_t i = live_.FontCount(); i < doc.FontCount(); ++i) live_.InternFont(doc.FontAt(static_cast<uint16_t>(i)));
+    for (size_t i = live_.PictureCount(); i < doc.PictureCount(); ++i) live_.AddPicture(doc.PictureRef(static_cast<uint32_t>(i)));
+    for (size_t i = live_.BandNameCount(); i < doc.BandNameCount(); ++i) live_.InternBandName(doc.BandNameAt(static_cast<uint16_t>(i)));
+}
+
+void PageStore::TakeCounted(const Document& doc, const Page& page, const std::vector<CountItem>& counts) {
+    FollowTables(doc);
     encoded_.clear();
     EncodePage(encoded_, page, counts);
     Deflate(encoded_, packed_, false);
@@ -33,6 +41,7 @@ void PageStore::TakeCounted(const Document&, const Page& page, const std::vector
     pageBytes_ += encoded_.size();
     out_ += packed_;
     if (out_.size() >= kPageWriteBytes) Flush();
+    if (OnPage) OnPage();
 }
 
 void PageStore::Flush() {
@@ -45,13 +54,15 @@ void PageStore::Flush() {
 void PageStore::Finish(std::shared_ptr<const Document> tables) {
     Flush();
     std::string().swap(out_);
-    tables_ = std::move(tables);
+    complete_ = tables != nullptr;
+    tables_ = complete_ ? std::move(tables) : std::make_shared<const Document>(live_);
+    live_ = Document();
+    // The pages read so far counted the pages of an unfinished run.
+    cache_.clear();
+    ++revision_;
 }
 
-const Document& PageStore::Tables() const {
-    if (!tables_) throw rtl::Exception("Páginas do relatório ainda não concluídas");
-    return *tables_;
-}
+const Document& PageStore::Tables() const { return tables_ ? *tables_ : live_; }
 
 void PageStore::Read(int page, Page& p) {
     const Record& r = Entry(page);

@@ -2,9 +2,12 @@
 // encoded, packed and written to an unnamed file in the temporary folder, with an index by page.
 // A page is read back when it is asked for; the few around the one shown stay decoded. Memory
 // holds the index, the run's fonts and pictures and those few pages, whatever the page count.
+// The pages can be read while the run still adds to them: their page counts are then the pages
+// so far, and they are read again with the final count once the run is over.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +29,15 @@ public:
     // The page-count items are filled as each page is read back, with the count the store has then.
     bool KeepsCountItems() const override { return true; }
     void TakeCounted(const Document& doc, const Page& page, const std::vector<CountItem>& counts) override;
-    // The run is over: `tables` holds the fonts, pictures and band names its pages refer to.
+    // Runs after each page taken (the page is readable then); what it throws ends the run.
+    std::function<void()> OnPage;
+    // The run is over: `tables` holds the fonts, pictures and band names its pages refer to;
+    // nullptr for a run that stopped early, whose pages keep the tables as far as they came.
     void Finish(std::shared_ptr<const Document> tables);
+    // Whether the run ended with every page (Finish with the run's tables).
+    bool Complete() const { return complete_; }
+    // Changes when pages already read may read differently (their count became final).
+    uint64_t Revision() const { return revision_; }
 
     int Count() const { return static_cast<int>(index_.size()); }
     double Width(int page) const { return Entry(page).width; }
@@ -35,6 +45,8 @@ public:
     const Document& Tables() const;
     // Page `page` (from 0) with its count filled in; it and its neighbours stay decoded.
     std::shared_ptr<const Page> At(int page);
+    // Page `page` (from 0) read into `p`, past the pages kept decoded: for a reader of every page.
+    void ReadPage(int page, Page& p) { Read(page, p); }
     // Every page in order to `sink`, one at a time; none is kept.
     void Replay(PageSink& sink);
     // Every page in memory, for a caller that reads a short report as a whole.
@@ -59,8 +71,14 @@ private:
     void Read(int page, Page& p);
     std::shared_ptr<const Page> Cached(int page);
 
+    // The fonts, pictures and band names of the pages taken, copied as they appear, so that the
+    // pages can be drawn before the run hands over its tables (or when it never does).
+    void FollowTables(const Document& doc);
     std::unique_ptr<rtl::TempFile> file_;
     std::shared_ptr<const Document> tables_;
+    Document live_;
+    bool complete_ = false;
+    uint64_t revision_ = 0;
     std::vector<Record> index_;
     std::string out_;  // packed pages waiting to be written in one large piece
     uint64_t written_ = 0, pageBytes_ = 0;

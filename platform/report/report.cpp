@@ -195,13 +195,23 @@ void Report::Prepare() {
     if (AfterPrint) AfterPrint(*this);
 }
 
-void Report::PrepareStored() {
+void Report::PrepareStored(const std::function<void(std::shared_ptr<PageStore>)>& started,
+                           const std::function<void()>& onPage) {
     ClearPrepared();
     // The file is made before the first hook: a temporary folder that cannot take it stops the
     // run before any work.
     auto store = std::make_shared<PageStore>();
+    store->OnPage = onPage;
+    if (started) started(store);
     if (BeforePrint) BeforePrint(*this);
-    store->Finish(RunEngine(*this, store.get()));
+    try {
+        store->Finish(RunEngine(*this, store.get()));
+    } catch (...) {
+        store->OnPage = nullptr;
+        store->Finish(nullptr);
+        throw;
+    }
+    store->OnPage = nullptr;
     stored_ = std::move(store);
     pageCount_ = stored_->Count();
     if (AfterPrint) AfterPrint(*this);

@@ -186,8 +186,12 @@ public:
     // Runs the engine: every hook fires, and the pages are kept for PreparedPages.
     void Prepare();
     // The same with the pages kept in a page store, outside the heap (what the preview shows):
-    // memory does not grow with the page count.
-    void PrepareStored();
+    // memory does not grow with the page count. The store is given to `started` before the first
+    // page and `onPage` runs after each page it takes, so the pages can be shown as they come; the
+    // run is one pass, the page counts filled in as the pages are read. A run that fails or is
+    // stopped from `onPage` leaves the report unprepared; the store keeps the pages made so far.
+    void PrepareStored(const std::function<void(std::shared_ptr<PageStore>)>& started = {},
+                       const std::function<void()>& onPage = {});
     // The pages of the last run, prepared or printed.
     int PreparedPageCount() const { return pageCount_; }
     // After Prepare or PrepareStored only (a print keeps no pages); stored pages are read into

@@ -30,10 +30,40 @@ void Viewer::SetReport(Report* r) {
 void Viewer::PrintToDevices() {
     if (!report_) throw rtl::Exception("Nenhum relatório associado à visualização");
     SetStatus(texts_.generating);
-    report_->PrepareStored();
-    store_ = report_->StoredPages();
+    store_.reset();
     page_ = 0;
-    GotoPage(1);
+    match_ = {};
+    running_ = true;
+    stopped_ = stopRequested_ = false;
+    try {
+        report_->PrepareStored([this](std::shared_ptr<PageStore> s) { store_ = std::move(s); }, [this] { PageArrived(); });
+    } catch (const rtl::EAbort&) {
+        running_ = false;
+        // Stopped from the window: the pages made so far stay on show. Any other abort (the
+        // progress window's Cancel before the first page) ends the preview as a failure does.
+        if (!stopRequested_ || !store_ || store_->Count() == 0) {
+            store_.reset();
+            page_ = 0;
+            throw;
+        }
+        stopped_ = true;
+    } catch (...) {
+        running_ = false;
+        store_.reset();
+        page_ = 0;
+        throw;
+    }
+    running_ = stopRequested_ = false;
+    if (page_ == 0) GotoPage(1);
+    Layout();
+    SetStatus(PageStatus());
+}
+
+void Viewer::PageArrived() {
+    if (page_ == 0) GotoPage(1);
+    else SetStatus(PageStatus());
+    if (OnPagesGrow) OnPagesGrow();
+    if (stopRequested_) throw rtl::EAbort();
 }
 
 int Viewer::PageCount() const { return store_ ? store_->Count() : 0; }
@@ -60,7 +90,7 @@ void Viewer::GotoPage(int n) {
 
 std::string Viewer::PageStatus() const {
     std::string out;
-    const std::string& t = texts_.page;
+    const std::string& t = running_ ? texts_.pageSoFar : stopped_ ? texts_.stopped : texts_.page;
     for (size_t i = 0; i < t.size(); ++i) {
         if (t.compare(i, 3, "{0}") == 0) { out += std::to_string(page_); i += 2; }
         else if (t.compare(i, 3, "{1}") == 0) { out += std::to_string(PageCount()); i += 2; }
@@ -137,6 +167,66 @@ void Viewer::ZoomStep(int direction) {
     if (next != now) SetZoomPercentage(next);
 }
 
+void Viewer::PageOrigin(int& x, int& y) const {
+    const int pw = horz.range - 2 * deadSpace, ph = vert.range - 2 * deadSpace;
+    x = horz.range <= clientWidth ? (clientWidth - pw) / 2 : deadSpace - horz.position;
+    y = vert.range <= clientHeight ? (clientHeight - ph) / 2 : deadSpace - vert.position;
+}
+
+double Viewer::PxPerMm() const { return ZoomPercentage() / 100.0 * kPxPerMm; }
+
+void Viewer::KeepingPoint(int x, int y, const std::function<void()>& change) {
+    if (x < 0 || y < 0) {
+        x = clientWidth / 2;
+        y = clientHeight / 2;
+    }
+    int ox = 0, oy = 0;
+    PageOrigin(ox, oy);
+    const double k = PxPerMm(), mx = (x - ox) / k, my = (y - oy) / k;
+    change();
+    // Scrolled, the page's corner is at the dead space less the position: the position that puts
+    // the same point of the page under (x, y) again (a page that fits stands centred anyway).
+    const double k2 = PxPerMm();
+    SetHorzPosition(static_cast<int>(std::lround(deadSpace + mx * k2 - x)));
+    SetVertPosition(static_cast<int>(std::lround(deadSpace + my * k2 - y)));
+}
+
+bool Viewer::Find(const std::string& text, bool forward) {
+    if (!store_ || text.empty() || PageCount() == 0) return false;
+    // Again from the match while its page is on show; from the page shown when the person has
+    // gone elsewhere or asks for another text.
+    const bool again = match_.Found() && text == matchText_ && match_.page == page_ - 1;
+    match_ = FindInPages(*store_, text, again ? match_ : TextMatch{}, std::max(0, page_ - 1), forward);
+    matchText_ = text;
+    if (!match_.Found()) return false;
+    GotoPage(match_.page + 1);
+    BringMatchIntoView();
+    return true;
+}
+
+bool Viewer::MatchRect(int& x, int& y, int& w, int& h) const {
+    if (!match_.Found() || match_.page != page_ - 1) return false;
+    const std::shared_ptr<const Page> p = CurrentPage();
+    if (!p || match_.item >= p->items.size()) return false;
+    const MatchBox b = BoxOfMatch(store_->Tables(), *p, match_);
+    int ox = 0, oy = 0;
+    PageOrigin(ox, oy);
+    const double k = PxPerMm();
+    x = ox + static_cast<int>(std::floor(b.x * k));
+    y = oy + static_cast<int>(std::floor(b.y * k));
+    w = std::max(2, static_cast<int>(std::ceil(b.w * k)));
+    h = std::max(2, static_cast<int>(std::ceil(b.h * k)));
+    return true;
+}
+
+void Viewer::BringMatchIntoView() {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!MatchRect(x, y, w, h)) return;
+    // Where the match is out of the box, it comes to a third of the box from its top (left edge).
+    if (y < 0 || y + h > clientHeight) SetVertPosition(vert.position + y - clientHeight / 3);
+    if (x < 0 || x + w > clientWidth) SetHorzPosition(horz.position + x - clientWidth / 3);
+}
+
 void Viewer::SetVertPosition(int pos) { vert.position = std::clamp(pos, 0, VertMax()); }
 void Viewer::SetHorzPosition(int pos) { horz.position = std::clamp(pos, 0, HorzMax()); }
 
@@ -154,7 +244,7 @@ void Viewer::Print() {
     // still prepared when the preview closes (its caller may write them out then).
     auto restore = [&] {
         report_->settings.device = keep;
-        if (store_) report_->RestorePrepared(store_);
+        if (store_ && store_->Complete()) report_->RestorePrepared(store_);
     };
     try {
         report_->Print();
@@ -200,11 +290,9 @@ ui::Rect ViewerControl::HorzBar(int w, int h, Bars b) const { return {0, h - kBa
 
 ui::Rect ViewerControl::PageRect(int, int) const {
     const Viewer& v = viewer_;
-    const int pw = v.horz.range - 2 * v.deadSpace, ph = v.vert.range - 2 * v.deadSpace;
-    // A page smaller than the box stands in its middle; a larger one moves with the bars.
-    const int x = v.horz.range <= v.clientWidth ? (v.clientWidth - pw) / 2 : v.deadSpace - v.horz.position;
-    const int y = v.vert.range <= v.clientHeight ? (v.clientHeight - ph) / 2 : v.deadSpace - v.vert.position;
-    return {x, y, pw, ph};
+    int x = 0, y = 0;
+    v.PageOrigin(x, y);
+    return {x, y, v.horz.range - 2 * v.deadSpace, v.vert.range - 2 * v.deadSpace};
 }
 
 void ViewerControl::Paint(cairo_t* cr, int w, int h, bool) const {
@@ -214,11 +302,13 @@ void ViewerControl::Paint(cairo_t* cr, int w, int h, bool) const {
     const int page = viewer_.AbsolutePageNo();
     if (doc && page >= 1 && page <= viewer_.PageCount()) {
         const int percent = viewer_.ZoomPercentage();
-        if (!picture_ || pictureDoc_ != doc || picturePage_ != page || picturePercent_ != percent) {
+        if (!picture_ || pictureDoc_ != doc || picturePage_ != page || picturePercent_ != percent ||
+            pictureRevision_ != doc->Revision()) {
             picture_ = std::make_unique<Bitmap>(RenderPage(doc->Tables(), *viewer_.CurrentPage(), 96.0 * percent / 100.0));
             pictureDoc_ = doc;
             picturePage_ = page;
             picturePercent_ = percent;
+            pictureRevision_ = doc->Revision();
         }
         const ui::Rect r = PageRect(w, h);
         ui::PaintBox(cr, {r.x + 4, r.y + 4, r.w, r.h}, kShadow, kShadow, false);
@@ -233,6 +323,21 @@ void ViewerControl::Paint(cairo_t* cr, int w, int h, bool) const {
             cairo_paint(cr);
             cairo_restore(cr);
             cairo_surface_destroy(s);
+        }
+        int mx = 0, my = 0, mw = 0, mh = 0;
+        if (viewer_.MatchRect(mx, my, mw, mh)) {
+            // The match found: a yellow marker over its characters, framed so it shows on a
+            // coloured band too.
+            cairo_save(cr);
+            cairo_rectangle(cr, 0, 0, viewer_.clientWidth, viewer_.clientHeight);
+            cairo_clip(cr);
+            cairo_rectangle(cr, mx - 1, my, mw + 2, mh);
+            cairo_set_source_rgba(cr, 1.0, 0.82, 0.0, 0.45);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgb(cr, 0.9, 0.45, 0.0);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            cairo_restore(cr);
         }
     }
     if (bars.vert)
@@ -310,15 +415,25 @@ void ViewerControl::MouseMove(unsigned, int x, int y) {
 
 void ViewerControl::MouseUp(ui::MouseButton, unsigned, int, int) { drag_ = Drag::None; }
 
-bool ViewerControl::MouseWheel(unsigned shift, int delta, int, int) {
+void ViewerControl::Zoom(int x, int y, const std::function<void()>& change) {
+    const ui::Rect me = ui::ControlBounds(*this);
+    Fit(me.w, me.h);
+    // Outside the page box (the pointer over a bar) the box's centre stays.
+    if (x >= viewer_.clientWidth || y >= viewer_.clientHeight) x = y = -1;
+    viewer_.KeepingPoint(x, y, [&] {
+        change();
+        Fit(me.w, me.h);
+    });
+    if (OnZoomChange) OnZoomChange();
+}
+
+bool ViewerControl::MouseWheel(unsigned shift, int delta, int x, int y) {
     if (delta == 0) return false;
     const ui::Rect me = ui::ControlBounds(*this);
     Fit(me.w, me.h);
     Viewer& v = viewer_;
     if (shift & ui::ssCtrl) {
-        v.ZoomStep(delta);
-        Fit(me.w, me.h);
-        if (OnZoomChange) OnZoomChange();
+        Zoom(x, y, [&] { v.ZoomStep(delta); });
         return true;
     }
     const int travel = -delta * 6;

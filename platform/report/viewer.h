@@ -1,8 +1,10 @@
 // report::Viewer: the screen device behind the preview window. It prepares a report's pages into
-// a page store (outside the heap), keeps the current page, the zoom (page width, whole page or a
-// percentage) and the scroll box of a 96-dpi screen, tells its window about page and status
-// changes, prints through the report, and renders the current page as a picture at the current zoom. report::ViewerControl is its
-// scroll box in a form: the page drawn at the zoom, scroll bars, the wheel and Ctrl+wheel.
+// a page store (outside the heap), showing the first page as soon as it is laid out while the rest
+// join it, keeps the current page, the zoom (page width, whole page or a percentage) and the
+// scroll box of a 96-dpi screen, finds text across the pages, tells its window about page and
+// status changes, prints through the report, and renders the current page as a picture at the
+// current zoom. report::ViewerControl is its scroll box in a form: the page drawn at the zoom with
+// the match found marked, scroll bars, the wheel and Ctrl+wheel.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "platform/report/display_list.h"
+#include "platform/report/page_search.h"
 #include "platform/ui/control.h"
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/self_painted.h"
@@ -36,9 +39,19 @@ public:
     void SetReport(Report* r);
     Report* GetReport() const { return report_; }
 
-    // Runs the report into the viewer (the producer's print to its devices); page 1 shows.
+    // Runs the report into the viewer (the producer's print to its devices). Page 1 shows as soon
+    // as it is laid out; each later page joins the pages on show and OnPagesGrow runs (the window
+    // answers its user there, and may Stop the run). A stopped run keeps the pages made so far.
     void PrintToDevices();
+    std::function<void()> OnPagesGrow;
     bool Rendered() const { return store_ != nullptr; }
+    // While the run goes on: the page count is the pages made so far.
+    bool Running() const { return running_; }
+    // The run has laid out every page: the page count is the report's.
+    bool CountKnown() const { return store_ && !running_ && !stopped_; }
+    bool Stopped() const { return stopped_; }
+    // Ends the run at its next page (nothing while no run goes on).
+    void Stop() { stopRequested_ = running_; }
     int PageCount() const;
     int AbsolutePageNo() const { return page_; }
     // The pages on show (nullptr before they are prepared), and the current page read from them
@@ -74,6 +87,23 @@ public:
     // The zoom one notch of Ctrl+wheel away: the next percentage of the zoom list up (direction
     // > 0) or down from the zoom in effect; none past the list's ends.
     void ZoomStep(int direction);
+    // Runs `change` (a zoom change) keeping the point of the page at (x, y) of the scroll box where
+    // it is; (-1, -1) is the box's centre.
+    void KeepingPoint(int x, int y, const std::function<void()>& change);
+
+    // Find: the next (forward) or previous match of `text` after the last one found, or from the
+    // page shown when the text is new; the match's page shows with the match in view. False, and
+    // no match, when no page made so far holds the text.
+    bool Find(const std::string& text, bool forward);
+    const TextMatch& Match() const { return match_; }
+    // The match's box on its page in pixels of the scroll box at the zoom in effect, if the page
+    // shown holds it.
+    bool MatchRect(int& x, int& y, int& w, int& h) const;
+
+    // The page's top-left corner in the scroll box (a page smaller than the box stands in its
+    // middle), and pixels per mm at the zoom in effect.
+    void PageOrigin(int& x, int& y) const;
+    double PxPerMm() const;
 
     const std::string& Status() const { return status_; }
     // The status line's texts in the window's language: while the report is prepared, and the
@@ -81,6 +111,9 @@ public:
     struct StatusTexts {
         std::string generating = "Gerando o relatório...";
         std::string page = "Página {0} de {1}";
+        // While the run goes on ({1} the pages so far), and after it was stopped.
+        std::string pageSoFar = "Página {0} de {1}…";
+        std::string stopped = "Página {0} de {1} (interrompido)";
     };
     void SetStatusTexts(StatusTexts texts);
     const StatusTexts& GetStatusTexts() const { return texts_; }
@@ -96,6 +129,9 @@ private:
     void Layout();
     void SetStatus(const std::string& s);
     std::string PageStatus() const;
+    // The page origin's place in the scroll box, and pixels per mm at the zoom in effect.
+    void PageArrived();
+    void BringMatchIntoView();
     // The current page's size in mm (A4 portrait before any page shows).
     double PageWidth() const;
     double PageHeight() const;
@@ -106,6 +142,9 @@ private:
     ZoomSetting zoom_ = ZoomSetting::PageWidth;
     int percent_ = 100;
     std::string status_;
+    bool running_ = false, stopped_ = false, stopRequested_ = false;
+    TextMatch match_;
+    std::string matchText_;
 };
 
 struct Bitmap;
@@ -129,6 +168,9 @@ public:
     // A notch scrolls six steps (past the bottom of a page to the top of the next one, past the
     // top to the bottom of the one before); Shift scrolls sideways; Ctrl zooms (OnZoomChange).
     bool MouseWheel(unsigned shift, int delta, int x, int y) override;
+    // A zoom change (`change` sets the viewer's zoom) that keeps the point of the page at (x, y)
+    // of the control where it is, (-1, -1) the centre of the page box; then OnZoomChange.
+    void Zoom(int x, int y, const std::function<void()>& change);
     std::function<void()> OnZoomChange;
 
 private:
@@ -143,6 +185,7 @@ private:
     mutable std::unique_ptr<Bitmap> picture_;
     mutable const PageStore* pictureDoc_ = nullptr;
     mutable int picturePage_ = 0, picturePercent_ = 0;
+    mutable uint64_t pictureRevision_ = 0;
     enum class Drag { None, Vert, Horz, Page } drag_ = Drag::None;
     int grab_ = 0, grabX_ = 0, grabY_ = 0, grabH_ = 0, grabV_ = 0;
 };

@@ -91,6 +91,10 @@ public:
     void Progress(const std::string& status);
     // The end of long work (also on failure): see WorkScope.
     void EndProgress();
+    // The form that shows long work itself while it runs (a preview whose pages join it as they
+    // are laid out): it takes input between the work's steps, and no progress window covers it.
+    void SetWorkForm(Form* f) { workForm_ = f; }
+    Form* WorkForm() const { return workForm_; }
 
     Services& GetServices() { return services_; }
     UserAgent& User() { return user_ ? *user_ : absent_; }
@@ -112,6 +116,7 @@ private:
     UserAgent* user_ = nullptr;
     AbsentUser absent_;
     WindowSystem* windows_ = nullptr;
+    Form* workForm_ = nullptr;
     std::vector<MessageRecord> messages_;
 };
 

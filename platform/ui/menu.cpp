@@ -60,7 +60,7 @@ Key KeyByName(const std::string& n) {
         {"PgUp", vk::Prior}, {"PageDown", vk::Next}, {"PgDn", vk::Next}, {"End", vk::End},
         {"Home", vk::Home}, {"Left", vk::Left}, {"Up", vk::Up}, {"Right", vk::Right},
         {"Down", vk::Down}, {"Insert", vk::Insert}, {"Ins", vk::Insert}, {"Delete", vk::Delete},
-        {"Del", vk::Delete}};
+        {"Del", vk::Delete}, {"Plus", 187}, {"Minus", 189}, {"Add", 107}, {"Subtract", 109}};
     for (auto& [name, k] : names)
         if (SameName(n, name)) return k;
     if (n.size() >= 2 && (n[0] == 'F' || n[0] == 'f') && n.find_first_not_of("0123456789", 1) == std::string::npos) {

@@ -297,6 +297,17 @@ void ScriptedUser::RunModal(Form& form) {
     }
 }
 
+void ScriptedUser::WhileWorking(Form&) {
+    for (const Step* s = Peek(); s; s = Peek()) {
+        // The size a window manager gives the window is no input to the work either.
+        const bool looks = s->verb == "snapshot" || s->verb == "size" ||
+                           (s->verb == "expect" && (s->args[0] == "form" || s->args[0] == "focus"));
+        if (!looks) return;
+        Advance();
+        RunStep(*s);
+    }
+}
+
 int ScriptedUser::AnswerMessage(const MessageRecord& m) {
     for (;;) {
         const Step* s = Peek();

@@ -92,6 +92,9 @@ public:
     void RunModal(Form& form) override;
     std::optional<std::string> AnswerSaveDialog(const SaveDialogRequest& request) override;
     bool AnswerPrintDialog(PrintDialogRequest& request) override;
+    // Plays the next steps while they only look (snapshot, size, expect form, expect focus): the rest
+    // waits for the work to end, as a step that pages or expects a count needs the whole report.
+    void WhileWorking(Form& form) override;
 
 private:
     static void ParseStep(Step& s, const std::string& line, size_t pos);

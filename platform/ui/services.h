@@ -50,6 +50,10 @@ public:
     virtual std::optional<std::string> AnswerSaveDialog(const SaveDialogRequest& request) = 0;
     // True to print; the request may be changed (printer, pages, copies).
     virtual bool AnswerPrintDialog(PrintDialogRequest& request) = 0;
+    // Long work goes on behind the modal form already shown with what the work made so far (a
+    // preview's first pages): between two steps of the work the user may look at it. A desktop
+    // runs its events there anyway; the scripted user plays the steps that only look.
+    virtual void WhileWorking(Form& form) { (void)form; }
 };
 
 // Without a user: message boxes take their first button, modal forms close with mrCancel at

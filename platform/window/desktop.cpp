@@ -207,7 +207,7 @@ void RedrawAll() {
     if (!TheDesktop()) return;
     const int cursor = Busy() ? ui::crHourGlass : ui::App().Cursor;
     for (auto& [f, w] : TheDesktop()->windows_) {
-        w->SetCursor(cursor);
+        w->SetCursor(f == ui::App().WorkForm() ? ui::crDefault : cursor);
         w->Redraw();
     }
 }
@@ -248,8 +248,9 @@ void CancelWork() {
 }
 
 void RunInput(ui::Form& form, const std::function<void()>& action) {
-    // While long work runs, input to the forms is dropped; only the progress window takes it.
-    if (Busy() && !TheDesktop()->progress_.IsProgressForm(&form)) return;
+    // While long work runs, input to the forms is dropped; only the progress window takes it, and
+    // the form that shows the work itself.
+    if (Busy() && !TheDesktop()->progress_.IsProgressForm(&form) && ui::App().WorkForm() != &form) return;
     const bool workBefore = Busy();
     // A long read in the handler is long work too: the windows repaint between its rows, the
     // progress window counts them and its Cancel stops the read.

@@ -206,7 +206,7 @@ gboolean FormWindow::OnKey(GtkWidget*, GdkEventKey* ev, gpointer self) {
     KeyStroke k = MapKey(ev->keyval, ev->state);
     if (k.key == ui::vk::Shift || k.key == ui::vk::Control || k.key == ui::vk::Menu) return TRUE;
     if (!k.key && !k.ch) return TRUE;
-    if (Busy() && k.key == ui::vk::Escape) {
+    if (Busy() && k.key == ui::vk::Escape && ui::App().WorkForm() != &w->form_) {
         CancelWork();
         return TRUE;
     }
@@ -266,7 +266,7 @@ gboolean FormWindow::OnMotion(GtkWidget*, GdkEventMotion* ev, gpointer self) {
     const unsigned shift = ShiftOf(ev->state);
     // Moves without a button held change nothing a person sees: no repaint for them.
     if (!(ev->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) && !f.DroppedDown()) {
-        if (!Busy()) {
+        if (!Busy() || ui::App().WorkForm() == &f) {
             try {
                 ui::App().Dispatch(&f, [&] { f.PointerMove(shift, x, y); });
             } catch (...) {

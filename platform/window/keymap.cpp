@@ -33,6 +33,7 @@ KeyStroke MapKey(unsigned keyval, unsigned state) {
     case GDK_KEY_space: case GDK_KEY_KP_Space: k.key = vk::Space; k.ch = U' '; break;
     // The sign and separator keys, main block and keypad, as the window system numbers them.
     case GDK_KEY_minus: k.key = 189; break;
+    case GDK_KEY_plus: case GDK_KEY_equal: k.key = 187; break;
     case GDK_KEY_KP_Subtract: k.key = 109; break;
     case GDK_KEY_comma: k.key = 188; break;
     case GDK_KEY_period: k.key = 190; break;

@@ -30,7 +30,12 @@ bool Progress::Step(const std::string& status) {
     // The seconds so far: a person sees that work which reports no count yet is still alive.
     const std::string shown = status + " (" + std::to_string((now - started_) / 1000000) + " s)";
     if (label_) label_->SetCaption(shown);
-    if (!window_ && now - started_ >= kShowAfterUs) {
+    if (ui::App().WorkForm()) {
+        // A form shows the work itself from here on (and stops it): no window over it.
+        window_.reset();
+        label_ = nullptr;
+        form_.reset();
+    } else if (!window_ && now - started_ >= kShowAfterUs) {
         form_ = std::make_unique<ui::Form>(nullptr);
         form_->Name = "F_Progresso";
         form_->SetCaption("Processando");

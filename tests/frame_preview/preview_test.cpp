@@ -15,6 +15,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/render.h"
 #include "platform/ui/script.h"
+#include "preview_play.h"
 
 namespace {
 
@@ -40,23 +41,18 @@ Outcome Play(const std::string& script) {
     auto r = ThreePages();
     int renders = 0;
     r->BeforePrint = [&](report::Report&) { ++renders; };
-    ui::ScriptedUser user(script);
-    user.Attach();
-    ui::Owned<TF_Preview> p(ui::CreateForm<TF_Preview>(nullptr));
-    p->ppViewer1.clientWidth = 1000;
-    p->ppViewer1.clientHeight = 860;
-    p->Execute(*r);
-    EXPECT_TRUE(user.Finished()) << script;
     Outcome o;
-    o.page = p->ppViewer1.AbsolutePageNo();
-    o.vert = p->ppViewer1.vert.position;
-    o.vertMax = p->ppViewer1.VertMax();
-    o.horz = p->ppViewer1.horz.position;
-    o.zoom = p->ppViewer1.ZoomPercentage();
+    preview_play::Play(*r, script, [&](TF_Preview& p) {
+        o.page = p.ppViewer1.AbsolutePageNo();
+        o.vert = p.ppViewer1.vert.position;
+        o.vertMax = p.ppViewer1.VertMax();
+        o.horz = p.ppViewer1.horz.position;
+        o.zoom = p.ppViewer1.ZoomPercentage();
+        o.box = p.NumEdit1->DisplayText();
+        o.status = p.L_Status->Caption();
+        o.executed = p.Executed();
+    });
     o.renders = renders;
-    o.box = p->NumEdit1->DisplayText();
-    o.status = p->L_Status->Caption();
-    o.executed = p->Executed();
     return o;
 }
 

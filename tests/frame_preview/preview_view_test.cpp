@@ -229,9 +229,21 @@ TEST_F(PreviewViewTest, WheelCtrlWheelBarAndDrag) {
         box.MouseUp(ui::MouseButton::Left, 0, 600, 600);
         EXPECT_EQ(v.vert.position, v.VertMax() - 100);
 
-        // Ctrl+wheel walks the list's percentages, and the list shows where it stands.
+        // Ctrl+wheel walks the list's percentages, and the list shows where it stands; the point of
+        // the page under the pointer stays under it.
+        auto underPointer = [&] {
+            int ox = 0, oy = 0;
+            v.PageOrigin(ox, oy);
+            return std::pair<double, double>{(400 - ox) / v.PxPerMm(), (400 - oy) / v.PxPerMm()};
+        };
+        const auto [x0, y0] = underPointer();
         box.MouseWheel(ui::ssCtrl, 1, 400, 400);
         EXPECT_EQ(v.ZoomPercentage(), 150);
+        const auto [x1, y1] = underPointer();
+        if (v.horz.range > v.clientWidth) {  // a page narrower than the box stands centred
+            EXPECT_NEAR(x1, x0, 1 / v.PxPerMm());
+        }
+        EXPECT_NEAR(y1, y0, 1 / v.PxPerMm());
         EXPECT_EQ(p.AdrockComboBox1->Text(), "150%");
         box.MouseWheel(ui::ssCtrl, 1, 400, 400);
         EXPECT_EQ(v.ZoomPercentage(), 150) << "no zoom beyond the list's largest";
@@ -247,6 +259,7 @@ TEST_F(PreviewViewTest, WheelCtrlWheelBarAndDrag) {
         box.MouseWheel(ui::ssCtrl, 1, 400, 400);
         box.MouseWheel(ui::ssCtrl, 1, 400, 400);
         ASSERT_EQ(v.ZoomPercentage(), 150);
+        v.SetHorzPosition(0);
         box.MouseWheel(ui::ssShift, -1, 400, 400);
         EXPECT_EQ(v.horz.position, 48);
     });

@@ -64,7 +64,7 @@ def display():
 class Run:
     """One erphost run in a fresh folder of its own, with the test library's report in it."""
 
-    def __init__(self, test, *args, with_display=True, extra_env=None):
+    def __init__(self, test, *args, with_display=True, extra_env=None, db_source=None):
         self.dir = tempfile.mkdtemp(prefix=test.id().rsplit(".", 1)[-1] + "_", dir=WORK)
         self.report = os.path.join(self.dir, "report.txt")
         env = {k: v for k, v in os.environ.items() if not k.startswith(("ERPHOST_", "RELP_", "FIXTURE_"))}
@@ -81,7 +81,7 @@ class Run:
         env.update(extra_env or {})
         self.env = env
         db = os.path.join(self.dir, "host.db")
-        shutil.copyfile(seeded_db(), db)
+        shutil.copyfile(db_source or seeded_db(), db)
         self.args = [ERPHOST, "--db", db, "--out", os.path.join(self.dir, "out")]
         self.args += list(args)
         self.proc = None
@@ -479,11 +479,12 @@ class SalesWindows(unittest.TestCase):
             "type 1\nfocus dbeAlmoxarifado\ntype 1\nfocus cxDataInicial\nkey Ctrl+A\ntype {ini}\n"
             "focus cxDataFinal\nkey Ctrl+A\ntype {fim}\n")
 
-    def start_sales(self, db_change=None):
-        """The form at the display, on a copy of the demo database that db_change (SQL) may alter first."""
+    def start_sales(self, db_change=None, db_source=None):
+        """The form at the display, on a copy of the demo database (or of db_source) that db_change
+        (SQL) may alter first."""
         folder = tempfile.mkdtemp(dir=WORK)
         env = {"PATH": no_printer_path(folder)}
-        run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, extra_env=env)
+        run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, extra_env=env, db_source=db_source)
         if db_change:
             with sqlite3.connect(os.path.join(run.dir, "host.db")) as db:
                 db.executescript(db_change)
@@ -499,13 +500,15 @@ class SalesWindows(unittest.TestCase):
         xdotool("windowactivate", "--sync", form)
         return run, form
 
-    def headless(self, steps, name, closing="close\n"):
-        """The headless drawing of the form after steps (a snapshot step added), by the same library."""
+    def headless(self, steps, name, closing="close\n", db_source=None):
+        """The headless drawing of the form after steps (a snapshot step added), by the same library;
+        a NAME.png in closing is drawn too, beside it."""
         folder = tempfile.mkdtemp(dir=WORK)
         png = os.path.join(folder, name + ".png")
+        closing = re.sub(r"(?m)^snapshot (\w+\.png)$", lambda m: "snapshot " + os.path.join(folder, m.group(1)), closing)
         script = write(folder, "snap.txt", steps + "snapshot " + png + "\n" + closing)
-        run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, "--script", script)
-        self.assertEqual(run.run(), 0, run.log())
+        run = Run(self, "--lib", RELVENDAS_LIB, "--entry", self.ENTRY, "--script", script, db_source=db_source)
+        self.assertEqual(run.run(timeout=300), 0, run.log())
         return png
 
     def fill(self, form, ini, fim):
@@ -553,6 +556,17 @@ class SalesWindows(unittest.TestCase):
         self.assertTrue(os.path.exists(pdf), "no PDF at %s: %s\n%s" % (pdf, os.listdir(os.path.dirname(pdf)), run.log()))
         time.sleep(1)  # renamed into place once complete
         return pdf_text(pdf)
+
+    def message_closed_with_enter(self, run, act, shot):
+        """The message window that act (real input) brings up, its screenshot taken, closed with Enter."""
+        before = visible_ids()
+        act()
+        message, _ = wait_new_window(run, before)
+        self.assertIsNotNone(message, "no message box appeared\n" + run.log())
+        time.sleep(0.5)
+        screenshot(message, os.path.join(run.dir, shot))
+        xdotool("key", "Return")
+        self.wait_gone(run, message)
 
     def wait_gone(self, run, window, timeout=20):
         deadline = time.time() + timeout
@@ -676,14 +690,7 @@ class SalesWindows(unittest.TestCase):
     def test_a_period_that_ends_before_it_starts_is_answered_by_a_message_closed_with_enter(self):
         run, form = self.start_sales()
         self.fill(form, "12/01/2025", "10/01/2025")
-        before = visible_ids()
-        xdotool("key", "alt+v")
-        message, title = wait_new_window(run, before)
-        self.assertIsNotNone(message, "no message box appeared\n" + run.log())
-        time.sleep(0.5)
-        screenshot(message, os.path.join(run.dir, "message.png"))
-        xdotool("key", "Return")
-        self.wait_gone(run, message)
+        self.message_closed_with_enter(run, lambda: xdotool("key", "alt+v"), "message.png")
         self.assertNotIn("Visualização", visible_titles(), "the report ran over a period that ends before it starts")
         self.assertIn(self.TITLE, visible_titles())
         click_close_box(form)
