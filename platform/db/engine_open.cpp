@@ -16,6 +16,10 @@ bool IsServerConnectionString(const std::string& connection) {
            connection.find('=') != std::string::npos;
 }
 
+std::string DatabaseFile(const std::string& connection) {
+    return connection == ":memory:" || IsServerConnectionString(connection) ? std::string() : connection;
+}
+
 std::string ShownConnection(const std::string& connection) {
     return IsServerConnectionString(connection) ? postgres::ServerDescription(connection) : connection;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/db/ascii.h"
@@ -371,3 +372,4 @@ void PostgresEngine::RollbackTo(const std::string& name) {
 }
 
 }  // namespace db::postgres
+

@@ -40,6 +40,9 @@ public:
     void CreateTableFunction(const TableFunctionSpec& definition) override;
     int WatchTables(const std::vector<std::string>& tables) override;
     WorkHook SetWorkHook(WorkHook hook) override;
+    const dialect::write::Writer& DialectWriter() const override;
+    // The role's password is the connection's setting: the embedded engine keeps no roles.
+    int64_t TakeRole(const std::string& role, const std::string& password, const std::string& expected) override;
     // The engine's own handle, for the benches whose baseline is raw SQLite on the same connection
     // (its data, temporary tables and installed functions); nothing else of the system reads it.
     sqlite3* Handle() const { return db_; }
