@@ -182,9 +182,9 @@ public:
 // Binds the values by position, from 1, after clearing what the statement held.
 void BindAll(Statement& st, const std::vector<rtl::Variant>& values);
 
-// Opens the engine a connection string names. A file path (or ":memory:") is the embedded
-// engine's database; a server's connection string (one that starts with "postgresql://" or
-// "postgres://", or holds '=') names the server engine.
+// Opens the engine a connection string names (engine_registry.h). A file path (or ":memory:") is
+// the embedded engine's database; a server's connection string (one that starts with
+// "postgresql://" or "postgres://", or holds '=') names the server engine.
 std::unique_ptr<Engine> OpenEngine(const std::string& connection, const EngineOptions& options);
 bool IsServerConnectionString(const std::string& connection);
 // The database file a connection string names, "" for ":memory:" and a server: what a program may

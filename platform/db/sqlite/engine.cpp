@@ -15,6 +15,7 @@
 
 #include "platform/db/ascii.h"
 #include "platform/db/dialect/write/sqlite/writer.h"
+#include "platform/db/engine_registry.h"
 #include "platform/db/errors.h"
 #include "platform/rtl/temp_file.h"
 
@@ -521,6 +522,16 @@ int64_t SqliteEngine::TakeRole(const std::string& role, const std::string& passw
     if (expected.empty() || password != expected)
         throw DatabaseError("ORA-01979: missing or invalid password for role '" + role + "'", 1979);
     return Changes();
+}
+
+const EngineEntry& Entry() {
+    static const EngineEntry entry{
+        [](const std::string& path, const EngineOptions& options) -> std::unique_ptr<Engine> {
+            return std::make_unique<SqliteEngine>(path, options);
+        },
+        [](const std::string& path) { return path; },
+    };
+    return entry;
 }
 
 }  // namespace db::sqlite

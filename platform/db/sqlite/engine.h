@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/db/engine.h"
+#include "platform/db/engine_registry.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -104,5 +105,8 @@ private:
 // The error an engine message stands for: known SQLite texts get their ORA-style code and text,
 // texts that already start with "ORA-nnnnn" keep it.
 [[noreturn]] void ThrowEngineError(const std::string& message);
+
+// The embedded engine's entry in the registry (engine_registry.h).
+const EngineEntry& Entry();
 
 }  // namespace db::sqlite
