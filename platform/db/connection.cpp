@@ -42,7 +42,7 @@ std::unique_ptr<Connection> Connection::Open(const std::string& connection, Conn
     Impl& im = *c->impl_;
     im.path = connection;
     im.server = IsServerConnectionString(connection);
-    im.user = settings.user;
+    im.user = detail::LoginUser(settings.user);
     im.settings = std::move(settings);
     EngineOptions options;
     options.walMode = im.settings.walMode;
@@ -81,7 +81,7 @@ ConnectionSettings& Connection::Settings() { return impl_->settings; }
 
 void Connection::SetClock(std::function<rtl::TDateTime()> clock) { impl_->clock = std::move(clock); }
 rtl::TDateTime Connection::SysDate() const { return impl_->clock ? impl_->clock() : rtl::Now(); }
-void Connection::SetUser(const std::string& user) { impl_->user = user; }
+void Connection::SetUser(const std::string& user) { impl_->user = detail::LoginUser(user); }
 const std::string& Connection::User() const { return impl_->user; }
 
 void Connection::StartTransaction() {

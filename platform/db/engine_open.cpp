@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/db/ascii.h"
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
 #include "platform/db/postgres_engine.h"
@@ -26,6 +27,7 @@ std::unique_ptr<Engine> OpenEngine(const std::string& connection, const EngineOp
         ServerLogin login{options.loginUser, options.loginPassword};
         if (const char* u = std::getenv("ERPHOST_USER"); login.user.empty() && u) login.user = u;
         if (const char* p = std::getenv("ERPHOST_PASSWORD"); login.password.empty() && p) login.password = p;
+        login.user = detail::LoginRole(login.user);
         return std::make_unique<PostgresEngine>(connection, options, login);
     }
     return std::make_unique<SqliteEngine>(connection, options);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -100,6 +101,26 @@ std::unique_ptr<db::Connection> OpenPrepared() {
     }
     RegisterTestRoutines(*c);
     return c;
+}
+
+// The login in capitals or in small letters opens the same role, and USER gives it in capitals.
+TEST(ServerWriter, LoginIsOneNameWhateverItsLetters) {
+    OpenPrepared();
+    const db::ServerLogin login = servertest::Login();
+    std::string upper = login.user, lower = login.user;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const std::string& given : {upper, lower}) {
+        db::ConnectionSettings s;
+        s.user = s.loginUser = given;
+        s.loginPassword = login.password;
+        auto c = db::Connection::Open(ProgramDatabase::Get().String(), s);
+        EXPECT_EQ(servertest::First(c->GetEngine(), "SELECT current_user"), lower) << given;
+        db::Query q(c.get());
+        q.SQL().SetText("SELECT USER FROM DUAL");
+        q.Open();
+        EXPECT_EQ(dbtest::RenderField(q.Fields(0)), upper) << given;
+    }
 }
 
 // The names the server install gives the ERP's objects are the ones the writer spells.
