@@ -4,6 +4,7 @@
 // code rather than run with the server's meaning.
 #include "platform/db/dialect_pg_writer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <string>
@@ -196,6 +197,15 @@ protected:
     Toks Call(const Node& n) const override;
     Toks GroupConstant(const Toks& number) const override { return CastTo(number, "numeric"); }
     Toks OrderKey(const Node& n, const SelectBlock& b) const override;
+    // Oracle compares text byte by byte (BINARY); the server would by the database's collation
+    Toks TextOrder(Toks value) const override {
+        if (value.empty()) return value;
+        const bool space = value[0].space;
+        Toks t{Tk(TokKind::Op, "(", space)};
+        Append(t, value);
+        Append(t, {Op(")"), Id("COLLATE"), Id("\"C\"")});
+        return t;
+    }
     // the server locks the rows read, as Oracle does
     Toks RowLock(SelectBlock::RowLock lock) const override {
         using Lock = SelectBlock::RowLock;
@@ -221,6 +231,7 @@ private:
     Toks Retyped(const Node& n, Ty t) const;
 
     Toks Substr(const Node& n) const;
+    Toks OwnOrderKey(const Node& n, const SelectBlock& b) const;
     Toks GreatestLeast(const Node& n, const Toks& name) const;
 };
 
@@ -369,6 +380,7 @@ Toks Postgres::GreatestLeast(const Node& n, const Toks& name) const {
     Toks anyNull;
     for (size_t i = 0; i < n.kids.size(); ++i) {
         args.push_back(i > 0 && first != Ty::Unknown ? ToType(*n.kids[i], first) : Typed(*n.kids[i]));
+        if (i == 0 && first == Ty::Text) args.back() = TextOrder(args.back());
         if (i) anyNull.push_back(Id("OR"));
         Append(anyNull, Paren(args.back()));
         Append(anyNull, {Id("IS"), Id("NULL")});
@@ -412,7 +424,9 @@ Toks Postgres::Call(const Node& n) const {
         // a column the server could not type (a NULL of an inline view) is a text there: summed as a number
         const bool number = f == "SUM" || f == "AVG";
         Append(inner, number && arg(0).ty == Ty::Unknown && arg(0).k == K::Column ? CastTo(Emit(arg(0)), "numeric")
-                      : number ? AsNumber(arg(0)) : Typed(arg(0)));
+                      : number ? AsNumber(arg(0))
+                      : (f == "MIN" || f == "MAX") && arg(0).ty == Ty::Text ? TextOrder(Typed(arg(0)))
+                                                                            : Typed(arg(0)));
         std::string lower = f;
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         return over(Wrap(lower.c_str(), inner));
@@ -547,6 +561,18 @@ Toks Postgres::Written(const Node& n, const std::string& decl, const std::string
 // A quoted name in capitals is Oracle's unquoted name, which the server keeps in small letters:
 // ORDER BY "RAZAO_SOCIAL" sorts by the column razao_social, unless the block names a heading so.
 Toks Postgres::OrderKey(const Node& n, const SelectBlock& b) const {
+    // a bare name of the block's own column sorts by that column, which its item gives in byte order
+    const bool own = n.k == K::Column && n.toks.size() == 1 &&
+                     std::any_of(b.items.begin(), b.items.end(), [&](const auto& item) {
+                         return std::any_of(item.alias.begin(), item.alias.end(), [&](const Token& a) {
+                             return (a.kind == TokKind::Ident || a.kind == TokKind::QIdent) && NamePart(a) == NamePart(n.toks[0]);
+                         });
+                     });
+    if (n.ty == Ty::Text && !own) return TextOrder(OwnOrderKey(n, b));
+    return OwnOrderKey(n, b);
+}
+
+Toks Postgres::OwnOrderKey(const Node& n, const SelectBlock& b) const {
     if (n.k != K::Column || n.toks.empty() || n.toks.back().kind != TokKind::QIdent) return Emit(n);
     const std::string& quoted = n.toks.back().text;
     const std::string name = quoted.substr(1, quoted.size() - 2);

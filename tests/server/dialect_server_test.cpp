@@ -123,6 +123,43 @@ TEST(ServerWriter, LoginIsOneNameWhateverItsLetters) {
     }
 }
 
+// Text compares and sorts byte by byte, as Oracle's BINARY and the embedded engine do, whatever
+// the server database's default collation (server_dialect_icu_tests runs this on pt-BR's): capitals
+// before small letters, an accented letter after every plain one.
+TEST(ServerWriter, TextComparesInByteOrderWhateverTheCollation) {
+    auto server = OpenPrepared();
+    auto embedded = db::Connection::Open(":memory:");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"SELECT COUNT(*) FROM DRAVO_FIS.PALAVRA WHERE W > 'Z'", "4"},
+        {"SELECT W FROM DRAVO_FIS.PALAVRA ORDER BY W", "Zebra abacate ovo \xC3\x81gua"},
+        {"SELECT W FROM DRAVO_FIS.PALAVRA ORDER BY W DESC", "\xC3\x81gua ovo abacate Zebra"},
+        {"SELECT W PALAVRA FROM DRAVO_FIS.PALAVRA ORDER BY PALAVRA", "Zebra abacate ovo \xC3\x81gua"},
+        {"SELECT DISTINCT W FROM DRAVO_FIS.PALAVRA ORDER BY 1", "Zebra abacate ovo \xC3\x81gua"},
+        {"SELECT UPPER(W) || '!' FROM DRAVO_FIS.PALAVRA GROUP BY UPPER(W) || '!' ORDER BY 1", "ABACATE! OVO! ZEBRA! \xC3\x81GUA!"},
+        {"SELECT X FROM (SELECT W X FROM DRAVO_FIS.PALAVRA) WHERE X < 'a' ORDER BY X", "Zebra"},
+        {"SELECT W FROM DRAVO_FIS.PALAVRA WHERE W BETWEEN 'Z' AND 'b' ORDER BY W", "Zebra abacate"},
+        {"SELECT MIN(W) || ' ' || MAX(W) FROM DRAVO_FIS.PALAVRA", "Zebra \xC3\x81gua"},
+        {"SELECT GREATEST('a', 'B') || LEAST('a', 'B') FROM DUAL", "aB"},
+        {"SELECT CASE WHEN 'a' > 'B' THEN 'S' ELSE 'N' END FROM DUAL", "S"},
+        {"SELECT W FROM DRAVO_FIS.PALAVRA UNION SELECT 'Bola' FROM DUAL ORDER BY 1", "Bola Zebra abacate ovo \xC3\x81gua"},
+        {"SELECT W FROM DRAVO_FIS.PALAVRA WHERE W LIKE '_gua'", "\xC3\x81gua"},
+    };
+    for (db::Connection* c : {server.get(), embedded.get()}) {
+        c->Execute("CREATE TABLE DRAVO_FIS.PALAVRA (W VARCHAR2(20))");
+        for (const char* w : {"abacate", "\xC3\x81gua", "ovo", "Zebra"})
+            c->Execute(std::string("INSERT INTO DRAVO_FIS.PALAVRA VALUES ('") + w + "')");
+        for (const auto& [sql, want] : cases) {
+            db::Query q(c);
+            q.SQL().SetText(sql);
+            ASSERT_NO_THROW(q.Open()) << sql;
+            std::string got;
+            for (q.First(); !q.Eof(); q.Next()) got += (got.empty() ? "" : " ") + dbtest::RenderField(q.Fields(0));
+            EXPECT_EQ(got, want) << sql << (c == server.get() ? " (server)" : " (embedded)");
+        }
+        c->Execute("DROP TABLE DRAVO_FIS.PALAVRA");
+    }
+}
+
 // The names the server install gives the ERP's objects are the ones the writer spells.
 TEST(ServerWriter, SpellsTheErpNamesAsTheServerInstallMakesThem) {
     std::istringstream in(ReadFile(kSource + "/erpdb/server/nomes.tsv"));
