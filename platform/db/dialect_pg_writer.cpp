@@ -434,7 +434,14 @@ Toks Postgres::Call(const Node& n) const {
     if (n.distinct) Refuse("DISTINCT em " + f);
     static const std::set<std::string> ranking = {"ROW_NUMBER", "RANK", "DENSE_RANK"};
     if (ranking.count(f) && count == 0 && !n.over.empty()) return over(Wrap(f.c_str(), {}));
-    if (!n.over.empty()) Refuse("a função analítica " + f);
+    if (!n.over.empty()) {
+        // the server's own, with Oracle's default frame; NTILE's count is whole, a rank a decimal
+        if (f == "NTILE" && count == 1) return over(Wrap("ntile", CastTo(Wrap("trunc", AsNumber(arg(0))), "integer")));
+        if (f == "PERCENT_RANK" && count == 0) return CastTo(over(Wrap("percent_rank", {})), "numeric");
+        if ((f == "FIRST_VALUE" || f == "LAST_VALUE") && count == 1)
+            return over(Wrap(f == "FIRST_VALUE" ? "first_value" : "last_value", Typed(arg(0))));
+        Refuse("a função analítica " + f);
+    }
     if (f == "NULLIF" && count == 2) {
         Ty first = arg(0).ty;
         return Fn("NULLIF", {Typed(arg(0)), first != Ty::Unknown ? ToType(arg(1), first) : Typed(arg(1))});
