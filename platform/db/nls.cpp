@@ -423,6 +423,12 @@ std::string FormatNumber(double v, const std::string& maskIn, const NlsSettings&
         size_t fi = 0;
         for (char c : fracMask)
             if (c == '9' || c == '0') body += fi < fp.size() ? fp[fi++] : '0';
+        // FM: the zeros of 9 places at the end go (the point stays), and a figure with no digit
+        // left keeps a 0 before its point
+        if (fm) {
+            for (size_t k = fracMask.size(); k-- > 0 && fracMask[k] == '9' && body.back() == '0';) body.pop_back();
+            if (body.find_first_of("0123456789") == std::string::npos) body.insert(body.size() - 1, "0");
+        }
     }
     size_t lead = body.find_first_not_of(' ');
     if (lead == std::string::npos) lead = body.size();

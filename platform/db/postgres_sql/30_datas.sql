@@ -402,21 +402,54 @@ LANGUAGE sql IMMUTABLE AS $$
               ELSE CAST(replace(t, ',', '.') AS numeric) END
 $$;
 
--- TO_NUMBER(text, mask): a mask with a full stop reads '.' as the decimal point and ',' as the
--- group separator; one with a comma alone drops the commas.
+-- TO_NUMBER(text, mask): the text read against the mask as Oracle reads it, ORA-01722 where it does
+-- not fit: no more digits than the mask's places on either side of the point, a group separator
+-- only where the mask has one, and the mask's own point: a full stop, or D for the decimal comma.
 CREATE OR REPLACE FUNCTION dravo.ora_to_number(t text, mask text) RETURNS numeric
 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
-  s text := t;
+  msk text := upper(mask); txt text := btrim(t, ' '); neg boolean := false;
+  mi boolean := false; pr boolean := false; dollar boolean := false;
+  pos int; point text; whole text; part text; ti text; tf text; dot int;
+  digits text := ''; m int; i int; c text; e text; places int;
 BEGIN
-  IF strpos(mask, '.') > 0 THEN
-    s := replace(replace(replace(s, ',', ''), '.', '#'), '#', ',');
-  ELSIF strpos(mask, ',') > 0 THEN
-    s := replace(s, ',', '');
-  ELSE
-    s := replace(s, '.', '');
+  IF left(msk, 2) = 'FM' THEN msk := substr(msk, 3); END IF;
+  IF right(msk, 2) = 'MI' THEN mi := true; msk := left(msk, -2);
+  ELSIF right(msk, 2) = 'PR' THEN pr := true; msk := left(msk, -2); END IF;
+  IF left(msk, 1) = '$' THEN dollar := true; msk := substr(msk, 2); END IF;
+  IF msk = '' OR msk !~ '^[90,.GD]*$' THEN RAISE EXCEPTION 'ORA-01481: invalid number format model'; END IF;
+  pos := coalesce(nullif(least(nullif(strpos(msk, '.'), 0), nullif(strpos(msk, 'D'), 0)), 0), 0);
+  point := CASE WHEN pos = 0 THEN NULL WHEN substr(msk, pos, 1) = 'D' THEN ',' ELSE '.' END;
+  whole := CASE WHEN pos > 0 THEN left(msk, pos - 1) ELSE msk END;
+  part := CASE WHEN pos > 0 THEN substr(msk, pos + 1) ELSE '' END;
+  IF pr AND length(txt) >= 2 AND left(txt, 1) = '<' AND right(txt, 1) = '>' THEN
+    neg := true; txt := substr(txt, 2, length(txt) - 2);
+  ELSIF mi AND right(txt, 1) IN ('-', '+') THEN
+    neg := right(txt, 1) = '-'; txt := left(txt, -1);
+  ELSIF left(txt, 1) IN ('-', '+') THEN
+    neg := left(txt, 1) = '-'; txt := substr(txt, 2);
   END IF;
-  RETURN dravo.ora_to_number(s);
+  IF dollar AND left(txt, 1) = '$' THEN txt := substr(txt, 2); END IF;
+  dot := CASE WHEN point IS NULL THEN 0 ELSE strpos(txt, point) END;
+  ti := CASE WHEN dot > 0 THEN left(txt, dot - 1) ELSE txt END;
+  tf := CASE WHEN dot > 0 THEN substr(txt, dot + 1) ELSE '' END;
+  m := length(whole);
+  FOR i IN REVERSE length(ti)..1 LOOP
+    c := substr(ti, i, 1);
+    WHILE m > 0 AND substr(whole, m, 1) IN (',', 'G') AND c ~ '[0-9]' LOOP m := m - 1; END LOOP;
+    IF m = 0 THEN RETURN dravo.ora_invalid_number(t); END IF;
+    e := substr(whole, m, 1);
+    m := m - 1;
+    IF e IN (',', 'G') THEN
+      IF c <> (CASE WHEN e = ',' THEN ',' ELSE '.' END) THEN RETURN dravo.ora_invalid_number(t); END IF;
+    ELSIF c !~ '[0-9]' THEN RETURN dravo.ora_invalid_number(t);
+    ELSE digits := c || digits;
+    END IF;
+  END LOOP;
+  places := length(part) - length(translate(part, '90', ''));
+  IF length(tf) > places OR tf ~ '[^0-9]' OR (digits = '' AND tf = '') THEN RETURN dravo.ora_invalid_number(t); END IF;
+  RETURN CAST((CASE WHEN neg THEN '-' ELSE '' END) || CASE WHEN digits = '' THEN '0' ELSE digits END ||
+              CASE WHEN tf = '' THEN '' ELSE '.' || tf END AS numeric);
 END $$;
 
 -- TO_CHAR(number, mask): digit places 9 and 0, separators ',' '.' G D, FM in front and PR at the
@@ -466,6 +499,16 @@ BEGIN
     FOR k IN 1..length(fracm) LOOP
       IF substr(fracm, k, 1) IN ('9', '0') THEN body := body || substr(fp, fi, 1); fi := fi + 1; END IF;
     END LOOP;
+    -- FM: the zeros of 9 places at the end go (the point stays), and a figure with no digit left
+    -- keeps a 0 before its point
+    IF fm THEN
+      k := length(fracm);
+      WHILE k >= 1 AND substr(fracm, k, 1) = '9' AND right(body, 1) = '0' LOOP
+        body := left(body, -1);
+        k := k - 1;
+      END LOOP;
+      IF body !~ '[0-9]' THEN body := left(body, -1) || '0' || right(body, 1); END IF;
+    END IF;
   END IF;
   trimmed := ltrim(body, ' ');
   lead := length(body) - length(trimmed);
