@@ -13,7 +13,7 @@
 #include "erpdb/seed.h"
 #include "erpdb/server_install.h"
 #include "platform/db/engine.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 #include "platform/rtl/variant.h"
 
 namespace {
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     if (db::IsServerConnectionString(out)) {
         // Only the server and database are ever shown: the string may carry more.
-        const std::string server = db::ServerDescription(out);
+        const std::string server = db::postgres::ServerDescription(out);
         try {
             auto engine = db::OpenEngine(out, db::EngineOptions{});
             erpdb::DemoStats st = erpdb::SeedServer(*engine, server, o);

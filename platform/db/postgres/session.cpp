@@ -1,0 +1,73 @@
+// The role and the block procedures of a connection on a server.
+#include "platform/db/postgres/session.h"
+
+#include "platform/db/ascii.h"
+#include "platform/db/dialect/write/postgres/writer.h"
+#include "platform/db/engine.h"
+#include "platform/db/engine_functions.h"
+#include "platform/db/errors.h"
+#include "platform/db/postgres/engine.h"
+
+namespace db::postgres {
+
+void TakeServerRole(Engine& engine, const std::string& role, const std::string& password) {
+    // the server keeps a password, and its check, for the ERP's role alone
+    if (detail::Upper(role) != "DRAVO_USER")
+        throw DatabaseError("ORA-01924: role '" + role + "' not granted or does not exist", 1924);
+    auto check = engine.Prepare("SELECT dravo.confere_papel($1)");
+    check->BindText(1, password);
+    check->Step();
+    check->Reset();
+    engine.Exec("SET ROLE dravo_user");
+}
+
+bool LoginNeedsServerRole(Engine& engine) {
+    auto st = engine.Prepare(
+        "SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'dravo_user') "
+        "THEN pg_has_role(session_user, 'dravo_user', 'MEMBER') AND NOT pg_has_role(session_user, 'dravo_user', 'USAGE') "
+        "ELSE false END");
+    const bool needs = st->Step() && st->ColumnInt(0) != 0;
+    st->Reset();
+    return needs;
+}
+
+void CallServerProcedure(Engine& engine, const std::string& name, std::vector<rtl::Variant>& args) {
+    const std::string routine = dialect::write::postgres::PgRoutineName(name);
+    auto* server = dynamic_cast<PostgresEngine*>(&engine);
+    const ServerRoutine none;
+    const ServerRoutine& r = server ? server->Routine(routine, args.size()) : none;
+    // A function takes its IN and IN OUT arguments and gives back the OUT and IN OUT ones as its
+    // row; a procedure is called with all of them and gives the same row.
+    std::vector<size_t> sent, back;
+    for (size_t k = 0; k < args.size(); ++k) {
+        const char mode = k < r.modes.size() ? r.modes[k] : 'i';
+        if (r.procedure || mode != 'o') sent.push_back(k);
+        if (mode == 'o' || mode == 'b') back.push_back(k);
+    }
+    std::string list;
+    for (size_t i = 0; i < sent.size(); ++i) list += (i ? ", $" : "$") + std::to_string(i + 1);
+    const std::string sql = r.procedure    ? "CALL " + routine + "(" + list + ")"
+                            : back.empty() ? "SELECT " + routine + "(" + list + ")"
+                                           : "SELECT * FROM " + routine + "(" + list + ")";
+    auto st = engine.Prepare(sql);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const size_t k = sent[i];
+        // an OUT argument's value is not the routine's to read
+        if (k < r.modes.size() && r.modes[k] == 'o') st->BindNull(static_cast<int>(i) + 1);
+        else st->Bind(static_cast<int>(i) + 1, args[k]);
+    }
+    const bool row = st->Step();
+    if (!back.empty()) {
+        if (!row || st->ColumnCount() < static_cast<int>(back.size()))
+            throw DatabaseError("ORA-06550: " + name + " não devolveu seus argumentos OUT no servidor", 6550);
+        for (size_t i = 0; i < back.size(); ++i) {
+            const Value v = st->ColumnValue(static_cast<int>(i));
+            const size_t k = back[i];
+            if (r.dates[k] && !v.IsNull()) args[k] = rtl::Variant::FromDate(DateFromEngine(v.AsDouble()));
+            else args[k] = ToVariant(v);
+        }
+    }
+    st->Reset();
+}
+
+}  // namespace db::postgres
