@@ -57,7 +57,7 @@ std::string DateError(int code) {
 rtl::TDateTime DateValue(Call& ctx, const Value& v, const std::string& mask) {
     if (IsNumber(v)) return DateFromEngine(v.AsDouble());
     rtl::TDateTime d = 0;
-    if (int code = ParseDateCode(RawText(v), mask, d)) throw Failure{DateError(code)};
+    if (int code = ParseDateCode(RawText(v), mask, d, Conn(ctx).SysDate())) throw Failure{DateError(code)};
     return d;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/db/ascii.h"
 #include "platform/db/oracle/nls.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -151,7 +152,7 @@ bool ParseNumber(const std::string& text, const NlsSettings& s, double& out) {
     return std::isfinite(out);
 }
 
-int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTime& out) {
+int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTime& out, rtl::TDateTime today) {
     std::vector<MaskItem> items = ParseMask(mask);
     for (const auto& item : items) {
         if (item.element == "?") return 1821;
@@ -160,6 +161,11 @@ int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTi
         if (e == "IYYY" || e == "W" || e == "CC" || e == "Y" || e == "YYY" || e == "SSSSS") return 1820;
     }
     int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    if (today != 0) {
+        const rtl::DateParts now = rtl::DecodeDate(today);
+        year = now.year;
+        month = now.month;
+    }
     bool pm = false, twelve = false, julian = false;
     long long julianDay = 0;
     size_t i = 0, n = text.size();
@@ -168,6 +174,18 @@ int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTi
         if (i >= n) break;  // trailing elements may be left out
         if (item.element.empty() || item.element == "FM") {
             if (item.element == "FM") continue;
+            // a quoted text of the mask ("de") stands as written, in any letter case
+            if (item.literal.find_first_not_of(" ") != std::string::npos &&
+                std::any_of(item.literal.begin(), item.literal.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+                std::string words = item.literal;
+                while (!words.empty() && words.front() == ' ') words.erase(0, 1);
+                while (!words.empty() && words.back() == ' ') words.pop_back();
+                while (i < n && text[i] == ' ') ++i;
+                if (Upper(text.substr(i, words.size())) != Upper(words)) return 1861;
+                i += words.size();
+                while (i < n && text[i] == ' ') ++i;
+                continue;
+            }
             // any punctuation or blank of the text stands for the mask's separator
             if (i < n && !std::isalnum(static_cast<unsigned char>(text[i]))) ++i;
             while (i < n && text[i] == ' ') ++i;

@@ -70,10 +70,11 @@ BEGIN
   END LOOP;
 END $$;
 
--- TO_DATE(text, mask): trailing elements may be left out, any punctuation stands for the mask's,
+-- TO_DATE(text, mask): trailing elements may be left out (a year or month then the session's day's,
+-- the day the 1st, the time midnight), any punctuation stands for the mask's, quoted text for itself,
 -- and what is wrong is named by Oracle's code.
 CREATE OR REPLACE FUNCTION dravo.ora_to_date_read(t text, mask text) RETURNS timestamp
-LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+LANGUAGE plpgsql STABLE STRICT AS $$
 DECLARE
   months constant text[] := ARRAY['JAN','FEV','MAR','ABR','MAI','JUN','JUL','AGO','SET','OUT','NOV','DEZ'];
   names constant text[] := ARRAY['JANEIRO','FEVEREIRO','MARÇO','ABRIL','MAIO','JUNHO','JULHO','AGOSTO',
@@ -86,6 +87,7 @@ DECLARE
   i int := 1;
   n int := length(t);
   width int; got int; v bigint; m int; found_ boolean; rest text; ch text;
+  k int; lit text; yr_read boolean := false; mon_read boolean := false; now_ timestamp;
 BEGIN
   FOREACH el IN ARRAY items.elements LOOP
     IF el = '?' THEN RAISE EXCEPTION 'ORA-01821: date format not recognized'; END IF;
@@ -94,9 +96,19 @@ BEGIN
     END IF;
   END LOOP;
   WHILE i <= n AND substr(t, i, 1) = ' ' LOOP i := i + 1; END LOOP;
-  FOREACH el IN ARRAY items.elements LOOP
+  FOR k IN 1..coalesce(array_length(items.elements, 1), 0) LOOP
+    el := items.elements[k];
     EXIT WHEN i > n;
     IF el = 'FM' THEN CONTINUE; END IF;
+    -- a quoted text of the mask ("de") stands as written, in any letter case
+    lit := btrim(items.written[k], ' ');
+    IF el = '' AND lit ~ '[A-Za-z0-9]' THEN
+      WHILE i <= n AND substr(t, i, 1) = ' ' LOOP i := i + 1; END LOOP;
+      IF upper(substr(t, i, length(lit))) <> upper(lit) THEN RAISE EXCEPTION 'ORA-01861: literal does not match format string'; END IF;
+      i := i + length(lit);
+      WHILE i <= n AND substr(t, i, 1) = ' ' LOOP i := i + 1; END LOOP;
+      CONTINUE;
+    END IF;
     IF el = '' THEN
       IF substr(t, i, 1) !~ '^[A-Za-z0-9]$' THEN i := i + 1; END IF;
       WHILE i <= n AND substr(t, i, 1) = ' ' LOOP i := i + 1; END LOOP;
@@ -107,9 +119,9 @@ BEGIN
       found_ := false;
       FOR m IN 1..12 LOOP
         IF left(rest, length(names[m])) = names[m] THEN
-          mon := m; i := i + length(names[m]); found_ := true; EXIT;
+          mon := m; mon_read := true; i := i + length(names[m]); found_ := true; EXIT;
         ELSIF left(rest, length(months[m])) = months[m] THEN
-          mon := m; i := i + length(months[m]); found_ := true; EXIT;
+          mon := m; mon_read := true; i := i + length(months[m]); found_ := true; EXIT;
         END IF;
       END LOOP;
       IF NOT found_ THEN RAISE EXCEPTION 'ORA-01843: not a valid month'; END IF;
@@ -145,10 +157,10 @@ BEGIN
       RAISE EXCEPTION 'ORA-01858: a non-numeric character was found where a numeric was expected';
     END IF;
     CASE el
-      WHEN 'YYYY' THEN yr := v;
-      WHEN 'YY' THEN yr := 2000 + v;
-      WHEN 'RR', 'RRRR' THEN yr := CASE WHEN got > 2 THEN v WHEN v < 50 THEN 2000 + v ELSE 1900 + v END;
-      WHEN 'MM' THEN mon := v;
+      WHEN 'YYYY' THEN yr := v; yr_read := true;
+      WHEN 'YY' THEN yr := 2000 + v; yr_read := true;
+      WHEN 'RR', 'RRRR' THEN yr := CASE WHEN got > 2 THEN v WHEN v < 50 THEN 2000 + v ELSE 1900 + v END; yr_read := true;
+      WHEN 'MM' THEN mon := v; mon_read := true;
       WHEN 'DD' THEN dy := v;
       WHEN 'HH24' THEN hr := v;
       WHEN 'HH', 'HH12' THEN hr := v; twelve := true;
@@ -171,6 +183,12 @@ BEGIN
     IF jd < 1 OR jd > 5373484 THEN RAISE EXCEPTION 'ORA-01854: julian date must be between 1 and 5373484'; END IF;
     RETURN timestamp '1899-12-30' + (jd - 2415019) * interval '1 day' + make_interval(hours => hr, mins => mi, secs => se);
   END IF;
+  -- a year or month the text does not give is the session's day's
+  IF NOT yr_read OR NOT mon_read THEN
+    now_ := coalesce(nullif(current_setting('dravo.sysdate', true), '')::timestamp, localtimestamp);
+    IF NOT yr_read THEN yr := extract(year FROM now_); END IF;
+    IF NOT mon_read THEN mon := extract(month FROM now_); END IF;
+  END IF;
   IF yr < 1 OR yr > 9999 THEN RAISE EXCEPTION 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0'; END IF;
   IF mon < 1 OR mon > 12 THEN RAISE EXCEPTION 'ORA-01843: not a valid month'; END IF;
   IF dy < 1 OR dy > 31 THEN RAISE EXCEPTION 'ORA-01847: day of month must be between 1 and last day of month'; END IF;
@@ -183,7 +201,7 @@ END $$;
 -- The same, a text of the NLS date format that is surely a date made at once (in SQL, so that the
 -- server puts the test in place of the call); any other goes to the reading above.
 CREATE OR REPLACE FUNCTION dravo.ora_to_date(t text, mask text) RETURNS timestamp
-LANGUAGE sql IMMUTABLE AS $$
+LANGUAGE sql STABLE AS $$
   SELECT CASE
     WHEN t IS NULL OR mask IS NULL THEN NULL
     WHEN CASE WHEN mask = 'DD/MM/YYYY HH24:MI:SS'
