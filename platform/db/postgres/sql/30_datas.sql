@@ -411,6 +411,18 @@ BEGIN
   RAISE EXCEPTION 'ORA-01722: invalid number';
 END $$;
 
+-- A text grows no further than VARCHAR2's 4,000 bytes, as Oracle without extended types; in SQL, so
+-- that the server puts the test in place of the call.
+CREATE OR REPLACE FUNCTION dravo.ora_text_too_long(t text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+  RAISE EXCEPTION 'ORA-01489: result of string concatenation is too large';
+END $$;
+CREATE OR REPLACE FUNCTION dravo.ora_concat_fit(t text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN octet_length(t) > 4000 THEN dravo.ora_text_too_long(t) ELSE t END
+$$;
+
 -- Text as a number by the ERP's decimal comma, ORA-01722 when it is none. The server's numeric reads
 -- the rest as Oracle does once the full stop and its NaN and Infinity are refused; in SQL, so that
 -- the server puts the test in place of the call (TO_NUMBER of a code on every row).

@@ -179,10 +179,10 @@ protected:
     Toks DateDiff(const Node& a, const Node& b) const override;
     Toks NumberArith(const Node& n) const override;
     Toks Concat(const Node& n) const override {
-        // a NULL side adds nothing, and an empty result is NULL
+        // a NULL side adds nothing, an empty result is NULL, and one past 4,000 bytes is refused
         std::vector<Toks> args;
         for (const auto& k : n.kids) args.push_back(AsText(*k));
-        return NullIfEmpty(Fn("concat", args));
+        return Fn("dravo.ora_concat_fit", {NullIfEmpty(Fn("concat", args))});
     }
     Toks Tested(const Node& n) const override { return Paren(Typed(n)); }
     // Oracle's LIKE has no escape character of its own
