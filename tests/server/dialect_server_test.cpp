@@ -160,6 +160,30 @@ TEST(ServerWriter, TextComparesInByteOrderWhateverTheCollation) {
     }
 }
 
+// A compound of thousands of branches is refused on both engines as the embedded engine refuses it,
+// where the server's planner would spend seconds on it; 500 branches still run.
+TEST(ServerWriter, ACompoundOfThousandsOfBranchesIsRefusedOnBothEngines) {
+    auto server = OpenPrepared();
+    auto embedded = db::Connection::Open(":memory:");
+    auto compound = [](int n) {
+        std::string sql;
+        for (int i = 0; i < n; ++i) sql += (i ? " UNION ALL SELECT " : "SELECT ") + std::to_string(i) + " V FROM DUAL";
+        return sql + " ORDER BY 1 DESC";
+    };
+    for (db::Connection* c : {server.get(), embedded.get()}) {
+        const char* engine = c == server.get() ? "server" : "embedded";
+        servertest::FailureText([&] {
+            db::Query q(c);
+            q.SQL().SetText(compound(5000));
+            q.Open();
+        }, 1706, engine);
+        db::Query q(c);
+        q.SQL().SetText(compound(500));
+        q.Open();
+        EXPECT_EQ(dbtest::RenderField(q.Fields(0)), "499") << engine;
+    }
+}
+
 // The names the server install gives the ERP's objects are the ones the writer spells.
 TEST(ServerWriter, SpellsTheErpNamesAsTheServerInstallMakesThem) {
     std::istringstream in(ReadFile(kSource + "/erpdb/server/nomes.tsv"));

@@ -138,6 +138,11 @@ public:
     Toks ValueTyped(const Node& n) const override { return Typed(n); }
     Toks Words(const Pieces& p) const override { return Text(p); }
     Toks Query(const QueryTree& q) const override {
+        // The embedded engine takes a compound of up to 500 branches; the server's planner would
+        // spend seconds on thousands, so it is told what the embedded engine answers.
+        size_t branches = 0;
+        for (const auto& part : q.parts) branches += part.block || part.query ? 1 : 0;
+        if (branches > 500) throw DatabaseError("ORA-01706: the statement nests too deep (too many terms in compound SELECT)", 1706);
         // a recursive WITH's first branches in the types of its columns (dialect/write/postgres/hier.cpp)
         Toks t = PgRecursiveQuery(q, [this](const QueryTree& x) { return Query(x); }, [this](const SelectBlock& b) { return Select(b); },
                                   [this](const Node& x, Ty ty) { return ToType(x, ty); });
