@@ -7,6 +7,8 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/db/ascii.h"
@@ -158,10 +160,23 @@ TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& 
         engineName = r->engineName;
         return r->kind;
     };
-    cat.declType = [this](const std::string& table, const std::string& column) {
-        return engine->ColumnDeclType(table, column);
+    // One statement's text asks for a table's columns as often as it names the table (a compound of
+    // thousands of branches over DUAL); the engine is asked once per table, as a server's catalog
+    // costs a round trip each time.
+    auto known = std::make_shared<std::map<std::string, Engine::ColumnList>>();
+    auto columns = [this, known](const std::string& table) -> const Engine::ColumnList& {
+        const std::string key = Upper(table);
+        auto at = known->find(key);
+        if (at == known->end()) at = known->emplace(key, engine->TableColumns(table)).first;
+        return at->second;
     };
-    cat.columns = [this](const std::string& table) { return engine->TableColumns(table); };
+    cat.declType = [columns](const std::string& table, const std::string& column) {
+        const std::string c = Upper(column);
+        for (const auto& [name, type] : columns(table))
+            if (Upper(name) == c) return type;
+        return std::string();
+    };
+    cat.columns = [columns](const std::string& table) { return columns(table); };
     // a server's text is written by its own writer, over the ERP's objects installed there
     const auto& writer = server ? dialect::write::postgres::PgWriter() : dialect::write::sqlite::SqliteWriter();
     auto tr = std::make_shared<const dialect::Translation>(dialect::Translate(sql, cat, writer));
