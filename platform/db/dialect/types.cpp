@@ -97,6 +97,8 @@ Ty TypeOf(const Node& n, const std::vector<int>* dateBinds) {
             return n.hasElse ? kid(n.kids.size() - 1) : Ty::Unknown;
         }
         case K::Decode: {
+            // the first result's type; a NULL there is a VARCHAR2's
+            if (n.kids.size() > 2 && n.kids[2] && n.kids[2]->k == K::Null) return Ty::Text;
             for (size_t i = 2; i < n.kids.size(); i += 2)
                 if (Ty t = kid(i); t != Ty::Unknown) return t;
             return n.kids.size() % 2 == 0 ? kid(n.kids.size() - 1) : Ty::Unknown;
