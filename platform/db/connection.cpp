@@ -13,6 +13,7 @@
 
 #include "platform/db/ascii.h"
 #include "platform/db/connection_impl.h"
+#include "platform/db/dialect/nodes.h"
 #include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/dialect/write/sqlite/writer.h"
 #include "platform/db/errors.h"
@@ -144,14 +145,17 @@ const std::string& ValidateIdentifier(const std::string& name) {
 std::string Connection::TreeFallback(const std::string& sql) { return impl_->Translate(*this, sql)->fallback; }
 std::string Connection::EngineText(const std::string& sql) { return impl_->Translate(*this, sql)->sql; }
 
-TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& sql) {
+TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& sql, const std::vector<int>* dateBinds) {
+    std::string key = sql;
+    if (dateBinds) key += '\x02';
+    for (int b : dateBinds ? *dateBinds : std::vector<int>()) key += "\x01" + std::to_string(b);
     // Translations read column types, so a schema change (by any path) makes them stale.
     int64_t version = engine->SchemaVersion();
     if (version != cacheVersion) {
         cache.clear();
         cacheVersion = version;
     }
-    auto it = cache.find(sql);
+    auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     dialect::Catalog cat;
     cat.routine = [this](const std::string& name, std::string& engineName) {
@@ -179,6 +183,10 @@ TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& 
     cat.columns = [columns](const std::string& table) { return columns(table); };
     // a server's text is written by its own writer, over the ERP's objects installed there
     const auto& writer = server ? dialect::write::postgres::PgWriter() : dialect::write::sqlite::SqliteWriter();
+    struct BoundDates {
+        explicit BoundDates(const std::vector<int>* d) { dialect::g_boundDates = d; }
+        ~BoundDates() { dialect::g_boundDates = nullptr; }
+    } bound(dateBinds);
     auto tr = std::make_shared<const dialect::Translation>(dialect::Translate(sql, cat, writer));
     // a text the typed tree did not read would reach the server without Oracle's meaning
     if (&writer != &dialect::write::sqlite::SqliteWriter() && tr->fallback.rfind("operador ", 0) == 0)
@@ -193,7 +201,7 @@ TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& 
     // A text that carries a password is never kept.
     if (tr->kind != dialect::Translation::Kind::SetRole) {
         if (cache.size() > 4096) cache.clear();
-        cache.emplace(sql, tr);
+        cache.emplace(key, tr);
     }
     return tr;
 }

@@ -58,7 +58,8 @@ Toks WriterWalk::Arith(const Node& n) const {
     if (n.op == "+" && a.ty == Ty::Date && number(b, true)) return DateAdd(a, b, false);
     if (n.op == "+" && b.ty == Ty::Date && number(a, true)) return DateAdd(b, a, false);
     if (n.op == "-" && a.ty == Ty::Date && b.ty == Ty::Date) return DateDiff(a, b);
-    if (n.op == "-" && a.ty == Ty::Date && number(b, false)) return DateAdd(a, b, true);
+    // ... and a bind bound to no date is a number there
+    if (n.op == "-" && a.ty == Ty::Date && number(b, g_boundDates != nullptr)) return DateAdd(a, b, true);
     return NumberArith(n);
 }
 
