@@ -411,16 +411,19 @@ BEGIN
   RAISE EXCEPTION 'ORA-01722: invalid number';
 END $$;
 
--- A text grows no further than VARCHAR2's 4,000 bytes, as Oracle without extended types; in SQL, so
--- that the server puts the test in place of the call.
-CREATE OR REPLACE FUNCTION dravo.ora_text_too_long(t text) RETURNS text
+-- An Oracle error where a value of the value's type stands (the value is an argument so that the
+-- server never calls it ahead on a constant it does not reach).
+CREATE OR REPLACE FUNCTION dravo.ora_fail(v anyelement, message text) RETURNS anyelement
 LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN
-  RAISE EXCEPTION 'ORA-01489: result of string concatenation is too large';
+  RAISE EXCEPTION '%', message;
 END $$;
+
+-- A text grows no further than VARCHAR2's 4,000 bytes, as Oracle without extended types; in SQL, so
+-- that the server puts the test in place of the call.
 CREATE OR REPLACE FUNCTION dravo.ora_concat_fit(t text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
-  SELECT CASE WHEN octet_length(t) > 4000 THEN dravo.ora_text_too_long(t) ELSE t END
+  SELECT CASE WHEN octet_length(t) > 4000 THEN dravo.ora_fail(t, 'ORA-01489: result of string concatenation is too large') ELSE t END
 $$;
 
 -- Text as a number by the ERP's decimal comma, ORA-01722 when it is none. The server's numeric reads
