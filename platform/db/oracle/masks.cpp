@@ -6,9 +6,12 @@
 #include <iterator>
 #include <string>
 
+#include "platform/db/ascii.h"
 #include "platform/db/oracle/builtins.h"
 
 namespace db::oracle {
+
+using detail::Upper;
 
 namespace {
 
@@ -113,8 +116,13 @@ bool NumberMaskValid(const std::string& m) {
         char next = i + 1 < m.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(m[i + 1]))) : '\0';
         if (c == '9' || c == '0') digit = true;
         else if (c == 'F' && next == 'M' && i == 0) ++i;
-        else if (c == 'P' && next == 'R' && i + 2 == m.size()) ++i;
-        else if (!std::strchr(",.DG$", c)) return false;
+        else if ((c == 'P' && next == 'R') || (c == 'M' && next == 'I')) {
+            if (i + 2 != m.size()) return false;  // PR and MI only at the end
+            ++i;
+        } else if (c == 'E' && m.size() >= i + 4 && Upper(m.substr(i, 4)) == "EEEE" &&
+                   (i + 4 == m.size() || (i + 6 == m.size() && (Upper(m.substr(i + 4)) == "MI" || Upper(m.substr(i + 4)) == "PR")))) {
+            i += 3;  // EEEE after the digits, before PR or MI alone
+        } else if (!std::strchr(",.DG$", c)) return false;
     }
     return digit;
 }

@@ -398,9 +398,35 @@ std::string NumberText(double v, const NlsSettings& s) {
 
 std::string FormatNumber(double v, const std::string& maskIn, const NlsSettings& s) {
     std::string mask = Upper(maskIn);
-    bool fm = false, pr = false;
+    bool fm = false, pr = false, mi = false;
     if (mask.rfind("FM", 0) == 0) { fm = true; mask.erase(0, 2); }
     if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, "PR") == 0) { pr = true; mask.erase(mask.size() - 2); }
+    if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, "MI") == 0) { mi = true; mask.erase(mask.size() - 2); }
+    // MI: the sign after the figure, a blank for a positive one (none in fill mode)
+    auto signed_ = [&](const std::string& body, bool neg) {
+        if (mi) return body + (neg ? "-" : fm ? "" : " ");
+        if (pr) return neg ? "<" + body + ">" : fm ? body : " " + body + " ";
+        return (neg ? "-" : fm ? "" : " ") + body;
+    };
+    // EEEE: one digit before the point, the mask's decimals after it, and a signed exponent
+    if (mask.size() >= 4 && mask.compare(mask.size() - 4, 4, "EEEE") == 0) {
+        mask.erase(mask.size() - 4);
+        const size_t at = mask.find_first_of(".D");
+        int places = 0;
+        for (size_t k = at == std::string::npos ? mask.size() : at + 1; k < mask.size(); ++k)
+            if (mask[k] == '9' || mask[k] == '0') ++places;
+        double a = std::fabs(v);
+        int exp = a == 0 ? 0 : static_cast<int>(std::floor(std::log10(a)));
+        double m = a == 0 ? 0 : RoundHalfAway(a / std::pow(10.0, exp), places);
+        if (m >= 10) { m = RoundHalfAway(m / 10, places); ++exp; }
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*fE%c%02d", places, m, exp < 0 ? '-' : '+', std::abs(exp));
+        std::string body = buf;
+        if (at != std::string::npos && mask[at] == 'D')
+            for (auto& c : body)
+                if (c == '.') c = s.decimal;
+        return signed_(body, v < 0 && m != 0);
+    }
     size_t dec = mask.find_first_of(".D");
     std::string intMask = mask.substr(0, dec);
     std::string fracMask = dec == std::string::npos ? "" : mask.substr(dec + 1);
@@ -451,6 +477,7 @@ std::string FormatNumber(double v, const std::string& maskIn, const NlsSettings&
     size_t lead = body.find_first_not_of(' ');
     if (lead == std::string::npos) lead = body.size();
     std::string trimmed = body.substr(lead);
+    if (mi) return (fm ? "" : std::string(lead, ' ')) + signed_(trimmed, neg);
     // PR: a negative in angle brackets, a positive between blanks where they would stand
     if (pr) {
         if (fm) return neg ? "<" + trimmed + ">" : trimmed;

@@ -491,15 +491,34 @@ CREATE OR REPLACE FUNCTION dravo.ora_to_char_number(v numeric, mask_in text) RET
 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
   mask text := upper(mask_in);
-  fm boolean := false; pr boolean := false; neg boolean := v < 0;
+  fm boolean := false; pr boolean := false; mi_ boolean := false; neg boolean := v < 0;
+  ex int; mant numeric; places int; sci text;
   dec int; intm text; fracm text; decimals int := 0; positions int := 0;
   num text; ip text; fp text; body text := ''; firstzero int; di int; k int; m text; c text;
   anydigit boolean; lead int; trimmed text; fi int := 1; more boolean;
 BEGIN
   -- digit places, separators and the fill-mode flag, with PR only at the end
-  IF mask !~ '^(FM)?[0-9,.DG$]*(PR)?$' OR mask !~ '[09]' THEN RAISE EXCEPTION 'ORA-01481: invalid number format model'; END IF;
+  IF mask !~ '^(FM)?[0-9,.DG$]*(EEEE)?(PR|MI)?$' OR mask !~ '[09]' THEN RAISE EXCEPTION 'ORA-01481: invalid number format model'; END IF;
   IF left(mask, 2) = 'FM' THEN fm := true; mask := substr(mask, 3); END IF;
   IF right(mask, 2) = 'PR' THEN pr := true; mask := left(mask, -2); END IF;
+  IF right(mask, 2) = 'MI' THEN mi_ := true; mask := left(mask, -2); END IF;
+  -- EEEE: one digit before the point, the mask's decimals after it, and a signed exponent
+  IF right(mask, 4) = 'EEEE' THEN
+    mask := left(mask, -4);
+    dec := coalesce(nullif(least(nullif(strpos(mask, '.'), 0), nullif(strpos(mask, 'D'), 0)), 0), 0);
+    fracm := CASE WHEN dec > 0 THEN substr(mask, dec + 1) ELSE '' END;
+    places := length(fracm) - length(translate(fracm, '90', ''));
+    ex := CASE WHEN v = 0 THEN 0 ELSE floor(log(abs(v)))::int END;
+    mant := CASE WHEN v = 0 THEN 0 ELSE round(abs(v) / power(10::numeric, ex), places) END;
+    IF mant >= 10 THEN mant := round(mant / 10, places); ex := ex + 1; END IF;
+    sci := to_char(mant, 'FM0' || CASE WHEN places > 0 THEN '.' || repeat('0', places) ELSE '' END) ||
+           'E' || CASE WHEN ex < 0 THEN '-' ELSE '+' END || lpad(abs(ex)::text, 2, '0');
+    IF dec > 0 AND substr(mask, dec, 1) = 'D' THEN sci := replace(sci, '.', ','); END IF;
+    neg := neg AND mant <> 0;
+    IF mi_ THEN RETURN sci || CASE WHEN neg THEN '-' WHEN fm THEN '' ELSE ' ' END; END IF;
+    IF pr THEN RETURN CASE WHEN neg THEN '<' || sci || '>' WHEN fm THEN sci ELSE ' ' || sci || ' ' END; END IF;
+    RETURN CASE WHEN neg THEN '-' WHEN fm THEN '' ELSE ' ' END || sci;
+  END IF;
   dec := coalesce(nullif(least(nullif(strpos(mask, '.'), 0), nullif(strpos(mask, 'D'), 0)), 0), 0);
   intm := CASE WHEN dec > 0 THEN left(mask, dec - 1) ELSE mask END;
   fracm := CASE WHEN dec > 0 THEN substr(mask, dec + 1) ELSE '' END;
@@ -545,6 +564,10 @@ BEGIN
   END IF;
   trimmed := ltrim(body, ' ');
   lead := length(body) - length(trimmed);
+  -- MI: the sign after the figure, a blank for a positive one (none in fill mode)
+  IF mi_ THEN
+    RETURN CASE WHEN fm THEN '' ELSE repeat(' ', lead) END || trimmed || CASE WHEN neg THEN '-' WHEN fm THEN '' ELSE ' ' END;
+  END IF;
   IF pr THEN
     IF fm THEN RETURN NULLIF(CASE WHEN neg THEN '<' || trimmed || '>' ELSE trimmed END, ''); END IF;
     RETURN repeat(' ', lead) || CASE WHEN neg THEN '<' || trimmed || '>' ELSE ' ' || trimmed || ' ' END;
