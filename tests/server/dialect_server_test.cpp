@@ -143,6 +143,9 @@ TEST(ServerWriter, TextComparesInByteOrderWhateverTheCollation) {
         {"SELECT CASE WHEN 'a' > 'B' THEN 'S' ELSE 'N' END FROM DUAL", "S"},
         {"SELECT W FROM DRAVO_FIS.PALAVRA UNION SELECT 'Bola' FROM DUAL ORDER BY 1", "Bola Zebra abacate ovo \xC3\x81gua"},
         {"SELECT W FROM DRAVO_FIS.PALAVRA WHERE W LIKE '_gua'", "\xC3\x81gua"},
+        {"SELECT ROW_NUMBER() OVER (ORDER BY W) || W FROM DRAVO_FIS.PALAVRA ORDER BY W", "1Zebra 2abacate 3ovo 4\xC3\x81gua"},
+        {"SELECT FIRST_VALUE(W) OVER (PARTITION BY CASE WHEN W > 'Z' THEN 'x' END ORDER BY W DESC) FROM DRAVO_FIS.PALAVRA ORDER BY 1",
+         "\xC3\x81gua \xC3\x81gua \xC3\x81gua \xC3\x81gua"},
     };
     for (db::Connection* c : {server.get(), embedded.get()}) {
         c->Execute("CREATE TABLE DRAVO_FIS.PALAVRA (W VARCHAR2(20))");

@@ -266,7 +266,7 @@ Toks WriterWalk::Emit(const Node& n) const {
     return t;
 }
 
-Toks WriterWalk::Text(const Pieces& pieces) const {
+Toks WriterWalk::Text(const Pieces& pieces, bool keys) const {
     Toks t;
     bool arguments = false;
     for (const auto& piece : pieces) {
@@ -278,7 +278,8 @@ Toks WriterWalk::Text(const Pieces& pieces) const {
         } else if (piece.fitted) {
             Append(t, Written(*piece.value, piece.decl, piece.column));
         } else {
-            Append(t, arguments ? RoutineArgument(*piece.value) : Emit(*piece.value));
+            Append(t, arguments ? RoutineArgument(*piece.value)
+                      : keys && piece.value->ty == Ty::Text ? TextOrder(Emit(*piece.value)) : Emit(*piece.value));
         }
     }
     return t;

@@ -16,9 +16,11 @@ public:
     Toks Value(const Node& n) const override { return Emit(n); }
     Toks Select(const SelectBlock& block) const override;
     Toks Query(const QueryTree& query) const override;
-    Toks Text(const Pieces& pieces) const override;
+    Toks Text(const Pieces& pieces) const override { return Text(pieces, false); }
 
 protected:
+    // ... `keys`: a window's keys (OVER), whose texts sort in byte order (TextOrder).
+    Toks Text(const Pieces& pieces, bool keys) const;
     Toks Emit(const Node& n) const;
     // Oracle's reading of a value as a number, a date or a text, in the engine's words.
     virtual Toks AsNumber(const Node& n) const = 0;

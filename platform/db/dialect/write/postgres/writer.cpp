@@ -404,7 +404,7 @@ Toks Postgres::Call(const Node& n) const {
     auto arg = [&](size_t i) -> const Node& { return *n.kids[i]; };
     auto count = n.kids.size();
     auto over = [&](Toks t) {
-        Append(t, Text(n.over));
+        Append(t, Text(n.over, true));
         return t;
     };
     if (!n.toks.empty() && (n.toks[0].fact == Fact::Greatest || n.toks[0].fact == Fact::Least) && count > 1)
