@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/db/ascii.h"
 #include "platform/db/connection.h"
+#include "platform/db/engine_registry.h"
 #include "platform/db/errors.h"
 #include "platform/db/postgres/errors.h"
 #include "platform/db/postgres/params.h"
@@ -371,3 +373,19 @@ void PostgresEngine::RollbackTo(const std::string& name) {
 }
 
 }  // namespace db::postgres
+
+// The server engine's entry (engine_registry.h), found by the registry when it loads this library.
+extern "C" __attribute__((visibility("default"))) const db::EngineEntry* relp_postgres_engine() {
+    static const db::EngineEntry entry{
+        [](const std::string& connection, const db::EngineOptions& options) -> std::unique_ptr<db::Engine> {
+            // The login comes apart from the string: the caller's, else the environment's, as the host's.
+            db::postgres::ServerLogin login{options.loginUser, options.loginPassword};
+            if (const char* u = std::getenv("ERPHOST_USER"); login.user.empty() && u) login.user = u;
+            if (const char* p = std::getenv("ERPHOST_PASSWORD"); login.password.empty() && p) login.password = p;
+            login.user = db::detail::LoginRole(login.user);
+            return std::make_unique<db::postgres::PostgresEngine>(connection, options, login);
+        },
+        &db::postgres::ServerDescription,
+    };
+    return &entry;
+}
