@@ -15,6 +15,7 @@
 #include "erpdb/functions.h"
 #include "erpdb/sql_util.h"
 #include "platform/db/engine.h"
+#include "platform/rtl/decimal15.h"
 
 namespace erpdb {
 namespace {
@@ -286,18 +287,20 @@ LoadShares ComputeLoadShares(db::Connection& c, double romaneio) {
                      {{"romaneio", rtl::Variant(romaneio)}});
     double pesoTotal = 0, valorTotal = 0;
     for (auto& r : rows) {
-        pesoTotal += Num(r[1]).value_or(0);
-        valorTotal += Num(r[2]).value_or(0);
+        pesoTotal = rtl::Add15(pesoTotal, Num(r[1]).value_or(0));
+        valorTotal = rtl::Add15(valorTotal, Num(r[2]).value_or(0));
     }
     std::vector<std::pair<double, double>> shares;
     shares.reserve(rows.size());
     for (auto& r : rows) {
         auto id = Num(r[0]);
         if (!id) continue;
-        double share = pesoTotal != 0 ? Num(r[1]).value_or(0) / pesoTotal
-                       : valorTotal != 0 ? Num(r[2]).value_or(0) / valorTotal
-                                         : 1.0 / static_cast<double>(rows.size());
-        shares.emplace_back(*id, std::round(frete * share * 100) / 100);
+        // The freight times the item's part, then divided by the whole: a share that is a half
+        // cent exactly stays one and rounds up, as the server's function gives it.
+        double share = pesoTotal != 0 ? rtl::Div15(rtl::Mul15(frete, Num(r[1]).value_or(0)), pesoTotal)
+                       : valorTotal != 0 ? rtl::Div15(rtl::Mul15(frete, Num(r[2]).value_or(0)), valorTotal)
+                                         : rtl::Div15(frete, static_cast<double>(rows.size()));
+        shares.emplace_back(*id, rtl::RoundPlaces(share, 2));
     }
     // A repeated id keeps its last row: the stable sort keeps row order within an id, and the
     // backward pass keeps the last of each run.

@@ -600,12 +600,12 @@ SELECT ns.CODIGO_EMPRESA, e.RAZAO_SOCIAL,
        p.SEQUENCIAL_LINHA, m.CODIGO_GRUPO, m.CODIGO_FAMILIA, m.TIPO_MATERIAL,
        p.CODIGO_UNIDADE_MEDIDA,
        0, 0, d.QUANTIDADE_DEVOLVIDA, d.PESO_DEVOLVIDO,
-       round(i.VALOR_PRODUTO_ITEM * x.f, 2), round(i.COMISSAO * x.f, 4), round(i.VALOR_FRETE * x.f, 2),
-       round(i.VALOR_FRETE_NOTA * x.f, 2), round(i.VALOR_ICMS * x.f, 2),
-       round(i.VALOR_CUSTO_ICMS * x.f, 2), round(i.VALOR_FUNDERSUL * x.f, 2),
-       round(i.VALOR_RETENCAO * x.f, 2), round(i.ICMS_ST * x.f, 2), round(i.VALOR_IPI * x.f, 2),
-       round(i.VALOR_PIS * x.f, 2), round(i.VALOR_COFINS * x.f, 2), round(i.DESCONTO_ITEM * x.f, 2),
-       round(i.DESCONTO_CONTRATUAL * x.f, 2), round(i.DESPESAS_ACESSORIAS * x.f, 2),
+       round(i.VALOR_PRODUTO_ITEM * x.back / x.sold, 2), round(i.COMISSAO * x.back / x.sold, 4), round(i.VALOR_FRETE * x.back / x.sold, 2),
+       round(i.VALOR_FRETE_NOTA * x.back / x.sold, 2), round(i.VALOR_ICMS * x.back / x.sold, 2),
+       round(i.VALOR_CUSTO_ICMS * x.back / x.sold, 2), round(i.VALOR_FUNDERSUL * x.back / x.sold, 2),
+       round(i.VALOR_RETENCAO * x.back / x.sold, 2), round(i.ICMS_ST * x.back / x.sold, 2), round(i.VALOR_IPI * x.back / x.sold, 2),
+       round(i.VALOR_PIS * x.back / x.sold, 2), round(i.VALOR_COFINS * x.back / x.sold, 2), round(i.DESCONTO_ITEM * x.back / x.sold, 2),
+       round(i.DESCONTO_CONTRATUAL * x.back / x.sold, 2), round(i.DESPESAS_ACESSORIAS * x.back / x.sold, 2),
        ns.CODIGO_INDICE, tp.NUMERO_TABELA, ns.SEQUENCIAL_TABELA_PRECO,
        'D', ns.SEQUENCIAL_CATEGORIA_PEDIDO, d.SEQUENCIAL_CATEGORIA_ENTRADA, ce.DESCRICAO,
        ns.SEQUENCIAL_REGIAO_VENDA, ns.SITUACAO_NOTA, ns.NUMERO_NOTA_FISCAL, ns.SERIE_NOTA_FISCAL,
@@ -621,16 +621,15 @@ SELECT ns.CODIGO_EMPRESA, e.RAZAO_SOCIAL,
   LEFT JOIN "DRAVO_FIN.CLIENTE" c ON c.CODIGO_CLIENTE = ns.CODIGO_CLIENTE
   LEFT JOIN "DRAVO_VEN.TABELA_PRECO" tp ON tp.SEQUENCIAL_TABELA_PRECO = ns.SEQUENCIAL_TABELA_PRECO
   LEFT JOIN "DRAVO_MAT.CATEGORIA_NOTA_ENTRADA" ce ON ce.SEQUENCIAL_CATEGORIA_ENTRADA = d.SEQUENCIAL_CATEGORIA_ENTRADA
-  -- share of the item that came back: by weight for goods sold by the kilogram, else by quantity
-  JOIN (SELECT d2.SEQUENCIAL_DEVOLUCAO AS sd,
-               CASE WHEN p2.CODIGO_UNIDADE_MEDIDA = 'KG' THEN
-                      CASE WHEN IFNULL(i2.QUANTIDADE_PESO, 0) = 0 THEN 0
-                           ELSE IFNULL(d2.PESO_DEVOLVIDO, 0) * 1.0 / i2.QUANTIDADE_PESO END
-                    ELSE
-                      CASE WHEN IFNULL(i2.QUANTIDADE_UNITARIA, 0) = 0 THEN 0
-                           ELSE IFNULL(d2.QUANTIDADE_DEVOLVIDA, 0) * 1.0 / i2.QUANTIDADE_UNITARIA END
-               END AS f
-          FROM "DRAVO_VEN.DEVOLUCAO_VENDA" d2
-          JOIN "DRAVO_VEN.ITEM_NOTA_SAIDA" i2 ON i2.ID_ITEM_NOTA = d2.ID_ITEM_NOTA
-          JOIN "DRAVO_VEN.PRODUTO" p2 ON p2.SEQUENCIAL_PRODUTO = i2.SEQUENCIAL_PRODUTO) x
+  -- what came back against what was sold, by weight for goods sold by the kilogram, else by
+  -- quantity; each figure multiplies by the first before it divides, so a half cent stays a half
+  -- (the factor 1.0 keeps whole quantities from dividing as whole numbers)
+  JOIN (SELECT y.sd, CASE WHEN IFNULL(y.sold, 0) = 0 THEN 0 ELSE IFNULL(y.back, 0) * 1.0 END AS back,
+               CASE WHEN IFNULL(y.sold, 0) = 0 THEN 1 ELSE y.sold END AS sold
+          FROM (SELECT d2.SEQUENCIAL_DEVOLUCAO AS sd,
+                       CASE WHEN p2.CODIGO_UNIDADE_MEDIDA = 'KG' THEN d2.PESO_DEVOLVIDO ELSE d2.QUANTIDADE_DEVOLVIDA END AS back,
+                       CASE WHEN p2.CODIGO_UNIDADE_MEDIDA = 'KG' THEN i2.QUANTIDADE_PESO ELSE i2.QUANTIDADE_UNITARIA END AS sold
+                  FROM "DRAVO_VEN.DEVOLUCAO_VENDA" d2
+                  JOIN "DRAVO_VEN.ITEM_NOTA_SAIDA" i2 ON i2.ID_ITEM_NOTA = d2.ID_ITEM_NOTA
+                  JOIN "DRAVO_VEN.PRODUTO" p2 ON p2.SEQUENCIAL_PRODUTO = i2.SEQUENCIAL_PRODUTO) y) x
     ON x.sd = d.SEQUENCIAL_DEVOLUCAO;

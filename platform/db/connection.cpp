@@ -7,10 +7,13 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/db/ascii.h"
 #include "platform/db/connection_impl.h"
+#include "platform/db/dialect/nodes.h"
 #include "platform/db/dialect/write/writer.h"
 #include "platform/db/errors.h"
 #include "platform/db/fetch_progress.h"
@@ -40,7 +43,7 @@ std::unique_ptr<Connection> Connection::Open(const std::string& connection, Conn
     std::unique_ptr<Connection> c(new Connection());
     Impl& im = *c->impl_;
     im.path = connection;
-    im.user = settings.user;
+    im.user = detail::LoginUser(settings.user);
     im.settings = std::move(settings);
     EngineOptions options;
     options.walMode = im.settings.walMode;
@@ -79,7 +82,7 @@ ConnectionSettings& Connection::Settings() { return impl_->settings; }
 
 void Connection::SetClock(std::function<rtl::TDateTime()> clock) { impl_->clock = std::move(clock); }
 rtl::TDateTime Connection::SysDate() const { return impl_->clock ? impl_->clock() : rtl::Now(); }
-void Connection::SetUser(const std::string& user) { impl_->user = user; }
+void Connection::SetUser(const std::string& user) { impl_->user = detail::LoginUser(user); }
 const std::string& Connection::User() const { return impl_->user; }
 
 void Connection::StartTransaction() {
@@ -139,14 +142,17 @@ const std::string& ValidateIdentifier(const std::string& name) {
 std::string Connection::TreeFallback(const std::string& sql) { return impl_->Translate(*this, sql)->fallback; }
 std::string Connection::EngineText(const std::string& sql) { return impl_->Translate(*this, sql)->sql; }
 
-TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& sql) {
+TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& sql, const std::vector<int>* dateBinds) {
+    std::string key = sql;
+    if (dateBinds) key += '\x02';
+    for (int b : dateBinds ? *dateBinds : std::vector<int>()) key += "\x01" + std::to_string(b);
     // Translations read column types, so a schema change (by any path) makes them stale.
     int64_t version = engine->SchemaVersion();
     if (version != cacheVersion) {
         cache.clear();
         cacheVersion = version;
     }
-    auto it = cache.find(sql);
+    auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     dialect::Catalog cat;
     cat.routine = [this](const std::string& name, std::string& engineName) {
@@ -155,12 +161,29 @@ TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& 
         engineName = r->engineName;
         return r->kind;
     };
-    cat.declType = [this](const std::string& table, const std::string& column) {
-        return engine->ColumnDeclType(table, column);
+    // One statement's text asks for a table's columns as often as it names the table (a compound of
+    // thousands of branches over DUAL); the engine is asked once per table, as a server's catalog
+    // costs a round trip each time.
+    auto known = std::make_shared<std::map<std::string, Engine::ColumnList>>();
+    auto columns = [this, known](const std::string& table) -> const Engine::ColumnList& {
+        const std::string key = Upper(table);
+        auto at = known->find(key);
+        if (at == known->end()) at = known->emplace(key, engine->TableColumns(table)).first;
+        return at->second;
     };
-    cat.columns = [this](const std::string& table) { return engine->TableColumns(table); };
+    cat.declType = [columns](const std::string& table, const std::string& column) {
+        const std::string c = Upper(column);
+        for (const auto& [name, type] : columns(table))
+            if (Upper(name) == c) return type;
+        return std::string();
+    };
+    cat.columns = [columns](const std::string& table) { return columns(table); };
     // each engine's text is written by its own writer, over the ERP's objects installed there
     const auto& writer = engine->DialectWriter();
+    struct BoundDates {
+        explicit BoundDates(const std::vector<int>* d) { dialect::g_boundDates = d; }
+        ~BoundDates() { dialect::g_boundDates = nullptr; }
+    } bound(dateBinds);
     auto tr = std::make_shared<const dialect::Translation>(dialect::Translate(sql, cat, writer));
     // a text the typed tree did not read would reach an engine whose built-ins do not carry
     // Oracle's meaning through the token passes without it
@@ -176,7 +199,7 @@ TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& 
     // A text that carries a password is never kept.
     if (tr->kind != dialect::Translation::Kind::SetRole) {
         if (cache.size() > 4096) cache.clear();
-        cache.emplace(sql, tr);
+        cache.emplace(key, tr);
     }
     return tr;
 }

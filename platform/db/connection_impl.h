@@ -78,7 +78,9 @@ struct Connection::Impl {
     int64_t cacheVersion = -1;  // schema version the cached translations were made at
     std::shared_ptr<RowMemory> rowMemory = std::make_shared<RowMemory>();  // shared by the queries' rows
 
-    TranslationPtr Translate(Connection& self, const std::string& sql);
+    // `dateBinds`: the parameters (by index) bound to dates, which the text is written for; the
+    // others are then no dates (null: the binds' types are not known).
+    TranslationPtr Translate(Connection& self, const std::string& sql, const std::vector<int>* dateBinds = nullptr);
     // Runs a translated text with values by parameter index; OUT arguments are written back.
     // `rs` receives the rows of a statement that returns them (may be null). Returns the rows the
     // statement changed: a MERGE's or a multi-table INSERT's over all its steps, a block's last one.

@@ -97,6 +97,7 @@ struct Query::Impl {
     bool editing = false;
     std::vector<rtl::Variant> editRow;
     TranslationPtr translation;
+    std::vector<int> dateBinds;  // the parameters the translation took as dates
     std::unique_ptr<Statement> statement;
     Connection* preparedOn = nullptr;
 
@@ -142,6 +143,18 @@ Query::Query(Connection* connection) : impl_(std::make_unique<Impl>()), connecti
 
 Query::~Query() = default;
 
+// The parameters (by their place in the text, as the translation numbers them) bound to dates: the
+// text is written with their type as the parameter's DataType says it, wherever they stand
+// (TRUNC(:d), TRUNC(:d, 'MM'), :d + 1), and a server is told it.
+std::vector<int> Query::DateBinds() const {
+    std::vector<int> dates;
+    for (size_t i = 0; i < impl_->params.size(); ++i) {
+        const Param& p = *impl_->params[i];
+        if (p.DataType() == FieldType::Date || p.Value().Type() == rtl::varDate) dates.push_back(static_cast<int>(i));
+    }
+    return dates;
+}
+
 void Query::SetConnection(Connection* connection) {
     if (active_) Close();
     connection_ = connection;
@@ -182,9 +195,11 @@ void Query::Open() {
     if (!connection_) throw DatabaseError((Name.empty() ? "" : Name + ": ") + "Consulta sem conexão com o banco de dados");
     if (BeforeOpen) BeforeOpen(*this);
     ConnectionAccess::Impl& cim = ConnectionAccess::Of(*connection_);
-    if (!impl_->translation || impl_->preparedOn != connection_) {
+    std::vector<int> dates = DateBinds();
+    if (!impl_->translation || impl_->preparedOn != connection_ || dates != impl_->dateBinds) {
         impl_->statement.reset();
-        impl_->translation = cim.Translate(*connection_, sql_.Text());
+        impl_->translation = cim.Translate(*connection_, sql_.Text(), &dates);
+        impl_->dateBinds = std::move(dates);
         impl_->preparedOn = connection_;
     }
     const auto& tr = *impl_->translation;
@@ -241,7 +256,8 @@ void Query::Open() {
 void Query::ExecSQL() {
     if (!connection_) throw DatabaseError((Name.empty() ? "" : Name + ": ") + "Consulta sem conexão com o banco de dados");
     ConnectionAccess::Impl& cim = ConnectionAccess::Of(*connection_);
-    TranslationPtr tr = cim.Translate(*connection_, sql_.Text());
+    const std::vector<int> dates = DateBinds();
+    TranslationPtr tr = cim.Translate(*connection_, sql_.Text(), &dates);
     std::vector<rtl::Variant> values;
     for (const auto& name : tr->params) {
         Param* p = FindParam(name);

@@ -152,6 +152,7 @@ public:
     std::function<void(Query&)> AfterClose;
 
 private:
+    std::vector<int> DateBinds() const;
     friend class Field;
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
@@ -59,6 +62,20 @@ TEST(Connection, ClockAndUserAreInjectable) {
     EXPECT_EQ(One(*c, "SELECT USER FROM DUAL"), "MARIA");
     c->SetClock({});
     EXPECT_GT(c->SysDate(), rtl::EncodeDate(2020, 1, 1));
+}
+
+// An unquoted login is one name whatever its letters, and USER gives it in capitals; a quoted one
+// keeps its letters.
+TEST(Connection, UserIsSpelledAsTheDatabaseNamesIt) {
+    for (const auto& [given, user] : std::vector<std::pair<std::string, std::string>>{
+             {"dravo", "DRAVO"}, {"DRAVO", "DRAVO"}, {"Maria_1", "MARIA_1"}, {"\"Maria\"", "Maria"}}) {
+        db::ConnectionSettings s;
+        s.user = given;
+        auto c = db::Connection::Open(":memory:", s);
+        EXPECT_EQ(One(*c, "SELECT USER FROM DUAL"), user) << given;
+        c->SetUser(given);
+        EXPECT_EQ(c->User(), user) << given;
+    }
 }
 
 TEST(Connection, TransactionsCommitAndRollBack) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/db/errors.h"
+#include "platform/rtl/formats.h"
 #include "platform/rtl/variant.h"
 
 namespace dbtest {
@@ -63,7 +64,7 @@ bool IsSectionLine(const std::string& l, bool afterBlank) {
     if (IsCaseStart(l)) return afterBlank;
     if (IsStepLine(l)) return true;
     for (const char* kw : {"fixture", "use", "clock", "rolepassword", "setup", "bind", "exec", "rows", "out", "query", "columns",
-                           "types", "----", "error", "waited", "teardown", "lockwait", "serveronly"})
+                           "types", "format", "----", "error", "waited", "teardown", "lockwait", "serveronly"})
         if (Keyword(l, kw)) return true;
     return false;
 }
@@ -236,6 +237,8 @@ SqlCaseFile ParseSqlCases(const std::string& text) {
             c->columns = rest;
         } else if (Keyword(l, "types", &rest)) {
             c->types = rest;
+        } else if (Keyword(l, "format", &rest)) {
+            c->format = rest;
         } else if (l == "----") {
             c->expectRows = true;
             for (auto& b : body(true)) c->expected.push_back(Trim(b));
@@ -266,11 +269,16 @@ void BindAll(const SqlCase& c, db::Query& q) {
         if (db::Param* p = q.FindParam(name)) p->SetAsVariant(v);
 }
 
-std::vector<std::string> Rows(db::Query& q) {
+std::vector<std::string> Rows(db::Query& q, const std::string& format = "") {
     std::vector<std::string> got;
+    auto render = [&format](const db::Field& f) {
+        const bool number = f.DataType() == db::FieldType::Float || f.DataType() == db::FieldType::Currency ||
+                            f.DataType() == db::FieldType::Integer || f.DataType() == db::FieldType::LargeInt;
+        return format.empty() || !number || f.IsNull() ? RenderField(f) : rtl::FormatFloat(format, f.AsFloat());
+    };
     for (q.First(); !q.Eof(); q.Next()) {
         std::string row;
-        for (int i = 0; i < q.FieldCount(); ++i) row += (i ? " | " : "") + RenderField(q.Fields(i));
+        for (int i = 0; i < q.FieldCount(); ++i) row += (i ? " | " : "") + render(q.Fields(i));
         got.push_back(row);
     }
     return got;
@@ -516,7 +524,7 @@ std::string RunSqlCaseOn(db::Connection& shared, const SqlCaseFile& file, const 
             q.SQL().SetText(c.query);
             bindAll(q);
             q.Open();
-            const std::vector<std::string> got = Rows(q);
+            const std::vector<std::string> got = Rows(q, c.format);
             if (c.expectRows && got != c.expected) diff += RowsDiffer(got, c.expected);
             if (!c.types.empty()) {
                 std::string t;

@@ -40,6 +40,7 @@ struct SqlCase {
     std::string error;                  // expected part of the error text
     std::string types;                  // field types, joined with " "
     std::string columns;                // field names, joined with " | "
+    std::string format;                 // a number mask the query's figures are printed with
     std::map<std::string, std::string> outBinds;  // parameter values after exec
     std::string clock;                  // SYSDATE as dd/mm/yyyy hh:nn:ss
     std::string rolePassword;
@@ -71,6 +72,7 @@ struct SqlCaseFile {
 //   out NAME VALUE                         a parameter's value after the exec statements
 //   query  / SELECT ...
 //   columns A | B     types Integer String
+//   format MASK                            the query's numbers as a layout's mask prints them
 //   ----   / expected rows, "a | b", NULL for null
 //   error TEXT                             the statement fails with TEXT in the message
 //   fallback TEXT                          the typed tree leaves its statements to the token passes,

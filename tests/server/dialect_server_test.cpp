@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -100,6 +101,90 @@ std::unique_ptr<db::Connection> OpenPrepared() {
     }
     RegisterTestRoutines(*c);
     return c;
+}
+
+// The login in capitals or in small letters opens the same role, and USER gives it in capitals.
+TEST(ServerWriter, LoginIsOneNameWhateverItsLetters) {
+    OpenPrepared();
+    const db::postgres::ServerLogin login = servertest::Login();
+    std::string upper = login.user, lower = login.user;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const std::string& given : {upper, lower}) {
+        db::ConnectionSettings s;
+        s.user = s.loginUser = given;
+        s.loginPassword = login.password;
+        auto c = db::Connection::Open(ProgramDatabase::Get().String(), s);
+        EXPECT_EQ(servertest::First(c->GetEngine(), "SELECT current_user"), lower) << given;
+        db::Query q(c.get());
+        q.SQL().SetText("SELECT USER FROM DUAL");
+        q.Open();
+        EXPECT_EQ(dbtest::RenderField(q.Fields(0)), upper) << given;
+    }
+}
+
+// Text compares and sorts byte by byte, as Oracle's BINARY and the embedded engine do, whatever
+// the server database's default collation (server_dialect_icu_tests runs this on pt-BR's): capitals
+// before small letters, an accented letter after every plain one.
+TEST(ServerWriter, TextComparesInByteOrderWhateverTheCollation) {
+    auto server = OpenPrepared();
+    auto embedded = db::Connection::Open(":memory:");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"SELECT COUNT(*) FROM DRAVO_FIS.PALAVRA WHERE W > 'Z'", "4"},
+        {"SELECT W FROM DRAVO_FIS.PALAVRA ORDER BY W", "Zebra abacate ovo \xC3\x81gua"},
+        {"SELECT W FROM DRAVO_FIS.PALAVRA ORDER BY W DESC", "\xC3\x81gua ovo abacate Zebra"},
+        {"SELECT W PALAVRA FROM DRAVO_FIS.PALAVRA ORDER BY PALAVRA", "Zebra abacate ovo \xC3\x81gua"},
+        {"SELECT DISTINCT W FROM DRAVO_FIS.PALAVRA ORDER BY 1", "Zebra abacate ovo \xC3\x81gua"},
+        {"SELECT UPPER(W) || '!' FROM DRAVO_FIS.PALAVRA GROUP BY UPPER(W) || '!' ORDER BY 1", "ABACATE! OVO! ZEBRA! \xC3\x81GUA!"},
+        {"SELECT X FROM (SELECT W X FROM DRAVO_FIS.PALAVRA) WHERE X < 'a' ORDER BY X", "Zebra"},
+        {"SELECT W FROM DRAVO_FIS.PALAVRA WHERE W BETWEEN 'Z' AND 'b' ORDER BY W", "Zebra abacate"},
+        {"SELECT MIN(W) || ' ' || MAX(W) FROM DRAVO_FIS.PALAVRA", "Zebra \xC3\x81gua"},
+        {"SELECT GREATEST('a', 'B') || LEAST('a', 'B') FROM DUAL", "aB"},
+        {"SELECT CASE WHEN 'a' > 'B' THEN 'S' ELSE 'N' END FROM DUAL", "S"},
+        {"SELECT W FROM DRAVO_FIS.PALAVRA UNION SELECT 'Bola' FROM DUAL ORDER BY 1", "Bola Zebra abacate ovo \xC3\x81gua"},
+        {"SELECT W FROM DRAVO_FIS.PALAVRA WHERE W LIKE '_gua'", "\xC3\x81gua"},
+        {"SELECT ROW_NUMBER() OVER (ORDER BY W) || W FROM DRAVO_FIS.PALAVRA ORDER BY W", "1Zebra 2abacate 3ovo 4\xC3\x81gua"},
+        {"SELECT FIRST_VALUE(W) OVER (PARTITION BY CASE WHEN W > 'Z' THEN 'x' END ORDER BY W DESC) FROM DRAVO_FIS.PALAVRA ORDER BY 1",
+         "\xC3\x81gua \xC3\x81gua \xC3\x81gua \xC3\x81gua"},
+    };
+    for (db::Connection* c : {server.get(), embedded.get()}) {
+        c->Execute("CREATE TABLE DRAVO_FIS.PALAVRA (W VARCHAR2(20))");
+        for (const char* w : {"abacate", "\xC3\x81gua", "ovo", "Zebra"})
+            c->Execute(std::string("INSERT INTO DRAVO_FIS.PALAVRA VALUES ('") + w + "')");
+        for (const auto& [sql, want] : cases) {
+            db::Query q(c);
+            q.SQL().SetText(sql);
+            ASSERT_NO_THROW(q.Open()) << sql;
+            std::string got;
+            for (q.First(); !q.Eof(); q.Next()) got += (got.empty() ? "" : " ") + dbtest::RenderField(q.Fields(0));
+            EXPECT_EQ(got, want) << sql << (c == server.get() ? " (server)" : " (embedded)");
+        }
+        c->Execute("DROP TABLE DRAVO_FIS.PALAVRA");
+    }
+}
+
+// A compound of thousands of branches is refused on both engines as the embedded engine refuses it,
+// where the server's planner would spend seconds on it; 500 branches still run.
+TEST(ServerWriter, ACompoundOfThousandsOfBranchesIsRefusedOnBothEngines) {
+    auto server = OpenPrepared();
+    auto embedded = db::Connection::Open(":memory:");
+    auto compound = [](int n) {
+        std::string sql;
+        for (int i = 0; i < n; ++i) sql += (i ? " UNION ALL SELECT " : "SELECT ") + std::to_string(i) + " V FROM DUAL";
+        return sql + " ORDER BY 1 DESC";
+    };
+    for (db::Connection* c : {server.get(), embedded.get()}) {
+        const char* engine = c == server.get() ? "server" : "embedded";
+        servertest::FailureText([&] {
+            db::Query q(c);
+            q.SQL().SetText(compound(5000));
+            q.Open();
+        }, 1706, engine);
+        db::Query q(c);
+        q.SQL().SetText(compound(500));
+        q.Open();
+        EXPECT_EQ(dbtest::RenderField(q.Fields(0)), "499") << engine;
+    }
 }
 
 // The names the server install gives the ERP's objects are the ones the writer spells.

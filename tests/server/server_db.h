@@ -79,7 +79,12 @@ private:
         const std::string cluster = ClusterString();
         db::postgres::PostgresEngine admin(cluster, {}, Login());
         admin.Exec("DROP DATABASE IF EXISTS " + name_);
-        admin.Exec("CREATE DATABASE " + name_ + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
+        // RELP_TEST_ICU_LOCALE runs a suite on a database whose default collation is that
+        // language's (pt-BR), as a customer's server may have it
+        const char* icu = std::getenv("RELP_TEST_ICU_LOCALE");
+        admin.Exec("CREATE DATABASE " + name_ + " TEMPLATE template0 ENCODING 'UTF8' " +
+                   (icu && *icu ? "LOCALE 'C' LOCALE_PROVIDER icu ICU_LOCALE '" + std::string(icu) + "'"
+                                : std::string("LC_COLLATE 'C' LC_CTYPE 'C'")));
         string_ = cluster + " dbname=" + name_;  // a later dbname replaces the fixture's
     }
     ~ProgramDatabase() {

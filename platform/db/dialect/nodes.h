@@ -212,7 +212,11 @@ const std::set<std::string>& SameTypeFns();
 
 // A bind, alone or in parentheses.
 bool BindLike(const Node& n);
-// Oracle's type of a node; binds listed in `dateBinds` are dates, other binds have no type.
+// The binds (by index) the statement being read is bound to dates with, the others being no dates;
+// null: the binds' types are not known, each one's comes from its place.
+inline thread_local const std::vector<int>* g_boundDates = nullptr;
+// Oracle's type of a node; binds listed in `dateBinds` or bound to dates are dates, other binds
+// have no type.
 Ty TypeOf(const Node& n, const std::vector<int>* dateBinds);
 // The binds a node reads, each once, in order.
 void Binds(const Node& n, std::vector<int>& out);

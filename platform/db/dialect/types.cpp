@@ -67,9 +67,12 @@ bool HasBind(const Node& n) {
 Ty TypeOf(const Node& n, const std::vector<int>* dateBinds) {
     auto kid = [&](size_t i) { return i < n.kids.size() && n.kids[i] ? TypeOf(*n.kids[i], dateBinds) : Ty::Unknown; };
     switch (n.k) {
-        case K::Bind:
-            return dateBinds && std::find(dateBinds->begin(), dateBinds->end(), n.bind) != dateBinds->end() ? Ty::Date
-                                                                                                              : Ty::Unknown;
+        case K::Bind: {
+            auto in = [&n](const std::vector<int>* list) {
+                return list && std::find(list->begin(), list->end(), n.bind) != list->end();
+            };
+            return in(dateBinds) || in(g_boundDates) ? Ty::Date : Ty::Unknown;
+        }
         case K::Leaf: case K::Null: case K::Column: case K::Subquery: case K::Cast: case K::Quantified: return n.ty;
         case K::Paren: return n.kids.size() == 1 ? kid(0) : Ty::Unknown;
         case K::Neg: return Ty::Number;
@@ -97,6 +100,8 @@ Ty TypeOf(const Node& n, const std::vector<int>* dateBinds) {
             return n.hasElse ? kid(n.kids.size() - 1) : Ty::Unknown;
         }
         case K::Decode: {
+            // the first result's type; a NULL there is a VARCHAR2's
+            if (n.kids.size() > 2 && n.kids[2] && n.kids[2]->k == K::Null) return Ty::Text;
             for (size_t i = 2; i < n.kids.size(); i += 2)
                 if (Ty t = kid(i); t != Ty::Unknown) return t;
             return n.kids.size() % 2 == 0 ? kid(n.kids.size() - 1) : Ty::Unknown;

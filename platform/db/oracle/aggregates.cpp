@@ -19,7 +19,7 @@ namespace {
 struct Total {
     int64_t n = 0;
     int64_t whole = 0;
-    double real = 0;
+    rtl::Sum15 real;
     bool isReal = false;
 };
 // A row's value added (Sign 1), or taken away again as it leaves a sliding window (Sign -1).
@@ -32,16 +32,20 @@ void TotalAdd(Call& ctx, Total& t, const Value* argv, int) {
         int64_t r = 0;
         if (!__builtin_add_overflow(t.whole, Sign * v.i, &r)) { t.whole = r; return; }
     }
-    if (!t.isReal) { t.real = static_cast<double>(t.whole); t.isReal = true; }
+    if (!t.isReal) {
+        t.real.Add(static_cast<double>(t.whole));
+        t.isReal = true;
+    }
     double x = v.kind == StorageKind::Text ? Number(ctx, v) : v.AsDouble();
-    t.real = rtl::Add15(t.real, Sign * x);
-    if (!std::isfinite(t.real)) throw Failure{"ORA-01426: numeric overflow"};
+    t.real.Add(Sign * x);
 }
 template <bool Avg>
 void TotalValue(Call& ctx, const Total* t) {
     if (!t || t->n == 0) { ctx.ResultNull(); return; }
-    if (Avg) ctx.ResultFloat(rtl::Div15(t->isReal ? t->real : static_cast<double>(t->whole), static_cast<double>(t->n)));
-    else if (t->isReal) ctx.ResultFloat(t->real);
+    const double total = t->isReal ? t->real.Value() : static_cast<double>(t->whole);
+    if (!std::isfinite(total)) throw Failure{"ORA-01426: numeric overflow"};
+    if (Avg) ctx.ResultFloat(rtl::Div15(total, static_cast<double>(t->n)));
+    else if (t->isReal) ctx.ResultFloat(total);
     else ctx.ResultInt(t->whole);
 }
 
@@ -209,7 +213,7 @@ void KeepResult(Call& ctx, const KeepState* state) {
     const std::string& fn = st.fn;
     const Value* pick = nullptr;
     int64_t n = 0, whole = 0;
-    double real = 0;
+    rtl::Sum15 real;
     bool isReal = false;
     for (const auto& owned : st.values) {
         const Value& v = *owned;
@@ -225,14 +229,17 @@ void KeepResult(Call& ctx, const KeepState* state) {
             int64_t r = 0;
             if (!__builtin_add_overflow(whole, v.i, &r)) { whole = r; continue; }
         }
-        if (!isReal) { real = static_cast<double>(whole); isReal = true; }
-        real = rtl::Add15(real, v.kind == StorageKind::Text ? Number(ctx, v) : v.AsDouble());
+        if (!isReal) {
+            real.Add(static_cast<double>(whole));
+            isReal = true;
+        }
+        real.Add(v.kind == StorageKind::Text ? Number(ctx, v) : v.AsDouble());
     }
     if (fn == "COUNT") { ctx.ResultInt(n); return; }
     if (n == 0) { ctx.ResultNull(); return; }
     if (fn == "MIN" || fn == "MAX") { ctx.Result(*pick); return; }
-    if (fn == "AVG") ctx.ResultFloat(rtl::Round15((isReal ? real : static_cast<double>(whole)) / static_cast<double>(n)));
-    else if (isReal) ctx.ResultFloat(real);
+    if (fn == "AVG") ctx.ResultFloat(rtl::Div15(isReal ? real.Value() : static_cast<double>(whole), static_cast<double>(n)));
+    else if (isReal) ctx.ResultFloat(real.Value());
     else ctx.ResultInt(whole);
 }
 // KEEP ... OVER takes only a partition (the dialect refuses an order or a frame there), so the

@@ -58,7 +58,7 @@ std::string DateError(int code) {
 rtl::TDateTime DateValue(Call& ctx, const Value& v, const std::string& mask) {
     if (IsNumber(v)) return DateFromEngine(v.AsDouble());
     rtl::TDateTime d = 0;
-    if (int code = ParseDateCode(RawText(v), mask, d)) throw Failure{DateError(code)};
+    if (int code = ParseDateCode(RawText(v), mask, d, Conn(ctx).SysDate())) throw Failure{DateError(code)};
     return d;
 }
 
@@ -132,9 +132,13 @@ void RownumLimit(Call& ctx, const Value* argv, int) {
     ctx.ResultInt(n < 0 && n != -1 ? 0 : static_cast<int64_t>(std::min(n, 9e18)));
 }
 
+// A text grows no further than VARCHAR2's 4,000 bytes, so doubling one in a loop ends at once.
 void Concat(Call& ctx, const Value* argv, int argc) {
     std::string s;
-    for (int i = 0; i < argc; ++i) s += Text(ctx, argv[i]);
+    for (int i = 0; i < argc; ++i) {
+        s += Text(ctx, argv[i]);
+        if (s.size() > 4000) throw Failure{"ORA-01489: result of string concatenation is too large"};
+    }
     ResultText(ctx, s);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/db/ascii.h"
 #include "platform/db/oracle/nls.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -151,7 +152,7 @@ bool ParseNumber(const std::string& text, const NlsSettings& s, double& out) {
     return std::isfinite(out);
 }
 
-int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTime& out) {
+int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTime& out, rtl::TDateTime today) {
     std::vector<MaskItem> items = ParseMask(mask);
     for (const auto& item : items) {
         if (item.element == "?") return 1821;
@@ -160,6 +161,11 @@ int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTi
         if (e == "IYYY" || e == "W" || e == "CC" || e == "Y" || e == "YYY" || e == "SSSSS") return 1820;
     }
     int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    if (today != 0) {
+        const rtl::DateParts now = rtl::DecodeDate(today);
+        year = now.year;
+        month = now.month;
+    }
     bool pm = false, twelve = false, julian = false;
     long long julianDay = 0;
     size_t i = 0, n = text.size();
@@ -168,6 +174,18 @@ int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTi
         if (i >= n) break;  // trailing elements may be left out
         if (item.element.empty() || item.element == "FM") {
             if (item.element == "FM") continue;
+            // a quoted text of the mask ("de") stands as written, in any letter case
+            if (item.literal.find_first_not_of(" ") != std::string::npos &&
+                std::any_of(item.literal.begin(), item.literal.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+                std::string words = item.literal;
+                while (!words.empty() && words.front() == ' ') words.erase(0, 1);
+                while (!words.empty() && words.back() == ' ') words.pop_back();
+                while (i < n && text[i] == ' ') ++i;
+                if (Upper(text.substr(i, words.size())) != Upper(words)) return 1861;
+                i += words.size();
+                while (i < n && text[i] == ' ') ++i;
+                continue;
+            }
             // any punctuation or blank of the text stands for the mask's separator
             if (i < n && !std::isalnum(static_cast<unsigned char>(text[i]))) ++i;
             while (i < n && text[i] == ' ') ++i;
@@ -380,9 +398,35 @@ std::string NumberText(double v, const NlsSettings& s) {
 
 std::string FormatNumber(double v, const std::string& maskIn, const NlsSettings& s) {
     std::string mask = Upper(maskIn);
-    bool fm = false, pr = false;
+    bool fm = false, pr = false, mi = false;
     if (mask.rfind("FM", 0) == 0) { fm = true; mask.erase(0, 2); }
     if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, "PR") == 0) { pr = true; mask.erase(mask.size() - 2); }
+    if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, "MI") == 0) { mi = true; mask.erase(mask.size() - 2); }
+    // MI: the sign after the figure, a blank for a positive one (none in fill mode)
+    auto signed_ = [&](const std::string& body, bool neg) {
+        if (mi) return body + (neg ? "-" : fm ? "" : " ");
+        if (pr) return neg ? "<" + body + ">" : fm ? body : " " + body + " ";
+        return (neg ? "-" : fm ? "" : " ") + body;
+    };
+    // EEEE: one digit before the point, the mask's decimals after it, and a signed exponent
+    if (mask.size() >= 4 && mask.compare(mask.size() - 4, 4, "EEEE") == 0) {
+        mask.erase(mask.size() - 4);
+        const size_t at = mask.find_first_of(".D");
+        int places = 0;
+        for (size_t k = at == std::string::npos ? mask.size() : at + 1; k < mask.size(); ++k)
+            if (mask[k] == '9' || mask[k] == '0') ++places;
+        double a = std::fabs(v);
+        int exp = a == 0 ? 0 : static_cast<int>(std::floor(std::log10(a)));
+        double m = a == 0 ? 0 : RoundHalfAway(a / std::pow(10.0, exp), places);
+        if (m >= 10) { m = RoundHalfAway(m / 10, places); ++exp; }
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*fE%c%02d", places, m, exp < 0 ? '-' : '+', std::abs(exp));
+        std::string body = buf;
+        if (at != std::string::npos && mask[at] == 'D')
+            for (auto& c : body)
+                if (c == '.') c = s.decimal;
+        return signed_(body, v < 0 && m != 0);
+    }
     size_t dec = mask.find_first_of(".D");
     std::string intMask = mask.substr(0, dec);
     std::string fracMask = dec == std::string::npos ? "" : mask.substr(dec + 1);
@@ -423,10 +467,17 @@ std::string FormatNumber(double v, const std::string& maskIn, const NlsSettings&
         size_t fi = 0;
         for (char c : fracMask)
             if (c == '9' || c == '0') body += fi < fp.size() ? fp[fi++] : '0';
+        // FM: the zeros of 9 places at the end go (the point stays), and a figure with no digit
+        // left keeps a 0 before its point
+        if (fm) {
+            for (size_t k = fracMask.size(); k-- > 0 && fracMask[k] == '9' && body.back() == '0';) body.pop_back();
+            if (body.find_first_of("0123456789") == std::string::npos) body.insert(body.size() - 1, "0");
+        }
     }
     size_t lead = body.find_first_not_of(' ');
     if (lead == std::string::npos) lead = body.size();
     std::string trimmed = body.substr(lead);
+    if (mi) return (fm ? "" : std::string(lead, ' ')) + signed_(trimmed, neg);
     // PR: a negative in angle brackets, a positive between blanks where they would stand
     if (pr) {
         if (fm) return neg ? "<" + trimmed + ">" : trimmed;

@@ -28,8 +28,9 @@ bool ParseNumber(const std::string& text, const NlsSettings& s, double& out);
 // Text to date by an Oracle date mask ("DD/MM/YYYY HH24:MI:SS"); trailing elements may be missing.
 bool ParseDate(const std::string& text, const std::string& mask, rtl::TDateTime& out);
 // The same, giving 0 or the number of Oracle's error for what is wrong (1847 a day out of range,
-// 1830 text past the mask, 1821 an unknown mask element...).
-int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTime& out);
+// 1830 text past the mask, 1821 an unknown mask element...). A year or month the mask does not
+// read is `today`'s (the session's day; 0: January 2000), a day the 1st, the time 00:00:00.
+int ParseDateCode(const std::string& text, const std::string& mask, rtl::TDateTime& out, rtl::TDateTime today = 0);
 // False when a letter or digit of the mask starts no date element (quoted text aside).
 bool IsDateMask(const std::string& mask);
 std::string FormatDate(rtl::TDateTime v, const std::string& mask);

@@ -383,6 +383,7 @@ extern "C" __attribute__((visibility("default"))) const db::EngineEntry* relp_po
             db::postgres::ServerLogin login{options.loginUser, options.loginPassword};
             if (login.user.empty()) login.user = rtl::EnvValue("ERPHOST_USER");
             if (login.password.empty()) login.password = rtl::EnvValue("ERPHOST_PASSWORD");
+            login.user = db::detail::LoginRole(login.user);
             return std::make_unique<db::postgres::PostgresEngine>(connection, options, login);
         },
         &db::postgres::ServerDescription,

@@ -358,6 +358,7 @@ NodeP Expr::Primary() {
     if (k->kind == TokKind::Bind) {
         NodeP n = Single(K::Bind, Ty::Unknown);
         n->bind = k->bind;
+        n->ty = TypeOf(*n, nullptr);
         return n;
     }
     if (IsOp(*k, "(")) {

@@ -28,6 +28,12 @@ void WriterWalk::Meet(const Node& a, const Node& b, Toks& ea, Toks& eb) const {
     else MeetUntyped(a, b, ea, eb);
 }
 
+bool WriterWalk::TextMeeting(const Node& a, const Node& b) {
+    auto text = [](const Node& x) { return x.ty == Ty::Text; };
+    auto open = [](const Node& x) { return x.ty == Ty::Text || x.ty == Ty::Unknown; };
+    return (text(a) && open(b)) || (open(a) && text(b));
+}
+
 Ty WriterWalk::MeetingType(const std::vector<const Node*>& nodes) {
     for (const Node* x : nodes)
         if (x->ty == Ty::Number || x->ty == Ty::Date) return x->ty;
@@ -52,7 +58,8 @@ Toks WriterWalk::Arith(const Node& n) const {
     if (n.op == "+" && a.ty == Ty::Date && number(b, true)) return DateAdd(a, b, false);
     if (n.op == "+" && b.ty == Ty::Date && number(a, true)) return DateAdd(b, a, false);
     if (n.op == "-" && a.ty == Ty::Date && b.ty == Ty::Date) return DateDiff(a, b);
-    if (n.op == "-" && a.ty == Ty::Date && number(b, false)) return DateAdd(a, b, true);
+    // ... and a bind bound to no date is a number there
+    if (n.op == "-" && a.ty == Ty::Date && number(b, g_boundDates != nullptr)) return DateAdd(a, b, true);
     return NumberArith(n);
 }
 
@@ -144,6 +151,8 @@ Toks WriterWalk::Emit(const Node& n) const {
                 ea = Wrap("rtrim", ea);
                 eb = Wrap("rtrim", eb);
             }
+            if (n.op != "=" && n.op != "<>" && n.op != "!=" && n.op != "^=" && TextMeeting(*n.kids[0], *n.kids[1]))
+                ea = TextOrder(std::move(ea));
             Append(t, ea);
             t.push_back(Op(n.op));
             Append(t, eb);
@@ -172,7 +181,7 @@ Toks WriterWalk::Emit(const Node& n) const {
             for (const auto& k : n.kids) all.push_back(k.get());
             Ty meet = n.kids[0]->ty == Ty::Number || n.kids[0]->ty == Ty::Date ? n.kids[0]->ty : MeetingType(all);
             if (meet == Ty::Unknown) meet = UntypedMeeting();
-            Append(t, ToType(*n.kids[0], meet));
+            Append(t, n.k == K::Between && meet == Ty::Text ? TextOrder(ToType(*n.kids[0], meet)) : ToType(*n.kids[0], meet));
             if (n.neg) t.push_back(Id("NOT"));
             if (n.k == K::Between) {
                 t.push_back(Id("BETWEEN"));
@@ -257,7 +266,7 @@ Toks WriterWalk::Emit(const Node& n) const {
     return t;
 }
 
-Toks WriterWalk::Text(const Pieces& pieces) const {
+Toks WriterWalk::Text(const Pieces& pieces, bool keys) const {
     Toks t;
     bool arguments = false;
     for (const auto& piece : pieces) {
@@ -269,7 +278,8 @@ Toks WriterWalk::Text(const Pieces& pieces) const {
         } else if (piece.fitted) {
             Append(t, Written(*piece.value, piece.decl, piece.column));
         } else {
-            Append(t, arguments ? RoutineArgument(*piece.value) : Emit(*piece.value));
+            Append(t, arguments ? RoutineArgument(*piece.value)
+                      : keys && piece.value->ty == Ty::Text ? TextOrder(Emit(*piece.value)) : Emit(*piece.value));
         }
     }
     return t;
@@ -297,16 +307,31 @@ void WriterWalk::LiftInner(Node& n, Toks& inner, int& count, bool insideAggregat
     }
 }
 
+// Whether the block's ORDER BY sorts by its item k by position or by the item's alias.
+static bool SortedByItem(const SelectBlock& b, size_t k) {
+    if (!b.order.present()) return false;
+    const auto& item = b.items[k];
+    for (const auto& key : b.order.values) {
+        if (key->k == K::Leaf && key->toks.size() == 1 && key->toks[0].text == std::to_string(k + 1)) return true;
+        if (key->k == K::Column && key->toks.size() == 1)
+            for (const Token& a : item.alias)
+                if ((a.kind == TokKind::Ident || a.kind == TokKind::QIdent) && NamePart(a) == NamePart(key->toks[0])) return true;
+    }
+    return false;
+}
+
 Toks WriterWalk::Select(const SelectBlock& b) const {
     Toks head = b.head;
-    for (const auto& item : b.items) {
+    for (size_t k = 0; k < b.items.size(); ++k) {
+        const auto& item = b.items[k];
         Append(head, item.before);
         if (!item.value) {
             Append(head, item.star);
             continue;
         }
         // a value written into a column (INSERT ... SELECT) takes the type its place gives it
-        Toks value = item.fitted ? Written(*item.value, item.decl, item.column) : Emit(*item.value);
+        Toks value = item.fitted ? Written(*item.value, item.decl, item.column)
+                     : item.value->ty == Ty::Text && SortedByItem(b, k) ? TextOrder(Emit(*item.value)) : Emit(*item.value);
         if (!value.empty()) value[0].space = item.space;
         Append(head, value);
         Append(head, item.alias);

@@ -16,9 +16,11 @@ public:
     Toks Value(const Node& n) const override { return Emit(n); }
     Toks Select(const SelectBlock& block) const override;
     Toks Query(const QueryTree& query) const override;
-    Toks Text(const Pieces& pieces) const override;
+    Toks Text(const Pieces& pieces) const override { return Text(pieces, false); }
 
 protected:
+    // ... `keys`: a window's keys (OVER), whose texts sort in byte order (TextOrder).
+    Toks Text(const Pieces& pieces, bool keys) const;
     Toks Emit(const Node& n) const;
     // Oracle's reading of a value as a number, a date or a text, in the engine's words.
     virtual Toks AsNumber(const Node& n) const = 0;
@@ -27,6 +29,8 @@ protected:
     Toks ToType(const Node& n, Ty t) const;
     // Two values that meet in a comparison: text (or an untyped bind) takes the other one's type.
     void Meet(const Node& a, const Node& b, Toks& ea, Toks& eb) const;
+    // Whether two values that meet compare as texts: one is a text, the other a text or untyped.
+    static bool TextMeeting(const Node& a, const Node& b);
     // The type a list of values meets at: the first number or date among them.
     static Ty MeetingType(const std::vector<const Node*>& nodes);
 
@@ -68,6 +72,9 @@ protected:
     virtual Toks RoutineArgument(const Node& n) const { return Emit(n); }
     // A key of the block's ORDER BY.
     virtual Toks OrderKey(const Node& n, const SelectBlock&) const { return Emit(n); }
+    // A text whose order counts (compared as less or greater, sorted, a query's column): in the
+    // byte order Oracle compares text in, where the engine's own order could be another.
+    virtual Toks TextOrder(Toks value) const { return value; }
     // FOR UPDATE as the engine takes it: nothing where the engine locks at the first write instead.
     virtual Toks RowLock(SelectBlock::RowLock) const { return {}; }
     // CAST(value AS type), the type as written.

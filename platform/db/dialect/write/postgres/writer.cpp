@@ -4,6 +4,7 @@
 // code rather than run with the server's meaning.
 #include "platform/db/dialect/write/postgres/writer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <string>
@@ -137,6 +138,11 @@ public:
     Toks ValueTyped(const Node& n) const override { return Typed(n); }
     Toks Words(const Pieces& p) const override { return Text(p); }
     Toks Query(const QueryTree& q) const override {
+        // The embedded engine takes a compound of up to 500 branches; the server's planner would
+        // spend seconds on thousands, so it is told what the embedded engine answers.
+        size_t branches = 0;
+        for (const auto& part : q.parts) branches += part.block || part.query ? 1 : 0;
+        if (branches > 500) throw DatabaseError("ORA-01706: the statement nests too deep (too many terms in compound SELECT)", 1706);
         // a recursive WITH's first branches in the types of its columns (dialect/write/postgres/hier.cpp)
         Toks t = PgRecursiveQuery(q, [this](const QueryTree& x) { return Query(x); }, [this](const SelectBlock& b) { return Select(b); },
                                   [this](const Node& x, Ty ty) { return ToType(x, ty); });
@@ -178,10 +184,10 @@ protected:
     Toks DateDiff(const Node& a, const Node& b) const override;
     Toks NumberArith(const Node& n) const override;
     Toks Concat(const Node& n) const override {
-        // a NULL side adds nothing, and an empty result is NULL
+        // a NULL side adds nothing, an empty result is NULL, and one past 4,000 bytes is refused
         std::vector<Toks> args;
         for (const auto& k : n.kids) args.push_back(AsText(*k));
-        return NullIfEmpty(Fn("concat", args));
+        return Fn("dravo.ora_concat_fit", {NullIfEmpty(Fn("concat", args))});
     }
     Toks Tested(const Node& n) const override { return Paren(Typed(n)); }
     // Oracle's LIKE has no escape character of its own
@@ -196,6 +202,15 @@ protected:
     const char* Name() const override { return "postgres"; }
     Toks GroupConstant(const Toks& number) const override { return CastTo(number, "numeric"); }
     Toks OrderKey(const Node& n, const SelectBlock& b) const override;
+    // Oracle compares text byte by byte (BINARY); the server would by the database's collation
+    Toks TextOrder(Toks value) const override {
+        if (value.empty()) return value;
+        const bool space = value[0].space;
+        Toks t{Tk(TokKind::Op, "(", space)};
+        Append(t, value);
+        Append(t, {Op(")"), Id("COLLATE"), Id("\"C\"")});
+        return t;
+    }
     // the server locks the rows read, as Oracle does
     Toks RowLock(SelectBlock::RowLock lock) const override {
         using Lock = SelectBlock::RowLock;
@@ -221,6 +236,7 @@ private:
     Toks Retyped(const Node& n, Ty t) const;
 
     Toks Substr(const Node& n) const;
+    Toks OwnOrderKey(const Node& n, const SelectBlock& b) const;
     Toks GreatestLeast(const Node& n, const Toks& name) const;
 };
 
@@ -369,6 +385,7 @@ Toks Postgres::GreatestLeast(const Node& n, const Toks& name) const {
     Toks anyNull;
     for (size_t i = 0; i < n.kids.size(); ++i) {
         args.push_back(i > 0 && first != Ty::Unknown ? ToType(*n.kids[i], first) : Typed(*n.kids[i]));
+        if (i == 0 && first == Ty::Text) args.back() = TextOrder(args.back());
         if (i) anyNull.push_back(Id("OR"));
         Append(anyNull, Paren(args.back()));
         Append(anyNull, {Id("IS"), Id("NULL")});
@@ -388,7 +405,7 @@ Toks Postgres::Call(const Node& n) const {
     auto arg = [&](size_t i) -> const Node& { return *n.kids[i]; };
     auto count = n.kids.size();
     auto over = [&](Toks t) {
-        Append(t, Text(n.over));
+        Append(t, Text(n.over, true));
         return t;
     };
     if (!n.toks.empty() && (n.toks[0].fact == Fact::Greatest || n.toks[0].fact == Fact::Least) && count > 1)
@@ -412,7 +429,9 @@ Toks Postgres::Call(const Node& n) const {
         // a column the server could not type (a NULL of an inline view) is a text there: summed as a number
         const bool number = f == "SUM" || f == "AVG";
         Append(inner, number && arg(0).ty == Ty::Unknown && arg(0).k == K::Column ? CastTo(Emit(arg(0)), "numeric")
-                      : number ? AsNumber(arg(0)) : Typed(arg(0)));
+                      : number ? AsNumber(arg(0))
+                      : (f == "MIN" || f == "MAX") && arg(0).ty == Ty::Text ? TextOrder(Typed(arg(0)))
+                                                                            : Typed(arg(0)));
         std::string lower = f;
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         return over(Wrap(lower.c_str(), inner));
@@ -420,7 +439,14 @@ Toks Postgres::Call(const Node& n) const {
     if (n.distinct) Refuse("DISTINCT em " + f);
     static const std::set<std::string> ranking = {"ROW_NUMBER", "RANK", "DENSE_RANK"};
     if (ranking.count(f) && count == 0 && !n.over.empty()) return over(Wrap(f.c_str(), {}));
-    if (!n.over.empty()) Refuse("a função analítica " + f);
+    if (!n.over.empty()) {
+        // the server's own, with Oracle's default frame; NTILE's count is whole, a rank a decimal
+        if (f == "NTILE" && count == 1) return over(Wrap("ntile", CastTo(Wrap("trunc", AsNumber(arg(0))), "integer")));
+        if (f == "PERCENT_RANK" && count == 0) return CastTo(over(Wrap("percent_rank", {})), "numeric");
+        if ((f == "FIRST_VALUE" || f == "LAST_VALUE") && count == 1)
+            return over(Wrap(f == "FIRST_VALUE" ? "first_value" : "last_value", Typed(arg(0))));
+        Refuse("a função analítica " + f);
+    }
     if (f == "NULLIF" && count == 2) {
         Ty first = arg(0).ty;
         return Fn("NULLIF", {Typed(arg(0)), first != Ty::Unknown ? ToType(arg(1), first) : Typed(arg(1))});
@@ -547,6 +573,18 @@ Toks Postgres::Written(const Node& n, const std::string& decl, const std::string
 // A quoted name in capitals is Oracle's unquoted name, which the server keeps in small letters:
 // ORDER BY "RAZAO_SOCIAL" sorts by the column razao_social, unless the block names a heading so.
 Toks Postgres::OrderKey(const Node& n, const SelectBlock& b) const {
+    // a bare name of the block's own column sorts by that column, which its item gives in byte order
+    const bool own = n.k == K::Column && n.toks.size() == 1 &&
+                     std::any_of(b.items.begin(), b.items.end(), [&](const auto& item) {
+                         return std::any_of(item.alias.begin(), item.alias.end(), [&](const Token& a) {
+                             return (a.kind == TokKind::Ident || a.kind == TokKind::QIdent) && NamePart(a) == NamePart(n.toks[0]);
+                         });
+                     });
+    if (n.ty == Ty::Text && !own) return TextOrder(OwnOrderKey(n, b));
+    return OwnOrderKey(n, b);
+}
+
+Toks Postgres::OwnOrderKey(const Node& n, const SelectBlock& b) const {
     if (n.k != K::Column || n.toks.empty() || n.toks.back().kind != TokKind::QIdent) return Emit(n);
     const std::string& quoted = n.toks.back().text;
     const std::string name = quoted.substr(1, quoted.size() - 2);

@@ -70,10 +70,11 @@ BEGIN
   END LOOP;
 END $$;
 
--- TO_DATE(text, mask): trailing elements may be left out, any punctuation stands for the mask's,
+-- TO_DATE(text, mask): trailing elements may be left out (a year or month then the session's day's,
+-- the day the 1st, the time midnight), any punctuation stands for the mask's, quoted text for itself,
 -- and what is wrong is named by Oracle's code.
 CREATE OR REPLACE FUNCTION dravo.ora_to_date_read(t text, mask text) RETURNS timestamp
-LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+LANGUAGE plpgsql STABLE STRICT AS $$
 DECLARE
   months constant text[] := ARRAY['JAN','FEV','MAR','ABR','MAI','JUN','JUL','AGO','SET','OUT','NOV','DEZ'];
   names constant text[] := ARRAY['JANEIRO','FEVEREIRO','MARÇO','ABRIL','MAIO','JUNHO','JULHO','AGOSTO',
@@ -86,6 +87,7 @@ DECLARE
   i int := 1;
   n int := length(t);
   width int; got int; v bigint; m int; found_ boolean; rest text; ch text;
+  k int; lit text; yr_read boolean := false; mon_read boolean := false; now_ timestamp;
 BEGIN
   FOREACH el IN ARRAY items.elements LOOP
     IF el = '?' THEN RAISE EXCEPTION 'ORA-01821: date format not recognized'; END IF;
@@ -94,9 +96,19 @@ BEGIN
     END IF;
   END LOOP;
   WHILE i <= n AND substr(t, i, 1) = ' ' LOOP i := i + 1; END LOOP;
-  FOREACH el IN ARRAY items.elements LOOP
+  FOR k IN 1..coalesce(array_length(items.elements, 1), 0) LOOP
+    el := items.elements[k];
     EXIT WHEN i > n;
     IF el = 'FM' THEN CONTINUE; END IF;
+    -- a quoted text of the mask ("de") stands as written, in any letter case
+    lit := btrim(items.written[k], ' ');
+    IF el = '' AND lit ~ '[A-Za-z0-9]' THEN
+      WHILE i <= n AND substr(t, i, 1) = ' ' LOOP i := i + 1; END LOOP;
+      IF upper(substr(t, i, length(lit))) <> upper(lit) THEN RAISE EXCEPTION 'ORA-01861: literal does not match format string'; END IF;
+      i := i + length(lit);
+      WHILE i <= n AND substr(t, i, 1) = ' ' LOOP i := i + 1; END LOOP;
+      CONTINUE;
+    END IF;
     IF el = '' THEN
       IF substr(t, i, 1) !~ '^[A-Za-z0-9]$' THEN i := i + 1; END IF;
       WHILE i <= n AND substr(t, i, 1) = ' ' LOOP i := i + 1; END LOOP;
@@ -107,9 +119,9 @@ BEGIN
       found_ := false;
       FOR m IN 1..12 LOOP
         IF left(rest, length(names[m])) = names[m] THEN
-          mon := m; i := i + length(names[m]); found_ := true; EXIT;
+          mon := m; mon_read := true; i := i + length(names[m]); found_ := true; EXIT;
         ELSIF left(rest, length(months[m])) = months[m] THEN
-          mon := m; i := i + length(months[m]); found_ := true; EXIT;
+          mon := m; mon_read := true; i := i + length(months[m]); found_ := true; EXIT;
         END IF;
       END LOOP;
       IF NOT found_ THEN RAISE EXCEPTION 'ORA-01843: not a valid month'; END IF;
@@ -145,10 +157,10 @@ BEGIN
       RAISE EXCEPTION 'ORA-01858: a non-numeric character was found where a numeric was expected';
     END IF;
     CASE el
-      WHEN 'YYYY' THEN yr := v;
-      WHEN 'YY' THEN yr := 2000 + v;
-      WHEN 'RR', 'RRRR' THEN yr := CASE WHEN got > 2 THEN v WHEN v < 50 THEN 2000 + v ELSE 1900 + v END;
-      WHEN 'MM' THEN mon := v;
+      WHEN 'YYYY' THEN yr := v; yr_read := true;
+      WHEN 'YY' THEN yr := 2000 + v; yr_read := true;
+      WHEN 'RR', 'RRRR' THEN yr := CASE WHEN got > 2 THEN v WHEN v < 50 THEN 2000 + v ELSE 1900 + v END; yr_read := true;
+      WHEN 'MM' THEN mon := v; mon_read := true;
       WHEN 'DD' THEN dy := v;
       WHEN 'HH24' THEN hr := v;
       WHEN 'HH', 'HH12' THEN hr := v; twelve := true;
@@ -171,6 +183,12 @@ BEGIN
     IF jd < 1 OR jd > 5373484 THEN RAISE EXCEPTION 'ORA-01854: julian date must be between 1 and 5373484'; END IF;
     RETURN timestamp '1899-12-30' + (jd - 2415019) * interval '1 day' + make_interval(hours => hr, mins => mi, secs => se);
   END IF;
+  -- a year or month the text does not give is the session's day's
+  IF NOT yr_read OR NOT mon_read THEN
+    now_ := coalesce(nullif(current_setting('dravo.sysdate', true), '')::timestamp, localtimestamp);
+    IF NOT yr_read THEN yr := extract(year FROM now_); END IF;
+    IF NOT mon_read THEN mon := extract(month FROM now_); END IF;
+  END IF;
   IF yr < 1 OR yr > 9999 THEN RAISE EXCEPTION 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0'; END IF;
   IF mon < 1 OR mon > 12 THEN RAISE EXCEPTION 'ORA-01843: not a valid month'; END IF;
   IF dy < 1 OR dy > 31 THEN RAISE EXCEPTION 'ORA-01847: day of month must be between 1 and last day of month'; END IF;
@@ -183,7 +201,7 @@ END $$;
 -- The same, a text of the NLS date format that is surely a date made at once (in SQL, so that the
 -- server puts the test in place of the call); any other goes to the reading above.
 CREATE OR REPLACE FUNCTION dravo.ora_to_date(t text, mask text) RETURNS timestamp
-LANGUAGE sql IMMUTABLE AS $$
+LANGUAGE sql STABLE AS $$
   SELECT CASE
     WHEN t IS NULL OR mask IS NULL THEN NULL
     WHEN CASE WHEN mask = 'DD/MM/YYYY HH24:MI:SS'
@@ -393,6 +411,21 @@ BEGIN
   RAISE EXCEPTION 'ORA-01722: invalid number';
 END $$;
 
+-- An Oracle error where a value of the value's type stands (the value is an argument so that the
+-- server never calls it ahead on a constant it does not reach).
+CREATE OR REPLACE FUNCTION dravo.ora_fail(v anyelement, message text) RETURNS anyelement
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+  RAISE EXCEPTION '%', message;
+END $$;
+
+-- A text grows no further than VARCHAR2's 4,000 bytes, as Oracle without extended types; in SQL, so
+-- that the server puts the test in place of the call.
+CREATE OR REPLACE FUNCTION dravo.ora_concat_fit(t text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN octet_length(t) > 4000 THEN dravo.ora_fail(t, 'ORA-01489: result of string concatenation is too large') ELSE t END
+$$;
+
 -- Text as a number by the ERP's decimal comma, ORA-01722 when it is none. The server's numeric reads
 -- the rest as Oracle does once the full stop and its NaN and Infinity are refused; in SQL, so that
 -- the server puts the test in place of the call (TO_NUMBER of a code on every row).
@@ -402,21 +435,54 @@ LANGUAGE sql IMMUTABLE AS $$
               ELSE CAST(replace(t, ',', '.') AS numeric) END
 $$;
 
--- TO_NUMBER(text, mask): a mask with a full stop reads '.' as the decimal point and ',' as the
--- group separator; one with a comma alone drops the commas.
+-- TO_NUMBER(text, mask): the text read against the mask as Oracle reads it, ORA-01722 where it does
+-- not fit: no more digits than the mask's places on either side of the point, a group separator
+-- only where the mask has one, and the mask's own point: a full stop, or D for the decimal comma.
 CREATE OR REPLACE FUNCTION dravo.ora_to_number(t text, mask text) RETURNS numeric
 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
-  s text := t;
+  msk text := upper(mask); txt text := btrim(t, ' '); neg boolean := false;
+  mi boolean := false; pr boolean := false; dollar boolean := false;
+  pos int; point text; whole text; part text; ti text; tf text; dot int;
+  digits text := ''; m int; i int; c text; e text; places int;
 BEGIN
-  IF strpos(mask, '.') > 0 THEN
-    s := replace(replace(replace(s, ',', ''), '.', '#'), '#', ',');
-  ELSIF strpos(mask, ',') > 0 THEN
-    s := replace(s, ',', '');
-  ELSE
-    s := replace(s, '.', '');
+  IF left(msk, 2) = 'FM' THEN msk := substr(msk, 3); END IF;
+  IF right(msk, 2) = 'MI' THEN mi := true; msk := left(msk, -2);
+  ELSIF right(msk, 2) = 'PR' THEN pr := true; msk := left(msk, -2); END IF;
+  IF left(msk, 1) = '$' THEN dollar := true; msk := substr(msk, 2); END IF;
+  IF msk = '' OR msk !~ '^[90,.GD]*$' THEN RAISE EXCEPTION 'ORA-01481: invalid number format model'; END IF;
+  pos := coalesce(nullif(least(nullif(strpos(msk, '.'), 0), nullif(strpos(msk, 'D'), 0)), 0), 0);
+  point := CASE WHEN pos = 0 THEN NULL WHEN substr(msk, pos, 1) = 'D' THEN ',' ELSE '.' END;
+  whole := CASE WHEN pos > 0 THEN left(msk, pos - 1) ELSE msk END;
+  part := CASE WHEN pos > 0 THEN substr(msk, pos + 1) ELSE '' END;
+  IF pr AND length(txt) >= 2 AND left(txt, 1) = '<' AND right(txt, 1) = '>' THEN
+    neg := true; txt := substr(txt, 2, length(txt) - 2);
+  ELSIF mi AND right(txt, 1) IN ('-', '+') THEN
+    neg := right(txt, 1) = '-'; txt := left(txt, -1);
+  ELSIF left(txt, 1) IN ('-', '+') THEN
+    neg := left(txt, 1) = '-'; txt := substr(txt, 2);
   END IF;
-  RETURN dravo.ora_to_number(s);
+  IF dollar AND left(txt, 1) = '$' THEN txt := substr(txt, 2); END IF;
+  dot := CASE WHEN point IS NULL THEN 0 ELSE strpos(txt, point) END;
+  ti := CASE WHEN dot > 0 THEN left(txt, dot - 1) ELSE txt END;
+  tf := CASE WHEN dot > 0 THEN substr(txt, dot + 1) ELSE '' END;
+  m := length(whole);
+  FOR i IN REVERSE length(ti)..1 LOOP
+    c := substr(ti, i, 1);
+    WHILE m > 0 AND substr(whole, m, 1) IN (',', 'G') AND c ~ '[0-9]' LOOP m := m - 1; END LOOP;
+    IF m = 0 THEN RETURN dravo.ora_invalid_number(t); END IF;
+    e := substr(whole, m, 1);
+    m := m - 1;
+    IF e IN (',', 'G') THEN
+      IF c <> (CASE WHEN e = ',' THEN ',' ELSE '.' END) THEN RETURN dravo.ora_invalid_number(t); END IF;
+    ELSIF c !~ '[0-9]' THEN RETURN dravo.ora_invalid_number(t);
+    ELSE digits := c || digits;
+    END IF;
+  END LOOP;
+  places := length(part) - length(translate(part, '90', ''));
+  IF length(tf) > places OR tf ~ '[^0-9]' OR (digits = '' AND tf = '') THEN RETURN dravo.ora_invalid_number(t); END IF;
+  RETURN CAST((CASE WHEN neg THEN '-' ELSE '' END) || CASE WHEN digits = '' THEN '0' ELSE digits END ||
+              CASE WHEN tf = '' THEN '' ELSE '.' || tf END AS numeric);
 END $$;
 
 -- TO_CHAR(number, mask): digit places 9 and 0, separators ',' '.' G D, FM in front and PR at the
@@ -425,15 +491,34 @@ CREATE OR REPLACE FUNCTION dravo.ora_to_char_number(v numeric, mask_in text) RET
 LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
   mask text := upper(mask_in);
-  fm boolean := false; pr boolean := false; neg boolean := v < 0;
+  fm boolean := false; pr boolean := false; mi_ boolean := false; neg boolean := v < 0;
+  ex int; mant numeric; places int; sci text;
   dec int; intm text; fracm text; decimals int := 0; positions int := 0;
   num text; ip text; fp text; body text := ''; firstzero int; di int; k int; m text; c text;
   anydigit boolean; lead int; trimmed text; fi int := 1; more boolean;
 BEGIN
   -- digit places, separators and the fill-mode flag, with PR only at the end
-  IF mask !~ '^(FM)?[0-9,.DG$]*(PR)?$' OR mask !~ '[09]' THEN RAISE EXCEPTION 'ORA-01481: invalid number format model'; END IF;
+  IF mask !~ '^(FM)?[0-9,.DG$]*(EEEE)?(PR|MI)?$' OR mask !~ '[09]' THEN RAISE EXCEPTION 'ORA-01481: invalid number format model'; END IF;
   IF left(mask, 2) = 'FM' THEN fm := true; mask := substr(mask, 3); END IF;
   IF right(mask, 2) = 'PR' THEN pr := true; mask := left(mask, -2); END IF;
+  IF right(mask, 2) = 'MI' THEN mi_ := true; mask := left(mask, -2); END IF;
+  -- EEEE: one digit before the point, the mask's decimals after it, and a signed exponent
+  IF right(mask, 4) = 'EEEE' THEN
+    mask := left(mask, -4);
+    dec := coalesce(nullif(least(nullif(strpos(mask, '.'), 0), nullif(strpos(mask, 'D'), 0)), 0), 0);
+    fracm := CASE WHEN dec > 0 THEN substr(mask, dec + 1) ELSE '' END;
+    places := length(fracm) - length(translate(fracm, '90', ''));
+    ex := CASE WHEN v = 0 THEN 0 ELSE floor(log(abs(v)))::int END;
+    mant := CASE WHEN v = 0 THEN 0 ELSE round(abs(v) / power(10::numeric, ex), places) END;
+    IF mant >= 10 THEN mant := round(mant / 10, places); ex := ex + 1; END IF;
+    sci := to_char(mant, 'FM0' || CASE WHEN places > 0 THEN '.' || repeat('0', places) ELSE '' END) ||
+           'E' || CASE WHEN ex < 0 THEN '-' ELSE '+' END || lpad(abs(ex)::text, 2, '0');
+    IF dec > 0 AND substr(mask, dec, 1) = 'D' THEN sci := replace(sci, '.', ','); END IF;
+    neg := neg AND mant <> 0;
+    IF mi_ THEN RETURN sci || CASE WHEN neg THEN '-' WHEN fm THEN '' ELSE ' ' END; END IF;
+    IF pr THEN RETURN CASE WHEN neg THEN '<' || sci || '>' WHEN fm THEN sci ELSE ' ' || sci || ' ' END; END IF;
+    RETURN CASE WHEN neg THEN '-' WHEN fm THEN '' ELSE ' ' END || sci;
+  END IF;
   dec := coalesce(nullif(least(nullif(strpos(mask, '.'), 0), nullif(strpos(mask, 'D'), 0)), 0), 0);
   intm := CASE WHEN dec > 0 THEN left(mask, dec - 1) ELSE mask END;
   fracm := CASE WHEN dec > 0 THEN substr(mask, dec + 1) ELSE '' END;
@@ -466,9 +551,23 @@ BEGIN
     FOR k IN 1..length(fracm) LOOP
       IF substr(fracm, k, 1) IN ('9', '0') THEN body := body || substr(fp, fi, 1); fi := fi + 1; END IF;
     END LOOP;
+    -- FM: the zeros of 9 places at the end go (the point stays), and a figure with no digit left
+    -- keeps a 0 before its point
+    IF fm THEN
+      k := length(fracm);
+      WHILE k >= 1 AND substr(fracm, k, 1) = '9' AND right(body, 1) = '0' LOOP
+        body := left(body, -1);
+        k := k - 1;
+      END LOOP;
+      IF body !~ '[0-9]' THEN body := left(body, -1) || '0' || right(body, 1); END IF;
+    END IF;
   END IF;
   trimmed := ltrim(body, ' ');
   lead := length(body) - length(trimmed);
+  -- MI: the sign after the figure, a blank for a positive one (none in fill mode)
+  IF mi_ THEN
+    RETURN CASE WHEN fm THEN '' ELSE repeat(' ', lead) END || trimmed || CASE WHEN neg THEN '-' WHEN fm THEN '' ELSE ' ' END;
+  END IF;
   IF pr THEN
     IF fm THEN RETURN NULLIF(CASE WHEN neg THEN '<' || trimmed || '>' ELSE trimmed END, ''); END IF;
     RETURN repeat(' ', lead) || CASE WHEN neg THEN '<' || trimmed || '>' ELSE ' ' || trimmed || ' ' END;
