@@ -6,7 +6,7 @@
 
 #include "reports/sales/common/dados.h"
 
-// The customer edition's data files (Q_*.sql, its fragments, the .form, pesquisas.txt, ajustes_layout.txt).
+// The customer edition's data files (sql/: Q_*.sql and its fragments; the .form, pesquisas.txt, ajustes_layout.txt).
 const sales_common::Pacote& DadosVendasCliente();
 
 namespace sales_customer {
