@@ -1,10 +1,12 @@
 // The one opening of the period totals shared by the sales editions, over a real connection: the
 // panel's filters, the edition's own values and the report query's totals reach the text's binds,
-// a second opening takes the new values, and a total the report query lacks stops with its name.
+// a second opening takes the new values, the totals bound are the text's own <FIELD>_GERAL_V binds,
+// and a total the report query lacks stops with its name rather than binding NULL.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -21,13 +23,14 @@ protected:
     void SetUp() override {
         conn = db::Connection::Open(":memory:");
         rel = std::make_unique<db::Query>(conn.get());
-        rel->SQL().Add("SELECT 12.5 CUSTO_TOTAL_GERAL, 3 FRETE_GERAL FROM DUAL");
+        rel->SQL().Add("SELECT 12.5 CUSTO_TOTAL_GERAL, 3 FRETE_GERAL, 7 PESO_GERAL FROM DUAL");
         rel->Open();
         total = std::make_unique<db::Query>(conn.get());
-        // The text names some of the binds, as each edition's Q_Total does; FRETE_GERAL_V it does not.
+        // The text names some of the totals, as each edition's Q_Total does (one in mixed case);
+        // FRETE_GERAL_V and PESO_GERAL_V it does not.
         total->SQL().Add("SELECT :p_codigo_representante AGENTE, :codigo_cliente CLIENTE, :sequencial_pedido PEDIDO,");
         total->SQL().Add(" :codigo_produto PRODUTO, :p_data_final - :p_data_inicial DIAS, :codigo_almoxarifado ALMOX,");
-        total->SQL().Add(" :Empresa EMPRESA, :LINHA LINHA, :CUSTO_TOTAL_GERAL_V CUSTO FROM DUAL");
+        total->SQL().Add(" :Empresa EMPRESA, :LINHA LINHA, :CUSTO_TOTAL_geral_V CUSTO FROM DUAL");
     }
     static FiltrosTotal Filtros(double base) {
         FiltrosTotal f;
@@ -50,7 +53,7 @@ protected:
 TEST_F(ParametrosTotalTest, FiltersOwnValuesAndReportTotalsReachTheTextAndASecondOpeningTakesNewValues) {
     for (double base : {10.0, 20.0}) {
         SCOPED_TRACE(base);
-        AbreTotal(*total, *rel, Filtros(base), {"CUSTO_TOTAL_GERAL", "FRETE_GERAL"},
+        AbreTotal(*total, *rel, Filtros(base),
                   [base](db::Query& q) { sales_common::SetFloat(q, "LINHA", base + 7); });
         ASSERT_TRUE(total->Active());
         EXPECT_EQ(Campo("AGENTE"), base + 1);
@@ -65,12 +68,25 @@ TEST_F(ParametrosTotalTest, FiltersOwnValuesAndReportTotalsReachTheTextAndASecon
     }
 }
 
+TEST_F(ParametrosTotalTest, TheTotalsBoundAreTheTextsOwnGeneralBinds) {
+    // Binds that merely end in _V or in GERAL are not totals; the order is the text's.
+    total->SQL().SetText("SELECT :PESO_GERAL_V P, :x_v X, :FRETE_GERAL G, :Custo_Total_Geral_v C, :PESO_GERAL_V Q FROM DUAL");
+    EXPECT_EQ(sales_common::TotaisDoTexto(*total), (std::vector<std::string>{"PESO_GERAL", "CUSTO_TOTAL_GERAL"}));
+    AbreTotal(*total, *rel, Filtros(0), nullptr);
+    EXPECT_EQ(Campo("P"), 7);
+    EXPECT_EQ(Campo("Q"), 7);
+    EXPECT_EQ(Campo("C"), 12.5);
+    EXPECT_TRUE(total->FieldByName("X").IsNull());
+}
+
 TEST_F(ParametrosTotalTest, ATotalTheReportQueryLacksStopsNamingIt) {
+    // A column added to the totals text but not yet to the report query.
+    total->SQL().SetText("SELECT :CUSTO_TOTAL_GERAL_V CUSTO, :MARGEM_GERAL_V MARGEM FROM DUAL");
     try {
-        AbreTotal(*total, *rel, Filtros(0), {"CUSTO_TOTAL_GERAL", "PESO_GERAL"}, nullptr);
-        FAIL() << "opened without PESO_GERAL";
+        AbreTotal(*total, *rel, Filtros(0), nullptr);
+        FAIL() << "opened without MARGEM_GERAL";
     } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("PESO_GERAL"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("MARGEM_GERAL"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(total->Active());
 }

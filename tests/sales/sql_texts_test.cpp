@@ -1,15 +1,19 @@
 // The SQL texts of the sales editions as data: the fragment and slot resolution over a small
 // package of files, and the standard form's resolved texts being the very texts the SQL case
-// file (tests/sqltexts/sales_standard.txt) runs on the seeded database.
+// file (tests/sqltexts/sales_standard.txt) runs on the seeded database, pasted again by a switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "reports/sales/common/sql_texto.h"
 #include "reports/sales/standard/sales_standard_data.h"
 #include "tests/support/sql_cases.h"
+#include "tests/support/stand_ins.h"
 
 namespace {
 
@@ -69,23 +73,88 @@ TEST(SqlFragments, FaultsInTheDataAreErrorsNamingTheFile) {
     }
 }
 
-// Every query the standard form sends is run, letter for letter, by the SQL case file.
-TEST(SalesSqlTexts, TheCaseFileRunsTheTextsTheFormSends) {
-    std::string casos;
-    ASSERT_TRUE(LeCasosSql("sales_standard.txt", casos)) << "tests/sqltexts/sales_standard.txt";
-    int consultas = 0;
+std::map<std::string, std::string> TextosPadrao() {
+    std::map<std::string, std::string> textos;
     for (const std::string& arquivo : DadosVendasPadrao().Nomes()) {
         if (arquivo.rfind("Q_", 0) != 0) continue;
         const std::string q = arquivo.substr(0, arquivo.size() - 4);
-        ++consultas;
-        std::string t = sales_standard::Sql(q);
-        while (!t.empty() && t.back() == '\n') t.pop_back();
-        // A case may wrap the text in an outer select to pick its columns.
-        EXPECT_NE(casos.find("\n" + t + "\n"), std::string::npos) << q << " is not in the case file as the form sends it";
+        textos[q] = sales_standard::Sql(q);
+    }
+    return textos;
+}
+
+// Every query the standard form sends is run, letter for letter, by the SQL case file.
+TEST(SalesSqlTexts, TheCaseFileRunsTheTextsTheFormSends) {
+    const auto textos = TextosPadrao();
+    EXPECT_EQ(RelatoColagens(ConfereCasosSql(CaminhoCasosSql("sales_standard.txt"), textos)), "");
+    for (const auto& [q, t] : textos) {
         EXPECT_EQ(t.find("--@"), std::string::npos) << q;
         EXPECT_EQ(t.find("{{"), std::string::npos) << q;
     }
-    EXPECT_GE(consultas, 8);
+    EXPECT_GE(textos.size(), 8u);
+}
+
+// A column added to a form's text: the check names the text, and the switch pastes it again into
+// every case that runs it, leaving the other pastes and the expected rows as they were.
+TEST(SalesSqlTexts, TheSwitchPastesAChangedTextAgain) {
+    char pasta[] = "/tmp/relp_sqltexts_XXXXXX";
+    ASSERT_NE(::mkdtemp(pasta), nullptr);
+    const std::filesystem::path copia = std::filesystem::path(pasta) / "sales_standard.txt";
+    std::filesystem::copy_file(CaminhoCasosSql("sales_standard.txt"), copia);
+    std::string antes;
+    ASSERT_TRUE(LeArquivo(copia, antes));
+
+    auto textos = TextosPadrao();
+    const std::string velho = textos.at("Q_Total");
+    const size_t at = velho.find("SELECT d.*,");
+    ASSERT_NE(at, std::string::npos);
+    textos["Q_Total"] = std::string(velho).insert(at + 11, "\n       0 NOVA_COLUNA_L,");
+    {
+        standin::ScopedEnv semSwitch("RELP_UPDATE_GOLDEN", nullptr);
+        const auto r = ConfereCasosSql(copia, textos);
+        EXPECT_EQ(r.desatualizados, std::vector<std::string>{"Q_Total"});
+        EXPECT_TRUE(r.ausentes.empty() && r.desconhecidos.empty());
+        std::string depois;
+        ASSERT_TRUE(LeArquivo(copia, depois));
+        EXPECT_EQ(depois, antes) << "written without the switch";
+    }
+    {
+        standin::ScopedEnv comSwitch("RELP_UPDATE_GOLDEN", "1");
+        EXPECT_EQ(RelatoColagens(ConfereCasosSql(copia, textos)), "");
+    }
+    std::string depois;
+    ASSERT_TRUE(LeArquivo(copia, depois));
+    // Every paste of Q_Total took the column; against the form as it is, only Q_Total differs.
+    const auto colagens = Colagens(depois);
+    const auto totais = std::count_if(colagens.begin(), colagens.end(), [](const Colagem& c) { return c.nome == "Q_Total"; });
+    EXPECT_GE(totais, 1);
+    size_t novas = 0;
+    for (size_t p = depois.find("0 NOVA_COLUNA_L,"); p != std::string::npos; p = depois.find("0 NOVA_COLUNA_L,", p + 1)) ++novas;
+    EXPECT_EQ(novas, static_cast<size_t>(totais));
+    const auto r = ConfereColagens(depois, TextosPadrao());
+    EXPECT_EQ(r.desatualizados, std::vector<std::string>{"Q_Total"});
+    EXPECT_EQ(ConfereColagens(depois, TextosPadrao()).renovado, antes);
+    std::filesystem::remove_all(pasta);
+}
+
+// Faults of the markers themselves stop the check, naming the line.
+TEST(SalesSqlTexts, MarkersLeftOpenOrClosedTwiceAreErrors) {
+    struct Caso {
+        const char* texto;
+        const char* erro;
+    } casos[] = {
+        {"case a\nquery\n#@texto Q_A\nSELECT 1 FROM DUAL\n", "#@texto Q_A without #@fim"},
+        {"case a\nquery\n#@texto Q_A\n#@texto Q_B\n#@fim\n", "line 4: #@texto inside Q_A"},
+        {"case a\nquery\nSELECT 1 FROM DUAL\n#@fim\n", "line 4: #@fim without #@texto"},
+    };
+    for (const auto& c : casos) {
+        try {
+            Colagens(c.texto);
+            ADD_FAILURE() << "no error for: " << c.texto;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.erro), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace

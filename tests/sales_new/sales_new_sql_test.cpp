@@ -1,13 +1,11 @@
 // The new edition's SQL texts as the form sends them: each is run by the SQL case file
-// (tests/sqltexts/sales_new.txt), holds no directive or slot left, and takes only parameters the
-// form binds.
+// (tests/sqltexts/sales_new.txt; RELP_UPDATE_GOLDEN=1 pastes them again), holds no directive or
+// slot left, and takes only parameters the form binds.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <set>
-#include <sstream>
+#include <string>
 
 #include "platform/db/query.h"
 #include "reports/sales/new/sales_new_data.h"
@@ -22,19 +20,14 @@ std::string Texto(const std::string& q) {
 }
 
 TEST(SalesNewSqlTexts, TheCaseFileRunsTheTextsTheFormSends) {
-    if (const char* d = std::getenv("NEW12_DUMP"))
-        for (const std::string& q : sales_new::Consultas()) std::ofstream(std::string(d) + "/" + q + ".sql") << Texto(q) << "\n";
-    std::string casos;
-    ASSERT_TRUE(LeCasosSql("sales_new.txt", casos)) << "tests/sqltexts/sales_new.txt";
-    int consultas = 0;
-    for (const std::string& q : sales_new::Consultas()) {
-        ++consultas;
-        const std::string t = Texto(q);
-        EXPECT_NE(casos.find("\n" + t + "\n"), std::string::npos) << q << " is not in the case file as the form sends it";
+    std::map<std::string, std::string> textos;
+    for (const std::string& q : sales_new::Consultas()) textos[q] = Texto(q);
+    EXPECT_EQ(RelatoColagens(ConfereCasosSql(CaminhoCasosSql("sales_new.txt"), textos)), "");
+    for (const auto& [q, t] : textos) {
         EXPECT_EQ(t.find("--@"), std::string::npos) << q;
         EXPECT_EQ(t.find("{{"), std::string::npos) << q;
     }
-    EXPECT_EQ(consultas, 12);
+    EXPECT_EQ(textos.size(), 12u);
 }
 
 // Each report query names only parameters of the form's binding (AbrirQueryRelatorio, and the

@@ -1,8 +1,10 @@
-// One table of every search button of the report forms: each is pressed on the seeded database,
-// once with the fields that change its select empty and once with them filled, and must open its
-// dialog over a query that ran. A database error of any search fails its row.
+// Every search button of the report forms: each is pressed on the seeded database, once with the
+// fields that change its select empty and once with them filled, and must open its dialog over a
+// query that ran. The sales forms' buttons are their search rows, so a row added is pressed too;
+// the test adds only the fill of the fields a select reads. A database error fails its row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,8 +16,11 @@
 #include "platform/ui/application.h"
 #include "reports/income/TF_RDemonstrativoResultadoExercicio.h"
 #include "reports/sales/customer/U_RDemonstrativoResultadoVendaFaturamentoDalvor.h"
+#include "reports/sales/customer/sales_customer_data.h"
 #include "reports/sales/new/U_RDemonstrativoResultadoVendaNovo.h"
+#include "reports/sales/new/sales_new_data.h"
 #include "reports/sales/standard/U_RDemonstrativoResultadoVendaFaturamento.h"
+#include "reports/sales/standard/sales_standard_data.h"
 #include "tests/support/seeded_db.h"
 
 namespace {
@@ -43,7 +48,7 @@ public:
 };
 
 struct Caso {
-    const char* botao;
+    std::string botao;
     const char* filtros;                      // what the fill step sets, for the failure text
     std::function<void(ui::Form&)> preenche;  // fills the fields that change the select; null: none
     bool soPreenchido = false;                // the button is enabled only with them filled
@@ -72,7 +77,7 @@ protected:
     }
 
     // Presses `botao` of `form` as the user does and expects one dialog over an open query.
-    void Pressiona(ui::Form& form, const char* botao, const std::string& como, bool comLinhas) {
+    void Pressiona(ui::Form& form, const std::string& botao, const std::string& como, bool comLinhas) {
         SCOPED_TRACE(form.ClassName() + std::string(" ") + botao + " " + como);
         auto* b = form.Find<ui::Control>(botao);
         ASSERT_NE(b, nullptr);
@@ -90,6 +95,28 @@ protected:
             EXPECT_GT(user.linhas[0], 0) << "the seeded database gives this search no row";
         }
         for (const auto& m : user.mensagens) ADD_FAILURE() << "message: " << m;
+    }
+    // The cases of a sales form: one per row of its search table that is a button of the form,
+    // with the fill `filtros` gives it; a row that is no button is one of `variantes` (another
+    // button's select for some of its filters), and every fill must name a row.
+    template <class Form>
+    std::vector<Caso> DasLinhas(const std::vector<sales_common::PesquisaBotao>& linhas, std::vector<Caso> filtros,
+                                const std::vector<std::string>& variantes = {}) {
+        ui::Owned<Form> f(ui::CreateForm<Form>(nullptr));
+        std::vector<Caso> casos;
+        for (const auto& l : linhas) {
+            if (!f->template Find<ui::Control>(l.button)) {
+                EXPECT_NE(std::find(variantes.begin(), variantes.end(), l.button), variantes.end())
+                    << f->ClassName() << ": row " << l.button << " is no button of the form";
+                continue;
+            }
+            auto c = std::find_if(filtros.begin(), filtros.end(), [&l](const Caso& k) { return k.botao == l.button; });
+            casos.push_back(c == filtros.end() ? Caso{l.button, "", nullptr} : *c);
+        }
+        for (const Caso& c : filtros)
+            EXPECT_TRUE(std::any_of(casos.begin(), casos.end(), [&c](const Caso& k) { return k.botao == c.botao; }))
+                << f->ClassName() << ": a fill for " << c.botao << ", which no row names";
+        return casos;
     }
     template <class Form>
     void Tabela(const std::vector<Caso>& casos) {
@@ -131,67 +158,46 @@ TEST_F(SearchFormsTest, EverySearchOfEveryFormOpensWithAndWithoutItsFilters) {
         f.dbeMemoLinhaProdutos->SetText(l1 + "\n" + l2 + "\nx");
         f.vLinhaProdutos = l1 + ", " + l2;
     });
-    const std::vector<Caso> padrao = {
-        {"B_Empresa", "", nullptr},
-        {"B_Agente", "", nullptr},
-        {"btnMatriz", "", nullptr},
-        {"B_Cliente", "matrix", matrizStd},
-        {"B_Pedido", "agent and customer", pedidoStd},
-        {"B_Linha", "lines listed", Com<Std>([&](Std& f) { f.dbeMemoLinhaProdutos->SetText(l1); })},
-        {"B_Produto", "order and lines", produtoStd},
-        {"B_Almoxarifado", "", nullptr},
-        {"B_RegiaoVendas", "", nullptr},
-        {"b_CategoriaPedido", "", nullptr},
-        {"b_TipoPedido", "", nullptr},
-        {"Btn_TabelaPreco", "tables listed", Com<Std>([](Std& f) { f.dbeTabelaPreco->SetText("1"); })},
-        {"btnFiltrarMoeda", "", nullptr},
-    };
-    Tabela<Std>(padrao);
-    // The conversion mode enables the target-currency search.
-    Tabela<Std>({{"btnConverterPara", "conversion", Com<Std>([](Std& f) { f.rgMoeda->Choose(1); }), true}});
+    Tabela<Std>(DasLinhas<Std>(sales_standard::Pesquisas(),
+                               {
+                                   {"B_Cliente", "matrix", matrizStd},
+                                   {"B_Pedido", "agent and customer", pedidoStd},
+                                   {"B_Linha", "lines listed", Com<Std>([&](Std& f) { f.dbeMemoLinhaProdutos->SetText(l1); })},
+                                   {"B_Produto", "order and lines", produtoStd},
+                                   {"Btn_TabelaPreco", "tables listed", Com<Std>([](Std& f) { f.dbeTabelaPreco->SetText("1"); })},
+                                   // The conversion mode enables the target-currency search.
+                                   {"btnConverterPara", "conversion", Com<Std>([](Std& f) { f.rgMoeda->Choose(1); }), true},
+                               },
+                               {"B_ClienteMatriz"}));
 
     using Cli = TF_RDemonstrativoResultadoVendaFaturamentoDalvor;
-    Tabela<Cli>({
-        {"B_Empresa", "", nullptr},
-        {"B_Agente", "", nullptr},
-        {"btnMatriz", "", nullptr},
-        {"B_Cliente", "matrix", Com<Cli>([&](Cli& f) { f.edtMatriz->SetValue(matriz); })},
-        {"B_Pedido", "agent and customer", Com<Cli>([&](Cli& f) {
-             f.dbeAgente->SetValue(agente);
-             f.dbeCliente->SetValue(cliente);
-         })},
-        {"B_Linha", "", nullptr},
-        {"B_Produto", "order and line", Com<Cli>([&](Cli& f) {
-             f.dbePedido->SetValue(pedido);
-             f.dbeLinhaProduto->SetValue(linha);
-         })},
-        {"B_Almoxarifado", "", nullptr},
-        {"B_RegiaoVendas", "", nullptr},
-        {"b_CategoriaPedido", "", nullptr},
-        {"b_TipoPedido", "", nullptr},
-        {"btnFiltrarMoeda", "", nullptr},
-    });
+    Tabela<Cli>(DasLinhas<Cli>(sales_customer::Pesquisas(),
+                               {
+                                   {"B_Cliente", "matrix", Com<Cli>([&](Cli& f) { f.edtMatriz->SetValue(matriz); })},
+                                   {"B_Pedido", "agent and customer", Com<Cli>([&](Cli& f) {
+                                        f.dbeAgente->SetValue(agente);
+                                        f.dbeCliente->SetValue(cliente);
+                                    })},
+                                   {"B_Produto", "order and line", Com<Cli>([&](Cli& f) {
+                                        f.dbePedido->SetValue(pedido);
+                                        f.dbeLinhaProduto->SetValue(linha);
+                                    })},
+                                   {"btnConverterPara", "conversion", Com<Cli>([](Cli& f) { f.rgMoeda->Choose(1); }), true},
+                               },
+                               {"B_ClienteMatriz"}));
 
     using Novo = TF_RDemonstrativoResultadoVendaNovo;
-    Tabela<Novo>({
-        {"B_Empresa", "", nullptr},
-        {"B_Agente", "", nullptr},
-        {"B_Cliente", "", nullptr},
-        {"B_Pedido", "agent and customer", Com<Novo>([&](Novo& f) {
-             f.dbeAgente->SetValue(agente);
-             f.dbeCliente->SetValue(cliente);
-         })},
-        {"B_Linha", "", nullptr},
-        {"B_Produto", "order and lines", Com<Novo>([&](Novo& f) {
-             f.dbePedido->SetValue(pedido);
-             f.mmLinha->SetText(l1 + "\n" + l2 + "\nx");
-         })},
-        {"B_Almoxarifado", "", nullptr},
-        {"btnCfop", "", nullptr},
-        {"btnUF", "", nullptr},
-        {"btnCatSaida", "", nullptr},
-        {"btnCatEntrada", "", nullptr},
-    });
+    Tabela<Novo>(DasLinhas<Novo>(sales_new::PesquisasDoFormulario(),
+                                 {
+                                     {"B_Pedido", "agent and customer", Com<Novo>([&](Novo& f) {
+                                          f.dbeAgente->SetValue(agente);
+                                          f.dbeCliente->SetValue(cliente);
+                                      })},
+                                     {"B_Produto", "order and lines", Com<Novo>([&](Novo& f) {
+                                          f.dbePedido->SetValue(pedido);
+                                          f.mmLinha->SetText(l1 + "\n" + l2 + "\nx");
+                                      })},
+                                 }));
 
     using Dre = TF_RDemonstrativoResultadoExercicio;
     const double familia = One("SELECT MIN(CODIGO_FAMILIA) FROM DRAVO_MAT.GRUPO WHERE ATIVO = 1");

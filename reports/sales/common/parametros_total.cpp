@@ -2,13 +2,28 @@
 #include "reports/sales/common/parametros_total.h"
 
 #include <string>
+#include <string_view>
 
+#include "platform/rtl/names.h"
 #include "reports/sales/common/parametros.h"
 
 namespace sales_common {
 
+std::vector<std::string> TotaisDoTexto(db::Query& total) {
+    static const std::string sufixo = "_GERAL_V";
+    std::vector<std::string> out;
+    for (int i = 0; i < total.ParamCount(); ++i) {
+        const std::string& nome = total.Params(i).Name();
+        if (nome.size() <= sufixo.size()) continue;
+        // Binds are case-insensitive, and the texts spell some of these in mixed case.
+        if (rtl::SameName(std::string_view(nome).substr(nome.size() - sufixo.size()), sufixo))
+            out.push_back(nome.substr(0, nome.size() - 2));
+    }
+    return out;
+}
+
 void AbreTotal(db::Query& total, db::Query& relatorio, const FiltrosTotal& filtros,
-               std::initializer_list<const char*> totais, const std::function<void(db::Query&)>& proprios) {
+               const std::function<void(db::Query&)>& proprios) {
     total.Close();
     SetFloat(total, "p_codigo_representante", filtros.agente);
     SetFloat(total, "codigo_cliente", filtros.cliente);
@@ -19,7 +34,7 @@ void AbreTotal(db::Query& total, db::Query& relatorio, const FiltrosTotal& filtr
     SetFloat(total, "codigo_almoxarifado", filtros.almoxarifado);
     SetFloat(total, "EMPRESA", filtros.empresa);
     if (proprios) proprios(total);
-    for (const char* t : totais) SetFloat(total, (std::string(t) + "_V").c_str(), relatorio.FieldByName(t).AsFloat());
+    for (const std::string& t : TotaisDoTexto(total)) total.ParamByName(t + "_V").SetAsFloat(relatorio.FieldByName(t).AsFloat());
     total.Open();
 }
 

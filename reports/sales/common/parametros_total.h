@@ -4,7 +4,8 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
@@ -17,9 +18,14 @@ struct FiltrosTotal {
     rtl::TDateTime dataInicial = 0, dataFinal = 0;
 };
 
+// The report-query fields that `total`'s text asks for: one per bind named <FIELD>_GERAL_V, in the
+// text's order, each without its _V. The text is the one list, so a column added there is bound.
+std::vector<std::string> TotaisDoTexto(db::Query& total);
+
 // Closes `total`, binds the filters, runs `proprios` for the edition's own parameters, binds each
-// field of `totais` read from the current row of `relatorio` as <FIELD>_V, and opens it again.
+// total the text names (TotaisDoTexto) from the current row of `relatorio`, and opens it again.
+// A total the report query lacks stops with a DatabaseError naming it.
 void AbreTotal(db::Query& total, db::Query& relatorio, const FiltrosTotal& filtros,
-               std::initializer_list<const char*> totais, const std::function<void(db::Query&)>& proprios);
+               const std::function<void(db::Query&)>& proprios);
 
 }  // namespace sales_common

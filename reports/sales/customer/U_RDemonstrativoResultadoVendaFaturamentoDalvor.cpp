@@ -25,22 +25,6 @@ std::string Num(double v) {
     return b;
 }
 
-// The standard searches with this edition's rows in their place; the price-table search is gone.
-const std::vector<sales_common::PesquisaBotao>& PesquisasCliente() {
-    static const std::vector<sales_common::PesquisaBotao> tabela = [] {
-        const auto proprias = sales_common::LePesquisas(DadosVendasCliente().Texto("pesquisas.txt"));
-        std::vector<sales_common::PesquisaBotao> v;
-        for (auto p : sales_standard::Pesquisas()) {
-            if (p.button == "Btn_TabelaPreco") continue;
-            for (const auto& q : proprias)
-                if (q.button == p.button) p = q;
-            v.push_back(p);
-        }
-        return v;
-    }();
-    return tabela;
-}
-
 // The sequence number of a product-line code, or Null when there is no such line.
 rtl::Variant SequencialLinha(double codigo) {
     return frame::BuscaValorCampo("dravo_ven.linha", "sequencial_linha", "codigo_linha", "", rtl::Variant(Num(codigo)));
@@ -60,7 +44,7 @@ EdicaoResultadoVenda T::EdicaoCliente() {
     e.camada = reinterpret_cast<const unsigned char*>(DadosVendasCliente().Procura("F_RDemonstrativoResultadoVendaFaturamentoDalvor.form"));
     e.textosCamada = reinterpret_cast<const unsigned char*>(DadosVendasCliente().Procura("F_RDemonstrativoResultadoVendaFaturamentoDalvor.lang"));
     e.pacotes = {&DadosVendasCliente(), &DadosVendasPadrao(), &DadosVendasComum()};
-    e.pesquisas = &PesquisasCliente();
+    e.pesquisas = &sales_customer::Pesquisas();
     // The form is still being built here: the handler casts when it runs, not now.
     e.ligaEventos = [](TF_RDemonstrativoResultadoVendaFaturamento& f) {
         f.Bind("NumEdit6Exit", [&f](ui::Component* s) { static_cast<T&>(f).NumEdit6Exit(s); });

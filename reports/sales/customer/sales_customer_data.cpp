@@ -20,4 +20,19 @@ const std::string& Sql(const std::string& name) {
     return it->second;
 }
 
+const std::vector<sales_common::PesquisaBotao>& Pesquisas() {
+    static const std::vector<sales_common::PesquisaBotao> tabela = [] {
+        const auto proprias = sales_common::LePesquisas(DadosVendasCliente().Texto("pesquisas.txt"));
+        std::vector<sales_common::PesquisaBotao> v;
+        for (auto p : sales_standard::Pesquisas()) {
+            if (p.button == "Btn_TabelaPreco") continue;
+            for (const auto& q : proprias)
+                if (q.button == p.button) p = q;
+            v.push_back(p);
+        }
+        return v;
+    }();
+    return tabela;
+}
+
 }  // namespace sales_customer

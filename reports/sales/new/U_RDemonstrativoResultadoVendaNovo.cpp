@@ -30,11 +30,6 @@ ui::QueryComponent* NovaQuery(ui::Component* owner, const char* name, const std:
     return q;
 }
 
-// The searches this form shares with the standard edition (same SQL and dialogs).
-bool PesquisaDoPadrao(const std::string& botao) {
-    return botao == "B_Empresa" || botao == "B_Agente" || botao == "B_Pedido" || botao == "B_Almoxarifado";
-}
-
 }  // namespace
 
 TF_RDemonstrativoResultadoVendaNovo::TF_RDemonstrativoResultadoVendaNovo(ui::Component* owner) : TF_Print_Form5(owner) {
@@ -57,38 +52,27 @@ TF_RDemonstrativoResultadoVendaNovo::TF_RDemonstrativoResultadoVendaNovo(ui::Com
     bindN("mmLinhaExit", &T::mmLinhaExit);
     bindN("btnUFClick", &T::btnUFClick);
 
-    // Search buttons: the standard edition's four, then this form's own (pesquisas.txt).
-    std::vector<std::pair<std::string, std::string>> f3;
-    for (const char* b : {"B_Empresa", "B_Agente", "B_Pedido", "B_Almoxarifado"})
-        f3.emplace_back(sales_standard::Pesquisa(b).field, b);
-    for (const auto& p : sales_new::Pesquisas())
-        if (p.button != "btnUF") f3.emplace_back(p.field, p.button);
-    for (const auto& [campoNome, botao] : f3) {
-        std::string button = botao, field = campoNome;
+    // Search buttons: every row of the form's table (sales_new::PesquisasDoFormulario) but the
+    // state's, whose list is the form's own.
+    for (const auto& linha : sales_new::PesquisasDoFormulario()) {
+        std::string button = linha.button, field = linha.field;
         if (button == "btnUF") continue;
         Bind(button + "Click", [this, button](ui::Component*) {
-            std::string sql, campoNome;
-            int result, field, op;
+            const auto& p = sales_common::Pesquisa(sales_new::PesquisasDoFormulario(), button);
+            std::string sql = p.sql;
             VinculosPesquisa binds;
-            if (PesquisaDoPadrao(button)) {
-                const auto& p = sales_standard::Pesquisa(button);
-                sql = p.sql, campoNome = p.field, result = p.result, field = p.defaultField, op = p.op;
-                if (button == "B_Pedido") {
-                    if (dbeAgente->Value() != 0) sales_common::CondicaoCodigo(sql, "p.codigo_representante", "AGENTE", dbeAgente->Value(), binds);
-                    if (dbeCliente->Value() != 0) sales_common::CondicaoCodigo(sql, "p.codigo_cliente", "CLIENTE", dbeCliente->Value(), binds);
-                }
-                if (!p.order.empty()) sql += " ORDER BY " + p.order;
-            } else {
-                const auto& p = sales_new::Pesquisa(button);
-                sql = p.sql, campoNome = p.field, result = p.result, field = p.defaultField, op = p.op;
-                if (button == "B_Produto") {
-                    std::vector<std::string> linhas;
-                    for (const auto& l : mmLinha->Lines())
-                        if (!Trim(l).empty()) linhas.push_back(l);
-                    sales_common::PesquisaProduto(sql, dbePedido->Value(), linhas, binds);
-                }
+            if (button == "B_Pedido") {
+                if (dbeAgente->Value() != 0) sales_common::CondicaoCodigo(sql, "p.codigo_representante", "AGENTE", dbeAgente->Value(), binds);
+                if (dbeCliente->Value() != 0) sales_common::CondicaoCodigo(sql, "p.codigo_cliente", "CLIENTE", dbeCliente->Value(), binds);
             }
-            Pesquisa(FindControl(campoNome), sql, result, field, op, false, binds);
+            if (button == "B_Produto") {
+                std::vector<std::string> linhas;
+                for (const auto& l : mmLinha->Lines())
+                    if (!Trim(l).empty()) linhas.push_back(l);
+                sales_common::PesquisaProduto(sql, dbePedido->Value(), linhas, binds);
+            }
+            if (!p.order.empty()) sql += " ORDER BY " + p.order;
+            Pesquisa(FindControl(p.field), sql, p.result, p.defaultField, p.op, false, binds);
         });
         BindKey(field + "KeyDown", [this, button](ui::Component*, ui::Key& key, unsigned) {
             if (key == ui::vk::F3) FindControl(button)->Click();

@@ -384,10 +384,7 @@ void TF_RDemonstrativoResultadoVendaNovo::ppSummaryBand1BeforePrint(report::Band
             SetFloat(q, "LINHA", Linha);
             SetFloat(q, "APURAR_ICMS", CHK_RecuperaICMS->Checked() ? 1 : 0);
         };
-        sales_common::AbreTotal(Q_Total->Query(), rel, filtros, {"CUSTO_TOTAL_GERAL", "QUANTIDADE_GERAL",
-                                "PESO_GERAL", "VENDA_BRUTA_GERAL", "COMISSAO_GERAL", "ICMS_GERAL", "STIPI_GERAL",
-                                "PIS_COFINS_GERAL", "DESCONTO_GERAL", "DESPESAS_ACESSORIAS_GERAL",
-                                "TOTAL_VENDA_LIQUIDA_GERAL", "FRETE_GERAL"}, proprios);
+        sales_common::AbreTotal(Q_Total->Query(), rel, filtros, proprios);
         AbrirQueryRelatorio(Q_ResumoProduto->Query(), cxDataInicial->Date(), cxDataFinal->Date());
     }
     AbriuResumo = true;

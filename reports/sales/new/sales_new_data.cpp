@@ -7,6 +7,7 @@
 #include "platform/report/report.h"
 #include "platform/rtl/exception.h"
 #include "reports/sales/common/sql_texto.h"
+#include "reports/sales/standard/sales_standard_data.h"
 
 namespace sales_new {
 
@@ -44,6 +45,16 @@ const std::vector<PesquisaBotao>& Pesquisas() {
 }
 
 const PesquisaBotao& Pesquisa(const std::string& button) { return sales_common::Pesquisa(Pesquisas(), button); }
+
+const std::vector<PesquisaBotao>& PesquisasDoFormulario() {
+    static const std::vector<PesquisaBotao> lista = [] {
+        std::vector<PesquisaBotao> v;
+        for (const char* b : {"B_Empresa", "B_Agente", "B_Pedido", "B_Almoxarifado"}) v.push_back(sales_standard::Pesquisa(b));
+        v.insert(v.end(), Pesquisas().begin(), Pesquisas().end());
+        return v;
+    }();
+    return lista;
+}
 
 void RegistraLayouts() {
     static std::once_flag once;

@@ -25,6 +25,9 @@ const std::string& Sql(const std::string& name);
 std::vector<std::string> Consultas();
 const std::vector<PesquisaBotao>& Pesquisas();
 const PesquisaBotao& Pesquisa(const std::string& button);
+// Every search of the form: the four it shares with the standard edition (the company, agent,
+// order and cost-warehouse ones, same SQL and dialogs), then its own rows (pesquisas.txt).
+const std::vector<PesquisaBotao>& PesquisasDoFormulario();
 // Registers the six layouts with the report engine as "Novo_" + name (once).
 void RegistraLayouts();
 

@@ -420,9 +420,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ppSummaryBand1BeforePrint(repor
         SetFloat(q, "utiliza_quebra_motivo", ckbQuebraMotivoDevolucao->Checked() ? 1 : 0);
         SetFloat(q, "LISTA_TABELA_PRECO", CkBExibiTabelaPreco && CkBExibiTabelaPreco->Checked() ? 1 : 0);
     };
-    sales_common::AbreTotal(Q_Total->Query(), rel, filtros, {"CUSTO_TOTAL_GERAL", "QUANTIDADE_GERAL", "PESO_GERAL",
-                            "VENDA_BRUTA_GERAL", "COMISSAO_GERAL", "ICMS_GERAL", "STIPI_GERAL", "PIS_COFINS_GERAL",
-                            "DESCONTO_GERAL", "DESPESAS_ACESSORIAS_GERAL", "TOTAL_VENDA_LIQUIDA_GERAL"}, proprios);
+    sales_common::AbreTotal(Q_Total->Query(), rel, filtros, proprios);
     AbriuResumos = true;
 }
 

@@ -10,7 +10,7 @@
 #include "reports/sales/common/dados.h"
 #include "reports/sales/common/pesquisas.h"
 
-// The standard edition's data files (Q_*.sql, *.json, the .form, .lang and pesquisas.txt).
+// The standard edition's data files (sql/Q_*.sql, layouts/*.json, the .form, .lang and pesquisas.txt).
 const sales_common::Pacote& DadosVendasPadrao();
 
 namespace sales_standard {
