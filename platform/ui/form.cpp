@@ -20,15 +20,17 @@ Form::Form(Component* owner) : Control(owner) {
 
 Form::~Form() {
     if (!destroyed_) BeforeDestruction();
-    // The captured control is freed with the form's components, after this part of the form is
-    // gone: its notice must not reach back into it.
+    // The captured control and the open combo box are freed with the form's components, after
+    // this part of the form is gone: their notices must not reach back into it.
     SetCapture(nullptr);
+    SetDroppedDown(nullptr);
 }
 
 void Form::BeforeDestruction() {
     if (destroyed_) return;
     destroyed_ = true;
     if (OnDestroy) OnDestroy(this);
+    ReleaseInput();
     App().FormHidden(this);
     App().PopModal(this);
 }
@@ -127,10 +129,19 @@ void Form::SelectFirst() {
 }
 
 bool Form::KeyDown(Key key, unsigned shift) {
+    if (dropped_) {
+        // The open list has the keys: Escape closes it (not the form), Enter chooses; Tab closes
+        // it and goes on to the next field; what else it does not take goes nowhere.
+        ComboBox* combo = dropped_;
+        combo->KeyDownDefault(key, shift);
+        if (!key) return false;
+        if (key != vk::Tab) return !(shift & (ssAlt | ssCtrl)) && key != vk::Return && key != vk::Escape;
+        combo->SetDroppedDown(false);
+    }
     Control* target = active_ ? active_ : this;
     ShortCut sc = MakeShortCut(key, shift);
     for (Control* c = target; c; c = c->Parent()) {
-        if (c->Popup)
+        if (c->Popup && !c->Popup->IsOpen())
             if (MenuItem* item = c->Popup->FindShortCut(sc)) {
                 item->Click();
                 return false;
@@ -227,7 +238,29 @@ void Form::SetCapture(Control* c) {
     if (c) captureNote_ = c->AddFreeNotification([this] { capture_ = nullptr; });
 }
 
-void Form::SetDroppedDown(ComboBox* combo) { dropped_ = combo; }
+namespace {
+void CloseMenus(const Component& c) {
+    for (int i = 0; i < c.ComponentCount(); ++i) {
+        Component* k = c.Components(i);
+        if (auto* m = dynamic_cast<PopupMenu*>(k)) m->CloseUp();
+        CloseMenus(*k);
+    }
+}
+}  // namespace
+
+void Form::SetDroppedDown(ComboBox* combo) {
+    if (dropped_ == combo) return;
+    if (dropped_) dropped_->RemoveFreeNotification(droppedNote_);
+    dropped_ = combo;
+    if (combo) droppedNote_ = combo->AddFreeNotification([this] { dropped_ = nullptr; });
+}
+
+void Form::ReleaseInput() {
+    if (dropped_) dropped_->SetDroppedDown(false);
+    SetDroppedDown(nullptr);
+    SetCapture(nullptr);
+    CloseMenus(*this);
+}
 
 void Form::PointerDown(MouseButton button, unsigned shift, int x, int y) {
     if (dropped_) {
@@ -302,6 +335,11 @@ bool Form::PointerWheel(unsigned shift, int delta, int x, int y) {
 }
 
 void Form::KeyPress(char32_t ch) {
+    if (dropped_) {
+        // A letter typed over an open list picks its item in the box; the form sees none of it.
+        dropped_->KeyPressDefault(ch);
+        return;
+    }
     Control* target = active_ ? active_ : this;
     if (KeyPreview && OnKeyPress) {
         OnKeyPress(this, ch);
@@ -351,6 +389,7 @@ void Form::Show() {
 
 void Form::Hide() {
     if (!Visible()) return;
+    ReleaseInput();
     Control::SetVisible(false);
     App().FormHidden(this);
     if (OnHide) OnHide(this);

@@ -54,11 +54,16 @@ FormWindow::FormWindow(ui::Form& form, GtkWindow* parent) : form_(form) {
 }
 
 FormWindow::~FormWindow() {
+    Detach();
+    gtk_widget_destroy(window_);
+    g_object_unref(window_);
+}
+
+void FormWindow::Detach() {
     CloseDropDown();
     g_signal_handlers_disconnect_by_data(area_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
-    gtk_widget_destroy(window_);
-    g_object_unref(window_);
+    detached_ = true;
 }
 
 void FormWindow::Present() {
@@ -70,6 +75,7 @@ void FormWindow::Present() {
 }
 
 void FormWindow::Redraw() {
+    if (detached_) return;
     Sync();
     SyncDropDown();
     gtk_widget_queue_draw(area_);
@@ -211,6 +217,10 @@ gboolean FormWindow::OnKey(GtkWidget*, GdkEventKey* ev, gpointer self) {
         return TRUE;
     }
     ui::Form& f = w->form_;
+    if (Busy() && !IsProgressForm(f)) {
+        QueueKey(f, k);
+        return TRUE;
+    }
     RunInput(f, [&f, k] {
         if ((!k.key || f.KeyDown(k.key, k.shift)) && k.ch) f.KeyPress(k.ch);
     });

@@ -27,6 +27,9 @@ public:
     // The window's title and size follow the form's caption and size.
     void Sync();
     void SetCursor(int cursor);
+    // The form hides or goes: its open list and the list's grab go at once, and no event of the
+    // window reaches the form any more (the window itself may be destroyed later).
+    void Detach();
 
 private:
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
@@ -45,6 +48,7 @@ private:
     // Screen coordinates to the form's client pixels.
     void FormPoint(double rootX, double rootY, int& x, int& y) const;
     GtkWidget* drop_ = nullptr;
+    bool detached_ = false;
     int dropX_ = 0, dropY_ = 0;
 
     ui::Form& form_;
