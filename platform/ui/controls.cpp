@@ -444,6 +444,11 @@ void ComboBox::SetHot(int i) {
     listTop_ = std::clamp(listTop_, 0, std::max(0, n - kDropDownCount));
 }
 
+void ComboBox::ScrollList(int rows) {
+    const int n = static_cast<int>(Items.size());
+    listTop_ = std::clamp(listTop_ + rows, 0, std::max(0, n - kDropDownCount));
+}
+
 void ComboBox::ChooseFromList(int i) {
     SetDroppedDown(false);
     if (i >= 0 && i < static_cast<int>(Items.size())) Choose(i);
@@ -457,7 +462,7 @@ bool ComboBox::MouseWheel(unsigned, int delta, int, int) {
     const int n = static_cast<int>(Items.size());
     if (n == 0 || delta == 0) return false;
     if (dropped_) {
-        listTop_ = std::clamp(listTop_ - delta, 0, std::max(0, n - kDropDownCount));
+        ScrollList(-delta);
         return true;
     }
     Choose(std::clamp(itemIndex_ + (delta > 0 ? -1 : 1), 0, n - 1));

@@ -252,6 +252,7 @@ public:
     int ListTop() const { return listTop_; }
     void ChooseFromList(int i);
     void HotTrack(int i) { if (dropped_ && i >= 0) SetHot(i); }  // the pointer over an item
+    void ScrollList(int rows);  // the open list's first item shown moves by rows
     void MouseDown(MouseButton button, unsigned shift, int x, int y) override;
     void MouseUp(MouseButton, unsigned, int, int) override {}
     bool MouseWheel(unsigned shift, int delta, int x, int y) override;

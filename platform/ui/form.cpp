@@ -8,6 +8,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/render.h"
+#include "platform/ui/scroll_bar.h"
 
 namespace ui {
 
@@ -265,6 +266,19 @@ void Form::ReleaseInput() {
 void Form::PointerDown(MouseButton button, unsigned shift, int x, int y) {
     if (dropped_) {
         ComboBox* combo = dropped_;
+        if (const Rect bar = DropDownBarRect(*combo); bar.Contains(x, y)) {
+            // The list's own bar: its arrows move it by an item, the track by a page.
+            const int n = static_cast<int>(combo->Items.size());
+            const ScrollGeometry g{true, bar.h, combo->ListTop(), n, ComboBox::kDropDownCount};
+            switch (g.HitTest(y - bar.y)) {
+            case ScrollGeometry::Part::LineBack: combo->ScrollList(-1); break;
+            case ScrollGeometry::Part::LineForward: combo->ScrollList(1); break;
+            case ScrollGeometry::Part::PageBack: combo->ScrollList(-ComboBox::kDropDownCount); break;
+            case ScrollGeometry::Part::PageForward: combo->ScrollList(ComboBox::kDropDownCount); break;
+            default: break;
+            }
+            return;
+        }
         int item = DropDownItemAt(*combo, x, y);
         if (item >= 0 || DropDownRect(*combo).Contains(x, y)) {
             if (item >= 0 && button == MouseButton::Left) combo->ChooseFromList(item);

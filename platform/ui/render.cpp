@@ -12,6 +12,7 @@
 #include "platform/rtl/temp_file.h"
 #include "platform/rtl/utf8.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/form.h"
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/self_painted.h"
@@ -304,6 +305,8 @@ public:
         return ok;
     }
 
+    void ScrollBar(const Rect& r, const ScrollGeometry& g) { PaintScrollBar(cr_, r, g); }
+
     // A control that draws itself gets the context at its corner, clipped to its bounds.
     void SelfPaint(const SelfPainted& sp, const Rect& r, bool focused) {
         cairo_save(cr_);
@@ -334,6 +337,15 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
         const bool memo = dynamic_cast<const Memo*>(&c) != nullptr;
         p.Box(r, e->ReadOnly && !memo ? color::BtnFace : c.Color, focused ? 0x0078D7 : 0x7A7A7A);
         p.EditText(*e, r, fg, focused);
+        if (auto* de = dynamic_cast<const DateEdit*>(&c)) {
+            for (auto [b, glyph] : {std::pair{DateEdit::Button::Clear, "×"}, std::pair{DateEdit::Button::Today, "•"}}) {
+                const Rect br = de->ButtonRect(b, r.w, r.h);
+                if (br.w <= 0) continue;
+                const Rect at{r.x + br.x, r.y + br.y, br.w, br.h};
+                p.Box(at, 0xE1E1E1, 0xADADAD);
+                p.Text(glyph, at, fg, Alignment::Center, true, c.Font.Size);
+            }
+        }
     } else if (dynamic_cast<const Button*>(&c) || dynamic_cast<const SpeedButton*>(&c)) {
         auto* sb = dynamic_cast<const SpeedButton*>(&c);
         auto* bt = dynamic_cast<const Button*>(&c);
@@ -424,8 +436,10 @@ void PaintDropDown(Painter& p, const ComboBox& combo, const std::map<const Contr
     Rect list = DropDownRect(combo);
     p.Box(list, color::White, 0x646464);
     const int n = static_cast<int>(combo.Items.size());
+    const Rect bar = DropDownBarRect(combo);
+    if (bar.w > 0) p.ScrollBar(bar, ScrollGeometry{true, bar.h, combo.ListTop(), n, ComboBox::kDropDownCount});
     for (int i = combo.ListTop(), row = 0; i < n && row < ComboBox::kDropDownCount; ++i, ++row) {
-        Rect ir{list.x + 1, list.y + 1 + row * kListItemHeight, list.w - 2, kListItemHeight};
+        Rect ir{list.x + 1, list.y + 1 + row * kListItemHeight, list.w - 2 - bar.w, kListItemHeight};
         const bool hot = i == combo.HotIndex();
         if (hot) p.Box(ir, 0x0078D7, 0x0078D7, false);
         p.Text(combo.Items[static_cast<size_t>(i)], ir, hot ? color::White : color::Black, Alignment::Left, false,
@@ -459,9 +473,15 @@ Rect DropDownRect(const ComboBox& combo) {
     return {b.x, b.y + b.h, b.w, rows * kListItemHeight + 2};
 }
 
+Rect DropDownBarRect(const ComboBox& combo) {
+    if (static_cast<int>(combo.Items.size()) <= ComboBox::kDropDownCount) return {};
+    const Rect list = DropDownRect(combo);
+    return {list.x + list.w - 1 - ScrollGeometry::kThickness, list.y + 1, ScrollGeometry::kThickness, list.h - 2};
+}
+
 int DropDownItemAt(const ComboBox& combo, int x, int y) {
     Rect list = DropDownRect(combo);
-    if (!list.Contains(x, y) || y < list.y + 1) return -1;
+    if (!list.Contains(x, y) || y < list.y + 1 || DropDownBarRect(combo).Contains(x, y)) return -1;
     int i = combo.ListTop() + (y - list.y - 1) / kListItemHeight;
     return i < static_cast<int>(combo.Items.size()) ? i : -1;
 }

@@ -32,6 +32,8 @@ const Control* HitTest(const Form& form, int x, int y);
 // The open list of a combo box in form pixels, and the item under a point of it (-1: none).
 Rect DropDownRect(const ComboBox& combo);
 int DropDownItemAt(const ComboBox& combo, int x, int y);
+// The scroll bar of an open list longer than it shows, in form pixels (empty when all show).
+Rect DropDownBarRect(const ComboBox& combo);
 // The byte offset in an edit's text nearest to (x, y), in the edit's own pixels (a memo's
 // lines as scrolled; a one-line edit reads x alone).
 int EditOffsetAt(const Edit& edit, int x, int y = 0);

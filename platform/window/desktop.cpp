@@ -22,6 +22,7 @@
 #include "platform/window/form_window.h"
 #include "platform/window/keymap.h"
 #include "platform/window/progress.h"
+#include "platform/window/texts.h"
 
 namespace window {
 namespace {
@@ -238,12 +239,13 @@ void Desktop::ShowPopupMenu(ui::PopupMenu& menu, ui::Form& form, int x, int y) {
     auto it = windows_.find(&form);
     if (it == windows_.end()) return;
     CloseMenu(nullptr);
+    FollowLanguage();  // the shortcuts' key names in the run's language
     GtkWidget* gmenu = gtk_menu_new();
     menu_ = gmenu;
     menuForm_ = &form;
     AddItems(gmenu, menu.Items(), form);
     gtk_widget_show_all(gmenu);
-    GtkWidget* area = gtk_bin_get_child(GTK_BIN(it->second->Gtk()));
+    GtkWidget* area = it->second->Area();
     gtk_menu_attach_to_widget(GTK_MENU(gmenu), area, nullptr);
     g_signal_connect(gmenu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer m) {
         static_cast<ui::PopupMenu*>(m)->CloseUp();
@@ -318,7 +320,7 @@ void RunInput(ui::Form& form, const std::function<void()>& action) {
         db::FetchProgressHook previous = db::SetFetchProgressHook(
             [this](int64_t rows) {
                 const int64_t total = count.Add(rows);
-                ui::App().Progress(total ? "Registros lidos: " + std::to_string(total) : std::string("Consultando o banco de dados"));
+                ui::App().Progress(total ? Tr("Registros lidos: ") + std::to_string(total) : Tr("Consultando o banco de dados"));
             });
         ~ReadProgress() { db::SetFetchProgressHook(std::move(previous)); }
     } reads;
@@ -380,7 +382,7 @@ bool FormScreenOrigin(const ui::Form& form, int& x, int& y) {
     if (!d) return false;
     auto it = d->windows_.find(const_cast<ui::Form*>(&form));
     if (it == d->windows_.end()) return false;
-    GtkWidget* area = gtk_bin_get_child(GTK_BIN(it->second->Gtk()));
+    GtkWidget* area = it->second->Area();
     if (!gtk_widget_get_mapped(area)) return false;
     gdk_window_get_origin(gtk_widget_get_window(area), &x, &y);
     return true;

@@ -10,6 +10,7 @@
 #include "platform/ui/render.h"
 #include "platform/window/desktop_state.h"
 #include "platform/window/keymap.h"
+#include "platform/window/work_area.h"
 
 namespace window {
 
@@ -20,7 +21,20 @@ FormWindow::FormWindow(ui::Form& form, GtkWindow* parent) : form_(form) {
     gtk_widget_set_can_focus(area_, TRUE);
     gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                      GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK);
-    gtk_container_add(GTK_CONTAINER(window_), area_);
+    // A fixed-size form taller or wider than the work area scrolls inside a window that fits it.
+    const GdkRectangle work = WorkArea();
+    const bool sizeable = form.BorderStyle == ui::BorderStyle::Sizeable;
+    const bool scrolls = !sizeable && form.WindowState != ui::WindowState::Maximized &&
+                         (form.Width + kFrameGuessWidth > work.width || form.Height + kFrameGuessHeight > work.height);
+    if (scrolls) {
+        GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroller), FALSE);
+        gtk_container_add(GTK_CONTAINER(scroller), area_);
+        gtk_container_add(GTK_CONTAINER(window_), scroller);
+    } else {
+        gtk_container_add(GTK_CONTAINER(window_), area_);
+    }
     g_signal_connect(area_, "draw", G_CALLBACK(OnDraw), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
     g_signal_connect(area_, "button-press-event", G_CALLBACK(OnButton), this);
@@ -30,8 +44,7 @@ FormWindow::FormWindow(ui::Form& form, GtkWindow* parent) : form_(form) {
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSize), this);
 
-    const bool sizeable = form.BorderStyle == ui::BorderStyle::Sizeable;
-    gtk_window_set_resizable(Gtk(), sizeable);
+    gtk_window_set_resizable(Gtk(), sizeable || scrolls);
     if (form.BorderStyle == ui::BorderStyle::None) gtk_window_set_decorated(Gtk(), FALSE);
     if (form.BorderStyle == ui::BorderStyle::Dialog) gtk_window_set_type_hint(Gtk(), GDK_WINDOW_TYPE_HINT_DIALOG);
     if (parent) gtk_window_set_transient_for(Gtk(), parent);
@@ -40,8 +53,13 @@ FormWindow::FormWindow(ui::Form& form, GtkWindow* parent) : form_(form) {
     if (sizeable) {
         // A sizeable window may shrink below its designed size; the form re-lays its controls.
         gtk_widget_set_size_request(area_, 1, 1);
-        gtk_window_set_default_size(Gtk(), std::max(1, form.Width), std::max(1, form.Height));
+        gtk_window_set_default_size(Gtk(), std::max(1, std::min(form.Width, work.width - kFrameGuessWidth)),
+                                    std::max(1, std::min(form.Height, work.height - kFrameGuessHeight)));
+    } else if (scrolls) {
+        gtk_window_set_default_size(Gtk(), std::min(form.Width + 20, work.width - kFrameGuessWidth),
+                                    std::min(form.Height + 20, work.height - kFrameGuessHeight));
     }
+    KeepInsideWorkArea(Gtk());
     switch (form.Position) {
     case ui::FormPosition::ScreenCenter: gtk_window_set_position(Gtk(), GTK_WIN_POS_CENTER); break;
     case ui::FormPosition::MainFormCenter:

@@ -22,6 +22,8 @@ public:
 
     ui::Form& Form() const { return form_; }
     GtkWindow* Gtk() const { return GTK_WINDOW(window_); }
+    // The drawing area that shows the form (inside a scroller when the form outgrows the screen).
+    GtkWidget* Area() const { return area_; }
     void Present();
     void Redraw();
     // The window's title and size follow the form's caption and size.
