@@ -25,6 +25,7 @@ Form::~Form() {
     // this part of the form is gone: their notices must not reach back into it.
     SetCapture(nullptr);
     SetDroppedDown(nullptr);
+    TrackActive(nullptr);
 }
 
 void Form::BeforeDestruction() {
@@ -58,7 +59,7 @@ bool Form::SetActiveControl(Control* c) {
     if (c && c->OwnerForm() != this) throw rtl::Exception("O controle " + c->Name + " não pertence ao formulário " + Name);
     if (!Visible()) {
         // A hidden form only remembers the control; it takes the focus when the form is shown.
-        active_ = c;
+        TrackActive(c);
         return true;
     }
     if (c && !c->CanFocus())
@@ -80,12 +81,12 @@ bool Form::SetActiveControl(Control* c) {
         if (redirect_) {
             Control* r = redirect_;
             redirect_ = nullptr;
-            active_ = r;
+            TrackActive(r);
             if (r) r->DoEnter();
             return false;
         }
     }
-    active_ = c;
+    TrackActive(c);
     if (c) c->DoEnter();
     return true;
 }
@@ -231,6 +232,13 @@ bool Form::Accelerator(Key key) {
 Control* Form::ControlAt(int x, int y) const {
     const Control* c = HitTest(*this, x, y);
     return const_cast<Control*>(c ? c : this);
+}
+
+void Form::TrackActive(Control* c) {
+    if (active_ == c) return;
+    if (active_) active_->RemoveFreeNotification(activeNote_);
+    active_ = c;
+    if (c) activeNote_ = c->AddFreeNotification([this] { active_ = nullptr; });
 }
 
 void Form::SetCapture(Control* c) {
@@ -387,7 +395,7 @@ void Form::PressKey(Key key, unsigned shift) {
 
 void Form::TakeFocusOnShow() {
     Control* want = active_;
-    active_ = nullptr;
+    TrackActive(nullptr);
     if (want && want->CanFocus()) SetActiveControl(want);
     else SelectFirst();
 }

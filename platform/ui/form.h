@@ -135,6 +135,9 @@ private:
     void TakeFocusOnShow();
     bool Accelerator(Key key);
     void SetCapture(Control* c);
+    // The focused control, forgotten when it is freed.
+    void TrackActive(Control* c);
+    int activeNote_ = 0;
     Control* capture_ = nullptr;
     int captureNote_ = 0;
     bool focusingByMouse_ = false;
