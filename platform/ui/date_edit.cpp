@@ -260,7 +260,7 @@ void DateEdit::KeyPressDefault(char32_t& key) {
 }
 
 Rect DateEdit::ButtonRect(Button which, int w, int h) const {
-    constexpr int kButton = 13;
+    constexpr int kButton = 10;
     const bool shown = which == Button::Clear ? ShowClearButton : ShowTodayButton;
     if (!shown) return {};
     // Today's button at the right end, the clear one left of it.

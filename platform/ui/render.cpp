@@ -343,7 +343,7 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
                 if (br.w <= 0) continue;
                 const Rect at{r.x + br.x, r.y + br.y, br.w, br.h};
                 p.Box(at, 0xE1E1E1, 0xADADAD);
-                p.Text(glyph, at, fg, Alignment::Center, true, c.Font.Size);
+                p.Text(glyph, at, fg, Alignment::Center, false, std::max(6, c.Font.Size - 1));
             }
         }
     } else if (dynamic_cast<const Button*>(&c) || dynamic_cast<const SpeedButton*>(&c)) {

@@ -114,21 +114,23 @@ std::vector<std::string> WrapLines(const std::string& text, const ui::Font& font
     return out;
 }
 
-// The chooser's folder buttons ask for their whole name's width, so one long folder name made the
-// window wider than the screen: their labels shorten in the middle instead, now and whenever the
-// bar rebuilds its buttons for another folder.
+// The chooser's folder buttons and its places (the folder it opens on is one) ask for their whole
+// name's width, so one long folder name made the window wider than the screen: their labels
+// shorten in the middle instead, now and whenever the bar or the list rebuilds its rows.
 void ShortenLabels(GtkWidget* w, gpointer) {
     if (GTK_IS_LABEL(w)) {
+        // Short names stay whole; only a long one gives way.
+        if (g_utf8_strlen(gtk_label_get_text(GTK_LABEL(w)), -1) <= 28) return;
         gtk_widget_set_size_request(w, -1, -1);
         gtk_label_set_ellipsize(GTK_LABEL(w), PANGO_ELLIPSIZE_MIDDLE);
-        gtk_label_set_max_width_chars(GTK_LABEL(w), 40);
+        gtk_label_set_max_width_chars(GTK_LABEL(w), 28);
     } else if (GTK_IS_CONTAINER(w)) {
         gtk_container_forall(GTK_CONTAINER(w), ShortenLabels, nullptr);
     }
 }
 
 void ShortenFolderButtons(GtkWidget* w, gpointer) {
-    if (std::string_view(G_OBJECT_TYPE_NAME(w)) == "GtkPathBar") {
+    if (std::string_view(G_OBJECT_TYPE_NAME(w)) == "GtkPathBar" || GTK_IS_LIST_BOX(w)) {
         g_signal_connect_after(w, "add", G_CALLBACK(+[](GtkContainer*, GtkWidget* child, gpointer) {
             ShortenLabels(child, nullptr);
         }), nullptr);

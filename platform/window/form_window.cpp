@@ -103,7 +103,6 @@ void FormWindow::Redraw() {
 void FormWindow::CloseDropDown() {
     if (!drop_) return;
     g_signal_handlers_disconnect_by_data(drop_, this);
-    gtk_grab_remove(drop_);
     gtk_widget_destroy(drop_);
     g_object_unref(drop_);
     drop_ = nullptr;
@@ -138,10 +137,12 @@ void FormWindow::SyncDropDown() {
     gtk_widget_set_size_request(drop_, std::max(1, list.w), std::max(1, list.h));
     gtk_window_move(GTK_WINDOW(drop_), ox + list.x, oy + list.y);
     if (!gtk_widget_get_visible(drop_)) {
+        // The list is a window group of its own: a modal form's grab does not keep the mouse
+        // from it, and it holds no grab itself, so the form's keys and its close box still work.
+        GtkWindowGroup* group = gtk_window_group_new();
+        gtk_window_group_add_window(group, GTK_WINDOW(drop_));
+        g_object_unref(group);
         gtk_widget_show(drop_);
-        // The open list takes the application's input (a modal form's grab would keep it from
-        // the list); presses elsewhere and keys reach it too and go on to the form.
-        gtk_grab_add(drop_);
     }
 }
 

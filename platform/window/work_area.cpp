@@ -16,9 +16,9 @@ GdkRectangle WorkArea() {
 }
 
 namespace {
-gboolean OnConfigure(GtkWidget* w, GdkEventConfigure*, gpointer) {
+void Fit(GtkWidget* w) {
     GdkWindow* gw = gtk_widget_get_window(w);
-    if (!gw || !gtk_widget_get_mapped(w)) return FALSE;
+    if (!gw || !gtk_widget_get_mapped(w)) return;
     const GdkRectangle area = WorkArea();
     GdkRectangle frame;
     gdk_window_get_frame_extents(gw, &frame);
@@ -36,12 +36,29 @@ gboolean OnConfigure(GtkWidget* w, GdkEventConfigure*, gpointer) {
     const int x = std::clamp(frame.x, area.x, std::max(area.x, area.x + area.width - fw));
     const int y = std::clamp(frame.y, area.y, std::max(area.y, area.y + area.height - fh));
     if (x != frame.x || y != frame.y) gtk_window_move(GTK_WINDOW(w), x, y);
+}
+
+gboolean OnConfigure(GtkWidget* w, GdkEventConfigure*, gpointer) {
+    Fit(w);
+    return FALSE;
+}
+
+// The window manager places a window and says how wide its frame is a moment after the map:
+// the window is fitted again then.
+gboolean OnMap(GtkWidget* w, GdkEvent*, gpointer) {
+    g_timeout_add(150, +[](gpointer p) -> gboolean {
+        auto* widget = static_cast<GtkWidget*>(p);
+        if (!gtk_widget_in_destruction(widget)) Fit(widget);
+        g_object_unref(widget);
+        return G_SOURCE_REMOVE;
+    }, g_object_ref(w));
     return FALSE;
 }
 }  // namespace
 
 void KeepInsideWorkArea(GtkWindow* window) {
     g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), nullptr);
+    g_signal_connect(window, "map-event", G_CALLBACK(OnMap), nullptr);
 }
 
 }  // namespace window
