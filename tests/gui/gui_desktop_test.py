@@ -198,6 +198,32 @@ class Desktop(unittest.TestCase):
         self.wait_gone(run, preview)
         self.closes_with_alt_s(run, form)
 
+    def test_the_cotation_dates_clear_and_today_buttons_work_with_the_mouse(self):
+        # "Converter Para" shows the cotation date (today's, its clear and today buttons at its end).
+        headless = self.headless("choose rgMoeda #1\n", "conversao")
+        run, form = self.start_sales()
+        g.click_at(form, 40, 483)
+        time.sleep(0.8)
+        field = (312, 499, 104, 30)  # the date edit, its buttons included
+        shot = lambda name: crop(g.screenshot(form, os.path.join(run.dir, name + ".png")), field,
+                                 os.path.join(run.dir, name + "_field.png"))
+        today = shot("today")
+        band = g.image_size(headless)[1] - g.image_size(os.path.join(run.dir, "today.png"))[1]
+        drawn = crop(headless, (field[0], field[1] + band, field[2], field[3]), os.path.join(run.dir, "headless_field.png"))
+        self.assertLess(self.differ(today, drawn), 0.03, "the date edit and its buttons are not the headless ones")
+        # What the field holds, inside its border (which turns blue with the focus the click gives).
+        text = (323, 505, 62, 17)
+        inner = lambda name: crop(os.path.join(run.dir, name + ".png"), text, os.path.join(run.dir, name + "_text.png"))
+        g.click_at(form, 394, 514)  # ×
+        time.sleep(0.5)
+        shot("cleared")
+        self.assertGreater(self.differ(inner("today"), inner("cleared")), 0.05, "the clear button left the date")
+        g.click_at(form, 404, 514)  # •
+        time.sleep(0.5)
+        shot("again")
+        self.assertLess(self.differ(inner("today"), inner("again")), 0.03, "the today button did not bring today's date back")
+        self.closes_with_alt_s(run, form)
+
     def test_keys_typed_while_a_closed_preview_writes_its_file_are_kept(self):
         # With pictures of its first pages to write, closing the preview takes a while.
         folder = tempfile.mkdtemp(dir=g.WORK)
