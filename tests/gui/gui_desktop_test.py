@@ -54,18 +54,18 @@ def frame_on_screen(window):
 
 class Desktop(unittest.TestCase):
     """The standard sales statement's window and the windows it opens."""
-    ENTRY = g.SalesWindows.ENTRY
-    TITLE = g.SalesWindows.TITLE
-    FILL = g.SalesWindows.FILL
-    start_sales = g.SalesWindows.start_sales
-    headless = g.SalesWindows.headless
-    fill = g.SalesWindows.fill
-    fill_period = g.SalesWindows.fill_period
-    wait_gone = g.SalesWindows.wait_gone
-    differ = g.SalesWindows.differ
-    shot_until = g.SalesWindows.shot_until
-    stable_shot = g.SalesWindows.stable_shot
-    open_print_and_save_dialogs = g.SalesWindows.open_print_and_save_dialogs
+    def start_with(self, *args):
+        """The sales form at the display with erphost's extra arguments, no printer on the machine."""
+        folder = tempfile.mkdtemp(dir=g.WORK)
+        before = g.visible_ids()
+        run = g.Run(self, "--lib", g.RELVENDAS_LIB, "--entry", self.ENTRY, *args,
+                    extra_env={"PATH": g.no_printer_path(folder)}).start()
+        self.addCleanup(lambda: run.proc.poll() is None and (run.proc.kill(), run.wait()))
+        form, title = g.wait_new_window(run, before, timeout=60)
+        self.assertIsNotNone(form, run.log())
+        time.sleep(0.5)
+        g.xdotool("windowactivate", "--sync", form)
+        return run, form
 
     def still_there(self, run, window, seconds=1.0):
         time.sleep(seconds)
@@ -226,14 +226,7 @@ class Desktop(unittest.TestCase):
 
     def test_keys_typed_while_a_closed_preview_writes_its_file_are_kept(self):
         # With pictures of its first pages to write, closing the preview takes a while.
-        folder = tempfile.mkdtemp(dir=g.WORK)
-        run = g.Run(self, "--lib", g.RELVENDAS_LIB, "--entry", self.ENTRY, "--png", "25",
-                    extra_env={"PATH": g.no_printer_path(folder)}).start()
-        self.addCleanup(lambda: run.proc.poll() is None and (run.proc.kill(), run.wait()))
-        form = g.wait_window(self.TITLE, run)
-        self.assertIsNotNone(form, run.log())
-        time.sleep(0.5)
-        g.xdotool("windowactivate", "--sync", form)
+        run, form = self.start_with("--png", "25")
         self.fill(form, "01/01/2025", "31/12/2025")
         g.xdotool("key", "alt+v")
         preview = g.wait_window("Visualização", run, timeout=120)
@@ -254,15 +247,7 @@ class Desktop(unittest.TestCase):
         self.closes_with_alt_s(run, form)
 
     def test_the_print_dialog_and_the_message_box_speak_english_under_lang_3(self):
-        folder = tempfile.mkdtemp(dir=g.WORK)
-        run = g.Run(self, "--lib", g.RELVENDAS_LIB, "--entry", self.ENTRY, "--lang", "3",
-                    extra_env={"PATH": g.no_printer_path(folder)}).start()
-        self.addCleanup(lambda: run.proc.poll() is None and (run.proc.kill(), run.wait()))
-        before = g.visible_ids()
-        form, title = g.wait_new_window(run, before, timeout=60)
-        self.assertIsNotNone(form, run.log())
-        time.sleep(0.5)
-        g.xdotool("windowactivate", "--sync", form)
+        run, form = self.start_with("--lang", "3")
         self.fill(form, "01/01/2025", "31/01/2025")
         before = g.visible_ids()
         g.xdotool("key", "alt+p")  # "&Print"
@@ -282,10 +267,15 @@ class Desktop(unittest.TestCase):
         self.assertEqual(run.wait(30), 0, run.log())
 
 
+# The sales statement's own steps and names (gui_test.py's), borrowed rather than inherited, so
+# that its tests do not run again here.
+for _name in ("ENTRY", "TITLE", "FILL", "start_sales", "headless", "fill", "fill_period", "wait_gone", "differ",
+              "stable_shot"):
+    setattr(Desktop, _name, getattr(g.SalesWindows, _name))
+
+
 class SmallScreens(unittest.TestCase):
     """Each at a screen of its own size, on a display of its own."""
-    fill = g.SalesWindows.fill
-    fill_period = g.SalesWindows.fill_period
 
     def small_display(self, size):
         state = os.path.join(tempfile.mkdtemp(dir=g.WORK), "state.json")
@@ -354,6 +344,10 @@ class SmallScreens(unittest.TestCase):
                         run.proc.kill()
                         run.wait()
                 self.doCleanups()
+
+
+SmallScreens.fill = g.SalesWindows.fill
+SmallScreens.fill_period = g.SalesWindows.fill_period
 
 
 def main():
