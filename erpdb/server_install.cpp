@@ -7,7 +7,7 @@
 #include "erpdb/schema.h"
 #include "erpdb/server_ddl.h"
 #include "platform/db/engine.h"
-#include "platform/db/postgres_builtins.h"
+#include "platform/db/dialect/write/postgres/routines.h"
 #include "platform/rtl/exception.h"
 
 namespace erpdb {
@@ -66,7 +66,7 @@ std::string ServerObjectsSql() {
         "CREATE SCHEMA IF NOT EXISTS dravo_rh;\nCREATE SCHEMA IF NOT EXISTS dravo_ger;\n";
     sql += ServerDdl(SchemaSql());
     sql += "\n";
-    sql += db::PostgresBuiltinsSql();
+    sql += db::dialect::write::postgres::RoutinesSql();
     sql += "\n";
     sql += ServerFunctionsSql();
     sql += MessageRules();

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/db/connection.h"
-#include "platform/db/dialect.h"
+#include "platform/db/dialect/dialect.h"
 #include "platform/db/field_type.h"
-#include "platform/db/nls.h"
+#include "platform/db/oracle/nls.h"
 #include "platform/db/row_store.h"
 #include "platform/db/engine.h"
 
@@ -67,14 +67,13 @@ using TranslationPtr = std::shared_ptr<const dialect::Translation>;
 
 struct Connection::Impl {
     std::string path;
-    bool server = false;  // the path is a server's connection string: its writer and session settings
     ConnectionSettings settings;
     std::function<rtl::TDateTime()> clock;
     std::string user;
     std::unique_ptr<Registry> registry;   // outlives the engine, which calls into its routines
     std::unique_ptr<Engine> engine;
     std::map<std::string, std::any> state;
-    NlsSettings nls;
+    oracle::NlsSettings nls;
     std::unordered_map<std::string, TranslationPtr> cache;
     int64_t cacheVersion = -1;  // schema version the cached translations were made at
     std::shared_ptr<RowMemory> rowMemory = std::make_shared<RowMemory>();  // shared by the queries' rows
@@ -93,7 +92,9 @@ struct ConnectionAccess {
 };
 
 // Installs the Oracle built-ins (SYSDATE, NVL's helpers, TO_CHAR, ...) on a new connection's engine.
+namespace oracle {
 void InstallBuiltins(Connection& c, Engine& engine);
+}  // namespace oracle
 // Reads one fetched value of a statement column.
 rtl::Variant ReadColumn(const Statement& st, int col, StorageKind& kind);
 

@@ -15,7 +15,7 @@
 #include "erpdb/install.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 #include "tests/erpdb/function_cases.h"
 #include "tests/erpdb/server_case_sql.h"
 #include "tests/server/server_db.h"
@@ -29,7 +29,7 @@ const char* kRolePassword = "ROLE7PASSWORD3TEST";
 
 // Installed once per program, as the template database of a test run would be.
 db::Engine& Installed() {
-    static std::unique_ptr<db::PostgresEngine> e = [] {
+    static std::unique_ptr<db::postgres::PostgresEngine> e = [] {
         auto engine = ProgramDatabase::Get().Open();
         erpdb::ServerInstallOptions o;
         o.rolePassword = kRolePassword;
@@ -119,7 +119,7 @@ TEST(ErpServerObjects, SeederInstallsIntoAServerDatabase) {
     ASSERT_TRUE(password && *password);
     EXPECT_EQ(out.find(password), std::string::npos) << out;
     {
-        db::PostgresEngine e(servertest::ClusterString() + " dbname=" + target, {}, servertest::Login());
+        db::postgres::PostgresEngine e(servertest::ClusterString() + " dbname=" + target, {}, servertest::Login());
         EXPECT_EQ(First(e, "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                            "WHERE n.nspname = 'dravo_mat' AND p.proname = 'custo_medio'"),
                   "1");
@@ -179,7 +179,7 @@ TEST(ErpServerObjects, RoleIsReachedOnlyThroughItsPassword) {
     erpdb::InstallServer(admin, o);
     EXPECT_EQ(First(admin, "SELECT rolinherit::text FROM pg_roles WHERE rolname = '" + login + "'"), "false");
     {
-        db::PostgresEngine user(ProgramDatabase::Get().String(), {}, db::ServerLogin{login, password});
+        db::postgres::PostgresEngine user(ProgramDatabase::Get().String(), {}, db::postgres::ServerLogin{login, password});
         EXPECT_THROW(First(user, "SELECT count(*) FROM dravo_ven.nota_saida"), db::DatabaseError);
         auto check = [&](const std::string& candidate) {
             auto st = user.Prepare("SELECT dravo.confere_papel($1)");

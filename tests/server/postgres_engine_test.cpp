@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
-#include "platform/db/postgres_values.h"
+#include "platform/db/postgres/engine.h"
+#include "platform/db/postgres/values.h"
 #include "platform/rtl/variant.h"
 #include "tests/server/server_db.h"
 
@@ -60,7 +60,7 @@ void ExpectReadAsStrtod(const std::string& text) {
     const Expected want = ReadAsStrtod(text);
     int64_t i = 0;
     double d = 0;
-    const bool whole = db::pgvalues::ParseNumeric(text, i, d);
+    const bool whole = db::postgres::ParseNumeric(text, i, d);
     ASSERT_EQ(whole, want.whole) << text;
     if (whole) EXPECT_EQ(i, want.i) << text;
     else EXPECT_TRUE(SameBits(d, want.d)) << text << ": " << d << " against " << want.d;
@@ -100,11 +100,32 @@ TEST(ServerValues, NumericTextsReadAsStrtodReadsThem) {
     // a float's text: the shortest form, the extremes, and what from_chars leaves to strtod
     for (const char* t : {"0.1", "-2.5e-05", "1.7976931348623157e+308", "2.2250738585072014e-308", "4.9406564584124654e-324",
                           "1e-400", "1e400", "NaN", "Infinity", "-Infinity"})
-        EXPECT_TRUE(SameBits(db::pgvalues::ParseDouble(t), std::strtod(t, nullptr))) << t;
+        EXPECT_TRUE(SameBits(db::postgres::ParseDouble(t), std::strtod(t, nullptr))) << t;
 }
 
 // Each bind kind lands in its column as itself (a text full of quotes never becomes SQL), and
 // each column reads back as the kind the embedded engine would give.
+// A server's connection string opens, through the registry, the server engine of the library this
+// program links (one copy of its code in the process), whose names and bind marks are the server
+// writer's words and run so.
+TEST(ServerEngine, TheRegistryOpensItAndItsNamesAndMarksRun) {
+    auto e = db::OpenEngine(ProgramDatabase::Get().String(), {});
+    ASSERT_NE(dynamic_cast<db::postgres::PostgresEngine*>(e.get()), nullptr);
+    EXPECT_EQ(e->TableName("DRAVO_VEN.NOTA_REGISTRO"), "dravo_ven.nota_registro");
+    EXPECT_EQ(e->BindMark(2), "$2");
+    e->Exec("CREATE SCHEMA IF NOT EXISTS dravo_ven");
+    e->Exec("DROP TABLE IF EXISTS dravo_ven.nota_registro");
+    e->Exec("CREATE TABLE " + e->TableName("DRAVO_VEN.NOTA_REGISTRO") + " (numero integer, serie text)");
+    auto ins = e->Prepare("INSERT INTO " + e->TableName("DRAVO_VEN.NOTA_REGISTRO") + " VALUES (" + e->BindMark(1) + ", " +
+                          e->BindMark(2) + ")");
+    ins->BindInt(1, 7);
+    ins->BindText(2, "U");
+    ins->Step();
+    ins->Reset();
+    EXPECT_EQ(servertest::First(*e, "SELECT numero || serie FROM dravo_ven.nota_registro"), "7U");
+    e->Exec("DROP TABLE dravo_ven.nota_registro");
+}
+
 TEST(ServerEngine, BindsOfEveryKindReadBackAsTheLayersKinds) {
     auto e = ProgramDatabase::Get().Open();
     e->Exec("CREATE TABLE valores (id integer, inteiro bigint, valor numeric(12,2), inteiro_num numeric, real_ double precision, "
@@ -394,7 +415,7 @@ TEST(ServerEngine, CatalogNamesColumnsAndSchemaVersion) {
 // the catalog; its own DDL shows at once.
 TEST(ServerEngine, SchemaNoticesTellOfAnotherSessionsDdl) {
     auto admin = ProgramDatabase::Get().OpenAdmin();
-    admin->Exec(db::kSchemaNoticeInstall);
+    admin->Exec(db::postgres::kSchemaNoticeInstall);
     auto e = ProgramDatabase::Get().Open();
     auto other = ProgramDatabase::Get().Open();
     e->Exec("CREATE SCHEMA \"DRAVO_GER\"; CREATE TABLE \"DRAVO_GER\".\"PARAM\" (\"NOME\" varchar(10))");
@@ -507,7 +528,7 @@ TEST(ServerEngine, ParametersATextNeverReadsAreText) {
 TEST(ServerEngine, ReadOnlySessionRefusesWrites) {
     db::EngineOptions ro;
     ro.readOnly = true;
-    db::PostgresEngine e(ProgramDatabase::Get().String(), ro, servertest::Login());
+    db::postgres::PostgresEngine e(ProgramDatabase::Get().String(), ro, servertest::Login());
     try {
         e.Exec("CREATE TABLE escrita (x integer)");
         ADD_FAILURE() << "a read-only session wrote";
