@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing. The GUI
 # suite's virtual display: Xvfb, openbox as its window manager, xdotool for XTEST input, ImageMagick
-# for screenshots and their comparison, x11-utils for a window's frame on the screen, xclip to read the desktop's clipboard back; the Portuguese,
-# Spanish and English locales the toolkit's translations need.
+# for screenshots and their comparison, x11-utils for a window's frame on the screen, xclip to read
+# the desktop's clipboard back; the Portuguese, Spanish and English locales the toolkit's
+# translations need.
 # The server engine's client library and the server the server suites start a throwaway cluster
 # of (scripts/pg_cluster.sh); the cluster the server package makes by itself is dropped.
 # Extra package names given as arguments are installed too (CI's fuzz run adds clang).
