@@ -1,5 +1,6 @@
-// What the backend's files share inside one library: whether long work is running (input to the
-// forms is then ignored), and the repaint after every input event.
+// What the backend's files share inside one library: whether long work is running (the forms'
+// mouse input is then ignored, their keys wait), the repaint after every input event, and the
+// run's count of records read.
 #pragma once
 
 #include <cstdint>
