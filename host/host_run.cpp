@@ -336,6 +336,7 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
                 if (!desktop && form) form->SetModalResult(ui::mrAbort);
             }
         };
+        ui::App().Language = o.language ? o.language : 1;
         const bool shown = Call("F_MenuHost", log, [&] {
             form = ui::CreateForm<HostMenu>(&ui::App(), menu, o.language, open);
             if (desktop) {

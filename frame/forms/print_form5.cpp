@@ -50,6 +50,12 @@ void TF_Print_Form5::Guarded(const ui::NotifyEvent& handler, ui::Component* send
     if (handler) handler(sender);
 }
 
+void TF_Print_Form5::Recusa(ui::Control* campo, const std::string& texto, ui::MsgKind tipo, const std::string& titulo) {
+    ui::MessageDlg(texto, tipo, ui::mbOK, titulo);
+    if (campo && campo->CanFocus()) SetActiveControl(campo);
+    rtl::Abort();
+}
+
 void TF_Print_Form5::VisualizaProtegido(ui::Component* sender) { Guarded(EventoVisualizaFilho, sender); }
 
 void TF_Print_Form5::ImprimeProtegido(ui::Component* sender) { Guarded(EventoImprimeFilho, sender); }

@@ -45,6 +45,11 @@ public:
 
     bool Running() const { return BotaoClicado; }
 
+    // A check of the run that fails: its message, then the focus on the field it names (when that
+    // field can take it), then the silent abort.
+    [[noreturn]] void Recusa(ui::Control* campo, const std::string& texto, ui::MsgKind tipo,
+                             const std::string& titulo = "");
+
     // Shows a report in a TF_Preview owned by the application, released afterwards.
     void Preview(ui::Component* Sender, report::Report& Report);
     // Export of a query's rows and of a report (print_form5_export.cpp).

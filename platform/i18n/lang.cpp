@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/ui/application.h"
 #include "platform/ui/form.h"
 
 namespace i18n {
@@ -65,6 +66,7 @@ LangDispatcher::~LangDispatcher() {
 
 void LangDispatcher::SetActiveLanguage(int language) {
     active_ = language >= 1 && language <= static_cast<int>(languages_.size()) ? language : kPortuguese;
+    if (&MainDispatcher() == this) ui::App().Language = active_;
     for (auto* t : std::vector<Translator*>(followers_)) t->Apply(active_);
 }
 
@@ -77,6 +79,7 @@ void SetMainDispatcher(LangDispatcher* d) {
     LangDispatcher& old = MainDispatcher();
     Current() = d;
     LangDispatcher& now = MainDispatcher();
+    ui::App().Language = now.active_;
     if (&old == &now) return;
     // Translators move to the new dispatcher and take its language.
     for (auto* t : std::vector<Translator*>(old.followers_)) {

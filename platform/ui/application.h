@@ -82,6 +82,9 @@ public:
     void FormHidden(Form* f);
 
     int Cursor = 0;  // screen cursor (crHourGlass while working)
+    // The language of the run (1 Portuguese, 2 Spanish, 3 English), which the texts of the window
+    // system's own dialogs follow; the language dispatcher keeps it.
+    int Language = 1;
 
     // The desktop (not owned); nullptr: headless, forms live only in the model.
     void SetWindowSystem(WindowSystem* w) { windows_ = w; }

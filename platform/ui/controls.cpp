@@ -98,7 +98,7 @@ void Edit::SelectWordAt(int pos) {
 void Edit::MouseDown(MouseButton button, unsigned shift, int x, int y) {
     TakeMouseFocus();
     if (button != MouseButton::Left) return;
-    const int pos = EditOffsetAt(*this, x);
+    const int pos = EditOffsetAt(*this, x, y);
     if (shift & ssDouble) {
         SelectWordAt(pos);
         DblClick();
@@ -108,8 +108,8 @@ void Edit::MouseDown(MouseButton button, unsigned shift, int x, int y) {
     dragging_ = true;
 }
 
-void Edit::MouseMove(unsigned, int x, int) {
-    if (dragging_) MoveCaret(EditOffsetAt(*this, x), true);
+void Edit::MouseMove(unsigned, int x, int y) {
+    if (dragging_) MoveCaret(EditOffsetAt(*this, x, y), true);
 }
 
 void Edit::MouseUp(MouseButton button, unsigned shift, int x, int y) {
@@ -252,89 +252,6 @@ bool Edit::SetProperty(const std::string& name, const std::string& value) {
     else if (SameName(name, "Alignment")) Alignment = ParseAlignment(value);
     else if (SameName(name, "PasswordChar")) PasswordChar = value.empty() ? 0 : static_cast<unsigned char>(value[0]);
     else return Control::SetProperty(name, value);
-    return true;
-}
-
-// ---- Memo
-Memo::Memo(Component* owner) : Edit(owner) {
-    AutoSelect = false;
-    Width = 185;
-    Height = 89;
-}
-
-std::vector<std::string> Memo::Lines() const {
-    std::vector<std::string> out;
-    if (text_.empty()) return out;
-    size_t start = 0;
-    for (;;) {
-        size_t nl = text_.find('\n', start);
-        if (nl == std::string::npos) { out.push_back(text_.substr(start)); break; }
-        out.push_back(text_.substr(start, nl - start));
-        start = nl + 1;
-        if (start == text_.size()) break;  // a final line break ends the last line
-    }
-    return out;
-}
-
-void Memo::SetLines(const std::vector<std::string>& lines) {
-    std::string t;
-    for (size_t i = 0; i < lines.size(); ++i) t += (i ? "\n" : "") + lines[i];
-    SetText(t);
-}
-
-void Memo::AddLine(const std::string& line) {
-    auto lines = Lines();
-    lines.push_back(line);
-    SetLines(lines);
-}
-
-void Memo::KeyDownDefault(Key& key, unsigned shift) {
-    if (key == vk::Up || key == vk::Down) {
-        // Moves to the same column of the neighbouring line.
-        size_t caret = static_cast<size_t>(selStart_);
-        size_t lineStart = caret == 0 ? 0 : text_.rfind('\n', caret - 1);
-        lineStart = lineStart == std::string::npos ? 0 : (caret == 0 ? 0 : lineStart + 1);
-        size_t col = caret - lineStart;
-        if (key == vk::Up) {
-            if (lineStart == 0) { SetSelStart(0); key = 0; return; }
-            size_t prevStart = lineStart >= 2 ? text_.rfind('\n', lineStart - 2) : std::string::npos;
-            prevStart = prevStart == std::string::npos ? 0 : prevStart + 1;
-            SetSelStart(static_cast<int>(std::min(prevStart + col, lineStart - 1)));
-        } else {
-            size_t next = text_.find('\n', caret);
-            if (next == std::string::npos) { SetSelStart(CharCount()); key = 0; return; }
-            size_t nextEnd = text_.find('\n', next + 1);
-            if (nextEnd == std::string::npos) nextEnd = text_.size();
-            SetSelStart(static_cast<int>(std::min(next + 1 + col, nextEnd)));
-        }
-        key = 0;
-        return;
-    }
-    Edit::KeyDownDefault(key, shift);
-}
-
-void Memo::KeyPressDefault(char32_t& key) {
-    if (key == chReturn) {
-        if (!WantReturns) return;
-        if (ReadOnly) { Beep(); key = 0; return; }
-        InsertTyped("\n");
-        key = 0;
-        return;
-    }
-    Edit::KeyPressDefault(key);
-}
-
-bool Memo::SetProperty(const std::string& name, const std::string& value) {
-    if (SameName(name, "WantReturns")) WantReturns = ParseBool(value);
-    else if (SameName(name, "WordWrap")) WordWrap = ParseBool(value);
-    else if (SameName(name, "ScrollBars")) ScrollBars = value;
-    else return Edit::SetProperty(name, value);
-    return true;
-}
-
-bool Memo::SetListProperty(const std::string& name, const std::vector<std::string>& values) {
-    if (!SameName(name, "Lines")) return Edit::SetListProperty(name, values);
-    SetLines(values);
     return true;
 }
 
@@ -527,6 +444,11 @@ void ComboBox::SetHot(int i) {
     listTop_ = std::clamp(listTop_, 0, std::max(0, n - kDropDownCount));
 }
 
+void ComboBox::ScrollList(int rows) {
+    const int n = static_cast<int>(Items.size());
+    listTop_ = std::clamp(listTop_ + rows, 0, std::max(0, n - kDropDownCount));
+}
+
 void ComboBox::ChooseFromList(int i) {
     SetDroppedDown(false);
     if (i >= 0 && i < static_cast<int>(Items.size())) Choose(i);
@@ -540,7 +462,7 @@ bool ComboBox::MouseWheel(unsigned, int delta, int, int) {
     const int n = static_cast<int>(Items.size());
     if (n == 0 || delta == 0) return false;
     if (dropped_) {
-        listTop_ = std::clamp(listTop_ - delta, 0, std::max(0, n - kDropDownCount));
+        ScrollList(-delta);
         return true;
     }
     Choose(std::clamp(itemIndex_ + (delta > 0 ? -1 : 1), 0, n - 1));

@@ -87,12 +87,16 @@ protected:
 };
 
 // Multi-line edit; lines are separated by '\n' in Text. Enter breaks the line when WantReturns.
+// It shows the lines from ScrollTop (pixels of its wrapped text) on; the caret stays in view as
+// a person types and moves it, the wheel scrolls, and ScrollBars=vertical (or both) draws a bar
+// that works with the mouse (memo.cpp).
 class Memo : public Edit {
 public:
     explicit Memo(Component* owner = nullptr);
     const char* ClassName() const override { return "TMemo"; }
     bool WantReturns = true, WordWrap = true;
     std::string ScrollBars = "none";
+    bool HasVerticalBar() const;
 
     std::vector<std::string> Lines() const;
     int LineCount() const { return static_cast<int>(Lines().size()); }
@@ -100,10 +104,28 @@ public:
     void AddLine(const std::string& line);
     void Clear() { SetText(""); }
 
+    void SetText(const std::string& s) override;  // the view stays, within the new text
+    // The first pixel row shown; a caret that moved is brought into view when this is next asked
+    // (the painter asks), so typing a long text measures it once rather than at every key.
+    int ScrollTop() const;
+    void SetScrollTop(int pixels);  // clamped to the text's height
+    void ScrollCaretIntoView() { followCaret_ = true; }
+
     void KeyDownDefault(Key& key, unsigned shift) override;
     void KeyPressDefault(char32_t& key) override;
+    void MouseDown(MouseButton button, unsigned shift, int x, int y) override;
+    void MouseMove(unsigned shift, int x, int y) override;
+    void MouseUp(MouseButton button, unsigned shift, int x, int y) override;
+    bool MouseWheel(unsigned shift, int delta, int x, int y) override;
     bool SetProperty(const std::string& name, const std::string& value) override;
     bool SetListProperty(const std::string& name, const std::vector<std::string>& values) override;
+
+private:
+    // The caret one line up or down, at the same column.
+    void LineUpDown(bool up, bool extend);
+    mutable int scrollTop_ = 0;
+    mutable bool followCaret_ = false, clampScroll_ = false;
+    int thumbGrab_ = -1;  // where the dragged thumb was taken, -1 when none is dragged
 };
 
 class Button : public Control {
@@ -230,6 +252,7 @@ public:
     int ListTop() const { return listTop_; }
     void ChooseFromList(int i);
     void HotTrack(int i) { if (dropped_ && i >= 0) SetHot(i); }  // the pointer over an item
+    void ScrollList(int rows);  // the open list's first item shown moves by rows
     void MouseDown(MouseButton button, unsigned shift, int x, int y) override;
     void MouseUp(MouseButton, unsigned, int, int) override {}
     bool MouseWheel(unsigned shift, int delta, int x, int y) override;

@@ -259,7 +259,27 @@ void DateEdit::KeyPressDefault(char32_t& key) {
     Replace(Blanked(text_, c, 1), c);
 }
 
+Rect DateEdit::ButtonRect(Button which, int w, int h) const {
+    constexpr int kButton = 10;
+    const bool shown = which == Button::Clear ? ShowClearButton : ShowTodayButton;
+    if (!shown) return {};
+    // Today's button at the right end, the clear one left of it.
+    const int fromRight = which == Button::Today || !ShowTodayButton ? 1 : 2;
+    return {w - 1 - fromRight * kButton, 1, kButton, std::max(0, h - 2)};
+}
+
 void DateEdit::MouseDown(MouseButton button, unsigned shift, int x, int y) {
+    const Rect box = ControlBounds(*this);
+    for (Button b : {Button::Clear, Button::Today}) {
+        if (!ButtonRect(b, box.w, box.h).Contains(x, y)) continue;
+        TakeMouseFocus();
+        if (button != MouseButton::Left || ReadOnly) return;
+        if (b == Button::Clear) ClearDate();
+        else Today();
+        refused_ = false;
+        SetSelStart(0);
+        return;
+    }
     Edit::MouseDown(button, shift, x, y);
     if (button != MouseButton::Left || shift != 0) return;
     const size_t blank = text_.find(' ');

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/datetime.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/render.h"
 
 namespace ui {
 
@@ -21,6 +22,10 @@ public:
     explicit DateEdit(Component* owner = nullptr);
     const char* ClassName() const override { return "TDateEdit"; }
     bool ShowClearButton = false, ShowTodayButton = false;
+    // The clear and today buttons at the field's right end, in its own pixels (empty when the
+    // form data asks for none); a click on one empties the date or sets today's.
+    enum class Button { Clear, Today };
+    Rect ButtonRect(Button which, int w, int h) const;
 
     rtl::TDateTime Date() const;     // 0 when empty or not a date
     void SetDate(rtl::TDateTime d);  // 0 empties

@@ -8,6 +8,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/render.h"
+#include "platform/ui/scroll_bar.h"
 
 namespace ui {
 
@@ -20,15 +21,18 @@ Form::Form(Component* owner) : Control(owner) {
 
 Form::~Form() {
     if (!destroyed_) BeforeDestruction();
-    // The captured control is freed with the form's components, after this part of the form is
-    // gone: its notice must not reach back into it.
+    // The captured control and the open combo box are freed with the form's components, after
+    // this part of the form is gone: their notices must not reach back into it.
     SetCapture(nullptr);
+    SetDroppedDown(nullptr);
+    TrackActive(nullptr);
 }
 
 void Form::BeforeDestruction() {
     if (destroyed_) return;
     destroyed_ = true;
     if (OnDestroy) OnDestroy(this);
+    ReleaseInput();
     App().FormHidden(this);
     App().PopModal(this);
 }
@@ -55,7 +59,7 @@ bool Form::SetActiveControl(Control* c) {
     if (c && c->OwnerForm() != this) throw rtl::Exception("O controle " + c->Name + " não pertence ao formulário " + Name);
     if (!Visible()) {
         // A hidden form only remembers the control; it takes the focus when the form is shown.
-        active_ = c;
+        TrackActive(c);
         return true;
     }
     if (c && !c->CanFocus())
@@ -77,12 +81,12 @@ bool Form::SetActiveControl(Control* c) {
         if (redirect_) {
             Control* r = redirect_;
             redirect_ = nullptr;
-            active_ = r;
+            TrackActive(r);
             if (r) r->DoEnter();
             return false;
         }
     }
-    active_ = c;
+    TrackActive(c);
     if (c) c->DoEnter();
     return true;
 }
@@ -127,10 +131,19 @@ void Form::SelectFirst() {
 }
 
 bool Form::KeyDown(Key key, unsigned shift) {
+    if (dropped_) {
+        // The open list has the keys: Escape closes it (not the form), Enter chooses; Tab closes
+        // it and goes on to the next field; what else it does not take goes nowhere.
+        ComboBox* combo = dropped_;
+        combo->KeyDownDefault(key, shift);
+        if (!key) return false;
+        if (key != vk::Tab) return !(shift & (ssAlt | ssCtrl)) && key != vk::Return && key != vk::Escape;
+        combo->SetDroppedDown(false);
+    }
     Control* target = active_ ? active_ : this;
     ShortCut sc = MakeShortCut(key, shift);
     for (Control* c = target; c; c = c->Parent()) {
-        if (c->Popup)
+        if (c->Popup && !c->Popup->IsOpen())
             if (MenuItem* item = c->Popup->FindShortCut(sc)) {
                 item->Click();
                 return false;
@@ -221,17 +234,59 @@ Control* Form::ControlAt(int x, int y) const {
     return const_cast<Control*>(c ? c : this);
 }
 
+void Form::TrackActive(Control* c) {
+    if (active_ == c) return;
+    if (active_) active_->RemoveFreeNotification(activeNote_);
+    active_ = c;
+    if (c) activeNote_ = c->AddFreeNotification([this] { active_ = nullptr; });
+}
+
 void Form::SetCapture(Control* c) {
     if (capture_) capture_->RemoveFreeNotification(captureNote_);
     capture_ = c;
     if (c) captureNote_ = c->AddFreeNotification([this] { capture_ = nullptr; });
 }
 
-void Form::SetDroppedDown(ComboBox* combo) { dropped_ = combo; }
+namespace {
+void CloseMenus(const Component& c) {
+    for (int i = 0; i < c.ComponentCount(); ++i) {
+        Component* k = c.Components(i);
+        if (auto* m = dynamic_cast<PopupMenu*>(k)) m->CloseUp();
+        CloseMenus(*k);
+    }
+}
+}  // namespace
+
+void Form::SetDroppedDown(ComboBox* combo) {
+    if (dropped_ == combo) return;
+    if (dropped_) dropped_->RemoveFreeNotification(droppedNote_);
+    dropped_ = combo;
+    if (combo) droppedNote_ = combo->AddFreeNotification([this] { dropped_ = nullptr; });
+}
+
+void Form::ReleaseInput() {
+    if (dropped_) dropped_->SetDroppedDown(false);
+    SetDroppedDown(nullptr);
+    SetCapture(nullptr);
+    CloseMenus(*this);
+}
 
 void Form::PointerDown(MouseButton button, unsigned shift, int x, int y) {
     if (dropped_) {
         ComboBox* combo = dropped_;
+        if (const Rect bar = DropDownBarRect(*combo); bar.Contains(x, y)) {
+            // The list's own bar: its arrows move it by an item, the track by a page.
+            const int n = static_cast<int>(combo->Items.size());
+            const ScrollGeometry g{true, bar.h, combo->ListTop(), n, ComboBox::kDropDownCount};
+            switch (g.HitTest(y - bar.y)) {
+            case ScrollGeometry::Part::LineBack: combo->ScrollList(-1); break;
+            case ScrollGeometry::Part::LineForward: combo->ScrollList(1); break;
+            case ScrollGeometry::Part::PageBack: combo->ScrollList(-ComboBox::kDropDownCount); break;
+            case ScrollGeometry::Part::PageForward: combo->ScrollList(ComboBox::kDropDownCount); break;
+            default: break;
+            }
+            return;
+        }
         int item = DropDownItemAt(*combo, x, y);
         if (item >= 0 || DropDownRect(*combo).Contains(x, y)) {
             if (item >= 0 && button == MouseButton::Left) combo->ChooseFromList(item);
@@ -302,6 +357,11 @@ bool Form::PointerWheel(unsigned shift, int delta, int x, int y) {
 }
 
 void Form::KeyPress(char32_t ch) {
+    if (dropped_) {
+        // A letter typed over an open list picks its item in the box; the form sees none of it.
+        dropped_->KeyPressDefault(ch);
+        return;
+    }
     Control* target = active_ ? active_ : this;
     if (KeyPreview && OnKeyPress) {
         OnKeyPress(this, ch);
@@ -335,7 +395,7 @@ void Form::PressKey(Key key, unsigned shift) {
 
 void Form::TakeFocusOnShow() {
     Control* want = active_;
-    active_ = nullptr;
+    TrackActive(nullptr);
     if (want && want->CanFocus()) SetActiveControl(want);
     else SelectFirst();
 }
@@ -351,6 +411,7 @@ void Form::Show() {
 
 void Form::Hide() {
     if (!Visible()) return;
+    ReleaseInput();
     Control::SetVisible(false);
     App().FormHidden(this);
     if (OnHide) OnHide(this);

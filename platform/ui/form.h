@@ -92,8 +92,12 @@ public:
     bool FocusingByMouse() const { return focusingByMouse_; }
 
     // The combo box whose list is open over the form (at most one), painted above the controls.
+    // While it is open it takes the keys: the form's shortcuts and dialog keys wait until it closes.
     ComboBox* DroppedDown() const { return dropped_; }
     void SetDroppedDown(ComboBox* combo);
+    // Closes what holds the input over the form (its open list and popup menus, the mouse
+    // capture): a form that hides or goes away leaves nothing of itself on the screen.
+    void ReleaseInput();
 
     // Showing and closing.
     void Show();
@@ -131,10 +135,14 @@ private:
     void TakeFocusOnShow();
     bool Accelerator(Key key);
     void SetCapture(Control* c);
+    // The focused control, forgotten when it is freed.
+    void TrackActive(Control* c);
+    int activeNote_ = 0;
     Control* capture_ = nullptr;
     int captureNote_ = 0;
     bool focusingByMouse_ = false;
     ComboBox* dropped_ = nullptr;
+    int droppedNote_ = 0;
     Control* active_ = nullptr;
     Control* exiting_ = nullptr;
     bool stayRequested_ = false;

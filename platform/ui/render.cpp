@@ -12,7 +12,9 @@
 #include "platform/rtl/temp_file.h"
 #include "platform/rtl/utf8.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/form.h"
+#include "platform/ui/scroll_bar.h"
 #include "platform/ui/self_painted.h"
 #include "platform/ui/services.h"
 
@@ -134,8 +136,10 @@ std::pair<int, int> EditTextOrigin(PangoLayout* layout, const Edit& e, const Rec
     const std::string shown = e.DisplayText();
     pango_layout_set_text(layout, shown.c_str(), -1);
     pango_layout_set_attributes(layout, nullptr);
-    const bool memo = dynamic_cast<const Memo*>(&e) != nullptr;
-    pango_layout_set_width(layout, memo ? std::max(1, r.w - 6) * PANGO_SCALE : -1);
+    const auto* asMemo = dynamic_cast<const Memo*>(&e);
+    const bool memo = asMemo != nullptr;
+    const int bar = memo ? MemoScrollBarRect(*asMemo, r.w, r.h).w : 0;
+    pango_layout_set_width(layout, memo ? std::max(1, r.w - 6 - bar) * PANGO_SCALE : -1);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     int tw, th;
     pango_layout_get_pixel_size(layout, &tw, &th);
@@ -147,7 +151,7 @@ std::pair<int, int> EditTextOrigin(PangoLayout* layout, const Edit& e, const Rec
     }
     const Alignment al = memo ? Alignment::Left : e.Alignment;
     int x = al == Alignment::Left ? r.x + 3 : al == Alignment::Right ? r.x + r.w - tw - 3 : r.x + (r.w - tw) / 2;
-    int y = memo ? r.y + 2 : r.y + (r.h - th) / 2;
+    int y = memo ? r.y + 2 - asMemo->ScrollTop() : r.y + (r.h - th) / 2;
     return {x, y};
 }
 
@@ -204,8 +208,15 @@ public:
     // An edit's text; focused, with its selection highlighted and its caret.
     void EditText(const Edit& e, const Rect& r, uint32_t color, bool focused) {
         auto [x, y] = EditTextOrigin(layout_, e, r);
+        const auto* memo = dynamic_cast<const Memo*>(&e);
+        const Rect bar = memo ? MemoScrollBarRect(*memo, r.w, r.h) : Rect{};
+        if (bar.w > 0) {
+            const MemoMetrics m = MeasureMemo(*memo);
+            PaintScrollBar(cr_, {r.x + bar.x, r.y + bar.y, bar.w, bar.h},
+                           ScrollGeometry{true, bar.h, memo->ScrollTop(), m.content, m.view});
+        }
         cairo_save(cr_);
-        cairo_rectangle(cr_, r.x + 1, r.y + 1, std::max(0, r.w - 2), std::max(0, r.h - 2));
+        cairo_rectangle(cr_, r.x + 1, r.y + 1, std::max(0, r.w - 2 - bar.w), std::max(0, r.h - 2));
         cairo_clip(cr_);
         SetColor(cr_, color);
         cairo_move_to(cr_, x, y);
@@ -294,6 +305,8 @@ public:
         return ok;
     }
 
+    void ScrollBar(const Rect& r, const ScrollGeometry& g) { PaintScrollBar(cr_, r, g); }
+
     // A control that draws itself gets the context at its corner, clipped to its bounds.
     void SelfPaint(const SelfPainted& sp, const Rect& r, bool focused) {
         cairo_save(cr_);
@@ -324,6 +337,15 @@ void PaintControl(Painter& p, const Control& c, const std::map<const Control*, R
         const bool memo = dynamic_cast<const Memo*>(&c) != nullptr;
         p.Box(r, e->ReadOnly && !memo ? color::BtnFace : c.Color, focused ? 0x0078D7 : 0x7A7A7A);
         p.EditText(*e, r, fg, focused);
+        if (auto* de = dynamic_cast<const DateEdit*>(&c)) {
+            for (auto [b, glyph] : {std::pair{DateEdit::Button::Clear, "×"}, std::pair{DateEdit::Button::Today, "•"}}) {
+                const Rect br = de->ButtonRect(b, r.w, r.h);
+                if (br.w <= 0) continue;
+                const Rect at{r.x + br.x, r.y + br.y, br.w, br.h};
+                p.Box(at, 0xE1E1E1, 0xADADAD);
+                p.Text(glyph, at, fg, Alignment::Center, false, std::max(6, c.Font.Size - 1));
+            }
+        }
     } else if (dynamic_cast<const Button*>(&c) || dynamic_cast<const SpeedButton*>(&c)) {
         auto* sb = dynamic_cast<const SpeedButton*>(&c);
         auto* bt = dynamic_cast<const Button*>(&c);
@@ -414,8 +436,10 @@ void PaintDropDown(Painter& p, const ComboBox& combo, const std::map<const Contr
     Rect list = DropDownRect(combo);
     p.Box(list, color::White, 0x646464);
     const int n = static_cast<int>(combo.Items.size());
+    const Rect bar = DropDownBarRect(combo);
+    if (bar.w > 0) p.ScrollBar(bar, ScrollGeometry{true, bar.h, combo.ListTop(), n, ComboBox::kDropDownCount});
     for (int i = combo.ListTop(), row = 0; i < n && row < ComboBox::kDropDownCount; ++i, ++row) {
-        Rect ir{list.x + 1, list.y + 1 + row * kListItemHeight, list.w - 2, kListItemHeight};
+        Rect ir{list.x + 1, list.y + 1 + row * kListItemHeight, list.w - 2 - bar.w, kListItemHeight};
         const bool hot = i == combo.HotIndex();
         if (hot) p.Box(ir, 0x0078D7, 0x0078D7, false);
         p.Text(combo.Items[static_cast<size_t>(i)], ir, hot ? color::White : color::Black, Alignment::Left, false,
@@ -449,28 +473,79 @@ Rect DropDownRect(const ComboBox& combo) {
     return {b.x, b.y + b.h, b.w, rows * kListItemHeight + 2};
 }
 
+Rect DropDownBarRect(const ComboBox& combo) {
+    if (static_cast<int>(combo.Items.size()) <= ComboBox::kDropDownCount) return {};
+    const Rect list = DropDownRect(combo);
+    return {list.x + list.w - 1 - ScrollGeometry::kThickness, list.y + 1, ScrollGeometry::kThickness, list.h - 2};
+}
+
 int DropDownItemAt(const ComboBox& combo, int x, int y) {
     Rect list = DropDownRect(combo);
-    if (!list.Contains(x, y) || y < list.y + 1) return -1;
+    if (!list.Contains(x, y) || y < list.y + 1 || DropDownBarRect(combo).Contains(x, y)) return -1;
     int i = combo.ListTop() + (y - list.y - 1) / kListItemHeight;
     return i < static_cast<int>(combo.Items.size()) ? i : -1;
 }
 
-int EditOffsetAt(const Edit& edit, int x) {
+namespace {
+// A measuring layout on a scratch surface with the painter's font settings, for one call.
+struct Scratch {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    SetFontOptions(cr);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    auto [ox, oy] = EditTextOrigin(layout, edit, {0, 0, edit.Width, edit.Height});
+    PangoLayout* layout = nullptr;
+    Scratch() {
+        SetFontOptions(cr);
+        layout = pango_cairo_create_layout(cr);
+    }
+    ~Scratch() {
+        g_object_unref(layout);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+};
+
+// The box the memo is painted in: its place in the form's layout when it has one.
+Rect OwnBox(const Control& c) {
+    const Rect b = ControlBounds(c);
+    return {0, 0, b.w, b.h};
+}
+}  // namespace
+
+Rect MemoScrollBarRect(const Memo& memo, int w, int h) {
+    if (!memo.HasVerticalBar()) return {};
+    const int t = ScrollGeometry::kThickness;
+    return {w - 1 - t, 1, t, std::max(0, h - 2)};
+}
+
+MemoMetrics MeasureMemo(const Memo& memo) {
+    Scratch s;
+    const Rect box = OwnBox(memo);
+    EditTextOrigin(s.layout, memo, box);
+    MemoMetrics m;
+    int th = 0;
+    pango_layout_get_pixel_size(s.layout, nullptr, &th);
+    PangoRectangle caret;
+    pango_layout_index_to_pos(s.layout, ShownOffset(memo, memo.CaretPos()), &caret);
+    m.caretTop = PANGO_PIXELS(caret.y);
+    m.caretBottom = m.caretTop + PANGO_PIXELS(caret.height);
+    m.line = std::max(1, PANGO_PIXELS(caret.height));
+    m.content = std::max(th, m.caretBottom);
+    m.view = std::max(1, box.h - 4);
+    return m;
+}
+
+int EditOffsetAt(const Edit& edit, int x, int y) {
+    Scratch s;
+    PangoLayout* layout = s.layout;
+    const bool memo = dynamic_cast<const Memo*>(&edit) != nullptr;
+    auto [ox, oy] = EditTextOrigin(layout, edit, memo ? OwnBox(edit) : Rect{0, 0, edit.Width, edit.Height});
     int index = 0, trailing = 0;
-    pango_layout_xy_to_index(layout, (x - ox) * PANGO_SCALE, 0, &index, &trailing);
+    pango_layout_xy_to_index(layout, (x - ox) * PANGO_SCALE, memo ? (y - oy) * PANGO_SCALE : 0, &index, &trailing);
     const char* text = pango_layout_get_text(layout);
     const char* at = text + index;
     for (; trailing > 0 && *at; --trailing) at = g_utf8_next_char(at);
     const int shown = static_cast<int>(at - text);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
     return std::clamp(TextOffset(edit, shown), 0, static_cast<int>(edit.Text().size()));
 }
 

@@ -13,6 +13,7 @@ class ComboBox;
 class Control;
 class Edit;
 class Form;
+class Memo;
 class RadioGroup;
 struct Font;
 
@@ -31,8 +32,19 @@ const Control* HitTest(const Form& form, int x, int y);
 // The open list of a combo box in form pixels, and the item under a point of it (-1: none).
 Rect DropDownRect(const ComboBox& combo);
 int DropDownItemAt(const ComboBox& combo, int x, int y);
-// The byte offset in an edit's text nearest to x, in the edit's own pixels.
-int EditOffsetAt(const Edit& edit, int x);
+// The scroll bar of an open list longer than it shows, in form pixels (empty when all show).
+Rect DropDownBarRect(const ComboBox& combo);
+// The byte offset in an edit's text nearest to (x, y), in the edit's own pixels (a memo's
+// lines as scrolled; a one-line edit reads x alone).
+int EditOffsetAt(const Edit& edit, int x, int y = 0);
+// A memo's wrapped text as the painter lays it out, in pixels from the text's top (unscrolled):
+// its whole height, the height shown at once, one line's height and the caret's line.
+struct MemoMetrics {
+    int content = 0, view = 0, line = 0, caretTop = 0, caretBottom = 0;
+};
+MemoMetrics MeasureMemo(const Memo& memo);
+// The vertical scroll bar of a memo that has one, in the memo's own pixels (empty when none).
+Rect MemoScrollBarRect(const Memo& memo, int w, int h);
 // The item of a radio group under a point in its own pixels (-1: none).
 int RadioGroupItemAt(const RadioGroup& group, int x, int y);
 // Paints the form's client area with its origin at the context's (0, 0): the PNG writer and the

@@ -20,7 +20,9 @@
 #include "platform/window/desktop_services.h"
 #include "platform/window/desktop_state.h"
 #include "platform/window/form_window.h"
+#include "platform/window/keymap.h"
 #include "platform/window/progress.h"
+#include "platform/window/texts.h"
 
 namespace window {
 namespace {
@@ -78,11 +80,18 @@ public:
     void FormHidden(ui::Form& form) override {
         auto it = windows_.find(&form);
         if (it == windows_.end()) return;
-        // The window may be inside its own event: it goes once the event is over.
+        // Its open list, its popup menu and their grabs go now: nothing of a hidden or freed
+        // form may stay on the screen holding the input. The window may be inside its own
+        // event: it goes once the event is over.
+        CloseMenu(&form);
+        it->second->Detach();
         graveyard_.push_back(std::move(it->second));
         windows_.erase(it);
         std::erase(order_, &form);
         gtk_widget_hide(GTK_WIDGET(graveyard_.back()->Gtk()));
+        // Off the screen now, not when the loop next runs: work that follows (a file written
+        // after a preview) must not leave the window up, taking the keys meant for the form below.
+        gdk_display_flush(gdk_display_get_default());
         ScheduleIdle();
     }
 
@@ -93,7 +102,21 @@ public:
     bool KeepAlive(const std::string& status) override { return progress_.Step(status); }
     void WorkDone() override { progress_.Done(); }
 
+    // The popup menu open over a form (nullptr: any), closed without its deactivate handler,
+    // which would reach the form's menu.
+    void CloseMenu(ui::Form* form) {
+        if (!menu_ || (form && menuForm_ != form)) return;
+        GtkWidget* m = menu_;
+        menu_ = nullptr;
+        menuForm_ = nullptr;
+        g_signal_handlers_disconnect_matched(m, G_SIGNAL_MATCH_ID, g_signal_lookup("deactivate", GTK_TYPE_MENU_SHELL), 0,
+                                             nullptr, nullptr, nullptr);
+        gtk_menu_popdown(GTK_MENU(m));
+        gtk_widget_destroy(m);
+    }
+
     void CloseAll() {
+        CloseMenu(nullptr);
         order_.clear();
         for (auto& [f, w] : windows_) graveyard_.push_back(std::move(w));
         windows_.clear();
@@ -103,6 +126,7 @@ public:
 
     void Idle() {
         graveyard_.clear();
+        ReplayKeys();
         // Posted work and released forms wait while long work runs: the forms it uses stay.
         if (progress_.Running()) {
             idleDeferred_ = true;
@@ -115,12 +139,40 @@ public:
         RedrawAll();
     }
 
+    // Keys typed while long work ran, for the forms they were typed into (cleared when a form goes).
+    struct Pending {
+        ui::Form* form;
+        int note;
+        KeyStroke key;
+    };
+    std::vector<Pending> pendingKeys_;
+
+    void ForgetKeysOf(ui::Form* form) {
+        std::erase_if(pendingKeys_, [form](const Pending& p) { return p.form == form; });
+    }
+
+    void ReplayKeys() {
+        // Each key runs as its own input event; one that starts long work leaves the rest waiting.
+        while (!pendingKeys_.empty() && !progress_.Running()) {
+            Pending p = pendingKeys_.front();
+            pendingKeys_.erase(pendingKeys_.begin());
+            p.form->RemoveFreeNotification(p.note);
+            ui::Form& f = *p.form;
+            const KeyStroke k = p.key;
+            RunInput(f, [&f, k] {
+                if ((!k.key || f.KeyDown(k.key, k.shift)) && k.ch) f.KeyPress(k.ch);
+            });
+        }
+    }
+
     std::map<ui::Form*, std::unique_ptr<FormWindow>> windows_;
     std::vector<ui::Form*> order_;
     std::vector<std::unique_ptr<FormWindow>> graveyard_;
     Progress progress_;
     bool idleQueued_ = false;
     bool idleDeferred_ = false;
+    GtkWidget* menu_ = nullptr;
+    ui::Form* menuForm_ = nullptr;
 };
 
 std::unique_ptr<Desktop>& TheDesktop() {
@@ -186,13 +238,21 @@ void AddItems(GtkWidget* gmenu, const std::vector<ui::MenuItem*>& items, ui::For
 void Desktop::ShowPopupMenu(ui::PopupMenu& menu, ui::Form& form, int x, int y) {
     auto it = windows_.find(&form);
     if (it == windows_.end()) return;
+    CloseMenu(nullptr);
+    FollowLanguage();  // the shortcuts' key names in the run's language
     GtkWidget* gmenu = gtk_menu_new();
+    menu_ = gmenu;
+    menuForm_ = &form;
     AddItems(gmenu, menu.Items(), form);
     gtk_widget_show_all(gmenu);
-    GtkWidget* area = gtk_bin_get_child(GTK_BIN(it->second->Gtk()));
+    GtkWidget* area = it->second->Area();
     gtk_menu_attach_to_widget(GTK_MENU(gmenu), area, nullptr);
     g_signal_connect(gmenu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer m) {
         static_cast<ui::PopupMenu*>(m)->CloseUp();
+        if (Desktop* d = TheDesktop().get(); d && d->menu_ == GTK_WIDGET(shell)) {
+            d->menu_ = nullptr;
+            d->menuForm_ = nullptr;
+        }
         // The menu is destroyed once its item (if any) has run.
         g_idle_add(+[](gpointer w) -> gboolean { gtk_widget_destroy(GTK_WIDGET(w)); return G_SOURCE_REMOVE; }, shell);
     }), &menu);
@@ -202,6 +262,8 @@ void Desktop::ShowPopupMenu(ui::PopupMenu& menu, ui::Form& form, int x, int y) {
 }
 
 bool Busy() { return TheDesktop() && TheDesktop()->progress_.Running(); }
+
+bool IsProgressForm(const ui::Form& form) { return TheDesktop() && TheDesktop()->progress_.IsProgressForm(&form); }
 
 void RedrawAll() {
     if (!TheDesktop()) return;
@@ -255,9 +317,11 @@ void RunInput(ui::Form& form, const std::function<void()>& action) {
     // A long read in the handler is long work too: the windows repaint between its rows, the
     // progress window counts them and its Cancel stops the read.
     struct ReadProgress {
+        ReadCount count;
         db::FetchProgressHook previous = db::SetFetchProgressHook(
-            [](int64_t rows) {
-                ui::App().Progress(rows ? "Registros lidos: " + std::to_string(rows) : std::string("Consultando o banco de dados"));
+            [this](int64_t rows) {
+                const int64_t total = count.Add(rows);
+                ui::App().Progress(total ? Tr("Registros lidos: ") + std::to_string(total) : Tr("Consultando o banco de dados"));
             });
         ~ReadProgress() { db::SetFetchProgressHook(std::move(previous)); }
     } reads;
@@ -276,6 +340,16 @@ void RunInput(ui::Form& form, const std::function<void()>& action) {
     }
     RedrawAll();
     ScheduleIdle();
+}
+
+void QueueKey(ui::Form& form, const KeyStroke& key) {
+    Desktop* d = TheDesktop().get();
+    if (!d || d->pendingKeys_.size() >= 256) return;
+    ui::Form* f = &form;
+    const int note = form.AddFreeNotification([f] {
+        if (Desktop* d = TheDesktop().get()) d->ForgetKeysOf(f);
+    });
+    d->pendingKeys_.push_back({f, note, key});
 }
 
 bool InstallDesktop() {
@@ -309,7 +383,7 @@ bool FormScreenOrigin(const ui::Form& form, int& x, int& y) {
     if (!d) return false;
     auto it = d->windows_.find(const_cast<ui::Form*>(&form));
     if (it == d->windows_.end()) return false;
-    GtkWidget* area = gtk_bin_get_child(GTK_BIN(it->second->Gtk()));
+    GtkWidget* area = it->second->Area();
     if (!gtk_widget_get_mapped(area)) return false;
     gdk_window_get_origin(gtk_widget_get_window(area), &x, &y);
     return true;

@@ -1,6 +1,7 @@
 // Message boxes and the print dialog as model forms, the save dialog as the desktop's file chooser.
 #include "platform/window/desktop_dialogs.h"
 
+#include <cairo.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -12,8 +13,11 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/render.h"
+#include "platform/ui/self_painted.h"
 #include "platform/window/desktop_state.h"
 #include "platform/window/form_window.h"
+#include "platform/window/texts.h"
+#include "platform/window/work_area.h"
 
 namespace window {
 
@@ -31,12 +35,50 @@ T* Add(ui::Form& f, const char* name, int left, int top, int width, int height) 
     return c;
 }
 
+// The picture of a message's kind: a blue "i", a yellow warning triangle, a red cross, a blue
+// question mark; a plain message has none.
+class KindIcon : public ui::Control, public ui::SelfPainted {
+public:
+    KindIcon(ui::Component* owner, ui::MsgKind kind) : ui::Control(owner), kind_(kind) {}
+    const char* ClassName() const override { return "TImage"; }
+    void Paint(cairo_t* cr, int w, int h, bool) const override {
+        const double s = std::min(w, h);
+        uint32_t fill = 0x1E6FD9;
+        const char* glyph = "i";
+        if (kind_ == ui::MsgKind::Warning) {
+            fill = 0xF2C200;
+            glyph = "!";
+        } else if (kind_ == ui::MsgKind::Error) {
+            fill = 0xD93025;
+            glyph = "×";
+        } else if (kind_ == ui::MsgKind::Confirmation) {
+            glyph = "?";
+        }
+        cairo_set_source_rgb(cr, ((fill >> 16) & 0xFF) / 255.0, ((fill >> 8) & 0xFF) / 255.0, (fill & 0xFF) / 255.0);
+        if (kind_ == ui::MsgKind::Warning) {
+            cairo_move_to(cr, s / 2, 1);
+            cairo_line_to(cr, s - 1, s - 2);
+            cairo_line_to(cr, 1, s - 2);
+            cairo_close_path(cr);
+        } else {
+            cairo_arc(cr, s / 2, s / 2, s / 2 - 1, 0, 2 * G_PI);
+        }
+        cairo_fill(cr);
+        const int top = kind_ == ui::MsgKind::Warning ? static_cast<int>(s / 5) : 0;
+        ui::PaintText(cr, glyph, {0, top, static_cast<int>(s), static_cast<int>(s) - top},
+                      kind_ == ui::MsgKind::Warning ? 0x202020 : 0xFFFFFF, ui::Alignment::Center, true, 14);
+    }
+
+private:
+    ui::MsgKind kind_;
+};
+
 std::string KindCaption(const ui::MessageRecord& m) {
     switch (m.kind) {
-    case ui::MsgKind::Warning: return "Aviso";
-    case ui::MsgKind::Information: return "Informação";
-    case ui::MsgKind::Error: return "Erro";
-    case ui::MsgKind::Confirmation: return "Confirmação";
+    case ui::MsgKind::Warning: return Tr("Aviso");
+    case ui::MsgKind::Information: return Tr("Informação");
+    case ui::MsgKind::Error: return Tr("Erro");
+    case ui::MsgKind::Confirmation: return Tr("Confirmação");
     case ui::MsgKind::Custom: break;
     }
     return ui::App().Title;
@@ -72,21 +114,23 @@ std::vector<std::string> WrapLines(const std::string& text, const ui::Font& font
     return out;
 }
 
-// The chooser's folder buttons ask for their whole name's width, so one long folder name made the
-// window wider than the screen: their labels shorten in the middle instead, now and whenever the
-// bar rebuilds its buttons for another folder.
+// The chooser's folder buttons and its places (the folder it opens on is one) ask for their whole
+// name's width, so one long folder name made the window wider than the screen: their labels
+// shorten in the middle instead, now and whenever the bar or the list rebuilds its rows.
 void ShortenLabels(GtkWidget* w, gpointer) {
     if (GTK_IS_LABEL(w)) {
+        // Short names stay whole; only a long one gives way.
+        if (g_utf8_strlen(gtk_label_get_text(GTK_LABEL(w)), -1) <= 28) return;
         gtk_widget_set_size_request(w, -1, -1);
         gtk_label_set_ellipsize(GTK_LABEL(w), PANGO_ELLIPSIZE_MIDDLE);
-        gtk_label_set_max_width_chars(GTK_LABEL(w), 40);
+        gtk_label_set_max_width_chars(GTK_LABEL(w), 28);
     } else if (GTK_IS_CONTAINER(w)) {
         gtk_container_forall(GTK_CONTAINER(w), ShortenLabels, nullptr);
     }
 }
 
 void ShortenFolderButtons(GtkWidget* w, gpointer) {
-    if (std::string_view(G_OBJECT_TYPE_NAME(w)) == "GtkPathBar") {
+    if (std::string_view(G_OBJECT_TYPE_NAME(w)) == "GtkPathBar" || GTK_IS_LIST_BOX(w)) {
         g_signal_connect_after(w, "add", G_CALLBACK(+[](GtkContainer*, GtkWidget* child, gpointer) {
             ShortenLabels(child, nullptr);
         }), nullptr);
@@ -94,26 +138,6 @@ void ShortenFolderButtons(GtkWidget* w, gpointer) {
     } else if (GTK_IS_CONTAINER(w)) {
         gtk_container_forall(GTK_CONTAINER(w), ShortenFolderButtons, nullptr);
     }
-}
-
-GdkRectangle WorkArea() {
-    GdkRectangle area{0, 0, 720, 480};
-    if (GdkDisplay* disp = gdk_display_get_default()) {
-        GdkMonitor* m = gdk_display_get_primary_monitor(disp);
-        if (!m && gdk_display_get_n_monitors(disp) > 0) m = gdk_display_get_monitor(disp, 0);
-        if (m) gdk_monitor_get_workarea(m, &area);
-    }
-    return area;
-}
-
-// The chooser sizes itself from its font once it is shown, past any default size given before:
-// each time it is laid out larger than the work area it is brought back inside it.
-void KeepInsideWorkArea(GtkWidget* w, GdkRectangle*, gpointer) {
-    const GdkRectangle area = WorkArea();
-    int width = 0, height = 0;
-    gtk_window_get_size(GTK_WINDOW(w), &width, &height);
-    if (width > area.width || height > area.height)
-        gtk_window_resize(GTK_WINDOW(w), std::min(width, area.width), std::min(height, area.height));
 }
 
 }  // namespace
@@ -138,14 +162,24 @@ std::unique_ptr<ui::Form> BuildMessageForm(const ui::MessageRecord& m) {
     std::vector<std::string> lines = WrapLines(m.text, font, 420);
     int textW = 0;
     for (auto& l : lines) textW = std::max(textW, ui::TextWidth(l, font));
-    const int lineH = 16, bw = 80, gap = 8;
+    const int lineH = 16, bw = 80, gap = 8, icon = 32;
+    const bool withIcon = m.kind != ui::MsgKind::Custom;
+    const int textX = withIcon ? 20 + icon + 14 : 20;
     const int buttonsW = static_cast<int>(buttons.size()) * bw + (static_cast<int>(buttons.size()) - 1) * gap;
-    f->Width = std::max({textW + 40, buttonsW + 40, 220});
-    const int textH = std::max(1, static_cast<int>(lines.size())) * lineH;
+    f->Width = std::max({textX + textW + 20, buttonsW + 40, 220});
+    const int textH = std::max(withIcon ? icon : 1, std::max(1, static_cast<int>(lines.size())) * lineH);
     f->Height = 20 + textH + 20 + 25 + 14;
+    if (withIcon) {
+        auto* pic = new KindIcon(f.get(), m.kind);
+        pic->Name = "I_Icone";
+        pic->SetParent(f.get());
+        pic->Left = 20, pic->Top = 20, pic->Width = icon, pic->Height = icon;
+    }
+    // One line beside the icon stands at its middle.
+    const int textY = withIcon && lines.size() == 1 ? 20 + (icon - lineH) / 2 : 20;
     for (size_t i = 0; i < lines.size(); ++i) {
-        auto* l = Add<ui::Label>(*f, ("L_Linha" + std::to_string(i + 1)).c_str(), 20, 20 + static_cast<int>(i) * lineH,
-                                 f->Width - 40, lineH);
+        auto* l = Add<ui::Label>(*f, ("L_Linha" + std::to_string(i + 1)).c_str(), textX, textY + static_cast<int>(i) * lineH,
+                                 f->Width - textX - 20, lineH);
         // Ampersands in a message are text, not accelerators.
         std::string t;
         for (char ch : lines[i]) t += ch == '&' ? std::string("&&") : std::string(1, ch);
@@ -162,7 +196,7 @@ std::unique_ptr<ui::Form> BuildMessageForm(const ui::MessageRecord& m) {
     if (cancelIndex < 0 && buttons.size() == 1) cancelIndex = 0;
     for (size_t i = 0; i < buttons.size(); ++i) {
         auto* b = Add<ui::Button>(*f, ("B_" + std::to_string(buttons[i].second)).c_str(), x, y, bw, 25);
-        b->SetCaption(buttons[i].first);
+        b->SetCaption(Tr(buttons[i].first));
         b->ModalResult = buttons[i].second;
         b->TabOrder = static_cast<int>(i);
         b->Default = i == 0;
@@ -188,13 +222,13 @@ int RunMessageBox(const ui::MessageRecord& message) {
 std::unique_ptr<ui::Form> BuildPrintForm(const ui::PrintDialogRequest& rq) {
     auto f = std::make_unique<ui::Form>(nullptr);
     f->Name = "F_Imprimir";
-    f->SetCaption("Imprimir");
+    f->SetCaption(Tr("Imprimir"));
     f->BorderStyle = ui::BorderStyle::Dialog;
     f->Position = ui::FormPosition::MainFormCenter;
     f->Width = 380;
     f->Height = 226;
     auto* lp = Add<ui::Label>(*f, "L_Impressora", 12, 14, 80, 21);
-    lp->SetCaption("Impre&ssora:");
+    lp->SetCaption(Tr("Impre&ssora:"));
     auto* printers = Add<ui::ComboBox>(*f, "CB_Impressora", 96, 14, 272, 21);
     printers->Style = ui::ComboStyle::DropDownList;
     printers->TabOrder = 0;
@@ -206,18 +240,18 @@ std::unique_ptr<ui::Form> BuildPrintForm(const ui::PrintDialogRequest& rq) {
     printers->SetItemIndex(idx);
 
     auto* range = Add<ui::RadioGroup>(*f, "RG_Paginas", 12, 48, 200, 86);
-    range->SetCaption("Páginas");
-    range->Items = {"&Todas", "&Intervalo"};
+    range->SetCaption(Tr("Páginas"));
+    range->Items = {Tr("&Todas"), Tr("&Intervalo")};
     range->TabOrder = 1;
     range->SetItemIndex(rq.pageNumbers && (rq.fromPage > 0 || rq.toPage > 0) ? 1 : 0);
     range->SetEnabled(rq.pageNumbers);
     auto* lFrom = Add<ui::Label>(*f, "L_De", 220, 72, 28, 21);
-    lFrom->SetCaption("&De:");
+    lFrom->SetCaption(Tr("&De:"));
     auto* from = Add<ui::Edit>(*f, "E_De", 250, 72, 40, 21);
     from->TabOrder = 2;
     lFrom->FocusControl = from;
     auto* lTo = Add<ui::Label>(*f, "L_Ate", 296, 72, 28, 21);
-    lTo->SetCaption("A&té:");
+    lTo->SetCaption(Tr("A&té:"));
     auto* to = Add<ui::Edit>(*f, "E_Ate", 326, 72, 40, 21);
     to->TabOrder = 3;
     lTo->FocusControl = to;
@@ -234,7 +268,7 @@ std::unique_ptr<ui::Form> BuildPrintForm(const ui::PrintDialogRequest& rq) {
     from->OnChange = toRange;
     to->OnChange = toRange;
     auto* lCopies = Add<ui::Label>(*f, "L_Copias", 220, 108, 100, 21);
-    lCopies->SetCaption("Nº de &cópias:");
+    lCopies->SetCaption(Tr("Nº de &cópias:"));
     auto* copies = Add<ui::Edit>(*f, "E_Copias", 326, 108, 40, 21);
     copies->TabOrder = 4;
     lCopies->FocusControl = copies;
@@ -245,7 +279,7 @@ std::unique_ptr<ui::Form> BuildPrintForm(const ui::PrintDialogRequest& rq) {
     ok->Default = true;
     ok->TabOrder = 5;
     auto* cancel = Add<ui::Button>(*f, "B_Cancelar", 284, 186, 84, 25);
-    cancel->SetCaption("Cancelar");
+    cancel->SetCaption(Tr("Cancelar"));
     cancel->Cancel = true;
     cancel->ModalResult = ui::mrCancel;
     cancel->TabOrder = 6;
@@ -278,16 +312,16 @@ std::string ReadPrintForm(ui::Form& f, ui::PrintDialogRequest& rq) {
     auto* from = f.Find<ui::Edit>("E_De");
     auto* to = f.Find<ui::Edit>("E_Ate");
     auto* copies = f.Find<ui::Edit>("E_Copias");
-    if (printers->ItemIndex() < 0) return "Escolha uma impressora.";
+    if (printers->ItemIndex() < 0) return Tr("Escolha uma impressora.");
     int n = 0;
-    if (!ReadInt(copies->Text(), n) || n < 1 || n > 999) return "O número de cópias vai de 1 a 999.";
+    if (!ReadInt(copies->Text(), n) || n < 1 || n > 999) return Tr("O número de cópias vai de 1 a 999.");
     int a = 0, b = 0;
     if (range->ItemIndex() == 1) {
         if (!ReadInt(from->Text(), a) || !ReadInt(to->Text(), b) || a < 1 || b < a ||
             (rq.maxPage > 0 && b > rq.maxPage) || (rq.minPage > 0 && a < rq.minPage)) {
-            std::string limit = rq.maxPage > 0 ? " (de " + std::to_string(std::max(1, rq.minPage)) + " a " +
-                                                     std::to_string(rq.maxPage) + ")" : "";
-            return "Intervalo de páginas inválido" + limit + ".";
+            std::string limit = rq.maxPage > 0 ? " (" + Tr("de") + " " + std::to_string(std::max(1, rq.minPage)) + " " +
+                                                     Tr("a") + " " + std::to_string(rq.maxPage) + ")" : "";
+            return Tr("Intervalo de páginas inválido") + limit + ".";
         }
     }
     rq.printer = printers->Items[static_cast<size_t>(printers->ItemIndex())];
@@ -304,9 +338,11 @@ bool RunPrintDialog(ui::PrintDialogRequest& request) {
 }
 
 std::optional<std::string> RunSaveDialog(const ui::SaveDialogRequest& rq) {
-    GtkWidget* d = gtk_file_chooser_dialog_new(rq.title.empty() ? "Salvar como" : rq.title.c_str(), nullptr,
-                                               GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancelar", GTK_RESPONSE_CANCEL,
-                                               "_Salvar", GTK_RESPONSE_ACCEPT, nullptr);
+    // The chooser's own texts and its two buttons in the toolkit's words, in the run's language.
+    const std::string title = rq.title.empty() ? Tr("Salvar como") : rq.title;
+    const std::string cancel = ToolkitText("_Cancel"), save = ToolkitText("_Save");
+    GtkWidget* d = gtk_file_chooser_dialog_new(title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, cancel.c_str(),
+                                               GTK_RESPONSE_CANCEL, save.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
     if (FormWindow* top = TopWindow()) gtk_window_set_transient_for(GTK_WINDOW(d), top->Gtk());
     gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER_ON_PARENT);
@@ -314,7 +350,7 @@ std::optional<std::string> RunSaveDialog(const ui::SaveDialogRequest& rq) {
     const GdkRectangle area = WorkArea();
     gtk_window_set_default_size(GTK_WINDOW(d), std::min(720, area.width), std::min(480, area.height));
     ShortenFolderButtons(d, nullptr);
-    g_signal_connect(d, "size-allocate", G_CALLBACK(KeepInsideWorkArea), nullptr);
+    KeepInsideWorkArea(GTK_WINDOW(d));
     gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
     gtk_window_set_modal(GTK_WINDOW(d), TRUE);

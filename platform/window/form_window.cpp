@@ -10,6 +10,7 @@
 #include "platform/ui/render.h"
 #include "platform/window/desktop_state.h"
 #include "platform/window/keymap.h"
+#include "platform/window/work_area.h"
 
 namespace window {
 
@@ -20,7 +21,20 @@ FormWindow::FormWindow(ui::Form& form, GtkWindow* parent) : form_(form) {
     gtk_widget_set_can_focus(area_, TRUE);
     gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                      GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK);
-    gtk_container_add(GTK_CONTAINER(window_), area_);
+    // A fixed-size form taller or wider than the work area scrolls inside a window that fits it.
+    const GdkRectangle work = WorkArea();
+    const bool sizeable = form.BorderStyle == ui::BorderStyle::Sizeable;
+    const bool scrolls = !sizeable && form.WindowState != ui::WindowState::Maximized &&
+                         (form.Width + kFrameGuessWidth > work.width || form.Height + kFrameGuessHeight > work.height);
+    if (scrolls) {
+        GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroller), FALSE);
+        gtk_container_add(GTK_CONTAINER(scroller), area_);
+        gtk_container_add(GTK_CONTAINER(window_), scroller);
+    } else {
+        gtk_container_add(GTK_CONTAINER(window_), area_);
+    }
     g_signal_connect(area_, "draw", G_CALLBACK(OnDraw), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
     g_signal_connect(area_, "button-press-event", G_CALLBACK(OnButton), this);
@@ -30,8 +44,7 @@ FormWindow::FormWindow(ui::Form& form, GtkWindow* parent) : form_(form) {
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(area_, "size-allocate", G_CALLBACK(OnSize), this);
 
-    const bool sizeable = form.BorderStyle == ui::BorderStyle::Sizeable;
-    gtk_window_set_resizable(Gtk(), sizeable);
+    gtk_window_set_resizable(Gtk(), sizeable || scrolls);
     if (form.BorderStyle == ui::BorderStyle::None) gtk_window_set_decorated(Gtk(), FALSE);
     if (form.BorderStyle == ui::BorderStyle::Dialog) gtk_window_set_type_hint(Gtk(), GDK_WINDOW_TYPE_HINT_DIALOG);
     if (parent) gtk_window_set_transient_for(Gtk(), parent);
@@ -40,8 +53,13 @@ FormWindow::FormWindow(ui::Form& form, GtkWindow* parent) : form_(form) {
     if (sizeable) {
         // A sizeable window may shrink below its designed size; the form re-lays its controls.
         gtk_widget_set_size_request(area_, 1, 1);
-        gtk_window_set_default_size(Gtk(), std::max(1, form.Width), std::max(1, form.Height));
+        gtk_window_set_default_size(Gtk(), std::max(1, std::min(form.Width, work.width - kFrameGuessWidth)),
+                                    std::max(1, std::min(form.Height, work.height - kFrameGuessHeight)));
+    } else if (scrolls) {
+        gtk_window_set_default_size(Gtk(), std::min(form.Width + 20, work.width - kFrameGuessWidth),
+                                    std::min(form.Height + 20, work.height - kFrameGuessHeight));
     }
+    KeepInsideWorkArea(Gtk());
     switch (form.Position) {
     case ui::FormPosition::ScreenCenter: gtk_window_set_position(Gtk(), GTK_WIN_POS_CENTER); break;
     case ui::FormPosition::MainFormCenter:
@@ -54,11 +72,16 @@ FormWindow::FormWindow(ui::Form& form, GtkWindow* parent) : form_(form) {
 }
 
 FormWindow::~FormWindow() {
+    Detach();
+    gtk_widget_destroy(window_);
+    g_object_unref(window_);
+}
+
+void FormWindow::Detach() {
     CloseDropDown();
     g_signal_handlers_disconnect_by_data(area_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
-    gtk_widget_destroy(window_);
-    g_object_unref(window_);
+    detached_ = true;
 }
 
 void FormWindow::Present() {
@@ -70,6 +93,7 @@ void FormWindow::Present() {
 }
 
 void FormWindow::Redraw() {
+    if (detached_) return;
     Sync();
     SyncDropDown();
     gtk_widget_queue_draw(area_);
@@ -79,7 +103,6 @@ void FormWindow::Redraw() {
 void FormWindow::CloseDropDown() {
     if (!drop_) return;
     g_signal_handlers_disconnect_by_data(drop_, this);
-    gtk_grab_remove(drop_);
     gtk_widget_destroy(drop_);
     g_object_unref(drop_);
     drop_ = nullptr;
@@ -114,10 +137,12 @@ void FormWindow::SyncDropDown() {
     gtk_widget_set_size_request(drop_, std::max(1, list.w), std::max(1, list.h));
     gtk_window_move(GTK_WINDOW(drop_), ox + list.x, oy + list.y);
     if (!gtk_widget_get_visible(drop_)) {
+        // The list is a window group of its own: a modal form's grab does not keep the mouse
+        // from it, and it holds no grab itself, so the form's keys and its close box still work.
+        GtkWindowGroup* group = gtk_window_group_new();
+        gtk_window_group_add_window(group, GTK_WINDOW(drop_));
+        g_object_unref(group);
         gtk_widget_show(drop_);
-        // The open list takes the application's input (a modal form's grab would keep it from
-        // the list); presses elsewhere and keys reach it too and go on to the form.
-        gtk_grab_add(drop_);
     }
 }
 
@@ -211,6 +236,10 @@ gboolean FormWindow::OnKey(GtkWidget*, GdkEventKey* ev, gpointer self) {
         return TRUE;
     }
     ui::Form& f = w->form_;
+    if (Busy() && !IsProgressForm(f)) {
+        QueueKey(f, k);
+        return TRUE;
+    }
     RunInput(f, [&f, k] {
         if ((!k.key || f.KeyDown(k.key, k.shift)) && k.ch) f.KeyPress(k.ch);
     });

@@ -22,11 +22,16 @@ public:
 
     ui::Form& Form() const { return form_; }
     GtkWindow* Gtk() const { return GTK_WINDOW(window_); }
+    // The drawing area that shows the form (inside a scroller when the form outgrows the screen).
+    GtkWidget* Area() const { return area_; }
     void Present();
     void Redraw();
     // The window's title and size follow the form's caption and size.
     void Sync();
     void SetCursor(int cursor);
+    // The form hides or goes: its open list and the list's grab go at once, and no event of the
+    // window reaches the form any more (the window itself may be destroyed later).
+    void Detach();
 
 private:
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
@@ -45,6 +50,7 @@ private:
     // Screen coordinates to the form's client pixels.
     void FormPoint(double rootX, double rootY, int& x, int& y) const;
     GtkWidget* drop_ = nullptr;
+    bool detached_ = false;
     int dropX_ = 0, dropY_ = 0;
 
     ui::Form& form_;

@@ -6,6 +6,7 @@
 #include "platform/ui/form.h"
 #include "platform/window/desktop_state.h"
 #include "platform/window/form_window.h"
+#include "platform/window/texts.h"
 
 namespace window {
 
@@ -38,7 +39,7 @@ bool Progress::Step(const std::string& status) {
     } else if (!window_ && now - started_ >= kShowAfterUs) {
         form_ = std::make_unique<ui::Form>(nullptr);
         form_->Name = "F_Progresso";
-        form_->SetCaption("Processando");
+        form_->SetCaption(Tr("Processando"));
         form_->BorderStyle = ui::BorderStyle::Dialog;
         form_->Position = ui::FormPosition::MainFormCenter;
         form_->Width = 360;
@@ -52,7 +53,7 @@ bool Progress::Step(const std::string& status) {
         auto* cancel = new ui::Button(form_.get());
         cancel->Name = "B_Cancelar";
         cancel->SetParent(form_.get());
-        cancel->SetCaption("Cancelar");
+        cancel->SetCaption(Tr("Cancelar"));
         cancel->Cancel = true;
         cancel->Left = 142, cancel->Top = 56, cancel->Width = 76, cancel->Height = 25;
         cancel->OnClick = [this](ui::Component*) { Cancel(); };

@@ -2,7 +2,8 @@
 """The virtual display of the GUI suite: Xvfb on a display number it picks itself (free at the
 time), with openbox managing its windows as a desktop's window manager would.
 
-    display.py start STATE   starts both, waits until the window manager is up, writes STATE
+    display.py start STATE [WxH]   starts both (a 1280x1024 screen unless WxH says), waits until
+                                   the window manager is up, writes STATE
     display.py stop STATE    stops the two processes named in STATE and removes it
 
 Both run detached from the caller, their output in files beside STATE, so ctest's fixture
@@ -29,13 +30,13 @@ def wm_ready(env):
     return r.returncode == 0
 
 
-def start(state):
+def start(state, size="1280x1024"):
     folder = os.path.dirname(os.path.abspath(state))
     os.makedirs(folder, exist_ok=True)
     read_end, write_end = os.pipe()
     with open(os.path.join(folder, "xvfb.log"), "wb") as log:
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
     os.close(write_end)
@@ -103,9 +104,12 @@ def stop(state):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("start", "stop"):
-        fail("usage: display.py start|stop STATE")
-    (start if sys.argv[1] == "start" else stop)(sys.argv[2])
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("start", "stop") or (len(sys.argv) == 4 and sys.argv[1] != "start"):
+        fail("usage: display.py start STATE [WxH] | stop STATE")
+    if sys.argv[1] == "start":
+        start(*sys.argv[2:])
+    else:
+        stop(sys.argv[2])
 
 
 if __name__ == "__main__":

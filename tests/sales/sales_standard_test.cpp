@@ -99,13 +99,13 @@ TEST_F(SalesTest, ValidationMessagesInOrderWithFocusAndInListRows) {
         int chave2, chave4, chave5;
     };
     const std::vector<Caso> casos = {
-        {"armazem", [](auto& g) { g.dbeAlmoxarifado->SetValue(999); }, "Almoxarifado de Custo Inválido!", "", 0, 0, 0},
-        {"periodo_vazio", [](auto& g) { g.cxDataInicial->SetDate(0); }, "É necessário informar um período válido!", "", 0, 0, 0},
+        {"armazem", [](auto& g) { g.dbeAlmoxarifado->SetValue(999); }, "Almoxarifado de Custo Inválido!", "dbeAlmoxarifado", 0, 0, 0},
+        {"periodo_vazio", [](auto& g) { g.cxDataInicial->SetDate(0); }, "É necessário informar um período válido!", "cxDataInicial", 0, 0, 0},
         {"datas_invertidas", [](auto& g) { g.cxDataInicial->SetDate(45667); g.cxDataFinal->SetDate(45658); },
-         "Data Inicial não pode ser maior que Data Final!", "", 0, 0, 0},
-        {"data_antes_de_1900", [](auto& g) { g.cxDataInicial->SetText("01/01/0001"); }, "Período não informado corretamente!", "", 0, 0, 0},
-        {"data_incompleta", [](auto& g) { g.cxDataFinal->SetText("31/03"); }, "Período não informado corretamente!", "", 0, 0, 0},
-        {"moeda", [](auto& g) { g.edtFiltrarMoeda->SetValue(0); }, "ATENÇÃO! Moeda não informado corretamente!", "", 0, 0, 0},
+         "Data Inicial não pode ser maior que Data Final!", "cxDataInicial", 0, 0, 0},
+        {"data_antes_de_1900", [](auto& g) { g.cxDataInicial->SetText("01/01/0001"); }, "Período não informado corretamente!", "cxDataInicial", 0, 0, 0},
+        {"data_incompleta", [](auto& g) { g.cxDataFinal->SetText("31/03"); }, "Período não informado corretamente!", "cxDataFinal", 0, 0, 0},
+        {"moeda", [](auto& g) { g.edtFiltrarMoeda->SetValue(0); }, "ATENÇÃO! Moeda não informado corretamente!", "edtFiltrarMoeda", 0, 0, 0},
         {"empresa_desconhecida", [](auto& g) { g.dbeEmpresa->SetText("1\n77"); }, "Empresa (77) não cadastrada!", "dbeEmpresa", 1, 0, 0},
         {"empresa_texto", [](auto& g) { g.dbeEmpresa->SetText("2\n1x"); }, "Empresa (1x) não cadastrada!", "dbeEmpresa", 1, 0, 0},
         {"empresa_nao_permitida", [](auto& g) { g.dbeEmpresa->SetText("4"); }, "Empresa (4) não cadastrada!", "dbeEmpresa", 0, 0, 0},
@@ -124,6 +124,8 @@ TEST_F(SalesTest, ValidationMessagesInOrderWithFocusAndInListRows) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         Painel();
+        // Each case starts with no field focused: the one the last case focused would check itself.
+        f->SetActiveControl(nullptr);
         f->dbeTabelaPreco->SetText("0");
         f->edtFiltrarMoeda->SetValue(1);
         c.prepara(*f);

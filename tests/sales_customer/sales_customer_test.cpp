@@ -100,12 +100,12 @@ TEST_F(ClienteTest, ValidationMessagesInOrderWithFocusAndInListRows) {
         int chave2, chave22;
     };
     const std::vector<Caso> casos = {
-        {"armazem_desconhecido", [](auto& g) { g.dbeAlmoxarifado->SetValue(999); }, "Almoxarifado de Custo Inválido!", "", 1, 1},
-        {"armazem_zero", [](auto& g) { g.dbeAlmoxarifado->SetValue(0); }, "Almoxarifado de Custo Inválido!", "", 1, 1},
-        {"periodo_vazio", [](auto& g) { g.cxDataFinal->SetDate(0); }, "É necessário informar um período válido!", "", 1, 1},
+        {"armazem_desconhecido", [](auto& g) { g.dbeAlmoxarifado->SetValue(999); }, "Almoxarifado de Custo Inválido!", "dbeAlmoxarifado", 1, 1},
+        {"armazem_zero", [](auto& g) { g.dbeAlmoxarifado->SetValue(0); }, "Almoxarifado de Custo Inválido!", "dbeAlmoxarifado", 1, 1},
+        {"periodo_vazio", [](auto& g) { g.cxDataFinal->SetDate(0); }, "É necessário informar um período válido!", "cxDataFinal", 1, 1},
         {"datas_invertidas", [](auto& g) { g.cxDataInicial->SetDate(45740); g.cxDataFinal->SetDate(45730); },
-         "Data Inicial não pode ser maior que Data Final!", "", 1, 1},
-        {"moeda", [](auto& g) { g.edtFiltrarMoeda->SetValue(0); }, "ATENÇÃO! Moeda não informado corretamente!", "", 1, 1},
+         "Data Inicial não pode ser maior que Data Final!", "cxDataInicial", 1, 1},
+        {"moeda", [](auto& g) { g.edtFiltrarMoeda->SetValue(0); }, "ATENÇÃO! Moeda não informado corretamente!", "edtFiltrarMoeda", 1, 1},
         {"linha_desconhecida", [](auto& g) { g.dbeLinhaProduto->SetValue(77); }, "A linha informada não foi encontrada!",
          "dbeLinhaProduto", 1, 1},
         {"empresa_desconhecida", [](auto& g) { g.dbeEmpresa->SetText("1\n77"); }, "Empresa (77) não cadastrada!", "dbeEmpresa", 1, 0},
@@ -114,6 +114,9 @@ TEST_F(ClienteTest, ValidationMessagesInOrderWithFocusAndInListRows) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         Painel();
+        // Each case starts with no field focused: the one the last case focused would check itself.
+        f->dbeAlmoxarifado->SetValue(1);
+        f->SetActiveControl(nullptr);
         f->dbeAlmoxarifado->SetValue(1);
         f->dbeLinhaProduto->SetValue(0);
         f->edtFiltrarMoeda->SetValue(1);

@@ -117,10 +117,10 @@ TEST_F(SalesNewTest, ValidationMessagesInOrderWithFocusAndInListRows) {
         int chave2, chave3, chave4, chave25;
     };
     const std::vector<Caso> casos = {
-        {"armazem", [](auto& g) { g.dbeAlmoxarifado->SetValue(999); }, "Almoxarifado de Custo Inválido!", "", 0, 0, 0, 0},
-        {"periodo_vazio", [](auto& g) { g.cxDataFinal->SetDate(0); }, "É necessário informar um período válido!", "", 0, 0, 0, 0},
+        {"armazem", [](auto& g) { g.dbeAlmoxarifado->SetValue(999); }, "Almoxarifado de Custo Inválido!", "dbeAlmoxarifado", 0, 0, 0, 0},
+        {"periodo_vazio", [](auto& g) { g.cxDataFinal->SetDate(0); }, "É necessário informar um período válido!", "cxDataFinal", 0, 0, 0, 0},
         {"datas_invertidas", [](auto& g) { g.cxDataInicial->SetDate(45667); g.cxDataFinal->SetDate(45658); },
-         "Data Inicial não pode ser maior que Data Final!", "", 0, 0, 0, 0},
+         "Data Inicial não pode ser maior que Data Final!", "cxDataInicial", 0, 0, 0, 0},
         {"empresa_desconhecida", [](auto& g) { g.dbeEmpresa->SetText("1\n77"); }, "Empresa (77) não cadastrada!", "dbeEmpresa", 1, 0, 0, 0},
         {"empresa_texto", [](auto& g) { g.dbeEmpresa->SetText("2\n1x"); }, "Empresa (1x) não cadastrada!", "dbeEmpresa", 1, 0, 0, 0},
         {"saida_desconhecida", [](auto& g) { g.mmCatSaida->SetText("1\n\n55"); }, "Categoria de Saída (55) não cadastrada!",
@@ -134,6 +134,8 @@ TEST_F(SalesNewTest, ValidationMessagesInOrderWithFocusAndInListRows) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         Painel();
+        // Each case starts with no field focused: the one the last case focused would check itself.
+        f->SetActiveControl(nullptr);
         f->mmCatSaida->SetText("");
         f->mmCatEntrada->SetText("");
         f->mmLinha->SetText("");

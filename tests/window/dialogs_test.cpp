@@ -2,12 +2,17 @@
 // default and cancel buttons, the answers, the page range and copies read back or refused.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <filesystem>
 #include <functional>
 
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "platform/ui/render.h"
 #include "platform/window/desktop_dialogs.h"
+#include "platform/window/desktop_state.h"
 
 namespace {
 
@@ -161,4 +166,87 @@ TEST_F(DialogsTest, PrintDialogEnterPrintsAndEscapeCancels) {
         f.PressKey(ui::vk::Escape);
     };
     EXPECT_FALSE(window::RunPrintDialog(rq));
+}
+
+namespace {
+// The colour of a pixel of a PNG, as 0xRRGGBB.
+uint32_t PixelAt(const std::string& png, int x, int y) {
+    cairo_surface_t* img = cairo_image_surface_create_from_png(png.c_str());
+    EXPECT_EQ(cairo_surface_status(img), CAIRO_STATUS_SUCCESS) << png;
+    cairo_surface_flush(img);
+    const unsigned char* data = cairo_image_surface_get_data(img);
+    const int stride = cairo_image_surface_get_stride(img);
+    const uint32_t px = data ? *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF : 0;
+    cairo_surface_destroy(img);
+    return px;
+}
+}  // namespace
+
+TEST_F(DialogsTest, EachKindOfMessageDrawsItsOwnIconAndAPlainMessageNone) {
+    struct Case {
+        ui::MsgKind kind;
+        uint32_t colour;  // of the icon's body
+    };
+    const Case cases[] = {{ui::MsgKind::Information, 0x1E6FD9}, {ui::MsgKind::Warning, 0xF2C200},
+                          {ui::MsgKind::Error, 0xD93025}, {ui::MsgKind::Confirmation, 0x1E6FD9}};
+    const std::string dir = ::testing::TempDir();
+    for (const Case& c : cases) {
+        ui::MessageRecord m;
+        m.kind = c.kind;
+        m.text = "Almoxarifado de Custo Inválido!";
+        auto f = window::BuildMessageForm(m);
+        ui::Control* icon = f->FindControl("I_Icone");
+        ASSERT_NE(icon, nullptr) << static_cast<int>(c.kind);
+        // The text starts right of the icon and stands clear of it.
+        const ui::Rect ir = ui::ControlBounds(*icon);
+        EXPECT_GE(f->FindControl("L_Linha1")->Left, ir.x + ir.w);
+        const std::string png = dir + "/mensagem_" + std::to_string(static_cast<int>(c.kind)) + ".png";
+        ui::RenderFormToPng(*f, png);
+        // A point low inside the body, clear of the glyph (the PNG has a 24-pixel title band).
+        EXPECT_EQ(PixelAt(png, ir.x + ir.w / 2 - 8, 24 + ir.y + ir.h - 6), c.colour) << static_cast<int>(c.kind);
+    }
+    ui::MessageRecord plain;
+    plain.kind = ui::MsgKind::Custom;
+    plain.text = "Pronto.";
+    EXPECT_EQ(window::BuildMessageForm(plain)->FindControl("I_Icone"), nullptr);
+}
+
+TEST_F(DialogsTest, MessageAndPrintWindowsSpeakTheRunsLanguage) {
+    struct Case {
+        int language;
+        std::vector<std::string> buttons;
+        const char* kind;
+        const char* print;
+    };
+    const Case cases[] = {{1, {"&Sim", "&Não"}, "Confirmação", "Imprimir"},
+                          {2, {"&Sí", "&No"}, "Confirmación", "Imprimir"},
+                          {3, {"&Yes", "&No"}, "Confirmation", "Print"}};
+    for (const Case& c : cases) {
+        ui::App().Language = c.language;
+        ui::MessageRecord m;
+        m.kind = ui::MsgKind::Confirmation;
+        m.text = "Deseja continuar?";  // a handler's text stays as it is
+        m.buttons = ui::mbYes | ui::mbNo;
+        auto f = window::BuildMessageForm(m);
+        EXPECT_EQ(Captions(*f), c.buttons);
+        EXPECT_EQ(f->Caption(), c.kind);
+        EXPECT_EQ(f->FindControl("L_Linha1")->Caption(), "Deseja continuar?");
+        ui::PrintDialogRequest rq;
+        auto p = window::BuildPrintForm(rq);
+        EXPECT_EQ(p->Caption(), c.print);
+        if (c.language == 3) {
+            EXPECT_EQ(Captions(*p), (std::vector<std::string>{"OK", "Cancel"}));
+        }
+    }
+    ui::App().Language = 1;
+}
+
+TEST(ReadCount, ARunsCountAddsEachStatementsRowsAndNeverGoesBack) {
+    // What the reads of one run report: a first query of 864 rows (the engine's work before its
+    // first row reports 0), a second of 345, a third that reports the same count twice.
+    window::ReadCount count;
+    std::vector<int64_t> shown;
+    for (int64_t rows : {0, 400, 864, 0, 100, 345, 200, 200, 300}) shown.push_back(count.Add(rows));
+    EXPECT_EQ(shown, (std::vector<int64_t>{0, 400, 864, 864, 964, 1209, 1409, 1409, 1509}));
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
 }

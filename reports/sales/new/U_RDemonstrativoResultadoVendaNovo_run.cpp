@@ -162,9 +162,7 @@ int TF_RDemonstrativoResultadoVendaNovo::ListaMemo(ui::Memo* memo, ui::QueryComp
             achou = !q.IsEmpty();
         }
         if (!achou) {
-            ui::MessageDlg(mensagem + " (" + linha + ") não cadastrada!", ui::MsgKind::Error, ui::mbOK);
-            memo->SetFocus();
-            rtl::Abort();
+            Recusa(memo, mensagem + " (" + linha + ") não cadastrada!", ui::MsgKind::Error);
         }
         frame::GravaClausulaIn(chave, rtl::Variant(static_cast<int32_t>(q.FieldByName(colunaGrava).AsFloat())));
         if (!cabecalho.empty()) cabecalho += " - ";
@@ -197,23 +195,24 @@ void TF_RDemonstrativoResultadoVendaNovo::B_VisualizaClick(ui::Component* Sender
     if (frame::BuscaValorCampo("dravo_mat.almoxarifado", "nome", "codigo_almoxarifado", "",
                                rtl::Variant(Inteiro(dbeAlmoxarifado->Value())))
             .IsNullOrEmpty()) {
-        ui::MessageDlg("Almoxarifado de Custo Inválido!", ui::MsgKind::Warning, ui::mbOK, "Atenção");
-        rtl::Abort();
+        Recusa(dbeAlmoxarifado, "Almoxarifado de Custo Inválido!", ui::MsgKind::Warning, "Atenção");
     }
     // 3. period
     if (Trim(cxDataInicial->Text()).empty() || Trim(cxDataFinal->Text()).empty() || cxDataInicial->Text() == "  /  /    " ||
         cxDataFinal->Text() == "  /  /    ") {
-        ui::MessageDlg("É necessário informar um período válido!", ui::MsgKind::Information, ui::mbOK);
-        rtl::Abort();
+        const bool inicialVazia = Trim(cxDataInicial->Text()).empty() || cxDataInicial->Text() == "  /  /    ";
+        Recusa(inicialVazia ? cxDataInicial : cxDataFinal, "É necessário informar um período válido!",
+               ui::MsgKind::Information);
     }
     if (cxDataInicial->HasDate() && cxDataFinal->HasDate() && cxDataFinal->Date() < cxDataInicial->Date()) {
-        ui::MessageDlg("Data Inicial não pode ser maior que Data Final!", ui::MsgKind::Information, ui::mbOK);
-        rtl::Abort();
+        Recusa(cxDataInicial, "Data Inicial não pode ser maior que Data Final!", ui::MsgKind::Information);
     }
     if (!cxDataInicial->HasDate() || !cxDataFinal->HasDate()) {
         // A field left with a text that is no date has just said why; the run then ends quietly.
+        ui::DateEdit* errada = cxDataInicial->HasDate() ? cxDataFinal : cxDataInicial;
         if (!cxDataInicial->Refused() && !cxDataFinal->Refused())
-            ui::MessageDlg("Período não informado corretamente!", ui::MsgKind::Information, ui::mbOK);
+            Recusa(errada, "Período não informado corretamente!", ui::MsgKind::Information);
+        if (errada->CanFocus()) SetActiveControl(errada);
         rtl::Abort();
     }
     auto rotulo = [this](const char* nome, const std::string& texto, bool soVendas) {

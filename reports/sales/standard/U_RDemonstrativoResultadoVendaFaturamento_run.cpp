@@ -78,30 +78,31 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
     if (frame::BuscaValorCampo("dravo_mat.almoxarifado", "nome", "codigo_almoxarifado", "",
                                rtl::Variant(std::to_string(static_cast<long long>(dbeAlmoxarifado->Value()))))
             .IsNullOrEmpty()) {
-        ui::MessageDlg("Almoxarifado de Custo Inválido!", ui::MsgKind::Warning, ui::mbOK, "Atenção");
-        rtl::Abort();
+        Recusa(dbeAlmoxarifado, "Almoxarifado de Custo Inválido!", ui::MsgKind::Warning, "Atenção");
     }
     // 3. period
     if (Trim(cxDataInicial->Text()).empty() || Trim(cxDataFinal->Text()).empty() || cxDataInicial->Text() == "  /  /    " ||
         cxDataFinal->Text() == "  /  /    ") {
-        ui::MessageDlg("É necessário informar um período válido!", ui::MsgKind::Information, ui::mbOK);
-        rtl::Abort();
+        const bool inicialVazia = Trim(cxDataInicial->Text()).empty() || cxDataInicial->Text() == "  /  /    ";
+        Recusa(inicialVazia ? cxDataInicial : cxDataFinal, "É necessário informar um período válido!",
+               ui::MsgKind::Information);
     }
     if (!cxDataInicial->HasDate() || !cxDataFinal->HasDate()) {
         // A field left with a text that is no date has just said why; the run then ends quietly.
+        ui::DateEdit* errada = cxDataInicial->HasDate() ? cxDataFinal : cxDataInicial;
         if (!cxDataInicial->Refused() && !cxDataFinal->Refused())
-            ui::MessageDlg("Período não informado corretamente!", ui::MsgKind::Information, ui::mbOK);
+            Recusa(errada, "Período não informado corretamente!", ui::MsgKind::Information);
+        if (errada->CanFocus()) SetActiveControl(errada);
         rtl::Abort();
     }
     if (cxDataFinal->Date() < cxDataInicial->Date()) {
-        ui::MessageDlg("Data Inicial não pode ser maior que Data Final!", ui::MsgKind::Information, ui::mbOK);
-        rtl::Abort();
+        Recusa(cxDataInicial, "Data Inicial não pode ser maior que Data Final!", ui::MsgKind::Information);
     }
     // 4. currency
     const double moeda = rgMoeda->ItemIndex() == 0 ? edtFiltrarMoeda->Value() : edtConverterPara->Value();
     if (moeda == 0) {
-        ui::MessageDlg("ATENÇÃO! Moeda não informado corretamente!", ui::MsgKind::Information, ui::mbOK);
-        rtl::Abort();
+        Recusa(rgMoeda->ItemIndex() == 0 ? edtFiltrarMoeda : edtConverterPara, "ATENÇÃO! Moeda não informado corretamente!",
+               ui::MsgKind::Information);
     }
     if (rgMoeda->ItemIndex() == 1 && rgConverterPara->ItemIndex() == 0) ui::RefuseBadDates({edtDataCotacao});
     if (rgMoeda->ItemIndex() == 1)
@@ -130,9 +131,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::B_VisualizaClick(ui::Component*
                 achou = !q.IsEmpty();
             }
             if (!achou) {
-                ui::MessageDlg("Empresa (" + linha + ") não cadastrada!", ui::MsgKind::Error, ui::mbOK);
-                dbeEmpresa->SetFocus();
-                rtl::Abort();
+                Recusa(dbeEmpresa, "Empresa (" + linha + ") não cadastrada!", ui::MsgKind::Error);
             }
             frame::GravaClausulaIn(2, rtl::Variant(static_cast<int32_t>(q.FieldByName("codigo_empresa").AsFloat())));
             if (!EmpresasCabecalho.empty()) EmpresasCabecalho += " - ";
@@ -216,9 +215,7 @@ void TF_RDemonstrativoResultadoVendaFaturamento::ListasDaExecucao() {
                     achou = !q.IsEmpty();
                 }
                 if (!achou) {
-                    ui::MessageDlg("Tabela de Preço ( " + linha + " ) não cadastrada!", ui::MsgKind::Error, ui::mbOK);
-                    dbeTabelaPreco->SetFocus();
-                    rtl::Abort();
+                    Recusa(dbeTabelaPreco, "Tabela de Preço ( " + linha + " ) não cadastrada!", ui::MsgKind::Error);
                 }
                 frame::GravaClausulaIn(4, rtl::Variant(static_cast<int32_t>(q.FieldByName("SEQUENCIAL_TABELA_PRECO").AsFloat())));
                 if (!TabelaPrecoCabecalho.empty()) TabelaPrecoCabecalho += " - ";
