@@ -13,8 +13,8 @@ function(relp_warnings target)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage> ${RELP_EXTRA_WARNINGS})
 endfunction()
 
-# relp_test(NAME SOURCES... LIBS ... [NO_ENTRY]): one GoogleTest executable per area, run by ctest;
-# NO_ENTRY leaves its ctest entries to the caller (a suite split into several).
+# relp_test(NAME SOURCES... LIBS ... [NO_ENTRY] [SHARDS n]): one GoogleTest executable per area, run
+# by ctest; NO_ENTRY leaves its ctest entries to the caller (a suite split into several).
 function(relp_test name)
   cmake_parse_arguments(T "NO_ENTRY" "SHARDS" "SOURCES;LIBS" ${ARGN})
   # Every test program carries the leak checker's suppressions of the font libraries' caches, and
