@@ -13,10 +13,10 @@ function(relp_warnings target)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage> ${RELP_EXTRA_WARNINGS})
 endfunction()
 
-# relp_test(NAME SOURCES... LIBS ... [NO_ENTRY]): one GoogleTest executable per area, run by ctest;
-# NO_ENTRY leaves its ctest entries to the caller (a suite split into several).
+# relp_test(NAME SOURCES... LIBS ... [NO_ENTRY] [SHARDS n]): one GoogleTest executable per area, run
+# by ctest; NO_ENTRY leaves its ctest entries to the caller (a suite split into several).
 function(relp_test name)
-  cmake_parse_arguments(T "NO_ENTRY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NO_ENTRY" "SHARDS" "SOURCES;LIBS" ${ARGN})
   # Every test program carries the leak checker's suppressions of the font libraries' caches, and
   # puts stand-ins for the printer tools, the opener and the office suite first on PATH.
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.cpp
@@ -29,7 +29,16 @@ function(relp_test name)
   # One ctest entry per program: a process per case would repeat each program's start-up and its
   # shared fixtures (seeded databases) hundreds of times, which under the sanitizers dominated the
   # run. A case alone: the program with --gtest_filter.
-  if(NOT T_NO_ENTRY)
+  # SHARDS n: a long program as n entries that run side by side, each a process with every n-th
+  # case (the test framework's own sharding), so a new case always lands in one of them.
+  if(T_SHARDS AND NOT T_NO_ENTRY)
+    math(EXPR last "${T_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}_${i} COMMAND ${name} --gtest_brief=1)
+      set_tests_properties(${name}_${i} PROPERTIES TIMEOUT 900
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  elseif(NOT T_NO_ENTRY)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   endif()

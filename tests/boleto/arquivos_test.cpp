@@ -23,6 +23,7 @@
 #include "boleto/gbcobranca.h"
 #include "boleto/rotinas.h"
 #include "platform/rtl/exception.h"
+#include "tests/support/child_signals.h"
 
 using namespace boleto;
 namespace fs = std::filesystem;
@@ -1233,6 +1234,7 @@ TEST_F(ArquivosCnab, RemessaQueNaoCabeDizOArquivoEOMotivo) {
     const pid_t filho = ::fork();
     ASSERT_GE(filho, 0);
     if (filho == 0) {
+        childsig::ResetAfterFork();
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limite{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limite);

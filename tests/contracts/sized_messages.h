@@ -16,6 +16,7 @@
 #include "platform/soap/errors.h"
 #include "platform/soap/serializer.h"
 #include "platform/soap/settings.h"
+#include "tests/support/child_signals.h"
 
 namespace relp_test {
 
@@ -254,6 +255,7 @@ inline ChildRead ReadInChild(const std::function<std::string()>& run) {
     if (pipe(pipefd) != 0) return out;
     const pid_t pid = fork();
     if (pid == 0) {
+        childsig::ResetAfterFork();
         close(pipefd[0]);
         const long base = ResidentKb();
         std::string text;

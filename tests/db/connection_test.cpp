@@ -1,6 +1,7 @@
 // Connection: files in WAL mode, clock and user, transactions, per-connection state,
 // initializers, the function registry and its errors, identifier validation.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -24,7 +25,7 @@ std::string One(db::Connection& c, const std::string& sql) {
 struct TempDir {
     std::filesystem::path path;
     TempDir() {
-        path = std::filesystem::temp_directory_path() / ("relp_db_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+        path = std::filesystem::temp_directory_path() / ("relp_db_" + std::to_string(::getpid()) +
                                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);

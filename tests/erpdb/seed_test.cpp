@@ -78,8 +78,8 @@ TEST_F(DemoDatabase, SameSeedSameFileOtherSeedOtherData) {
     EXPECT_GT(a.size(), 100000u);
     EXPECT_TRUE(a == Digest(again));
     EXPECT_FALSE(a == Digest(other));
-    std::remove(again.c_str());
-    std::remove(other.c_str());
+    RemoveDatabaseFiles(again);
+    RemoveDatabaseFiles(other);
 }
 
 TEST_F(DemoDatabase, WritesTheItemsAskedForAndCountsEveryRow) {

@@ -24,6 +24,7 @@
 #include "platform/ui/script.h"
 #include "platform/ui/services.h"
 #include "tests/support/stand_ins.h"
+#include "tests/support/child_signals.h"
 
 namespace fs = std::filesystem;
 
@@ -253,6 +254,7 @@ TEST_F(ExportTest, AFullTemporaryFolderKeepsTheEarlierFileAndNeverSaysDone) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            childsig::ResetAfterFork();
             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 ::mount("tmpfs", small.c_str(), "tmpfs", 0, size) != 0)
                 ::_exit(77);

@@ -22,6 +22,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/script.h"
+#include "tests/support/child_signals.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ TEST_F(PreviewStoreTest, AFullTemporaryFolderClosesThePreviewNamingTheFolder) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        childsig::ResetAfterFork();
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0)
             ::_exit(77);

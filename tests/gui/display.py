@@ -17,6 +17,10 @@ import subprocess
 import sys
 import time
 
+import child_signals
+
+child_signals.reset()
+
 
 def fail(message):
     print("display.py: " + message, file=sys.stderr)

@@ -27,6 +27,9 @@ import tempfile
 import time
 import unittest
 
+import child_signals
+
+child_signals.reset()
 SKIP = 77
 
 

@@ -16,6 +16,7 @@
 #include "host/core_guard.h"
 #include "platform/db/connection.h"
 #include "tests/host/host_process.h"
+#include "tests/support/child_signals.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ TEST(CoreGuard, TheHostIsUndumpableWithACoreLimitOfZeroAndACrashLeavesNoCore) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        childsig::ResetAfterFork();
         if (::chdir(dir.c_str()) != 0) ::_exit(10);
         // As a user who asked for cores would have it.
         const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
@@ -68,6 +70,7 @@ std::string HeldReport(pid_t pid, const std::filesystem::path& report, const std
 int CrashIn(const std::filesystem::path& dir, bool guarded) {
     const pid_t child = ::fork();
     if (child == 0) {
+        childsig::ResetAfterFork();
         if (::chdir(dir.c_str()) != 0) ::_exit(10);
         const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
         ::setrlimit(RLIMIT_CORE, &unlimited);

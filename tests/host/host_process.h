@@ -1,6 +1,6 @@
 // Starting a program of the host tests as a person's shell would: arguments without a shell, the
 // test's environment (less the variables the host and the fixture read) with the given entries
-// put over it, standard error into a file and standard output discarded.
+// put over it, the default signal state, standard error into a file and standard output discarded.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_signals.h"
 
 extern char** environ;
 
@@ -54,8 +56,9 @@ inline pid_t Start(std::vector<std::string> args, std::vector<std::string> env, 
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    const childsig::SpawnAttr attr;
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, argv[0], &actions, attr.get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }

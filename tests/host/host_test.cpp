@@ -31,6 +31,7 @@
 #include "platform/rtl/datetime.h"
 #include "tests/host/host_process.h"
 #include "tests/support/private_mount.h"
+#include "tests/support/child_signals.h"
 
 extern char** environ;
 
@@ -173,8 +174,10 @@ using hosttest::Slurp;
 class HostRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("erphost_test_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised case's name holds a '/': one folder level, so that TearDown removes it all.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir_ = fs::temp_directory_path() / ("erphost_test_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         // An existing database with the ERP's tables and no demo data: nothing to generate. The
@@ -367,8 +370,9 @@ std::string Output(std::vector<std::string> args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fd[1], 1);
     posix_spawn_file_actions_addclose(&actions, fd[0]);
+    const childsig::SpawnAttr attr;
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0], &actions, attr.get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fd[1]);
     std::string out;
@@ -741,6 +745,7 @@ TEST_F(HostRun, AReadOnlyFolderRunsOnARollbackFileAndNamesTheWalOne) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        childsig::ResetAfterFork();
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)

@@ -24,6 +24,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/rtl/classes.h"
+#include "tests/support/child_signals.h"
 
 extern char** environ;
 
@@ -57,9 +58,10 @@ Outcome Spawn(const std::vector<std::string>& args, const fs::path& dir, const s
     std::vector<char*> envp;
     for (std::string& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
+    const childsig::SpawnAttr attr;
     pid_t pid = 0;
     Outcome r;
-    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawnp(&pid, argv[0], &fa, attr.get(), argv.data(), envp.data()) == 0) {
         int st = 0;
         waitpid(pid, &st, 0);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
@@ -348,6 +350,7 @@ TEST(Exit, LoadedLibraryLeftLoadedAtExitEndsCleanly) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            childsig::ResetAfterFork();
             if (!dlopen(lib, RTLD_NOW | RTLD_LOCAL)) _exit(3);
             std::exit(0);  // the exit handlers and the libraries' finalisers run
         }

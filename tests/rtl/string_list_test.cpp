@@ -140,7 +140,7 @@ TEST(StringList, OwnedObjectsAreFreedWithTheirItems) {
 
 TEST(StringList, FilesAsLineLists) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("rtl_sl_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + std::to_string(reinterpret_cast<uintptr_t>(&dir)));
+    fs::path dir = fs::temp_directory_path() / ("rtl_sl_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string file = (dir / "remessa.txt").string();
 

@@ -17,6 +17,7 @@
 #include "platform/rtl/child_process.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/temp_file.h"
+#include "tests/support/child_signals.h"
 #include "tests/support/scoped_tmpdir.h"
 
 namespace {
@@ -180,6 +181,7 @@ TEST(FileBesideTest, ALinkOrANameTakenBeforeIsNeverWrittenThrough) {
 pid_t WriterChild(const fs::path& target, int sig, int readyFd = -1) {
     pid_t child = ::fork();
     if (child == 0) {
+        childsig::ResetAfterFork();
         rtl::FileBeside f(target.string());
         f.WriteAll("metade", 6);
         if (readyFd >= 0) {
@@ -246,6 +248,7 @@ TEST(FileBesideTest, AnInterruptRemovesTheTemporaryAndEndsByTheSignalWithAMessag
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            childsig::ResetAfterFork();
             ::dup2(err[1], 2);
             rtl::FileBeside f(target.string());
             f.WriteAll("metade", 6);

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/child_signals.h"
+
 namespace privatemount {
 
 // How the folder changes inside the namespace: false when the system refuses it.
@@ -35,6 +37,7 @@ inline std::optional<std::string> InChild(const std::function<bool()>& setup, co
     if (::pipe(fds) != 0) return std::nullopt;
     const pid_t pid = ::fork();
     if (pid == 0) {
+        childsig::ResetAfterFork();
         ::close(fds[0]);
         std::string out;
         if (!setup()) ::_exit(3);

@@ -2,6 +2,7 @@
 // Tab, buttons, accelerators, check boxes, radio groups, combo lists and popup menus, all through
 // the form's key and pointer entry points, with the painter's own geometry.
 #include <cairo.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -346,7 +347,7 @@ TEST_F(InputTest, PainterDrawsTheSelectionTheCaretAndTheOpenList) {
     auto* f = ShowSample();
     ui::Edit* e = f->edtCodigo();
     e->SetText("123456");
-    const std::string png = (std::filesystem::temp_directory_path() / "relp_input_paint.png").string();
+    const std::string png = (std::filesystem::temp_directory_path() / ("relp_input_paint_" + std::to_string(::getpid()) + ".png")).string();
     ui::Rect r = ui::ControlBounds(*e);
     r.y += 24;  // the PNG's caption band
     e->SelectAll();

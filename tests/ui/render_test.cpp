@@ -35,7 +35,7 @@ TEST_F(UiTest, SampleFormMatchesTheGoldenPicture) {
     f->Find<ui::Memo>("mmLista")->SetLines({"10", "20"});
     f->Find<ui::CheckBox>("ckbOpcao")->SetChecked(true);
     f->Find<ui::ComboBox>("cbxTipo")->SetItemIndex(0);
-    std::string out = (std::filesystem::temp_directory_path() / "ui_sample_form.png").string();
+    std::string out = (std::filesystem::temp_directory_path() / ("ui_sample_form_" + std::to_string(::getpid()) + ".png")).string();
     ui::RenderFormToPng(*f, out);
     std::string golden = std::string(RELP_TEST_DATA) + "/golden/sample_form.png";
     if (std::getenv("RELP_UPDATE_GOLDEN")) std::filesystem::copy_file(out, golden, std::filesystem::copy_options::overwrite_existing);
@@ -64,6 +64,7 @@ TEST_F(UiTest, SampleFormMatchesTheGoldenPicture) {
     for (int y = 0; y < c.h(); ++y)
         for (int x = 0; x < c.w(); ++x) changed += c.px(x, y) != b.px(x, y);
     EXPECT_GT(changed, 100);
+    std::filesystem::remove(out);
 }
 
 

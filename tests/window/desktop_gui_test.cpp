@@ -31,6 +31,7 @@
 #include "platform/ui/render.h"
 #include "platform/window/desktop.h"
 #include "platform/window/desktop_dialogs.h"
+#include "tests/support/child_signals.h"
 
 extern char** environ;
 
@@ -42,8 +43,9 @@ pid_t Spawn(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    const childsig::SpawnAttr attr;
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return 0;
+    if (posix_spawnp(&pid, args[0], nullptr, attr.get(), args.data(), environ) != 0) return 0;
     return pid;
 }
 
