@@ -8,11 +8,14 @@
 #include "host/core_guard.h"
 #include "host/host_options.h"
 #include "host/host_run.h"
+#include "platform/rtl/env_secret.h"
 #include "platform/rtl/temp_file.h"
 
 int main(int argc, char** argv) {
-    // Passwords reach this process in its environment, before anything else runs.
+    // Passwords reach this process in its environment, before anything else runs: taken out of it
+    // at once, so that no child inherits them and the process's environment shows them no more.
     host::ForbidCoreDumps();
+    rtl::TakeEnvSecrets(rtl::kSecretVariables);
     // An interrupted print or export removes what it was writing and says so.
     rtl::InstallInterruptCleanup();
     std::vector<std::string> args(argv + 1, argv + argc);

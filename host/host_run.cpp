@@ -20,6 +20,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/postgres_session.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/env_secret.h"
 #include "platform/rtl/plugin_abi.h"
 #include "platform/ui/application.h"
 #include "platform/ui/script.h"
@@ -97,10 +98,7 @@ std::string EntryPointsHelp(const std::vector<std::string>& libs, int language) 
     return out;
 }
 
-std::string ProcessEnv(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
+std::string ProcessEnv(const char* name) { return rtl::EnvSecret(name); }
 
 namespace {
 // ORA-03113: the server ended the session or the link to it broke.

@@ -8,6 +8,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/query.h"
+#include "platform/rtl/env_secret.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/variant.h"
 #include "platform/ui/application.h"
@@ -19,10 +20,8 @@ TDataModule_Library* DataModule_Library = nullptr;
 
 namespace {
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : "";
-}
+// a password among them may have been taken out of the environment into the process
+std::string Env(const char* name) { return rtl::EnvSecret(name); }
 
 // The role password is pasted into SET ROLE (it cannot be bound), so only letters and digits pass.
 bool PlainPassword(const std::string& s) {

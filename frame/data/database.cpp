@@ -12,6 +12,7 @@
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
 #include "platform/db/query.h"
+#include "platform/rtl/env_secret.h"
 #include "platform/ui/grid.h"
 
 namespace frame {
@@ -106,7 +107,7 @@ void TDatabase::Open() {
         settings.loginPassword = ParamValue("PASSWORD");
     }
     // The database's own check of SET ROLE: a deployment setting, never a built-in value.
-    if (const char* role = std::getenv(kEnvServerRolePassword)) settings.rolePassword = role;
+    settings.rolePassword = rtl::EnvSecret(kEnvServerRolePassword);
     own_ = db::Connection::Open(server, settings);
     handle_ = own_.get();
     if (AfterConnect) {

@@ -8,6 +8,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/postgres_engine.h"
 #include "platform/db/sqlite_engine.h"
+#include "platform/rtl/env_secret.h"
 
 namespace db {
 
@@ -25,7 +26,7 @@ std::unique_ptr<Engine> OpenEngine(const std::string& connection, const EngineOp
         // The login comes apart from the string: the caller's, else the environment's, as the host's.
         ServerLogin login{options.loginUser, options.loginPassword};
         if (const char* u = std::getenv("ERPHOST_USER"); login.user.empty() && u) login.user = u;
-        if (const char* p = std::getenv("ERPHOST_PASSWORD"); login.password.empty() && p) login.password = p;
+        if (login.password.empty()) login.password = rtl::EnvSecret("ERPHOST_PASSWORD");
         return std::make_unique<PostgresEngine>(connection, options, login);
     }
     return std::make_unique<SqliteEngine>(connection, options);

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <string_view>
 
@@ -23,6 +24,8 @@ namespace pgengine {
 // The savepoint set before each statement inside a transaction, so a failed statement undoes
 // itself alone and the transaction goes on, as on the ERP's database.
 constexpr const char* kStatementSavepoint = "relp_stmt";
+// How often a running statement's backend checks that its client is still there.
+constexpr int kClientCheckMs = 2000;
 
 std::string OneLine(std::string s) {
     std::replace(s.begin(), s.end(), '\n', ' ');
@@ -124,6 +127,12 @@ PostgresEngine::PostgresEngine(const std::string& connection, const EngineOption
     }
     keys.push_back("client_encoding");
     values.push_back("UTF8");
+    // Over TCP a peer that vanished (its machine off, the network cut) is found within a minute.
+    for (const auto& [k, v] : {std::pair{"keepalives", "1"}, {"keepalives_idle", "30"}, {"keepalives_interval", "10"},
+                               {"keepalives_count", "3"}}) {
+        keys.push_back(k);
+        values.push_back(v);
+    }
     keys.push_back(nullptr);
     values.push_back(nullptr);
     conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
@@ -148,7 +157,9 @@ PostgresEngine::PostgresEngine(const std::string& connection, const EngineOption
     std::string setup =
         "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'; SET extra_float_digits = 3; "
         "SET standard_conforming_strings = on; SET bytea_output = 'hex'; "
-        "SET client_min_messages = warning; SET lock_timeout = " + std::to_string(lockTimeoutMs_) + ";";
+        "SET client_min_messages = warning; SET lock_timeout = " + std::to_string(lockTimeoutMs_) + "; " +
+        // the server looks for its client while a statement runs, so none outlives a client that is gone
+        "SET client_connection_check_interval = " + std::to_string(pgengine::kClientCheckMs) + ";";
     if (options.readOnly) setup += " SET default_transaction_read_only = on;";
     try {
         PQclear(ExecResult(setup));

@@ -7,6 +7,7 @@
 #include "platform/db/engine_functions.h"
 #include "platform/db/errors.h"
 #include "platform/db/postgres_engine.h"
+#include "platform/db/postgres_role_proof.h"
 
 namespace db {
 
@@ -14,10 +15,17 @@ void TakeServerRole(Engine& engine, const std::string& role, const std::string& 
     // the server keeps a password, and its check, for the ERP's role alone
     if (detail::Upper(role) != "DRAVO_USER")
         throw DatabaseError("ORA-01924: role '" + role + "' not granted or does not exist", 1924);
+    // A challenge and a proof: the server and its log see a nonce and a one-time answer, never the password.
+    auto challenge = engine.Prepare("SELECT rodadas, sal, desafio, login FROM dravo.desafio_papel()");
+    if (!challenge->Step()) throw DatabaseError("ORA-01979: o servidor não deu o desafio do papel DRAVO_USER", 1979);
+    const std::string proof = RoleProof(password, static_cast<int>(challenge->ColumnInt(0)), challenge->ColumnText(1),
+                                        challenge->ColumnText(2), challenge->ColumnText(3));
+    challenge->Reset();
     auto check = engine.Prepare("SELECT dravo.confere_papel($1)");
-    check->BindText(1, password);
-    check->Step();
+    check->BindText(1, proof);
+    const bool right = check->Step() && check->ColumnInt(0) != 0;
     check->Reset();
+    if (!right) throw DatabaseError("ORA-01979: senha inválida para o papel DRAVO_USER", 1979);
     engine.Exec("SET ROLE dravo_user");
 }
 
@@ -29,6 +37,22 @@ bool LoginNeedsServerRole(Engine& engine) {
     const bool needs = st->Step() && st->ColumnInt(0) != 0;
     st->Reset();
     return needs;
+}
+
+void RefuseLoginOutsideRole(Engine& engine) {
+    auto st = engine.Prepare(
+        "SELECT upper(session_user::text), EXISTS (SELECT 1 FROM pg_namespace n WHERE n.nspname = 'dravo' AND NOT "
+        "(pg_has_role(session_user, n.nspowner, 'MEMBER') OR (EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'dravo_user') "
+        "AND pg_has_role(session_user, 'dravo_user', 'MEMBER'))))");
+    if (!st->Step()) return;
+    const std::string login = st->ColumnText(0);
+    const bool outside = st->ColumnInt(1) != 0;
+    st->Reset();
+    if (outside)
+        throw DatabaseError("ORA-01924: o usuário " + login +
+                                " não é membro do papel DRAVO_USER nem dono dos objetos do ERP neste banco: peça ao administrador "
+                                "que o faça membro (GRANT dravo_user TO login; ALTER ROLE login NOINHERIT)",
+                            1924);
 }
 
 void CallServerProcedure(Engine& engine, const std::string& name, std::vector<rtl::Variant>& args) {
