@@ -4,10 +4,10 @@
 #pragma once
 
 #include "platform/db/connection.h"
-#include "platform/db/sqlite_engine.h"
+#include "platform/db/sqlite/engine.h"
 
 namespace relp_bench {
 
-inline sqlite3* RawHandle(db::Connection& c) { return dynamic_cast<db::SqliteEngine&>(c.GetEngine()).Handle(); }
+inline sqlite3* RawHandle(db::Connection& c) { return dynamic_cast<db::sqlite::SqliteEngine&>(c.GetEngine()).Handle(); }
 
 }  // namespace relp_bench

@@ -10,7 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 #include "platform/rtl/exception.h"
 
 namespace erpdb {
@@ -46,7 +46,7 @@ void PrepareServerSession(db::Connection& connection, db::Engine& e) {
 void Install(db::Connection& connection) {
     // Straight to the engine: the session tables are the engine's own temporary tables.
     db::Engine& e = connection.GetEngine();
-    if (dynamic_cast<db::PostgresEngine*>(&e)) PrepareServerSession(connection, e);
+    if (dynamic_cast<db::postgres::PostgresEngine*>(&e)) PrepareServerSession(connection, e);
     else e.Exec(std::string(SessionSql()));
     e.ForgetSchema();
     db::FunctionRegistry& r = connection.Functions();

@@ -24,7 +24,7 @@
 #include "erpdb/seed_rows.h"
 #include "erpdb/server_ddl.h"
 #include "platform/db/connection.h"
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/engine.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/temp_file.h"
@@ -251,7 +251,7 @@ private:
     // A table's name in the engine's own text, and a bind's mark, for the few statements run past
     // the bulk load.
     std::string Relation(const std::string& name) const {
-        return server_ ? db::dialect::tree::PgTableName(name) : "\"" + name + "\"";
+        return server_ ? db::dialect::write::postgres::PgTableName(name) : "\"" + name + "\"";
     }
     std::string Mark(int pos) const { return server_ ? "$" + std::to_string(pos) : "?"; }
 

@@ -17,8 +17,8 @@
 #include "erpdb/seed.h"
 #include "erpdb/server_install.h"
 #include "platform/db/engine.h"
-#include "platform/db/postgres_engine.h"
-#include "platform/db/postgres_role_proof.h"
+#include "platform/db/postgres/engine.h"
+#include "platform/db/postgres/role_proof.h"
 #include "platform/rtl/env_secret.h"
 #include "platform/rtl/variant.h"
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         // what the server keeps: a slow salted derivation, never the password
-        std::printf("%s\n", db::RoleVerifier(password).c_str());
+        std::printf("%s\n", db::postgres::RoleVerifier(password).c_str());
         return 0;
     }
     if (!serverSql.empty()) {
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     if (db::IsServerConnectionString(out)) {
         // Only the server and database are ever shown: the string may carry more.
-        const std::string server = db::ServerDescription(out);
+        const std::string server = db::postgres::ServerDescription(out);
         try {
             erpdb::ServerInstallOptions install = erpdb::ServerInstallOptionsFromEnvironment();
             // at a terminal the role's password may be typed instead

@@ -9,7 +9,7 @@
 #include "erpdb/seed_rows.h"
 #include "erpdb/server_install.h"
 #include "platform/db/ascii.h"
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/engine.h"
 #include "platform/rtl/exception.h"
 
@@ -44,7 +44,7 @@ void RefuseLoaded(db::Engine& engine, const std::string& shown) {
     for (const std::string& table : engine.RelationNames(db::Engine::Relations::Tables)) {
         if (!demo.count(table)) continue;
         probe += (probe.empty() ? "" : " UNION ALL ") + std::string("(SELECT '") + table + "' FROM " +
-                 db::dialect::tree::PgTableName(table) + " LIMIT 1)";
+                 db::dialect::write::postgres::PgTableName(table) + " LIMIT 1)";
     }
     if (probe.empty()) return;
     auto st = engine.Prepare("SELECT * FROM (" + probe + ") t LIMIT 1");

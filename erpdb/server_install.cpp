@@ -7,8 +7,8 @@
 #include "erpdb/schema.h"
 #include "erpdb/server_ddl.h"
 #include "platform/db/engine.h"
-#include "platform/db/postgres_builtins.h"
-#include "platform/db/postgres_role_proof.h"
+#include "platform/db/postgres/builtins.h"
+#include "platform/db/postgres/role_proof.h"
 #include "platform/rtl/env_secret.h"
 #include "platform/rtl/exception.h"
 
@@ -68,7 +68,7 @@ std::string ServerObjectsSql() {
         "CREATE SCHEMA IF NOT EXISTS dravo_rh;\nCREATE SCHEMA IF NOT EXISTS dravo_ger;\n";
     sql += ServerDdl(SchemaSql());
     sql += "\n";
-    sql += db::PostgresBuiltinsSql();
+    sql += db::postgres::PostgresBuiltinsSql();
     sql += "\n";
     sql += ServerFunctionsSql();
     sql += MessageRules();
@@ -94,7 +94,7 @@ void InstallServerObjects(db::Engine& engine, const ServerInstallOptions& option
     if (!options.rolePassword.empty()) {
         // the server keeps a slow verifier of the password, made here: the password never reaches it
         auto st = engine.Prepare("SELECT dravo.define_senha_papel($1)");
-        st->BindText(1, db::RoleVerifier(options.rolePassword));
+        st->BindText(1, db::postgres::RoleVerifier(options.rolePassword));
         while (st->Step()) {
         }
     }

@@ -6,7 +6,7 @@
 
 #include "erpdb/functions.h"
 #include "erpdb/sql_util.h"
-#include "platform/db/nls.h"
+#include "platform/db/oracle/nls.h"
 
 namespace erpdb {
 namespace {
@@ -61,11 +61,11 @@ db::TableRows EmpresasPermitidas(db::CallContext& ctx, db::Args) {
 // SET_NLS_PARAMETERS: the ERP's session conventions: decimal comma, full stop for thousands,
 // dates as "DD/MM/YYYY HH24:MI:SS".
 void SetNlsParameters(db::CallContext& ctx, std::span<rtl::Variant>) {
-    db::NlsSettings nls;
+    db::oracle::NlsSettings nls;
     nls.decimal = ',';
     nls.group = '.';
     nls.dateFormat = "DD/MM/YYYY HH24:MI:SS";
-    db::SetNls(ctx.connection, nls);
+    db::oracle::SetNls(ctx.connection, nls);
 }
 
 }  // namespace

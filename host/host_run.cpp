@@ -18,7 +18,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_session.h"
+#include "platform/db/postgres/session.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/env_secret.h"
 #include "platform/rtl/plugin_abi.h"
@@ -242,12 +242,12 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
         connection = db::Connection::Open(dbPath, settings);
         // A login that reaches the ERP's objects only through DRAVO_USER takes the role here, as
         // the ERP does at its logon: the libraries run their reports on this connection.
-        if (server && db::LoginNeedsServerRole(connection->GetEngine())) {
+        if (server && db::postgres::LoginNeedsServerRole(connection->GetEngine())) {
             if (settings.rolePassword.empty())
                 throw db::DatabaseError("o usuário " + connection->User() +
                                         " só alcança os objetos do ERP pelo papel DRAVO_USER: dê a senha do papel em "
                                         "ERPHOST_ROLE_PASSWORD");
-            db::TakeServerRole(connection->GetEngine(), "DRAVO_USER", settings.rolePassword);
+            db::postgres::TakeServerRole(connection->GetEngine(), "DRAVO_USER", settings.rolePassword);
         }
         log << "erphost: banco de dados " << db::ShownConnection(dbPath) << " aberto\n";  // the login is not printed either
     } catch (const std::exception& e) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/db/connection.h"
-#include "platform/db/dialect.h"
+#include "platform/db/dialect/dialect.h"
 #include "platform/db/engine.h"
 #include "platform/db/query.h"
 

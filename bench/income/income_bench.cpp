@@ -22,7 +22,7 @@
 #include "frame/data/U_RotinasBanco.h"
 #include "frame/data/database.h"
 #include "platform/db/connection.h"
-#include "platform/db/dialect.h"
+#include "platform/db/dialect/dialect.h"
 #include "platform/db/engine.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"

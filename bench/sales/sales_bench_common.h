@@ -28,7 +28,7 @@
 #include "frame/data/database.h"
 #include "frame/forms/preview.h"
 #include "platform/db/connection.h"
-#include "platform/db/dialect.h"
+#include "platform/db/dialect/dialect.h"
 #include "platform/db/engine.h"
 #include "platform/report/printer.h"
 #include "platform/ui/application.h"
@@ -88,7 +88,7 @@ inline std::unique_ptr<db::Connection> AbreAno() {
 class Tradutor {
 public:
     Tradutor(db::Connection* c, std::map<std::string, db::dialect::Catalog::Kind> rotinas,
-             const db::dialect::tree::Writer* writer = nullptr)
+             const db::dialect::write::Writer* writer = nullptr)
         : writer_(writer) {
         cat_.routine = [rotinas = std::move(rotinas)](const std::string& name, std::string& engineName) {
             auto it = rotinas.find(name);
@@ -110,7 +110,7 @@ public:
 
 private:
     db::dialect::Catalog cat_;
-    const db::dialect::tree::Writer* writer_;
+    const db::dialect::write::Writer* writer_;
 };
 
 // The panel's binds, by the upper-case names of the translated text: the numbers in `valores`,

@@ -19,7 +19,7 @@
 #include "frame/data/database.h"
 #include "frame/forms/TF_PesquisaGlobal5.h"
 #include "platform/db/connection.h"
-#include "platform/db/dialect.h"
+#include "platform/db/dialect/dialect.h"
 #include "platform/db/engine.h"
 #include "platform/ui/application.h"
 

@@ -21,7 +21,7 @@
 #include "erpdb/seed.h"
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 
 namespace relp_bench {
 

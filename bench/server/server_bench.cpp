@@ -30,11 +30,11 @@
 #include "bench/server/bench_server.h"
 #include "erpdb/install.h"
 #include "platform/db/connection.h"
-#include "platform/db/dialect_pg_writer.h"
-#include "platform/db/nls.h"
-#include "platform/db/postgres_engine.h"
-#include "platform/db/postgres_params.h"
-#include "platform/db/postgres_values.h"
+#include "platform/db/dialect/write/postgres/writer.h"
+#include "platform/db/oracle/nls.h"
+#include "platform/db/postgres/engine.h"
+#include "platform/db/postgres/params.h"
+#include "platform/db/postgres/values.h"
 #include "platform/db/query.h"
 #include "reports/sales/standard/sales_standard_data.h"
 
@@ -68,7 +68,7 @@ Data* fixture = nullptr;
 // The CPU seconds the connection's server session has used so far, when the server runs on this
 // machine (0 elsewhere): the layer and the raw text should cost the server alike.
 double ServerCpu(db::Connection& c) {
-    const auto* server = dynamic_cast<const db::PostgresEngine*>(&c.GetEngine());
+    const auto* server = dynamic_cast<const db::postgres::PostgresEngine*>(&c.GetEngine());
     if (!server) return 0;
     FILE* f = std::fopen(("/proc/" + std::to_string(server->BackendPid()) + "/stat").c_str(), "r");
     if (!f) return 0;
@@ -147,12 +147,12 @@ long PelaCamada(db::Connection& c, const std::string& sql, Tempos& tempos) {
 std::optional<std::string> TextoDoBind(const rtl::Variant& v, unsigned type, db::Connection& c, bool comoTexto) {
     if (v.IsNullOrEmpty()) return std::nullopt;
     if (v.Type() == rtl::varDate) {
-        if (comoTexto) return db::nls::FormatDate(v.RawDouble(), db::GetNls(c).dateFormat);
-        if (db::pgvalues::IsTextType(type)) return db::nls::FormatDate(v.RawDouble(), "DD/MM/YYYY HH24:MI:SS");
+        if (comoTexto) return db::oracle::FormatDate(v.RawDouble(), db::oracle::GetNls(c).dateFormat);
+        if (db::postgres::IsTextType(type)) return db::oracle::FormatDate(v.RawDouble(), "DD/MM/YYYY HH24:MI:SS");
         const double dia = db::DateToEngine(v.RawDouble());
-        return db::pgvalues::IsDateType(type) ? db::pgvalues::DayNumberText(dia) : db::pgvalues::FloatText(dia);
+        return db::postgres::IsDateType(type) ? db::postgres::DayNumberText(dia) : db::postgres::FloatText(dia);
     }
-    if (v.IsNumeric()) return db::pgvalues::FloatText(v.ToDouble());
+    if (v.IsNumeric()) return db::postgres::FloatText(v.ToDouble());
     const std::string s = v.ToString();
     if (s.empty()) return std::nullopt;  // Oracle's empty text is NULL
     return s;
@@ -166,7 +166,7 @@ void SomaLinha(PGresult* r, int i, const std::vector<bool>& numero, double& soma
 
 std::vector<bool> ColunasNumericas(PGresult* r) {
     std::vector<bool> numero(static_cast<size_t>(PQnfields(r)));
-    for (int k = 0; k < PQnfields(r); ++k) numero[static_cast<size_t>(k)] = db::pgvalues::KindOf(PQftype(r, k)) != db::StorageKind::Text;
+    for (int k = 0; k < PQnfields(r); ++k) numero[static_cast<size_t>(k)] = db::postgres::KindOf(PQftype(r, k)) != db::StorageKind::Text;
     return numero;
 }
 
@@ -175,7 +175,7 @@ std::vector<bool> ColunasNumericas(PGresult* r) {
 // layer takes them) or as one whole result. The rows, or -1 with the server's message in `erro`.
 long Cru(db::Connection& c, const db::dialect::Translation& t, bool porLinha, Tempos& tempos, std::string& erro) {
     FiltroEmpresa(c);
-    pg_conn* pg = dynamic_cast<db::PostgresEngine&>(c.GetEngine()).Handle();
+    pg_conn* pg = dynamic_cast<db::postgres::PostgresEngine&>(c.GetEngine()).Handle();
     const double cpu0 = ServerCpu(c);
     const auto t0 = std::chrono::steady_clock::now();
     auto falha = [&](PGresult* r) {
@@ -186,7 +186,7 @@ long Cru(db::Connection& c, const db::dialect::Translation& t, bool porLinha, Te
         return -1L;
     };
     // typed as the layer prepares it: a parameter the text reads only through its text position is text
-    const std::vector<unsigned> types = db::pgparams::UnreadParamTypes(t.sql);
+    const std::vector<unsigned> types = db::postgres::UnreadParamTypes(t.sql);
     PGresult* prep = PQprepare(pg, "relp_bench_cru", t.sql.c_str(), static_cast<int>(types.size()), types.empty() ? nullptr : types.data());
     if (PQresultStatus(prep) != PGRES_COMMAND_OK) return falha(prep);
     PQclear(prep);
@@ -348,7 +348,7 @@ int main(int argc, char** argv) {
     Tradutor traduz(d.server.get(),
                     {{"DRAVO_MAT.CUSTO_MEDIO_COMPOSTO", K::Scalar}, {"DRAVO_FIN.CONVERSAO_MOEDAS2", K::Scalar},
                      {"DRAVO.EMPRESAS_PERMITIDAS", K::Table}},
-                    &db::dialect::tree::PgWriter());
+                    &db::dialect::write::postgres::PgWriter());
     d.varredura.nome = "the billing view's scan";
     d.varredura.oracle = kVarredura;
     d.analitico.nome = "the analytic query (Q_Relatorio)";

@@ -11,10 +11,11 @@
 
 #include "platform/db/ascii.h"
 #include "platform/db/connection_impl.h"
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/write/postgres/writer.h"
+#include "platform/db/dialect/write/sqlite/writer.h"
 #include "platform/db/errors.h"
 #include "platform/db/fetch_progress.h"
-#include "platform/db/postgres_session.h"
+#include "platform/db/postgres/session.h"
 
 namespace db {
 
@@ -53,7 +54,7 @@ std::unique_ptr<Connection> Connection::Open(const std::string& connection, Conn
     im.engine = OpenEngine(connection, options);
     im.settings.loginPassword.clear();  // the engine's session holds the login now
     im.registry = std::make_unique<Registry>(*c);
-    InstallBuiltins(*c, *im.engine);
+    oracle::InstallBuiltins(*c, *im.engine);
     std::vector<Initializer> inits;
     {
         std::lock_guard<std::mutex> lock(Initializers().mutex);
@@ -115,8 +116,8 @@ bool Connection::HasState(const std::string& key) const { return impl_->state.co
 
 Engine& Connection::GetEngine() { return *impl_->engine; }
 
-const NlsSettings& GetNls(Connection& c) { return ConnectionAccess::Of(c).nls; }
-void SetNls(Connection& c, const NlsSettings& nls) { ConnectionAccess::Of(c).nls = nls; }
+const oracle::NlsSettings& oracle::GetNls(Connection& c) { return ConnectionAccess::Of(c).nls; }
+void oracle::SetNls(Connection& c, const oracle::NlsSettings& nls) { ConnectionAccess::Of(c).nls = nls; }
 
 const std::string& ValidateIdentifier(const std::string& name) {
     bool ok = !name.empty() && name.size() <= 128;
@@ -162,13 +163,13 @@ TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& 
     };
     cat.columns = [this](const std::string& table) { return engine->TableColumns(table); };
     // a server's text is written by its own writer, over the ERP's objects installed there
-    const auto& writer = server ? dialect::tree::PgWriter() : dialect::tree::SqliteWriter();
+    const auto& writer = server ? dialect::write::postgres::PgWriter() : dialect::write::sqlite::SqliteWriter();
     auto tr = std::make_shared<const dialect::Translation>(dialect::Translate(sql, cat, writer));
     // a text the typed tree did not read would reach the server without Oracle's meaning
-    if (&writer != &dialect::tree::SqliteWriter() && tr->fallback.rfind("operador ", 0) == 0)
+    if (&writer != &dialect::write::sqlite::SqliteWriter() && tr->fallback.rfind("operador ", 0) == 0)
         // an operator Oracle has no word for (the embedded engine's own %, a colon left after ::) is Oracle's refusal
         throw DatabaseError("ORA-00911: invalid character \"" + tr->fallback.substr(9) + "\"", 911);
-    if (&writer != &dialect::tree::SqliteWriter() && !tr->fallback.empty())
+    if (&writer != &dialect::write::sqlite::SqliteWriter() && !tr->fallback.empty())
         throw DatabaseError("ORA-03001: unimplemented feature: " + tr->fallback + " no servidor de banco de dados", 3001);
     // Only SET ROLE may carry a password; anything else that does never reaches the engine,
     // whose error texts quote the statement.
@@ -205,7 +206,7 @@ void BindAll(Statement& st, const std::vector<rtl::Variant>& values) {
 
 // The values by position, then the binds the text reads as text: a date or a number there is its
 // NLS text ("2,5", "-,5"), as Oracle converts it, on every engine.
-void BindValues(Statement& st, const std::vector<rtl::Variant>& values, const std::vector<int>& textBinds, const NlsSettings& nls) {
+void BindValues(Statement& st, const std::vector<rtl::Variant>& values, const std::vector<int>& textBinds, const oracle::NlsSettings& nls) {
     if (textBinds.empty()) {
         BindAll(st, values);
         return;
@@ -213,9 +214,9 @@ void BindValues(Statement& st, const std::vector<rtl::Variant>& values, const st
     std::vector<rtl::Variant> all = values;
     for (int p : textBinds) {
         const rtl::Variant& v = values[static_cast<size_t>(p)];
-        if (v.Type() == rtl::varDate) all.push_back(rtl::Variant(nls::FormatDate(v.RawDouble(), nls.dateFormat)));
+        if (v.Type() == rtl::varDate) all.push_back(rtl::Variant(oracle::FormatDate(v.RawDouble(), nls.dateFormat)));
         else if (v.IsNumeric() && v.IsOrdinal()) all.push_back(rtl::Variant(std::to_string(v.RawInt())));
-        else if (v.IsNumeric()) all.push_back(rtl::Variant(nls::NumberText(v.ToDouble(), nls)));
+        else if (v.IsNumeric()) all.push_back(rtl::Variant(oracle::NumberText(v.ToDouble(), nls)));
         else all.push_back(v);
     }
     BindAll(st, all);
@@ -346,7 +347,7 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
         ValidateIdentifier(tr.role);
         // a server checks the password itself, against what its install stored
         if (server) {
-            TakeServerRole(*engine, tr.role, tr.password);
+            postgres::TakeServerRole(*engine, tr.role, tr.password);
             state["ROLE"] = tr.role;
             return 0;
         }
@@ -377,7 +378,7 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
                     }
                     CallContext ctx{self};
                     // a server runs its own install of the ERP's procedures, where their state lives
-                    if (server) CallServerProcedure(*engine, step.call.name, args);
+                    if (server) postgres::CallServerProcedure(*engine, step.call.name, args);
                     else r->procedure(ctx, std::span<rtl::Variant>(args));
                     for (size_t k = 0; k < args.size(); ++k)
                         if (step.call.outParam[k] >= 0) values[static_cast<size_t>(step.call.outParam[k])] = args[k];

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/db/connection.h"
-#include "platform/db/dialect.h"
+#include "platform/db/dialect/dialect.h"
 #include "platform/db/field_type.h"
-#include "platform/db/nls.h"
+#include "platform/db/oracle/nls.h"
 #include "platform/db/row_store.h"
 #include "platform/db/engine.h"
 
@@ -74,7 +74,7 @@ struct Connection::Impl {
     std::unique_ptr<Registry> registry;   // outlives the engine, which calls into its routines
     std::unique_ptr<Engine> engine;
     std::map<std::string, std::any> state;
-    NlsSettings nls;
+    oracle::NlsSettings nls;
     std::unordered_map<std::string, TranslationPtr> cache;
     int64_t cacheVersion = -1;  // schema version the cached translations were made at
     std::shared_ptr<RowMemory> rowMemory = std::make_shared<RowMemory>();  // shared by the queries' rows
@@ -93,7 +93,9 @@ struct ConnectionAccess {
 };
 
 // Installs the Oracle built-ins (SYSDATE, NVL's helpers, TO_CHAR, ...) on a new connection's engine.
+namespace oracle {
 void InstallBuiltins(Connection& c, Engine& engine);
+}  // namespace oracle
 // Reads one fetched value of a statement column.
 rtl::Variant ReadColumn(const Statement& st, int col, StorageKind& kind);
 

@@ -1,6 +1,6 @@
 // The engine interface under db::Connection: opening by a connection string, statements with
 // binds by position, the rows they step through, transactions, the catalog questions and the
-// functions installed on the engine. SQLite is the embedded engine (sqlite_engine.h); how a server
+// functions installed on the engine. SQLite is the embedded engine (sqlite/engine.h); how a server
 // engine joins is told in engine_notes.md beside this file.
 #pragma once
 
@@ -131,7 +131,7 @@ public:
 
 // Opens the engine a connection string names. A file path (or ":memory:") is the embedded
 // engine's database; a server's connection string (one that starts with "postgresql://" or
-// "postgres://", or holds '=') names the server engine (postgres_engine.h).
+// "postgres://", or holds '=') names the server engine (postgres/engine.h).
 std::unique_ptr<Engine> OpenEngine(const std::string& connection, const EngineOptions& options);
 bool IsServerConnectionString(const std::string& connection);
 // The connection as messages and logs show it: a file's path as it stands, a server as its host,

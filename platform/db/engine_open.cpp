@@ -6,8 +6,8 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
-#include "platform/db/sqlite_engine.h"
+#include "platform/db/postgres/engine.h"
+#include "platform/db/sqlite/engine.h"
 #include "platform/rtl/env_secret.h"
 
 namespace db {
@@ -18,18 +18,18 @@ bool IsServerConnectionString(const std::string& connection) {
 }
 
 std::string ShownConnection(const std::string& connection) {
-    return IsServerConnectionString(connection) ? ServerDescription(connection) : connection;
+    return IsServerConnectionString(connection) ? postgres::ServerDescription(connection) : connection;
 }
 
 std::unique_ptr<Engine> OpenEngine(const std::string& connection, const EngineOptions& options) {
     if (IsServerConnectionString(connection)) {
         // The login comes apart from the string: the caller's, else the environment's, as the host's.
-        ServerLogin login{options.loginUser, options.loginPassword};
+        postgres::ServerLogin login{options.loginUser, options.loginPassword};
         if (const char* u = std::getenv("ERPHOST_USER"); login.user.empty() && u) login.user = u;
         if (login.password.empty()) login.password = rtl::EnvSecret("ERPHOST_PASSWORD");
-        return std::make_unique<PostgresEngine>(connection, options, login);
+        return std::make_unique<postgres::PostgresEngine>(connection, options, login);
     }
-    return std::make_unique<SqliteEngine>(connection, options);
+    return std::make_unique<sqlite::SqliteEngine>(connection, options);
 }
 
 }  // namespace db

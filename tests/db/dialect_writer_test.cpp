@@ -10,28 +10,29 @@
 #include <vector>
 
 #include "platform/db/connection.h"
-#include "platform/db/dialect.h"
-#include "platform/db/dialect_writer.h"
+#include "platform/db/dialect/dialect.h"
+#include "platform/db/dialect/write/sqlite/writer.h"
+#include "platform/db/dialect/write/writer.h"
 #include "platform/db/engine.h"
 
 namespace {
 
-namespace tree = db::dialect::tree;
+namespace dialect = db::dialect;
 using db::dialect::Fact;
 using db::dialect::Token;
 using db::dialect::TokKind;
 
 // The SQLite writer's typed text with a server's words for the neutral facts and Oracle's own order
 // of NULLs (the server's default, so nothing is added).
-class ServerWords final : public tree::Writer {
+class ServerWords final : public dialect::write::Writer {
 public:
-    db::dialect::detail::Toks Value(const tree::Node& n) const override { return base().Value(n); }
-    db::dialect::detail::Toks Written(const tree::Node& n, const std::string& decl, const std::string& column) const override {
+    db::dialect::detail::Toks Value(const dialect::Node& n) const override { return base().Value(n); }
+    db::dialect::detail::Toks Written(const dialect::Node& n, const std::string& decl, const std::string& column) const override {
         return base().Written(n, decl, column);
     }
-    db::dialect::detail::Toks Select(const tree::SelectBlock& b) const override { return base().Select(b); }
-    db::dialect::detail::Toks Query(const tree::QueryTree& q) const override { return base().Query(q); }
-    db::dialect::detail::Toks Text(const tree::Pieces& p) const override { return base().Text(p); }
+    db::dialect::detail::Toks Select(const dialect::SelectBlock& b) const override { return base().Select(b); }
+    db::dialect::detail::Toks Query(const dialect::QueryTree& q) const override { return base().Query(q); }
+    db::dialect::detail::Toks Text(const dialect::Pieces& p) const override { return base().Text(p); }
     db::dialect::detail::Toks StoredView(db::dialect::detail::Toks query, const std::vector<size_t>&) const override { return query; }
     db::dialect::detail::Toks Ordered(const db::dialect::detail::Toks& t) const override { return t; }
     void Spell(const Token& t, std::string& out) const override {
@@ -55,7 +56,7 @@ public:
     }
 
 private:
-    static const tree::Writer& base() { return tree::SqliteWriter(); }
+    static const dialect::write::Writer& base() { return dialect::write::sqlite::SqliteWriter(); }
 };
 
 struct Written {

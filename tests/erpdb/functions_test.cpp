@@ -10,7 +10,7 @@
 #include "erpdb/install.h"
 #include "erpdb/sql_util.h"
 #include "platform/db/errors.h"
-#include "platform/db/nls.h"
+#include "platform/db/oracle/nls.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 
@@ -236,13 +236,13 @@ TEST_F(ErpFunctions, SessionCompanyIsPerConnection) {
 }
 
 TEST_F(ErpFunctions, NlsParametersAreTheErpsConventions) {
-    db::NlsSettings odd;
+    db::oracle::NlsSettings odd;
     odd.decimal = '.';
     odd.group = ',';
     odd.dateFormat = "YYYY-MM-DD";
-    db::SetNls(*c, odd);
+    db::oracle::SetNls(*c, odd);
     Run("BEGIN DRAVO.SET_NLS_PARAMETERS; END;");
-    const db::NlsSettings& s = db::GetNls(*c);
+    const db::oracle::NlsSettings& s = db::oracle::GetNls(*c);
     EXPECT_EQ(s.decimal, ',');
     EXPECT_EQ(s.group, '.');
     EXPECT_EQ(s.dateFormat, "DD/MM/YYYY HH24:MI:SS");

@@ -17,9 +17,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/ascii.h"
-#include "platform/db/postgres_engine.h"
-#include "platform/db/postgres_role_proof.h"
-#include "platform/db/postgres_session.h"
+#include "platform/db/postgres/engine.h"
+#include "platform/db/postgres/role_proof.h"
+#include "platform/db/postgres/session.h"
 #include "tests/erpdb/function_cases.h"
 #include "tests/erpdb/server_case_sql.h"
 #include "tests/server/server_db.h"
@@ -33,7 +33,7 @@ const char* kRolePassword = "ROLE7PASSWORD3TEST";
 
 // Installed once per program, as the template database of a test run would be.
 db::Engine& Installed() {
-    static std::unique_ptr<db::PostgresEngine> e = [] {
+    static std::unique_ptr<db::postgres::PostgresEngine> e = [] {
         auto engine = ProgramDatabase::Get().Open();
         erpdb::ServerInstallOptions o;
         o.rolePassword = kRolePassword;
@@ -123,7 +123,7 @@ TEST(ErpServerObjects, SeederInstallsIntoAServerDatabase) {
     ASSERT_TRUE(password && *password);
     EXPECT_EQ(out.find(password), std::string::npos) << out;
     {
-        db::PostgresEngine e(servertest::ClusterString() + " dbname=" + target, {}, servertest::Login());
+        db::postgres::PostgresEngine e(servertest::ClusterString() + " dbname=" + target, {}, servertest::Login());
         EXPECT_EQ(First(e, "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                            "WHERE n.nspname = 'dravo_mat' AND p.proname = 'custo_medio'"),
                   "1");
@@ -193,7 +193,7 @@ TEST(ErpServerObjects, RoleIsReachedOnlyByProvingItsPassword) {
                                "', 'UTF8') IN chave || sal) > 0"),
               "0");
     // a password, or a verifier of too few rounds, is refused in place of a verifier
-    for (const std::string& bad : {std::string(kRolePassword), db::RoleVerifier(kRolePassword, 100000).replace(14, 6, "099999")}) {
+    for (const std::string& bad : {std::string(kRolePassword), db::postgres::RoleVerifier(kRolePassword, 100000).replace(14, 6, "099999")}) {
         auto st = admin.Prepare("SELECT dravo.define_senha_papel($1)");
         st->BindText(1, bad);
         servertest::ExpectOra([&] { st->Step(); }, 28003, "ORA-28003: o valor dado não é um verificador", bad);
@@ -203,10 +203,10 @@ TEST(ErpServerObjects, RoleIsReachedOnlyByProvingItsPassword) {
     };
     const std::string before = failures();
     {
-        db::PostgresEngine user(ProgramDatabase::Get().String(), {}, db::ServerLogin{login, password});
+        db::postgres::PostgresEngine user(ProgramDatabase::Get().String(), {}, db::postgres::ServerLogin{login, password});
         EXPECT_THROW(First(user, "SELECT count(*) FROM dravo_ven.nota_saida"), db::DatabaseError);
         const auto t0 = std::chrono::steady_clock::now();
-        const std::string wrong = servertest::FailureText([&] { db::TakeServerRole(user, "DRAVO_USER", "ERRADA"); }, 1979, "a wrong password");
+        const std::string wrong = servertest::FailureText([&] { db::postgres::TakeServerRole(user, "DRAVO_USER", "ERRADA"); }, 1979, "a wrong password");
         EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(950)) << "a wrong proof is answered after a second";
         EXPECT_EQ(wrong.find("ERRADA"), std::string::npos) << wrong;
         EXPECT_THROW(First(user, "SELECT count(*) FROM dravo_rh.funcionario"), db::DatabaseError)
@@ -216,7 +216,7 @@ TEST(ErpServerObjects, RoleIsReachedOnlyByProvingItsPassword) {
         const std::string proofOfAnswered = [&] {
             auto ch = user.Prepare("SELECT rodadas, sal, desafio, login FROM dravo.desafio_papel()");
             EXPECT_TRUE(ch->Step());
-            const std::string p = db::RoleProof(kRolePassword, static_cast<int>(ch->ColumnInt(0)), ch->ColumnText(1), ch->ColumnText(2),
+            const std::string p = db::postgres::RoleProof(kRolePassword, static_cast<int>(ch->ColumnInt(0)), ch->ColumnText(1), ch->ColumnText(2),
                                                 ch->ColumnText(3));
             ch->Reset();
             auto ok = user.Prepare("SELECT dravo.confere_papel($1)::int");
@@ -230,7 +230,7 @@ TEST(ErpServerObjects, RoleIsReachedOnlyByProvingItsPassword) {
         ASSERT_TRUE(again->Step());
         EXPECT_EQ(again->ColumnInt(0), 0) << "a proof is good for its challenge once";
         again->Reset();
-        db::TakeServerRole(user, "DRAVO_USER", kRolePassword);
+        db::postgres::TakeServerRole(user, "DRAVO_USER", kRolePassword);
         EXPECT_EQ(First(user, "SELECT count(*) FROM dravo_rh.funcionario"), "0");
         user.Exec(erpdb::ServerSessionSql());
         EXPECT_EQ(First(user, "SELECT count(*) FROM pg_temp.clausula_in"), "0");

@@ -13,7 +13,7 @@
 #include "erpdb/server_install.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
-#include "platform/db/nls.h"
+#include "platform/db/oracle/nls.h"
 #include "platform/db/query.h"
 #include "tests/server/server_db.h"
 
@@ -103,8 +103,8 @@ std::string Render(const rtl::Variant& v) {
         case rtl::varEmpty: case rtl::varNull: return "null";
         case rtl::varSmallint: case rtl::varInteger: case rtl::varShortInt: case rtl::varByte:
         case rtl::varWord: case rtl::varLongWord: case rtl::varInt64: return "int " + std::to_string(v.RawInt());
-        case rtl::varSingle: case rtl::varDouble: return "float " + db::nls::NumberText(v.RawDouble(), db::NlsSettings{});
-        case rtl::varDate: return "date " + db::nls::FormatDate(v.RawDouble(), "DD/MM/YYYY HH24:MI:SS");
+        case rtl::varSingle: case rtl::varDouble: return "float " + db::oracle::NumberText(v.RawDouble(), db::oracle::NlsSettings{});
+        case rtl::varDate: return "date " + db::oracle::FormatDate(v.RawDouble(), "DD/MM/YYYY HH24:MI:SS");
         default: return "text " + v.ToString();
     }
 }

@@ -9,8 +9,8 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
-#include "platform/db/nls.h"
-#include "platform/db/postgres_builtins.h"
+#include "platform/db/oracle/nls.h"
+#include "platform/db/postgres/builtins.h"
 #include "platform/db/query.h"
 #include "tests/server/server_db.h"
 
@@ -21,7 +21,7 @@ std::unique_ptr<db::Connection> OpenServer() {
     static bool prepared = false;
     if (!prepared) {
         c->GetEngine().Exec("CREATE SCHEMA IF NOT EXISTS dravo");
-        c->GetEngine().Exec(std::string(db::PostgresBuiltinsSql()));
+        c->GetEngine().Exec(std::string(db::postgres::PostgresBuiltinsSql()));
         prepared = true;
     }
     return c;
@@ -71,7 +71,7 @@ TEST(ServerDates, ToCharOfADateByAnyMaskWritesTheEmbeddedText) {
     };
     for (const auto& mask : kDateMasks) {
         for (rtl::TDateTime d : dates) {
-            const std::string what = mask + " of " + db::nls::FormatDate(d, "DD/MM/YYYY HH24:MI:SS");
+            const std::string what = mask + " of " + db::oracle::FormatDate(d, "DD/MM/YYYY HH24:MI:SS");
             const rtl::Variant day = rtl::Variant::FromDate(d);
             const std::string literal = "SELECT TO_CHAR(:d, " + Quoted(mask) + ") FROM DUAL";
             const std::string want = Value(*c.embedded, literal, {{"d", day}});

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "platform/db/connection.h"
-#include "platform/db/dialect.h"
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/dialect.h"
+#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_builtins.h"
-#include "platform/db/postgres_role_proof.h"
+#include "platform/db/postgres/builtins.h"
+#include "platform/db/postgres/role_proof.h"
 #include "platform/db/query.h"
 #include "tests/db/dialect_case_runner.h"
 #include "tests/server/server_db.h"
@@ -27,7 +27,7 @@
 namespace {
 
 using servertest::ProgramDatabase;
-namespace tree = db::dialect::tree;
+namespace pgwrite = db::dialect::write::postgres;
 
 const std::string kSource = std::string(RELP_TEST_DATA) + "/../..";
 
@@ -45,7 +45,7 @@ std::string ReadFile(const std::string& path) {
 void PrepareDatabase(db::Engine& e) {
     for (const char* s : {"dravo", "dravo_ven", "dravo_fin", "dravo_fis", "dravo_mat", "dravo_nfe", "dravo_rh", "dravo_ger"})
         e.Exec(std::string("CREATE SCHEMA IF NOT EXISTS ") + s);
-    e.Exec(std::string(db::PostgresBuiltinsSql()));
+    e.Exec(std::string(db::postgres::PostgresBuiltinsSql()));
     const std::string script = ReadFile(kSource + "/erpdb/server/funcoes.sql");
     for (const char* head : {"CREATE OR REPLACE FUNCTION dravo.usuario()", "CREATE OR REPLACE FUNCTION dravo.sysdate()"}) {
         const size_t at = script.find(head);
@@ -85,7 +85,7 @@ void StoreRolePassword(db::Connection& c, const std::string& password) {
         e.Exec("DELETE FROM dravo.verificador_papel");
     } else {
         auto st = e.Prepare("SELECT dravo.define_senha_papel($1)");
-        st->BindText(1, db::RoleVerifier(password));
+        st->BindText(1, db::postgres::RoleVerifier(password));
         while (st->Step()) {
         }
     }
@@ -115,11 +115,11 @@ TEST(ServerWriter, SpellsTheErpNamesAsTheServerInstallMakesThem) {
         std::getline(cols, name, '\t');
         std::getline(cols, server, '\t');
         std::getline(cols, kind, '\t');
-        EXPECT_EQ(kind == "session" ? tree::PgTableName(name) : tree::PgRoutineName(name), server) << line;
+        EXPECT_EQ(kind == "session" ? pgwrite::PgTableName(name) : pgwrite::PgRoutineName(name), server) << line;
         ++checked;
     }
     EXPECT_GT(checked, 10);
-    EXPECT_EQ(tree::PgTableName("DRAVO_VEN.NOTA_SAIDA"), "dravo_ven.nota_saida");
+    EXPECT_EQ(pgwrite::PgTableName("DRAVO_VEN.NOTA_SAIDA"), "dravo_ven.nota_saida");
 }
 
 // What the server writer writes for the constructs whose meaning the server's own would change,
@@ -193,7 +193,7 @@ TEST(ServerWriter, BindsOrderAndTablesOnTheServer) {
                      {{"ini", rtl::Variant::FromDate(rtl::EncodeDate(2026, 1, 10))},
                       {"fim", rtl::Variant::FromDate(rtl::EncodeDate(2026, 1, 11))}}),
               "1 2");
-    auto text = db::dialect::Translate("SELECT NUMERO FROM DRAVO_VEN.NOTA_SERVIDOR WHERE NUMERO = :n", {}, tree::PgWriter()).sql;
+    auto text = db::dialect::Translate("SELECT NUMERO FROM DRAVO_VEN.NOTA_SERVIDOR WHERE NUMERO = :n", {}, pgwrite::PgWriter()).sql;
     EXPECT_NE(text.find("FROM dravo_ven.nota_servidor"), std::string::npos) << text;
     EXPECT_NE(text.find("$1"), std::string::npos) << text;
     c->Execute("DROP TABLE DRAVO_VEN.NOTA_SERVIDOR");
@@ -280,7 +280,7 @@ TEST(ServerWriter, GrandTotalsOverANamedQueryAreComputedOnce) {
     const std::string inExpression =
         "WITH g AS (SELECT K, V FROM DRAVO_VEN.TOTAIS_SERVIDOR) "
         "SELECT g.K, (SELECT MAX(x.S) FROM DUAL CROSS JOIN (SELECT SUM(g.V) S FROM g) x) M FROM g ORDER BY 1";
-    auto text = [&](const std::string& sql) { return db::dialect::Translate(sql, {}, tree::PgWriter()).sql; };
+    auto text = [&](const std::string& sql) { return db::dialect::Translate(sql, {}, pgwrite::PgWriter()).sql; };
     EXPECT_NE(text(totals).find("ora_totais_1 AS MATERIALIZED"), std::string::npos) << text(totals);
     EXPECT_EQ(text(grouped).find("MATERIALIZED"), std::string::npos) << text(grouped);
     EXPECT_EQ(text(inExpression).find("MATERIALIZED"), std::string::npos) << text(inExpression);

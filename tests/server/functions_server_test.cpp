@@ -5,18 +5,18 @@
 
 #include <string>
 
-#include "platform/db/dialect.h"
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/dialect.h"
+#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/errors.h"
 
 namespace {
 
-namespace tree = db::dialect::tree;
+namespace pgwrite = db::dialect::write::postgres;
 
 // The ORA code the server writer refuses a text with, or "" when it writes it.
 std::string Refusal(const std::string& sql) {
     try {
-        db::dialect::Translate(sql, {}, tree::PgWriter());
+        db::dialect::Translate(sql, {}, pgwrite::PgWriter());
         return "";
     } catch (const db::DatabaseError& e) {
         return std::string(e.what()).substr(0, 9);

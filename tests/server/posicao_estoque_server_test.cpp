@@ -11,7 +11,7 @@
 
 #include "erpdb/server_install.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 #include "tests/server/server_db.h"
 
 namespace {
@@ -21,7 +21,7 @@ using servertest::ProgramDatabase;
 
 // Installed once per program, then each test's materials removed from the last one's.
 db::Engine& Installed() {
-    static std::unique_ptr<db::PostgresEngine> e = [] {
+    static std::unique_ptr<db::postgres::PostgresEngine> e = [] {
         auto engine = ProgramDatabase::Get().Open();
         erpdb::InstallServer(*engine, {});
         return engine;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
-#include "platform/db/postgres_values.h"
+#include "platform/db/postgres/engine.h"
+#include "platform/db/postgres/values.h"
 #include "platform/rtl/variant.h"
 #include "tests/server/server_db.h"
 
@@ -60,7 +60,7 @@ void ExpectReadAsStrtod(const std::string& text) {
     const Expected want = ReadAsStrtod(text);
     int64_t i = 0;
     double d = 0;
-    const bool whole = db::pgvalues::ParseNumeric(text, i, d);
+    const bool whole = db::postgres::ParseNumeric(text, i, d);
     ASSERT_EQ(whole, want.whole) << text;
     if (whole) EXPECT_EQ(i, want.i) << text;
     else EXPECT_TRUE(SameBits(d, want.d)) << text << ": " << d << " against " << want.d;
@@ -100,7 +100,7 @@ TEST(ServerValues, NumericTextsReadAsStrtodReadsThem) {
     // a float's text: the shortest form, the extremes, and what from_chars leaves to strtod
     for (const char* t : {"0.1", "-2.5e-05", "1.7976931348623157e+308", "2.2250738585072014e-308", "4.9406564584124654e-324",
                           "1e-400", "1e400", "NaN", "Infinity", "-Infinity"})
-        EXPECT_TRUE(SameBits(db::pgvalues::ParseDouble(t), std::strtod(t, nullptr))) << t;
+        EXPECT_TRUE(SameBits(db::postgres::ParseDouble(t), std::strtod(t, nullptr))) << t;
 }
 
 // Each bind kind lands in its column as itself (a text full of quotes never becomes SQL), and
@@ -394,7 +394,7 @@ TEST(ServerEngine, CatalogNamesColumnsAndSchemaVersion) {
 // the catalog; its own DDL shows at once.
 TEST(ServerEngine, SchemaNoticesTellOfAnotherSessionsDdl) {
     auto admin = ProgramDatabase::Get().OpenAdmin();
-    admin->Exec(db::kSchemaNoticeInstall);
+    admin->Exec(db::postgres::kSchemaNoticeInstall);
     auto e = ProgramDatabase::Get().Open();
     auto other = ProgramDatabase::Get().Open();
     e->Exec("CREATE SCHEMA \"DRAVO_GER\"; CREATE TABLE \"DRAVO_GER\".\"PARAM\" (\"NOME\" varchar(10))");
@@ -507,7 +507,7 @@ TEST(ServerEngine, ParametersATextNeverReadsAreText) {
 TEST(ServerEngine, ReadOnlySessionRefusesWrites) {
     db::EngineOptions ro;
     ro.readOnly = true;
-    db::PostgresEngine e(ProgramDatabase::Get().String(), ro, servertest::Login());
+    db::postgres::PostgresEngine e(ProgramDatabase::Get().String(), ro, servertest::Login());
     try {
         e.Exec("CREATE TABLE escrita (x integer)");
         ADD_FAILURE() << "a read-only session wrote";

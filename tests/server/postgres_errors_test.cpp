@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 #include "tests/server/server_db.h"
 
 namespace {

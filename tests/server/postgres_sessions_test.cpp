@@ -8,7 +8,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 #include "tests/server/server_db.h"
 #include "tests/support/stand_ins.h"
 
@@ -64,9 +64,9 @@ TEST(ServerSessions, ForUpdateLocksTheRowAndAWaitPastItsTimeGivesOra00054) {
 TEST(ServerSessions, RefusedLoginAndAbsentServerNameTheServerNeverThePassword) {
     const std::string good = ProgramDatabase::Get().String();
     const std::string secret = "senha-errada-1234";
-    db::ServerLogin wrong = servertest::Login();
+    db::postgres::ServerLogin wrong = servertest::Login();
     wrong.password = secret;
-    const std::string m = servertest::FailureText([&] { db::PostgresEngine e(good, {}, wrong); }, 1017, "a wrong password");
+    const std::string m = servertest::FailureText([&] { db::postgres::PostgresEngine e(good, {}, wrong); }, 1017, "a wrong password");
     EXPECT_NE(m.find("usuário ou senha inválidos"), std::string::npos) << m;
     EXPECT_NE(m.find(ProgramDatabase::Get().Name()), std::string::npos) << m;
     EXPECT_EQ(m.find(secret), std::string::npos) << m;
@@ -98,7 +98,7 @@ TEST(ServerSessions, RefusedLoginAndAbsentServerNameTheServerNeverThePassword) {
     }
     // a login given by the caller wins over the environment's, both ways, and is not kept after
     {
-        const db::ServerLogin right = servertest::Login();
+        const db::postgres::ServerLogin right = servertest::Login();
         db::ConnectionSettings given;
         given.loginUser = right.user;
         given.loginPassword = secret;
@@ -154,7 +154,7 @@ TEST(ServerSessions, ASessionEndedMidReadFailsClearly) {
 // transactions there.
 TEST(ServerSessions, ALayerConnectionOpensOnTheServer) {
     auto c = db::Connection::Open(ProgramDatabase::Get().String());
-    auto* engine = dynamic_cast<db::PostgresEngine*>(&c->GetEngine());
+    auto* engine = dynamic_cast<db::postgres::PostgresEngine*>(&c->GetEngine());
     ASSERT_NE(engine, nullptr);
     engine->Exec("DROP TABLE IF EXISTS camada; CREATE TABLE camada (x integer)");
     c->StartTransaction();
@@ -180,7 +180,7 @@ TEST(ServerSessions, TheDatabasesDefaultsDoNotChangeHowASessionReadsItsValues) {
                               "extra_float_digits = 0", "IntervalStyle = 'sql_standard'"};
     for (const char* d : defaults) admin->Exec("ALTER DATABASE " + db + " SET " + d);
     struct Reset {
-        db::PostgresEngine& admin;
+        db::postgres::PostgresEngine& admin;
         std::string db;
         ~Reset() {
             try {

@@ -21,8 +21,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_copy.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/copy.h"
+#include "platform/db/postgres/engine.h"
 #include "platform/rtl/exception.h"
 #include "tests/server/server_db.h"
 
@@ -35,13 +35,13 @@ using servertest::Login;
 class EmptyDatabase {
 public:
     explicit EmptyDatabase(const std::string& suffix) : name_("relp_seed_" + std::to_string(::getpid()) + "_" + suffix) {
-        db::PostgresEngine admin(ClusterString(), {}, Login());
+        db::postgres::PostgresEngine admin(ClusterString(), {}, Login());
         admin.Exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
         admin.Exec("CREATE DATABASE " + name_ + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
     }
     ~EmptyDatabase() {
         try {
-            db::PostgresEngine admin(ClusterString(), {}, Login());
+            db::postgres::PostgresEngine admin(ClusterString(), {}, Login());
             admin.Exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
         } catch (...) {
             // the cluster is removed at the end of the run anyway
@@ -49,7 +49,7 @@ public:
     }
     const std::string& Name() const { return name_; }
     std::string String() const { return ClusterString() + " dbname=" + name_; }
-    std::unique_ptr<db::PostgresEngine> Open() const { return std::make_unique<db::PostgresEngine>(String(), db::EngineOptions{}, Login()); }
+    std::unique_ptr<db::postgres::PostgresEngine> Open() const { return std::make_unique<db::postgres::PostgresEngine>(String(), db::EngineOptions{}, Login()); }
 
 private:
     std::string name_;
@@ -298,7 +298,7 @@ TEST(ServerSeed, LoadCutHalfWayLeavesTheDatabaseEmpty) {
     bool cut = false;
     o.progress = [&](const std::string& line) {
         if (cut || line.rfind("itens: 1500/", 0) != 0) return;
-        db::PostgresEngine other(target.String(), {}, Login());
+        db::postgres::PostgresEngine other(target.String(), {}, Login());
         auto st = other.Prepare("SELECT pg_terminate_backend($1)");
         st->BindInt(1, pid);
         ASSERT_TRUE(st->Step());
@@ -311,7 +311,7 @@ TEST(ServerSeed, LoadCutHalfWayLeavesTheDatabaseEmpty) {
         EXPECT_NE(std::string(e.what()).find(target.Name()), std::string::npos) << e.what();
     }
     EXPECT_TRUE(cut);
-    db::PostgresEngine check(target.String(), {}, Login());
+    db::postgres::PostgresEngine check(target.String(), {}, Login());
     EXPECT_EQ(First(check, "SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'dravo%'"), "0");
     EXPECT_EQ(First(check, "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                            "WHERE n.nspname LIKE 'dravo%'"),

@@ -12,7 +12,7 @@
 
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres_engine.h"
+#include "platform/db/postgres/engine.h"
 
 namespace servertest {
 
@@ -26,8 +26,8 @@ inline std::string ClusterString() {
     return s;
 }
 
-inline db::ServerLogin Login() {
-    db::ServerLogin l;
+inline db::postgres::ServerLogin Login() {
+    db::postgres::ServerLogin l;
     if (const char* u = std::getenv("ERPHOST_USER")) l.user = u;
     if (const char* p = std::getenv("ERPHOST_PASSWORD")) l.password = p;
     return l;
@@ -63,28 +63,28 @@ public:
     const std::string& String() const { return string_; }
     const std::string& Name() const { return name_; }
     // A session of the cluster's administrator (a superuser) on this program's database.
-    std::unique_ptr<db::PostgresEngine> OpenAdmin() const {
+    std::unique_ptr<db::postgres::PostgresEngine> OpenAdmin() const {
         const char* admin = std::getenv("ERPDB_SERVER_ADMIN");
         if (!admin) throw std::runtime_error("ERPDB_SERVER_ADMIN is not set: run the server suites through ctest");
-        return std::make_unique<db::PostgresEngine>(std::string(admin) + " dbname=" + name_, db::EngineOptions{}, db::ServerLogin{});
+        return std::make_unique<db::postgres::PostgresEngine>(std::string(admin) + " dbname=" + name_, db::EngineOptions{}, db::postgres::ServerLogin{});
     }
-    std::unique_ptr<db::PostgresEngine> Open(int busyTimeoutMs = 5000) const {
+    std::unique_ptr<db::postgres::PostgresEngine> Open(int busyTimeoutMs = 5000) const {
         db::EngineOptions o;
         o.busyTimeoutMs = busyTimeoutMs;
-        return std::make_unique<db::PostgresEngine>(string_, o, Login());
+        return std::make_unique<db::postgres::PostgresEngine>(string_, o, Login());
     }
 
 private:
     ProgramDatabase() : name_("relp_t_" + std::to_string(::getpid())) {
         const std::string cluster = ClusterString();
-        db::PostgresEngine admin(cluster, {}, Login());
+        db::postgres::PostgresEngine admin(cluster, {}, Login());
         admin.Exec("DROP DATABASE IF EXISTS " + name_);
         admin.Exec("CREATE DATABASE " + name_ + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
         string_ = cluster + " dbname=" + name_;  // a later dbname replaces the fixture's
     }
     ~ProgramDatabase() {
         try {
-            db::PostgresEngine admin(ClusterString(), {}, Login());
+            db::postgres::PostgresEngine admin(ClusterString(), {}, Login());
             admin.Exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
         } catch (...) {
             // the cluster is removed at the end of the run anyway

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/engine.h"
 
 namespace servertest {
@@ -23,7 +23,7 @@ inline void CopyDemo(db::Engine& from, db::Engine& to) {
             select += (i ? ", \"" : "\"") + columns[i].first + "\"";
         }
         auto read = from.Prepare("SELECT " + select + " FROM \"" + table + "\"");
-        auto write = to.Prepare("INSERT INTO " + db::dialect::tree::PgTableName(table) + " (" + names + ") VALUES (" + marks + ")");
+        auto write = to.Prepare("INSERT INTO " + db::dialect::write::postgres::PgTableName(table) + " (" + names + ") VALUES (" + marks + ")");
         while (read->Step()) {
             write->Reset();
             write->ClearBindings();

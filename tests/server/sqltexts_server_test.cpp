@@ -15,9 +15,9 @@
 #include "erpdb/seed.h"
 #include "erpdb/server_install.h"
 #include "platform/db/connection.h"
-#include "platform/db/dialect_pg_writer.h"
+#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/engine.h"
-#include "platform/db/postgres_role_proof.h"
+#include "platform/db/postgres/role_proof.h"
 #include "tests/db/dialect_case_runner.h"
 #include "tests/server/seeded_server_db.h"
 
@@ -30,9 +30,9 @@ namespace {
 std::unique_ptr<db::Connection> SeededServer(const std::string& rolePassword) {
     const auto& seeded = servertest::SeededDatabase::Get(300, erpdb::DemoOptions{}.days);
     if (!rolePassword.empty()) {
-        db::PostgresEngine admin(seeded.String(), {}, servertest::Login());
+        db::postgres::PostgresEngine admin(seeded.String(), {}, servertest::Login());
         auto st = admin.Prepare("SELECT dravo.define_senha_papel($1)");
-        st->BindText(1, db::RoleVerifier(rolePassword));
+        st->BindText(1, db::postgres::RoleVerifier(rolePassword));
         while (st->Step()) {
         }
         admin.Exec("GRANT dravo_user TO " + servertest::Login().user);

@@ -1,0 +1,97 @@
+// The role and the block procedures of a connection on a server.
+#include "platform/db/postgres/session.h"
+
+#include "platform/db/ascii.h"
+#include "platform/db/dialect/write/postgres/writer.h"
+#include "platform/db/engine.h"
+#include "platform/db/engine_functions.h"
+#include "platform/db/errors.h"
+#include "platform/db/postgres/engine.h"
+#include "platform/db/postgres/role_proof.h"
+
+namespace db::postgres {
+
+void TakeServerRole(Engine& engine, const std::string& role, const std::string& password) {
+    // the server keeps a password, and its check, for the ERP's role alone
+    if (detail::Upper(role) != "DRAVO_USER")
+        throw DatabaseError("ORA-01924: role '" + role + "' not granted or does not exist", 1924);
+    // A challenge and a proof: the server and its log see a nonce and a one-time answer, never the password.
+    auto challenge = engine.Prepare("SELECT rodadas, sal, desafio, login FROM dravo.desafio_papel()");
+    if (!challenge->Step()) throw DatabaseError("ORA-01979: o servidor não deu o desafio do papel DRAVO_USER", 1979);
+    const std::string proof = RoleProof(password, static_cast<int>(challenge->ColumnInt(0)), challenge->ColumnText(1),
+                                        challenge->ColumnText(2), challenge->ColumnText(3));
+    challenge->Reset();
+    auto check = engine.Prepare("SELECT dravo.confere_papel($1)");
+    check->BindText(1, proof);
+    const bool right = check->Step() && check->ColumnInt(0) != 0;
+    check->Reset();
+    if (!right) throw DatabaseError("ORA-01979: senha inválida para o papel DRAVO_USER", 1979);
+    engine.Exec("SET ROLE dravo_user");
+}
+
+bool LoginNeedsServerRole(Engine& engine) {
+    auto st = engine.Prepare(
+        "SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'dravo_user') "
+        "THEN pg_has_role(session_user, 'dravo_user', 'MEMBER') AND NOT pg_has_role(session_user, 'dravo_user', 'USAGE') "
+        "ELSE false END");
+    const bool needs = st->Step() && st->ColumnInt(0) != 0;
+    st->Reset();
+    return needs;
+}
+
+void RefuseLoginOutsideRole(Engine& engine) {
+    auto st = engine.Prepare(
+        "SELECT upper(session_user::text), EXISTS (SELECT 1 FROM pg_namespace n WHERE n.nspname = 'dravo' AND NOT "
+        "(pg_has_role(session_user, n.nspowner, 'MEMBER') OR (EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'dravo_user') "
+        "AND pg_has_role(session_user, 'dravo_user', 'MEMBER'))))");
+    if (!st->Step()) return;
+    const std::string login = st->ColumnText(0);
+    const bool outside = st->ColumnInt(1) != 0;
+    st->Reset();
+    if (outside)
+        throw DatabaseError("ORA-01924: o usuário " + login +
+                                " não é membro do papel DRAVO_USER nem dono dos objetos do ERP neste banco: peça ao administrador "
+                                "que o faça membro (GRANT dravo_user TO login; ALTER ROLE login NOINHERIT)",
+                            1924);
+}
+
+void CallServerProcedure(Engine& engine, const std::string& name, std::vector<rtl::Variant>& args) {
+    const std::string routine = dialect::write::postgres::PgRoutineName(name);
+    auto* server = dynamic_cast<PostgresEngine*>(&engine);
+    const ServerRoutine none;
+    const ServerRoutine& r = server ? server->Routine(routine, args.size()) : none;
+    // A function takes its IN and IN OUT arguments and gives back the OUT and IN OUT ones as its
+    // row; a procedure is called with all of them and gives the same row.
+    std::vector<size_t> sent, back;
+    for (size_t k = 0; k < args.size(); ++k) {
+        const char mode = k < r.modes.size() ? r.modes[k] : 'i';
+        if (r.procedure || mode != 'o') sent.push_back(k);
+        if (mode == 'o' || mode == 'b') back.push_back(k);
+    }
+    std::string list;
+    for (size_t i = 0; i < sent.size(); ++i) list += (i ? ", $" : "$") + std::to_string(i + 1);
+    const std::string sql = r.procedure    ? "CALL " + routine + "(" + list + ")"
+                            : back.empty() ? "SELECT " + routine + "(" + list + ")"
+                                           : "SELECT * FROM " + routine + "(" + list + ")";
+    auto st = engine.Prepare(sql);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const size_t k = sent[i];
+        // an OUT argument's value is not the routine's to read
+        if (k < r.modes.size() && r.modes[k] == 'o') st->BindNull(static_cast<int>(i) + 1);
+        else st->Bind(static_cast<int>(i) + 1, args[k]);
+    }
+    const bool row = st->Step();
+    if (!back.empty()) {
+        if (!row || st->ColumnCount() < static_cast<int>(back.size()))
+            throw DatabaseError("ORA-06550: " + name + " não devolveu seus argumentos OUT no servidor", 6550);
+        for (size_t i = 0; i < back.size(); ++i) {
+            const Value v = st->ColumnValue(static_cast<int>(i));
+            const size_t k = back[i];
+            if (r.dates[k] && !v.IsNull()) args[k] = rtl::Variant::FromDate(DateFromEngine(v.AsDouble()));
+            else args[k] = ToVariant(v);
+        }
+    }
+    st->Reset();
+}
+
+}  // namespace db::postgres
