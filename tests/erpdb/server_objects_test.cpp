@@ -240,12 +240,18 @@ TEST(ErpServerObjects, RoleIsReachedOnlyByProvingItsPassword) {
     // the wrong password, the proof with no challenge and the one answered twice
     EXPECT_EQ(std::stoll(failures()) - (before == "(nenhuma)" ? 0 : std::stoll(before)), 3) << failures();
     {
-        // no member: no challenge to guess at, and the refusal names the login and the role
-        db::PostgresEngine other(ProgramDatabase::Get().String(), {}, db::ServerLogin{outsider, password});
-        const std::string text = servertest::FailureText([&] { First(other, "SELECT sal FROM dravo.desafio_papel()"); }, 1924, "a non-member's challenge");
+        // no member: refused at the start, naming the login and the role
+        const std::string refused = servertest::FailureText(
+            [&] { db::postgres::PostgresEngine other(ProgramDatabase::Get().String(), {}, db::postgres::ServerLogin{outsider, password}); },
+            1924, "a non-member's session");
+        EXPECT_NE(refused.find(db::detail::Upper(outsider)), std::string::npos) << refused;
+        EXPECT_NE(refused.find("DRAVO_USER"), std::string::npos) << refused;
+        // ... and a session that became it (an administrator's) gets no challenge to guess at
+        auto super = ProgramDatabase::Get().OpenAdmin();
+        super->Exec("SET SESSION AUTHORIZATION " + outsider);
+        const std::string text = servertest::FailureText([&] { First(*super, "SELECT sal FROM dravo.desafio_papel()"); }, 1924, "a non-member's challenge");
         EXPECT_NE(text.find(db::detail::Upper(outsider)), std::string::npos) << text;
-        EXPECT_NE(text.find("DRAVO_USER"), std::string::npos) << text;
-        servertest::ExpectOra([&] { First(other, "SELECT dravo.confere_papel(repeat('ab', 32))"); }, 1924, "ORA-01924", "a non-member's check");
+        servertest::ExpectOra([&] { First(*super, "SELECT dravo.confere_papel(repeat('ab', 32))"); }, 1924, "ORA-01924", "a non-member's check");
     }
     EXPECT_EQ(First(admin, "SELECT count(*) FROM dravo.falha_papel WHERE login = '" + outsider + "'"), "0");
     admin.Exec("DROP ROLE " + login);

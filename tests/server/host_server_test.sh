@@ -110,6 +110,19 @@ check "conexão perdida" "$work/d.txt" "$ERPHOST_PASSWORD" 0
 [ -z "$(ls -A "$work/perdida/out")" ] || { echo "FALHOU: conexão perdida: ficou em --out:"; ls -A "$work/perdida/out"; fail=1; }
 [ -z "$(find "$work/perdida" -name '*.tmp')" ] || { echo "FALHOU: conexão perdida: temporários deixados"; fail=1; }
 
+# A login that is neither a member of DRAVO_USER nor of the objects' owner is refused at the start,
+# named with the role, before any library is called.
+fora=relp_fora_$$
+ERPHOST_PASSWORD=$secret sh "$here/../../scripts/pg_cluster.sh" login "$PG_CLUSTER_DIR" "$fora" >/dev/null || exit 1
+ERPHOST_USER=$fora ERPHOST_PASSWORD=$secret "$erphost" --db "$ERPDB_SERVER dbname=$lostdb" --lib "$vendas" \
+  --entry Ex_F_RDemonstrativoResultadoVendaFaturamento --modal --headless --out "$work/fora" >"$work/f.txt" 2>&1
+rc=$?
+[ "$rc" = 1 ] || { echo "FALHOU: login de fora: saída $rc"; cat "$work/f.txt"; fail=1; }
+check "login de fora" "$work/f.txt" "ORA-01924: o usuário $(echo "$fora" | tr a-z A-Z) não é membro do papel DRAVO_USER" 1
+check "login de fora" "$work/f.txt" "chamando" 0
+check "login de fora" "$work/f.txt" "$secret" 0
+admin -c "DROP ROLE $fora" >/dev/null 2>&1
+
 # erphost killed while the server runs its statement: the statement (a company check made to take two
 # minutes) ends on the server within seconds, not at its own end.
 on=$lostdb admin -c "ALTER FUNCTION dravo.permissao_empresa(numeric) RENAME TO permissao_empresa_rapida" \

@@ -27,6 +27,20 @@ constexpr const char* kStatementSavepoint = "relp_stmt";
 // How often a running statement's backend checks that its client is still there.
 constexpr int kClientCheckMs = 2000;
 
+// A login that is neither a member of DRAVO_USER nor of the role owning the ERP's objects would meet
+// "insufficient privileges" on every report: it is refused at the start, named with the role. A
+// database without the ERP's objects (one being installed) is let be.
+constexpr const char* kOutsideRoleCheck = R"( DO $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM pg_catalog.pg_namespace n WHERE n.nspname = 'dravo'
+             AND NOT pg_catalog.pg_has_role(session_user, n.nspowner, 'MEMBER'))
+     AND NOT (EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'dravo_user')
+              AND pg_catalog.pg_has_role(session_user, 'dravo_user', 'MEMBER')) THEN
+    RAISE EXCEPTION 'ORA-01924: o usuário % não é membro do papel DRAVO_USER nem dono dos objetos do ERP neste banco: peça ao administrador que o faça membro (GRANT dravo_user TO %; ALTER ROLE % NOINHERIT)',
+      upper(session_user), session_user, session_user USING ERRCODE = '42501';
+  END IF;
+END $$;)";
+
 // The client library's own text of a failure: its first line, without the severity a server's
 // closing notice carries ("FATAL:  terminating connection ..."); the lines after it only explain.
 std::string ClientMessage(const char* text) {
@@ -155,6 +169,7 @@ PostgresEngine::PostgresEngine(const std::string& connection, const EngineOption
         // the server looks for its client while a statement runs, so none outlives a client that is gone
         "SET client_connection_check_interval = " + std::to_string(kClientCheckMs) + ";";
     if (options.readOnly) setup += " SET default_transaction_read_only = on;";
+    setup += kOutsideRoleCheck;
     try {
         PQclear(ExecResult(setup));
     } catch (...) {

@@ -39,22 +39,6 @@ bool LoginNeedsServerRole(Engine& engine) {
     return needs;
 }
 
-void RefuseLoginOutsideRole(Engine& engine) {
-    auto st = engine.Prepare(
-        "SELECT upper(session_user::text), EXISTS (SELECT 1 FROM pg_namespace n WHERE n.nspname = 'dravo' AND NOT "
-        "(pg_has_role(session_user, n.nspowner, 'MEMBER') OR (EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'dravo_user') "
-        "AND pg_has_role(session_user, 'dravo_user', 'MEMBER'))))");
-    if (!st->Step()) return;
-    const std::string login = st->ColumnText(0);
-    const bool outside = st->ColumnInt(1) != 0;
-    st->Reset();
-    if (outside)
-        throw DatabaseError("ORA-01924: o usuário " + login +
-                                " não é membro do papel DRAVO_USER nem dono dos objetos do ERP neste banco: peça ao administrador "
-                                "que o faça membro (GRANT dravo_user TO login; ALTER ROLE login NOINHERIT)",
-                            1924);
-}
-
 void CallServerProcedure(Engine& engine, const std::string& name, std::vector<rtl::Variant>& args) {
     const std::string routine = dialect::write::postgres::PgRoutineName(name);
     auto* server = dynamic_cast<PostgresEngine*>(&engine);

@@ -23,11 +23,6 @@ void TakeServerRole(Engine& engine, const std::string& role, const std::string& 
 // that inherits the grants and a database without the role need no SET ROLE.
 bool LoginNeedsServerRole(Engine& engine);
 
-// Refuses, with ORA-01924 naming the login and the role, a login that is neither a member of
-// DRAVO_USER nor of the role owning the ERP's objects, before any form opens: such a login could only
-// meet "insufficient privileges" on every report. A database without the ERP's objects is let be.
-void RefuseLoginOutsideRole(Engine& engine);
-
 // Runs an ERP procedure of a block (its arguments' values in order) as the server's routine; the
 // values of its OUT and IN OUT arguments replace theirs in `args`, the others are left as they are.
 void CallServerProcedure(Engine& engine, const std::string& name, std::vector<rtl::Variant>& args);
