@@ -298,7 +298,7 @@ pg_result* PostgresEngine::QueryResult(const std::string& sql, const std::vector
 }
 
 std::unique_ptr<Statement> PostgresEngine::Prepare(const std::string& sql) {
-    if (sql.find_first_not_of(" \t\r\n;") == std::string::npos) throw DatabaseError("ORA-00900: invalid SQL statement", 900);
+    if (sql.find_first_not_of(" \t\r\n;") == std::string::npos) throw DatabaseError("ORA-00900: comando SQL inválido", 900);
     BeforeStatement(true);
     const std::string name = NewStatementName();
     const std::vector<unsigned> types = UnreadParamTypes(sql);

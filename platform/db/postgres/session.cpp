@@ -14,7 +14,7 @@ namespace db::postgres {
 void TakeServerRole(Engine& engine, const std::string& role, const std::string& password) {
     // the server keeps a password, and its check, for the ERP's role alone
     if (detail::Upper(role) != "DRAVO_USER")
-        throw DatabaseError("ORA-01924: role '" + role + "' not granted or does not exist", 1924);
+        throw DatabaseError("ORA-01924: o papel " + role + " não foi concedido ou não existe", 1924);
     // A challenge and a proof: the server and its log see a nonce and a one-time answer, never the password.
     auto challenge = engine.Prepare("SELECT rodadas, sal, desafio, login FROM dravo.desafio_papel()");
     if (!challenge->Step()) throw DatabaseError("ORA-01979: o servidor não deu o desafio do papel DRAVO_USER", 1979);
