@@ -1,9 +1,9 @@
 // erpdb-seed: writes the demo database. `erpdb-seed --items N --days D --seed S --out FILE`; progress
 // on stderr. `erpdb-seed --out CONNECTION-STRING` installs the ERP's objects into an empty server
 // database and loads the same demo rows into it (the login and the role password from the
-// environment, or a prompt on a terminal); `erpdb-seed --server-sql FILE` writes the script that
-// installs the objects alone, for a database administrator, and `erpdb-seed --role-verifier` prints
-// the verifier of a role password typed at its prompt, for dravo.define_senha_papel.
+// environment, or the role's typed at a prompt with --ask-role-password); `erpdb-seed --server-sql
+// FILE` writes the script that installs the objects alone, for a database administrator, and
+// `erpdb-seed --role-verifier` prints the verifier of a role password typed at its prompt.
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,7 +24,7 @@
 
 namespace {
 int Usage() {
-    std::fprintf(stderr, "uso: erpdb-seed [--items N] [--days D] [--seed S] --out ARQUIVO|CONEXÃO\n"
+    std::fprintf(stderr, "uso: erpdb-seed [--items N] [--days D] [--seed S] [--ask-role-password] --out ARQUIVO|CONEXÃO\n"
                          "     erpdb-seed --server-sql ARQUIVO\n"
                          "     erpdb-seed --role-verifier\n");
     return 2;
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     rtl::TakeEnvSecrets(rtl::kSecretVariables);
     erpdb::DemoOptions o;
     std::string out, serverSql;
-    bool verifier = false;
+    bool verifier = false, askRole = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
             serverSql = argv[++i];
         } else if (a == "--role-verifier") {
             verifier = true;
+        } else if (a == "--ask-role-password") {
+            askRole = true;
         } else if (a == "--out" && hasValue) {
             out = argv[++i];
         } else {
@@ -113,9 +115,10 @@ int main(int argc, char** argv) {
         const std::string server = db::postgres::ServerDescription(out);
         try {
             erpdb::ServerInstallOptions install = erpdb::ServerInstallOptionsFromEnvironment();
-            // at a terminal the role's password may be typed instead
-            if (install.rolePassword.empty() && ::isatty(STDIN_FILENO))
-                ReadSecret("Senha do papel DRAVO_USER (vazia: nenhuma, e SET ROLE fica recusado): ", install.rolePassword);
+            // the role's password may be typed instead, when asked for
+            if (askRole && install.rolePassword.empty() &&
+                !ReadSecret("Senha do papel DRAVO_USER (vazia: nenhuma, e SET ROLE fica recusado): ", install.rolePassword))
+                install.rolePassword.clear();
             auto engine = db::OpenEngine(out, db::EngineOptions{});
             erpdb::DemoStats st = erpdb::SeedServer(*engine, server, o, install);
             double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
