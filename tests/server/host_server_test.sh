@@ -150,6 +150,7 @@ else
   done
   left=$(admin -c "SELECT count(*) FROM pg_stat_activity WHERE pid = $pid")
   [ "$left" = 0 ] || { echo "FALHOU: o comando de erphost morto seguiu no servidor 15 s depois"; fail=1; }
+  [ "$left" = 0 ] && echo "o comando de erphost morto terminou no servidor em $((k / 10)),$((k % 10)) s"
   admin -c "SELECT pg_terminate_backend($pid)" >/dev/null 2>&1
 fi
 exit $fail
