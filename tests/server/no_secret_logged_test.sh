@@ -2,9 +2,10 @@
 # Neither password reaches anyone who reads the server: on a cluster of the test's own that logs
 # every statement with its bound values, erpdb-seed installs and loads the demo, erphost prints the
 # four reports as a member of DRAVO_USER that does not inherit it (the role taken on the host's
-# connection), a library opens a connection of its own from the host's parameters, and a wrong role
-# password is tried on both. Meanwhile every process's arguments and environment and the server's
-# pg_stat_activity are watched; afterwards the server's log and every file of the run are read.
+# connection), a library opens connections of its own from the host's parameters and from its own
+# settings (RELP_DB_*), and a wrong role password is tried on both. Meanwhile every process's
+# arguments and environment and the server's pg_stat_activity are watched; afterwards the server's
+# log and every file of the run are read.
 # Neither the login's password nor the role's (right or wrong) may be found anywhere.
 #   no_secret_logged_test.sh ERPHOST ERPDB_SEED RELVENDAS RELCONTABIL RELPROBE SOURCE_DIR
 set -u
@@ -88,6 +89,12 @@ probe() {  # name, host's role password, library's role password
 probe sonda "$role" "$role" || { falha "conexão própria: saída $?"; cat "$work/sonda.txt"; }
 grep -q "probe own_connection=yes" "$work/sonda.txt" || { falha "a biblioteca não abriu conexão própria"; cat "$work/sonda.txt"; }
 grep -q "probe report=[1-9]" "$work/sonda.txt" || { falha "a conexão própria não leu o relatório"; cat "$work/sonda.txt"; }
+# ... and one opened from the library's own settings (RELP_DB_*), the login's password among them.
+ERPHOST_USER=dravo ERPHOST_PASSWORD=$login ERPHOST_ROLE_PASSWORD=$role RELP_ROLE_PASSWORD=$role RELP_DB_SERVER=$conn \
+  RELP_DB_USER=dravo RELP_DB_PASSWORD=$login "$erphost" --db "$conn" --lib "$relprobe" --entry Ex_ProbeDesignConnection --modal \
+  --headless --out "$work/sonda" >"$work/sonda_relp_db.txt" 2>&1 || { falha "conexão RELP_DB_*: saída $?"; cat "$work/sonda_relp_db.txt"; }
+grep -q "probe own_connection=yes" "$work/sonda_relp_db.txt" && grep -q "probe report=[1-9]" "$work/sonda_relp_db.txt" ||
+  { falha "a conexão RELP_DB_* não leu o relatório"; cat "$work/sonda_relp_db.txt"; }
 # The wrong role password, on the host's connection and on the library's.
 probe errada_host "$wrong" "$role" && falha "a senha errada do papel entrou no host"
 grep -q "ORA-01979" "$work/errada_host.txt" || { falha "a senha errada do host não deu ORA-01979"; cat "$work/errada_host.txt"; }
