@@ -18,7 +18,7 @@
 #include "erpdb/server_install.h"
 #include "platform/db/engine.h"
 #include "platform/db/postgres/engine.h"
-#include "platform/db/postgres/role_proof.h"
+#include "platform/db/role_proof.h"
 #include "platform/rtl/env_secret.h"
 #include "platform/rtl/variant.h"
 
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         // what the server keeps: a slow salted derivation, never the password
-        std::printf("%s\n", db::postgres::RoleVerifier(password).c_str());
+        std::printf("%s\n", db::RoleVerifier(password).c_str());
         return 0;
     }
     if (!serverSql.empty()) {

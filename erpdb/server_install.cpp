@@ -8,7 +8,7 @@
 #include "erpdb/server_ddl.h"
 #include "platform/db/engine.h"
 #include "platform/db/postgres/builtins.h"
-#include "platform/db/postgres/role_proof.h"
+#include "platform/db/role_proof.h"
 #include "platform/rtl/env_secret.h"
 #include "platform/rtl/exception.h"
 
@@ -94,7 +94,7 @@ void InstallServerObjects(db::Engine& engine, const ServerInstallOptions& option
     if (!options.rolePassword.empty()) {
         // the server keeps a slow verifier of the password, made here: the password never reaches it
         auto st = engine.Prepare("SELECT dravo.define_senha_papel($1)");
-        st->BindText(1, db::postgres::RoleVerifier(options.rolePassword));
+        st->BindText(1, db::RoleVerifier(options.rolePassword));
         while (st->Step()) {
         }
     }

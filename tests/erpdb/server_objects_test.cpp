@@ -18,7 +18,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/ascii.h"
 #include "platform/db/postgres/engine.h"
-#include "platform/db/postgres/role_proof.h"
+#include "platform/db/role_proof.h"
 #include "platform/db/postgres/session.h"
 #include "tests/erpdb/function_cases.h"
 #include "tests/erpdb/server_case_sql.h"
@@ -193,7 +193,7 @@ TEST(ErpServerObjects, RoleIsReachedOnlyByProvingItsPassword) {
                                "', 'UTF8') IN chave || sal) > 0"),
               "0");
     // a password, or a verifier of too few rounds, is refused in place of a verifier
-    for (const std::string& bad : {std::string(kRolePassword), db::postgres::RoleVerifier(kRolePassword, 100000).replace(14, 6, "099999")}) {
+    for (const std::string& bad : {std::string(kRolePassword), db::RoleVerifier(kRolePassword, 100000).replace(14, 6, "099999")}) {
         auto st = admin.Prepare("SELECT dravo.define_senha_papel($1)");
         st->BindText(1, bad);
         servertest::ExpectOra([&] { st->Step(); }, 28003, "ORA-28003: o valor dado não é um verificador", bad);
@@ -216,7 +216,7 @@ TEST(ErpServerObjects, RoleIsReachedOnlyByProvingItsPassword) {
         const std::string proofOfAnswered = [&] {
             auto ch = user.Prepare("SELECT rodadas, sal, desafio, login FROM dravo.desafio_papel()");
             EXPECT_TRUE(ch->Step());
-            const std::string p = db::postgres::RoleProof(kRolePassword, static_cast<int>(ch->ColumnInt(0)), ch->ColumnText(1), ch->ColumnText(2),
+            const std::string p = db::RoleProof(kRolePassword, static_cast<int>(ch->ColumnInt(0)), ch->ColumnText(1), ch->ColumnText(2),
                                                 ch->ColumnText(3));
             ch->Reset();
             auto ok = user.Prepare("SELECT dravo.confere_papel($1)::int");

@@ -19,7 +19,7 @@
 #include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/errors.h"
 #include "platform/db/postgres/builtins.h"
-#include "platform/db/postgres/role_proof.h"
+#include "platform/db/role_proof.h"
 #include "platform/db/query.h"
 #include "tests/db/dialect_case_runner.h"
 #include "tests/server/server_db.h"
@@ -85,7 +85,7 @@ void StoreRolePassword(db::Connection& c, const std::string& password) {
         e.Exec("DELETE FROM dravo.verificador_papel");
     } else {
         auto st = e.Prepare("SELECT dravo.define_senha_papel($1)");
-        st->BindText(1, db::postgres::RoleVerifier(password));
+        st->BindText(1, db::RoleVerifier(password));
         while (st->Step()) {
         }
     }

@@ -17,7 +17,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/engine.h"
-#include "platform/db/postgres/role_proof.h"
+#include "platform/db/role_proof.h"
 #include "tests/db/dialect_case_runner.h"
 #include "tests/server/seeded_server_db.h"
 
@@ -32,7 +32,7 @@ std::unique_ptr<db::Connection> SeededServer(const std::string& rolePassword) {
     if (!rolePassword.empty()) {
         db::postgres::PostgresEngine admin(seeded.String(), {}, servertest::Login());
         auto st = admin.Prepare("SELECT dravo.define_senha_papel($1)");
-        st->BindText(1, db::postgres::RoleVerifier(rolePassword));
+        st->BindText(1, db::RoleVerifier(rolePassword));
         while (st->Step()) {
         }
         admin.Exec("GRANT dravo_user TO " + servertest::Login().user);

@@ -7,7 +7,7 @@
 #include "platform/db/engine_functions.h"
 #include "platform/db/errors.h"
 #include "platform/db/postgres/engine.h"
-#include "platform/db/postgres/role_proof.h"
+#include "platform/db/role_proof.h"
 
 namespace db::postgres {
 

@@ -1,10 +1,11 @@
-// The role password's proof on a server: the client derives a slow key from the password and
-// answers the server's one-time challenge with it, so the server and its log never see the password.
+// The role password's verifier and proof: the client derives a slow key from the password and
+// answers a server's one-time challenge with it, so the server and its log never see the password.
+// Beside the engines, not in one: the installer makes the verifier that the server engine proves.
 #pragma once
 
 #include <string>
 
-namespace db::postgres {
+namespace db {
 
 // Rounds of PBKDF2-HMAC-SHA256 a new verifier takes: each guess at the password costs them.
 inline constexpr int kRoleVerifierRounds = 210000;
@@ -17,4 +18,4 @@ std::string RoleVerifier(const std::string& password, int rounds = kRoleVerifier
 std::string RoleProof(const std::string& password, int rounds, const std::string& saltHex, const std::string& challengeHex,
                       const std::string& login);
 
-}  // namespace db::postgres
+}  // namespace db

@@ -1,5 +1,5 @@
 // PBKDF2, HMAC and SHA-256 from the system's crypto library; the password's copies are wiped.
-#include "platform/db/postgres/role_proof.h"
+#include "platform/db/role_proof.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -13,7 +13,7 @@
 
 #include "platform/db/errors.h"
 
-namespace db::postgres {
+namespace db {
 namespace {
 
 using Key = std::array<unsigned char, 32>;
@@ -101,4 +101,4 @@ std::string RoleProof(const std::string& password, int rounds, const std::string
     return Hex(proof.data(), proof.size());
 }
 
-}  // namespace db::postgres
+}  // namespace db
