@@ -22,9 +22,8 @@
 #include "erpdb/install.h"
 #include "erpdb/schema.h"
 #include "erpdb/seed_rows.h"
-#include "erpdb/server_ddl.h"
+#include "erpdb/engine_objects.h"
 #include "platform/db/connection.h"
-#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/engine.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/temp_file.h"
@@ -225,13 +224,13 @@ struct PendingReturn {
 
 class Generator {
 public:
-    Generator(db::Engine& db, const DemoOptions& o, DemoStats& st, bool server)
-        : db_(db), o_(o), st_(st), server_(server), rng_(o.seed),
+    Generator(db::Engine& db, const DemoOptions& o, DemoStats& st)
+        : db_(db), o_(o), st_(st), objects_(ObjectsOn(db)), rng_(o.seed),
           firstDay_(static_cast<int>(o.firstDay)), lastDay_(static_cast<int>(o.firstDay) + o.days - 1) {}
 
     void Run() {
         const std::map<std::string, int64_t> before = RowCounts();
-        ExecScript(db_, server_ ? ServerDdl(DemoMastersSql()) : std::string(DemoMastersSql()));
+        ExecScript(db_, objects_.script(DemoMastersSql()));
         CountFixedRows(before);
         Logos();
         Indices();
@@ -243,17 +242,15 @@ public:
         Simulate();
         PurchaseApportionment();
         Stock();
-        if (o_.progress && server_) o_.progress("enviando as últimas linhas");
+        if (o_.progress && objects_.holdsRowsUntilFinish) o_.progress("enviando as últimas linhas");
         for (auto& [table, ins] : ins_) ins->Finish();
     }
 
 private:
     // A table's name in the engine's own text, and a bind's mark, for the few statements run past
     // the bulk load.
-    std::string Relation(const std::string& name) const {
-        return server_ ? db::dialect::write::postgres::PgTableName(name) : "\"" + name + "\"";
-    }
-    std::string Mark(int pos) const { return server_ ? "$" + std::to_string(pos) : "?"; }
+    std::string Relation(const std::string& name) const { return db_.TableName(name); }
+    std::string Mark(int pos) const { return db_.BindMark(pos); }
 
     // Every table's rows in one statement (a server answers each statement over the network).
     std::map<std::string, int64_t> RowCounts() {
@@ -1007,7 +1004,7 @@ private:
     db::Engine& db_;
     const DemoOptions& o_;
     DemoStats& st_;
-    const bool server_;
+    const EngineObjects& objects_;
     Rng rng_;
     int firstDay_, lastDay_;
     std::map<std::string, std::unique_ptr<Insert>> ins_;
@@ -1044,8 +1041,8 @@ void CheckDemoOptions(const DemoOptions& options) {
     if (options.days < 30) throw rtl::Exception("O período da base de demonstração deve ter ao menos 30 dias.");
 }
 
-void LoadDemoRows(db::Engine& engine, const DemoOptions& options, DemoStats& stats, bool server) {
-    Generator g(engine, options, stats, server);
+void LoadDemoRows(db::Engine& engine, const DemoOptions& options, DemoStats& stats) {
+    Generator g(engine, options, stats);
     g.Run();
 }
 
@@ -1056,7 +1053,7 @@ DemoStats SeedDemo(db::Connection& connection, const DemoOptions& options) {
     ExecScript(db, SchemaSql());
     db.Savepoint("erpdb_seed");
     try {
-        LoadDemoRows(db, options, stats, false);
+        LoadDemoRows(db, options, stats);
         if (options.progress) options.progress("criando índices");
         ExecScript(db, IndexSql());
         db.Release("erpdb_seed");

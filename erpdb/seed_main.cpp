@@ -17,7 +17,6 @@
 #include "erpdb/seed.h"
 #include "erpdb/server_install.h"
 #include "platform/db/engine.h"
-#include "platform/db/postgres/engine.h"
 #include "platform/db/role_proof.h"
 #include "platform/rtl/env_secret.h"
 #include "platform/rtl/variant.h"
@@ -110,9 +109,11 @@ int main(int argc, char** argv) {
     if (out.empty()) return Usage();
     o.progress = [](const std::string& line) { std::fprintf(stderr, "erpdb-seed: %s\n", line.c_str()); };
     const auto t0 = std::chrono::steady_clock::now();
-    if (db::IsServerConnectionString(out)) {
+    // A database file is made whole beside its name; any other connection names a database that is
+    // there already (a server's), which gets the ERP's objects and the rows.
+    if (db::DatabaseFile(out).empty() && out != ":memory:") {
         // Only the server and database are ever shown: the string may carry more.
-        const std::string server = db::postgres::ServerDescription(out);
+        const std::string server = db::ShownConnection(out);
         try {
             erpdb::ServerInstallOptions install = erpdb::ServerInstallOptionsFromEnvironment();
             // the role's password may be typed instead, when asked for

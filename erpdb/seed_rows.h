@@ -13,8 +13,8 @@ namespace erpdb {
 void CheckDemoOptions(const DemoOptions& options);
 
 // Writes the reference rows and the generated ones into the empty tables of `engine` through its
-// bulk load, every row written when it returns. `server`: the engine is a server's, whose scripts
-// and names are its own.
-void LoadDemoRows(db::Engine& engine, const DemoOptions& options, DemoStats& stats, bool server);
+// bulk load, every row written when it returns; the scripts and names in the engine's own words
+// (engine_objects.h).
+void LoadDemoRows(db::Engine& engine, const DemoOptions& options, DemoStats& stats);
 
 }  // namespace erpdb

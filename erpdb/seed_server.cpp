@@ -9,7 +9,6 @@
 #include "erpdb/seed_rows.h"
 #include "erpdb/server_install.h"
 #include "platform/db/ascii.h"
-#include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/engine.h"
 #include "platform/rtl/exception.h"
 
@@ -44,7 +43,7 @@ void RefuseLoaded(db::Engine& engine, const std::string& shown) {
     for (const std::string& table : engine.RelationNames(db::Engine::Relations::Tables)) {
         if (!demo.count(table)) continue;
         probe += (probe.empty() ? "" : " UNION ALL ") + std::string("(SELECT '") + table + "' FROM " +
-                 db::dialect::write::postgres::PgTableName(table) + " LIMIT 1)";
+                 engine.TableName(table) + " LIMIT 1)";
     }
     if (probe.empty()) return;
     auto st = engine.Prepare("SELECT * FROM (" + probe + ") t LIMIT 1");
@@ -96,7 +95,7 @@ DemoStats SeedServer(db::Engine& engine, const std::string& shown, const DemoOpt
         // the stock positions are built in one pass after the load, where the trigger would redo
         // the materials of every batch the load sends
         engine.Exec("ALTER TABLE dravo_mat.movimento_estoque DISABLE TRIGGER posicao_estoque_inserido");
-        LoadDemoRows(engine, options, stats, true);
+        LoadDemoRows(engine, options, stats);
         progress("criando índices");
         // the sorts of a year's indexes in memory rather than in runs on disk, for this transaction only
         engine.Exec("SET LOCAL maintenance_work_mem = '256MB'");

@@ -7,7 +7,7 @@
 #include "erpdb/schema.h"
 #include "erpdb/server_ddl.h"
 #include "platform/db/engine.h"
-#include "platform/db/postgres/builtins.h"
+#include "platform/db/dialect/write/postgres/routines.h"
 #include "platform/db/role_proof.h"
 #include "platform/rtl/env_secret.h"
 #include "platform/rtl/exception.h"
@@ -68,7 +68,7 @@ std::string ServerObjectsSql() {
         "CREATE SCHEMA IF NOT EXISTS dravo_rh;\nCREATE SCHEMA IF NOT EXISTS dravo_ger;\n";
     sql += ServerDdl(SchemaSql());
     sql += "\n";
-    sql += db::postgres::PostgresBuiltinsSql();
+    sql += db::dialect::write::postgres::RoutinesSql();
     sql += "\n";
     sql += ServerFunctionsSql();
     sql += MessageRules();

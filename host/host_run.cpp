@@ -18,7 +18,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres/session.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/env_secret.h"
 #include "platform/rtl/plugin_abi.h"
@@ -160,8 +159,8 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     std::string dbPath = o.db;
     if (dbPath.empty()) dbPath = o.out.empty() ? "demo.db" : (fs::path(o.out) / "demo.db").string();
     // A server's database is the server's to check: it is never created here nor read as a file.
-    const bool server = db::IsServerConnectionString(dbPath);
-    if (dbPath != ":memory:" && !server) {
+    const std::string dbFile = db::DatabaseFile(dbPath);
+    if (!dbFile.empty()) {
         std::error_code ec;
         const bool exists = fs::exists(dbPath, ec);
         if (!exists && !o.db.empty()) {
@@ -234,7 +233,7 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     std::unique_ptr<db::Connection> connection;
     try {
         InstallErpObjects(log);
-        if (dbPath != ":memory:" && !server && !fs::exists(dbPath)) CreateDemoDatabase(dbPath, log);
+        if (!dbFile.empty() && !fs::exists(dbFile)) CreateDemoDatabase(dbPath, log);
         db::ConnectionSettings settings;
         std::string user = !o.user.empty() ? o.user : env("ERPHOST_USER");
         if (!user.empty()) settings.user = settings.loginUser = user;
@@ -242,12 +241,12 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
         connection = db::Connection::Open(dbPath, settings);
         // A login that reaches the ERP's objects only through DRAVO_USER takes the role here, as
         // the ERP does at its logon: the libraries run their reports on this connection.
-        if (server && db::postgres::LoginNeedsServerRole(connection->GetEngine())) {
+        if (connection->GetEngine().LoginNeedsRole()) {
             if (settings.rolePassword.empty())
                 throw db::DatabaseError("o usuário " + connection->User() +
                                         " só alcança os objetos do ERP pelo papel DRAVO_USER: dê a senha do papel em "
                                         "ERPHOST_ROLE_PASSWORD");
-            db::postgres::TakeServerRole(connection->GetEngine(), "DRAVO_USER", settings.rolePassword);
+            connection->GetEngine().TakeRole("DRAVO_USER", settings.rolePassword, settings.rolePassword);
         }
         log << "erphost: banco de dados " << db::ShownConnection(dbPath) << " aberto\n";  // the login is not printed either
     } catch (const std::exception& e) {
@@ -359,9 +358,9 @@ int RunHost(const HostOptions& o, std::ostream& log, const EnvReader& env) {
     }
     // A server lost during the run leaves the report undone even where a form showed the error and
     // the user went on: the run names the server and fails.
-    if (server && connection) {
+    if (connection) {
         try {
-            connection->Execute("SELECT 1 FROM DUAL");
+            connection->GetEngine().CheckLink();
         } catch (const db::DatabaseError& e) {
             if (e.Code() == kServerLost) {
                 log << "erphost: " << e.what() << "\n";

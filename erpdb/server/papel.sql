@@ -159,7 +159,7 @@ BEGIN
     EXECUTE format('GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %I TO dravo_user', s);
   END LOOP;
 END $$;
--- The dialect's own routines (platform/db/postgres/sql: dravo.ora_*, dravo.rowid) read none of the
+-- The dialect's own routines (platform/db/dialect/write/postgres/sql: dravo.ora_*, dravo.rowid) read none of the
 -- ERP's rows, and the server writer calls them in any statement, before SET ROLE too: every user runs them.
 DO $$
 DECLARE

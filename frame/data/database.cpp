@@ -96,16 +96,15 @@ void TDatabase::Open() {
         throw db::DatabaseError("Banco de dados \"" + DatabaseName + "\": parâmetro SERVER NAME não informado.");
     // A server's connection string names the server and its database, never the login: that is
     // USER NAME and PASSWORD, handed to the server apart and kept out of every message.
-    const bool onServer = db::IsServerConnectionString(server);
-    if (!onServer && server != ":memory:" && !std::filesystem::exists(server))
+    const std::string file = db::DatabaseFile(server);
+    if (!file.empty() && !std::filesystem::exists(file))
         throw db::DatabaseError("Banco de dados \"" + DatabaseName + "\": o servidor \"" + server + "\" não foi encontrado.");
     db::ConnectionSettings settings;
     const std::string user = ParamValue("USER NAME");
     if (!user.empty()) settings.user = user;
-    if (onServer) {
-        settings.loginUser = user;
-        settings.loginPassword = ParamValue("PASSWORD");
-    }
+    // the login goes to an engine that has one (a server's); a database file has none to take
+    settings.loginUser = user;
+    settings.loginPassword = ParamValue("PASSWORD");
     // The database's own check of SET ROLE: a deployment setting, never a built-in value.
     settings.rolePassword = rtl::EnvSecret(kEnvServerRolePassword);
     own_ = db::Connection::Open(server, settings);

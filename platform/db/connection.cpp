@@ -11,11 +11,9 @@
 
 #include "platform/db/ascii.h"
 #include "platform/db/connection_impl.h"
-#include "platform/db/dialect/write/postgres/writer.h"
-#include "platform/db/dialect/write/sqlite/writer.h"
+#include "platform/db/dialect/write/writer.h"
 #include "platform/db/errors.h"
 #include "platform/db/fetch_progress.h"
-#include "platform/db/postgres/session.h"
 
 namespace db {
 
@@ -42,7 +40,6 @@ std::unique_ptr<Connection> Connection::Open(const std::string& connection, Conn
     std::unique_ptr<Connection> c(new Connection());
     Impl& im = *c->impl_;
     im.path = connection;
-    im.server = IsServerConnectionString(connection);
     im.user = settings.user;
     im.settings = std::move(settings);
     EngineOptions options;
@@ -164,14 +161,15 @@ TranslationPtr Connection::Impl::Translate(Connection& self, const std::string& 
         return engine->ColumnDeclType(table, column);
     };
     cat.columns = [this](const std::string& table) { return engine->TableColumns(table); };
-    // a server's text is written by its own writer, over the ERP's objects installed there
-    const auto& writer = server ? dialect::write::postgres::PgWriter() : dialect::write::sqlite::SqliteWriter();
+    // each engine's text is written by its own writer, over the ERP's objects installed there
+    const auto& writer = engine->DialectWriter();
     auto tr = std::make_shared<const dialect::Translation>(dialect::Translate(sql, cat, writer));
-    // a text the typed tree did not read would reach the server without Oracle's meaning
-    if (&writer != &dialect::write::sqlite::SqliteWriter() && tr->fallback.rfind("operador ", 0) == 0)
+    // a text the typed tree did not read would reach an engine whose built-ins do not carry
+    // Oracle's meaning through the token passes without it
+    if (!writer.TakesTokenText() && tr->fallback.rfind("operador ", 0) == 0)
         // an operator Oracle has no word for (the embedded engine's own %, a colon left after ::) is Oracle's refusal
         throw DatabaseError("ORA-00911: invalid character \"" + tr->fallback.substr(9) + "\"", 911);
-    if (&writer != &dialect::write::sqlite::SqliteWriter() && !tr->fallback.empty())
+    if (!writer.TakesTokenText() && !tr->fallback.empty())
         throw DatabaseError("ORA-03001: unimplemented feature: " + tr->fallback + " no servidor de banco de dados", 3001);
     // Only SET ROLE may carry a password; anything else that does never reaches the engine,
     // whose error texts quote the statement.
@@ -199,13 +197,6 @@ rtl::Variant ReadColumn(const Statement& st, int col, StorageKind& kind) {
 
 namespace {
 
-void BindAll(Statement& st, const std::vector<rtl::Variant>& values) {
-    st.Reset();
-    st.ClearBindings();
-    int n = st.ParamCount();
-    for (int i = 1; i <= n && static_cast<size_t>(i) <= values.size(); ++i) st.Bind(i, values[static_cast<size_t>(i - 1)]);
-}
-
 // The values by position, then the binds the text reads as text: a date or a number there is its
 // NLS text ("2,5", "-,5"), as Oracle converts it, on every engine.
 void BindValues(Statement& st, const std::vector<rtl::Variant>& values, const std::vector<int>& textBinds, const oracle::NlsSettings& nls) {
@@ -222,14 +213,6 @@ void BindValues(Statement& st, const std::vector<rtl::Variant>& values, const st
         else all.push_back(v);
     }
     BindAll(st, all);
-}
-
-rtl::Variant SingleValue(Engine& engine, const std::string& sql, const std::vector<rtl::Variant>& values) {
-    auto st = engine.Prepare(sql);
-    BindAll(*st, values);
-    if (!st->Step()) return rtl::Variant::Null();
-    StorageKind k;
-    return ReadColumn(*st, 0, k);
 }
 
 // Steps `st` to its end, each value read from the engine straight into the row store in the kind
@@ -344,19 +327,12 @@ FetchProgressHook SetFetchProgressHook(FetchProgressHook hook) {
 int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, std::vector<rtl::Variant>& values,
                               ResultSet* rs, Statement* prepared) {
     using K = dialect::Translation::Kind;
-    if (server) ShareSessionSettings(*engine, self);
+    engine->PrepareSession([&self] { return self.SysDate(); }, user);
     if (tr.kind == K::SetRole) {
         ValidateIdentifier(tr.role);
-        // a server checks the password itself, against what its install stored
-        if (server) {
-            postgres::TakeServerRole(*engine, tr.role, tr.password);
-            state["ROLE"] = tr.role;
-            return 0;
-        }
-        if (settings.rolePassword.empty() || tr.password != settings.rolePassword)
-            throw DatabaseError("ORA-01979: missing or invalid password for role '" + tr.role + "'", 1979);
+        const int64_t changes = engine->TakeRole(tr.role, tr.password, settings.rolePassword);
         state["ROLE"] = tr.role;
-        return engine->Changes();
+        return changes;
     }
     if (tr.kind == K::Block) {
         // The block's statements run in order, all or none.
@@ -366,22 +342,14 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
         try {
             for (const auto& step : tr.steps) {
                 if (step.assignTo >= 0) {
-                    values[static_cast<size_t>(step.assignTo)] = SingleValue(*engine, step.sql, values);
+                    values[static_cast<size_t>(step.assignTo)] = engine->SingleValue(step.sql, values);
                 } else if (!step.call.name.empty()) {
                     const Routine* r = registry->Find(step.call.name);
                     if (!r || !r->procedure) throw DatabaseError("ORA-06550: PLS-00201: identifier '" + step.call.name + "' must be declared", 6550);
-                    std::vector<rtl::Variant> args;
-                    for (size_t k = 0; k < step.call.argSql.size(); ++k) {
-                        // a bind goes to the server as the value it holds, with its kind (a date stays
-                        // a date), and without a round trip of its own
-                        const int bind = step.call.outParam[k];
-                        if (server && bind >= 0) args.push_back(values[static_cast<size_t>(bind)]);
-                        else args.push_back(SingleValue(*engine, step.call.argSql[k], values));
-                    }
                     CallContext ctx{self};
-                    // a server runs its own install of the ERP's procedures, where their state lives
-                    if (server) postgres::CallServerProcedure(*engine, step.call.name, args);
-                    else r->procedure(ctx, std::span<rtl::Variant>(args));
+                    const std::function<void(std::span<rtl::Variant>)> local = [&](std::span<rtl::Variant> a) { r->procedure(ctx, a); };
+                    std::vector<rtl::Variant> args =
+                        engine->CallProcedure({step.call.name, step.call.argSql, step.call.outParam, values, local});
                     for (size_t k = 0; k < args.size(); ++k)
                         if (step.call.outParam[k] >= 0) values[static_cast<size_t>(step.call.outParam[k])] = args[k];
                 } else {

@@ -68,7 +68,6 @@ using TranslationPtr = std::shared_ptr<const dialect::Translation>;
 
 struct Connection::Impl {
     std::string path;
-    bool server = false;  // the path is a server's connection string: its writer and session settings
     ConnectionSettings settings;
     std::function<rtl::TDateTime()> clock;
     std::string user;

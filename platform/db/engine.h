@@ -1,19 +1,26 @@
 // The engine interface under db::Connection: opening by a connection string, statements with
-// binds by position, the rows they step through, transactions, the catalog questions and the
-// functions installed on the engine. SQLite is the embedded engine (sqlite/engine.h); how a server
-// engine joins is told in engine_notes.md beside this file.
+// binds by position, the rows they step through, transactions, the catalog questions, the
+// functions installed on the engine, and what the connection asks of it in its engine's own way
+// (its writer, the session, the role, a block's procedures). How an engine joins, and how the
+// server engine is loaded, is told in engine_notes.md beside this file.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/db/engine_functions.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/variant.h"
+
+namespace db::dialect::write {
+class Writer;
+}  // namespace db::dialect::write
 
 namespace db {
 
@@ -127,13 +134,62 @@ public:
     // the hook it replaces (empty: none). An engine that cannot call back keeps no hook.
     using WorkHook = std::function<void()>;
     virtual WorkHook SetWorkHook(WorkHook) { return {}; }
+
+    // ---- what the connection asks of its engine, so that it never asks which engine it has ----
+
+    // The dialect's writer of this engine's text.
+    virtual const dialect::write::Writer& DialectWriter() const = 0;
+    // An ERP table's name (as RelationNames gives it) and the mark of bind `pos` (from 1) in this
+    // engine's text, as the writer spells them: for the few statements written past the dialect.
+    std::string TableName(const std::string& table) const;
+    std::string BindMark(int pos) const;
+
+    // Called before each statement the connection runs, with the connection's clock and login user,
+    // which SYSDATE and USER read (a server's session keeps them as its settings).
+    virtual void PrepareSession(const std::function<rtl::TDateTime()>& clock, const std::string& user) {
+        (void)clock;
+        (void)user;
+    }
+
+    // SET ROLE role IDENTIFIED BY password. The embedded engine checks the password against
+    // `expected`, the connection's setting; a server against what its install stored (never in a
+    // text). ORA-01979 when it is wrong. Returns the rows the statement counts as changed.
+    virtual int64_t TakeRole(const std::string& role, const std::string& password, const std::string& expected) = 0;
+    // Whether the session's login reaches the ERP's objects only through a role it must take (a
+    // server's member of DRAVO_USER that does not inherit its grants).
+    virtual bool LoginNeedsRole() { return false; }
+    // Throws the DatabaseError of a link to the database that was lost (ORA-03113); an engine with
+    // no link to lose does nothing.
+    virtual void CheckLink() {}
+
+    // An ERP procedure called from a block: its arguments are worked out over the statement's bind
+    // values, the procedure runs, and the arguments come back with the OUT and IN OUT ones written.
+    struct ProcedureCall {
+        const std::string& name;                 // the registered qualified name
+        const std::vector<std::string>& argSql;  // each argument as "SELECT expr" over the binds
+        const std::vector<int>& bareBind;        // per argument: the bind it is alone, or -1
+        const std::vector<rtl::Variant>& values; // the statement's bind values by position
+        // the procedure's body registered in this process
+        const std::function<void(std::span<rtl::Variant>)>& local;
+    };
+    // The embedded engine runs the registered body on the arguments' values as it reads them; a
+    // server runs its own install of the procedure, where its state lives.
+    virtual std::vector<rtl::Variant> CallProcedure(const ProcedureCall& call);
+    // The first value of a statement's first row over the bind values by position (NULL: no row).
+    rtl::Variant SingleValue(const std::string& sql, const std::vector<rtl::Variant>& values);
 };
 
-// Opens the engine a connection string names. A file path (or ":memory:") is the embedded
-// engine's database; a server's connection string (one that starts with "postgresql://" or
-// "postgres://", or holds '=') names the server engine (postgres/engine.h).
+// Binds the values by position, from 1, after clearing what the statement held.
+void BindAll(Statement& st, const std::vector<rtl::Variant>& values);
+
+// Opens the engine a connection string names (engine_registry.h). A file path (or ":memory:") is
+// the embedded engine's database; a server's connection string (one that starts with
+// "postgresql://" or "postgres://", or holds '=') names the server engine.
 std::unique_ptr<Engine> OpenEngine(const std::string& connection, const EngineOptions& options);
 bool IsServerConnectionString(const std::string& connection);
+// The database file a connection string names, "" for ":memory:" and a server: what a program may
+// check for, or create, before it opens the connection.
+std::string DatabaseFile(const std::string& connection);
 // The connection as messages and logs show it: a file's path as it stands, a server as its host,
 // port and database only, so nothing else a string may carry is ever printed.
 std::string ShownConnection(const std::string& connection);

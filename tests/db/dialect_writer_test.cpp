@@ -35,6 +35,7 @@ public:
     db::dialect::detail::Toks Text(const dialect::Pieces& p) const override { return base().Text(p); }
     db::dialect::detail::Toks StoredView(db::dialect::detail::Toks query, const std::vector<size_t>&) const override { return query; }
     db::dialect::detail::Toks Ordered(const db::dialect::detail::Toks& t) const override { return t; }
+    const char* Name() const override { return "server_words"; }
     void Spell(const Token& t, std::string& out) const override {
         if (t.kind == TokKind::Bind) {
             out += "$" + std::to_string(t.bind + 1);

@@ -71,6 +71,33 @@ TEST(Engine, ServerConnectionStringsNameAServerAndNoFileIsMade) {
         EXPECT_FALSE(db::IsServerConnectionString(s)) << s;
 }
 
+// What a program may check for or create before it opens a connection: the file a string names,
+// never one for ":memory:" or a server.
+TEST(Engine, DatabaseFileIsTheFileAStringNames) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"erp.db", "erp.db"},
+        {"/tmp/x/erp.db", "/tmp/x/erp.db"},
+        {":memory:", ""},
+        {"host=/tmp/sock dbname=erp", ""},
+        {"postgresql://servidor/erp", ""},
+    };
+    for (const auto& [connection, file] : cases) EXPECT_EQ(db::DatabaseFile(connection), file) << connection;
+}
+
+// The few statements written past the dialect (the demo's loader) name a table and a bind as the
+// engine's writer spells them, and run so.
+TEST(Engine, TableNamesAndBindMarksAreTheWritersWords) {
+    auto e = db::OpenEngine(":memory:", {});
+    EXPECT_EQ(e->TableName("DRAVO_VEN.NOTA"), "\"DRAVO_VEN.NOTA\"");
+    EXPECT_EQ(e->BindMark(2), "?2");
+    e->Exec("CREATE TABLE " + e->TableName("DRAVO_VEN.NOTA") + " (NUMERO INTEGER, SERIE TEXT)");
+    auto ins = e->Prepare("INSERT INTO " + e->TableName("DRAVO_VEN.NOTA") + " VALUES (" + e->BindMark(1) + ", " + e->BindMark(2) + ")");
+    ins->BindInt(1, 7);
+    ins->BindText(2, "U");
+    ins->Step();
+    EXPECT_EQ(Rows(*e, "SELECT NUMERO || SERIE FROM \"DRAVO_VEN.NOTA\""), std::vector<std::string>{"7U"});
+}
+
 // A read-only connection neither creates a missing file nor writes an existing one.
 TEST(Engine, ReadOnlyNeverCreatesNorWrites) {
     EngineDir dir;

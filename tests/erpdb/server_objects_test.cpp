@@ -19,7 +19,6 @@
 #include "platform/db/ascii.h"
 #include "platform/db/postgres/engine.h"
 #include "platform/db/role_proof.h"
-#include "platform/db/postgres/session.h"
 #include "tests/erpdb/function_cases.h"
 #include "tests/erpdb/server_case_sql.h"
 #include "tests/server/server_db.h"
@@ -206,7 +205,7 @@ TEST(ErpServerObjects, RoleIsReachedOnlyByProvingItsPassword) {
         db::postgres::PostgresEngine user(ProgramDatabase::Get().String(), {}, db::postgres::ServerLogin{login, password});
         EXPECT_THROW(First(user, "SELECT count(*) FROM dravo_ven.nota_saida"), db::DatabaseError);
         const auto t0 = std::chrono::steady_clock::now();
-        const std::string wrong = servertest::FailureText([&] { db::postgres::TakeServerRole(user, "DRAVO_USER", "ERRADA"); }, 1979, "a wrong password");
+        const std::string wrong = servertest::FailureText([&] { user.TakeRole("DRAVO_USER", "ERRADA", ""); }, 1979, "a wrong password");
         EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(950)) << "a wrong proof is answered after a second";
         EXPECT_EQ(wrong.find("ERRADA"), std::string::npos) << wrong;
         EXPECT_THROW(First(user, "SELECT count(*) FROM dravo_rh.funcionario"), db::DatabaseError)
@@ -230,7 +229,7 @@ TEST(ErpServerObjects, RoleIsReachedOnlyByProvingItsPassword) {
         ASSERT_TRUE(again->Step());
         EXPECT_EQ(again->ColumnInt(0), 0) << "a proof is good for its challenge once";
         again->Reset();
-        db::postgres::TakeServerRole(user, "DRAVO_USER", kRolePassword);
+        user.TakeRole("DRAVO_USER", kRolePassword, "");
         EXPECT_EQ(First(user, "SELECT count(*) FROM dravo_rh.funcionario"), "0");
         user.Exec(erpdb::ServerSessionSql());
         EXPECT_EQ(First(user, "SELECT count(*) FROM pg_temp.clausula_in"), "0");

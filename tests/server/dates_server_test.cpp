@@ -10,7 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/oracle/nls.h"
-#include "platform/db/postgres/builtins.h"
+#include "platform/db/dialect/write/postgres/routines.h"
 #include "platform/db/query.h"
 #include "tests/server/server_db.h"
 
@@ -21,7 +21,7 @@ std::unique_ptr<db::Connection> OpenServer() {
     static bool prepared = false;
     if (!prepared) {
         c->GetEngine().Exec("CREATE SCHEMA IF NOT EXISTS dravo");
-        c->GetEngine().Exec(std::string(db::postgres::PostgresBuiltinsSql()));
+        c->GetEngine().Exec(std::string(db::dialect::write::postgres::RoutinesSql()));
         prepared = true;
     }
     return c;

@@ -18,7 +18,7 @@
 #include "platform/db/dialect/dialect.h"
 #include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/errors.h"
-#include "platform/db/postgres/builtins.h"
+#include "platform/db/dialect/write/postgres/routines.h"
 #include "platform/db/role_proof.h"
 #include "platform/db/query.h"
 #include "tests/db/dialect_case_runner.h"
@@ -45,7 +45,7 @@ std::string ReadFile(const std::string& path) {
 void PrepareDatabase(db::Engine& e) {
     for (const char* s : {"dravo", "dravo_ven", "dravo_fin", "dravo_fis", "dravo_mat", "dravo_nfe", "dravo_rh", "dravo_ger"})
         e.Exec(std::string("CREATE SCHEMA IF NOT EXISTS ") + s);
-    e.Exec(std::string(db::postgres::PostgresBuiltinsSql()));
+    e.Exec(std::string(db::dialect::write::postgres::RoutinesSql()));
     const std::string script = ReadFile(kSource + "/erpdb/server/funcoes.sql");
     for (const char* head : {"CREATE OR REPLACE FUNCTION dravo.usuario()", "CREATE OR REPLACE FUNCTION dravo.sysdate()"}) {
         const size_t at = script.find(head);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/db/connection.h"
-#include "platform/db/postgres/builtins.h"
+#include "platform/db/dialect/write/postgres/routines.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/variant.h"
@@ -24,7 +24,7 @@ using servertest::ProgramDatabase;
 std::unique_ptr<db::Connection> OpenServer() {
     auto c = db::Connection::Open(ProgramDatabase::Get().String());
     c->GetEngine().Exec("CREATE SCHEMA IF NOT EXISTS dravo_fis");
-    c->GetEngine().Exec(std::string(db::postgres::PostgresBuiltinsSql()));
+    c->GetEngine().Exec(std::string(db::dialect::write::postgres::RoutinesSql()));
     return c;
 }
 

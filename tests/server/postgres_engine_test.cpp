@@ -105,6 +105,27 @@ TEST(ServerValues, NumericTextsReadAsStrtodReadsThem) {
 
 // Each bind kind lands in its column as itself (a text full of quotes never becomes SQL), and
 // each column reads back as the kind the embedded engine would give.
+// A server's connection string opens, through the registry, the server engine of the library this
+// program links (one copy of its code in the process), whose names and bind marks are the server
+// writer's words and run so.
+TEST(ServerEngine, TheRegistryOpensItAndItsNamesAndMarksRun) {
+    auto e = db::OpenEngine(ProgramDatabase::Get().String(), {});
+    ASSERT_NE(dynamic_cast<db::postgres::PostgresEngine*>(e.get()), nullptr);
+    EXPECT_EQ(e->TableName("DRAVO_VEN.NOTA_REGISTRO"), "dravo_ven.nota_registro");
+    EXPECT_EQ(e->BindMark(2), "$2");
+    e->Exec("CREATE SCHEMA IF NOT EXISTS dravo_ven");
+    e->Exec("DROP TABLE IF EXISTS dravo_ven.nota_registro");
+    e->Exec("CREATE TABLE " + e->TableName("DRAVO_VEN.NOTA_REGISTRO") + " (numero integer, serie text)");
+    auto ins = e->Prepare("INSERT INTO " + e->TableName("DRAVO_VEN.NOTA_REGISTRO") + " VALUES (" + e->BindMark(1) + ", " +
+                          e->BindMark(2) + ")");
+    ins->BindInt(1, 7);
+    ins->BindText(2, "U");
+    ins->Step();
+    ins->Reset();
+    EXPECT_EQ(servertest::First(*e, "SELECT numero || serie FROM dravo_ven.nota_registro"), "7U");
+    e->Exec("DROP TABLE dravo_ven.nota_registro");
+}
+
 TEST(ServerEngine, BindsOfEveryKindReadBackAsTheLayersKinds) {
     auto e = ProgramDatabase::Get().Open();
     e->Exec("CREATE TABLE valores (id integer, inteiro bigint, valor numeric(12,2), inteiro_num numeric, real_ double precision, "

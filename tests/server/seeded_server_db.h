@@ -16,7 +16,7 @@
 
 #include "erpdb/seed.h"
 #include "platform/db/connection.h"
-#include "platform/db/postgres/engine.h"
+#include "platform/db/engine.h"
 #include "tests/server/server_db.h"
 
 namespace servertest {
@@ -25,7 +25,8 @@ namespace servertest {
 // once wait on one lock, so the demo is loaded once.
 inline std::string DemoTemplate(int64_t items = 300, int days = 30) {
     const std::string name = "relp_demo_" + std::to_string(items) + "_" + std::to_string(days);
-    db::postgres::PostgresEngine admin(ClusterString(), {}, Login());
+    auto session = db::OpenEngine(ClusterString(), {});
+    db::Engine& admin = *session;
     // another program may be loading a size for a minute: its lock is waited for however long
     admin.Exec("SET lock_timeout = 0");
     admin.Exec("SELECT pg_advisory_lock(46002)");
@@ -39,11 +40,11 @@ inline std::string DemoTemplate(int64_t items = 300, int days = 30) {
             admin.Exec("DROP DATABASE IF EXISTS " + loading);
             admin.Exec("CREATE DATABASE " + loading + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
             {
-                db::postgres::PostgresEngine target(ClusterString() + " dbname=" + loading, {}, Login());
+                auto target = db::OpenEngine(ClusterString() + " dbname=" + loading, {});
                 erpdb::DemoOptions o;
                 o.items = items;
                 o.days = days;
-                erpdb::SeedServer(target, loading, o);
+                erpdb::SeedServer(*target, loading, o);
             }
             admin.Exec("ALTER DATABASE " + loading + " RENAME TO " + name);
             admin.Exec("ALTER DATABASE " + name + " IS_TEMPLATE true");
@@ -60,13 +61,15 @@ inline std::string DemoTemplate(int64_t items = 300, int days = 30) {
 // A fresh database cloned from the demo template; `name` must be free.
 inline void CloneDemo(const std::string& name, int64_t items = 300, int days = 30) {
     const std::string from = DemoTemplate(items, days);
-    db::postgres::PostgresEngine admin(ClusterString(), {}, Login());
+    auto session = db::OpenEngine(ClusterString(), {});
+    db::Engine& admin = *session;
     admin.Exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
     admin.Exec("CREATE DATABASE " + name + " TEMPLATE " + from);
 }
 
 inline void DropDatabase(const std::string& name) {
-    db::postgres::PostgresEngine admin(ClusterString(), {}, Login());
+    auto session = db::OpenEngine(ClusterString(), {});
+    db::Engine& admin = *session;
     admin.Exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
 }
 

@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <utility>
 #include <cctype>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/db/ascii.h"
 #include "platform/db/connection.h"
+#include "platform/db/engine_registry.h"
 #include "platform/db/errors.h"
 #include "platform/db/postgres/errors.h"
 #include "platform/db/postgres/params.h"
 #include "platform/db/postgres/statement.h"
+#include "platform/rtl/env_secret.h"
 
 namespace db::postgres {
 
@@ -397,3 +400,18 @@ void PostgresEngine::RollbackTo(const std::string& name) {
 }
 
 }  // namespace db::postgres
+
+// The server engine's entry (engine_registry.h), found by the registry when it loads this library.
+extern "C" __attribute__((visibility("default"))) const db::EngineEntry* relp_postgres_engine() {
+    static const db::EngineEntry entry{
+        [](const std::string& connection, const db::EngineOptions& options) -> std::unique_ptr<db::Engine> {
+            // The login comes apart from the string: the caller's, else the environment's, as the host's.
+            db::postgres::ServerLogin login{options.loginUser, options.loginPassword};
+            if (const char* u = std::getenv("ERPHOST_USER"); login.user.empty() && u) login.user = u;
+            if (login.password.empty()) login.password = rtl::EnvSecret("ERPHOST_PASSWORD");
+            return std::make_unique<db::postgres::PostgresEngine>(connection, options, login);
+        },
+        &db::postgres::ServerDescription,
+    };
+    return &entry;
+}

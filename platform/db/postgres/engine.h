@@ -83,6 +83,14 @@ public:
     int WatchTables(const std::vector<std::string>& tables) override;
     int64_t WatchVersion(int watch) override;
 
+    // The server's text, its session settings, its role and its procedures (postgres/session.cpp).
+    const dialect::write::Writer& DialectWriter() const override;
+    void PrepareSession(const std::function<rtl::TDateTime()>& clock, const std::string& user) override;
+    int64_t TakeRole(const std::string& role, const std::string& password, const std::string& expected) override;
+    bool LoginNeedsRole() override;
+    void CheckLink() override { Exec("SELECT 1"); }
+    std::vector<rtl::Variant> CallProcedure(const ProcedureCall& call) override;
+
     // The session's own handle, for the benches whose baseline is raw SQL on the same session.
     pg_conn* Handle() const { return conn_; }
     const std::string& Server() const { return server_; }
@@ -155,6 +163,7 @@ private:
     int64_t schemaNoticeCount_ = 0;
     int64_t anyChange_ = 0;   // this session wrote, rolled back, failed a statement or changed the schema
     int64_t statements_ = 0;  // statements started: a watch the server cannot notify moves with them
+    std::string sessionKey_;  // the clock and user last handed to the session outside a transaction
 };
 
 }  // namespace db::postgres

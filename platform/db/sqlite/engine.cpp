@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "platform/db/ascii.h"
+#include "platform/db/dialect/write/sqlite/writer.h"
+#include "platform/db/engine_registry.h"
 #include "platform/db/errors.h"
 #include "platform/rtl/temp_file.h"
 
@@ -512,6 +514,24 @@ std::string SqliteEngine::ColumnDeclType(const std::string& table, const std::st
     for (const auto& [name, type] : TableColumns(table))
         if (Upper(name) == c) return type;
     return "";
+}
+
+const dialect::write::Writer& SqliteEngine::DialectWriter() const { return dialect::write::sqlite::SqliteWriter(); }
+
+int64_t SqliteEngine::TakeRole(const std::string& role, const std::string& password, const std::string& expected) {
+    if (expected.empty() || password != expected)
+        throw DatabaseError("ORA-01979: missing or invalid password for role '" + role + "'", 1979);
+    return Changes();
+}
+
+const EngineEntry& Entry() {
+    static const EngineEntry entry{
+        [](const std::string& path, const EngineOptions& options) -> std::unique_ptr<Engine> {
+            return std::make_unique<SqliteEngine>(path, options);
+        },
+        [](const std::string& path) { return path; },
+    };
+    return entry;
 }
 
 }  // namespace db::sqlite

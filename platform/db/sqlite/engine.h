@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/db/engine.h"
+#include "platform/db/engine_registry.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -40,6 +41,9 @@ public:
     void CreateTableFunction(const TableFunctionSpec& definition) override;
     int WatchTables(const std::vector<std::string>& tables) override;
     WorkHook SetWorkHook(WorkHook hook) override;
+    const dialect::write::Writer& DialectWriter() const override;
+    // The role's password is the connection's setting: the embedded engine keeps no roles.
+    int64_t TakeRole(const std::string& role, const std::string& password, const std::string& expected) override;
     // The engine's own handle, for the benches whose baseline is raw SQLite on the same connection
     // (its data, temporary tables and installed functions); nothing else of the system reads it.
     sqlite3* Handle() const { return db_; }
@@ -101,5 +105,8 @@ private:
 // The error an engine message stands for: known SQLite texts get their ORA-style code and text,
 // texts that already start with "ORA-nnnnn" keep it.
 [[noreturn]] void ThrowEngineError(const std::string& message);
+
+// The embedded engine's entry in the registry (engine_registry.h).
+const EngineEntry& Entry();
 
 }  // namespace db::sqlite

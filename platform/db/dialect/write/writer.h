@@ -42,6 +42,11 @@ public:
     // Whether the engine's work tables (Fact::Scratch) take their columns' types from the rows that
     // fill them, and a row's id moves when it is updated (a server's temporary table and ctid).
     virtual bool TypedScratch() const { return false; }
+    // Whether a text the typed tree did not read may run as the token passes leave it: the embedded
+    // engine's built-ins keep Oracle's meaning there, a server's words would not.
+    virtual bool TakesTokenText() const { return false; }
+    // The dialect's name ("sqlite", "postgres"): what a table of per-engine objects is keyed by.
+    virtual const char* Name() const = 0;
     // The engine's words for one token (its text when it carries no fact), appended to `out`.
     virtual void Spell(const Token& t, std::string& out) const = 0;
     // A statement's final text.

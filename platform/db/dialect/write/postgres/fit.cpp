@@ -1,4 +1,4 @@
-// Texts held to their column's size on the server by dravo.ora_cabe (postgres/sql/50_comandos.sql),
+// Texts held to their column's size on the server by dravo.ora_cabe (dialect/write/postgres/sql/50_comandos.sql),
 // which counts characters as the embedded engine's check does.
 #include "platform/db/dialect/write/postgres/fit.h"
 

@@ -1,5 +1,5 @@
 // The server writer's part for hierarchical queries and recursive named queries: the helpers the
-// CONNECT BY lowering calls, as the server's dravo.ora_* routines (postgres/sql/20_hierarquia.sql),
+// CONNECT BY lowering calls, as the server's dravo.ora_* routines (dialect/write/postgres/sql/20_hierarquia.sql),
 // and the first branch of a recursive query typed as the whole query's columns.
 #pragma once
 

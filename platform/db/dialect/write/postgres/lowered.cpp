@@ -1,5 +1,5 @@
 // The server's names of the built-ins the rare constructs' lowerings call, each installed from
-// postgres/sql/50_comandos.sql with the embedded built-in's meaning.
+// dialect/write/postgres/sql/50_comandos.sql with the embedded built-in's meaning.
 #include "platform/db/dialect/write/postgres/lowered.h"
 
 namespace db::dialect::write::postgres {

@@ -1,5 +1,5 @@
 // The server's names of the embedded engine's built-ins that the rare constructs' lowerings call
-// (ROWNUM's row count, a MERGE step's refusal): routines of postgres/sql/50_comandos.sql.
+// (ROWNUM's row count, a MERGE step's refusal): routines of dialect/write/postgres/sql/50_comandos.sql.
 #pragma once
 
 #include <string>

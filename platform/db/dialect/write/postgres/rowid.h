@@ -1,4 +1,4 @@
-// A table's ROWID in the server's words: the row's ctid as one number (postgres/sql/50_comandos.sql).
+// A table's ROWID in the server's words: the row's ctid as one number (dialect/write/postgres/sql/50_comandos.sql).
 #pragma once
 
 #include <string>

@@ -193,6 +193,7 @@ protected:
     Toks Extract(const Node& n) const override;
     Toks Cast(const Node& n) const override;
     Toks Call(const Node& n) const override;
+    const char* Name() const override { return "postgres"; }
     Toks GroupConstant(const Toks& number) const override { return CastTo(number, "numeric"); }
     Toks OrderKey(const Node& n, const SelectBlock& b) const override;
     // the server locks the rows read, as Oracle does

@@ -20,10 +20,3 @@ std::string PgTableName(const std::string& qualified);
 std::string PgRoutineName(const std::string& qualified);
 
 }  // namespace db::dialect::write::postgres
-
-namespace db {
-class Connection;
-class Engine;
-// Gives a server session the connection's clock and login user, which SYSDATE and USER read there.
-void ShareSessionSettings(Engine& engine, Connection& c);
-}  // namespace db

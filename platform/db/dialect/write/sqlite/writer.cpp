@@ -107,6 +107,9 @@ public:
     // The engine's words for the neutral facts: binds by position, an ERP table as one quoted name
     // of the file's catalog, the ERP's clock and user as built-ins, work tables in the connection's
     // temp schema, the row id column, and a recursive WITH without a word of its own.
+    bool TakesTokenText() const override { return true; }
+    const char* Name() const override { return "sqlite"; }
+
     void Spell(const Token& t, std::string& out) const override {
         if (t.kind == TokKind::Bind && t.bind >= 0) {
             out += '?';
