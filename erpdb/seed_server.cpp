@@ -15,15 +15,23 @@
 namespace erpdb {
 namespace {
 
-// The tables of the embedded schema, as the catalog names them ("DRAVO_VEN.NOTA_SAIDA").
-std::set<std::string> DemoTables() {
+// The tables a script names after `lead` ("CREATE TABLE \"", "INSERT INTO \""), as the catalog names
+// them ("DRAVO_VEN.NOTA_SAIDA").
+std::set<std::string> NamedTables(std::string_view sql, std::string_view lead) {
     std::set<std::string> names;
-    const std::string_view sql = SchemaSql();
-    const std::string_view create = "CREATE TABLE \"";
-    for (size_t at = sql.find(create); at != std::string_view::npos; at = sql.find(create, at + 1)) {
-        const size_t from = at + create.size(), to = sql.find('"', from);
+    for (size_t at = sql.find(lead); at != std::string_view::npos; at = sql.find(lead, at + 1)) {
+        const size_t from = at + lead.size(), to = sql.find('"', from);
         if (to != std::string_view::npos) names.insert(db::detail::Upper(std::string(sql.substr(from, to - from))));
     }
+    return names;
+}
+
+// The demo's tables but those the install itself fills: an install by hand leaves rows there, and
+// they are no data.
+std::set<std::string> DemoTables() {
+    std::set<std::string> names = NamedTables(SchemaSql(), "CREATE TABLE \"");
+    for (std::string_view script : {SchemaSql(), IndexSql()})
+        for (const std::string& filled : NamedTables(script, "INSERT INTO \"")) names.erase(filled);
     return names;
 }
 

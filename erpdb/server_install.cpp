@@ -8,6 +8,8 @@
 #include "erpdb/server_ddl.h"
 #include "platform/db/engine.h"
 #include "platform/db/dialect/write/postgres/routines.h"
+#include "platform/db/role_proof.h"
+#include "platform/rtl/secret_env.h"
 #include "platform/rtl/exception.h"
 
 namespace erpdb {
@@ -55,7 +57,7 @@ void RunScript(db::Engine& engine, const std::string& sql) {
 
 ServerInstallOptions ServerInstallOptionsFromEnvironment() {
     ServerInstallOptions o;
-    if (const char* p = std::getenv("ERPHOST_ROLE_PASSWORD")) o.rolePassword = p;
+    o.rolePassword = rtl::EnvValue("ERPHOST_ROLE_PASSWORD");
     return o;
 }
 
@@ -90,8 +92,9 @@ void InstallServerObjects(db::Engine& engine, const ServerInstallOptions& option
         RunScript(engine, "GRANT dravo_user TO " + role + ";\nALTER ROLE " + role + " NOINHERIT;\n");
     }
     if (!options.rolePassword.empty()) {
+        // the server keeps a slow verifier of the password, made here: the password never reaches it
         auto st = engine.Prepare("SELECT dravo.define_senha_papel($1)");
-        st->BindText(1, options.rolePassword);
+        st->BindText(1, db::RoleVerifier(options.rolePassword));
         while (st->Step()) {
         }
     }

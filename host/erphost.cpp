@@ -12,7 +12,8 @@
 #include "platform/rtl/temp_file.h"
 
 int main(int argc, char** argv) {
-    // Passwords reach this process in its environment, before anything else runs.
+    // Passwords reach this process in its environment, before anything else runs: taken out of it
+    // at once, so that no child inherits them and the process's environment shows them no more.
     host::ForbidCoreDumps();
     // ... and leave it for memory that no dump holds, before any library or thread can copy them.
     rtl::SealSecretEnvironment();

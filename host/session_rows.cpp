@@ -33,7 +33,8 @@ std::vector<SessionParam> BuildSessionParams(const SessionValues& values) {
     for (int i = 0; i < table.Count(); ++i) {
         const std::string& line = table[i];
         if (line.empty() || line[0] == '#') continue;
-        out.push_back({table.Names(i), Fill(table.ValueFromIndex(i), values)});
+        const std::string raw = table.ValueFromIndex(i);
+        out.push_back({table.Names(i), Fill(raw, values), raw.find("${PASSWORD}") != std::string::npos});
     }
     if (values.language) out.push_back({"LANGUAGE", std::to_string(values.language)});
     out.push_back({"DEFAULT COMPANY", values.company});
@@ -74,7 +75,7 @@ void WriteSessionRows(db::Connection& connection, const std::vector<SessionParam
     for (const SessionParam& p : params) {
         connection.Execute("INSERT INTO dravo.dravo_session (name, c_value, n_value) VALUES (:name, :c_value, :n_value)",
                            {{"name", rtl::Variant("*BDE*" + p.name)},
-                            {"c_value", rtl::Variant(p.value)},
+                            {"c_value", rtl::Variant(p.secret && !p.value.empty() ? connection.KeepSecret(p.value) : p.value)},
                             {"n_value", rtl::Variant(int32_t{++order})}});
     }
 }

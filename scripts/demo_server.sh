@@ -68,7 +68,7 @@ export ERPHOST_PASSWORD
 ERPHOST_ROLE_PASSWORD=${ERPHOST_ROLE_PASSWORD:-$(secret)}
 export ERPHOST_ROLE_PASSWORD
 say "iniciando um servidor em $folder"
-sh scripts/pg_cluster.sh start "$folder" "$ERPHOST_USER" "$ERPHOST_PASSWORD" relp_demo
+sh scripts/pg_cluster.sh start "$folder" "$ERPHOST_USER" relp_demo
 conn="host=$folder dbname=relp_demo"
 say "instalando os objetos do ERP e carregando os dados de demonstração em $conn"
 step "$build/erpdb/erpdb-seed" ${DEMO_ITEMS:+--items "$DEMO_ITEMS"} --out "$conn"

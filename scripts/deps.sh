@@ -5,12 +5,13 @@
 # the desktop's clipboard back; the Portuguese, Spanish and English locales the toolkit's
 # translations need.
 # The server engine's client library and the server the server suites start a throwaway cluster
-# of (scripts/pg_cluster.sh); the cluster the server package makes by itself is dropped.
+# of (scripts/pg_cluster.sh); the cluster the server package makes by itself is dropped. The
+# role password's proof on a server derives its key with the system's crypto library (libssl-dev).
 # Extra package names given as arguments are installed too (CI's fuzz run adds clang).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config python3
-  libsqlite3-dev sqlite3 libpcre2-dev libpq-dev postgresql-15
+  libsqlite3-dev sqlite3 libpcre2-dev libpq-dev postgresql-15 libssl-dev
   libcairo2-dev libpango1.0-dev libharfbuzz-dev libpng-dev libgtk-3-dev fonts-dejavu-core fonts-liberation
   libxlsxwriter-dev libminizip-dev zlib1g-dev libisal-dev libxml2-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -94,13 +94,13 @@ std::unique_ptr<BenchServer> BenchServer::FindOrStart() {
     std::snprintf(stopScript, sizeof stopScript, "%s", RELP_PG_CLUSTER_SCRIPT);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, OnSignal);
     std::fprintf(stderr, "server_bench: iniciando um servidor em %s\n", s->cluster_.c_str());
-    const std::string cmd = std::string("sh '") + RELP_PG_CLUSTER_SCRIPT + "' start " + s->cluster_ + " relp_bench '" + password +
-                            "' relp_bench >&2";
+    // the password goes in the environment: a command's arguments are anyone's to read
+    setenv("ERPHOST_PASSWORD", password.c_str(), 1);
+    const std::string cmd = std::string("sh '") + RELP_PG_CLUSTER_SCRIPT + "' start " + s->cluster_ + " relp_bench relp_bench >&2";
     if (std::system(cmd.c_str()) != 0)
         throw std::runtime_error("nenhum servidor de banco de dados: o servidor próprio da bancada não iniciou (" + s->cluster_ +
                                  "); defina ERPDB_SERVER para usar um servidor existente");
     setenv("ERPHOST_USER", "relp_bench", 1);
-    setenv("ERPHOST_PASSWORD", password.c_str(), 1);
     s->base_ = "host=" + s->cluster_ + " dbname=relp_bench";
     return s;
 }

@@ -111,6 +111,8 @@ int64_t Connection::Execute(const std::string& sql, const std::map<std::string, 
 
 FunctionRegistry& Connection::Functions() { return *impl_->registry; }
 
+std::string Connection::KeepSecret(const std::string& secret) { return impl_->secrets.Keep(secret); }
+
 std::any& Connection::State(const std::string& key) { return impl_->state[key]; }
 bool Connection::HasState(const std::string& key) const { return impl_->state.count(key) > 0; }
 
@@ -243,7 +245,7 @@ FetchProgressHook& ProgressHook() {
     return hook;
 }
 
-void FetchRows(Engine& engine, Statement& st, ResultSet& rs) {
+void FetchRows(Engine& engine, Statement& st, ResultSet& rs, const KeptSecrets& secrets) {
     // A copy: the hook may pump the window loop, where another hook can be set and restored.
     const FetchProgressHook progress = ProgressHook();
     int64_t read = 0;
@@ -316,7 +318,7 @@ void FetchRows(Engine& engine, Statement& st, ResultSet& rs) {
                 case StorageKind::Text: {
                     if (kinds[i] < StorageKind::Text) kinds[i] = StorageKind::Text;
                     cell.kind = V::kText;
-                    cell.s = v.s;
+                    cell.s = secrets.Restore(v.s);
                     break;
                 }
                 case StorageKind::Blob: {
@@ -442,7 +444,7 @@ int64_t Connection::Impl::Run(Connection& self, const dialect::Translation& tr, 
         rs->overflow32.assign(un, false);
         rs->fraction.assign(un, false);
         try {
-            FetchRows(*engine, *st, *rs);
+            FetchRows(*engine, *st, *rs, secrets);
         } catch (...) {
             // A read stopped halfway (the user cancelled it) leaves the statement ready to run again.
             st->Reset();

@@ -112,6 +112,10 @@ public:
 
     FunctionRegistry& Functions();
 
+    // A stand-in to write in place of `secret` (a password among the session rows): the database
+    // never gets the secret, and every row this connection reads shows it where the stand-in is.
+    std::string KeepSecret(const std::string& secret);
+
     // Per-connection state that Oracle keeps per session (the ERP packages' variables, NLS).
     std::any& State(const std::string& key);
     bool HasState(const std::string& key) const;

@@ -17,6 +17,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dialect/dialect.h"
 #include "platform/db/field_type.h"
+#include "platform/db/kept_secrets.h"
 #include "platform/db/oracle/nls.h"
 #include "platform/db/row_store.h"
 #include "platform/db/engine.h"
@@ -77,6 +78,7 @@ struct Connection::Impl {
     std::unordered_map<std::string, TranslationPtr> cache;
     int64_t cacheVersion = -1;  // schema version the cached translations were made at
     std::shared_ptr<RowMemory> rowMemory = std::make_shared<RowMemory>();  // shared by the queries' rows
+    KeptSecrets secrets;  // read back in place of their stand-ins
 
     // `dateBinds`: the parameters (by index) bound to dates, which the text is written for; the
     // others are then no dates (null: the binds' types are not known).

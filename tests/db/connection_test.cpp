@@ -313,3 +313,26 @@ TEST(Connection, MergeIsAllOrNoneAndLeavesNoRowsBehind) {
     EXPECT_EQ(c->Execute("INSERT ALL INTO DRAVO.T (ID) VALUES (I) INTO DRAVO.T (ID) VALUES (I + 10) SELECT ID I FROM DRAVO.T"), 6);
     EXPECT_EQ(c->Execute("BEGIN DELETE FROM DRAVO.T WHERE ID > 10; UPDATE DRAVO.T SET V = 1 WHERE ID = 2 AND V IS NOT NULL; END;"), 1);
 }
+
+// A kept secret reaches the database as a stand-in only, and every read through the connection
+// gives the secret back; another connection, or the engine read directly, sees the stand-in alone.
+TEST(Connection, KeptSecretIsAStandInInTheDatabaseAndItselfWhenRead) {
+    TempDir dir;
+    const std::string file = (dir.path / "erp.db").string();
+    auto c = db::Connection::Open(file);
+    c->Execute("CREATE TABLE DRAVO.SESSAO (NAME VARCHAR2(100), C_VALUE VARCHAR2(4000))");
+    const std::string secret = "s3nha-de-teste";
+    const std::string standIn = c->KeepSecret(secret);
+    EXPECT_EQ(standIn.find(secret), std::string::npos);
+    EXPECT_NE(c->KeepSecret(secret), standIn) << "each stand-in is new";
+    c->Execute("INSERT INTO DRAVO.SESSAO VALUES ('*BDE*PASSWORD', :v)", {{"v", rtl::Variant(standIn)}});
+    c->Execute("INSERT INTO DRAVO.SESSAO VALUES ('*BDE*OUTRO', :v)", {{"v", rtl::Variant(standIn + "x")}});
+    EXPECT_EQ(One(*c, "SELECT C_VALUE FROM DRAVO.SESSAO WHERE NAME = '*BDE*PASSWORD'"), secret);
+    EXPECT_EQ(One(*c, "SELECT C_VALUE FROM DRAVO.SESSAO WHERE NAME = '*BDE*OUTRO'"), standIn + "x") << "only a whole stand-in";
+    auto raw = c->GetEngine().Prepare("SELECT C_VALUE FROM \"DRAVO.SESSAO\" WHERE NAME = '*BDE*PASSWORD'");
+    ASSERT_TRUE(raw->Step());
+    EXPECT_EQ(raw->ColumnText(0), standIn);
+    raw.reset();
+    auto other = db::Connection::Open(file);
+    EXPECT_EQ(One(*other, "SELECT C_VALUE FROM DRAVO.SESSAO WHERE NAME = '*BDE*PASSWORD'"), standIn);
+}

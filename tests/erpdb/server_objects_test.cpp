@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,7 +16,9 @@
 #include "erpdb/install.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/ascii.h"
 #include "platform/db/postgres/engine.h"
+#include "platform/db/role_proof.h"
 #include "tests/erpdb/function_cases.h"
 #include "tests/erpdb/server_case_sql.h"
 #include "tests/server/server_db.h"
@@ -52,7 +55,7 @@ TEST(ErpServerObjects, InstallMakesEverySchemaTableAndViewAndRunsAgain) {
     int tables = 0, views = 0;
     for (size_t p = 0; (p = embedded.find("CREATE TABLE \"", p)) != std::string::npos; ++p) ++tables;
     for (size_t p = 0; (p = embedded.find("CREATE VIEW \"", p)) != std::string::npos; ++p) ++views;
-    const std::string ours = "table_schema LIKE 'dravo%' AND table_name NOT IN ('regra_mensagem_erro', 'senha_papel', 'posicao_estoque_dia')";
+    const std::string ours = "table_schema LIKE 'dravo%' AND table_name NOT IN ('regra_mensagem_erro', 'verificador_papel', 'desafio_aberto', 'falha_papel', 'posicao_estoque_dia')";
     EXPECT_EQ(First(e, "SELECT count(*) FROM information_schema.tables WHERE table_type = 'BASE TABLE' AND " + ours),
               std::to_string(tables));
     EXPECT_EQ(First(e, "SELECT count(*) FROM information_schema.tables WHERE table_type = 'VIEW' AND " + ours),
@@ -123,7 +126,7 @@ TEST(ErpServerObjects, SeederInstallsIntoAServerDatabase) {
         EXPECT_EQ(First(e, "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                            "WHERE n.nspname = 'dravo_mat' AND p.proname = 'custo_medio'"),
                   "1");
-        EXPECT_EQ(First(e, "SELECT count(*) FROM dravo.senha_papel"), "1");
+        EXPECT_EQ(First(e, "SELECT count(*) FROM dravo.verificador_papel"), "1");
     }
     admin->Exec("DROP DATABASE " + target + " WITH (FORCE)");
 
@@ -166,44 +169,92 @@ TEST(ErpServerObjects, FunctionCasesGiveTheirValues) {
 }
 
 // A login user that is a member of DRAVO_USER without inheriting it reaches the ERP's tables only
-// after the password check (its password a bind) and SET ROLE.
-TEST(ErpServerObjects, RoleIsReachedOnlyThroughItsPassword) {
+// after it proves the role's password against the server's challenge and takes the role. The server
+// keeps a slow verifier, sees a nonce and a proof, counts the wrong ones per login and answers them
+// after a second; a challenge is good for one answer; a login that is no member gets no challenge.
+TEST(ErpServerObjects, RoleIsReachedOnlyByProvingItsPassword) {
     db::Engine& admin = Installed();
     const std::string login = "erp_login_" + std::to_string(::getpid());
+    const std::string outsider = "erp_fora_" + std::to_string(::getpid());
     const std::string password = "senha-do-login-" + std::to_string(::getpid());
-    admin.Exec("DROP ROLE IF EXISTS " + login);
-    admin.Exec("CREATE ROLE " + login + " LOGIN PASSWORD '" + password + "'");
+    for (const std::string& r : {login, outsider}) {
+        admin.Exec("DROP ROLE IF EXISTS " + r);
+        admin.Exec("CREATE ROLE " + r + " LOGIN PASSWORD '" + password + "'");
+    }
     erpdb::ServerInstallOptions o;
     o.rolePassword = kRolePassword;
     o.loginUsers = {login};
     erpdb::InstallServer(admin, o);
     EXPECT_EQ(First(admin, "SELECT rolinherit::text FROM pg_roles WHERE rolname = '" + login + "'"), "false");
+    // what the server keeps is no password: the rounds of a slow derivation, a salt and a key
+    EXPECT_EQ(First(admin, "SELECT rodadas >= 100000 AND length(sal) >= 16 AND length(chave) = 32 FROM dravo.verificador_papel"), "1");
+    EXPECT_EQ(First(admin, "SELECT count(*) FROM dravo.verificador_papel WHERE position(convert_to('" + std::string(kRolePassword) +
+                               "', 'UTF8') IN chave || sal) > 0"),
+              "0");
+    // a password, or a verifier of too few rounds, is refused in place of a verifier
+    for (const std::string& bad : {std::string(kRolePassword), db::RoleVerifier(kRolePassword, 100000).replace(14, 6, "099999")}) {
+        auto st = admin.Prepare("SELECT dravo.define_senha_papel($1)");
+        st->BindText(1, bad);
+        servertest::ExpectOra([&] { st->Step(); }, 28003, "ORA-28003: o valor dado não é um verificador", bad);
+    }
+    const auto failures = [&] {
+        return First(admin, "SELECT falhas FROM dravo.falha_papel WHERE login = '" + login + "'");
+    };
+    const std::string before = failures();
     {
         db::postgres::PostgresEngine user(ProgramDatabase::Get().String(), {}, db::postgres::ServerLogin{login, password});
         EXPECT_THROW(First(user, "SELECT count(*) FROM dravo_ven.nota_saida"), db::DatabaseError);
-        auto check = [&](const std::string& candidate) {
-            auto st = user.Prepare("SELECT dravo.confere_papel($1)");
-            st->BindText(1, candidate);
-            st->Step();
-            return st->ColumnText(0);
-        };
-        try {
-            check("ERRADA");
-            ADD_FAILURE() << "a wrong password passed";
-        } catch (const db::DatabaseError& err) {
-            EXPECT_NE(std::string(err.what()).find("ORA-01979"), std::string::npos) << err.what();
-            EXPECT_EQ(std::string(err.what()).find("ERRADA"), std::string::npos) << err.what();
-        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::string wrong = servertest::FailureText([&] { user.TakeRole("DRAVO_USER", "ERRADA", ""); }, 1979, "a wrong password");
+        EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(950)) << "a wrong proof is answered after a second";
+        EXPECT_EQ(wrong.find("ERRADA"), std::string::npos) << wrong;
         EXPECT_THROW(First(user, "SELECT count(*) FROM dravo_rh.funcionario"), db::DatabaseError)
             << "a failed check leaves the session as it was";
-        EXPECT_EQ(check(kRolePassword), "1");  // true, in the embedded kinds
-        user.Exec("SET ROLE dravo_user");
+        // a proof without a challenge, and one made for a challenge already answered, are wrong
+        EXPECT_EQ(First(user, "SELECT dravo.confere_papel(repeat('ab', 32))::int"), "0");
+        const std::string proofOfAnswered = [&] {
+            auto ch = user.Prepare("SELECT rodadas, sal, desafio, login FROM dravo.desafio_papel()");
+            EXPECT_TRUE(ch->Step());
+            const std::string p = db::RoleProof(kRolePassword, static_cast<int>(ch->ColumnInt(0)), ch->ColumnText(1), ch->ColumnText(2),
+                                                ch->ColumnText(3));
+            ch->Reset();
+            auto ok = user.Prepare("SELECT dravo.confere_papel($1)::int");
+            ok->BindText(1, p);
+            EXPECT_TRUE(ok->Step());
+            EXPECT_EQ(ok->ColumnInt(0), 1) << "the right proof of a fresh challenge";
+            return p;
+        }();
+        auto again = user.Prepare("SELECT dravo.confere_papel($1)::int");
+        again->BindText(1, proofOfAnswered);
+        ASSERT_TRUE(again->Step());
+        EXPECT_EQ(again->ColumnInt(0), 0) << "a proof is good for its challenge once";
+        again->Reset();
+        user.TakeRole("DRAVO_USER", kRolePassword, "");
         EXPECT_EQ(First(user, "SELECT count(*) FROM dravo_rh.funcionario"), "0");
         user.Exec(erpdb::ServerSessionSql());
         EXPECT_EQ(First(user, "SELECT count(*) FROM pg_temp.clausula_in"), "0");
-        EXPECT_THROW(First(user, "SELECT count(*) FROM dravo.senha_papel"), db::DatabaseError);
+        for (const char* kept : {"dravo.verificador_papel", "dravo.desafio_aberto", "dravo.falha_papel"})
+            EXPECT_THROW(First(user, std::string("SELECT count(*) FROM ") + kept), db::DatabaseError) << kept;
     }
+    // the wrong password, the proof with no challenge and the one answered twice
+    EXPECT_EQ(std::stoll(failures()) - (before == "(nenhuma)" ? 0 : std::stoll(before)), 3) << failures();
+    {
+        // no member: refused at the start, naming the login and the role
+        const std::string refused = servertest::FailureText(
+            [&] { db::postgres::PostgresEngine other(ProgramDatabase::Get().String(), {}, db::postgres::ServerLogin{outsider, password}); },
+            1924, "a non-member's session");
+        EXPECT_NE(refused.find(db::detail::Upper(outsider)), std::string::npos) << refused;
+        EXPECT_NE(refused.find("DRAVO_USER"), std::string::npos) << refused;
+        // ... and a session that became it (an administrator's) gets no challenge to guess at
+        auto super = ProgramDatabase::Get().OpenAdmin();
+        super->Exec("SET SESSION AUTHORIZATION " + outsider);
+        const std::string text = servertest::FailureText([&] { First(*super, "SELECT sal FROM dravo.desafio_papel()"); }, 1924, "a non-member's challenge");
+        EXPECT_NE(text.find(db::detail::Upper(outsider)), std::string::npos) << text;
+        servertest::ExpectOra([&] { First(*super, "SELECT dravo.confere_papel(repeat('ab', 32))"); }, 1924, "ORA-01924", "a non-member's check");
+    }
+    EXPECT_EQ(First(admin, "SELECT count(*) FROM dravo.falha_papel WHERE login = '" + outsider + "'"), "0");
     admin.Exec("DROP ROLE " + login);
+    admin.Exec("DROP ROLE " + outsider);
 }
 
 }  // namespace

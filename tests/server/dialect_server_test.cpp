@@ -20,6 +20,7 @@
 #include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/errors.h"
 #include "platform/db/dialect/write/postgres/routines.h"
+#include "platform/db/role_proof.h"
 #include "platform/db/query.h"
 #include "tests/db/dialect_case_runner.h"
 #include "tests/server/server_db.h"
@@ -82,10 +83,10 @@ void StoreRolePassword(db::Connection& c, const std::string& password) {
     if (password == stored) return;
     auto& e = c.GetEngine();
     if (password.empty()) {
-        e.Exec("DELETE FROM dravo.senha_papel");
+        e.Exec("DELETE FROM dravo.verificador_papel");
     } else {
         auto st = e.Prepare("SELECT dravo.define_senha_papel($1)");
-        st->BindText(1, password);
+        st->BindText(1, db::RoleVerifier(password));
         while (st->Step()) {
         }
     }

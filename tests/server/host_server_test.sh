@@ -5,7 +5,8 @@
 #   host_server_test.sh ERPHOST LIBRARY [LIBRELVENDAS ERPDB_SEED]
 # With the sales library and the seeder, a connection lost mid-report too: the demo year is loaded
 # into a database of the test's own, and its backend is ended from an administrator's session
-# while erphost prints the year's statement.
+# while erphost prints the year's statement; and erphost killed mid-statement, whose statement the
+# server then ends within seconds.
 set -u
 erphost=$1
 lib=$2
@@ -108,4 +109,48 @@ check "conexão perdida" "$work/d.txt" "roteiro .* incompleto" 0
 check "conexão perdida" "$work/d.txt" "$ERPHOST_PASSWORD" 0
 [ -z "$(ls -A "$work/perdida/out")" ] || { echo "FALHOU: conexão perdida: ficou em --out:"; ls -A "$work/perdida/out"; fail=1; }
 [ -z "$(find "$work/perdida" -name '*.tmp')" ] || { echo "FALHOU: conexão perdida: temporários deixados"; fail=1; }
+
+# A login that is neither a member of DRAVO_USER nor of the objects' owner is refused at the start,
+# named with the role, before any library is called.
+fora=relp_fora_$$
+ERPHOST_PASSWORD=$secret sh "$here/../../scripts/pg_cluster.sh" login "$PG_CLUSTER_DIR" "$fora" >/dev/null || exit 1
+ERPHOST_USER=$fora ERPHOST_PASSWORD=$secret "$erphost" --db "$ERPDB_SERVER dbname=$lostdb" --lib "$vendas" \
+  --entry Ex_F_RDemonstrativoResultadoVendaFaturamento --modal --headless --out "$work/fora" >"$work/f.txt" 2>&1
+rc=$?
+[ "$rc" = 1 ] || { echo "FALHOU: login de fora: saída $rc"; cat "$work/f.txt"; fail=1; }
+check "login de fora" "$work/f.txt" "ORA-01924: o usuário $(echo "$fora" | tr a-z A-Z) não é membro do papel DRAVO_USER" 1
+check "login de fora" "$work/f.txt" "chamando" 0
+check "login de fora" "$work/f.txt" "$secret" 0
+admin -c "DROP ROLE $fora" >/dev/null 2>&1
+
+# erphost killed while the server runs its statement: the statement (a company check made to take two
+# minutes) ends on the server within seconds, not at its own end.
+on=$lostdb admin -c "ALTER FUNCTION dravo.permissao_empresa(numeric) RENAME TO permissao_empresa_rapida" \
+  -c "CREATE FUNCTION dravo.permissao_empresa(codigo numeric) RETURNS integer LANGUAGE sql AS
+      'SELECT 1 FROM pg_sleep(120) UNION ALL SELECT dravo.permissao_empresa_rapida(codigo) LIMIT 1'" || exit 1
+"$erphost" --db "$ERPDB_SERVER dbname=$lostdb" --lib "$vendas" --company 1 --headless --out "$work/morto" >"$work/e.txt" 2>&1 &
+host=$!
+pid=
+k=0
+while [ $k -lt 200 ] && [ -z "$pid" ]; do
+  pid=$(admin -c "SELECT pid FROM pg_stat_activity WHERE datname = '$lostdb' AND state = 'active'
+                  AND query ILIKE '%permissao_empresa%' AND query_start < now() - interval '1 second' LIMIT 1")
+  [ -n "$pid" ] || sleep 0.1
+  k=$((k + 1))
+done
+kill -9 $host
+wait $host 2>/dev/null
+if [ -z "$pid" ]; then
+  echo "FALHOU: a consulta de erphost não foi vista no servidor"; cat "$work/e.txt"; fail=1
+else
+  k=0
+  while [ $k -lt 150 ] && [ "$(admin -c "SELECT count(*) FROM pg_stat_activity WHERE pid = $pid")" != 0 ]; do
+    sleep 0.1
+    k=$((k + 1))
+  done
+  left=$(admin -c "SELECT count(*) FROM pg_stat_activity WHERE pid = $pid")
+  [ "$left" = 0 ] || { echo "FALHOU: o comando de erphost morto seguiu no servidor 15 s depois"; fail=1; }
+  [ "$left" = 0 ] && echo "o comando de erphost morto terminou no servidor em $((k / 10)),$((k % 10)) s"
+  admin -c "SELECT pg_terminate_backend($pid)" >/dev/null 2>&1
+fi
 exit $fail

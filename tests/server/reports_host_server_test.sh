@@ -26,10 +26,10 @@ servidor="$ERPDB_SERVER dbname=$banco"
 # Both runs as the demo's user DRAVO, whose companies the seeded rows list: on the file the host's
 # default user, on the server a login of that name that is a member of the objects' owner.
 admin -c "CREATE ROLE dravo LOGIN" >/dev/null 2>&1  # made once per cluster
-admin -v senha="$ERPHOST_PASSWORD" -v dono="$ERPHOST_USER" >/dev/null <<'SQL' || { echo "FALHOU: o login dravo não pôde ser preparado"; exit 1; }
-ALTER ROLE dravo PASSWORD :'senha';
-GRANT :"dono" TO dravo;
-SQL
+# the password from the environment, as its verifier: never an argument nor a statement's text
+sh "$src/scripts/pg_cluster.sh" login "$PG_CLUSTER_DIR" dravo >/dev/null &&
+  echo 'GRANT :"dono" TO dravo;' | admin -v dono="$ERPHOST_USER" >/dev/null ||
+  { echo "FALHOU: o login dravo não pôde ser preparado"; exit 1; }
 
 mkdir -p "$work/arquivo/out/cliente" "$work/servidor/out/cliente"
 "$seed" --out "$work/arquivo/demo.db" >"$work/semeia_arquivo.txt" 2>&1 ||

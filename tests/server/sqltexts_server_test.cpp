@@ -17,13 +17,14 @@
 #include "platform/db/connection.h"
 #include "platform/db/dialect/write/postgres/writer.h"
 #include "platform/db/engine.h"
+#include "platform/db/role_proof.h"
 #include "tests/db/dialect_case_runner.h"
 #include "tests/server/seeded_server_db.h"
 
 namespace {
 
 // The embedded suite's demo (300 items over the default two years), cloned from the run's template.
-// The server checks SET ROLE itself: the clone stores the role password the texts' cases give, and
+// The server checks SET ROLE itself: the clone stores the verifier of the role password the texts' cases give, and
 // the login may take the role (a member that inherits, since the run's other suites create tables as
 // the databases' owner).
 std::unique_ptr<db::Connection> SeededServer(const std::string& rolePassword) {
@@ -31,7 +32,7 @@ std::unique_ptr<db::Connection> SeededServer(const std::string& rolePassword) {
     if (!rolePassword.empty()) {
         db::postgres::PostgresEngine admin(seeded.String(), {}, servertest::Login());
         auto st = admin.Prepare("SELECT dravo.define_senha_papel($1)");
-        st->BindText(1, rolePassword);
+        st->BindText(1, db::RoleVerifier(rolePassword));
         while (st->Step()) {
         }
         admin.Exec("GRANT dravo_user TO " + servertest::Login().user);

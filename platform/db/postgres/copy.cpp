@@ -56,7 +56,7 @@ PostgresCopy::PostgresCopy(PostgresEngine& engine, const std::string& table, con
     for (int i = 0; i < PQntuples(r); ++i)
         known.emplace_back(PQgetvalue(r, i, 0), static_cast<unsigned>(std::strtoul(PQgetvalue(r, i, 1), nullptr, 10)));
     PQclear(r);
-    if (known.empty()) throw DatabaseError("ORA-00942: table or view does not exist (" + table + ")", 942);
+    if (known.empty()) throw DatabaseError("ORA-00942: a tabela ou visão não existe (" + table + ")", 942);
     std::string names;
     for (const auto& c : columns) {
         const std::string up = detail::Upper(ValidateIdentifier(c));
@@ -117,7 +117,7 @@ void PostgresCopy::Finish() {
 void PostgresCopy::Send() {
     if (batch_.empty()) return;
     if (engineAlive_.expired())
-        throw DatabaseError("ORA-03114: not connected to ORACLE (a carga sobreviveu à sua conexão)", 3114);
+        throw DatabaseError("ORA-03114: sem conexão com o banco de dados (a carga sobreviveu à sua conexão)", 3114);
     PostgresEngine& e = engine_;
     e.BeforeStatement(true);
     e.savepointFresh_ = false;

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <cstdlib>
 #include <string_view>
@@ -26,6 +27,22 @@ namespace {
 // The savepoint set before each statement inside a transaction, so a failed statement undoes
 // itself alone and the transaction goes on, as on the ERP's database.
 constexpr const char* kStatementSavepoint = "relp_stmt";
+// How often a running statement's backend checks that its client is still there.
+constexpr int kClientCheckMs = 2000;
+
+// A login that is neither a member of DRAVO_USER nor of the role owning the ERP's objects would meet
+// "insufficient privileges" on every report: it is refused at the start, named with the role. A
+// database without the ERP's objects (one being installed) is let be.
+constexpr const char* kOutsideRoleCheck = R"( DO $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM pg_catalog.pg_namespace n WHERE n.nspname = 'dravo'
+             AND NOT pg_catalog.pg_has_role(session_user, n.nspowner, 'MEMBER'))
+     AND NOT (EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'dravo_user')
+              AND pg_catalog.pg_has_role(session_user, 'dravo_user', 'MEMBER')) THEN
+    RAISE EXCEPTION 'ORA-01924: o usuário % não é membro do papel DRAVO_USER nem dono dos objetos do ERP neste banco: peça ao administrador que o faça membro (GRANT dravo_user TO %; ALTER ROLE % NOINHERIT)',
+      upper(session_user), session_user, session_user USING ERRCODE = '42501';
+  END IF;
+END $$;)";
 
 // The client library's own text of a failure: its first line, without the severity a server's
 // closing notice carries ("FATAL:  terminating connection ..."); the lines after it only explain.
@@ -121,6 +138,12 @@ PostgresEngine::PostgresEngine(const std::string& connection, const EngineOption
     }
     keys.push_back("client_encoding");
     values.push_back("UTF8");
+    // Over TCP a peer that vanished (its machine off, the network cut) is found within a minute.
+    for (const auto& [k, v] : {std::pair{"keepalives", "1"}, {"keepalives_idle", "30"}, {"keepalives_interval", "10"},
+                               {"keepalives_count", "3"}}) {
+        keys.push_back(k);
+        values.push_back(v);
+    }
     keys.push_back(nullptr);
     values.push_back(nullptr);
     conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
@@ -145,8 +168,11 @@ PostgresEngine::PostgresEngine(const std::string& connection, const EngineOption
     std::string setup =
         "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'; SET extra_float_digits = 3; "
         "SET standard_conforming_strings = on; SET bytea_output = 'hex'; "
-        "SET client_min_messages = warning; SET lock_timeout = " + std::to_string(lockTimeoutMs_) + ";";
+        "SET client_min_messages = warning; SET lock_timeout = " + std::to_string(lockTimeoutMs_) + "; " +
+        // the server looks for its client while a statement runs, so none outlives a client that is gone
+        "SET client_connection_check_interval = " + std::to_string(kClientCheckMs) + ";";
     if (options.readOnly) setup += " SET default_transaction_read_only = on;";
+    setup += kOutsideRoleCheck;
     try {
         PQclear(ExecResult(setup));
     } catch (...) {
@@ -275,7 +301,7 @@ pg_result* PostgresEngine::QueryResult(const std::string& sql, const std::vector
 }
 
 std::unique_ptr<Statement> PostgresEngine::Prepare(const std::string& sql) {
-    if (sql.find_first_not_of(" \t\r\n;") == std::string::npos) throw DatabaseError("ORA-00900: invalid SQL statement", 900);
+    if (sql.find_first_not_of(" \t\r\n;") == std::string::npos) throw DatabaseError("ORA-00900: comando SQL inválido", 900);
     BeforeStatement(true);
     const std::string name = NewStatementName();
     const std::vector<unsigned> types = UnreadParamTypes(sql);

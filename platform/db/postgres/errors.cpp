@@ -21,32 +21,31 @@ struct Known {
 
 // Where one SQLSTATE stands for several ORA errors the server's text tells them apart (below).
 constexpr Known kKnown[] = {
-    {"23505", 1, "ORA-00001: unique constraint violated"},
-    {"23502", 1400, "ORA-01400: cannot insert NULL"},
-    {"23503", 2291, "ORA-02291: integrity constraint violated - parent key not found"},
-    {"23514", 2290, "ORA-02290: check constraint violated"},
-    {"22012", 1476, "ORA-01476: divisor is equal to zero"},
+    {"23505", 1, "ORA-00001: restrição de unicidade violada"},
+    {"23502", 1400, "ORA-01400: não é possível inserir NULL"},
+    {"23503", 2291, "ORA-02291: restrição de integridade violada - chave mãe não encontrada"},
+    {"23514", 2290, "ORA-02290: restrição de verificação violada"},
+    {"22012", 1476, "ORA-01476: o divisor é igual a zero"},
     // a root of a negative, a negative to a fraction, zero to a negative power, the logarithm of zero
-    {"2201F", 1428, "ORA-01428: argument is out of range"},
-    {"2201E", 1428, "ORA-01428: argument is out of range"},
-    {"22001", 12899, "ORA-12899: value too large for column"},
-    {"22P02", 1722, "ORA-01722: invalid number"},
-    {"22008", 1841, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0"},
-    {"21000", 1427, "ORA-01427: single-row subquery returns more than one row"},
-    {"42P01", 942, "ORA-00942: table or view does not exist"},
-    {"42703", 904, "ORA-00904: invalid identifier"},
-    {"42883", 904, "ORA-00904: invalid identifier"},
-    {"42702", 918, "ORA-00918: column ambiguously defined"},
-    {"42803", 979, "ORA-00979: not a GROUP BY expression"},
-    {"42P20", 30483, "ORA-30483: window functions are not allowed here"},
-    {"42601", 900, "ORA-00900: invalid SQL statement"},
-    {"42P07", 955, "ORA-00955: name is already used by an existing object"},
-    {"42710", 955, "ORA-00955: name is already used by an existing object"},
-    {"42804", 932, "ORA-00932: inconsistent datatypes"},
-    {"42501", 1031, "ORA-01031: insufficient privileges"},
-    {"40P01", 60, "ORA-00060: deadlock detected while waiting for resource"},
-    {"57014", 1013, "ORA-01013: user requested cancel of current operation"},
-    {"54001", 1706, "ORA-01706: the statement nests too deep"},
+    {"2201F", 1428, "ORA-01428: argumento fora do intervalo"},
+    {"2201E", 1428, "ORA-01428: argumento fora do intervalo"},
+    {"22001", 12899, "ORA-12899: valor grande demais para a coluna"},
+    {"22P02", 1722, "ORA-01722: número inválido"},
+    {"22008", 1841, "ORA-01841: o ano (completo) deve estar entre -4713 e +9999 e não ser 0"},
+    {"21000", 1427, "ORA-01427: a subconsulta de uma só linha devolve mais de uma linha"},
+    {"42P01", 942, "ORA-00942: a tabela ou visão não existe"},
+    {"42703", 904, "ORA-00904: identificador inválido"},
+    {"42883", 904, "ORA-00904: identificador inválido"},
+    {"42702", 918, "ORA-00918: coluna definida de forma ambígua"},
+    {"42803", 979, "ORA-00979: não é uma expressão do GROUP BY"},
+    {"42P20", 30483, "ORA-30483: funções analíticas não são permitidas aqui"},
+    {"42601", 900, "ORA-00900: comando SQL inválido"},
+    {"42P07", 955, "ORA-00955: o nome já é usado por um objeto existente"},
+    {"42710", 955, "ORA-00955: o nome já é usado por um objeto existente"},
+    {"42804", 932, "ORA-00932: tipos de dados inconsistentes"},
+    {"42501", 1031, "ORA-01031: privilégios insuficientes"},
+    {"40P01", 60, "ORA-00060: impasse (deadlock) detectado durante a espera por um recurso"},
+    {"54001", 1706, "ORA-01706: o comando tem aninhamento profundo demais"},
 };
 
 }  // namespace
@@ -54,6 +53,23 @@ constexpr Known kKnown[] = {
 DatabaseError ServerError(const ServerFailure& f) {
     const std::string& m = f.message;
     const std::string& state = f.sqlstate;
+    // The server's own time limits: the server ended the work, not the user; the setting is named.
+    if (state == "25P03" || Has(m, "idle-in-transaction timeout"))
+        return DatabaseError("ORA-02396: o servidor de banco de dados " + f.server +
+                                 " encerrou a sessão, parada dentro de uma transação além do seu tempo limite "
+                                 "(idle_in_transaction_session_timeout); nada da transação foi gravado. Abra a conexão de novo.",
+                             2396);
+    if (state == "57P05" || Has(m, "idle-session timeout"))
+        return DatabaseError("ORA-02396: o servidor de banco de dados " + f.server +
+                                 " encerrou a sessão, parada além do seu tempo limite (idle_session_timeout). Abra a conexão de novo.",
+                             2396);
+    if (state == "57014" && Has(m, "statement timeout"))
+        return DatabaseError("ORA-00040: o servidor de banco de dados " + f.server +
+                                 " encerrou o comando ao fim do seu tempo limite (statement_timeout); nada do comando foi gravado. "
+                                 "Peça ao administrador do servidor um tempo maior, ou restrinja os filtros.",
+                             40);
+    if (state == "57014")
+        return DatabaseError("ORA-01013: a operação em curso foi cancelada a pedido (" + m + ")", 1013);
     // The session is gone (the server ended it, or the link broke): nothing of the statement stays.
     if (f.connectionLost || state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" || state == "57P03")
         return DatabaseError("ORA-03113: a conexão com o servidor de banco de dados " + f.server + " foi perdida (" + m +
@@ -74,49 +90,49 @@ DatabaseError ServerError(const ServerFailure& f) {
         return DatabaseError("ORA-16000: a conexão com o servidor " + f.server + " é só de leitura (" + m + ").", 16000);
     // The server's texts that split one SQLSTATE in two, as the embedded engine's do.
     if (state == "23503" && m.rfind("update or delete on table", 0) == 0)
-        return DatabaseError("ORA-02292: integrity constraint violated - child record found (" + m + ")", 2292);
+        return DatabaseError("ORA-02292: restrição de integridade violada - há registro filho (" + m + ")", 2292);
     if (state == "22003") {
         if (Has(m, "numeric field overflow"))
-            return DatabaseError("ORA-01438: value larger than specified precision allowed for this column (" + m + ")", 1438);
-        return DatabaseError("ORA-01426: numeric overflow (" + m + ")", 1426);
+            return DatabaseError("ORA-01438: valor maior que a precisão permitida para esta coluna (" + m + ")", 1438);
+        return DatabaseError("ORA-01426: estouro numérico (" + m + ")", 1426);
     }
     // ---- functions: what the server's arithmetic refuses, as the embedded engine names it ----
     // no real root of a negative (SQRT, POWER to a fraction), nor zero to a negative power
     if (state == "2201F" || state == "2201E")
-        return DatabaseError("ORA-01428: argument is out of range (" + m + ")", 1428);
+        return DatabaseError("ORA-01428: argumento fora do intervalo (" + m + ")", 1428);
     // a pattern the server cannot read, as the embedded engine names it
     if (state == "2201B") {
         if (Has(m, "parentheses"))
-            return DatabaseError("ORA-12725: unmatched parentheses in regular expression (" + m + ")", 12725);
+            return DatabaseError("ORA-12725: parênteses sem par na expressão regular (" + m + ")", 12725);
         if (Has(m, "brackets"))
-            return DatabaseError("ORA-12726: unmatched bracket in regular expression (" + m + ")", 12726);
+            return DatabaseError("ORA-12726: colchete sem par na expressão regular (" + m + ")", 12726);
         if (Has(m, "braces") || Has(m, "repetition"))
-            return DatabaseError("ORA-12732: invalid interval value in regular expression (" + m + ")", 12732);
+            return DatabaseError("ORA-12732: intervalo de repetição inválido na expressão regular (" + m + ")", 12732);
         if (Has(m, "range"))
-            return DatabaseError("ORA-12728: invalid range in regular expression (" + m + ")", 12728);
+            return DatabaseError("ORA-12728: faixa inválida na expressão regular (" + m + ")", 12728);
         if (Has(m, "character class"))
-            return DatabaseError("ORA-12729: invalid character class in regular expression (" + m + ")", 12729);
+            return DatabaseError("ORA-12729: classe de caracteres inválida na expressão regular (" + m + ")", 12729);
         if (Has(m, "backreference"))
-            return DatabaseError("ORA-12727: invalid back reference in regular expression (" + m + ")", 12727);
-        return DatabaseError("ORA-12722: regular expression internal error (" + m + ")", 12722);
+            return DatabaseError("ORA-12727: referência anterior inválida na expressão regular (" + m + ")", 12727);
+        return DatabaseError("ORA-12722: erro interno da expressão regular (" + m + ")", 12722);
     }
     // the regular expressions read letters by the server's ICU collations: a server without them
     if (state == "42704" && Has(m, "collation") && Has(m, "und-x-icu"))
-        return DatabaseError("ORA-03001: unimplemented feature: expressão regular num servidor sem as ordenações ICU (" + m + ")", 3001);
+        return DatabaseError("ORA-03001: recurso não implementado: expressão regular num servidor sem as ordenações ICU (" + m + ")", 3001);
     // ---- end of the functions' block ----
     if (state == "42803" && Has(m, "aggregate functions are not allowed"))
-        return DatabaseError("ORA-00934: group function is not allowed here (" + m + ")", 934);
+        return DatabaseError("ORA-00934: função de grupo não é permitida aqui (" + m + ")", 934);
     if (state == "22007" || (state == "22P02" && (Has(m, "type timestamp") || Has(m, "type date") || Has(m, "type time"))))
-        return DatabaseError("ORA-01861: literal does not match format string (" + m + ")", 1861);
+        return DatabaseError("ORA-01861: o literal não corresponde à máscara de formato (" + m + ")", 1861);
     // the parser's own limit on nesting, as the embedded engine's parser stack
     if (state == "42601" && Has(m, "memory exhausted"))
-        return DatabaseError("ORA-01706: the statement nests too deep (" + m + ")", 1706);
+        return DatabaseError("ORA-01706: o comando tem aninhamento profundo demais (" + m + ")", 1706);
     if (state == "42883" && Has(m, "operator does not exist"))
-        return DatabaseError("ORA-00932: inconsistent datatypes (" + m + ")", 932);
+        return DatabaseError("ORA-00932: tipos de dados inconsistentes (" + m + ")", 932);
     if (state == "42601" && Has(m, "must have the same number of columns"))
-        return DatabaseError("ORA-01789: query block has incorrect number of result columns (" + m + ")", 1789);
+        return DatabaseError("ORA-01789: o bloco da consulta tem um número incorreto de colunas de resultado (" + m + ")", 1789);
     if (state == "42601" && (Has(m, "at or near \")\"") || Has(m, "at or near \"(\"")))
-        return DatabaseError("ORA-00907: missing right parenthesis (" + m + ")", 907);
+        return DatabaseError("ORA-00907: falta o parêntese direito (" + m + ")", 907);
     for (const auto& k : kKnown)
         if (state == k.sqlstate) return DatabaseError(std::string(k.text) + " (" + m + ")", k.code);
     // The server's sorts and temporary files filled its disk: its own folder, not ours.
@@ -124,7 +140,7 @@ DatabaseError ServerError(const ServerFailure& f) {
         return DatabaseError("ORA-01652: o servidor " + f.server + " não tem recursos para a operação (" + m +
                                  "). Peça ao administrador do servidor que libere espaço ou memória.",
                              1652);
-    return DatabaseError("ORA-00600: internal error code, arguments: [" + state + "], [" + m + "]", 600);
+    return DatabaseError("ORA-00600: código de erro interno, argumentos: [" + state + "], [" + m + "]", 600);
 }
 
 std::string OneLine(std::string s) {

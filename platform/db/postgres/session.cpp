@@ -12,6 +12,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/oracle/nls.h"
 #include "platform/db/postgres/engine.h"
+#include "platform/db/role_proof.h"
 
 namespace db::postgres {
 
@@ -36,11 +37,18 @@ const dialect::write::Writer& PostgresEngine::DialectWriter() const { return dia
 int64_t PostgresEngine::TakeRole(const std::string& role, const std::string& password, const std::string&) {
     // the server keeps a password, and its check, for the ERP's role alone
     if (detail::Upper(role) != "DRAVO_USER")
-        throw DatabaseError("ORA-01924: role '" + role + "' not granted or does not exist", 1924);
+        throw DatabaseError("ORA-01924: o papel " + role + " não foi concedido ou não existe", 1924);
+    // A challenge and a proof: the server and its log see a nonce and a one-time answer, never the password.
+    auto challenge = Prepare("SELECT rodadas, sal, desafio, login FROM dravo.desafio_papel()");
+    if (!challenge->Step()) throw DatabaseError("ORA-01979: o servidor não deu o desafio do papel DRAVO_USER", 1979);
+    const std::string proof = RoleProof(password, static_cast<int>(challenge->ColumnInt(0)), challenge->ColumnText(1),
+                                        challenge->ColumnText(2), challenge->ColumnText(3));
+    challenge->Reset();
     auto check = Prepare("SELECT dravo.confere_papel($1)");
-    check->BindText(1, password);
-    check->Step();
+    check->BindText(1, proof);
+    const bool right = check->Step() && check->ColumnInt(0) != 0;
     check->Reset();
+    if (!right) throw DatabaseError("ORA-01979: senha inválida para o papel DRAVO_USER", 1979);
     Exec("SET ROLE dravo_user");
     return 0;
 }

@@ -45,7 +45,7 @@ PostgresStatement::~PostgresStatement() {
 
 std::optional<std::string>& PostgresStatement::Param(int pos) {
     if (pos < 1 || static_cast<size_t>(pos) > params_.size())
-        throw DatabaseError("ORA-01006: bind variable does not exist (posição " + std::to_string(pos) + " de " +
+        throw DatabaseError("ORA-01006: a variável de ligação não existe (posição " + std::to_string(pos) + " de " +
                                 std::to_string(params_.size()) + ")",
                             1006);
     return params_[static_cast<size_t>(pos) - 1];
@@ -61,7 +61,7 @@ bool IsDecimalType(unsigned type) {
 // "NaN") is ORA-01722, as Oracle reads it.
 bool DecimalCommaNumber(const std::string& s, std::string& out) {
     double ignored = 0;
-    if (!oracle::ParseNumber(s, oracle::NlsSettings{}, ignored)) throw DatabaseError("ORA-01722: invalid number", 1722);
+    if (!oracle::ParseNumber(s, oracle::NlsSettings{}, ignored)) throw DatabaseError("ORA-01722: número inválido", 1722);
     out = s;
     for (char& c : out)
         if (c == ',') c = '.';
@@ -247,7 +247,7 @@ Value PostgresStatement::ReadCell(int col) const {
             double number = 0;
             if (ParseNumeric(text, whole, number)) return Value::Int(whole);
             // the server's numeric holds what no NUMBER of the layer does (1e600, Infinity)
-            if (!std::isfinite(number)) throw DatabaseError("ORA-01426: numeric overflow", 1426);
+            if (!std::isfinite(number)) throw DatabaseError("ORA-01426: estouro numérico", 1426);
             return Value::Float(number);
         }
         case kDate: case kTimestamp: case kTimestampTz: {

@@ -302,7 +302,9 @@ void TF_RDemonstrativoResultadoVendaFaturamento::FormShow(ui::Component* sender)
 }
 
 void TF_RDemonstrativoResultadoVendaFaturamento::rgMoedaPropertiesChange(ui::Component*) {
-    const double nacional = frame::BuscaConfiguracao("MOEDA_NACIONAL").ToDouble();
+    // a database without its configuration row has no national currency to preselect
+    const rtl::Variant moeda = frame::BuscaConfiguracao("MOEDA_NACIONAL");
+    const double nacional = moeda.IsNullOrEmpty() ? 0 : moeda.ToDouble();
     auto liga = [](TNumEdit* e, ui::SpeedButton* b, bool on) {
         e->ReadOnly = !on;
         e->TabStop = on;

@@ -105,6 +105,19 @@ RELP_EXPORT void Ex_ProbeOwnConnection(void* /*unused*/, uint8_t /*modal*/) {
     PrintReadings();
 }
 
+// Database1 with its design-time parameters (RELP_DB_SERVER, RELP_DB_USER, RELP_DB_PASSWORD), as it
+// stands before a DBSync hands it the host's, opened and read.
+RELP_EXPORT void Ex_ProbeDesignConnection(void* /*unused*/, uint8_t /*modal*/) {
+    frame::ExigeSincronizacao();
+    frame::TDatabase& d = frame::DataModule_Library->Database1;
+    db::Connection* host = d.Handle();
+    d.Close();
+    d.SetParamsText(frame::TDataModule_Library::DesignTimeParams());
+    d.Open();
+    std::printf("probe own_connection=%s\n", d.Handle() != host ? "yes" : "no");
+    PrintReadings();
+}
+
 // The same readings on the host's own handle, as DBSync left it.
 RELP_EXPORT void Ex_ProbeHostConnection(void* /*unused*/, uint8_t /*modal*/) {
     frame::ExigeSincronizacao();
