@@ -236,7 +236,8 @@ gboolean FormWindow::OnKey(GtkWidget*, GdkEventKey* ev, gpointer self) {
         return TRUE;
     }
     ui::Form& f = w->form_;
-    if (Busy() && !IsProgressForm(f)) {
+    // the form that shows the work itself (a preview laying out its pages) takes its keys at once
+    if (Busy() && !IsProgressForm(f) && ui::App().WorkForm() != &f) {
         QueueKey(f, k);
         return TRUE;
     }

@@ -18,8 +18,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gui_test as g  # noqa: E402  (its helpers, its environment)
 
-# The preview's zoom list, in its tool bar: after "Sair", "Imprime", "Paginação" and "Ir para".
-ZOOM_LIST = (520, 30)
+# The preview's zoom list, in its tool bar: after "Sair", "Imprime", "Parar", "Paginação" and "Ir para".
+ZOOM_LIST = (607, 30)
 WAREHOUSE = (150, 258)  # the standard form's dbeAlmoxarifado, as gui_test fills it
 COMPANY = (150, 55)     # its dbeEmpresa memo
 
