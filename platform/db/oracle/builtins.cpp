@@ -236,6 +236,24 @@ void HierPath(Call& ctx, const Value* argv, int argc) {
     ResultText(ctx, path + key + "|");
 }
 
+// ora_rec_rows(counts): 1 for every row of a recursive named query; a branch that reads the query
+// itself (counts 1) stops the statement past the CONNECT BY cap, since such rows never stop coming.
+void RecRows(Call& ctx, const Value* argv, int) {
+    if (argv[0].AsInt() != 0) {
+        auto* built = static_cast<long long*>(ctx.Aux(0));
+        long long n = built ? *built + 1 : 1;
+        if (n > kMaxHierRows)
+            throw Failure{"ORA-32044: cycle detected while executing recursive WITH query (more than " + std::to_string(kMaxHierRows) +
+                          " rows)"};
+        if (built) {
+            *built = n;
+        } else {
+            ctx.SetAux(0, new long long(n), [](void* p) { delete static_cast<long long*>(p); });
+        }
+    }
+    ctx.ResultInt(1);
+}
+
 // ora_path_element(element, separator): one element of SYS_CONNECT_BY_PATH, the separator and then
 // the value's text; a value that holds the separator would make the path ambiguous (ORA-30004).
 void PathElement(Call& ctx, const Value* argv, int) {
@@ -258,6 +276,7 @@ void InstallBuiltins(Connection& c, Engine& engine) {
         {"ora_hier_path", -1, HierPath, true},
         {"ora_raise", 1, Raise, false},
         {"ora_path_element", 2, PathElement, true},
+        {"ora_rec_rows", 1, RecRows, false},
     };
     InstallAll(engine, c, std::begin(builtins), std::end(builtins));
     InstallNlsBuiltins(engine, c);
