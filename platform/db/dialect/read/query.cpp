@@ -144,6 +144,14 @@ bool NestedAggregate(const Node& n) {
     return false;
 }
 
+// How many aggregates stand one inside the other: two is a group of groups, three has no meaning.
+int AggregateDepth(const Node& n) {
+    int deepest = 0;
+    for (const auto& k : n.kids)
+        if (k) deepest = std::max(deepest, AggregateDepth(*k));
+    return deepest + (IsAggregate(n) ? 1 : 0);
+}
+
 }  // namespace
 
 // Where the clause that starts at `at` ends: at the next clause start, or the block's end.
@@ -379,6 +387,8 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         }
     exprClause(limitAt, block.limit);
     exprClause(offsetAt, block.offset);
+    for (const auto& item : block.items)
+        if (item.value && AggregateDepth(*item.value) > 2) throw DatabaseError("ORA-00935: group function is nested too deeply", 935);
     if (groupAt < t.size() && !stars)
         for (const auto& item : block.items) block.nestedAggregates = block.nestedAggregates || NestedAggregate(*item.value);
     auto tree = std::make_shared<QueryTree>();
