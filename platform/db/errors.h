@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/exception.h"
 
@@ -33,5 +34,22 @@ public:
 private:
     int code_;
 };
+
+// Oracle tells a NULL that an UPDATE writes into a NOT NULL column (ORA-01407) from one an INSERT
+// writes (ORA-01400); the engines word both alike, so the statement's first word decides.
+inline bool IsUpdateText(std::string_view sql) {
+    const size_t at = sql.find_first_not_of(" \t\r\n");
+    if (at == std::string_view::npos || sql.size() < at + 7) return false;
+    const std::string_view word = sql.substr(at, 7);
+    static constexpr std::string_view kUpper = "UPDATE ", kLower = "update ";
+    for (size_t i = 0; i < 7; ++i)
+        if (word[i] != kUpper[i] && word[i] != kLower[i] && !(i == 6 && (word[i] == '\t' || word[i] == '\n' || word[i] == '"'))) return false;
+    return true;
+}
+inline DatabaseError NullUpdateError(const DatabaseError& insertError) {
+    const std::string m = insertError.what();
+    const size_t at = m.find(" (");
+    return DatabaseError("ORA-01407: cannot update to NULL" + (at == std::string::npos ? std::string() : m.substr(at)), 1407);
+}
 
 }  // namespace db

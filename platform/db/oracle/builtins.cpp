@@ -190,6 +190,19 @@ void Fit(Call& ctx, const Value* argv, int) {
 // (no PRIOR, so no loop to find) stops here with ORA-30009 instead of filling the machine.
 constexpr long long kMaxHierRows = 1000000;
 
+// One more row a call site built in the statement's run, past the cap the statement's end. The
+// count lives on the call's constant argument `arg`, which the engine keeps for one run.
+void CountBuiltRow(Call& ctx, int arg, const char* stop) {
+    auto* built = static_cast<long long*>(ctx.Aux(arg));
+    const long long n = built ? *built + 1 : 1;
+    if (n > kMaxHierRows) throw Failure{std::string(stop) + " (more than " + std::to_string(kMaxHierRows) + " rows)"};
+    if (built) {
+        *built = n;
+    } else {
+        ctx.SetAux(arg, new long long(n), [](void* p) { delete static_cast<long long*>(p); });
+    }
+}
+
 // ora_hier_path(path, mode, keys...): the path of a hierarchical query's row, its parent's path
 // (NULL for a root) and the row's PRIOR values, each path element ending in '|'. Mode 1: a row whose
 // values its path already holds is a loop (ORA-01436); mode 2 (NOCYCLE): such a row is NULL;
@@ -198,17 +211,7 @@ constexpr long long kMaxHierRows = 1000000;
 void HierPath(Call& ctx, const Value* argv, int argc) {
     int mode = static_cast<int>(argv[1].AsInt());
     if (mode != 0) {
-        // the count lives on the constant mode argument, which the engine keeps for one run
-        auto* built = static_cast<long long*>(ctx.Aux(1));
-        long long n = built ? *built + 1 : 1;
-        if (n > kMaxHierRows)
-            throw Failure{"ORA-30009: Not enough memory for CONNECT BY operation (more than " + std::to_string(kMaxHierRows) +
-                          " rows)"};
-        if (built) {
-            *built = n;
-        } else {
-            ctx.SetAux(1, new long long(n), [](void* p) { delete static_cast<long long*>(p); });
-        }
+        CountBuiltRow(ctx, 1, "ORA-30009: Not enough memory for CONNECT BY operation");
         if (mode == 3) {
             ctx.Result(argv[0]);
             return;
@@ -236,6 +239,13 @@ void HierPath(Call& ctx, const Value* argv, int argc) {
     ResultText(ctx, path + key + "|");
 }
 
+// ora_rec_rows(counts): 1 for every row of a recursive named query; a branch that reads the query
+// itself (counts 1) stops the statement past the CONNECT BY cap, since such rows never stop coming.
+void RecRows(Call& ctx, const Value* argv, int) {
+    if (argv[0].AsInt() != 0) CountBuiltRow(ctx, 0, "ORA-32044: cycle detected while executing recursive WITH query");
+    ctx.ResultInt(1);
+}
+
 // ora_path_element(element, separator): one element of SYS_CONNECT_BY_PATH, the separator and then
 // the value's text; a value that holds the separator would make the path ambiguous (ORA-30004).
 void PathElement(Call& ctx, const Value* argv, int) {
@@ -258,6 +268,7 @@ void InstallBuiltins(Connection& c, Engine& engine) {
         {"ora_hier_path", -1, HierPath, true},
         {"ora_raise", 1, Raise, false},
         {"ora_path_element", 2, PathElement, true},
+        {"ora_rec_rows", 1, RecRows, false},
     };
     InstallAll(engine, c, std::begin(builtins), std::end(builtins));
     InstallNlsBuiltins(engine, c);

@@ -313,7 +313,7 @@ std::unique_ptr<Statement> PostgresEngine::Prepare(const std::string& sql) {
         Forget(name);
         Fail(d);
     }
-    return std::make_unique<PostgresStatement>(*this, name, d, ReadsOnly(sql));
+    return std::make_unique<PostgresStatement>(*this, name, d, ReadsOnly(sql), IsUpdateText(sql));
 }
 
 void PostgresEngine::Exec(const std::string& sql) {

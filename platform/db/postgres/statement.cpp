@@ -16,8 +16,8 @@
 
 namespace db::postgres {
 
-PostgresStatement::PostgresStatement(PostgresEngine& engine, std::string name, pg_result* description, bool readOnly)
-    : engine_(engine), engineAlive_(engine.alive_), name_(std::move(name)), description_(description), readOnly_(readOnly) {
+PostgresStatement::PostgresStatement(PostgresEngine& engine, std::string name, pg_result* description, bool readOnly, bool updates)
+    : engine_(engine), engineAlive_(engine.alive_), name_(std::move(name)), description_(description), readOnly_(readOnly), updates_(updates) {
     columns_ = PQnfields(description_);
     types_.resize(static_cast<size_t>(columns_));
     for (int i = 0; i < columns_; ++i) types_[static_cast<size_t>(i)] = PQftype(description_, i);
@@ -175,7 +175,12 @@ bool PostgresStatement::Step() {
             return false;
         default:
             Finish();
-            engine_.Fail(r);
+            try {
+                engine_.Fail(r);
+            } catch (const DatabaseError& e) {
+                if (e.Code() == 1400 && updates_) throw NullUpdateError(e);
+                throw;
+            }
     }
 }
 

@@ -18,7 +18,7 @@ class PostgresEngine;
 
 class PostgresStatement : public Statement {
 public:
-    PostgresStatement(PostgresEngine& engine, std::string name, pg_result* description, bool readOnly);
+    PostgresStatement(PostgresEngine& engine, std::string name, pg_result* description, bool readOnly, bool updates);
     ~PostgresStatement() override;
 
     int ParamCount() const override { return static_cast<int>(params_.size()); }
@@ -57,6 +57,7 @@ private:
     std::string name_;
     pg_result* description_;
     bool readOnly_;
+    bool updates_;  // an UPDATE: a NULL into a NOT NULL column is ORA-01407
     int columns_ = 0;
     std::vector<unsigned> types_;
     std::vector<std::optional<std::string>> params_;

@@ -91,7 +91,12 @@ public:
         // the statement's own writes were undone: caches over them must look again
         ++engine_.anyChange_;
         engine_.RaiseWorkStop();
-        engine_.Fail(rc, msg);
+        try {
+            engine_.Fail(rc, msg);
+        } catch (const DatabaseError& e) {
+            if (e.Code() == 1400 && IsUpdateText(sqlite3_sql(st_))) throw NullUpdateError(e);
+            throw;
+        }
     }
     void Reset() override { sqlite3_reset(st_); }
     int ColumnCount() const override { return sqlite3_column_count(st_); }

@@ -536,7 +536,14 @@ NodeP Expr::Call(Toks name, const std::string& fn) {
     if (fn == "MEDIAN" && !PeekIs("WITHIN") && !PeekIs("KEEP")) return Median(std::move(n));
     if (PeekIs("KEEP")) return Keep(std::move(n));
     if (PeekIs("WITHIN")) return Within(std::move(n));
-    if (PeekIs("OVER")) n->over = Over();
+    if (PeekIs("OVER")) {
+        n->over = Over();
+        // an aggregate of distinct values counts them over the whole partition, never a running frame
+        if (n->distinct)
+            for (const auto& piece : n->over)
+                for (const auto& x : piece.text)
+                    if (Is(x, "ORDER")) throw DatabaseError("ORA-30487: ORDER BY not allowed here", 30487);
+    }
     if (fn == "RATIO_TO_REPORT") {
         // the value over its partition's sum
         if (n->kids.size() != 1 || n->over.empty()) throw DatabaseError("ORA-00909: invalid number of arguments", 909);

@@ -144,6 +144,14 @@ bool NestedAggregate(const Node& n) {
     return false;
 }
 
+// How many aggregates stand one inside the other: two is a group of groups, three has no meaning.
+int AggregateDepth(const Node& n) {
+    int deepest = 0;
+    for (const auto& k : n.kids)
+        if (k) deepest = std::max(deepest, AggregateDepth(*k));
+    return deepest + (IsAggregate(n) ? 1 : 0);
+}
+
 }  // namespace
 
 // Where the clause that starts at `at` ends: at the next clause start, or the block's end.
@@ -379,12 +387,63 @@ QueryText Reader::Block(const Toks& t, const Scope* outer, const Ctes& ctes,
         }
     exprClause(limitAt, block.limit);
     exprClause(offsetAt, block.offset);
+    for (const auto& item : block.items)
+        if (item.value && AggregateDepth(*item.value) > 2) throw DatabaseError("ORA-00935: group function is nested too deeply", 935);
     if (groupAt < t.size() && !stars)
         for (const auto& item : block.items) block.nestedAggregates = block.nestedAggregates || NestedAggregate(*item.value);
     auto tree = std::make_shared<QueryTree>();
     tree->Block(std::move(block));
     q.query = std::move(tree);
     return q;
+}
+
+// A recursive named query whose rows never stop coming is ended as a CONNECT BY is: each branch
+// that reads the query itself counts its rows (ora_rec_rows(1), ORA-32044 past the cap) and each
+// other branch starts the count afresh (ora_rec_rows(0)), where an engine keeps it per session.
+static Toks Guarded(const Toks& body, const std::string& name) {
+    std::vector<std::pair<size_t, size_t>> branches;
+    size_t from = 0;
+    int d = 0;
+    for (size_t k = 0; k <= body.size(); ++k) {
+        if (k < body.size() && IsOp(body[k], "(")) ++d;
+        if (k < body.size() && IsOp(body[k], ")")) --d;
+        if (k == body.size() || (d == 0 && Is(body[k], "UNION"))) {
+            branches.push_back({from, k});
+            from = k + 1;
+            if (k < body.size() && k + 1 < body.size() && Is(body[k + 1], "ALL")) ++from;
+        }
+    }
+    auto part = [&](size_t x, size_t y) { return Toks(body.begin() + static_cast<long>(x), body.begin() + static_cast<long>(y)); };
+    Toks out;
+    size_t last = 0;
+    for (auto [b0, b1] : branches) {
+        bool reads = false;
+        for (size_t k = b0; k < b1; ++k) reads = reads || (IsName(body[k]) && NamePart(body[k]) == name);
+        size_t where = b1, end = b1;
+        d = 0;
+        for (size_t k = b0; k < b1; ++k) {
+            if (IsOp(body[k], "(")) ++d;
+            if (IsOp(body[k], ")")) --d;
+            if (d != 0) continue;
+            if (Is(body[k], "WHERE") && where == b1) where = k;
+            if ((Is(body[k], "GROUP") || Is(body[k], "ORDER") || Is(body[k], "HAVING")) && end == b1) end = k;
+        }
+        Toks guard{Id("ora_rec_rows"), Tk(TokKind::Op, "(", false), Tk(TokKind::Number, reads ? "1" : "0", false),
+                   Tk(TokKind::Op, ")", false), Op("="), Tk(TokKind::Number, "1")};
+        if (where < end) {
+            Append(out, part(last, where + 1));
+            out.push_back(Op("("));
+            Append(out, part(where + 1, end));
+            Append(out, {Op(")"), Id("AND")});
+        } else {
+            Append(out, part(last, end));
+            out.push_back(Id("WHERE"));
+        }
+        Append(out, guard);
+        last = end;
+    }
+    Append(out, part(last, body.size()));
+    return out;
 }
 
 QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
@@ -425,9 +484,14 @@ QueryText Reader::Query(const Toks& t, const Scope* outer, Ctes ctes,
                 ctes[name] = std::move(own);
             }
             // a named query that reads itself needs the recursive WITH in some engines' words
+            bool recursive = false;
             for (size_t k = i + 2; k < close; ++k)
-                if (IsName(t[k]) && NamePart(t[k]) == name) tree->parts.front().text.front().fact = Fact::RecursiveWith;
-            QueryText sub = Query(Slice(t, i + 2, close - 1), outer, ctes);
+                if (IsName(t[k]) && NamePart(t[k]) == name) recursive = true;
+            if (recursive) tree->parts.front().text.front().fact = Fact::RecursiveWith;
+            Toks body = Slice(t, i + 2, close - 1);
+            // the lowerings' own recursive queries (ora_h of a CONNECT BY) carry their own stop
+            const bool own = Upper(name).rfind("ORA_", 0) == 0;
+            QueryText sub = Query(recursive && !own ? Guarded(body, name) : body, outer, ctes);
             Append(head, Slice(t, i, i + 1));
             tree->Text(std::move(head));
             tree->Query(std::move(sub.query));

@@ -7,6 +7,7 @@ namespace db::dialect::write::postgres {
 const char* PgLoweredRoutine(const std::string& builtin) {
     if (builtin == "ora_rownum_limit") return "dravo.ora_rownum_limit";
     if (builtin == "ora_raise") return "dravo.ora_raise";
+    if (builtin == "ora_rec_rows") return "dravo.ora_rec_rows";
     return nullptr;
 }
 

@@ -520,6 +520,8 @@ Toks Postgres::Call(const Node& n) const {
         if (count == 2) args.push_back(CastTo(Fn("trunc", {AsNumber(arg(1))}), "integer"));
         return Fn(f == "ROUND" ? "round" : "trunc", args);
     }
+    // the stop of a recursive named query (dialect/write/postgres/sql/20_hierarquia.sql)
+    if (f == "ORA_REC_ROWS" && count == 1) return Fn("dravo.ora_rec_rows", {AsNumber(arg(0))});
     // the ERP's functions, installed on the server under their own names
     if (!n.toks.empty() && IsRoutine(n.toks[0].text)) {
         std::vector<Toks> args;

@@ -104,3 +104,23 @@ BEGIN
   RETURN element;
 END
 $$;
+
+-- ora_rec_rows(counts): 1 for every row of a recursive named query. A branch that reads the query
+-- itself (counts 1) counts its rows and stops the statement past the CONNECT BY cap (ORA-32044);
+-- the other branches (counts 0) start the count of a new run, as a root does above.
+CREATE OR REPLACE FUNCTION dravo.ora_rec_rows(counts numeric) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+  n bigint;
+BEGIN
+  IF counts = 0 THEN
+    PERFORM set_config('dravo.ora_rec_rows', '0', false);
+    RETURN 1;
+  END IF;
+  n := set_config('dravo.ora_rec_rows', (coalesce(nullif(current_setting('dravo.ora_rec_rows', true), '')::bigint, 0) + 1)::text,
+                  false)::bigint;
+  IF n > 1000000 THEN
+    RAISE EXCEPTION 'ORA-32044: cycle detected while executing recursive WITH query (more than 1000000 rows)' USING ERRCODE = '54000';
+  END IF;
+  RETURN 1;
+END
+$$;
