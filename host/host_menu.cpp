@@ -1,94 +1,50 @@
-// The host's menu form, built in code from platform/ui's controls, so the window backend and the
-// scripted user see it as they see any report form.
+// The host's menu form: its tree and texts are form data (host_menu.form, host_menu.lang), so the
+// window backend and the scripted user see it as they see any report form; here are its handlers.
 #include "host/host_menu.h"
 
 #include <algorithm>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/form_data.h"
+
+extern const unsigned char host_menu_form[];
+extern const unsigned char host_menu_lang[];
 
 namespace host {
+
 namespace {
-
-struct MenuTexts {
-    const char* caption;
-    const char* list;
-    const char* open;
-    const char* close;
-};
-
-const MenuTexts& Texts(int language) {
-    static const MenuTexts pt{"Relatórios", "Relatórios disponíveis", "&Abrir", "&Fechar"};
-    static const MenuTexts es{"Informes", "Informes disponibles", "&Abrir", "&Cerrar"};
-    static const MenuTexts en{"Reports", "Available reports", "&Open", "&Close"};
-    return language == 2 ? es : language == 3 ? en : pt;
-}
-
-constexpr int kItemHeight = 22;
-
+constexpr int kItemHeight = 22;  // one entry of the list
 }  // namespace
 
 HostMenu::HostMenu(ui::Component* owner, std::vector<MenuEntry> entries, int language, OpenEntry open)
     : ui::Form(owner), entries_(std::move(entries)), open_(std::move(open)) {
-    const MenuTexts& t = Texts(language);
-    Name = "F_MenuHost";
-    SetCaption(t.caption);
-    Position = ui::FormPosition::ScreenCenter;
-    BorderIcons = ui::biSystemMenu | ui::biMinimize;
-    const int listHeight = 28 + kItemHeight * static_cast<int>(std::max<size_t>(entries_.size(), 1));
-
-    list_ = new ui::RadioGroup(this);
-    list_->Name = "RG_Relatorios";
-    list_->SetParent(this);
-    list_->SetCaption(t.list);
-    list_->Left = 8;
-    list_->Top = 8;
-    list_->Width = 384;
-    list_->Height = listHeight;
-    list_->TabOrder = 0;
-    for (const MenuEntry& e : entries_) list_->Items.push_back(e.reportName);
-    if (!entries_.empty()) list_->SetItemIndex(0);
-    list_->OnDblClick = [this](ui::Component*) { OpenSelected(); };
-
-    modal_ = new ui::CheckBox(this);
-    modal_->Name = "CB_Modal";
-    modal_->SetParent(this);
-    modal_->SetCaption("Modal");
-    modal_->Left = 8;
-    modal_->Top = list_->Top + listHeight + 10;
-    modal_->Width = 120;
-    modal_->Height = 17;
-    modal_->TabOrder = 1;
-    modal_->SetProperty("Checked", "True");  // on from the start, without a click's handlers
-
-    const int buttonsTop = modal_->Top + 30;
-    auto* abrir = new ui::Button(this);
-    abrir->Name = "B_Abrir";
-    abrir->SetParent(this);
-    abrir->SetCaption(t.open);
-    abrir->Default = true;
-    abrir->Left = 236;
-    abrir->Top = buttonsTop;
-    abrir->TabOrder = 2;
-    abrir->OnClick = [this](ui::Component*) { OpenSelected(); };
-
-    auto* fechar = new ui::Button(this);
-    fechar->Name = "B_Fechar";
-    fechar->SetParent(this);
-    fechar->SetCaption(t.close);
-    fechar->Cancel = true;
-    fechar->Left = 317;
-    fechar->Top = buttonsTop;
-    fechar->TabOrder = 3;
-    fechar->OnClick = [this](ui::Component*) { Close(); };
-
-    Width = 400;  // the client area
-    Height = buttonsTop + 25 + 10;
+    Bind("B_AbrirClick", [this](ui::Component* s) { B_AbrirClick(s); });
+    Bind("B_FecharClick", [this](ui::Component*) { Close(); });
     // The list has the focus when the window opens, its first entry selected.
-    OnShow = [this](ui::Component*) { SetActiveControl(list_); };
+    Bind("FormShow", [this](ui::Component*) { SetActiveControl(RG_Relatorios); });
+    ui::LoadFormData(*this, host_menu_form);
+    HostMenu_Members::BindMembers(*this);
+    siLang_F_MenuHost = new i18n::Translator(this);
+    siLang_F_MenuHost->Name = "siLang_F_MenuHost";
+    siLang_F_MenuHost->AddTable(reinterpret_cast<const char*>(host_menu_lang));
+    // A language outside 1..3 (0 when there is no --lang) is Portuguese.
+    siLang_F_MenuHost->Apply(language >= i18n::kPortuguese && language <= i18n::kEnglish ? language : i18n::kPortuguese);
+    FitListToEntries();
 }
 
-void HostMenu::OpenSelected() {
-    const int i = list_->ItemIndex();
+void HostMenu::FitListToEntries() {
+    for (const MenuEntry& e : entries_) RG_Relatorios->Items.push_back(e.reportName);
+    if (!entries_.empty()) RG_Relatorios->SetItemIndex(0);
+    // The form data holds room for one entry; the rest push the box and the buttons down.
+    const int extra = kItemHeight * (static_cast<int>(std::max<size_t>(entries_.size(), 1)) - 1);
+    RG_Relatorios->Height = RG_Relatorios->Height + extra;
+    for (ui::Control* c : {static_cast<ui::Control*>(CB_Modal), static_cast<ui::Control*>(B_Abrir), static_cast<ui::Control*>(B_Fechar)})
+        c->Top = c->Top + extra;
+    Height = Height + extra;
+}
+
+void HostMenu::B_AbrirClick(ui::Component*) {
+    const int i = RG_Relatorios->ItemIndex();
     // An entry point whose call is still running (its modal form open) is not entered again: a
     // second Enter or double click that reaches the menu meanwhile is the same request.
     if (opening_ || i < 0 || i >= static_cast<int>(entries_.size())) return;
@@ -97,7 +53,7 @@ void HostMenu::OpenSelected() {
         bool& flag;
         ~Done() { flag = false; }
     } done{opening_};
-    open_(entries_[static_cast<size_t>(i)], modal_->Checked());
+    open_(entries_[static_cast<size_t>(i)], CB_Modal->Checked());
 }
 
 }  // namespace host

@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "host/HostMenu_members.h"
+#include "platform/i18n/lang.h"
 #include "platform/ui/form.h"
-
-namespace ui {
-class CheckBox;
-class RadioGroup;
-}  // namespace ui
 
 namespace host {
 
@@ -21,23 +18,22 @@ struct MenuEntry {
     std::string reportName;  // what the list shows
 };
 
-class HostMenu : public ui::Form {
+class HostMenu : public ui::Form, public HostMenu_Members {
 public:
     // Opens an entry: called with the entry and the modal flag; what it throws is the caller's.
     using OpenEntry = std::function<void(const MenuEntry& entry, bool modal)>;
 
+    // The window's texts are those of `language` (1 Portuguese, 2 Spanish, 3 English).
     HostMenu(ui::Component* owner, std::vector<MenuEntry> entries, int language, OpenEntry open);
 
-    ui::RadioGroup& List() const { return *list_; }
-    ui::CheckBox& ModalBox() const { return *modal_; }
     const std::vector<MenuEntry>& Entries() const { return entries_; }
+    i18n::Translator* siLang_F_MenuHost = nullptr;
 
 private:
-    void OpenSelected();
+    void FitListToEntries();
+    void B_AbrirClick(ui::Component* sender);
     std::vector<MenuEntry> entries_;
     OpenEntry open_;
-    ui::RadioGroup* list_ = nullptr;
-    ui::CheckBox* modal_ = nullptr;
     bool opening_ = false;
 };
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "erpdb/install.h"
+#include "host/host_menu.h"
 #include "host/host_options.h"
 #include "host/library_exports.h"
 #include "host/plugin_library.h"
@@ -29,6 +30,8 @@
 #include "platform/db/engine.h"
 #include "platform/db/query.h"
 #include "platform/rtl/datetime.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
 #include "tests/host/host_process.h"
 #include "tests/support/private_mount.h"
 #include "tests/support/child_signals.h"
@@ -1098,6 +1101,45 @@ TEST_F(HostRun, TheMenuNamesTheReportsInTheSessionsLanguage) {
                             {"ASAN_OPTIONS=detect_leaks=0"});
         EXPECT_EQ(r.exitCode, 0) << row.lang << "\n" << r.log;
         EXPECT_NE(r.log.find("chamando Ex_F_RDemonstrativoResultadoExercicio (modal)"), std::string::npos) << r.log;
+    }
+}
+
+// The host's window takes its texts from its language table: each language gives its own, the
+// layout stays that of the form data, grown by the list's entries, and --lang reaches the window.
+TEST_F(HostRun, TheHostsWindowSpeaksTheSessionsLanguage) {
+    struct Row {
+        int lang;
+        const char* caption;
+        const char* list;
+        const char* open;
+        const char* close;
+    } rows[] = {{1, "Relatórios", "Relatórios disponíveis", "&Abrir", "&Fechar"},
+                {2, "Informes", "Informes disponibles", "&Abrir", "&Cerrar"},
+                {3, "Reports", "Available reports", "&Open", "&Close"}};
+    const std::vector<MenuEntry> three{{"Ex_A", "A"}, {"Ex_B", "B"}, {"Ex_C", "C"}};
+    for (const Row& row : rows) {
+        ui::Owned<HostMenu> menu(ui::CreateForm<HostMenu>(&ui::App(), three, row.lang, [](const MenuEntry&, bool) {}));
+        EXPECT_EQ(menu->Caption(), row.caption) << row.lang;
+        EXPECT_EQ(menu->RG_Relatorios->Caption(), row.list) << row.lang;
+        EXPECT_EQ(menu->CB_Modal->Caption(), "Modal") << row.lang;
+        EXPECT_EQ(menu->B_Abrir->Caption(), row.open) << row.lang;
+        EXPECT_EQ(menu->B_Fechar->Caption(), row.close) << row.lang;
+        // Two entries more than the form data's one: 44 pixels more for the list, below it all moved.
+        EXPECT_EQ(menu->RG_Relatorios->Height, 28 + 22 * 3);
+        EXPECT_EQ(menu->CB_Modal->Top, 8 + 28 + 22 * 3 + 10);
+        EXPECT_EQ(menu->B_Fechar->Top, menu->CB_Modal->Top + 30);
+        EXPECT_EQ(menu->Height, menu->B_Fechar->Top + 35);
+        EXPECT_EQ(menu->RG_Relatorios->Items, (std::vector<std::string>{"A", "B", "C"}));
+        EXPECT_EQ(menu->RG_Relatorios->ItemIndex(), 0);
+    }
+
+    const fs::path script = dir_ / "textos.txt";
+    for (const Row& row : rows) {
+        std::ofstream(script) << "expect text RG_Relatorios \"" << row.list << "\"\n"
+                              << "expect text B_Abrir \"" << row.open << "\"\n"
+                              << "expect text B_Fechar \"" << row.close << "\"\nclose\n";
+        HostResult r = Host({"--db", Db(), "--lib", FIXTURE_PATH, "--lang", std::to_string(row.lang), "--script", script.string()});
+        EXPECT_EQ(r.exitCode, 0) << row.lang << "\n" << r.log;
     }
 }
 
