@@ -5,6 +5,7 @@
 // match into view with the page number following.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/report/devices.h"
@@ -152,6 +153,33 @@ TEST_P(ViewerRunTest, TheProgressCountsThePagesLaidOut) {
     ASSERT_EQ(static_cast<int>(pages.size()), v.PageCount());  // one pass: each page once
     EXPECT_EQ(pages.front(), "Páginas montadas: 1");
     EXPECT_EQ(pages.back(), "Páginas montadas: " + std::to_string(v.PageCount()));
+}
+
+TEST_P(ViewerRunTest, TheProgressSpeaksTheRunsLanguage) {
+    // The engine's own steps in each language: the 300 rows pass the count of rows at row 256.
+    struct Case {
+        int language;
+        const char* pages;
+        const char* rows;
+    };
+    const Case cases[] = {{1, "Páginas montadas: ", "Registros processados: 256 de 300"},
+                          {2, "Páginas montadas: ", "Registros procesados: 256 de 300"},
+                          {3, "Pages built: ", "Records processed: 256 of 300"}};
+    for (const Case& c : cases) {
+        ui::App().Language = c.language;
+        report::Viewer v;
+        v.SetReport(r.get());
+        Steps steps;
+        ui::App().SetWindowSystem(&steps);
+        v.PrintToDevices();
+        ui::App().SetWindowSystem(nullptr);
+        ui::App().Language = 1;
+        EXPECT_NE(std::find(steps.said.begin(), steps.said.end(), c.rows), steps.said.end()) << c.language;
+        EXPECT_NE(std::find(steps.said.begin(), steps.said.end(), c.pages + std::to_string(v.PageCount())), steps.said.end())
+            << c.language;
+        for (const std::string& s : steps.said)
+            EXPECT_TRUE(s.rfind(c.pages, 0) == 0 || s.rfind(std::string(c.rows).substr(0, 10), 0) == 0) << c.language << ": " << s;
+    }
 }
 
 TEST_P(ViewerRunTest, FindShowsTheMatchsPageWithTheMatchInView) {
