@@ -140,15 +140,20 @@ struct Steps : ui::WindowSystem {
     void WorkDone() override {}
 };
 
-TEST_P(ViewerRunTest, TheProgressCountsThePagesLaidOut) {
-    report::Viewer v;
-    v.SetReport(r.get());
+// The steps a viewer's run of the report tells the desktop.
+std::vector<std::string> StepsOfARun(report::Viewer& v, report::Report* r) {
+    v.SetReport(r);
     Steps steps;
     ui::App().SetWindowSystem(&steps);
     v.PrintToDevices();
     ui::App().SetWindowSystem(nullptr);
+    return steps.said;
+}
+
+TEST_P(ViewerRunTest, TheProgressCountsThePagesLaidOut) {
+    report::Viewer v;
     std::vector<std::string> pages;
-    for (const std::string& s : steps.said)
+    for (const std::string& s : StepsOfARun(v, r.get()))
         if (s.rfind("Páginas montadas: ", 0) == 0) pages.push_back(s);
     ASSERT_EQ(static_cast<int>(pages.size()), v.PageCount());  // one pass: each page once
     EXPECT_EQ(pages.front(), "Páginas montadas: 1");
@@ -160,25 +165,21 @@ TEST_P(ViewerRunTest, TheProgressSpeaksTheRunsLanguage) {
     struct Case {
         int language;
         const char* pages;
+        const char* rowsWord;
         const char* rows;
     };
-    const Case cases[] = {{1, "Páginas montadas: ", "Registros processados: 256 de 300"},
-                          {2, "Páginas montadas: ", "Registros procesados: 256 de 300"},
-                          {3, "Pages built: ", "Records processed: 256 of 300"}};
+    const Case cases[] = {{1, "Páginas montadas: ", "Registros ", "Registros processados: 256 de 300"},
+                          {2, "Páginas montadas: ", "Registros ", "Registros procesados: 256 de 300"},
+                          {3, "Pages built: ", "Records ", "Records processed: 256 of 300"}};
     for (const Case& c : cases) {
         ui::App().Language = c.language;
         report::Viewer v;
-        v.SetReport(r.get());
-        Steps steps;
-        ui::App().SetWindowSystem(&steps);
-        v.PrintToDevices();
-        ui::App().SetWindowSystem(nullptr);
+        const std::vector<std::string> said = StepsOfARun(v, r.get());
         ui::App().Language = 1;
-        EXPECT_NE(std::find(steps.said.begin(), steps.said.end(), c.rows), steps.said.end()) << c.language;
-        EXPECT_NE(std::find(steps.said.begin(), steps.said.end(), c.pages + std::to_string(v.PageCount())), steps.said.end())
-            << c.language;
-        for (const std::string& s : steps.said)
-            EXPECT_TRUE(s.rfind(c.pages, 0) == 0 || s.rfind(std::string(c.rows).substr(0, 10), 0) == 0) << c.language << ": " << s;
+        EXPECT_NE(std::find(said.begin(), said.end(), c.rows), said.end()) << c.language;
+        EXPECT_NE(std::find(said.begin(), said.end(), c.pages + std::to_string(v.PageCount())), said.end()) << c.language;
+        for (const std::string& s : said)  // no step of another language
+            EXPECT_TRUE(s.rfind(c.pages, 0) == 0 || s.rfind(c.rowsWord, 0) == 0) << c.language << ": " << s;
     }
 }
 
