@@ -17,6 +17,7 @@
 #include "platform/rtl/decimal15.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
+#include "platform/ui/texts.h"
 
 namespace report {
 
@@ -312,7 +313,7 @@ void Engine::RunReport(Report& r, double xoff) {
         for (int rec = 1;; ++rec) {
             // Long work on the UI thread: the desktop repaints between rows and may stop the run.
             if ((rec & 255) == 0 && &r == &root_)
-                ui::App().Progress("Registros processados: " + std::to_string(rec) + " de " + std::to_string(n));
+                ui::App().Progress(ui::Tr("Registros processados: %1 de %2", {std::to_string(rec), std::to_string(n)}));
             Accumulate(r);
             PrintBand(r, r.detail.get(), xoff);
             for (auto& sd : r.subDetails) PrintBand(r, sd.get(), xoff);
@@ -1191,7 +1192,7 @@ void Engine::FinishPage() {
             --direct_;
     }
     pageOpen_ = false;
-    ui::App().Progress("Páginas montadas: " + std::to_string(pageNumber_));
+    ui::App().Progress(ui::Tr("Páginas montadas: ") + std::to_string(pageNumber_));
     Page& p = doc_->pages.back();
     lastItems_ = p.items.size();
     lastText_ = p.text.size();

@@ -9,6 +9,7 @@ with import; the environment is gui_test.py's.
 """
 import json
 import os
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -72,10 +73,10 @@ class Desktop(unittest.TestCase):
         self.assertIsNone(run.proc.poll(), "erphost ended (exit %s)\n%s" % (run.proc.poll(), run.log()))
         self.assertIn(window, g.visible_ids())
 
-    def closes_with_alt_s(self, run, form):
-        """Alt+S, the form's own "&Sair", closes it at once and the run ends cleanly."""
+    def closes_with_alt_s(self, run, form, key="alt+s"):
+        """Alt+S, the form's own "&Sair" (E&xit in English), closes it at once and the run ends cleanly."""
         g.xdotool("windowactivate", "--sync", form)
-        g.xdotool("key", "alt+s")
+        g.xdotool("key", key)
         code = run.wait(30)
         self.assertEqual(code, 0, "exit %s\n%s" % (code, run.log()))
 
@@ -267,6 +268,70 @@ class Desktop(unittest.TestCase):
         self.assertEqual(run.wait(30), 0, run.log())
 
 
+    def error_form_menu(self, lang):
+        """The error form of a run whose preview query fails, under --lang lang, with its memo's
+        popup menu open: the run, the form, the error form and the menu's place on the screen."""
+        folder = tempfile.mkdtemp(dir=g.WORK)
+        run = g.Run(self, "--lib", g.RELVENDAS_LIB, "--entry", self.ENTRY, "--lang", str(lang),
+                    extra_env={"PATH": g.no_printer_path(folder)})
+        with sqlite3.connect(os.path.join(run.dir, "host.db")) as db:
+            db.executescript('CREATE TABLE "ZZ_SUMIU" (X NUMBER); DROP VIEW "DRAVO_VEN.V_RELACAO_FATURAMENTO"; '
+                             'CREATE VIEW "DRAVO_VEN.V_RELACAO_FATURAMENTO" AS SELECT X FROM "ZZ_SUMIU"; '
+                             'DROP TABLE "ZZ_SUMIU";')
+        before = g.visible_ids()
+        run.start()
+        self.addCleanup(lambda: run.proc.poll() is None and (run.proc.kill(), run.wait()))
+        form, title = g.wait_new_window(run, before, timeout=60)
+        self.assertIsNotNone(form, run.log())
+        time.sleep(0.5)
+        g.xdotool("windowactivate", "--sync", form)
+        self.fill(form, "10/01/2025", "12/01/2025")
+        before = g.visible_ids()
+        g.xdotool("key", "alt+v")  # "&Visualiza", "&View"
+        error, title = g.wait_new_window(run, before, timeout=120)
+        self.assertEqual(title, {1: "Mensagem", 2: "Mensaje", 3: "Message"}[lang], run.log())
+        time.sleep(0.5)
+        closed = g.screenshot("root", os.path.join(run.dir, "menu_closed.png"))
+        g.click_at(error, 150, 60, button=3)  # the memo's popup menu
+        time.sleep(0.8)
+        opened = g.screenshot("root", os.path.join(run.dir, "menu_open.png"))
+        box = subprocess.run(["convert", closed, opened, "-compose", "difference", "-composite", "-threshold", "1%",
+                              "-trim", "-format", "%w %h %X %Y", "info:"], stdout=subprocess.PIPE, text=True,
+                             check=True).stdout.split()
+        w, h, x, y = (int(v) for v in box)
+        self.assertGreater(h, 30, "no menu opened\n" + run.log())
+        return run, form, error, opened, (x, y, w, h)
+
+    def test_the_error_forms_menu_names_its_shortcut_in_the_runs_language(self):
+        # The second item, "Fechar" with Enter, in each language; its key name at the right end of
+        # its row is the toolkit's for that language ("Enter", "Intro", "Return"), so the three differ.
+        keys = {}
+        for lang in (1, 2, 3):
+            with self.subTest(lang=lang):
+                run, form, error, opened, (x, y, w, h) = self.error_form_menu(lang)
+                keys[lang] = crop(opened, (x + w - 70, y + h // 2, 70, h // 2), os.path.join(run.dir, "key_name.png"))
+                if lang == 3:
+                    # The menu works by keys: the first item copies the technical texts.
+                    g.xdotool("key", "Down")
+                    g.xdotool("key", "Return")
+                    time.sleep(0.5)
+                    copied = subprocess.run(["xclip", "-o", "-selection", "clipboard"],
+                                            env=dict(os.environ, DISPLAY=g.display()), stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, text=True, timeout=30)
+                    self.assertEqual(copied.returncode, 0, copied.stderr)
+                    self.assertIn("****** Mensagem Técnica ******", copied.stdout)
+                else:
+                    g.xdotool("key", "Escape")
+                    time.sleep(0.3)
+                # The menu's shortcut: Enter closes the error form.
+                g.xdotool("windowactivate", "--sync", error)
+                g.xdotool("key", "Return")
+                self.wait_gone(run, error)
+                self.closes_with_alt_s(run, form, "alt+x" if lang == 3 else "alt+s")
+                self.doCleanups()
+        for a, b in ((1, 2), (1, 3), (2, 3)):
+            self.assertGreater(self.differ(keys[a], keys[b]), 0.01, "languages %d and %d name the key alike" % (a, b))
+
 # The sales statement's own steps and names (gui_test.py's), borrowed rather than inherited, so
 # that its tests do not run again here.
 for _name in ("ENTRY", "TITLE", "FILL", "start_sales", "headless", "fill", "fill_period", "wait_gone", "differ",
@@ -300,10 +365,29 @@ class SmallScreens(unittest.TestCase):
         self.assertLessEqual(x + w, sw, what + " (%d+%d > %d)" % (x, w, sw))
         self.assertLessEqual(y + h, sh, what + " (%d+%d > %d)" % (y, h, sh))
 
+    def search_dialog_fits(self, run, form, screen):
+        """F3 in the company memo: the search dialog inside the screen, closed with Escape."""
+        g.xdotool("windowactivate", "--sync", form)
+        g.click_at(form, *COMPANY)
+        before = g.visible_ids()
+        g.xdotool("key", "F3")
+        dialog, name = g.wait_new_window(run, before, timeout=60)
+        self.assertIsNotNone(dialog, "F3 opened no search dialog\n" + run.log())
+        time.sleep(1)
+        self.assert_inside(dialog, screen, name)
+        g.xdotool("key", "Escape")
+        deadline = time.time() + 20
+        while dialog in g.visible_ids() and time.time() < deadline:
+            time.sleep(0.2)
+        self.assertNotIn(dialog, g.visible_ids(), "Escape left the search dialog open")
+
     def test_forms_messages_and_the_print_and_save_windows_fit_800x600_and_1024x768(self):
+        # The new edition is refused unfilled (its message box); the standard one, filled, goes on
+        # through the print dialog to the save dialog, at both sizes (it scrolls at 800x600).
         for size, entry, title in (("800x600", "Ex_F_RDemonstrativoResultadoVendaNovo", None),
+                                   ("800x600", g.SalesWindows.ENTRY, g.SalesWindows.TITLE),
                                    ("1024x768", g.SalesWindows.ENTRY, g.SalesWindows.TITLE)):
-            with self.subTest(size=size):
+            with self.subTest(size=size, entry=entry):
                 screen = self.small_display(size)
                 folder = tempfile.mkdtemp(dir=g.WORK)
                 run = g.Run(self, "--lib", g.RELVENDAS_LIB, "--entry", entry,
@@ -315,21 +399,20 @@ class SmallScreens(unittest.TestCase):
                     time.sleep(1.5)
                     self.assert_inside(form, screen, shown)
                     g.screenshot("root", os.path.join(run.dir, "screen_%s.png" % size))
+                    self.search_dialog_fits(run, form, screen)
                     g.xdotool("windowactivate", "--sync", form)
-                    if title:  # the form fits: filled, so that the print goes on to the save dialog
+                    if title:  # filled, so that the print goes on to the save dialog
                         self.fill(form, "01/01/2025", "31/01/2025")
                     before = g.visible_ids()
                     g.xdotool("key", "alt+i")
                     printing, name = g.wait_new_window(run, before, timeout=120)
                     self.assertIsNotNone(printing, run.log())
-                    if name != "Imprimir":  # a check refused the run first: its message box
-                        time.sleep(0.5)
-                        self.assert_inside(printing, screen, name)
-                        g.xdotool("key", "Return")
-                    else:
-                        time.sleep(0.5)
-                        self.assert_inside(printing, screen, name)
-                        g.xdotool("key", "Return")
+                    time.sleep(0.5)
+                    self.assert_inside(printing, screen, name)
+                    if title:
+                        self.assertEqual(name, "Imprimir", run.log())
+                    g.xdotool("key", "Return")
+                    if name == "Imprimir":
                         saving, name = g.wait_new_window(run, before | {printing}, timeout=120)
                         self.assertIsNotNone(saving, run.log())
                         time.sleep(1.5)

@@ -5,6 +5,7 @@
 // match into view with the page number following.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/report/devices.h"
@@ -139,19 +140,47 @@ struct Steps : ui::WindowSystem {
     void WorkDone() override {}
 };
 
-TEST_P(ViewerRunTest, TheProgressCountsThePagesLaidOut) {
-    report::Viewer v;
-    v.SetReport(r.get());
+// The steps a viewer's run of the report tells the desktop.
+std::vector<std::string> StepsOfARun(report::Viewer& v, report::Report* r) {
+    v.SetReport(r);
     Steps steps;
     ui::App().SetWindowSystem(&steps);
     v.PrintToDevices();
     ui::App().SetWindowSystem(nullptr);
+    return steps.said;
+}
+
+TEST_P(ViewerRunTest, TheProgressCountsThePagesLaidOut) {
+    report::Viewer v;
     std::vector<std::string> pages;
-    for (const std::string& s : steps.said)
+    for (const std::string& s : StepsOfARun(v, r.get()))
         if (s.rfind("Páginas montadas: ", 0) == 0) pages.push_back(s);
     ASSERT_EQ(static_cast<int>(pages.size()), v.PageCount());  // one pass: each page once
     EXPECT_EQ(pages.front(), "Páginas montadas: 1");
     EXPECT_EQ(pages.back(), "Páginas montadas: " + std::to_string(v.PageCount()));
+}
+
+TEST_P(ViewerRunTest, TheProgressSpeaksTheRunsLanguage) {
+    // The engine's own steps in each language: the 300 rows pass the count of rows at row 256.
+    struct Case {
+        int language;
+        const char* pages;
+        const char* rowsWord;
+        const char* rows;
+    };
+    const Case cases[] = {{1, "Páginas montadas: ", "Registros ", "Registros processados: 256 de 300"},
+                          {2, "Páginas montadas: ", "Registros ", "Registros procesados: 256 de 300"},
+                          {3, "Pages built: ", "Records ", "Records processed: 256 of 300"}};
+    for (const Case& c : cases) {
+        ui::App().Language = c.language;
+        report::Viewer v;
+        const std::vector<std::string> said = StepsOfARun(v, r.get());
+        ui::App().Language = 1;
+        EXPECT_NE(std::find(said.begin(), said.end(), c.rows), said.end()) << c.language;
+        EXPECT_NE(std::find(said.begin(), said.end(), c.pages + std::to_string(v.PageCount())), said.end()) << c.language;
+        for (const std::string& s : said)  // no step of another language
+            EXPECT_TRUE(s.rfind(c.pages, 0) == 0 || s.rfind(c.rowsWord, 0) == 0) << c.language << ": " << s;
+    }
 }
 
 TEST_P(ViewerRunTest, FindShowsTheMatchsPageWithTheMatchInView) {
