@@ -11,6 +11,7 @@
 The environment is gui_test.py's. Exit 77 when erphost opens no windows.
 """
 import os
+import sys
 import subprocess
 import time
 import unittest
@@ -136,8 +137,11 @@ class PreviewWindow(SalesWindows):
 
 
 def main():
+    # "long" runs the two long years alone: a part of its own, labelled slow, since a sanitizer build
+    # reads those years' rows several times slower than the window's wait for its first page.
+    long_years = len(sys.argv) > 1 and sys.argv[1] == "long"
     names = [n for n in unittest.defaultTestLoader.getTestCaseNames(PreviewWindow) if n not in
-             unittest.defaultTestLoader.getTestCaseNames(SalesWindows)]
+             unittest.defaultTestLoader.getTestCaseNames(SalesWindows) and ("long_period" in n) == long_years]
     run_suite(unittest.TestSuite([PreviewWindow(n) for n in names]))
 
 
